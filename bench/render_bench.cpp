@@ -54,9 +54,13 @@ void render(benchmark::State& state, const std::string& text, const char* name) 
     selvo::utils::evict(0);
     state.ResumeTiming();
     const auto started = std::chrono::steady_clock::now();
-    const pilvar::render::PreparedDoc prepared =
-        pilvar::render::tools::prepare_text(text, name, pilvar::render::tools::lower_extension(name), options);
+    const auto read = pilvar::render::tools::prepare_text(text, name, options);
     generate += seconds_since(started);
+    if (!read) {
+      state.SkipWithError(read.error().c_str());
+      return;
+    }
+    const pilvar::render::PreparedDoc& prepared = *read;
     pilvar::render::ConvertTimings timings;
     auto rendered = pilvar::render::convert::render_prepared(prepared, settings, &timings);
     if (!rendered) {

@@ -25,6 +25,7 @@ pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET GLOBAL libplist-2.0)
 pkg_check_modules(URIPARSER REQUIRED IMPORTED_TARGET GLOBAL liburiparser)
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET GLOBAL lcms2)
 pkg_check_modules(QPDF REQUIRED IMPORTED_TARGET GLOBAL libqpdf)
+pkg_check_modules(POPPLER_GLIB REQUIRED IMPORTED_TARGET GLOBAL poppler-glib cairo)
 pkg_check_modules(EXIF REQUIRED IMPORTED_TARGET GLOBAL libexif)
 # libhyphen ships no pkg-config file.
 find_library(HYPHEN_LIBRARY hyphen REQUIRED)

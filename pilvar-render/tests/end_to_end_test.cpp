@@ -18,31 +18,20 @@
 #include <string>
 #include <vector>
 
-#include "pdf_builder.hpp"
 #include "pilvar/core/options.hpp"
 #include "pilvar/render/convert.hpp"
 #include "prepare_file.hpp"
+#include "support/render_fixtures.hpp"
 #include "selvo/layout/document.hpp"
 #include "selvo/utils/vips_session.hpp"
 
 namespace pilvar::render {
 namespace end_to_end_test {
 
-struct Tool {
-  int status = -1;
-  std::string output;
-};
-
-Tool run(const std::string& command) {
-  Tool result;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return result;
-  std::array<char, 4096> buffer{};
-  std::size_t read = 0;
-  while ((read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), read);
-  result.status = pclose(pipe);
-  return result;
-}
+using fixtures::encoded_picture;
+using fixtures::run;
+using fixtures::Tool;
+using fixtures::two_page_pdf;
 
 // Lower-case words of letters and digits; everything else separates them.
 std::vector<std::string> words(std::string_view text) {
@@ -84,51 +73,6 @@ std::size_t listed_images(const std::string& listing) {
     if (fields >> page >> number >> type && type == "image") ++count;
   }
   return count;
-}
-
-// A 60 x 20 picture (a red left half over a vertical ramp) encoded as
-// `suffix` says; a nonzero `orientation` goes into its EXIF data.
-std::string encoded_picture(const char* suffix, int orientation = 0) {
-  if (!selvo::utils::ensure_vips()) return {};
-  const auto lock = selvo::utils::vips_shared();
-  constexpr int kWidth = 60;
-  constexpr int kHeight = 20;
-  std::vector<std::uint8_t> samples(static_cast<std::size_t>(kWidth) * kHeight * 3);
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
-      std::uint8_t* pixel = &samples[(static_cast<std::size_t>(y) * kWidth + x) * 3];
-      pixel[0] = x < kWidth / 2 ? 220 : 30;
-      pixel[1] = static_cast<std::uint8_t>(40 + y * 5);
-      pixel[2] = 90;
-    }
-  }
-  vips::VImage image =
-      vips::VImage::new_from_memory(samples.data(), samples.size(), kWidth, kHeight, 3, VIPS_FORMAT_UCHAR).copy();
-  if (orientation != 0) image.set("orientation", orientation);
-  void* buffer = nullptr;
-  std::size_t size = 0;
-  image.write_to_buffer(suffix, &buffer, &size);
-  std::string out(static_cast<const char*>(buffer), size);
-  g_free(buffer);
-  return out;
-}
-
-// A PDF of two landscape pages, a line of text on each.
-std::string two_page_pdf() {
-  std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 5 0 R >> >> "
-      "/Contents 6 0 R >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 5 0 R >> >> "
-      "/Contents 7 0 R >>",
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-  };
-  for (const char* line : {"First PDF page", "Second PDF page"}) {
-    const std::string content = std::string("BT /F1 18 Tf 20 100 Td (") + line + ") Tj ET";
-    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-  }
-  return selvo::library::testing::pdf_of(objects);
 }
 
 enum class Shape : std::uint8_t { Any, Portrait, Landscape };

@@ -1,7 +1,6 @@
 #include "pilvar/text/decode.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 #include "detect.hpp"
 #include "encoding_standard.hpp"
@@ -117,7 +116,8 @@ Decoded decode_with(std::string_view bytes, std::optional<std::string_view> chos
 
   // 3. Valid UTF-8 without zero bytes is the text as it is.
   const bool valid_utf8 = detail::is_valid_utf8(bytes);
-  const bool has_zero = std::memchr(bytes.data(), 0, bytes.size()) != nullptr;
+  // Not memchr: an empty view may have no data pointer at all.
+  const bool has_zero = bytes.find('\0') != std::string_view::npos;
   if (valid_utf8 && !has_zero) {
     return finish(std::string(bytes), "UTF-8", 0, EncodingSource::Utf8, filter);
   }

@@ -197,5 +197,13 @@ TEST(Decode, ValidUtf8IsReturnedWhole) {
   EXPECT_EQ(d.source, EncodingSource::Utf8);
 }
 
+// An empty source, as an empty buffer gives it, without a data pointer.
+TEST(Decode, EmptyBytesWithoutStorage) {
+  const Decoded d = decode_with(std::string_view(), std::nullopt);
+  EXPECT_EQ(d.text, "");
+  EXPECT_EQ(d.source, EncodingSource::Utf8);
+  EXPECT_EQ(d.removed, 0u);
+}
+
 }  // namespace decode_test
 }  // namespace pilvar::text

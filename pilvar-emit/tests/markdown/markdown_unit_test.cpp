@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <variant>
 #include <vector>
@@ -254,6 +255,38 @@ TEST(Images, VirtualPathsStartAtTheDocumentNumber) {
   EXPECT_EQ(body.files[1].path, "/inputs/5.png");
 }
 
+
+// A relative image is read only from the source's folder tree: a path that
+// climbs out of it, or a link inside it that points out, gives a warning.
+// Absolute paths and file URLs name their file outright and are read.
+TEST(Images, RelativeImagesStayInTheSourceFolder) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(::testing::TempDir()) / "pilvar-md-confine";
+  fs::remove_all(root);
+  fs::create_directories(root / "in" / "sub");
+  const fs::path pic = fs::path(PILVAR_TEST_DATA) / "markdown" / "pic.png";
+  fs::copy_file(pic, root / "in" / "pic.png");
+  fs::copy_file(pic, root / "out.png");
+  fs::create_symlink(root / "out.png", root / "in" / "link.png");
+  fs::create_directory_symlink(root, root / "in" / "up");
+  struct Case {
+    std::string url;
+    bool placed;
+  };
+  EmitContext context;
+  context.folder = root / "in";
+  for (const Case& c : {Case{"pic.png", true}, Case{"sub/../pic.png", true}, Case{"./pic.png", true},
+                        Case{"../out.png", false}, Case{"sub/../../out.png", false}, Case{"link.png", false},
+                        Case{"up/out.png", false}, Case{"%2E%2E/out.png", false}}) {
+    // Written as Markdown and as HTML inside Markdown.
+    for (const std::string& text : {"![](" + c.url + ")", "<img src=\"" + c.url + "\">\n"}) {
+      const EmitBody body = emit_body(text, "x", core::ConvertOptions{}, context);
+      EXPECT_EQ(body.files.size(), c.placed ? 1u : 0u) << text;
+      EXPECT_EQ(body.warnings.size(), c.placed ? 0u : 1u) << text;
+    }
+  }
+  fs::remove_all(root);
+}
 
 // Control bytes in front matter once sent the YAML reader into a loop; such
 // text is no YAML and is shown as code.

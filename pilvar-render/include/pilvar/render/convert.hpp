@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pilvar/core/code_langs.hpp"
 #include "pilvar/core/kinds.hpp"
 #include "pilvar/core/lang.hpp"
 #include "pilvar/core/option_enums.hpp"
@@ -25,7 +26,18 @@
 
 namespace pilvar::render {
 
-// What the options panel shows about the source of a render.
+// What the options panel shows about a data file shown as code or readably.
+struct DataFacts {
+  bool readable = false;                   // a Readable view exists
+  std::optional<std::uint32_t> error_line;  // 1-based; where JSON stops being valid
+  core::DataView view = core::DataView::Code;
+  core::DataFormat format = core::DataFormat::Json;
+
+  friend bool operator==(const DataFacts&, const DataFacts&) = default;
+};
+
+// What the options panel shows about the source of a render; a fact is
+// present only for the kinds it concerns.
 struct SourceFacts {
   core::SourceKind kind = core::SourceKind::Text;
   std::optional<std::string> detected_encoding;
@@ -33,6 +45,10 @@ struct SourceFacts {
   std::optional<bool> pretty_json;
   std::optional<bool> pretty_xml;
   std::optional<std::string> table_delimiter;
+  std::optional<bool> table_header;
+  std::optional<DataFacts> data;
+
+  friend bool operator==(const SourceFacts&, const SourceFacts&) = default;
 };
 
 struct PreparedDoc {

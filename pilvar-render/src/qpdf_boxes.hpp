@@ -1,0 +1,25 @@
+#pragma once
+// The PDF reader's view of a document: whether it opens without a password
+// and without encryption, and the boxes of its pages. Its headers compile
+// only as C++17 here, so this interface uses nothing newer.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace pilvar::render::qpdf_boxes {
+
+struct Boxes {
+  double media[4] = {0, 0, 0, 0};  // llx, lly, urx, ury, ordered
+  double crop[4] = {0, 0, 0, 0};
+  long long rotate = 0;
+};
+
+enum class Status : std::uint8_t { Ok, Protected, Damaged };
+
+// Opens the document with a password no real document uses (a cross-
+// reference that cannot be read is rebuilt by scanning the file); an
+// encrypted document, even one that opens, is Protected.
+Status read(const std::uint8_t* data, std::size_t size, std::vector<Boxes>& pages);
+
+}  // namespace pilvar::render::qpdf_boxes

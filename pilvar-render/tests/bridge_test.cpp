@@ -1,0 +1,300 @@
+// Whole revisions from files on disk: one file of every kind the program
+// accepts loaded as the job loads it, dispatched to its generator and
+// rendered to a PDF that passes qpdf's check and gives its words back; a
+// merged document of several kinds; a preview picture of its first page.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pilvar/render/dispatch.hpp"
+#include "pilvar/render/preview.hpp"
+#include "pilvar/render/reduce_lru.hpp"
+#include "support/inputs.hpp"
+#include "support/render_fixtures.hpp"
+#include "support/scratch_folder.hpp"
+
+namespace pilvar::render {
+namespace bridge_test {
+
+using fixtures::run;
+using fixtures::Tool;
+
+// A 2 x 2 picture as an uncompressed 24-bit BMP.
+std::string tiny_bmp() {
+  std::string out = "BM";
+  const auto le = [&](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>(value >> (8 * i) & 0xFF);
+  };
+  le(54 + 16, 4);
+  le(0, 4);
+  le(54, 4);
+  le(40, 4);
+  le(2, 4);
+  le(2, 4);
+  le(1, 2);
+  le(24, 2);
+  le(0, 4);
+  le(16, 4);
+  le(2835, 4);
+  le(2835, 4);
+  le(0, 4);
+  le(0, 4);
+  for (int row = 0; row < 2; ++row) out += std::string("\x00\x00\xff\xff\xff\xff\x00\x00", 8);
+  return out;
+}
+
+// Lower-case words of letters and digits, one space between.
+std::string words(std::string_view text) {
+  std::string out;
+  bool gap = false;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (!std::isalnum(u)) {
+      gap = true;
+      continue;
+    }
+    if (gap && !out.empty()) out += ' ';
+    out += static_cast<char>(std::tolower(u));
+    gap = false;
+  }
+  return out;
+}
+
+struct FileCase {
+  const char* name;
+  std::string content;
+  const char* expected;  // words the PDF gives back, in this order
+};
+
+std::ostream& operator<<(std::ostream& out, const FileCase& c) { return out << c.name; }
+
+// Checks the PDF with qpdf and reads its words.
+std::string checked_words(const std::vector<std::uint8_t>& pdf, const std::string& stem) {
+  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / (stem + ".pdf");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(pdf.data()),
+                                              static_cast<std::streamsize>(pdf.size()));
+  const Tool check = run("qpdf --check '" + path.string() + "'");
+  EXPECT_EQ(check.status, 0) << stem << ": " << check.output;
+  const Tool text = run("pdftotext -enc UTF-8 '" + path.string() + "' -");
+  std::filesystem::remove(path);
+  return words(text.output);
+}
+
+RenderSettings test_settings() {
+  RenderSettings settings;
+  settings.system_fonts = false;
+  settings.deterministic = true;
+  return settings;
+}
+
+worker::SharedLoaded loaded_or_fail(const std::string& path) {
+  auto loaded = prepare::load(path);
+  EXPECT_TRUE(loaded) << path << ": " << (loaded ? "" : loaded.error().code_text());
+  if (!loaded) return nullptr;
+  return std::make_shared<const prepare::Loaded>(std::move(*loaded));
+}
+
+class Kinds : public ::testing::TestWithParam<FileCase> {};
+
+TEST_P(Kinds, RenderToACheckedPdf) {
+  const FileCase& c = GetParam();
+  ASSERT_FALSE(c.content.empty());
+  const test::ScratchFolder folder;
+  folder.file("pic.png", fixtures::encoded_picture(".png"));
+  folder.file(c.name, c.content);
+  const worker::SharedLoaded loaded = loaded_or_fail((folder.path() / c.name).string());
+  ASSERT_TRUE(loaded);
+  worker::RevisionRequest request;
+  request.docs = loaded;
+  request.rev = 3;
+  ReduceLru cache;
+  const auto rendered = worker::render_revision(request, cache, test_settings());
+  ASSERT_TRUE(rendered) << rendered.error().code_text() << " "
+                        << (rendered.error().convert ? rendered.error().convert->render.message : "");
+  EXPECT_EQ(rendered->rev, 3u);
+  EXPECT_FALSE(rendered->pages.empty());
+  EXPECT_EQ(rendered->source.kind, loaded->kind);
+  const std::string found = checked_words(*rendered->pdf, c.name);
+  EXPECT_NE(found.find(c.expected), std::string::npos) << "expected: " << c.expected << "\ngot: " << found;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Kinds,
+    ::testing::Values(
+        FileCase{"notes.txt", "Plain words in a text file.\n", "plain words in a text file"},
+        FileCase{"main.cpp", "int main() { return 42; }\n", "int main return 42"},
+        FileCase{"guide.md", "# Guide\n\nWith a picture ![pic](pic.png) and text.\n", "guide"},
+        // Web pages are sent elsewhere (their extensions are refused with a
+        // hint); HTML reaches documents inside Markdown and in books.
+        FileCase{"html.md", "<div><p>Block of <b>HTML</b></p><table><tr><td>html cell</td></tr></table></div>\n",
+                 "block of html html cell"},
+        FileCase{"nb.ipynb", inputs::small_notebook(), "notebook title"},
+        FileCase{"people.csv", "name,city\nAlice,Paris\n", "alice paris"},
+        FileCase{"people.tsv", "name\tcity\nBob\tBerlin\n", "bob berlin"},
+        FileCase{"data.json", "{\"answer\": 42}\n", "answer 42"},
+        FileCase{"config.yaml", "answer: 42\nlist:\n  - one\n", "answer 42"},
+        FileCase{"Cargo.toml", "[package]\nname = \"demo\"\n", "demo"},
+        FileCase{"info.plist", inputs::small_plist(), "pilvar"},
+        FileCase{"feed.xml", "<?xml version=\"1.0\"?><feed><title>Feed title</title></feed>\n", "feed title"},
+        FileCase{"song.lrc", "[ti:Song title]\n[00:01.00]First line sung\n[00:05.00]Second line sung\n",
+                 "first line sung"},
+        FileCase{"book.epub",
+                 [] {
+                   const test::ArchiveBytes zip = test::make_zip(inputs::small_book());
+                   return std::string(zip.begin(), zip.end());
+                 }(),
+                 "book words here"},
+        FileCase{"wide.png", fixtures::encoded_picture(".png"), ""},
+        FileCase{"wide.jpeg", fixtures::encoded_picture(".jpg"), ""},
+        FileCase{"wide.gif", fixtures::encoded_picture(".gif"), ""},
+        FileCase{"wide.webp", fixtures::encoded_picture(".webp"), ""},
+        FileCase{"wide.tif", fixtures::encoded_picture(".tif"), ""},
+        FileCase{"tiny.bmp", tiny_bmp(), ""}));
+
+TEST(Kinds, AnUnpackedBookRenders) {
+  const test::ScratchFolder folder;
+  for (const test::ZipEntry& entry : inputs::small_book()) folder.file("book/" + entry.name, entry.data);
+  const worker::SharedLoaded loaded = loaded_or_fail((folder.path() / "book").string());
+  ASSERT_TRUE(loaded);
+  worker::RevisionRequest request;
+  request.docs = loaded;
+  ReduceLru cache;
+  const auto rendered = worker::render_revision(request, cache, test_settings());
+  ASSERT_TRUE(rendered);
+  EXPECT_NE(checked_words(*rendered->pdf, "unpacked").find("book words here"), std::string::npos);
+}
+
+TEST(Kinds, AnAddedPdfAloneIsAlreadyAPdf) {
+  const test::ScratchFolder folder;
+  folder.file("slides.pdf", fixtures::two_page_pdf());
+  worker::RevisionRequest request;
+  request.docs = loaded_or_fail((folder.path() / "slides.pdf").string());
+  ReduceLru cache;
+  const auto rendered = worker::render_revision(request, cache, test_settings());
+  ASSERT_FALSE(rendered);
+  EXPECT_EQ(rendered.error().code_text(), "engine.already_pdf");
+}
+
+// A merged document of a Markdown file, a table, an image and an added PDF,
+// then the preview of its first page.
+TEST(Merge, MixedKindsRenderAndPreview) {
+  const test::ScratchFolder folder;
+  folder.file("a.md", "# Merged start\n\nFirst part words.\n");
+  folder.file("b.csv", "city,count\nLyon,3\n");
+  folder.file("c.png", fixtures::encoded_picture(".png"));
+  folder.file("d.pdf", fixtures::two_page_pdf());
+  worker::RevisionRequest request;
+  std::vector<worker::SharedLoaded> parts;
+  for (const char* name : {"a.md", "b.csv", "c.png", "d.pdf"}) parts.push_back(loaded_or_fail((folder.path() / name).string()));
+  request.docs = parts;
+  request.merge_name = "Merged";
+  request.rev = 2;
+  ReduceLru cache;
+  const auto rendered = worker::render_revision(request, cache, test_settings());
+  ASSERT_TRUE(rendered) << rendered.error().code_text();
+  EXPECT_EQ(rendered->source.kind, core::SourceKind::Markdown);
+  EXPECT_EQ(rendered->source.table_delimiter, ",");
+  const std::string found = checked_words(*rendered->pdf, "merged");
+  EXPECT_NE(found.find("first part words"), std::string::npos) << found;
+  EXPECT_NE(found.find("lyon 3"), std::string::npos) << found;
+  EXPECT_NE(found.find("second pdf page"), std::string::npos) << found;
+
+  auto raster = preview::PdfRaster::open(rendered->pdf);
+  ASSERT_TRUE(raster);
+  EXPECT_EQ(raster->page_count(), rendered->pages.size());
+  auto output = std::make_shared<const preview::RevOutput>(
+      preview::RevOutput{2, raster->page_count(), std::make_shared<const preview::PdfRaster>(std::move(*raster))});
+  preview::PreviewCache previews;
+  const auto png = preview::page_png(
+      previews,
+      [&](std::uint32_t, std::uint32_t, bool& found_job) {
+        found_job = true;
+        return std::optional(output);
+      },
+      1, 0, 2, 0, 800);
+  ASSERT_TRUE(png);
+  ASSERT_GT((*png)->size(), 8u);
+  EXPECT_EQ(std::string((*png)->begin() + 1, (*png)->begin() + 4), "PNG");
+
+  // With PDF/A on, the added PDF stops the merge, named.
+  request.options.pdf_a = true;
+  const auto standard = worker::render_revision(request, cache, test_settings());
+  ASSERT_FALSE(standard);
+  EXPECT_EQ(standard.error().code_text(), "engine.standard_embedded_pdf");
+  EXPECT_EQ(standard.error().name, "d.pdf");
+}
+
+TEST(Merge, ImagesAloneMakeOneImageDocument) {
+  const test::ScratchFolder folder;
+  std::vector<worker::SharedLoaded> parts;
+  for (const char* name : {"a.png", "b.gif", "c.webp"}) {
+    folder.file(name, fixtures::encoded_picture(std::filesystem::path(name).extension().string().c_str()));
+    parts.push_back(loaded_or_fail((folder.path() / name).string()));
+  }
+  worker::RevisionRequest request;
+  request.docs = parts;
+  request.merge_name = "Pictures";
+  // One folder list short: every part gets an empty place.
+  request.folders = {{"x"}, {"y"}};
+  ReduceLru cache;
+  const auto rendered = worker::render_revision(request, cache, test_settings());
+  ASSERT_TRUE(rendered) << rendered.error().code_text();
+  EXPECT_EQ(rendered->pages.size(), 3u);
+  EXPECT_EQ(rendered->source.kind, core::SourceKind::Image);
+  checked_words(*rendered->pdf, "pictures");
+}
+
+// The virtual files of all parts are one sequence; a lyrics part is
+// bookmarked by its song's title, other parts by their names.
+TEST(Merge, PartsNumberTheirFilesInOneSequence) {
+  const test::ScratchFolder folder;
+  folder.file("one.png", fixtures::encoded_picture(".png"));
+  folder.file("two.jpg", fixtures::encoded_picture(".jpg"));
+  folder.file("a.md", "# Two pictures\n\n![one](one.png) ![two](two.jpg)\n");
+  folder.file("b.lrc", "[ti:Song title]\n[00:01.00]La la\n");
+  folder.file("c.png", fixtures::encoded_picture(".png"));
+  worker::RevisionRequest request;
+  std::vector<worker::SharedLoaded> parts;
+  for (const char* name : {"a.md", "b.lrc", "c.png"}) parts.push_back(loaded_or_fail((folder.path() / name).string()));
+  request.docs = parts;
+  request.merge_name = "Numbered";
+  ReduceLru cache;
+  const auto prepared = worker::merged_document(request, cache);
+  ASSERT_TRUE(prepared) << prepared.error().code_text();
+  std::vector<std::string> paths;
+  for (const emit::VirtualFile& file : prepared->output.files) paths.push_back(file.path);
+  ASSERT_EQ(paths.size(), 3u);
+  EXPECT_EQ(paths[2], "/inputs/2.png") << "the image part's file follows the two of the first part";
+  EXPECT_NE(prepared->output.markup.find("Song title"), std::string::npos);
+  EXPECT_NE(prepared->output.markup.find("c.png"), std::string::npos);
+}
+
+TEST(Merge, FactsFoldAcrossParts) {
+  const auto facts = [](core::SourceKind kind, std::optional<bool> pretty_json) {
+    SourceFacts out;
+    out.kind = kind;
+    out.pretty_json = pretty_json;
+    return out;
+  };
+  std::optional<SourceFacts> held;
+  dispatch::fold_facts(held, facts(core::SourceKind::Pdf, std::nullopt));
+  dispatch::fold_facts(held, facts(core::SourceKind::Code, false));
+  EXPECT_EQ(held->kind, core::SourceKind::Code) << "a PDF's facts give way";
+  dispatch::fold_facts(held, facts(core::SourceKind::Code, true));
+  dispatch::fold_facts(held, facts(core::SourceKind::Code, false));
+  EXPECT_EQ(held->pretty_json, true);
+}
+
+TEST(Merge, NaturalOrder) {
+  EXPECT_EQ(merge::natural_order("/a/page2.md", "/a/page10.md"), std::strong_ordering::less);
+  EXPECT_EQ(merge::natural_order("/b/same.md", "/a/same.md"), std::strong_ordering::greater);
+  EXPECT_EQ(merge::natural_order("/a/same.md", "/a/same.md"), std::strong_ordering::equal);
+}
+
+}  // namespace bridge_test
+}  // namespace pilvar::render
