@@ -66,12 +66,11 @@ selvo::utils::Expected<std::vector<PageBoxes>, Refusal> read_boxes(const std::ve
 selvo::utils::Expected<std::vector<core::PageDims>, Refusal> inspect(
     const std::shared_ptr<const std::vector<std::uint8_t>>& bytes) {
   if (!bytes || !ends_with_marker(*bytes)) return selvo::utils::unexpected(Refusal::Damaged);
-  auto boxes = read_boxes(*bytes);
-  if (!boxes) return selvo::utils::unexpected(boxes.error());
-  if (boxes->empty()) return selvo::utils::unexpected(Refusal::Damaged);
+  SELVO_TRY(auto boxes, read_boxes(*bytes));
+  if (boxes.empty()) return selvo::utils::unexpected(Refusal::Damaged);
   std::vector<core::PageDims> pages;
-  pages.reserve(boxes->size());
-  for (const PageBoxes& page : *boxes) pages.push_back(shown_size(page));
+  pages.reserve(boxes.size());
+  for (const PageBoxes& page : boxes) pages.push_back(shown_size(page));
   return pages;
 }
 

@@ -238,11 +238,10 @@ EngineError too_large(const std::optional<std::string>& extension, std::uint64_t
 selvo::utils::Expected<Chosen, EngineError> classify(const std::string& path, std::span<const std::uint8_t> head) {
   std::optional<std::string> extension = extension_of(path);
   if (extension && !core::utf8::is_valid(*extension)) extension.reset();
-  auto kind = choose_kind(extension, head.first(std::min(head.size(), kHeadBytes)));
-  if (!kind) return unexpected(std::move(kind.error()));
+  SELVO_TRY(auto kind, choose_kind(extension, head.first(std::min(head.size(), kHeadBytes))));
   if (core::kinds::is_binary_plist(extension.value_or(""), head)) return unexpected(EngineError::of(Code::BinaryPlist));
   if (extension) extension = ascii_lower(*extension);
-  return Chosen{*kind, std::move(extension)};
+  return Chosen{kind, std::move(extension)};
 }
 
 LoadResult finish(const std::string& path, std::vector<std::uint8_t> bytes, const Chosen& chosen,
@@ -292,8 +291,7 @@ LoadResult load(const std::string& path) {
   std::vector<std::uint8_t> bytes;
   bytes.reserve(static_cast<std::size_t>(size));
   if (std::error_code error = read_into(file.get(), bytes, kHeadBytes)) return unexpected(read_failed(path, error));
-  auto chosen = classify(path, bytes);
-  if (!chosen) return unexpected(std::move(chosen.error()));
+  SELVO_TRY(auto chosen, classify(path, bytes));
 
   // The reported size only reserved room: a file that grows meanwhile is
   // still held to the limit.
@@ -303,16 +301,15 @@ LoadResult load(const std::string& path) {
     }
     if (bytes.size() > limit) return unexpected(too_large(extension, bytes.size()));
   }
-  return finish(path, std::move(bytes), *chosen, size);
+  return finish(path, std::move(bytes), chosen, size);
 }
 
 LoadResult load_bytes(const std::string& path, std::vector<std::uint8_t> bytes) {
   const std::optional<std::string> extension = extension_of(path);
   if (bytes.size() > size_limit(extension)) return unexpected(too_large(extension, bytes.size()));
-  auto chosen = classify(path, bytes);
-  if (!chosen) return unexpected(std::move(chosen.error()));
+  SELVO_TRY(auto chosen, classify(path, bytes));
   const std::uint64_t size = bytes.size();
-  return finish(path, std::move(bytes), *chosen, size);
+  return finish(path, std::move(bytes), chosen, size);
 }
 
 LoadResult load_image(const std::string& path, std::vector<std::uint8_t> bytes) {

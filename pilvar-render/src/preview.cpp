@@ -85,9 +85,8 @@ selvo::utils::Expected<std::pair<std::uint32_t, std::uint32_t>, RenderError> Pdf
 
 selvo::utils::Expected<std::vector<std::uint8_t>, RenderError> PdfRaster::render_png(std::uint64_t page,
                                                                                      std::uint32_t width) const {
-  auto size = picture_size(page, width);
-  if (!size) return unexpected(std::move(size.error()));
-  const auto [w, h] = *size;
+  SELVO_TRY(auto size, picture_size(page, width));
+  const auto [w, h] = size;
   const float scale = static_cast<float>(w) / static_cast<float>(pdf_info::shown_size(pages_[page]).width);
 
   // A document of its own for this call: the renderer's caches are not

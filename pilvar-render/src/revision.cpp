@@ -55,12 +55,12 @@ selvo::utils::Expected<PreparedDoc, EngineError> emit_prepared(const Loaded& sou
                                                                const core::ConvertOptions& options,
                                                                core::Lang lang,
                                                                emit::image::reduce::ReduceCache& cache) {
-  auto kind = dispatch::emit_kind(source, options, PartContext{0, 0, lang}, std::nullopt, cache);
-  if (!kind) return unexpected(std::move(kind.error()));
-  std::vector<core::Warning> warnings = std::move(kind->warnings);
-  warnings.insert(warnings.end(), kind->body.warnings.begin(), kind->body.warnings.end());
-  emit::EmitOutput output = emit::document_named(std::move(kind->body), options, source.file_token(lang));
-  return prepared_of(std::move(output), std::move(warnings), std::move(kind->facts), options, lang);
+  SELVO_TRY(auto kind,
+      dispatch::emit_kind(source, options, PartContext{0, 0, lang}, std::nullopt, cache));
+  std::vector<core::Warning> warnings = std::move(kind.warnings);
+  warnings.insert(warnings.end(), kind.body.warnings.begin(), kind.body.warnings.end());
+  emit::EmitOutput output = emit::document_named(std::move(kind.body), options, source.file_token(lang));
+  return prepared_of(std::move(output), std::move(warnings), std::move(kind.facts), options, lang);
 }
 
 }  // namespace prepare
@@ -97,13 +97,13 @@ selvo::utils::Expected<PreparedDoc, EngineError> merged_document(const RevisionR
       merge = MergeInfo{name, places[i]};
     }
     const auto number = static_cast<std::uint32_t>(std::min<std::size_t>(i + 1, std::numeric_limits<std::uint32_t>::max()));
-    auto kind = dispatch::emit_kind(part, request.options, PartContext{file_base, number, request.lang}, merge, cache);
-    if (!kind) return unexpected(std::move(kind.error()));
-    warnings.insert(warnings.end(), kind->warnings.begin(), kind->warnings.end());
-    dispatch::fold_facts(facts, kind->facts);
-    file_base += kind->body.files.size();
-    std::string label = part.kind == core::SourceKind::Lyrics ? kind->body.name : name;
-    merged.push_back({std::move(kind->body), std::move(label), places[i]});
+    SELVO_TRY(auto kind,
+        dispatch::emit_kind(part, request.options, PartContext{file_base, number, request.lang}, merge, cache));
+    warnings.insert(warnings.end(), kind.warnings.begin(), kind.warnings.end());
+    dispatch::fold_facts(facts, kind.facts);
+    file_base += kind.body.files.size();
+    std::string label = part.kind == core::SourceKind::Lyrics ? kind.body.name : name;
+    merged.push_back({std::move(kind.body), std::move(label), places[i]});
   }
   emit::EmitOutput output = emit::merge::emit_merged(std::move(merged), request.options, request.merge_name);
   warnings.insert(warnings.end(), output.warnings.begin(), output.warnings.end());
