@@ -1,0 +1,434 @@
+// Equations laid out on the formula font through the paged rules and the
+// real paragraph layout: golden dumps of block and inline formulas (rows,
+// alignment points, numbers, stretched delimiters, shaping edge cases), the
+// assembly planner on made-up parts, and the paragraph items of inline math.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "math/context.hpp"
+#include "math/glyph.hpp"
+#include "selvo/layout/dump.hpp"
+#include "selvo/layout/math.hpp"
+#include "selvo/library/elements/foundations/symbol_elem.hpp"
+#include "selvo/library/elements/layout/align_elem.hpp"
+#include "selvo/library/elements/math/align_point_elem.hpp"
+#include "selvo/library/elements/math/attach_elem.hpp"
+#include "selvo/library/elements/math/equation_elem.hpp"
+#include "selvo/library/elements/math/frac_elem.hpp"
+#include "selvo/library/elements/math/lr_elem.hpp"
+#include "selvo/library/elements/math/stretch_elem.hpp"
+#include "selvo/library/elements/text/linebreak_elem.hpp"
+#include "selvo/library/elements/text/space_elem.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/text/font_book.hpp"
+#include "support/golden.hpp"
+#include "support/paged_fixture.hpp"
+
+namespace selvo::layout::testing {
+namespace math_test {
+
+using library::Alignment;
+using library::Bytes;
+using library::Font;
+using library::FontBook;
+using library::HAlignment;
+using library::VAlignment;
+using library::math::EquationElem;
+namespace lm = library::math;
+namespace tx = library::text;
+
+// ---- The world: the formula font and a text font -----------------------------------------
+
+std::optional<Font> load_font(const char* path) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  return Font::make(Bytes(std::move(data)), 0);
+}
+
+class MathFixture {
+ public:
+  MathFixture() {
+    t_.routines.realize = &realize_paged;
+    t_.routines.layout_frame = &layout_frame;
+    FontBook book;
+    for (const char* path : {PILVAR_FONT_STIXMATH_REGULAR_OTF, PILVAR_FONT_SOURCESERIF4_REGULAR_TTF}) {
+      std::optional<Font> font = load_font(path);
+      if (!font) continue;
+      book.push(font->info());
+      t_.world.add_font(*font);
+    }
+    t_.world.set_font_book(std::make_shared<const utils::LazyHash<FontBook>>(std::move(book)));
+    tx::TextElem::set_size(shared_, library::TextSize{Length::from_abs(Abs::pt(10))});
+    tx::TextElem::set_font(shared_, font_list({"Source Serif 4"}));
+    // Equations use the formula font, as a document's show-set rule would.
+    Styles math_font;
+    tx::TextElem::set_font(math_font, font_list({"STIX Math"}));
+    shared_.push(library::StyleEntry(library::Style(library::Recipe{
+        library::Span::detached(), library::Selector::elem(EquationElem::elem()), std::move(math_font), false})));
+  }
+
+  static library::FontList font_list(std::initializer_list<std::string_view> names) {
+    library::FontList list;
+    for (std::string_view name : names) list.families.push_back(library::FontFamily::with_coverage(name, std::nullopt));
+    return list;
+  }
+
+  Engine& engine() { return t_.engine; }
+  library::Sink& sink() { return t_.sink; }
+  Styles& shared() { return shared_; }
+
+  DiagResult<Fragment> layout(const Content& content, Regions regions) {
+    Locator locator(7);
+    return layout_fragment(t_.engine, content, locator, StyleChain(shared_), regions);
+  }
+
+ private:
+  library::testing::TestEngine t_;
+  Styles shared_;
+};
+
+// ---- Formula builders --------------------------------------------------------------------
+
+Content sym(std::string_view s) { return Content::pack(library::foundations::SymbolElem{Str(s)}); }
+Content txt(std::string_view s) { return Content::pack(tx::TextElem{Str(s)}); }
+Content space() { return Content::pack(tx::SpaceElem{}); }
+Content align_point() { return Content::pack(lm::AlignPointElem{}); }
+Content linebreak() { return Content::pack(tx::LinebreakElem{}); }
+
+Content equation(std::vector<Content> body, bool block = true) {
+  EquationElem eq{};
+  eq.block = block;
+  eq.body = seq(std::move(body));
+  return Content::pack(std::move(eq));
+}
+
+Content numbered(std::vector<Content> body, std::optional<Alignment> align = std::nullopt) {
+  EquationElem eq{};
+  eq.block = true;
+  eq.numbering = std::optional<library::Numbering>(library::Numbering::pattern("(1)"));
+  if (align) eq.number_align = *align;
+  eq.body = seq(std::move(body));
+  return Content::pack(std::move(eq));
+}
+
+Content lr(std::vector<Content> body) {
+  lm::LrElem elem{};
+  elem.body = seq(std::move(body));
+  return Content::pack(std::move(elem));
+}
+
+Content stretched(std::string_view delimiter, double percent) {
+  lm::StretchElem elem{};
+  elem.body = sym(delimiter);
+  elem.size = Rel::from_ratio(library::Ratio(percent / 100.0));
+  return Content::pack(std::move(elem));
+}
+
+Content frac(Content num, Content denom) {
+  lm::FracElem elem{};
+  elem.num = std::move(num);
+  elem.denom = std::move(denom);
+  return Content::pack(std::move(elem));
+}
+
+Content with_limits(Content base, Content bottom, Content top) {
+  lm::AttachElem elem{};
+  elem.base = std::move(base);
+  elem.b = std::optional<Content>(std::move(bottom));
+  elem.t = std::optional<Content>(std::move(top));
+  return Content::pack(std::move(elem));
+}
+
+Content styled(Content content, Styles styles) { return std::move(content).styled_with_map(std::move(styles)); }
+
+Styles no_fallback() {
+  Styles styles;
+  tx::TextElem::set_fallback(styles, false);
+  return styles;
+}
+
+struct FormulaCase {
+  std::string name;
+  Content content;
+  double width = 300;
+  std::vector<double> heights = {400};
+};
+
+std::string run_cases(MathFixture& fixture, const std::vector<FormulaCase>& cases) {
+  std::string out;
+  for (const FormulaCase& c : cases) {
+    RegionList regions(c.width, c.heights);
+    out += "## " + c.name + "\n" + describe(fixture.layout(c.content, regions.regions));
+  }
+  return numbered_locations(out);
+}
+
+// ---- Golden formulas ---------------------------------------------------------------------
+
+TEST(MathGolden, Formulas) {
+  MathFixture fixture;
+  const std::vector<FormulaCase> cases = {
+      {"letters, a binary operator and a relation", equation({txt("x"), sym("+"), txt("y"), sym("="), txt("z")})},
+      {"a number keeps its digits in one text-like box", equation({txt("3.14"), sym("+"), txt("2")})},
+      {"a large operator in display size is centred on the axis", equation({sym("∑"), txt("x")})},
+      {"a sum with limits (attachments still lie outside math layout)",
+       equation({with_limits(sym("∑"), seq({txt("i"), sym("="), txt("1")}), txt("n")), txt("i")})},
+      {"parentheses grow around a fraction",
+       equation({lr({sym("("), frac(txt("a"), txt("b")), sym(")")}), sym("="), txt("c")})},
+      {"a bar in the middle grows with its group",
+       equation({lr({sym("{"), txt("x"), sym("|"), frac(txt("1"), txt("2")), sym("}")})})},
+      {"three aligned rows line up at their relations",
+       equation({txt("x"), align_point(), sym("="), txt("y"), linebreak(), txt("xxx"), align_point(), sym("="),
+                 txt("z"), linebreak(), txt("w")})},
+      {"rows without alignment points are centred", equation({txt("a"), linebreak(), txt("bbbb")})},
+      {"a numbered equation has its number at the end, on the baseline", numbered({txt("x"), sym("="), txt("1")})},
+      {"a number on the left of a left-aligned equation shifts the body",
+       styled(numbered({txt("x")}, Alignment::both(HAlignment::Left, VAlignment::Horizon)),
+              [] {
+                Styles s;
+                library::layout::AlignElem::set_alignment(s, Alignment(HAlignment::Left));
+                return s;
+              }())},
+      {"a number at the top of two rows stays with the first row",
+       numbered({txt("a"), linebreak(), txt("b")}, Alignment::both(HAlignment::End, VAlignment::Top))},
+      {"a number at the bottom of two rows stays with the last row",
+       numbered({txt("a"), linebreak(), txt("b")}, Alignment::both(HAlignment::End, VAlignment::Bottom))},
+      {"a centred number on two rows meets the frame's middle",
+       numbered({txt("a"), linebreak(), txt("b")}, Alignment(VAlignment::Horizon))},
+      {"an empty numbered equation still carries its number", numbered({})},
+      {"a breakable equation splits its rows over regions",
+       styled(equation({txt("a"), linebreak(), txt("b"), linebreak(), txt("c")}),
+              [] {
+                Styles s;
+                library::layout::BlockElem::set_breakable(s, true);
+                return s;
+              }()),
+       300, {20, 20, 20}},
+      {"a dotless i takes the font's dotless form", equation({txt("ı"), sym("+"), txt("ȷ")})},
+      {"a text run in math stays one frame", equation({txt("\"if and only if\"")})},
+  };
+  expect_golden("math_formulas.txt", run_cases(fixture, cases));
+}
+
+TEST(MathGolden, StretchedGlyphs) {
+  MathFixture fixture;
+  // The font's variants serve the smaller sizes, an assembly of parts the
+  // larger ones; a brace and an arrow grow the same way horizontally too.
+  const std::vector<FormulaCase> cases = {
+      {"a parenthesis at its own size", equation({stretched("(", 100)})},
+      {"a parenthesis at twice its size takes a variant", equation({stretched("(", 200)})},
+      {"a parenthesis at ten times its size is assembled", equation({stretched("(", 1000)})},
+      {"a brace at six times its size is assembled with a middle piece", equation({stretched("{", 600)})},
+      {"an arrow at four times its width", equation({stretched("→", 400)})},
+  };
+  expect_golden("math_stretch.txt", run_cases(fixture, cases));
+}
+
+TEST(MathGolden, ShapingEdgeCases) {
+  MathFixture fixture;
+  Styles serif_first;
+  tx::TextElem::set_font(serif_first, MathFixture::font_list({"Source Serif 4", "STIX Math"}));
+  const std::vector<FormulaCase> cases = {
+      {"a character no font has becomes a notdef glyph of the formula font",
+       styled(equation({txt("日")}), no_fallback())},
+      {"a character the first family lacks comes from the second", styled(equation({txt("a"), sym("∫")}), [&] {
+         // The text font first, for the letters; the formula font for the
+         // integral it does not have.
+         Styles s;
+         s.push(library::StyleEntry(library::Style(library::Recipe{
+             library::Span::detached(), library::Selector::elem(EquationElem::elem()), serif_first, false})));
+         return s;
+       }())},
+  };
+  expect_golden("math_shaping.txt", run_cases(fixture, cases));
+}
+
+// ---- Inline math -------------------------------------------------------------------------
+
+std::string dump_items(const DiagResult<std::vector<library::InlineItem>>& items) {
+  if (!items) return "error: " + items.error().front().message.str() + "\n";
+  std::string out;
+  for (const library::InlineItem& item : *items) {
+    if (const auto* space = std::get_if<library::InlineSpace>(&item)) {
+      char buffer[64];
+      std::snprintf(buffer, sizeof buffer, "space %.3fpt%s\n", space->amount.to_pt(), space->weak ? " weak" : "");
+      out += buffer;
+    } else {
+      out += "frame " + dump_frame(std::get<Frame>(item));
+    }
+  }
+  return out;
+}
+
+TEST(MathGolden, InlineEquations) {
+  MathFixture fixture;
+  // Directly as items, then inside paragraphs narrow enough to break.
+  struct ItemCase {
+    std::string name;
+    Content content;
+  };
+  const std::vector<ItemCase> item_cases = {
+      {"a + b = c closes a run after each operator", equation({txt("a"), sym("+"), txt("b"), sym("="), txt("c")}, false)},
+      {"a colon before an equals breaks only after the equals",
+       equation({txt("a"), sym(":"), sym("="), txt("b")}, false)},
+      {"an operator before a closing delimiter keeps the run",
+       equation({lr({sym("("), txt("a"), sym("+"), sym(")")})}, false)},
+      {"an equation ending with a relation has no trailing space", equation({txt("a"), sym("=")}, false)},
+      {"an empty equation is one empty frame", equation({}, false)},
+  };
+  std::string out;
+  const StyleChain chain(fixture.shared());
+  for (const ItemCase& c : item_cases) {
+    // The rule's show-set styles, as realization would apply them.
+    Styles eq_styles = EquationElem::show_set(c.content, chain);
+    tx::TextElem::set_font(eq_styles, MathFixture::font_list({"STIX Math"}));
+    Locator locator(11);
+    out += "## " + c.name + "\n" +
+           dump_items(layout_equation_inline(c.content, fixture.engine(), locator, chain.chain(eq_styles),
+                                             Size{Abs::pt(300), Abs::pt(400)}));
+  }
+  const std::vector<FormulaCase> paragraphs = {
+      {"a paragraph breaks the formula after its relation",
+       seq({txt("Since"), space(), equation({txt("a"), sym("+"), txt("b"), sym("="), txt("c"), sym("+"), txt("d")},
+                                            false),
+            space(), txt("holds.")}),
+       60},
+  };
+  out += run_cases(fixture, paragraphs);
+  expect_golden("math_inline.txt", numbered_locations(out));
+}
+
+TEST(MathWarnings, TextFontWarnsButLaysOut) {
+  MathFixture fixture;
+  Styles serif;
+  serif.push(library::StyleEntry(library::Style(library::Recipe{
+      library::Span::detached(), library::Selector::elem(EquationElem::elem()),
+      [] {
+        Styles s;
+        tx::TextElem::set_font(s, MathFixture::font_list({"Source Serif 4"}));
+        return s;
+      }(),
+      false})));
+  RegionList regions(300, {400});
+  const DiagResult<Fragment> result = fixture.layout(styled(equation({txt("x")}), serif), regions.regions);
+  ASSERT_TRUE(result) << describe(result);
+  bool warned = false;
+  for (const library::SourceDiagnostic& warning : fixture.sink().warnings()) {
+    warned = warned || warning.message.str() == "current font is not designed for math";
+  }
+  EXPECT_TRUE(warned);
+}
+
+TEST(MathErrors, NoFontIsAnError) {
+  MathFixture fixture;
+  Styles missing;
+  missing.push(library::StyleEntry(library::Style(library::Recipe{
+      library::Span::detached(), library::Selector::elem(EquationElem::elem()),
+      [] {
+        Styles s;
+        tx::TextElem::set_font(s, MathFixture::font_list({"No Such Family"}));
+        return s;
+      }(),
+      false})));
+  RegionList regions(300, {400});
+  const DiagResult<Fragment> result = fixture.layout(styled(equation({txt("x")}), missing), regions.regions);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().front().message.str(), "no font could be found");
+}
+
+// ---- Assemblies --------------------------------------------------------------------------
+
+using math::AssemblyPart;
+using math::plan_assembly;
+
+TEST(MathAssembly, PlansRepetitionsAndOverlaps) {
+  // A bottom, an extender and a top, each 1 em long with connectors of
+  // 0.2 em, and a minimum overlap of 0.1 em.
+  const std::vector<AssemblyPart> bracket = {
+      {1, 0.0, 0.2, 1.0, false}, {2, 0.2, 0.2, 1.0, true}, {3, 0.2, 0.0, 1.0, false}};
+  struct Case {
+    const char* name;
+    double goal;
+    std::size_t repeats;
+    std::size_t glyphs;
+    double length;
+  };
+  const Case cases[] = {
+      // Without the extender the two end parts reach 1.8 to 1.9 em.
+      {"a goal the ends reach alone needs no extender", 1.85, 0, 2, 1.85},
+      {"a goal beyond the slack takes one repetition", 2.5, 1, 3, 2.6},
+      {"each further repetition adds 0.8 to 0.9 em", 4.3, 3, 5, 4.3},
+      {"a goal shorter than the tightest ends keeps them tight", 1.0, 0, 2, 1.8},
+      {"an unreachable goal stops at 1024 repetitions", 1e9, math::kMaxAssemblyRepeats,
+       math::kMaxAssemblyRepeats + 2, 1.8 + 0.8 * 1024 + 0.1 * 1025},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<math::AssemblyPlan> plan = plan_assembly(bracket, 0.1, c.goal);
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->repeats, c.repeats);
+    EXPECT_EQ(plan->glyphs.size(), c.glyphs);
+    EXPECT_NEAR(plan->length, c.length, 1e-9);
+    EXPECT_FALSE(plan->thin_overlap);
+    double sum = 0;
+    for (const auto& glyph : plan->glyphs) sum += glyph.second;
+    EXPECT_NEAR(sum, plan->length, 1e-6);
+  }
+}
+
+TEST(MathAssembly, FontDefectsKeepLayoutSound) {
+  // A font whose assembly lists no parts keeps the glyph it had.
+  EXPECT_FALSE(plan_assembly({}, 0.1, 5.0));
+  // Connectors shorter than the minimum overlap are used as they are and
+  // reported.
+  const std::vector<AssemblyPart> thin = {{1, 0.0, 0.05, 1.0, false}, {2, 0.05, 0.0, 1.0, false}};
+  const std::optional<math::AssemblyPlan> plan = plan_assembly(thin, 0.1, 3.0);
+  ASSERT_TRUE(plan);
+  EXPECT_TRUE(plan->thin_overlap);
+  EXPECT_NEAR(plan->length, 1.95, 1e-9);
+}
+
+// ---- Fragments ---------------------------------------------------------------------------
+
+TEST(MathFragments, GapsAndMarkersAsFrames) {
+  const math::MathFragment gap(math::MathGap{Abs::pt(5)});
+  EXPECT_EQ(gap.math_class(), utils::MathClass::Space);
+  EXPECT_EQ(gap.top_attach(), Abs::pt(2.5));
+  EXPECT_EQ(gap.bottom_attach(), Abs::pt(2.5));
+  EXPECT_EQ(gap.ascent(), Abs::zero());
+  Frame frame = math::MathFragment(gap).to_frame();
+  EXPECT_EQ(frame.size(), (Size{Abs::pt(5), Abs::zero()}));
+  EXPECT_FALSE(frame.has_baseline());
+
+  const math::MathFragment marker(math::MathMarker{library::ElementTag::end(Location(3), 0, {})});
+  EXPECT_EQ(marker.math_class(), utils::MathClass::Special);
+  Frame tagged = math::MathFragment(marker).to_frame();
+  EXPECT_EQ(tagged.size(), Size{});
+  EXPECT_EQ(tagged.item_count(), 1u);
+}
+
+TEST(MathFragments, ColumnPoints) {
+  const auto pts = [](std::vector<double> widths) {
+    std::vector<Abs> in;
+    for (double w : widths) in.push_back(Abs::pt(w));
+    const auto [points, total] = math::column_points(in);
+    std::string out;
+    for (const Abs& p : points) out += std::to_string(static_cast<int>(p.to_pt())) + " ";
+    return out + "| " + std::to_string(static_cast<int>(total.to_pt()));
+  };
+  EXPECT_EQ(pts({}), "| 0");
+  EXPECT_EQ(pts({4}), "| 4");
+  EXPECT_EQ(pts({4, 6, 3}), "4 10 13 | 13");
+}
+
+}  // namespace math_test
+}  // namespace selvo::layout::testing
