@@ -220,6 +220,11 @@ DiagResult<void> line_layout(MathLayoutState& ctx, ir::LineRecord& line, const C
   return {};
 }
 
+// Constructs whose layout is not built yet say so instead of vanishing.
+void warn_unbuilt(MathLayoutState& ctx, const Component& c) {
+  ctx.engine().sink.warn(library::SourceDiagnostic::warning(c.props.span, "this math construct is not laid out yet"));
+}
+
 DiagResult<void> box_layout(MathLayoutState& ctx, const ir::BoxPayload& payload, const Component& c,
                             const StyleChain& styles) {
   SELVO_TRY(Frame frame, inline_::layout_inline_box(ctx.engine(), *payload.elem, payload.locator, styles,
@@ -230,6 +235,12 @@ DiagResult<void> box_layout(MathLayoutState& ctx, const ir::BoxPayload& payload,
 
 DiagResult<void> external_layout(MathLayoutState& ctx, const ir::ExternalPayload& payload, const Component& c,
                                  const StyleChain& styles) {
+  if (payload.content->elem().capability<library::MathMarker>() != nullptr) {
+    // A math construct that resolution passed on whole: laid out as content
+    // it would become an equation again and recurse without end.
+    warn_unbuilt(ctx, c);
+    return {};
+  }
   library::Locator locator = payload.locator;
   SELVO_TRY(Frame frame, layout_frame(ctx.engine(), *payload.content, locator, styles, ctx.base_region()));
   if (!frame.has_baseline()) {
@@ -331,11 +342,6 @@ DiagResult<void> fenced_layout(MathLayoutState& ctx, ir::FencedRecord& fenced, c
     ctx.push(std::move(close));
   }
   return {};
-}
-
-// Constructs whose layout is not built yet say so instead of vanishing.
-void warn_unbuilt(MathLayoutState& ctx, const Component& c) {
-  ctx.engine().sink.warn(library::SourceDiagnostic::warning(c.props.span, "this math construct is not laid out yet"));
 }
 
 DiagResult<void> emit_component(MathLayoutState& ctx, MathItem& item, Component& c, const StyleChain& styles) {

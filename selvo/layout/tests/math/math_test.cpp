@@ -28,6 +28,8 @@
 #include "selvo/library/elements/math/stretch_elem.hpp"
 #include "selvo/library/elements/text/linebreak_elem.hpp"
 #include "selvo/library/elements/text/space_elem.hpp"
+#include "selvo/library/elements/visualize/rect_elem.hpp"
+#include "selvo/library/elements/layout/block_elem.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/text/font_book.hpp"
 #include "support/golden.hpp"
@@ -42,6 +44,7 @@ using library::Font;
 using library::FontBook;
 using library::HAlignment;
 using library::VAlignment;
+using library::Smart;
 using library::math::EquationElem;
 namespace lm = library::math;
 namespace tx = library::text;
@@ -150,6 +153,35 @@ Content with_limits(Content base, Content bottom, Content top) {
 
 Content styled(Content content, Styles styles) { return std::move(content).styled_with_map(std::move(styles)); }
 
+// The content under a show-set rule on equations, which wins over the
+// equation's own show-set styles as a document's would.
+Content shown(Content content, Styles set) {
+  Styles rule;
+  rule.push(library::StyleEntry(library::Style(
+      library::Recipe{library::Span::detached(), library::Selector::elem(EquationElem::elem()), std::move(set), false})));
+  return styled(std::move(content), std::move(rule));
+}
+
+Styles left_aligned() {
+  Styles s;
+  library::layout::AlignElem::set_alignment(s, Alignment(HAlignment::Left));
+  return s;
+}
+
+Styles breakable() {
+  Styles s;
+  library::layout::BlockElem::set_breakable(s, true);
+  return s;
+}
+
+// A box 6pt wide and `height` tall, as content math knows nothing of.
+Content tall_rect(double height) {
+  library::visualize::RectElem rect{};
+  rect.width = Smart<Rel>(rel_pt(6));
+  rect.height = library::Sizing(rel_pt(height));
+  return Content::pack(std::move(rect));
+}
+
 Styles no_fallback() {
   Styles styles;
   tx::TextElem::set_fallback(styles, false);
@@ -167,7 +199,10 @@ std::string run_cases(MathFixture& fixture, const std::vector<FormulaCase>& case
   std::string out;
   for (const FormulaCase& c : cases) {
     RegionList regions(c.width, c.heights);
+    const std::size_t before = fixture.sink().warnings().size();
     out += "## " + c.name + "\n" + describe(fixture.layout(c.content, regions.regions));
+    const library::DiagList& warnings = fixture.sink().warnings();
+    for (std::size_t i = before; i < warnings.size(); ++i) out += "warning: " + warnings[i].message.str() + "\n";
   }
   return numbered_locations(out);
 }
@@ -182,22 +217,19 @@ TEST(MathGolden, Formulas) {
       {"a large operator in display size is centred on the axis", equation({sym("∑"), txt("x")})},
       {"a sum with limits (attachments still lie outside math layout)",
        equation({with_limits(sym("∑"), seq({txt("i"), sym("="), txt("1")}), txt("n")), txt("i")})},
-      {"parentheses grow around a fraction",
-       equation({lr({sym("("), frac(txt("a"), txt("b")), sym(")")}), sym("="), txt("c")})},
+      {"a fraction waits for its layout", equation({frac(txt("a"), txt("b"))})},
+      {"parentheses grow around tall content, centred on the axis",
+       equation({lr({sym("("), tall_rect(30), sym(")")}), sym("="), txt("c")})},
       {"a bar in the middle grows with its group",
-       equation({lr({sym("{"), txt("x"), sym("|"), frac(txt("1"), txt("2")), sym("}")})})},
+       equation({lr({sym("{"), txt("x"), sym("|"), tall_rect(20), sym("}")})})},
       {"three aligned rows line up at their relations",
        equation({txt("x"), align_point(), sym("="), txt("y"), linebreak(), txt("xxx"), align_point(), sym("="),
                  txt("z"), linebreak(), txt("w")})},
       {"rows without alignment points are centred", equation({txt("a"), linebreak(), txt("bbbb")})},
       {"a numbered equation has its number at the end, on the baseline", numbered({txt("x"), sym("="), txt("1")})},
       {"a number on the left of a left-aligned equation shifts the body",
-       styled(numbered({txt("x")}, Alignment::both(HAlignment::Left, VAlignment::Horizon)),
-              [] {
-                Styles s;
-                library::layout::AlignElem::set_alignment(s, Alignment(HAlignment::Left));
-                return s;
-              }())},
+       shown(numbered({txt("x")}, Alignment::both(HAlignment::Left, VAlignment::Horizon)), left_aligned())},
+      {"a number on the right of a left-aligned equation leaves the body", shown(numbered({txt("x")}), left_aligned())},
       {"a number at the top of two rows stays with the first row",
        numbered({txt("a"), linebreak(), txt("b")}, Alignment::both(HAlignment::End, VAlignment::Top))},
       {"a number at the bottom of two rows stays with the last row",
@@ -205,16 +237,19 @@ TEST(MathGolden, Formulas) {
       {"a centred number on two rows meets the frame's middle",
        numbered({txt("a"), linebreak(), txt("b")}, Alignment(VAlignment::Horizon))},
       {"an empty numbered equation still carries its number", numbered({})},
+      {"right-to-left text puts the default number on the left", styled(numbered({txt("x")}), [] {
+         Styles s;
+         tx::TextElem::set_lang(s, *library::Lang::from_code("ar"));
+         return s;
+       }())},
       {"a breakable equation splits its rows over regions",
-       styled(equation({txt("a"), linebreak(), txt("b"), linebreak(), txt("c")}),
-              [] {
-                Styles s;
-                library::layout::BlockElem::set_breakable(s, true);
-                return s;
-              }()),
-       300, {20, 20, 20}},
+       shown(equation({txt("a"), linebreak(), txt("b"), linebreak(), txt("c")}), breakable()), 300, {12, 12, 12}},
+      {"a numbered split equation numbers every region",
+       shown(numbered({txt("a"), linebreak(), txt("b")}), breakable()), 300, {12, 12}},
+      {"an unbreakable equation taller than its region overflows it",
+       equation({txt("a"), linebreak(), txt("b"), linebreak(), txt("c")}), 300, {12}},
       {"a dotless i takes the font's dotless form", equation({txt("ı"), sym("+"), txt("ȷ")})},
-      {"a text run in math stays one frame", equation({txt("\"if and only if\"")})},
+      {"a text run in math stays one frame", equation({txt("if and only if")})},
   };
   expect_golden("math_formulas.txt", run_cases(fixture, cases));
 }
