@@ -30,6 +30,7 @@ using library::Em;
 using library::Fragment;
 using library::LayoutRegion;
 using library::Locator;
+using library::Point;
 using library::Regions;
 using library::SettledAlignment;
 using library::math::EquationElem;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "selvo/layout/inline/shaping.hpp"
+#include "selvo/library/elements/math/equation_elem.hpp"
 #include "selvo/library/style/chain_hash.hpp"
 #include "selvo/library/style/getters.hpp"
 #include "selvo/library/text/font_book.hpp"
