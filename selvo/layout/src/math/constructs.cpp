@@ -28,10 +28,7 @@
 
 namespace selvo::layout::math {
 
-namespace ir = library::math::ir;
-using ir::Component;
 using ir::MathKind;
-using library::Em;
 using library::math::EquationElem;
 
 namespace {

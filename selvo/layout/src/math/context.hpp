@@ -16,10 +16,13 @@
 
 namespace selvo::layout::math {
 
+namespace ir = library::math::ir;
+using ir::Component;
+using ir::MathItem;
 using library::DiagResult;
+using library::Em;
 using library::Engine;
 using library::FontInstance;
-using library::math::ir::MathItem;
 
 using Fragments = std::vector<MathFragment>;
 

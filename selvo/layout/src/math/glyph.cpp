@@ -471,34 +471,6 @@ void stretch_on(Engine& engine, GlyphFragment& g, const Decision& d, Span span) 
 
 }  // namespace
 
-MathClass char_math_class(char32_t c) {
-  switch (c) {
-    case U'.':
-    case U'/':
-    case 0x22A5:
-    case 0x22EE:
-    case 0x22EF:
-    case 0x22F0:
-    case 0x22F1:
-      return MathClass::Normal;
-    case U':':
-      return MathClass::Relation;
-    case 0x060C:
-      return MathClass::Punctuation;
-    case 0x214B:
-    case 0x27C7:
-      return MathClass::Binary;
-    case 0x23B0:
-    case 0x27C5:
-      return MathClass::Opening;
-    case 0x23B1:
-    case 0x27C6:
-      return MathClass::Closing;
-    default:
-      return utils::default_math_class(c).value_or(MathClass::Normal);
-  }
-}
-
 namespace {
 
 std::optional<GlyphFragment> shape_in(const Tracked<World>& world, const StyleChain& styles,
@@ -516,6 +488,8 @@ std::optional<GlyphFragment> shape_in(const Tracked<World>& world, const StyleCh
 }
 
 }  // namespace
+
+MathClass char_math_class(char32_t c) { return utils::default_math_class(c).value_or(MathClass::Normal); }
 
 std::optional<GlyphFragment> shape_glyph(Engine& engine, const StyleChain& styles,
                                          std::span<const ShapingFeature> features, std::string_view text,

@@ -26,8 +26,8 @@ using library::text::ShapingFeature;
 // reach of a font's parts must not build an unbounded run.
 inline constexpr std::size_t kMaxAssemblyRepeats = 1024;
 
-// The class a lone character gets in math, with the fixed overrides of the
-// Unicode data.
+// The class a lone character gets in math (the Unicode data with math
+// mode's overrides), Normal when it has none.
 MathClass char_math_class(char32_t c);
 
 // The glyph fragment of `text` shaped with the chain's math fonts; none when

@@ -15,8 +15,6 @@
 
 namespace selvo::layout::math {
 
-namespace ir = library::math::ir;
-using library::Em;
 
 namespace {
 

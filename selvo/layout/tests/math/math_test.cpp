@@ -162,6 +162,12 @@ Content shown(Content content, Styles set) {
   return styled(std::move(content), std::move(rule));
 }
 
+Styles math_font(std::initializer_list<std::string_view> families) {
+  Styles s;
+  tx::TextElem::set_font(s, MathFixture::font_list(families));
+  return s;
+}
+
 Styles left_aligned() {
   Styles s;
   library::layout::AlignElem::set_alignment(s, Alignment(HAlignment::Left));
@@ -270,19 +276,13 @@ TEST(MathGolden, StretchedGlyphs) {
 
 TEST(MathGolden, ShapingEdgeCases) {
   MathFixture fixture;
-  Styles serif_first;
-  tx::TextElem::set_font(serif_first, MathFixture::font_list({"Source Serif 4", "STIX Math"}));
   const std::vector<FormulaCase> cases = {
       {"a character no font has becomes a notdef glyph of the formula font",
        styled(equation({txt("日")}), no_fallback())},
-      {"a character the first family lacks comes from the second", styled(equation({txt("a"), sym("∫")}), [&] {
-         // The text font first, for the letters; the formula font for the
-         // integral it does not have.
-         Styles s;
-         s.push(library::StyleEntry(library::Style(library::Recipe{
-             library::Span::detached(), library::Selector::elem(EquationElem::elem()), serif_first, false})));
-         return s;
-       }())},
+      // The text font first, for the letters; the formula font for the
+      // integral it does not have.
+      {"a character the first family lacks comes from the second",
+       shown(equation({txt("a"), sym("∫")}), math_font({"Source Serif 4", "STIX Math"}))},
   };
   expect_golden("math_shaping.txt", run_cases(fixture, cases));
 }
@@ -344,17 +344,9 @@ TEST(MathGolden, InlineEquations) {
 
 TEST(MathWarnings, TextFontWarnsButLaysOut) {
   MathFixture fixture;
-  Styles serif;
-  serif.push(library::StyleEntry(library::Style(library::Recipe{
-      library::Span::detached(), library::Selector::elem(EquationElem::elem()),
-      [] {
-        Styles s;
-        tx::TextElem::set_font(s, MathFixture::font_list({"Source Serif 4"}));
-        return s;
-      }(),
-      false})));
   RegionList regions(300, {400});
-  const DiagResult<Fragment> result = fixture.layout(styled(equation({txt("x")}), serif), regions.regions);
+  const DiagResult<Fragment> result =
+      fixture.layout(shown(equation({txt("x")}), math_font({"Source Serif 4"})), regions.regions);
   ASSERT_TRUE(result) << describe(result);
   bool warned = false;
   for (const library::SourceDiagnostic& warning : fixture.sink().warnings()) {
@@ -365,17 +357,9 @@ TEST(MathWarnings, TextFontWarnsButLaysOut) {
 
 TEST(MathErrors, NoFontIsAnError) {
   MathFixture fixture;
-  Styles missing;
-  missing.push(library::StyleEntry(library::Style(library::Recipe{
-      library::Span::detached(), library::Selector::elem(EquationElem::elem()),
-      [] {
-        Styles s;
-        tx::TextElem::set_font(s, MathFixture::font_list({"No Such Family"}));
-        return s;
-      }(),
-      false})));
   RegionList regions(300, {400});
-  const DiagResult<Fragment> result = fixture.layout(styled(equation({txt("x")}), missing), regions.regions);
+  const DiagResult<Fragment> result =
+      fixture.layout(shown(equation({txt("x")}), math_font({"No Such Family"})), regions.regions);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().front().message.str(), "no font could be found");
 }
