@@ -287,6 +287,52 @@ TEST(MathGolden, ShapingEdgeCases) {
   expect_golden("math_shaping.txt", run_cases(fixture, cases));
 }
 
+// ---- Under- and overlines, on items made directly ------------------------------------------
+
+TEST(MathGolden, UnderAndOverlines) {
+  // Resolution does not make line items yet; these are built as it will.
+  namespace ir = library::math::ir;
+  MathFixture fixture;
+  Styles plain = math_font({"STIX Math"});
+  Styles stroked = math_font({"STIX Math"});
+  tx::TextElem::set_stroke(stroked, library::Stroke<Length>::with_thickness(Length::from_abs(Abs::pt(0.5))));
+  struct Case {
+    const char* name;
+    const Styles* styles;
+    std::uint8_t position;  // 0 over, 1 under
+    std::string text;
+  };
+  const Case cases[] = {
+      {"an underline spans an italic f (this font gives it no italic correction)", &plain, 1, "𝑓"},
+      {"an overline spans the whole advance and raises the baseline", &plain, 0, "𝑓"},
+      {"a stroked underline is centred on the same line as a plain one", &stroked, 1, "𝑓"},
+      {"an overline over nothing is a bar of length 0", &plain, 0, ""},
+  };
+  std::string out;
+  const StyleChain outer(fixture.shared());
+  for (const Case& c : cases) {
+    const StyleChain chain = outer.chain(*c.styles);
+    const DiagResult<library::FontInstance> font = math::select_math_font(fixture.engine(), chain, library::Span::detached());
+    ASSERT_TRUE(font);
+    math::MathLayoutState ctx(fixture.engine(), *font, library::LayoutRegion{Size{Abs::pt(300), Abs::pt(400)}, {false, false}});
+    std::vector<ir::MathItem> body;
+    if (!c.text.empty()) {
+      auto glyph = std::make_unique<ir::GlyphRecord>();
+      glyph->text = c.text;
+      glyph->math_class = utils::MathClass::Alphabetic;
+      body.push_back(ir::make_component(chain, std::nullopt, library::Span::detached(), std::move(glyph)));
+    }
+    ir::MathItem line = ir::MathItem::line(ir::make_group(std::move(body), chain), c.position, chain,
+                                           library::Span::detached());
+    DiagResult<math::MathFragment> fragment = ctx.collect_single(line, chain);
+    ASSERT_TRUE(fragment);
+    char italic[64];
+    std::snprintf(italic, sizeof italic, "italic correction %.3fpt\n", fragment->italic_correction().to_pt());
+    out += std::string("## ") + c.name + "\n" + italic + dump_frame(std::move(*fragment).to_frame());
+  }
+  expect_golden("math_lines.txt", out);
+}
+
 // ---- Inline math -------------------------------------------------------------------------
 
 std::string dump_items(const DiagResult<std::vector<library::InlineItem>>& items) {
