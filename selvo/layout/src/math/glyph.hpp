@@ -37,6 +37,13 @@ std::optional<GlyphFragment> shape_glyph(Engine& engine, const StyleChain& style
                                          std::string_view text, MathClass math_class,
                                          MathSize size);
 
+// The same over the world alone, for memoised callers that track only it.
+std::optional<GlyphFragment> shape_glyph_in(const library::Tracked<library::World>& world, const StyleChain& styles,
+                                            std::span<const ShapingFeature> features, std::string_view text,
+                                            MathClass math_class, MathSize size);
+// Feeds a feature list into a cache key.
+void hash_shaping_features(utils::StableHasher& hasher, std::span<const ShapingFeature> features);
+
 // One character with its own class at the chain's math size, its glyphs
 // spanned by `span`.
 std::optional<GlyphFragment> glyph_for_char(Engine& engine, const StyleChain& styles, char32_t c,
