@@ -97,6 +97,7 @@ TEST(MathGolden, InlineEquations) {
        equation({lr({sym("("), txt("a"), sym("+"), sym(")")})}, false)},
       {"an equation ending with a relation has no trailing space", equation({txt("a"), sym("=")}, false)},
       {"an empty equation is one empty frame", equation({}, false)},
+      {"an inline equation with rows is one frame", equation({txt("a"), linebreak(), txt("b")}, false)},
   };
   std::string out;
   const StyleChain chain(fixture.shared());

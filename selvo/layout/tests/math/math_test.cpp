@@ -56,6 +56,8 @@ TEST(MathGolden, Formulas) {
        shown(equation({txt("a"), linebreak(), txt("b"), linebreak(), txt("c")}), breakable()), 300, {12, 12, 12}},
       {"a numbered split equation numbers every region",
        shown(numbered({txt("a"), linebreak(), txt("b")}), breakable()), 300, {12, 12}},
+      {"a region too short for any row stays empty and unnumbered",
+       shown(numbered({txt("a"), linebreak(), txt("b")}), breakable()), 300, {12, 2, 12}},
       {"an unbreakable equation taller than its region overflows it",
        equation({txt("a"), linebreak(), txt("b"), linebreak(), txt("c")}), 300, {12}},
       {"a dotless i takes the font's dotless form", equation({txt("ı"), sym("+"), txt("ȷ")})},
