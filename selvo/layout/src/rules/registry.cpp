@@ -11,6 +11,7 @@
 #include "selvo/layout/elements.hpp"
 #include "selvo/layout/flow.hpp"
 #include "selvo/layout/grid.hpp"
+#include "selvo/layout/math.hpp"
 #include "selvo/layout/rules.hpp"
 #include "selvo/library/elements/layout/align_elem.hpp"
 #include "selvo/library/elements/layout/block_elem.hpp"
@@ -18,6 +19,7 @@
 #include "selvo/library/elements/layout/grid_cell.hpp"
 #include "selvo/library/elements/layout/grid_elem.hpp"
 #include "selvo/library/elements/layout/hide_elem.hpp"
+#include "selvo/library/elements/layout/inline_elem.hpp"
 #include "selvo/library/elements/layout/layout_elem.hpp"
 #include "selvo/library/elements/layout/move_elem.hpp"
 #include "selvo/library/elements/layout/pad_elem.hpp"
@@ -26,6 +28,7 @@
 #include "selvo/library/elements/layout/scale_elem.hpp"
 #include "selvo/library/elements/layout/skew_elem.hpp"
 #include "selvo/library/elements/layout/stack_elem.hpp"
+#include "selvo/library/elements/math/equation_elem.hpp"
 #include "selvo/library/elements/model/direct_link_elem.hpp"
 #include "selvo/library/elements/model/divider_elem.hpp"
 #include "selvo/library/elements/model/emph_elem.hpp"
@@ -177,6 +180,19 @@ DiagResult<Content> cell_rule(const Content& content, Engine&, const StyleChain&
   return body;
 }
 
+// A block equation lays itself out across regions; an inline one becomes
+// the items of the paragraph around it.
+DiagResult<Content> equation_rule(const Content& content, Engine& engine, const StyleChain& styles) {
+  using library::math::EquationElem;
+  const EquationElem& eq = **content.to_packed<EquationElem>();
+  if (library::own_or_styles<EquationElem>(eq.block, styles, EquationElem::kBlock, false)) {
+    return multi_rule<&layout_equation_block>(content, engine, styles);
+  }
+  el::InlineElem elem{};
+  elem.body = library::InlineCallback{content, &layout_equation_inline};
+  return Content::pack(std::move(elem)).spanned(content.span());
+}
+
 // ---- The table ------------------------------------------------------------------------------
 
 struct Row {
@@ -191,7 +207,7 @@ void register_rules(library::NativeRuleMap& map) {
   // In registration order. Absent until their elements' layout or services
   // exist: references and citation groups (no realization of their text
   // yet), bibliographies and the citation style's light and indented text
-  // (no citation output yet), and equations.
+  // (no citation output yet).
   const Row rows[] = {
       Row{library::model::StrongElem::elem(), &strong_rule},
       Row{library::model::EmphElem::elem(), &emph_rule},
@@ -243,6 +259,7 @@ void register_rules(library::NativeRuleMap& map) {
       Row{vis::CircleElem::elem(), &sized_rule<vis::CircleElem, &layout_circle>},
       Row{vis::PolygonElem::elem(), &single_rule<&layout_polygon>},
       Row{vis::CurveElem::elem(), &single_rule<&layout_curve>},
+      Row{library::math::EquationElem::elem(), &equation_rule},
       Row{library::pdf::AttachElem::elem(), &empty_rule},
       Row{library::pdf::ArtifactElem::elem(), &body_rule<library::pdf::ArtifactElem>},
       Row{library::pdf::PdfMarkerTag::elem(), &body_rule<library::pdf::PdfMarkerTag>},
