@@ -168,7 +168,7 @@ class Fuzz final {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   selvo::pdf::PdfExportOptions options;
-  options.standards.ua1 = (data[0] & 1) != 0;
+  options.standards.ua = (data[0] & 1) != 0;
   try {
     const selvo::layout::PagedDocument document = Fuzz(data + 1, size - 1).build();
     (void)selvo::pdf::write_pdf(document, options);

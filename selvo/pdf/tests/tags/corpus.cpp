@@ -160,7 +160,7 @@ void run_case(const Case& c) {
 
   PdfExportOptions options;
   options.readable_output = true;
-  options.standards.ua1 = c.ua1;
+  options.standards.ua = c.ua1;
   StructTree structure;
   const auto exported = export_document(document, options, nullptr, &structure);
   if (exported) {
@@ -201,7 +201,7 @@ TEST(Corpus, Deterministic) {
   for (const Case& c : cases) {
     DocBuilder first, second;
     PdfExportOptions options;
-    options.standards.ua1 = c.ua1;
+    options.standards.ua = c.ua1;
     const auto a = write_pdf(c.build(first), options);
     const auto b = write_pdf(c.build(second), options);
     ASSERT_EQ(a.has_value(), b.has_value()) << c.name;
