@@ -25,6 +25,7 @@
 #include "prepare_file.hpp"
 #include "selvo/layout/document.hpp"
 #include "selvo/utils/vips_session.hpp"
+#include "support/readback.hpp"
 
 namespace pilvar::render {
 namespace end_to_end_test {
@@ -197,31 +198,6 @@ TEST_P(EndToEnd, BecomesACheckedPdf) {
   std::filesystem::remove(pdf);
 }
 
-// The reader's JSON form of the file's objects.
-struct Objects {
-  nlohmann::json json;
-
-  // The object's value, or a stream's dictionary; a reference is followed.
-  nlohmann::json at(const nlohmann::json& value) const {
-    if (!value.is_string()) return value;
-    const std::string ref = value.get<std::string>();
-    if (ref.size() < 5 || ref.compare(ref.size() - 4, 4, " 0 R") != 0) return value;
-    for (const auto& part : json.at("qpdf")) {
-      const auto found = part.find("obj:" + ref);
-      if (found == part.end()) continue;
-      if (found->contains("value")) return found->at("value");
-      if (found->contains("stream")) return found->at("stream").at("dict");
-    }
-    return nullptr;
-  }
-  nlohmann::json catalog() const {
-    for (const auto& part : json.at("qpdf")) {
-      if (part.contains("trailer")) return at(part.at("trailer").at("value").at("/Root"));
-    }
-    return nullptr;
-  }
-};
-
 // An archival export of the same inputs: identified as PDF/A-2b in its
 // metadata, with the sRGB output intent, every font embedded, checked
 // through the reader. An added PDF page cannot be checked and is refused.
@@ -257,12 +233,12 @@ TEST_P(EndToEnd, ArchivalExportIsIdentifiedAndEmbedsItsFonts) {
   EXPECT_EQ(check.status, 0) << check.output;
   const Tool listing = run("qpdf --json=2 '" + pdf.string() + "'");
   ASSERT_EQ(listing.status, 0) << listing.output;
-  const Objects objects{nlohmann::json::parse(listing.output)};
+  const selvo::pdf::testing::ReadBack objects{nlohmann::json::parse(listing.output)};
   const nlohmann::json catalog = objects.catalog();
 
-  const nlohmann::json intent = objects.at(objects.at(catalog["/OutputIntents"])[0]);
+  const nlohmann::json intent = objects.resolve(objects.resolve(catalog["/OutputIntents"])[0]);
   EXPECT_EQ(intent["/S"], "/GTS_PDFA1");
-  EXPECT_EQ(objects.at(intent["/DestOutputProfile"])["/N"], 3);
+  EXPECT_EQ(objects.resolve(intent["/DestOutputProfile"])["/N"], 3);
 
   const std::string metadata_ref = catalog["/Metadata"].get<std::string>();
   const Tool xmp = run("qpdf --show-object=" + metadata_ref.substr(0, metadata_ref.find(' ')) +
@@ -273,13 +249,13 @@ TEST_P(EndToEnd, ArchivalExportIsIdentifiedAndEmbedsItsFonts) {
   EXPECT_NE(xmp.output.find("<xmp:CreatorTool>Pilvar 1.8.3</xmp:CreatorTool>"), std::string::npos) << xmp.output;
 
   std::size_t fonts = 0;
-  for (const auto& page : objects.json.at("pages")) {
-    const nlohmann::json resources = objects.at(objects.at(page.at("object"))["/Resources"]);
-    const nlohmann::json page_fonts = objects.at(resources["/Font"]);
+  for (const nlohmann::json& page : objects.pages()) {
+    const nlohmann::json resources = objects.resolve(page["/Resources"]);
+    const nlohmann::json page_fonts = objects.resolve(resources["/Font"]);
     if (!page_fonts.is_object()) continue;
     for (auto it = page_fonts.begin(); it != page_fonts.end(); ++it) {
-      const nlohmann::json cid = objects.at(objects.at(objects.at(it.value())["/DescendantFonts"])[0]);
-      const nlohmann::json descriptor = objects.at(cid["/FontDescriptor"]);
+      const nlohmann::json cid = objects.resolve(objects.resolve(objects.resolve(it.value())["/DescendantFonts"])[0]);
+      const nlohmann::json descriptor = objects.resolve(cid["/FontDescriptor"]);
       EXPECT_TRUE(descriptor.contains("/FontFile2") || descriptor.contains("/FontFile3")) << it.key();
       ++fonts;
     }

@@ -352,6 +352,17 @@ TEST(StandardExport, EachFaultIsReportedUnderTheStandardsThatForbidIt) {
   }
 }
 
+TEST(StandardExport, ArchivalFilesKeepTheirOwnStringLimit) {
+  layout::PagedDocument document = document_with(Fault::None);
+  document.info.title = Str(std::string(40000, 't'));
+  auto archival = write_pdf(document, options_for({S::A2b}));
+  ASSERT_FALSE(archival);
+  ASSERT_EQ(archival.error().size(), 1u);
+  EXPECT_EQ(std::string(archival.error()[0].message.view()),
+            "PDF/A-2b error: a PDF string is longer than 32767 characters");
+  testing::export_ok(document, options_for({}));
+}
+
 TEST(StandardExport, MissingGlyphIsPlacedAtItsText) {
   auto result = write_pdf(document_with(Fault::MissingGlyph), options_for({S::Ua1}));
   ASSERT_FALSE(result);
@@ -402,6 +413,15 @@ TEST(StandardExport, ArchivalFileCarriesIdentificationIntentAndEmbeddedFonts) {
   EXPECT_EQ(intent["/S"], "/GTS_PDFA1");
   const nlohmann::json profile = read.resolve(intent["/DestOutputProfile"]);
   EXPECT_EQ(profile["/N"], 3);
+  // A version 2 display profile of RGB, with its fixed date.
+  const std::string profile_ref = intent["/DestOutputProfile"].get<std::string>();
+  const testing::ToolResult data = testing::run_on_pdf(
+      bytes, "qpdf --show-object=" + profile_ref.substr(0, profile_ref.find(' ')) + " --filtered-stream-data");
+  ASSERT_GT(data.output.size(), 128u);
+  EXPECT_EQ(data.output[8], 2);
+  EXPECT_EQ(data.output.substr(12, 8), "mntrRGB ");
+  EXPECT_EQ(data.output.substr(36, 4), "acsp");
+  EXPECT_EQ(data.output.substr(24, 6), std::string("\x07\xEA\0\x01\0\x01", 6));
   EXPECT_EQ(read.resolve(catalog["/ViewerPreferences"])["/DisplayDocTitle"], true);
   const nlohmann::json metadata = read.resolve(catalog["/Metadata"]);
   EXPECT_EQ(metadata["/Subtype"], "/XML");

@@ -466,8 +466,23 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
 
 // ---- The document ------------------------------------------------------------------
 
-Document::Document(WriterSettings settings)
-    : settings_(settings), writer_(Limits::of(settings.version)) {}
+namespace {
+
+// The version's limits, and under the first three parts of PDF/A their own
+// smaller ones for strings and saved graphics states.
+Limits writer_limits(const WriterSettings& settings) {
+  Limits limits = Limits::of(settings.version);
+  if (settings.conformance.pdfa && pdfa_part(*settings.conformance.pdfa) < 4) {
+    constexpr std::size_t kArchivalString = 32767;
+    limits.max_string = std::min(limits.max_string.value_or(kArchivalString), kArchivalString);
+    limits.max_graphics_depth = 28;
+  }
+  return limits;
+}
+
+}  // namespace
+
+Document::Document(WriterSettings settings) : settings_(settings), writer_(writer_limits(settings)) {}
 
 Document::~Document() = default;
 

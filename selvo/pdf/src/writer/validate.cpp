@@ -210,6 +210,8 @@ const std::string& srgb_profile() {
     std::string out;
     cmsHPROFILE handle = cmsCreate_sRGBProfile();
     if (handle == nullptr) return out;
+    // Version 2 of the profile format, which every part of PDF/A takes.
+    cmsSetProfileVersion(handle, 2.1);
     cmsUInt32Number size = 0;
     if (cmsSaveProfileToMem(handle, nullptr, &size) && size > 128) {
       out.resize(size);
