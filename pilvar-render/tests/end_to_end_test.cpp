@@ -234,9 +234,10 @@ TEST_P(EndToEnd, ArchivalExportIsIdentifiedAndEmbedsItsFonts) {
   const Tool listing = run("qpdf --json=2 '" + pdf.string() + "'");
   ASSERT_EQ(listing.status, 0) << listing.output;
   const selvo::pdf::testing::ReadBack objects{nlohmann::json::parse(listing.output)};
-  const nlohmann::json catalog = objects.catalog();
+  nlohmann::json catalog = objects.catalog();
+  ASSERT_TRUE(catalog.contains("/OutputIntents")) << catalog.dump();
 
-  const nlohmann::json intent = objects.resolve(objects.resolve(catalog["/OutputIntents"])[0]);
+  nlohmann::json intent = objects.resolve(objects.resolve(catalog["/OutputIntents"])[0]);
   EXPECT_EQ(intent["/S"], "/GTS_PDFA1");
   EXPECT_EQ(objects.resolve(intent["/DestOutputProfile"])["/N"], 3);
 
@@ -249,12 +250,13 @@ TEST_P(EndToEnd, ArchivalExportIsIdentifiedAndEmbedsItsFonts) {
   EXPECT_NE(xmp.output.find("<xmp:CreatorTool>Pilvar 1.8.3</xmp:CreatorTool>"), std::string::npos) << xmp.output;
 
   std::size_t fonts = 0;
-  for (const nlohmann::json& page : objects.pages()) {
-    const nlohmann::json resources = objects.resolve(page["/Resources"]);
+  for (nlohmann::json& page : objects.pages()) {
+    nlohmann::json resources = objects.resolve(page["/Resources"]);
     const nlohmann::json page_fonts = objects.resolve(resources["/Font"]);
     if (!page_fonts.is_object()) continue;
     for (auto it = page_fonts.begin(); it != page_fonts.end(); ++it) {
-      const nlohmann::json cid = objects.resolve(objects.resolve(objects.resolve(it.value())["/DescendantFonts"])[0]);
+      nlohmann::json type0 = objects.resolve(it.value());
+      nlohmann::json cid = objects.resolve(objects.resolve(type0["/DescendantFonts"])[0]);
       const nlohmann::json descriptor = objects.resolve(cid["/FontDescriptor"]);
       EXPECT_TRUE(descriptor.contains("/FontFile2") || descriptor.contains("/FontFile3")) << it.key();
       ++fonts;

@@ -296,7 +296,13 @@ Content attachment(std::optional<std::string> description, std::optional<std::st
 }
 
 // A document with a title, text and a shape, and one fault when asked for.
-enum class Fault : std::uint8_t { None, Cmyk, Transparency, NoTitle, MissingGlyph, Attachment };
+enum class Fault : std::uint8_t { None, Cmyk, Transparency, NoTitle, MissingGlyph, Attachment, SpotColorant, SameSpot };
+
+Paint spot(float green) {
+  return Paint(Color(SpotColor{
+      std::make_shared<const SpotColorant>(SpotColorant{SpotColorantName(std::string("Gold")), ProcessColor::rgb(1, green, 0)}),
+      1}));
+}
 
 layout::PagedDocument document_with(Fault fault, std::optional<std::string> description = "notes",
                                     std::optional<std::string> mime = "text/plain") {
@@ -313,6 +319,11 @@ layout::PagedDocument document_with(Fault fault, std::optional<std::string> desc
   if (fault == Fault::Cmyk) paint = ProcessColor::cmyk(0.1f, 0.2f, 0.3f, 0.4f);
   if (fault == Fault::Transparency) paint = ProcessColor::rgb(0.2f, 0.4f, 0.6f, 0.5f);
   page.frame.push(Point{Abs::pt(20), Abs::pt(80)}, rect(paint));
+  // One colorant drawn twice, with the same or another fallback.
+  if (fault == Fault::SpotColorant || fault == Fault::SameSpot) {
+    page.frame.push(Point{Abs::pt(20), Abs::pt(120)}, rect(spot(0.8f)));
+    page.frame.push(Point{Abs::pt(20), Abs::pt(160)}, rect(spot(fault == Fault::SameSpot ? 0.8f : 0.6f)));
+  }
   return document;
 }
 
@@ -339,6 +350,7 @@ TEST(StandardExport, EachFaultIsReportedUnderTheStandardsThatForbidIt) {
        true, std::nullopt, std::nullopt},
       {Fault::Attachment, {S::A3b}, {"PDF/A-3b error: document date is missing"}, false},
       {Fault::None, {S::A2b}, {"PDF/A-2b error: missing document date"}, false},
+      {Fault::SpotColorant, {S::A2b, S::Ua1}, {"spot colorant `\"Gold\"` appeared with multiple distinct fallback colors"}},
   };
   for (const DocumentCase& c : cases) {
     const layout::PagedDocument document = document_with(c.fault, c.description, c.mime);
@@ -381,6 +393,8 @@ TEST(StandardExport, DocumentsWithoutTheirFaultExportCleanly) {
       {Fault::NoTitle, {S::A2b}, {}},
       {Fault::Attachment, {S::A3b}, {}},
       {Fault::MissingGlyph, {}, {}},
+      {Fault::SameSpot, {S::A2b, S::Ua1}, {}},
+      {Fault::SpotColorant, {S::Ua1}, {}},
   };
   for (const DocumentCase& c : cases) {
     const std::vector<std::uint8_t> bytes = testing::export_ok(document_with(c.fault), options_for(c.standards));

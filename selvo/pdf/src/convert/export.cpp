@@ -118,8 +118,7 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
   std::optional<tags::TagData> tag_data;
   std::optional<tags::TagWalk> tag_walk;
   if (options.tagged) {
-    tags::TagTreeBuilder builder(document.info.locale, options.standards.ua,
-                                 options.standards.ua ? "PDF/UA-1" : "");
+    tags::TagTreeBuilder builder(document.info.locale, options.standards.ua, options.standards.set().listed());
     for (const layout::Page& page : document.pages) {
       SELVO_CHECK(builder.visit_frame(page.frame));
     }

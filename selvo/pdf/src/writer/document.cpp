@@ -212,10 +212,7 @@ void Surface::color_op(const WriterColor& color, bool stroke) {
           component(c.b);
           op(stroke ? "RG" : "rg");
         } else if constexpr (std::is_same_v<T, Cmyk>) {
-          // The output intent is RGB, so device inks have no profile.
-          Violation v;
-          v.kind = ViolationKind::CmykWithoutProfile;
-          document_->report(std::move(v), true, false);
+          report_cmyk();
           component(c.c);
           component(c.m);
           component(c.y);
@@ -231,6 +228,7 @@ void Surface::color_op(const WriterColor& color, bool stroke) {
           // chosen anew every time; a gradient's opacities mask what it
           // paints.
           current.reset();
+          if (c.gradient && c.gradient->space == ImageSpace::Cmyk) report_cmyk();
           if (c.gradient && c.gradient->has_opacity()) {
             report_transparency();
             const std::string key = resource_key(masks_, "M", document_->opacity_mask_ref(c.gradient));
@@ -594,11 +592,7 @@ void Surface::draw_image(const WriterImage& image, float width, float height) {
   if (!image || !(width > 0) || !(height > 0)) return;
   if (image->has_alpha) report_transparency();
   if (image->interpolate) report(ViolationKind::SmoothScaling, true, false);
-  if (image->space == ImageSpace::Cmyk && !image->icc) {
-    Violation v;
-    v.kind = ViolationKind::CmykWithoutProfile;
-    document_->report(std::move(v), true, false);
-  }
+  if (image->space == ImageSpace::Cmyk && !image->icc) report_cmyk();
   draw_xobject(document_->image_ref(image), width, height);
 }
 

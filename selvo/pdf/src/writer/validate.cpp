@@ -168,7 +168,16 @@ void Document::validate_document() {
   }
 }
 
+void Surface::report_cmyk() {
+  // The output intent is RGB, so device inks have no profile.
+  Violation v;
+  v.kind = ViolationKind::CmykWithoutProfile;
+  document_->report(std::move(v), true, false);
+}
+
 void Surface::report_spot(const Separation& separation) {
+  // A spot colour's fallback is drawn with the device inks.
+  if (std::holds_alternative<Cmyk>(separation.fallback)) report_cmyk();
   auto& known = document_->colorants_;
   const auto found = std::find_if(known.begin(), known.end(),
                                   [&](const auto& entry) { return entry.first == separation.colorant; });

@@ -351,9 +351,11 @@ class Surface final {
 
   // Violations of the chosen standards by what is drawn next (in
   // validate.cpp): at the current location, a spot colorant against its
-  // earlier fallbacks, transparency where the level forbids it.
+  // earlier fallbacks, device inks, transparency where the level forbids
+  // it.
   void report(ViolationKind kind, bool pdfa, bool ua);
   void report_spot(const Separation& separation);
+  void report_cmyk();
   void report_transparency();
 
   void save();
