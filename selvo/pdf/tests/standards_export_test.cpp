@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "selvo/library/elements/pdf/attach_elem.hpp"
+#include "selvo/library/foundations/str.hpp"
 #include "selvo/library/layout/payload.hpp"
 #include "support/export.hpp"
 #include "support/introspected.hpp"
@@ -41,7 +42,40 @@ Content attachment(std::optional<std::string> description, std::optional<std::st
 }
 
 // A document with a title, text and a shape, and one fault when asked for.
-enum class Fault : std::uint8_t { None, Cmyk, Transparency, NoTitle, MissingGlyph, Attachment, SpotColorant, SameSpot };
+enum class Fault : std::uint8_t {
+  None,
+  Cmyk,
+  Transparency,
+  NoTitle,
+  MissingGlyph,
+  Attachment,
+  SpotColorant,
+  SameSpot,
+  Unmapped,      // a glyph shows no text
+  ByteOrderMark, // a glyph shows U+FEFF
+  PrivateUse,    // a glyph shows U+E000
+  Restricted,    // the font's licence forbids embedding
+};
+
+// The face with the embedding bits of its OS/2 table set to "restricted
+// licence".
+const FontInstance& restricted_sans() {
+  static const FontInstance instance = [] {
+    const Font original = testing::embedded_font("SourceSans3-Regular.ttf");
+    const std::span<const std::uint8_t> data = original.data().as_slice();
+    std::vector<std::uint8_t> bytes(data.begin(), data.end());
+    const std::size_t tables = (bytes[4] << 8) | bytes[5];
+    for (std::size_t i = 0; i < tables; ++i) {
+      const std::uint8_t* record = &bytes[12 + 16 * i];
+      if (std::string_view(reinterpret_cast<const char*>(record), 4) != "OS/2") continue;
+      const std::size_t offset = (std::size_t{record[8]} << 24) | (record[9] << 16) | (record[10] << 8) | record[11];
+      bytes[offset + 8] = 0;
+      bytes[offset + 9] = 2;
+    }
+    return FontInstance::build(*Font::make(Bytes(std::move(bytes)), 0), {});
+  }();
+  return instance;
+}
 
 Paint spot(float green) {
   return Paint(Color(SpotColor{
@@ -56,9 +90,13 @@ layout::PagedDocument document_with(Fault fault, std::optional<std::string> desc
   layout::PagedDocument document = testing::document_of(1, attached);
   layout::Page& page = document.pages[0];
   if (fault != Fault::NoTitle) document.info.title = Str("Quarterly report");
-  const std::string text = fault == Fault::MissingGlyph ? "Sales \u0F40 rose" : "Sales rose";
-  TextItem run = testing::shape_run(sans(), text, 12);
+  const std::string text = fault == Fault::MissingGlyph ? "Sales \u0F40 rose" : "Sales rose \u20AC";
+  TextItem run = testing::shape_run(fault == Fault::Restricted ? restricted_sans() : sans(), text, 12);
   for (Glyph& glyph : run.glyphs) glyph.span = kAt;
+  // The euro sign's three bytes stand for another character of three.
+  if (fault == Fault::ByteOrderMark) run.text = Str("Sales rose \uFEFF");
+  if (fault == Fault::PrivateUse) run.text = Str("Sales rose \uE000");
+  if (fault == Fault::Unmapped) run.glyphs.front().range = {0, 0};
   page.frame.push(Point{Abs::pt(20), Abs::pt(40)}, text_item(run));
   Paint paint = ProcessColor::rgb(0.2f, 0.4f, 0.6f);
   if (fault == Fault::Cmyk) paint = ProcessColor::cmyk(0.1f, 0.2f, 0.3f, 0.4f);
@@ -79,6 +117,7 @@ struct DocumentCase {
   bool dated = true;
   std::optional<std::string> description = "notes";
   std::optional<std::string> mime = "text/plain";
+  bool tagged = true;
 };
 
 TEST(StandardExport, EachFaultIsReportedUnderTheStandardsThatForbidIt) {
@@ -96,10 +135,19 @@ TEST(StandardExport, EachFaultIsReportedUnderTheStandardsThatForbidIt) {
       {Fault::Attachment, {S::A3b}, {"PDF/A-3b error: document date is missing"}, false},
       {Fault::None, {S::A2b}, {"PDF/A-2b error: missing document date"}, false},
       {Fault::SpotColorant, {S::A2b, S::Ua1}, {"spot colorant `\"Gold\"` appeared with multiple distinct fallback colors"}},
+      {Fault::Unmapped, {S::A2b, S::Ua1}, {"PDF/UA-1 error: the PDF contains text with missing codepoints"}},
+      {Fault::Unmapped, {S::A2u}, {"PDF/A-2u error: the PDF contains text with missing codepoints"}},
+      {Fault::ByteOrderMark, {S::A2b, S::Ua1},
+       {"PDF/UA-1 error: the PDF contains text with the disallowed codepoint `" + str::char_repr(0xFEFF) + "`"}},
+      {Fault::PrivateUse, {S::A2a}, {"PDF/A-2a error: the text contains the codepoint `" + str::char_repr(0xE000) + "`"}},
+      {Fault::Restricted, {S::A2b, S::Ua1}, {"PDF/A-2b, PDF/UA-1 error: license of " + font + " is too restrictive"}},
+      {Fault::None, {S::Ua1}, {"PDF/UA-1 error: missing document tags"}, true, "notes", "text/plain", false},
   };
   for (const DocumentCase& c : cases) {
     const layout::PagedDocument document = document_with(c.fault, c.description, c.mime);
-    auto result = write_pdf(document, testing::under_standards(c.standards, c.dated));
+    PdfExportOptions options = testing::under_standards(c.standards, c.dated);
+    options.tagged = c.tagged;
+    auto result = write_pdf(document, options);
     ASSERT_FALSE(result) << c.messages[0];
     std::vector<std::string> messages;
     // A document without a date under PDF/A-3 also misses it as such.
@@ -140,9 +188,19 @@ TEST(StandardExport, DocumentsWithoutTheirFaultExportCleanly) {
       {Fault::MissingGlyph, {}, {}},
       {Fault::SameSpot, {S::A2b, S::Ua1}, {}},
       {Fault::SpotColorant, {S::Ua1}, {}},
+      // Unmapped glyphs and the byte order mark pass where text need not map
+      // to Unicode; the private-use area only matters to the accessible
+      // levels; a restrictive licence binds only the standards.
+      {Fault::Unmapped, {S::A2b}, {}},
+      {Fault::ByteOrderMark, {S::A2b}, {}},
+      {Fault::PrivateUse, {S::A2u, S::Ua1}, {}},
+      {Fault::Restricted, {}, {}},
+      {Fault::None, {S::A2b}, {}, true, "notes", "text/plain", false},
   };
   for (const DocumentCase& c : cases) {
-    const std::vector<std::uint8_t> bytes = testing::export_ok(document_with(c.fault), testing::under_standards(c.standards));
+    PdfExportOptions options = testing::under_standards(c.standards);
+    options.tagged = c.tagged;
+    const std::vector<std::uint8_t> bytes = testing::export_ok(document_with(c.fault), options);
     EXPECT_FALSE(bytes.empty());
   }
 }
