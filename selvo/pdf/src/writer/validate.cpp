@@ -103,6 +103,7 @@ void Document::report_structure(const std::vector<StructNode>& nodes) {
     if ((type == StructType::Figure || type == StructType::Formula) && !element->tag.alt) {
       Violation v;
       v.kind = ViolationKind::NoAltText;
+      v.location = element->span;
       report(std::move(v), accessible, true);
     }
     if (type == StructType::TH && settings_.version < PdfVersion::Pdf15) {

@@ -1,10 +1,11 @@
-// Tagged documents under PDF/UA-1: links need PDF 1.5 and a description,
-// headers and footers PDF 1.7.
+// Tagged documents under PDF/UA-1: images need a description, links PDF
+// 1.5 and a description, headers and footers PDF 1.7.
 
 #include "selvo/layout/blocks.hpp"
 #include "selvo/library/elements/model/link_marker.hpp"
 #include "selvo/library/elements/model/par_elem.hpp"
 #include "selvo/library/elements/pdf/artifact_elem.hpp"
+#include "selvo/library/elements/visualize/image_elem.hpp"
 #include "support/export.hpp"
 #include "tags/corpus.hpp"
 
@@ -14,12 +15,18 @@ namespace standards_corpus_test {
 using namespace selvo::library;
 using namespace tagtest;
 
-// A titled page with a described or undescribed link, or a header.
-enum class Drawn : std::uint8_t { DescribedLink, BareLink, Header };
+const Span kImageAt = Span::from_raw((std::uint64_t{4} << 48) | 21);
+
+// A titled page with a described or undescribed link, a header, or an
+// image without a description.
+enum class Drawn : std::uint8_t { DescribedLink, BareLink, Header, BareImage };
 
 selvo::layout::PagedDocument drawn_for_standards(Drawn drawn) {
   DocBuilder b;
-  if (drawn == Drawn::Header) {
+  if (drawn == Drawn::BareImage) {
+    visualize::ImageElem image{.source = ImageSource{DataSource(Bytes()), Loaded{}}};
+    b.wrap(b.locate(Content::pack(std::move(image)).spanned(kImageAt)), [&] { b.rect(80, 60); });
+  } else if (drawn == Drawn::Header) {
     library::pdf::ArtifactElem header;
     header.kind = ArtifactKind::Header;
     b.wrap(b.make(std::move(header)), [&] { b.text("Running head"); });
@@ -45,9 +52,10 @@ struct StandardCase {
   std::vector<PdfStandard> standards;
   std::string message;  // empty: exports cleanly
   std::vector<std::string> hints;
+  Span position = Span::detached();
 };
 
-TEST(DrawnItems, AnnotationsAndHeadersUnderPdfUa) {
+TEST(DrawnItems, ImagesAnnotationsAndHeadersUnderPdfUa) {
   using S = PdfStandard;
   const StandardCase cases[] = {
       {Drawn::DescribedLink, {S::Pdf14, S::Ua1},
@@ -56,6 +64,9 @@ TEST(DrawnItems, AnnotationsAndHeadersUnderPdfUa) {
       {Drawn::BareLink, {S::Ua1}, "PDF/UA-1 error: missing annotation alt text", {"please report this as a bug"}},
       {Drawn::Header, {S::Pdf14, S::Ua1}, "PDF/UA-1 error: headers and footers cannot be made accessible in PDF 1.4 files",
        {"set the version to PDF 1.7"}},
+      {Drawn::BareImage, {S::A2b, S::Ua1}, "PDF/UA-1 error: missing alt text",
+       {"make sure your images and equations have alt text"}, kImageAt},
+      {Drawn::BareImage, {S::A2b}, "", {}},
       {Drawn::DescribedLink, {S::Pdf15, S::Ua1}, "", {}},
       {Drawn::DescribedLink, {S::A2b, S::Ua1}, "", {}},
       {Drawn::BareLink, {S::A2b}, "", {}},
@@ -76,6 +87,7 @@ TEST(DrawnItems, AnnotationsAndHeadersUnderPdfUa) {
     std::vector<std::string> hints;
     for (const Hint& hint : result.error()[0].hints) hints.emplace_back(hint.text.view());
     EXPECT_EQ(hints, c.hints) << c.message;
+    EXPECT_EQ(result.error()[0].location.span, c.position) << c.message;
   }
 }
 
