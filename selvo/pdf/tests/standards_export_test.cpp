@@ -168,6 +168,19 @@ TEST(StandardExport, ArchivalFilesKeepTheirOwnStringLimit) {
   testing::export_ok(document, testing::under_standards({}));
 }
 
+TEST(StandardExport, ViolationsAreKeptUpToABudget) {
+  layout::PagedDocument document = document_with(Fault::None);
+  // The same missing glyph at many places: each place is its own error.
+  for (std::uint64_t i = 0; i < 600; ++i) {
+    TextItem run = testing::shape_run(sans(), "\u0F40", 12);
+    for (Glyph& glyph : run.glyphs) glyph.span = Span::from_raw((std::uint64_t{3} << 48) | (100 + i));
+    document.pages[0].frame.push(Point{Abs::pt(20), Abs::pt(200)}, text_item(run));
+  }
+  auto result = write_pdf(document, testing::under_standards({S::A2b}));
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().size(), 500u);
+}
+
 TEST(StandardExport, MissingGlyphIsPlacedAtItsText) {
   auto result = write_pdf(document_with(Fault::MissingGlyph), testing::under_standards({S::Ua1}));
   ASSERT_FALSE(result);

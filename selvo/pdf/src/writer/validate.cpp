@@ -14,7 +14,16 @@
 
 namespace selvo::pdf {
 
+namespace {
+
+// Violations kept for one document: enough to show what to change, few
+// enough that a document breaking a rule everywhere stays readable.
+constexpr std::size_t kMaxViolations = 500;
+
+}  // namespace
+
 void Document::report(Violation violation, bool pdfa, bool ua) {
+  if (violations_.size() >= kMaxViolations) return;
   const ConformanceSet& chosen = settings_.conformance;
   violation.set.pdfa = pdfa ? chosen.pdfa : std::nullopt;
   violation.set.ua = ua && chosen.ua;
