@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "pilvar/core/engine_info.hpp"
+#include "selvo/utils/fault.hpp"
 #include "selvo/utils/timing.hpp"
 #include "selvo/utils/utf8.hpp"
 
@@ -49,9 +51,13 @@ selvo::pdf::PdfExportOptions options(const ExportSwitches& switches, std::int64_
   }
   const core::EngineInfo engine = core::engine_info();
   options.creator = std::optional<std::string>(engine.name + " " + engine.version);
-  // PDF/A-2b rests on PDF 1.7; PDF/UA-1 is the exporter's accessibility switch.
-  options.standards.version = selvo::pdf::PdfVersion::Pdf17;
-  options.standards.ua1 = switches.accessible;
+  // Archival first, then accessible; the two always combine.
+  std::vector<selvo::pdf::PdfStandard> chosen;
+  if (switches.archival) chosen.push_back(selvo::pdf::PdfStandard::A2b);
+  if (switches.accessible) chosen.push_back(selvo::pdf::PdfStandard::Ua1);
+  auto standards = selvo::pdf::PdfStandards::create(chosen);
+  if (!standards) selvo::utils::fault("the chosen standards were refused: " + standards.error().message);
+  options.standards = *standards;
   options.page_ranges.reset();
   options.tagged = true;
   options.readable_output = false;

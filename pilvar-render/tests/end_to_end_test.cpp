@@ -6,6 +6,7 @@
 // a small PDF written by hand.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <vips/vips8>
 
 #include <array>
@@ -24,6 +25,7 @@
 #include "support/render_fixtures.hpp"
 #include "selvo/layout/document.hpp"
 #include "selvo/utils/vips_session.hpp"
+#include "support/readback.hpp"
 
 namespace pilvar::render {
 namespace end_to_end_test {
@@ -137,6 +139,75 @@ TEST_P(EndToEnd, BecomesACheckedPdf) {
   const Tool images = run("pdfimages -list '" + pdf.string() + "'");
   ASSERT_EQ(images.status, 0) << images.output;
   EXPECT_EQ(listed_images(images.output), c.images) << images.output;
+  std::filesystem::remove(pdf);
+}
+
+// An archival export of the same inputs: identified as PDF/A-2b in its
+// metadata, with the sRGB output intent, every font embedded, checked
+// through the reader. An added PDF page cannot be checked and is refused.
+TEST_P(EndToEnd, ArchivalExportIsIdentifiedAndEmbedsItsFonts) {
+  const FileCase& c = GetParam();
+  const core::ConvertOptions options;
+  const std::string input = c.make != nullptr ? c.make() : std::string(c.text);
+  auto read = tools::prepare_bytes(std::vector<std::uint8_t>(input.begin(), input.end()), c.name, options);
+  ASSERT_TRUE(read) << read.error();
+  PreparedDoc prepared = *read;
+  prepared.archival = true;
+  RenderSettings settings;
+  settings.system_fonts = false;
+  settings.deterministic = true;
+  auto result = convert::render_prepared(prepared, settings);
+  if (c.make == &two_page_pdf) {
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code, ConvertError::Code::StandardEmbeddedPdf) << result.error().render.message;
+    return;
+  }
+  ASSERT_TRUE(result) << result.error().code_text() << ": " << result.error().render.message;
+  auto again = convert::render_prepared(prepared, settings);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*result->pdf, *again->pdf);
+
+  const std::filesystem::path pdf =
+      std::filesystem::path(::testing::TempDir()) / ("archival-" + std::string(c.name) + ".pdf");
+  {
+    std::ofstream out(pdf, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(result->pdf->data()), static_cast<std::streamsize>(result->pdf->size()));
+  }
+  const Tool check = run("qpdf --check '" + pdf.string() + "'");
+  EXPECT_EQ(check.status, 0) << check.output;
+  const Tool listing = run("qpdf --json=2 '" + pdf.string() + "'");
+  ASSERT_EQ(listing.status, 0) << listing.output;
+  const selvo::pdf::testing::ReadBack objects{nlohmann::json::parse(listing.output)};
+  nlohmann::json catalog = objects.catalog();
+  ASSERT_TRUE(catalog.contains("/OutputIntents")) << catalog.dump();
+
+  nlohmann::json intent = objects.resolve(objects.resolve(catalog["/OutputIntents"])[0]);
+  EXPECT_EQ(intent["/S"], "/GTS_PDFA1");
+  EXPECT_EQ(objects.resolve(intent["/DestOutputProfile"])["/N"], 3);
+
+  const std::string metadata_ref = catalog["/Metadata"].get<std::string>();
+  const Tool xmp = run("qpdf --show-object=" + metadata_ref.substr(0, metadata_ref.find(' ')) +
+                       " --filtered-stream-data '" + pdf.string() + "'");
+  ASSERT_EQ(xmp.status, 0) << xmp.output;
+  EXPECT_NE(xmp.output.find("<pdfaid:part>2</pdfaid:part>"), std::string::npos) << xmp.output;
+  EXPECT_NE(xmp.output.find("<pdfaid:conformance>B</pdfaid:conformance>"), std::string::npos) << xmp.output;
+  EXPECT_NE(xmp.output.find("<xmp:CreatorTool>Pilvar 1.8.3</xmp:CreatorTool>"), std::string::npos) << xmp.output;
+
+  std::size_t fonts = 0;
+  for (nlohmann::json& page : objects.pages()) {
+    nlohmann::json resources = objects.resolve(page["/Resources"]);
+    const nlohmann::json page_fonts = objects.resolve(resources["/Font"]);
+    if (!page_fonts.is_object()) continue;
+    for (auto it = page_fonts.begin(); it != page_fonts.end(); ++it) {
+      nlohmann::json type0 = objects.resolve(it.value());
+      nlohmann::json cid = objects.resolve(objects.resolve(type0["/DescendantFonts"])[0]);
+      const nlohmann::json descriptor = objects.resolve(cid["/FontDescriptor"]);
+      EXPECT_TRUE(descriptor.contains("/FontFile2") || descriptor.contains("/FontFile3")) << it.key();
+      ++fonts;
+    }
+  }
+  // Text files show their words in embedded fonts.
+  if (c.images == 0) EXPECT_GT(fonts, 0u);
   std::filesystem::remove(pdf);
 }
 

@@ -76,7 +76,9 @@ TEST(ExportOptions, DeterministicExportIgnoresTheClock) {
   EXPECT_TRUE(std::holds_alternative<selvo::pdf::Timestamp::Utc>(options.timestamp->zone));
   EXPECT_TRUE(options.tagged);
   EXPECT_FALSE(options.page_ranges);
-  EXPECT_FALSE(options.standards.ua1);
+  EXPECT_FALSE(options.standards.ua);
+  EXPECT_FALSE(options.standards.pdfa);
+  EXPECT_EQ(options.standards.version, selvo::pdf::PdfVersion::Pdf17);
 }
 
 TEST(ExportOptions, NormalExportTakesTheWholeSecond) {
@@ -89,8 +91,16 @@ TEST(ExportOptions, NormalExportTakesTheWholeSecond) {
   EXPECT_EQ(options.timestamp->datetime, expected);
   ASSERT_TRUE(options.creator && *options.creator);
   EXPECT_EQ(**options.creator, "Pilvar 1.8.3");
-  EXPECT_TRUE(options.standards.ua1);
+  EXPECT_TRUE(options.standards.ua);
+  EXPECT_EQ(options.standards.pdfa, selvo::pdf::PdfALevel::A2b);
+  EXPECT_EQ(options.standards.version, selvo::pdf::PdfVersion::Pdf17);
   EXPECT_TRUE(options.tagged);
+}
+
+TEST(ExportOptions, ArchivalAloneChoosesOnlyPdfA) {
+  const auto options = exporter::options({true, true, false}, 0);
+  EXPECT_EQ(options.standards.pdfa, selvo::pdf::PdfALevel::A2b);
+  EXPECT_FALSE(options.standards.ua);
 }
 
 TEST(ExportOptions, NoTimestampOutsideTheYears) {

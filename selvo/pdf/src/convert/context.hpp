@@ -183,5 +183,9 @@ DiagResult<PatternPaint> convert_tiling(ExportCtx& ctx, const library::Tiling& t
 
 // The diagnostics of a writer that could not finish.
 DiagList convert_writer_error(const WriterError& error, const ExportCtx& ctx);
+// One violation of the chosen standards as the error shown for it, found
+// under `set` while exporting to `version`.
+library::SourceDiagnostic convert_validation_error(const ExportCtx& ctx, const ConformanceSet& set,
+                                                   const Violation& violation, PdfVersion version);
 
 }  // namespace selvo::pdf

@@ -99,7 +99,7 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
                                                                const PdfExportOptions& options, ExportTimings* timings,
                                                                StructTree* structure_out) {
   const auto timing = utils::TimingScope::create("convert document");
-  Document writer(WriterSettings{options.standards.version, !options.readable_output});
+  Document writer(WriterSettings{options.standards.version, !options.readable_output, options.standards.set()});
   ExportCtx ctx(writer, document, options);
 
   for (std::size_t i = 0; i < document.pages.size(); ++i) {
@@ -118,8 +118,7 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
   std::optional<tags::TagData> tag_data;
   std::optional<tags::TagWalk> tag_walk;
   if (options.tagged) {
-    tags::TagTreeBuilder builder(document.info.locale, options.standards.ua1,
-                                 options.standards.ua1 ? "PDF/UA-1" : "");
+    tags::TagTreeBuilder builder(document.info.locale, options.standards.ua, options.standards.set().listed());
     for (const layout::Page& page : document.pages) {
       SELVO_CHECK(builder.visit_frame(page.frame));
     }

@@ -112,7 +112,7 @@ DiagResult<void> collect_link(FrameCtx& ctx, ExportCtx& export_ctx, const librar
 
   // A tiling's cell is an artifact, repeated where the paint is used; its
   // links are dropped with the cell's walk.
-  const bool ua1 = export_ctx.options.standards.ua1;
+  const bool ua1 = export_ctx.options.standards.ua;
   if (export_ctx.tiling && ua1) {
     return utils::unexpected(artifact_link_error(library::Span::detached(), true));
   }

@@ -60,7 +60,8 @@ DiagResult<void> draw_text_run(FrameCtx& ctx, const library::TextItem& text, Sur
   glyphs.reserve(text.glyphs.size());
   for (const library::Glyph& glyph : text.glyphs) {
     glyphs.push_back({glyph.id, glyph.range.start, glyph.range.end, static_cast<float>(glyph.x_advance.get()) * size,
-                      static_cast<float>(glyph.x_offset.get()) * size, static_cast<float>(glyph.y_offset.get()) * size});
+                      static_cast<float>(glyph.x_offset.get()) * size, static_cast<float>(glyph.y_offset.get()) * size,
+                      glyph.span});
   }
   surface.push_transform(writer_transform(ctx.state().transform));
   surface.set_fill(Fill{fill.color, fill.opacity / 255.0f, library::FillRule::NonZero});

@@ -398,6 +398,7 @@ StructNode to_writer(Node node) {
   if (!node.tag) return std::visit([](auto leaf) { return StructNode{leaf}; }, node.leaf);
   StructElement element;
   element.tag = std::move(*node.tag);
+  element.span = node.span;
   for (Node& child : node.children) element.children.push_back(to_writer(std::move(child)));
   return StructNode{std::move(element)};
 }

@@ -59,7 +59,7 @@ struct TagData {
   // its page is finished.
   std::vector<std::optional<AnnotationId>> annotations;
   bool ua1 = false;
-  // "PDF/UA-1", the chosen standards in list form for messages.
+  // The chosen standards in list form for messages ("PDF/A-2b, PDF/UA-1").
   std::string standards;
 };
 

@@ -85,6 +85,14 @@ void Surface::begin_artifact(std::string_view subtype, std::optional<std::array<
     content_ += "/Artifact BMC\n";
     return;
   }
+  // Headers and footers are told apart from other artifacts only from 1.7 on.
+  if (subtype == "Pagination" && document_->settings_.version < PdfVersion::Pdf17) {
+    Violation v;
+    v.kind = ViolationKind::AccessibilityVersion;
+    v.feature = AccessibleFeature::HeadersFooters;
+    v.location = location_;
+    document_->report(std::move(v), false, true);
+  }
   content_ += "/Artifact <<";
   if (!subtype.empty()) content_ += "/Type /" + std::string(subtype);
   if (bbox) {
@@ -180,6 +188,7 @@ std::string Surface::color_space(const Separation& separation) {
     if (separations_[i] == separation) return "CS" + std::to_string(i);
   }
   separations_.push_back(separation);
+  report_spot(separation);
   return "CS" + std::to_string(separations_.size() - 1);
 }
 
@@ -203,6 +212,7 @@ void Surface::color_op(const WriterColor& color, bool stroke) {
           component(c.b);
           op(stroke ? "RG" : "rg");
         } else if constexpr (std::is_same_v<T, Cmyk>) {
+          report_cmyk();
           component(c.c);
           component(c.m);
           component(c.y);
@@ -218,7 +228,9 @@ void Surface::color_op(const WriterColor& color, bool stroke) {
           // chosen anew every time; a gradient's opacities mask what it
           // paints.
           current.reset();
+          if (c.gradient && c.gradient->space == ImageSpace::Cmyk) report_cmyk();
           if (c.gradient && c.gradient->has_opacity()) {
+            report_transparency();
             const std::string key = resource_key(masks_, "M", document_->opacity_mask_ref(c.gradient));
             document_->writer_.write_name(content_, key);
             op(" gs");
@@ -237,6 +249,7 @@ void Surface::set_alpha(std::uint8_t fill_alpha, std::uint8_t stroke_alpha) {
   if (state.fill_alpha == fill_alpha && state.stroke_alpha == stroke_alpha) return;
   state.fill_alpha = fill_alpha;
   state.stroke_alpha = stroke_alpha;
+  if (fill_alpha < 255 || stroke_alpha < 255) report_transparency();
   std::size_t index = 0;
   while (index < alphas_.size() && alphas_[index] != std::pair(fill_alpha, stroke_alpha)) ++index;
   if (index == alphas_.size()) alphas_.emplace_back(fill_alpha, stroke_alpha);
@@ -341,6 +354,8 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
   if (glyphs.empty() || !(size > 0)) return;
   FontData& data = document_->font(font);
   const bool rtl = right_to_left(glyphs, text);
+  std::string missing;
+  std::optional<syntax::Span> missing_at;
   for (const WriterGlyph& glyph : glyphs) {
     const std::uint32_t start = std::min<std::uint32_t>(glyph.text_start, static_cast<std::uint32_t>(text.size()));
     const std::uint32_t end = std::clamp<std::uint32_t>(glyph.text_end, start, static_cast<std::uint32_t>(text.size()));
@@ -349,6 +364,18 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
     // characters of each line as drawn, a ligature's characters included;
     // so a ligature of such a run names its characters in drawing order.
     data.use(glyph.id, rtl ? reversed(shown) : std::string(shown));
+    if (glyph.id == 0) {
+      missing += shown;
+      if (!missing_at && !glyph.span.is_detached()) missing_at = glyph.span;
+    }
+  }
+  if (!missing.empty()) {
+    Violation v;
+    v.kind = ViolationKind::MissingGlyph;
+    v.text = std::move(missing);
+    v.font = font;
+    v.location = missing_at ? missing_at : location_;
+    document_->report(std::move(v), true, true);
   }
   const bool bitmap = data.outlines == Outlines::Bitmap;
   if (!bitmap && std::find(fonts_.begin(), fonts_.end(), font) == fonts_.end()) {
@@ -467,8 +494,23 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
 
 // ---- The document ------------------------------------------------------------------
 
-Document::Document(WriterSettings settings)
-    : settings_(settings), writer_(Limits::of(settings.version)) {}
+namespace {
+
+// The version's limits, and under the first three parts of PDF/A their own
+// smaller ones for strings and saved graphics states.
+Limits writer_limits(const WriterSettings& settings) {
+  Limits limits = Limits::of(settings.version);
+  if (settings.conformance.pdfa && pdfa_part(*settings.conformance.pdfa) < 4) {
+    constexpr std::size_t kArchivalString = 32767;
+    limits.max_string = std::min(limits.max_string.value_or(kArchivalString), kArchivalString);
+    limits.max_graphics_depth = 28;
+  }
+  return limits;
+}
+
+}  // namespace
+
+Document::Document(WriterSettings settings) : settings_(settings), writer_(writer_limits(settings)) {}
 
 Document::~Document() = default;
 
@@ -598,11 +640,16 @@ std::string Surface::pattern_name(const PatternPaint& paint) {
 
 void Surface::draw_image(const WriterImage& image, float width, float height) {
   if (!image || !(width > 0) || !(height > 0)) return;
+  if (image->has_alpha) report_transparency();
+  if (image->interpolate) report(ViolationKind::SmoothScaling, true, false);
+  if (image->space == ImageSpace::Cmyk && !image->icc) report_cmyk();
   draw_xobject(document_->image_ref(image), width, height);
 }
 
 void Surface::draw_pdf_page(const WriterPdf& pdf, std::size_t page, float width, float height) {
   if (!pdf || !(width > 0) || !(height > 0)) return;
+  // What the page holds cannot be checked against the standards.
+  report(ViolationKind::EmbeddedPdf, true, true);
   draw_xobject(document_->pdf_page_ref(pdf, page, location_), width, height);
 }
 
@@ -711,6 +758,26 @@ std::string_view label_style_name(PageLabel::Style style) {
 
 }  // namespace
 
+namespace {
+
+// The violation of the standards' limits that a crossed limit of the
+// format is; none for nesting, which only the format limits.
+std::optional<ViolationKind> limit_violation(LimitKind kind) {
+  switch (kind) {
+    case LimitKind::String: return ViolationKind::StringTooLong;
+    case LimitKind::Name: return ViolationKind::NameTooLong;
+    case LimitKind::Array: return ViolationKind::ArrayTooLong;
+    case LimitKind::Dict: return ViolationKind::DictTooLarge;
+    case LimitKind::Number: return ViolationKind::NumberTooLarge;
+    case LimitKind::Objects: return ViolationKind::TooManyObjects;
+    case LimitKind::GraphicsDepth: return ViolationKind::NestingTooDeep;
+    case LimitKind::Nesting: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::string pdf_date_string(const PdfDate& date) {
   char year[8];
   std::snprintf(year, sizeof year, "%04u", static_cast<unsigned>(date.year));
@@ -753,6 +820,11 @@ std::string xmp_date_string(const PdfDate& date) {
 
 utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   if (open_) utils::fault("the document was finished with an open page");
+  validate_document();
+  // Violations in the order of their kinds, each kind in the order found.
+  std::stable_sort(violations_.begin(), violations_.end(),
+                   [](const Violation& a, const Violation& b) { return a.kind < b.kind; });
+  if (!violations_.empty()) return utils::unexpected(WriterError{Violations{std::move(violations_)}});
 
   // Numbers: catalog, page tree, info, metadata, the objects numbered
   // while drawing (fonts drawn with, images, patterns, forms), then each
@@ -822,11 +894,12 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     catalog.set("MarkInfo", std::move(mark_info));
     catalog.set("StructTreeRoot", structure_objects.front().ref);
   }
-  if (metadata_.direction == TextDirection::RightToLeft) {
-    Dict preferences;
-    preferences.set("Direction", name("R2L"));
-    catalog.set("ViewerPreferences", std::move(preferences));
-  }
+  Dict preferences;
+  if (metadata_.direction == TextDirection::RightToLeft) preferences.set("Direction", name("R2L"));
+  // Accessible files show their title, not their file name.
+  if (settings_.conformance.ua) preferences.set("DisplayDocTitle", true);
+  if (!preferences.empty()) catalog.set("ViewerPreferences", std::move(preferences));
+  write_conformance(catalog, objects);
   bool any_label = false;
   for (const PageData& page : pages_) any_label = any_label || page.settings.label.has_value();
   if (any_label) {
@@ -886,7 +959,7 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   Dict metadata_dict;
   metadata_dict.set("Type", name("Metadata")).set("Subtype", name("XML"));
   // Left uncompressed so that tools reading only the packet find it.
-  objects.push_back({metadata_ref, std::move(metadata_dict), xmp_packet(metadata_), false});
+  objects.push_back({metadata_ref, std::move(metadata_dict), xmp_packet(metadata_, settings_.conformance), false});
 
   for (std::size_t i = 0; i < pages_.size(); ++i) {
     PageData& page = pages_[i];
@@ -946,7 +1019,15 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     writer_.write(out, value);
     out += "\nendobj\n";
   }
-  if (writer_.violation) return utils::unexpected(WriterError{LimitError{*writer_.violation}});
+  if (writer_.violation) {
+    if (const std::optional<ViolationKind> kind = limit_violation(*writer_.violation); kind && settings_.conformance.pdfa) {
+      Violation v;
+      v.kind = *kind;
+      report(std::move(v), true, false);
+      return utils::unexpected(WriterError{Violations{std::move(violations_)}});
+    }
+    return utils::unexpected(WriterError{LimitError{*writer_.violation}});
+  }
 
   // The identifier: from the given ident when there is one, and from the
   // file's own bytes, so that the same document always gets the same one.

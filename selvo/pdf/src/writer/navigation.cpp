@@ -88,6 +88,8 @@ Array Document::write_annotations(std::size_t page, const std::vector<LinkAnnota
     }
     Dict dict;
     dict.set("Type", name("Annot")).set("Subtype", name("Link"));
+    // Archival files print their annotations.
+    if (settings_.conformance.pdfa) dict.set("F", 4);
     // The page's height turns y-down rectangles into the file's space.
     const float page_height = pages_[page].settings.height;
     float left = INFINITY, bottom = INFINITY, right = -INFINITY, top = -INFINITY;

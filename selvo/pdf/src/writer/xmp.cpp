@@ -36,7 +36,48 @@ void list(std::string& out, std::string_view element, std::string_view kind, con
 
 }  // namespace
 
-std::string xmp_packet(const Metadata& metadata) {
+namespace {
+
+// PDF/A parts 2 and 3 take properties of other schemas only when the packet
+// describes them; the PDF/UA identification is one.
+constexpr std::string_view kUaExtension =
+    "<rdf:Description rdf:about=\"\" xmlns:pdfaExtension=\"http://www.aiim.org/pdfa/ns/extension/\" "
+    "xmlns:pdfaSchema=\"http://www.aiim.org/pdfa/ns/schema#\" "
+    "xmlns:pdfaProperty=\"http://www.aiim.org/pdfa/ns/property#\">\n"
+    "<pdfaExtension:schemas><rdf:Bag><rdf:li rdf:parseType=\"Resource\">\n"
+    "<pdfaSchema:schema>PDF/UA Universal Accessibility Schema</pdfaSchema:schema>\n"
+    "<pdfaSchema:namespaceURI>http://www.aiim.org/pdfua/ns/id/</pdfaSchema:namespaceURI>\n"
+    "<pdfaSchema:prefix>pdfuaid</pdfaSchema:prefix>\n"
+    "<pdfaSchema:property><rdf:Seq><rdf:li rdf:parseType=\"Resource\">\n"
+    "<pdfaProperty:name>part</pdfaProperty:name>\n"
+    "<pdfaProperty:valueType>Integer</pdfaProperty:valueType>\n"
+    "<pdfaProperty:category>internal</pdfaProperty:category>\n"
+    "<pdfaProperty:description>Indicates, which part of ISO 14289 standard is followed</pdfaProperty:description>\n"
+    "</rdf:li></rdf:Seq></pdfaSchema:property>\n"
+    "</rdf:li></rdf:Bag></pdfaExtension:schemas>\n"
+    "</rdf:Description>\n";
+
+void identification(std::string& out, const ConformanceSet& conformance) {
+  if (conformance.pdfa) {
+    const PdfALevel level = *conformance.pdfa;
+    out += "<rdf:Description rdf:about=\"\" xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">\n";
+    out += "<pdfaid:part>" + std::to_string(pdfa_part(level)) + "</pdfaid:part>\n";
+    if (const std::optional<char> letter = pdfa_conformance(level)) {
+      out += "<pdfaid:conformance>" + std::string(1, *letter) + "</pdfaid:conformance>\n";
+    }
+    if (pdfa_part(level) == 4) out += "<pdfaid:rev>2020</pdfaid:rev>\n";
+    out += "</rdf:Description>\n";
+    if (conformance.ua && pdfa_part(level) < 4) out += kUaExtension;
+  }
+  if (conformance.ua) {
+    out += "<rdf:Description rdf:about=\"\" xmlns:pdfuaid=\"http://www.aiim.org/pdfua/ns/id/\">\n"
+           "<pdfuaid:part>1</pdfuaid:part>\n</rdf:Description>\n";
+  }
+}
+
+}  // namespace
+
+std::string xmp_packet(const Metadata& metadata, const ConformanceSet& conformance) {
   const std::string lang = metadata.language.value_or("");
   std::string out =
       "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
@@ -50,7 +91,17 @@ std::string xmp_packet(const Metadata& metadata) {
   if (metadata.description && !metadata.description->empty()) {
     alternative(out, "dc:description", *metadata.description, lang);
   }
-  if (!metadata.authors.empty()) list(out, "dc:creator", "Seq", metadata.authors);
+  if (!metadata.authors.empty()) {
+    // Archival readers compare the one author entry of the information
+    // dictionary, the names joined, with the list's only item.
+    if (conformance.pdfa) {
+      std::string joined;
+      for (const std::string& author : metadata.authors) joined += (joined.empty() ? "" : ", ") + author;
+      list(out, "dc:creator", "Seq", {joined});
+    } else {
+      list(out, "dc:creator", "Seq", metadata.authors);
+    }
+  }
   if (!metadata.keywords.empty()) {
     list(out, "dc:subject", "Bag", metadata.keywords);
     std::string joined;
@@ -66,7 +117,9 @@ std::string xmp_packet(const Metadata& metadata) {
     out += "<xmp:CreateDate>" + date + "</xmp:CreateDate>\n<xmp:ModifyDate>" + date + "</xmp:ModifyDate>\n";
   }
   if (metadata.ident) out += "<xmpMM:DocumentID>" + escape_xml(*metadata.ident) + "</xmpMM:DocumentID>\n";
-  out += "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
+  out += "</rdf:Description>\n";
+  identification(out, conformance);
+  out += "</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
   return out;
 }
 

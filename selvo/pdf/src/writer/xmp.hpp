@@ -8,6 +8,8 @@
 
 namespace selvo::pdf {
 
-std::string xmp_packet(const Metadata& metadata);
+// The identification of the chosen standards goes with it: the PDF/A part
+// and conformance and the PDF/UA part.
+std::string xmp_packet(const Metadata& metadata, const ConformanceSet& conformance);
 
 }  // namespace selvo::pdf

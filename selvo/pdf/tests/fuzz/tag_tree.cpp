@@ -168,9 +168,13 @@ class Fuzz final {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   selvo::pdf::PdfExportOptions options;
-  options.standards.ua1 = (data[0] & 1) != 0;
+  options.standards.ua = (data[0] & 1) != 0;
+  if ((data[0] & 2) != 0) options.standards.pdfa = selvo::pdf::PdfALevel::A2b;
+  options.timestamp = selvo::pdf::Timestamp{*selvo::library::Datetime::from_ymd(2026, 1, 1), {}};
   try {
-    const selvo::layout::PagedDocument document = Fuzz(data + 1, size - 1).build();
+    selvo::layout::PagedDocument document = Fuzz(data + 1, size - 1).build();
+    // A title, so that exports under the standards go on to be written.
+    document.info.title = selvo::library::Str("Fuzz");
     (void)selvo::pdf::write_pdf(document, options);
   } catch (const selvo::utils::InternalError& fault) {
     static constexpr std::string_view kCellFaults[] = {"assertion failed", "outside the table", "unreachable",

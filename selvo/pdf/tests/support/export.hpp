@@ -19,6 +19,18 @@ inline PdfExportOptions untagged(bool readable = false) {
   return options;
 }
 
+// Options for an export under the standards, dated (PDF/A asks for a
+// date) and with a fixed identifier.
+inline PdfExportOptions under_standards(const std::vector<PdfStandard>& list, bool dated = true) {
+  PdfExportOptions options;
+  auto standards = PdfStandards::create(list);
+  if (!standards) ADD_FAILURE() << standards.error().message;
+  options.standards = standards ? *standards : PdfStandards{};
+  if (dated) options.timestamp = Timestamp{*library::Datetime::from_ymd(2026, 1, 1), Timestamp::Utc{}};
+  options.ident = "standards-test";
+  return options;
+}
+
 inline std::vector<std::uint8_t> export_ok(const selvo::layout::PagedDocument& document, const PdfExportOptions& options) {
   auto result = write_pdf(document, options);
   if (!result) {

@@ -140,7 +140,9 @@ std::string diagnostics_text(const DiagList& list) {
 // written file passes the checks.
 void run_case(const Case& c) {
   DocBuilder builder;
-  const selvo::layout::PagedDocument document = c.build(builder);
+  selvo::layout::PagedDocument document = c.build(builder);
+  // PDF/UA-1 asks for a title, which the tag trees do not depend on.
+  if (c.ua1 && !document.info.title) document.info.title = Str("Corpus");
 
   std::string text = "== pre-pass\n";
   tags::TagTreeBuilder pre(document.info.locale, c.ua1, c.ua1 ? "PDF/UA-1" : "");
@@ -160,7 +162,7 @@ void run_case(const Case& c) {
 
   PdfExportOptions options;
   options.readable_output = true;
-  options.standards.ua1 = c.ua1;
+  options.standards.ua = c.ua1;
   StructTree structure;
   const auto exported = export_document(document, options, nullptr, &structure);
   if (exported) {
@@ -169,6 +171,8 @@ void run_case(const Case& c) {
     EXPECT_EQ(check.status, 0) << check.output;
     EXPECT_EQ(testing::check_structure(*exported), "");
   } else {
+    // A structure the writer refused under the standards is still shown.
+    if (!structure.children.empty()) text += "== structure\n" + tags::dump_structure(structure);
     text += "== diagnostics\n" + diagnostics_text(exported.error());
   }
   testing::expect_golden(text, std::string("tags/") + c.name + ".txt");
@@ -201,7 +205,7 @@ TEST(Corpus, Deterministic) {
   for (const Case& c : cases) {
     DocBuilder first, second;
     PdfExportOptions options;
-    options.standards.ua1 = c.ua1;
+    options.standards.ua = c.ua1;
     const auto a = write_pdf(c.build(first), options);
     const auto b = write_pdf(c.build(second), options);
     ASSERT_EQ(a.has_value(), b.has_value()) << c.name;

@@ -339,5 +339,16 @@ TEST(Corpus, RoleMap) {
   }
 }
 
+// Structure errors name every chosen standard, the PDF/A level first.
+TEST(Corpus, StructureErrorsNameEveryChosenStandard) {
+  DocBuilder b;
+  b.wrap(b.make(model::ListElem{}), [&] { b.text("loose text"); });
+  PdfExportOptions options;
+  options.standards = *PdfStandards::create(std::array{PdfStandard::A2b, PdfStandard::Ua1});
+  const auto exported = write_pdf(b.finish(), options);
+  ASSERT_FALSE(exported);
+  EXPECT_EQ(std::string(exported.error()[0].message.view()), "PDF/A-2b, PDF/UA-1 error: invalid list (L) structure");
+}
+
 }  // namespace
 }  // namespace selvo::pdf

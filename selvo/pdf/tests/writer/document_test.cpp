@@ -41,7 +41,7 @@ TEST(PathBuilder, RefusesPathsWithoutTwoSegmentsOrWithNonFinitePoints) {
 }
 
 TEST(Document, WritesAnEmptyPageThatChecksClean) {
-  Document document({PdfVersion::Pdf17, false});
+  Document document({PdfVersion::Pdf17, false, {}});
   document.start_page({200, 100, std::nullopt, std::nullopt});
   document.finish_page();
   const auto bytes = finish(std::move(document));
@@ -52,7 +52,7 @@ TEST(Document, WritesAnEmptyPageThatChecksClean) {
 }
 
 TEST(Document, DrawsFillsStrokesAndOpacityOnce) {
-  Document document({PdfVersion::Pdf17, false});
+  Document document({PdfVersion::Pdf17, false, {}});
   Surface& surface = document.start_page({100, 100, std::nullopt, std::nullopt});
   surface.set_fill(Fill{Rgb{255, 0, 0}, 0.5f, library::FillRule::EvenOdd});
   surface.set_stroke(StrokeStyle{Cmyk{0, 0, 0, 255}, 2, 4, library::LineCap::Round, library::LineJoin::Bevel, 1,
@@ -88,7 +88,7 @@ TEST(Document, PoppingMoreThanPushedIsAnInternalFault) {
 }
 
 TEST(Document, ReportsTheFirstLimitCrossed) {
-  Document document({PdfVersion::Pdf14, false});
+  Document document({PdfVersion::Pdf14, false, {}});
   Surface& surface = document.start_page({100, 100, std::nullopt, std::nullopt});
   for (int i = 0; i < 29; ++i) surface.push_transform({1, 0, 0, 1, 0, 0});
   for (int i = 0; i < 29; ++i) surface.pop();

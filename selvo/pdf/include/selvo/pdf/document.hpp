@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "selvo/library/visualize/stroke.hpp"
 #include "selvo/pdf/object.hpp"
 #include "selvo/pdf/resources.hpp"
+#include "selvo/pdf/standards.hpp"
 #include "selvo/pdf/structure.hpp"
 #include "selvo/utils/expected.hpp"
 
@@ -31,6 +33,9 @@ struct WriterSettings {
   PdfVersion version = PdfVersion::Pdf17;
   // Flate-compressed streams; off gives a readable file.
   bool compress = true;
+  // The standards whose rules the writer checks and whose identification,
+  // output intent and metadata it writes.
+  ConformanceSet conformance;
 };
 
 // ---- Colours and paint ------------------------------------------------------
@@ -144,6 +149,8 @@ struct WriterGlyph {
   float x_advance = 0;  // points
   float x_offset = 0;
   float y_offset = 0;  // upwards
+  // Where the glyph's text comes from, for the errors found later.
+  syntax::Span span = syntax::Span::detached();
 };
 
 // ---- Pages --------------------------------------------------------------------
@@ -230,6 +237,61 @@ struct EmbeddedFile {
 // without separators, parameters after ';' allowed), or none.
 std::optional<std::string> mime_type(std::string_view text);
 
+// A rule of the chosen standards that the document breaks, in the order
+// the kinds are reported.
+enum class ViolationKind : std::uint8_t {
+  StringTooLong,
+  NameTooLong,
+  ArrayTooLong,
+  DictTooLarge,
+  NumberTooLarge,
+  TooManyObjects,
+  NestingTooDeep,
+  PostScript,
+  CmykWithoutProfile,
+  SpotColorant,
+  MissingGlyph,
+  NoCodePoint,
+  DisallowedCodePoint,
+  PrivateUseCodePoint,
+  RestrictiveLicense,
+  NoLanguage,
+  NoTitle,
+  NoAltText,
+  HeadingWithoutTitle,
+  NoOutline,
+  AnnotationWithoutAlt,
+  NoDate,
+  Transparency,
+  SmoothScaling,
+  EmbeddedFile,
+  NoTags,
+  EmbeddedPdf,
+  AccessibilityVersion,
+};
+
+// What is wrong with an embedded file.
+enum class FileViolation : std::uint8_t { Attached, NoDate, NoDescription, NoMimeType };
+// What cannot be made accessible in the file's version.
+enum class AccessibleFeature : std::uint8_t { Annotations, HeadersFooters, TableHeaderCell };
+
+struct Violation {
+  ViolationKind kind = ViolationKind::NoTitle;
+  // The standards of the chosen set that make the rule.
+  ConformanceSet set;
+  // Where the offending thing was drawn, when known.
+  std::optional<syntax::Span> location;
+  std::string text;                   // the text a glyph is missing for
+  std::optional<FontId> font;         // glyphs and licences
+  Colorant colorant;                  // spot colorants
+  char32_t character = 0;             // disallowed and private-use code points
+  FileViolation file = FileViolation::Attached;
+  AccessibleFeature feature = AccessibleFeature::Annotations;
+};
+struct Violations {
+  std::vector<Violation> list;
+};
+
 class Document;
 
 // The content of one page.
@@ -287,6 +349,15 @@ class Surface final {
     Matrix ctm{1, 0, 0, 1, 0, 0};       // from the surface's own y-down space
   };
 
+  // Violations of the chosen standards by what is drawn next (in
+  // validate.cpp): at the current location, a spot colorant against its
+  // earlier fallbacks, device inks, transparency where the level forbids
+  // it.
+  void report(ViolationKind kind, bool pdfa, bool ua);
+  void report_spot(const Separation& separation);
+  void report_cmyk();
+  void report_transparency();
+
   void save();
   void apply_fill(const Fill& fill);
   void apply_stroke(const StrokeStyle& stroke);
@@ -331,7 +402,8 @@ struct EmbeddedPdfError {
   std::optional<syntax::Span> location;
   std::string version;  // the file's, for VersionTooHigh ("1.7")
 };
-using WriterError = std::variant<FontError, LimitError, EmbeddedPdfError>;
+
+using WriterError = std::variant<FontError, LimitError, EmbeddedPdfError, Violations>;
 
 enum class TextDirection : std::uint8_t { LeftToRight, RightToLeft };
 
@@ -396,6 +468,12 @@ class Document final {
   std::shared_ptr<WriterTiling> finish_tiling();
   void discard_tiling();
 
+  // Records that the document breaks a rule of the chosen standards, made
+  // by the chosen ones among PDF/A (`pdfa`) and PDF/UA-1 (`ua`); nothing
+  // when none of them makes it. The same rule broken by the same thing at
+  // the same place is kept once.
+  void report(Violation violation, bool pdfa, bool ua);
+
   // A number for an object written when the document is finished.
   Ref reserve();
   // The image's object, made once per identity.
@@ -447,8 +525,21 @@ class Document final {
   // The shading of the colours, or of the opacities as grey.
   Ref write_gradient(const WriterGradient& gradient, std::vector<IndirectObject>& objects, bool opacity = false);
 
+  // The rules of the whole document that the chosen standards make.
+  void validate_document();
+  void report_glyph_texts();
+  void report_font_licenses();
+  void report_structure(const std::vector<StructNode>& nodes);
+  // The catalog's output intent with the embedded sRGB profile (PDF/A) and
+  // the reader's preference to show the title (PDF/UA-1).
+  void write_conformance(Dict& catalog, std::vector<IndirectObject>& objects);
+
   WriterSettings settings_;
   ObjectWriter writer_;
+  std::vector<Violation> violations_;
+  std::set<std::string> violation_keys_;
+  // Each spot colorant with the fallback it was first drawn with.
+  std::vector<std::pair<Colorant, RegularColor>> colorants_;
   std::vector<std::unique_ptr<FontData>> fonts_;
   std::vector<PageData> pages_;
   std::uint32_t next_ref_ = 5;  // after the catalog, page tree, info and metadata

@@ -12,15 +12,9 @@
 #include "selvo/library/diag.hpp"
 #include "selvo/library/foundations/datetime.hpp"
 #include "selvo/pdf/document.hpp"
+#include "selvo/pdf/standards.hpp"
 
 namespace selvo::pdf {
-
-// The validated standards of an export. Only the version is chosen so far;
-// the PDF/A and PDF/UA validators come with their checks.
-struct PdfStandards {
-  PdfVersion version = PdfVersion::Pdf17;
-  bool ua1 = false;
-};
 
 struct Timestamp {
   struct Utc {};

@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "selvo/syntax/span.hpp"
+
 namespace selvo::pdf {
 
 // In the writer's order of structure types; Hn is one type with a level.
@@ -96,6 +98,8 @@ struct StructNode;
 struct StructElement {
   StructTag tag;
   std::vector<StructNode> children;
+  // The element the tag was made for, for errors about it.
+  syntax::Span span = syntax::Span::detached();
 };
 
 struct StructNode {
