@@ -35,8 +35,8 @@ const layout::PagedDocument& photographs() {
             pdf::testing::encode_image(samples, kWidth, kHeight, bands, jpeg ? ".jpg" : ".png"),
             jpeg ? visualize::ExchangeFormat::Jpg : visualize::ExchangeFormat::Png);
         page.frame.push(Point{Abs::pt(40 + (i % 2) * 260.0), Abs::pt(60 + (i / 2) * 380.0)},
-                        ImageItem{visualize::image_payload(pdf::testing::raster_image(raster)),
-                                  Size{Abs::pt(240), Abs::pt(180)}, Span::detached()});
+                        visualize::image_item(pdf::testing::raster_image(raster), Size{Abs::pt(240), Abs::pt(180)},
+                                              Span::detached()));
       }
       out.pages.push_back(std::move(page));
     }
