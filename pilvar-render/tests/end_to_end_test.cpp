@@ -211,6 +211,40 @@ TEST_P(EndToEnd, ArchivalExportIsIdentifiedAndEmbedsItsFonts) {
   std::filesystem::remove(pdf);
 }
 
+// An accessible export of the same inputs passes the PDF/UA-1 checks: the
+// rules and borders of tables are artifacts, not content of the table.
+TEST_P(EndToEnd, AccessibleExportPassesItsChecks) {
+  const FileCase& c = GetParam();
+  core::ConvertOptions options;
+  options.pdf_ua = true;  // formulas then carry their source as alternative text
+  const std::string input = c.make != nullptr ? c.make() : std::string(c.text);
+  auto read = tools::prepare_bytes(std::vector<std::uint8_t>(input.begin(), input.end()), c.name, options);
+  ASSERT_TRUE(read) << read.error();
+  const PreparedDoc& prepared = *read;
+  ASSERT_TRUE(prepared.accessible);
+  RenderSettings settings;
+  settings.system_fonts = false;
+  settings.deterministic = true;
+  auto result = convert::render_prepared(prepared, settings);
+  if (c.make == &two_page_pdf) {
+    // An added page's structure cannot be checked either.
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code, ConvertError::Code::StandardEmbeddedPdf) << result.error().render.message;
+    return;
+  }
+  ASSERT_TRUE(result) << result.error().code_text() << ": " << result.error().render.message << " "
+                      << result.error().render.detail.value_or("");
+  const std::filesystem::path pdf =
+      std::filesystem::path(::testing::TempDir()) / ("accessible-" + std::string(c.name) + ".pdf");
+  {
+    std::ofstream out(pdf, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(result->pdf->data()), static_cast<std::streamsize>(result->pdf->size()));
+  }
+  const Tool check = run("qpdf --check '" + pdf.string() + "'");
+  EXPECT_EQ(check.status, 0) << check.output;
+  std::filesystem::remove(pdf);
+}
+
 // A form feed starts a new page: two page runs to lay out side by side.
 const char* const kPagedText = "First page text.\n\fSecond page text.\n\fThird page text.\n";
 

@@ -1,6 +1,7 @@
 // pilvar-render-file INPUT OUTPUT.pdf: renders one file with default options
 // and writes its PDF (--deterministic: no clock or automatic identifier in
-// it; --debug: Selvo's own warnings on the error stream). A developer's tool, not a feature of the program; on
+// it; --debug: Selvo's own warnings on the error stream; --archival and
+// --accessible: PDF/A-2b and PDF/UA-1). A developer's tool, not a feature of the program; on
 // failure it prints the error's message and exits with 1.
 
 #include <cstdio>
@@ -24,21 +25,25 @@ void print_debug(std::string_view target, std::string_view message) {
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
   pilvar::render::RenderSettings settings;
+  pilvar::core::ConvertOptions options;
   while (!args.empty() && args.front().starts_with("--")) {
     if (args.front() == "--debug") {
       pilvar::render::log::set_debug_sink(print_debug);
     } else if (args.front() == "--deterministic") {
       settings.deterministic = true;
+    } else if (args.front() == "--archival") {
+      options.pdf_a = true;
+    } else if (args.front() == "--accessible") {
+      options.pdf_ua = true;
     } else {
       break;
     }
     args.erase(args.begin());
   }
   if (args.size() != 2) {
-    std::cerr << "usage: pilvar-render-file [--debug] [--deterministic] INPUT OUTPUT.pdf\n";
+    std::cerr << "usage: pilvar-render-file [--debug] [--deterministic] [--archival] [--accessible] INPUT OUTPUT.pdf\n";
     return 2;
   }
-  const pilvar::core::ConvertOptions options;
   auto prepared = pilvar::render::tools::prepare_file(std::string(args[0]), options);
   if (!prepared) {
     std::cerr << prepared.error() << '\n';

@@ -364,6 +364,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"(pvr-csv-cell(\"a\"), pvr-data-cell((t: \"u\", s: \"url\")), pvr-cell-body(\"b\"), pvr-cell-body((cs: 2)))",
              "(\"a\", link(dest: \"u\", body: [u]), \"b\", \"\")"},
         // Code: pieces of `group` clusters.
+        // An output with its note: the note's function is defined before
+        // the output's, which calls it.
+        Case{"type(pvr-nb-output(\"x\", note: [trimmed]))", "content"},
         Case{"pvr-code-split(\"abcde\", 2)", "sequence(box(body: [ab]), box(body: [cd]), box(body: [e]))"},
         Case{"pvr-code-split(\"ab\", 8)", "sequence(box(body: [ab]), box())"},
         // Dates: the world's day, short or in the generator's long pattern.

@@ -84,13 +84,18 @@ tags::BBoxRect page_box(const FrameCtx& ctx, library::Point min, library::Point 
   return box;
 }
 
-// Draws one item inside its own marked content when the output is tagged;
-// `box` measures the item only then.
+// Draws one item inside its own marked content when the output is tagged
+// (a shape as an artifact); `box` measures the item only then.
 template <class Box, class Draw>
 DiagResult<void> marked_item(FrameCtx& ctx, ExportCtx& export_ctx, Surface& surface, Box box,
-                             const library::TextItem* text, Draw draw) {
+                             const library::TextItem* text, Draw draw, bool shape = false) {
   if (export_ctx.tags == nullptr || !ctx.page) return draw();
-  export_ctx.tags->begin_item(surface, static_cast<std::uint32_t>(*ctx.page), box(), text);
+  const auto page = static_cast<std::uint32_t>(*ctx.page);
+  if (shape) {
+    export_ctx.tags->begin_shape(surface, page, box());
+  } else {
+    export_ctx.tags->begin_item(surface, page, box(), text);
+  }
   auto result = draw();
   export_ctx.tags->end_item(surface);
   return result;
@@ -154,8 +159,9 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
               const library::Rect rect = library::bbox(shape->geometry, shape->stroke ? &*shape->stroke : nullptr);
               return page_box(ctx, rect.min, rect.max);
             };
-            return marked_item(ctx, export_ctx, surface, box, nullptr,
-                               [&] { return handle_shape(ctx, *shape, surface, export_ctx); });
+            return marked_item(
+                ctx, export_ctx, surface, box, nullptr, [&] { return handle_shape(ctx, *shape, surface, export_ctx); },
+                true);
           } else if constexpr (std::is_same_v<T, library::ElementTag>) {
             // Only page frames hold the tags the pre-pass saw; a tiling's
             // cell is drawn apart from them.

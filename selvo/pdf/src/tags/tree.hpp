@@ -105,6 +105,11 @@ class TagWalk final {
   // `box` is the item's bounding box on the page; `text` is the run drawn,
   // when it is one.
   void begin_item(Surface& surface, std::uint32_t page, const BBoxRect& box, const library::TextItem* text);
+  // Opens marked content for a shape: shapes draw the look of what holds
+  // them (rules, borders, fills), so outside an artifact they are layout
+  // artifacts rather than content of the current group; the box still
+  // counts for the group's bounding box.
+  void begin_shape(Surface& surface, std::uint32_t page, const BBoxRect& box);
   void end_item(Surface& surface);
   // The link group around the current group, for a link annotation drawn
   // there: the group, whether the annotation lies in an artifact, and the

@@ -267,6 +267,16 @@ void TagWalk::begin_item(Surface& surface, std::uint32_t page, const BBoxRect& b
   extend_box(page, box);
 }
 
+void TagWalk::begin_shape(Surface& surface, std::uint32_t page, const BBoxRect& box) {
+  if (artifacts_ > 0) {
+    begin_item(surface, page, box, nullptr);
+    return;
+  }
+  surface.begin_artifact("Layout");
+  extend_box(page, box);
+  marked_ = true;
+}
+
 std::optional<TagWalk::LinkPlace> TagWalk::link_place() const {
   const Groups& groups = data_.groups;
   for (std::optional<GroupId> at = open_.back(); at; at = groups[*at].parent) {

@@ -86,7 +86,8 @@ std::size_t occurrences(const std::string& text, std::string_view part) {
 }
 
 // The outer cell is one background artifact bounded by the cell; the inner
-// cell, drawn inside it, has none of its own.
+// cell, drawn inside it, has none of its own. The shape the tiling fills is
+// a layout artifact of the page.
 TEST(DrawnItems, TilingCellIsOneBoundedArtifact) {
   DocBuilder b;
   PdfExportOptions options;
@@ -94,7 +95,8 @@ TEST(DrawnItems, TilingCellIsOneBoundedArtifact) {
   const std::vector<std::uint8_t> bytes = testing::export_ok(nested_tilings(b), options);
   const std::string text(bytes.begin(), bytes.end());
   EXPECT_EQ(occurrences(text, "/Artifact <</Type /Background /BBox [0 0 30 30]>> BDC"), 1u);
-  EXPECT_EQ(occurrences(text, "/Artifact"), 1u);
+  EXPECT_EQ(occurrences(text, "/Artifact <</Type /Layout>> BDC"), 1u);
+  EXPECT_EQ(occurrences(text, "/Artifact"), 2u);
 }
 
 }  // namespace drawn_corpus_test
