@@ -219,6 +219,12 @@ TEST_P(EndToEnd, AccessibleExportPassesItsChecks) {
   options.pdf_ua = true;  // formulas then carry their source as alternative text
   const std::string input = c.make != nullptr ? c.make() : std::string(c.text);
   auto read = tools::prepare_bytes(std::vector<std::uint8_t>(input.begin(), input.end()), c.name, options);
+  if (c.make == &two_page_pdf) {
+    // An added page's structure cannot be checked: refused before typesetting.
+    ASSERT_FALSE(read);
+    EXPECT_TRUE(std::string_view(read.error()).starts_with("engine.standard_embedded_pdf")) << read.error();
+    return;
+  }
   ASSERT_TRUE(read) << read.error();
   const PreparedDoc& prepared = *read;
   ASSERT_TRUE(prepared.accessible);
@@ -226,12 +232,6 @@ TEST_P(EndToEnd, AccessibleExportPassesItsChecks) {
   settings.system_fonts = false;
   settings.deterministic = true;
   auto result = convert::render_prepared(prepared, settings);
-  if (c.make == &two_page_pdf) {
-    // An added page's structure cannot be checked either.
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().code, ConvertError::Code::StandardEmbeddedPdf) << result.error().render.message;
-    return;
-  }
   ASSERT_TRUE(result) << result.error().code_text() << ": " << result.error().render.message << " "
                       << result.error().render.detail.value_or("");
   const std::filesystem::path pdf =
