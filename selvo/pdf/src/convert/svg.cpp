@@ -21,11 +21,11 @@ Matrix svg_matrix(const svg::Affine& m) {
           static_cast<float>(m.d), static_cast<float>(m.e), static_cast<float>(m.f)};
 }
 
-std::optional<Path> svg_path(const svg::PathData& data, const svg::Affine* transform = nullptr) {
-  PathBuilder builder;
+// Appends the path's segments, mapped by `transform`.
+void append_svg_path(PathBuilder& builder, const svg::PathData& data, const svg::Affine& transform) {
   auto point = [&](const svg::SvgPoint& p) {
     double x = p.x, y = p.y;
-    if (transform != nullptr) transform->apply(x, y);
+    transform.apply(x, y);
     return PathPoint{static_cast<float>(x), static_cast<float>(y)};
   };
   for (const svg::Segment& segment : data.segments) {
@@ -36,7 +36,6 @@ std::optional<Path> svg_path(const svg::PathData& data, const svg::Affine* trans
       case svg::Segment::Kind::Close: builder.close(); break;
     }
   }
-  return std::move(builder).finish();
 }
 
 std::uint8_t svg_byte(float value) { return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255)); }
@@ -63,10 +62,9 @@ class SvgDrawer final {
   }
 
  private:
-  // Pushes what the clip path needs; returns the number of pushes. A clip
-  // of several shapes is their union only when they do not overlap in
-  // part: each shape's outline is combined into one path with the
-  // non-zero rule, which is the union when every shape winds one way.
+  // Pushes what the clip path needs; returns the number of pushes. Several
+  // shapes become one path filled by the non-zero rule: their union when
+  // every shape winds the same way, as rectangles and circles do.
   std::size_t push_clip(Surface& surface, const svg::ClipPath& clip) {
     std::size_t pushed = 0;
     if (clip.clip) pushed += push_clip(surface, *clip.clip);
@@ -76,19 +74,7 @@ class SvgDrawer final {
     for (const svg::ClipPath::Shape& shape : clip.shapes) {
       const svg::Affine m = base.then_after(shape.transform);
       if (clip.shapes.size() == 1) rule = shape.rule;
-      for (const svg::Segment& segment : shape.path.segments) {
-        auto point = [&](const svg::SvgPoint& p) {
-          double x = p.x, y = p.y;
-          m.apply(x, y);
-          return PathPoint{static_cast<float>(x), static_cast<float>(y)};
-        };
-        switch (segment.kind) {
-          case svg::Segment::Kind::Move: builder.move_to(point(segment.p[0])); break;
-          case svg::Segment::Kind::Line: builder.line_to(point(segment.p[0])); break;
-          case svg::Segment::Kind::Cubic: builder.cubic_to(point(segment.p[0]), point(segment.p[1]), point(segment.p[2])); break;
-          case svg::Segment::Kind::Close: builder.close(); break;
-        }
-      }
+      append_svg_path(builder, shape.path, m);
     }
     std::optional<Path> path = std::move(builder).finish();
     if (!path) {
@@ -96,13 +82,6 @@ class SvgDrawer final {
       PathBuilder empty;
       empty.push_rect({0, 0}, 0, 0);
       path = std::move(empty).finish();
-      if (!path) {
-        PathBuilder tiny;
-        tiny.move_to({0, 0});
-        tiny.line_to({0, 0});
-        tiny.close();
-        path = std::move(tiny).finish();
-      }
       if (!path) return pushed;
     }
     surface.push_clip(*path, rule);
@@ -156,7 +135,9 @@ class SvgDrawer final {
   }
 
   void path(Surface& surface, const svg::PathNode& node, double alpha) {
-    const std::optional<Path> made = svg_path(node.path);
+    PathBuilder builder;
+    append_svg_path(builder, node.path, svg::Affine{});
+    const std::optional<Path> made = std::move(builder).finish();
     if (!made) return;
     std::optional<Fill> fill;
     if (node.fill) {
