@@ -76,6 +76,35 @@ TEST(SvgExport, DrawsTheTreeAsVectorContent) {
   EXPECT_FALSE(resources.contains("/XObject"));
 }
 
+TEST(SvgExport, OpacityAndMasksBecomeTransparencyGroups) {
+  const std::string text =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"50\">"
+      "<mask id=\"m\"><rect width=\"50\" height=\"50\" fill=\"white\"/></mask>"
+      "<g opacity=\"0.5\"><rect width=\"60\" height=\"50\" fill=\"red\"/><rect x=\"40\" width=\"60\" "
+      "height=\"50\" fill=\"blue\"/></g>"
+      "<rect width=\"100\" height=\"50\" fill=\"green\" mask=\"url(#m)\"/>"
+      "</svg>";
+  auto read = read_back(export_ok(with_image(svg_image(text), Size{Abs::pt(200), Abs::pt(100)}), untagged()));
+  auto resources = read.resolve(read.pages()[0]["/Resources"]);
+  ASSERT_TRUE(resources.contains("/XObject"));
+  auto forms = read.resolve(resources["/XObject"]);
+  ASSERT_EQ(forms.size(), 2u);
+  for (const auto& [key, ref] : forms.items()) {
+    const auto form = read.resolve(ref);
+    EXPECT_EQ(testing::text_of(read.resolve(form["/Group"])["/S"]), "/Transparency") << key;
+  }
+  // One state gives the half opacity, the other the mask.
+  auto states = read.resolve(resources["/ExtGState"]);
+  std::size_t halves = 0, masks = 0;
+  for (const auto& [key, ref] : states.items()) {
+    const auto state = read.resolve(ref);
+    if (state.contains("/ca") && state["/ca"].get<double>() == 0.5) ++halves;
+    if (state.contains("/SMask")) ++masks;
+  }
+  EXPECT_EQ(halves, 1u);
+  EXPECT_EQ(masks, 1u);
+}
+
 TEST(SvgExport, UnusableSizesDrawNothing) {
   const visualize::Image image = svg_image("<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"9\" height=\"9\"/></svg>");
   for (const Size size : {Size{Abs::pt(0), Abs::pt(10)}, Size{Abs::pt(10), Abs::pt(-1)}}) {

@@ -1,8 +1,8 @@
 // SVG drawings as vector content: the tree's groups become pushed
 // transforms and clips, its paths fills and strokes (gradients as shadings,
-// patterns as tilings), its raster images the writer's images. A group's
-// opacity multiplies into the paints below it; masks are not drawn (their
-// content shows unmasked).
+// patterns as tilings), its raster images the writer's images. Groups with
+// an opacity or a mask become transparency groups with a luminosity soft
+// mask.
 
 #include <algorithm>
 #include <cmath>
@@ -48,20 +48,51 @@ class SvgDrawer final {
     surface.push_transform(svg_matrix(group.transform));
     std::size_t pushed = 1;
     if (group.clip) pushed += push_clip(surface, *group.clip);
-    const double inner = alpha * group.opacity;
-    if (inner > 0) {
-      for (const svg::Node& node : group.children) {
-        switch (node.kind) {
-          case svg::Node::Kind::Group: this->group(surface, *node.group, inner); break;
-          case svg::Node::Kind::Path: path(surface, *node.path, inner); break;
-          case svg::Node::Kind::Image: image(surface, *node.image); break;
+    // One path under an opacity takes it in its paints; anything that may
+    // overlap itself, and anything masked, becomes a transparency group.
+    const bool single_path = group.children.size() == 1 && group.children[0].kind == svg::Node::Kind::Path;
+    const bool isolated = (group.opacity < 1 && !single_path) || group.mask;
+    if (group.opacity > 0 && isolated && depth_ <= kMaxNestedCells) {
+      ++depth_;
+      Surface& inner = ctx_.writer.start_tiling(0, 0);
+      children(inner, group, 1);
+      std::shared_ptr<const WriterTiling> content = ctx_.writer.finish_tiling();
+      std::shared_ptr<const WriterTiling> mask;
+      if (group.mask) {
+        Surface& cell = ctx_.writer.start_tiling(0, 0);
+        PathBuilder region;
+        const svg::SvgRect& r = group.mask->region;
+        region.push_rect({static_cast<float>(r.x), static_cast<float>(r.y)}, static_cast<float>(r.width),
+                         static_cast<float>(r.height));
+        if (auto path = std::move(region).finish(); path && group.mask->content) {
+          cell.push_clip(*path, library::FillRule::NonZero);
+          this->group(cell, *group.mask->content, 1);
+          cell.pop();
         }
+        mask = ctx_.writer.finish_tiling();
       }
+      --depth_;
+      surface.draw_group(content, static_cast<float>(alpha * group.opacity), mask);
+    } else if (group.opacity > 0) {
+      children(surface, group, alpha * group.opacity);
     }
     for (std::size_t i = 0; i < pushed; ++i) surface.pop();
   }
 
  private:
+  // Cells (patterns and transparency groups) inside one another, at most.
+  static constexpr int kMaxNestedCells = 16;
+
+  void children(Surface& surface, const svg::Group& group, double alpha) {
+    for (const svg::Node& node : group.children) {
+      switch (node.kind) {
+        case svg::Node::Kind::Group: this->group(surface, *node.group, alpha); break;
+        case svg::Node::Kind::Path: path(surface, *node.path, alpha); break;
+        case svg::Node::Kind::Image: image(surface, *node.image); break;
+      }
+    }
+  }
+
   // Pushes what the clip path needs; returns the number of pushes. Several
   // shapes become one path filled by the non-zero rule: their union when
   // every shape winds the same way, as rectangles and circles do.
@@ -117,7 +148,7 @@ class SvgDrawer final {
       case svg::Paint::Kind::Pattern: {
         const svg::Pattern& p = *paint.pattern;
         const float w = static_cast<float>(p.tile.width), h = static_cast<float>(p.tile.height);
-        if (!(w > 0 && h > 0) || !std::isfinite(w) || !std::isfinite(h) || depth_ > 4) return std::nullopt;
+        if (!(w > 0 && h > 0) || !std::isfinite(w) || !std::isfinite(h) || depth_ > kMaxNestedCells) return std::nullopt;
         Surface& cell = ctx_.writer.start_tiling(w, h);
         ++depth_;
         cell.push_transform(svg_matrix(svg::Affine::translate(-p.tile.x, -p.tile.y)));
