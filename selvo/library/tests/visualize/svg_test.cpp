@@ -52,6 +52,12 @@ std::string pixel_at(const svg::Tree& tree, int x, int y) {
   return std::string(near(p[0])) + near(p[1]) + near(p[2]) + " " + near(p[3]);
 }
 
+using PixelChecks = std::vector<std::tuple<int, int, const char*>>;
+
+void expect_pixels(const svg::Tree& tree, const PixelChecks& checks) {
+  for (const auto& [x, y, expected] : checks) EXPECT_EQ(pixel_at(tree, x, y), expected) << x << "," << y;
+}
+
 constexpr const char* kRed = "100 1";
 constexpr const char* kBlue = "001 1";
 constexpr const char* kNone = "000 0";
@@ -184,7 +190,7 @@ TEST(SvgPaint, GradientsAndPatterns) {
     const char* name;
     std::string defs;
     std::string fill;
-    std::vector<std::tuple<int, int, const char*>> pixels;
+    PixelChecks pixels;
   };
   const std::string stops = "<stop offset=\"0\" stop-color=\"red\"/><stop offset=\"1\" stop-color=\"blue\"/>";
   const Case cases[] = {
@@ -219,7 +225,7 @@ TEST(SvgPaint, GradientsAndPatterns) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto tree = parse_ok(doc("<defs>" + c.defs + "</defs><rect width=\"100\" height=\"100\" fill=\"" + c.fill + "\"/>"));
-    for (const auto& [x, y, expected] : c.pixels) EXPECT_EQ(pixel_at(*tree, x, y), expected) << x << "," << y;
+    expect_pixels(*tree, c.pixels);
   }
 }
 
@@ -260,7 +266,7 @@ TEST(SvgClip, ClipsAndMasks) {
   struct Case {
     const char* name;
     std::string body;
-    std::vector<std::tuple<int, int, const char*>> pixels;
+    PixelChecks pixels;
   };
   const std::string full = "width=\"100\" height=\"100\" fill=\"red\"";
   const Case cases[] = {
@@ -293,7 +299,7 @@ TEST(SvgClip, ClipsAndMasks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto tree = parse_ok(doc(c.body));
-    for (const auto& [x, y, expected] : c.pixels) EXPECT_EQ(pixel_at(*tree, x, y), expected) << x << "," << y;
+    expect_pixels(*tree, c.pixels);
   }
 }
 
@@ -301,7 +307,7 @@ TEST(SvgUse, CopiesAndRefusesCycles) {
   struct Case {
     const char* name;
     std::string body;
-    std::vector<std::tuple<int, int, const char*>> pixels;
+    PixelChecks pixels;
   };
   const Case cases[] = {
       {"a copy moved by x and y",
@@ -325,7 +331,7 @@ TEST(SvgUse, CopiesAndRefusesCycles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto tree = parse_ok(doc(c.body));
-    for (const auto& [x, y, expected] : c.pixels) EXPECT_EQ(pixel_at(*tree, x, y), expected) << x << "," << y;
+    expect_pixels(*tree, c.pixels);
   }
 }
 
@@ -335,10 +341,7 @@ TEST(SvgMarkers, PlacedAtTheVertices) {
       "<rect width=\"10\" height=\"10\" fill=\"red\"/></marker>"
       "<path d=\"M20 20 L80 20 L80 80\" fill=\"none\" stroke=\"blue\" stroke-width=\"1\" marker-start=\"url(#m)\" "
       "marker-mid=\"url(#m)\" marker-end=\"url(#m)\"/>"));
-  EXPECT_EQ(pixel_at(*tree, 18, 18), kRed);
-  EXPECT_EQ(pixel_at(*tree, 82, 18), kRed);
-  EXPECT_EQ(pixel_at(*tree, 82, 82), kRed);
-  EXPECT_EQ(pixel_at(*tree, 50, 50), kNone);
+  expect_pixels(*tree, {{18, 18, kRed}, {82, 18, kRed}, {82, 82, kRed}, {50, 50, kNone}});
 }
 
 // ---- Budgets and failures ---------------------------------------------------------------
