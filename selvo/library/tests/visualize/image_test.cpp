@@ -144,6 +144,20 @@ TEST(ImageElem, ChoosesTheFormat) {
   }
 }
 
+TEST(ImageElem, SvgLinksRefusedWithAWarning) {
+  Fixture f;
+  f.file("/img/pic.png", kPng);
+  f.file("/img/linked.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\">"
+                            "<image width=\"5\" height=\"5\" href=\"/img/pic.png\"/>"
+                            "<image x=\"5\" width=\"5\" height=\"5\" href=\"pic.png\"/></svg>");
+  EXPECT_EQ(f.decode(str("linked.svg")),
+            "ok: Image { format: Vector(Svg), width: 20.0, height: 10.0, alt: None, scaling: Auto }");
+  const DiagList& warnings = f.t.sink.warnings();
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].message.str(),
+            "failed to load linked image /img/pic.png in SVG (absolute paths are not allowed)");
+}
+
 TEST(ImageElem, RawPixelFormats) {
   struct Case {
     const char* name;
