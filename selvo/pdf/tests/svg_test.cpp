@@ -105,6 +105,29 @@ TEST(SvgExport, OpacityAndMasksBecomeTransparencyGroups) {
   EXPECT_EQ(masks, 1u);
 }
 
+TEST(SvgExport, RepeatedGradientsSpanThePath) {
+  // A gradient over the first quarter, repeated or reflected: the shading
+  // reaches over the whole rectangle, four periods of two stops each.
+  for (const char* spread : {"repeat", "reflect"}) {
+    SCOPED_TRACE(spread);
+    const std::string text =
+        std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"10\">"
+                    "<linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x2=\"25\" spreadMethod=\"") +
+        spread +
+        "\"><stop offset=\"0\" stop-color=\"red\"/><stop offset=\"1\" stop-color=\"blue\"/></linearGradient>"
+        "<rect width=\"100\" height=\"10\" fill=\"url(#g)\"/></svg>";
+    auto read = read_back(export_ok(with_image(svg_image(text), Size{Abs::pt(100), Abs::pt(10)}), untagged()));
+    auto patterns = read.resolve(read.resolve(read.pages()[0]["/Resources"])["/Pattern"]);
+    ASSERT_EQ(patterns.size(), 1u);
+    const auto shading = read.resolve(read.resolve(patterns.begin().value())["/Shading"]);
+    const auto coords = read.resolve(shading["/Coords"]);
+    EXPECT_DOUBLE_EQ(coords[0].get<double>(), 0);
+    EXPECT_DOUBLE_EQ(coords[2].get<double>(), 100);
+    const auto function = read.resolve(shading["/Function"]);
+    EXPECT_EQ(read.resolve(function["/Functions"]).size(), 7u);  // between eight stops
+  }
+}
+
 TEST(SvgExport, UnusableSizesDrawNothing) {
   const visualize::Image image = svg_image("<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"9\" height=\"9\"/></svg>");
   for (const Size size : {Size{Abs::pt(0), Abs::pt(10)}, Size{Abs::pt(10), Abs::pt(-1)}}) {

@@ -5,7 +5,9 @@
 // mask.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "convert/context.hpp"
 #include "selvo/library/visualize/svg_tree.hpp"
@@ -93,6 +95,45 @@ class SvgDrawer final {
     }
   }
 
+  // Periods of a repeated or reflected linear gradient beyond this many
+  // are drawn padded.
+  static constexpr double kMaxGradientPeriods = 64;
+
+  // The stops of a repeated or reflected linear gradient laid over as many
+  // periods as the path's bounds reach along its axis; `coords` grows to
+  // span them. The writer's shadings only pad.
+  static std::vector<svg::GradientStop> repeated_stops(const svg::Gradient& g, const svg::PathData& path,
+                                                      std::array<float, 6>& coords) {
+    const std::optional<svg::SvgRect> bounds = path.bounds();
+    const std::optional<svg::Affine> inverse = g.transform.inverted();
+    const double dx = g.x2 - g.x1, dy = g.y2 - g.y1, length2 = dx * dx + dy * dy;
+    if (!bounds || !inverse || !(length2 > 0)) return g.stops;
+    double t_min = 0, t_max = 1;
+    for (int corner = 0; corner < 4; ++corner) {
+      double x = bounds->x + (corner & 1 ? bounds->width : 0), y = bounds->y + (corner & 2 ? bounds->height : 0);
+      inverse->apply(x, y);
+      const double t = ((x - g.x1) * dx + (y - g.y1) * dy) / length2;
+      t_min = std::min(t_min, t);
+      t_max = std::max(t_max, t);
+    }
+    const double first = std::floor(t_min), last = std::ceil(t_max);
+    if (!(last - first <= kMaxGradientPeriods)) return g.stops;
+    const double periods = last - first;
+    std::vector<svg::GradientStop> out;
+    for (double k = first; k < last; ++k) {
+      const bool reflected = g.spread == svg::Spread::Reflect && std::fmod(std::fabs(k), 2.0) == 1.0;
+      for (std::size_t i = 0; i < g.stops.size(); ++i) {
+        svg::GradientStop stop = reflected ? g.stops[g.stops.size() - 1 - i] : g.stops[i];
+        if (reflected) stop.offset = 1 - stop.offset;
+        stop.offset = (k - first + stop.offset) / periods;
+        out.push_back(stop);
+      }
+    }
+    coords = {static_cast<float>(g.x1 + first * dx), static_cast<float>(g.y1 + first * dy),
+              static_cast<float>(g.x1 + last * dx), static_cast<float>(g.y1 + last * dy), 0, 0};
+    return out;
+  }
+
   // Pushes what the clip path needs; returns the number of pushes. Several
   // shapes become one path filled by the non-zero rule: their union when
   // every shape winds the same way, as rectangles and circles do.
@@ -119,7 +160,7 @@ class SvgDrawer final {
     return pushed + 1;
   }
 
-  std::optional<WriterColor> paint(const svg::Paint& paint) {
+  std::optional<WriterColor> paint(const svg::Paint& paint, const svg::PathData& path) {
     switch (paint.kind) {
       case svg::Paint::Kind::Color: return WriterColor{Rgb{svg_byte(paint.color.r), svg_byte(paint.color.g), svg_byte(paint.color.b)}};
       case svg::Paint::Kind::Gradient: {
@@ -136,7 +177,11 @@ class SvgDrawer final {
         }
         out->transform = svg_matrix(g.transform);
         out->space = ImageSpace::Rgb;
-        for (const svg::GradientStop& stop : g.stops) {
+        std::vector<svg::GradientStop> stops = g.stops;
+        if (g.kind == svg::Gradient::Kind::Linear && g.spread != svg::Spread::Pad) {
+          stops = repeated_stops(g, path, out->coords);
+        }
+        for (const svg::GradientStop& stop : stops) {
           WriterGradient::Stop item;
           item.offset = static_cast<float>(stop.offset);
           item.color.c = {stop.color.r, stop.color.g, stop.color.b, 0};
@@ -172,13 +217,13 @@ class SvgDrawer final {
     if (!made) return;
     std::optional<Fill> fill;
     if (node.fill) {
-      if (auto color = paint(*node.fill)) {
+      if (auto color = paint(*node.fill, node.path)) {
         fill = Fill{std::move(*color), static_cast<float>(node.fill->opacity * alpha), node.fill_rule};
       }
     }
     std::optional<StrokeStyle> stroke;
     if (node.stroke) {
-      if (auto color = paint(node.stroke->paint)) {
+      if (auto color = paint(node.stroke->paint, node.path)) {
         StrokeStyle style;
         style.paint = std::move(*color);
         style.width = static_cast<float>(node.stroke->width);
