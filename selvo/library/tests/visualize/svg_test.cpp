@@ -412,6 +412,15 @@ TEST(SvgFailures, KindsAndMessages) {
   }
 }
 
+TEST(SvgFailures, ManyEntityReferencesAreCheckedInOnePass) {
+  // Each reference once looked back for an open comment over the text
+  // before it; this many took minutes.
+  std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\"><!-- &unknown; --><desc>";
+  for (int i = 0; i < 300000; ++i) text += "&amp;";
+  text += "</desc></svg>";
+  EXPECT_TRUE(svg::parse_svg(span_of(text), nullptr).has_value());
+}
+
 TEST(SvgFailures, XmlErrorsKnowTheirLine) {
   auto tree = svg::parse_svg(span_of(std::string("<svg xmlns=\"http://www.w3.org/2000/svg\">\n<g>\n</svg>")), nullptr);
   ASSERT_FALSE(tree.has_value());

@@ -165,16 +165,21 @@ std::optional<XmlReaderError> duplicate_attribute(std::string_view text, const p
 // An entity reference that is neither predefined, numeric nor declared in
 // the document type.
 std::optional<XmlReaderError> unknown_entity(std::string_view text) {
+  // One pass: comments and CDATA sections, where references mean nothing,
+  // are stepped over as they come.
   std::size_t i = 0;
-  while ((i = text.find('&', i)) != std::string_view::npos) {
-    // Inside comments and CDATA sections references mean nothing.
-    const std::size_t comment = text.rfind("<!--", i);
-    if (comment != std::string_view::npos && text.find("-->", comment) > i) {
-      ++i;
+  while (i < text.size()) {
+    if (text[i] == '<' && text.substr(i, 4) == "<!--") {
+      const std::size_t end = text.find("-->", i + 4);
+      i = end == std::string_view::npos ? text.size() : end + 3;
       continue;
     }
-    const std::size_t cdata = text.rfind("<![CDATA[", i);
-    if (cdata != std::string_view::npos && text.find("]]>", cdata) > i) {
+    if (text[i] == '<' && text.substr(i, 9) == "<![CDATA[") {
+      const std::size_t end = text.find("]]>", i + 9);
+      i = end == std::string_view::npos ? text.size() : end + 3;
+      continue;
+    }
+    if (text[i] != '&') {
       ++i;
       continue;
     }

@@ -1108,7 +1108,7 @@ void Reader::convert_element(const pugi::xml_node& node, const SvgStyle& parent,
         break;
       }
     }
-  } else if (name == "svg" || (name == "use" && false)) {
+  } else if (name == "svg") {
     // A nested viewport.
     const double x = length_attr(node, "x", style, 0), y = length_attr(node, "y", style, 1);
     const double w = length_attr(node, "width", style, 0, viewports_.empty() ? 100 : viewports_.back().width);
@@ -1133,7 +1133,6 @@ void Reader::convert_element(const pugi::xml_node& node, const SvgStyle& parent,
     clip->shapes.push_back({std::move(rect).finish(), FillRule::NonZero, Affine{}});
     auto content = std::make_shared<Group>();
     content->transform = inner;
-    content->clip = nullptr;
     convert_children(node, style, *content);
     auto holder = std::make_shared<Group>();
     holder->clip = std::move(clip);
