@@ -647,6 +647,33 @@ TEST(SvgText, TwoFontsAndAFallbackEnterTheIdentity) {
             0.005);
 }
 
+TEST(SvgText, CharactersPlacedOneByOne) {
+  // "AB" with the B placed far right by the second x, against "AB" set
+  // together: the B's ink moves right.
+  WorldFixture f;
+  auto rightmost = [](const svg::Tree& tree) {
+    const auto pixels = svg_raster::rasterise(tree, 200, 100);
+    int right = -1;
+    for (int y = 0; y < 100; ++y) {
+      for (int x = 0; x < 200; ++x) {
+        if (pixels.rgba(x, y)[3] > 128) right = std::max(right, x);
+      }
+    }
+    return right;
+  };
+  auto together = f.load(doc("<text x=\"10\" y=\"60\" font-family=\"Noto Sans\" font-size=\"30\">AB</text>",
+                             "width=\"200\" height=\"100\""));
+  auto apart = f.load(doc("<text x=\"10 150\" y=\"60\" font-family=\"Noto Sans\" font-size=\"30\">AB</text>",
+                          "width=\"200\" height=\"100\""));
+  auto in_tspan = f.load(doc("<text y=\"60\" font-family=\"Noto Sans\" font-size=\"30\"><tspan x=\"10 150\">A"
+                             "<tspan>B</tspan></tspan></text>",
+                             "width=\"200\" height=\"100\""));
+  ASSERT_TRUE(together && apart && in_tspan);
+  EXPECT_LT(rightmost(together->tree()), 80);
+  EXPECT_GT(rightmost(apart->tree()), 160);
+  EXPECT_GT(rightmost(in_tspan->tree()), 160);
+}
+
 TEST(SvgText, AnchorsPlaceTheChunk) {
   WorldFixture f;
   auto centred = f.load(doc("<text x=\"100\" y=\"60\" text-anchor=\"middle\" font-family=\"Noto Sans\" font-size=\"30\">MMM</text>",

@@ -13,6 +13,7 @@
 #include "selvo/library/text/font_book.hpp"
 #include "selvo/library/visualize/pdf_image.hpp"
 #include "selvo/library/visualize/svg_parse.hpp"
+#include "selvo/library/visualize/svg_tree.hpp"
 #include "selvo/utils/memo.hpp"
 #include "selvo/utils/timing.hpp"
 #include "selvo/utils/utf8.hpp"
@@ -185,6 +186,15 @@ class WorldCallbacks final : public svg::SvgCallbacks {
   std::vector<std::string> warnings_;
 };
 
+// What a cached result holds: the source bytes are shared with the caller;
+// the tree is about this much per node (paths with their points).
+constexpr std::size_t kBytesPerTreeNode = 256;
+
+std::size_t held_bytes(const utils::Expected<SvgImage, LoadError>& result) {
+  if (!result) return result.error().message.size();
+  return result->tree().node_count * kBytesPerTreeNode;
+}
+
 LoadError parse_error(const svg::ParseFailure& failure) {
   if (failure.kind == svg::ParseFailure::Kind::Xml) return format_xml_like_error("SVG", failure.xml);
   return LoadError::make(ErrorPosition::unknown(), "failed to parse SVG", svg::failure_detail(failure.kind));
@@ -197,7 +207,7 @@ utils::Expected<SvgImage, LoadError> SvgImage::with_fonts_images(const Bytes& by
                                                                  std::vector<std::string> families,
                                                                  std::optional<FileId> file) {
   using Result = utils::Expected<SvgImage, LoadError>;
-  static utils::MemoCache<Result, utils::Tracked<World>> cache;
+  static utils::MemoCache<Result, utils::Tracked<World>> cache(&held_bytes);
   return cache.call(
       utils::memo_key(bytes.hash(), families, file),
       [&](utils::Tracked<World> tracked) -> Result {

@@ -21,6 +21,7 @@
 #include "visualize/svg/svg_internal.hpp"
 #include "visualize/svg/svg_style.hpp"
 #include "visualize/svg/svg_text.hpp"
+#include "selvo/utils/utf8.hpp"
 
 namespace selvo::library::visualize::svg {
 
@@ -190,6 +191,8 @@ std::optional<SvgRect> group_bounds(const Group& group) {
   return total;
 }
 
+struct TextPositions;
+
 class Reader final {
  public:
   Reader(const pugi::xml_document& document, SvgCallbacks* callbacks) : callbacks_(callbacks) {
@@ -226,7 +229,8 @@ class Reader final {
   std::shared_ptr<const Mask> mask(const pugi::xml_node& node, const SvgStyle& style,
                                    const std::optional<SvgRect>& bbox);
   void text_element(const pugi::xml_node& node, const SvgStyle& style, Group& out);
-  void collect_text(const pugi::xml_node& node, const SvgStyle& style, std::vector<TextSpan>& spans);
+  void collect_text(const pugi::xml_node& node, const SvgStyle& style, std::vector<TextSpan>& spans,
+                    std::vector<TextPositions*>& holders);
   void add_markers(const pugi::xml_node& node, const PathData& path, const SvgStyle& style, Group& out);
   std::optional<Node> image_node(const pugi::xml_node& node, const SvgStyle& style);
   // Follows `href` chains of paint servers: the first node in the chain
@@ -996,69 +1000,102 @@ std::optional<Node> Reader::image_node(const pugi::xml_node& node, const SvgStyl
   return Node{Node::Kind::Image, nullptr, nullptr, std::move(out)};
 }
 
-// The first number of a list attribute such as `x` on text.
-std::optional<double> first_number(const pugi::xml_node& node, const char* name) {
-  const pugi::xml_attribute attribute = node.attribute(name);
-  if (!attribute) return std::nullopt;
-  std::string_view text = attribute.value();
-  const std::size_t end = text.find_first_of(", \t\n");
-  text = text.substr(0, end);
-  auto len = parse_svg_length(text);
-  if (!len) return std::nullopt;
-  return len->value;
+// The x, y, dx and dy lists of a text element, which place its characters
+// one by one (and those of its descendants that have no lists of their
+// own), counted after whitespace is collapsed.
+struct TextPositions {
+  std::vector<double> x, y, dx, dy;
+  std::size_t next = 0;  // the index of the next character
+  bool empty() const { return x.empty() && y.empty() && dx.empty() && dy.empty(); }
+};
+
+std::vector<double> number_list(const pugi::xml_node& node, const char* name) {
+  std::vector<double> out;
+  SvgCursor cursor(node.attribute(name).value());
+  while (true) {
+    cursor.skip_separator();
+    const std::size_t start = cursor.pos();
+    auto value = cursor.number();
+    if (!value) break;
+    // Units other than pixels are not written on these lists in practice;
+    // a unit is read and dropped.
+    while (!cursor.done() && std::isalpha(static_cast<unsigned char>(cursor.peek()))) cursor.advance();
+    if (cursor.pos() == start) break;
+    out.push_back(*value);
+  }
+  return out;
 }
 
-void Reader::collect_text(const pugi::xml_node& node, const SvgStyle& style, std::vector<TextSpan>& spans) {
-  std::optional<double> x = first_number(node, "x"), y = first_number(node, "y");
-  double dx = first_number(node, "dx").value_or(0), dy = first_number(node, "dy").value_or(0);
-  bool placed = false;
-  auto place = [&](TextSpan& span) {
-    if (placed) return;
-    span.x = x;
-    span.y = y;
-    span.dx = dx;
-    span.dy = dy;
-    placed = true;
-  };
+// The value for the character each holder counts next, from the innermost
+// holder that has a list for the attribute; `next` has not moved yet.
+std::optional<double> position_of(const std::vector<TextPositions*>& holders,
+                                  std::vector<double> TextPositions::*list) {
+  for (auto it = holders.rbegin(); it != holders.rend(); ++it) {
+    const std::vector<double>& values = (*it)->*list;
+    if (values.empty()) continue;
+    if ((*it)->next < values.size()) return values[(*it)->next];
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void Reader::collect_text(const pugi::xml_node& node, const SvgStyle& style, std::vector<TextSpan>& spans,
+                          std::vector<TextPositions*>& holders) {
+  TextPositions own{number_list(node, "x"), number_list(node, "y"), number_list(node, "dx"), number_list(node, "dy"), 0};
+  if (!own.empty()) holders.push_back(&own);
   for (const pugi::xml_node child : node.children()) {
     if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-      TextSpan span;
-      span.style = style;
+      std::string text;
       bool space = spans.empty() || (!spans.back().text.empty() && spans.back().text.back() == ' ');
       for (const char c : std::string_view(child.value())) {
         if (c == '\n' || c == '\r') continue;
         if (c == ' ' || c == '\t') {
-          if (!space) span.text.push_back(' ');
+          if (!space) text.push_back(' ');
           space = true;
         } else {
-          span.text.push_back(c);
+          text.push_back(c);
           space = false;
         }
       }
-      place(span);
-      spans.push_back(std::move(span));
+      // A new span wherever a character has a position of its own.
+      TextSpan span;
+      span.style = style;
+      std::size_t pos = 0;
+      while (pos < text.size()) {
+        const std::size_t start = pos;
+        utils::utf8::next(text, pos);
+        const std::optional<double> x = position_of(holders, &TextPositions::x);
+        const std::optional<double> y = position_of(holders, &TextPositions::y);
+        const std::optional<double> dx = position_of(holders, &TextPositions::dx);
+        const std::optional<double> dy = position_of(holders, &TextPositions::dy);
+        for (TextPositions* holder : holders) ++holder->next;
+        if (x || y || dx || dy) {
+          if (!span.text.empty()) spans.push_back(std::move(span));
+          span = TextSpan{};
+          span.style = style;
+          span.x = x;
+          span.y = y;
+          span.dx = dx.value_or(0);
+          span.dy = dy.value_or(0);
+        }
+        span.text.append(text, start, pos - start);
+      }
+      if (!span.text.empty()) spans.push_back(std::move(span));
     } else if (child.type() == pugi::node_element) {
       const std::string_view name = child.name();
       if (name != "tspan" && name != "a") continue;
       if (property(child, "display") == std::optional<std::string_view>("none")) continue;
-      const std::size_t before = spans.size();
-      collect_text(child, compute_style(child, style), spans);
-      if (!placed && spans.size() > before) {
-        TextSpan& first = spans[before];
-        if (!first.x) first.x = x;
-        if (!first.y) first.y = y;
-        first.dx += dx;
-        first.dy += dy;
-        placed = true;
-      }
+      collect_text(child, compute_style(child, style), spans, holders);
     }
   }
+  if (!own.empty()) holders.pop_back();
 }
 
 void Reader::text_element(const pugi::xml_node& node, const SvgStyle& style, Group& out) {
   if (callbacks_ == nullptr) return;
   std::vector<TextSpan> spans;
-  collect_text(node, style, spans);
+  std::vector<TextPositions*> holders;
+  collect_text(node, style, spans, holders);
   if (spans.empty()) return;
   if (!spans.front().x) spans.front().x = 0;
   if (!spans.front().y) spans.front().y = 0;
@@ -1256,6 +1293,7 @@ utils::Expected<std::shared_ptr<const Tree>, ParseFailure> Reader::read(const pu
   }
   if (auto opacity = property(root, "opacity")) tree->root.opacity = parse_opacity(*opacity, 1);
   convert_children(root, style, tree->root);
+  tree->node_count = nodes_;
   return std::shared_ptr<const Tree>(std::move(tree));
 }
 

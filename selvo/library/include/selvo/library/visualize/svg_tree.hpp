@@ -173,6 +173,8 @@ struct Tree {
   double width = 0;
   double height = 0;
   Group root;
+  // Nodes made while reading, every copy counted: a measure of its memory.
+  std::size_t node_count = 0;
 };
 
 }  // namespace selvo::library::visualize::svg
