@@ -27,6 +27,9 @@ pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET GLOBAL lcms2)
 pkg_check_modules(QPDF REQUIRED IMPORTED_TARGET GLOBAL libqpdf)
 pkg_check_modules(POPPLER_GLIB REQUIRED IMPORTED_TARGET GLOBAL poppler-glib cairo)
 pkg_check_modules(EXIF REQUIRED IMPORTED_TARGET GLOBAL libexif)
+# Only the SVG tests: cairo draws the parsed tree, librsvg the reference.
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET GLOBAL cairo)
+pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET GLOBAL librsvg-2.0)
 # libhyphen ships no pkg-config file.
 find_library(HYPHEN_LIBRARY hyphen REQUIRED)
 find_path(HYPHEN_INCLUDE_DIR hyphen.h REQUIRED)

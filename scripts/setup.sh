@@ -25,6 +25,8 @@ packages=(
   libxml2-dev
   # checks of the PDF files the export tests write, and a CJK font for them
   qpdf poppler-utils fonts-droid-fallback
+  # the SVG tests: cairo and librsvg draw, an icon theme is the corpus
+  libcairo2-dev librsvg2-dev adwaita-icon-theme
 )
 
 missing=()

@@ -288,7 +288,16 @@ INSTANTIATE_TEST_SUITE_P(
                       FileCase{"wide.webp", "", "", 1, 1, Shape::Landscape, [] { return encoded_picture(".webp"); }},
                       FileCase{"wide.tiff", "", "", 1, 1, Shape::Landscape, [] { return encoded_picture(".tif"); }},
                       FileCase{"slides.pdf", "", "First PDF page Second PDF page", 2, 0, Shape::Landscape,
-                               &two_page_pdf}));
+                               &two_page_pdf},
+                      // A wide drawing is drawn as vector content: no
+                      // picture stands in for it.
+                      FileCase{"wide.svg",
+                               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300\" height=\"100\">"
+                               "<linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"red\"/>"
+                               "<stop offset=\"1\" stop-color=\"blue\"/></linearGradient>"
+                               "<rect width=\"300\" height=\"100\" fill=\"url(#g)\"/>"
+                               "<circle cx=\"150\" cy=\"50\" r=\"40\" fill=\"none\" stroke=\"black\"/></svg>",
+                               "", 1, 0, Shape::Landscape}));
 
 }  // namespace end_to_end_test
 }  // namespace pilvar::render

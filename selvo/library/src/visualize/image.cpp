@@ -8,6 +8,8 @@
 #include "selvo/library/layout/frame.hpp"
 #include "selvo/library/load_error.hpp"
 #include "selvo/library/visualize/image_source.hpp"
+#include "selvo/library/visualize/svg_parse.hpp"
+#include "selvo/library/text/shaping.hpp"
 #include "selvo/utils/memo.hpp"
 
 namespace selvo::library {
@@ -31,16 +33,10 @@ constexpr std::uint8_t kPageId = 5;
 constexpr std::uint8_t kScalingId = 7;
 constexpr std::uint8_t kIccId = 8;
 
-bool is_svg(std::span<const std::uint8_t> data) {
-  if (data.size() >= 2 && data[0] == 0x1F && data[1] == 0x8B) return true;
-  const std::string_view head(reinterpret_cast<const char*>(data.data()), std::min(data.size(), kSniffLength));
-  return head.find("http://www.w3.org/2000/svg") != std::string_view::npos;
-}
-
 // What the bytes say they are, if anything.
 std::optional<ImageFormat> detect(std::span<const std::uint8_t> data) {
   if (auto exchange = detect_exchange_format(data)) return ImageFormat{RasterFormat{*exchange}};
-  if (is_svg(data)) return ImageFormat{VectorFormat::Svg};
+  if (svg::is_svg_data(data)) return ImageFormat{VectorFormat::Svg};
   if (is_pdf(data)) return ImageFormat{VectorFormat::Pdf};
   return std::nullopt;
 }
@@ -87,10 +83,20 @@ DiagResult<DecodedImage> decode_pdf(const Loaded& loaded, Engine& engine, Span s
   return DecodedImage{*image};
 }
 
+DiagResult<DecodedImage> decode_svg(const Loaded& loaded, Engine& engine, const StyleChain& styles, Span span) {
+  std::vector<std::string> names;
+  for (const FontFamily& family : text::families(styles)) names.emplace_back(family.name.view());
+  auto image = SvgImage::with_fonts_images(loaded.data, engine.world, std::move(names), loaded.source.file);
+  if (!image) return unexpected(loaded.report(image.error()));
+  for (const std::string& warning : image->warnings()) {
+    engine.sink.warn(SourceDiagnostic::warning(span, SharedString(warning)));
+  }
+  return DecodedImage{*image};
+}
+
 void hash_image(utils::StableHasher& hasher, const DecodedImage& kind, const std::optional<Str>& alt,
                 Smart<ImageScaling> scaling) {
-  // SVG drawings take index 1 once they are decoded.
-  hasher.write_usize(std::holds_alternative<RasterImage>(kind) ? 0 : 2);
+  hasher.write_usize(kind.index());
   std::visit([&](const auto& inner) { hash_into(hasher, inner); }, kind);
   utils::hash_into(hasher, alt);
   hash_into(hasher, scaling);
@@ -110,16 +116,19 @@ Image Image::new_impl(DecodedImage kind, std::optional<Str> alt, Smart<ImageScal
 
 ImageFormat Image::format() const {
   if (const auto* raster = std::get_if<RasterImage>(&inner_->decoded_kind)) return ImageFormat{raster->format()};
+  if (std::holds_alternative<SvgImage>(inner_->decoded_kind)) return ImageFormat{VectorFormat::Svg};
   return ImageFormat{VectorFormat::Pdf};
 }
 
 double Image::width() const {
   if (const auto* raster = std::get_if<RasterImage>(&inner_->decoded_kind)) return raster->width();
+  if (const auto* drawing = std::get_if<SvgImage>(&inner_->decoded_kind)) return drawing->width();
   return std::get<PdfImage>(inner_->decoded_kind).width();
 }
 
 double Image::height() const {
   if (const auto* raster = std::get_if<RasterImage>(&inner_->decoded_kind)) return raster->height();
+  if (const auto* drawing = std::get_if<SvgImage>(&inner_->decoded_kind)) return drawing->height();
   return std::get<PdfImage>(inner_->decoded_kind).height();
 }
 
@@ -198,7 +207,7 @@ DiagResult<Image> decode_image(const Content& content, Engine& engine, const Sty
     if (!decoded) return unexpected(error_at(span, decoded.error()));
     kind = *decoded;
   } else if (*format->vector() == VectorFormat::Svg) {
-    return unexpected(error_at(span, "SVG images are not supported yet"));
+    SELVO_TRY(kind, decode_svg(loaded, engine, styles, span));
   } else {
     const NonZeroU64 page = own_or_styles<ImageElem>(elem.page, styles, kPageId, NonZeroU64{1});
     SELVO_TRY(kind, decode_pdf(loaded, engine, span, page.get));

@@ -107,20 +107,22 @@ TEST(ImageElem, ChoosesTheFormat) {
   };
   const std::string png_debug = "ok: Image { format: Raster(Exchange(Png)), width: 1.0, height: 1.0, alt: None, "
                                 "scaling: Auto }";
+  // An SVG without a size or view box is 100 by 100.
+  const std::string svg_debug = "ok: Image { format: Vector(Svg), width: 100.0, height: 100.0, alt: None, "
+                                "scaling: Auto }";
   const Case cases[] = {
       {"png bytes", bytes(kPng), {}, png_debug},
       {"a png path in capitals, found from the bytes", str("a.PNG"), {}, png_debug},
       // The bytes decide when they and the extension disagree.
       {"a .jpg path holding a png", str("png.jpg"), {}, png_debug},
-      {"a .png path holding an svg", str("svg.png"), {}, "SVG images are not supported yet @ 10"},
+      {"a .png path holding an svg", str("svg.png"), {}, svg_debug},
       {"png bytes that mention a PDF", bytes(kPng + "%PDF-"), {}, png_debug},
       {"an explicit format over other bytes", bytes(kPng), {{"format", str("jpg")}},
        "failed to decode image (*) @ 10"},
-      {"a late namespace from its extension", str("late.svg"), {}, "SVG images are not supported yet @ 10"},
+      {"a late namespace from its extension", str("late.svg"), {}, svg_debug},
       {"a late namespace in bytes", bytes(late_svg), {}, "unknown image format @ 10"},
-      {"a late namespace given as svg", bytes(late_svg), {{"format", str("svg")}},
-       "SVG images are not supported yet @ 10"},
-      {"gzip", bytes("\x1f\x8b rest"), {}, "SVG images are not supported yet @ 10"},
+      {"a late namespace given as svg", bytes(late_svg), {{"format", str("svg")}}, svg_debug},
+      {"gzip", bytes("\x1f\x8b rest"), {}, "failed to parse SVG (file is not compressed correctly) @ 20"},
       {"bmp", bytes("BM\x36\x00\x00\x00"), {}, "unknown image format @ 10"},
       {"empty", bytes(""), {}, "unknown image format @ 10"},
       {"a truncated jpeg", bytes(kJpegStart), {}, "failed to decode image (*) @ 10"},
@@ -140,6 +142,20 @@ TEST(ImageElem, ChoosesTheFormat) {
     }
     EXPECT_EQ(got, c.expected);
   }
+}
+
+TEST(ImageElem, SvgLinksRefusedWithAWarning) {
+  Fixture f;
+  f.file("/img/pic.png", kPng);
+  f.file("/img/linked.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\">"
+                            "<image width=\"5\" height=\"5\" href=\"/img/pic.png\"/>"
+                            "<image x=\"5\" width=\"5\" height=\"5\" href=\"pic.png\"/></svg>");
+  EXPECT_EQ(f.decode(str("linked.svg")),
+            "ok: Image { format: Vector(Svg), width: 20.0, height: 10.0, alt: None, scaling: Auto }");
+  const DiagList& warnings = f.t.sink.warnings();
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].message.str(),
+            "failed to load linked image /img/pic.png in SVG (absolute paths are not allowed)");
 }
 
 TEST(ImageElem, RawPixelFormats) {

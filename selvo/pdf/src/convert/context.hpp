@@ -165,6 +165,8 @@ DiagResult<void> collect_link(FrameCtx& ctx, ExportCtx& export_ctx, const librar
 // process while cached), or the writer's reason to refuse it.
 utils::Expected<WriterImage, std::string> raster_to_pdf_image(const library::visualize::RasterImage& raster,
                                                               bool interpolate);
+// An SVG drawing filling the rectangle from the origin to (width, height).
+void draw_svg(ExportCtx& ctx, Surface& surface, const library::visualize::SvgImage& image, float width, float height);
 // A JPEG's EXIF orientation as a transform, and the size to draw it at.
 std::pair<Transform, Size> orientation_transform(const library::visualize::RasterImage& raster, Size size);
 std::optional<XyzDestination> position_destination(const std::unordered_map<std::size_t, std::size_t>& page_index_map,

@@ -1,6 +1,7 @@
 // Image items: placed with their orientation, converted into the writer's
 // images once per process (raster images) or per file and page (pages of
-// PDF files), and drawn at their laid-out size.
+// PDF files), drawn as vector content (SVG drawings), and drawn at their
+// laid-out size.
 
 #include <cmath>
 #include <cstring>
@@ -330,6 +331,12 @@ DiagResult<void> handle_image(FrameCtx& ctx, const visualize::Image& image, Size
       surface.draw_image(*converted, width, height);
       surface.pop();
     }
+    return {};
+  }
+  if (const auto* drawing = std::get_if<visualize::SvgImage>(&image.kind())) {
+    const float width = to_points(size.x);
+    const float height = to_points(size.y);
+    if (valid_size(width, height)) draw_svg(export_ctx, surface, *drawing, width, height);
     return {};
   }
   if (const auto* page = std::get_if<visualize::PdfImage>(&image.kind())) {

@@ -1,5 +1,6 @@
 #include "selvo/pdf/document.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -651,6 +652,21 @@ void Surface::draw_pdf_page(const WriterPdf& pdf, std::size_t page, float width,
   // What the page holds cannot be checked against the standards.
   report(ViolationKind::EmbeddedPdf, true, true);
   draw_xobject(document_->pdf_page_ref(pdf, page, location_), width, height);
+}
+
+void Surface::draw_group(const std::shared_ptr<const WriterTiling>& content, float opacity,
+                         const std::shared_ptr<const WriterTiling>& luminosity_mask) {
+  if (!content) return;
+  const auto [form, state] = document_->group_refs(content, std::clamp(opacity, 0.0f, 1.0f), luminosity_mask);
+  const std::string form_key = resource_key(xobjects_, "X", form);
+  const std::string state_key = resource_key(masks_, "M", state);
+  save();
+  document_->writer_.write_name(content_, state_key);
+  op(" gs");
+  document_->writer_.write_name(content_, form_key);
+  op(" Do");
+  states_.pop_back();
+  op("Q");
 }
 
 void Surface::draw_xobject(Ref ref, float width, float height) {

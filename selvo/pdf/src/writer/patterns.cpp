@@ -18,6 +18,17 @@ Ref Document::pattern_ref(const PatternPaint& paint, const Matrix& matrix) {
   return patterns_.back().ref;
 }
 
+std::pair<Ref, Ref> Document::group_refs(const std::shared_ptr<const WriterTiling>& content, float opacity,
+                                         const std::shared_ptr<const WriterTiling>& mask) {
+  for (const GroupEntry& entry : groups_) {
+    if (entry.content == content && entry.mask == mask && entry.opacity == opacity) return {entry.form, entry.state};
+  }
+  const Ref form = reserve();
+  const Ref state = reserve();
+  groups_.push_back({content, mask, opacity, form, state});
+  return {form, state};
+}
+
 namespace {
 
 Array matrix_array(const Matrix& m) { return Array{m[0], m[1], m[2], m[3], m[4], m[5]}; }
@@ -174,6 +185,31 @@ void Document::write_patterns(std::vector<IndirectObject>& objects) {
     Dict state;
     state.set("Type", name("ExtGState")).set("SMask", std::move(mask));
     objects.push_back({ref, std::move(state), std::nullopt, true});
+  }
+
+  // Transparency groups: forms drawn in the space they are placed in, so
+  // their box reaches far beyond any content.
+  auto group_form = [&](const WriterTiling& cell) {
+    Dict group;
+    group.set("Type", name("Group")).set("S", name("Transparency")).set("CS", name("DeviceRGB"));
+    Dict form;
+    form.set("Type", name("XObject")).set("Subtype", name("Form"));
+    form.set("BBox", Array{-kFar, -kFar, kFar, kFar}).set("Group", std::move(group));
+    form.set("Resources", cell.resources);
+    return form;
+  };
+  for (const GroupEntry& entry : groups_) {
+    objects.push_back({entry.form, group_form(*entry.content), entry.content->content, true});
+    Dict state;
+    state.set("Type", name("ExtGState")).set("CA", static_cast<double>(entry.opacity)).set("ca", static_cast<double>(entry.opacity));
+    if (entry.mask) {
+      const Ref mask_form = reserve();
+      objects.push_back({mask_form, group_form(*entry.mask), entry.mask->content, true});
+      Dict mask;
+      mask.set("Type", name("Mask")).set("S", name("Luminosity")).set("G", mask_form);
+      state.set("SMask", std::move(mask));
+    }
+    objects.push_back({entry.state, std::move(state), std::nullopt, true});
   }
 
   for (const PatternEntry& entry : patterns_) {

@@ -307,6 +307,12 @@ class Surface final {
   // origin to (width, height).
   void draw_image(const WriterImage& image, float width, float height);
   void draw_pdf_page(const WriterPdf& pdf, std::size_t page, float width, float height);
+  // Content drawn on a cell surface of its own (`start_tiling`), placed in
+  // the current space as one transparency group: the opacity applies to it
+  // as a whole, and the mask's luminosity (black outside its content)
+  // limits it when there is one.
+  void draw_group(const std::shared_ptr<const WriterTiling>& content, float opacity,
+                  const std::shared_ptr<const WriterTiling>& luminosity_mask);
   void push_clip(const Path& path, library::FillRule rule);
   // Undoes the last push of either kind.
   void pop();
@@ -510,6 +516,10 @@ class Document final {
   Ref pattern_ref(const PatternPaint& paint, const Matrix& matrix);
   // The graphics state whose soft mask shows the gradient's opacities.
   Ref opacity_mask_ref(const std::shared_ptr<const WriterGradient>& gradient);
+  // The form of a transparency group, and the graphics state that gives it
+  // its opacity and mask.
+  std::pair<Ref, Ref> group_refs(const std::shared_ptr<const WriterTiling>& content, float opacity,
+                                 const std::shared_ptr<const WriterTiling>& mask);
   Ref pdf_page_ref(const WriterPdf& pdf, std::size_t page, std::optional<syntax::Span> location);
   void write_images(std::vector<IndirectObject>& objects);
   void write_patterns(std::vector<IndirectObject>& objects);
@@ -557,6 +567,14 @@ class Document final {
   };
   std::vector<PatternEntry> patterns_;
   std::vector<std::pair<std::shared_ptr<const WriterGradient>, Ref>> opacity_masks_;
+  struct GroupEntry {
+    std::shared_ptr<const WriterTiling> content;
+    std::shared_ptr<const WriterTiling> mask;
+    float opacity = 1;
+    Ref form;
+    Ref state;
+  };
+  std::vector<GroupEntry> groups_;
   struct PdfPageEntry {
     WriterPdf pdf;
     std::size_t page = 0;

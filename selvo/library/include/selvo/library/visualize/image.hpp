@@ -1,7 +1,7 @@
 #pragma once
-// A decoded image: a raster image or one page of a PDF (SVG drawings are
-// recognised but not decoded yet), with its alternative text and scaling
-// hint. Shared, never changed, and built once for equal inputs.
+// A decoded image: a raster image, an SVG drawing or one page of a PDF,
+// with its alternative text and scaling hint. Shared, never changed, and
+// built once for equal inputs.
 
 #include <memory>
 #include <optional>
@@ -15,6 +15,7 @@
 #include "selvo/library/layout/payload.hpp"
 #include "selvo/library/visualize/pdf_image.hpp"
 #include "selvo/library/visualize/raster_image.hpp"
+#include "selvo/library/visualize/svg_image.hpp"
 
 namespace selvo::library {
 struct Engine;
@@ -25,8 +26,8 @@ class ItemPayload;
 
 namespace selvo::library::visualize {
 
-// The variant index is hashed: 0 raster, 1 SVG (not decoded yet), 2 PDF page.
-using DecodedImage = std::variant<RasterImage, PdfImage>;
+// The variant index is hashed: 0 raster, 1 SVG, 2 PDF page.
+using DecodedImage = std::variant<RasterImage, SvgImage, PdfImage>;
 
 struct ImageInner {
   DecodedImage decoded_kind;
@@ -42,10 +43,10 @@ class Image final {
   const ImageInner& inner() const { return *inner_; }
   const DecodedImage& kind() const { return inner_->decoded_kind; }
   ImageFormat format() const;
-  // Pixels for a raster image, points for a PDF page.
+  // Pixels for a raster image, points for an SVG drawing or a PDF page.
   double width() const;
   double height() const;
-  // Dots per inch: a raster image's own density or 72; 72 for a PDF page.
+  // Dots per inch: a raster image's own density or 72; 72 for the others.
   double dpi() const;
   const std::optional<Str>& alt() const { return inner_->alt; }
   Smart<ImageScaling> scaling() const { return inner_->scaling; }

@@ -1,0 +1,140 @@
+// SVG drawings in the written file: drawn as vector content (paths,
+// gradients as shading patterns, patterns as tilings, clips), and the file
+// passes qpdf's check.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "convert/context.hpp"
+#include "selvo/library/engine.hpp"
+#include "selvo/library/file_error.hpp"
+#include "selvo/library/foundations/datetime.hpp"
+#include "selvo/library/foundations/duration.hpp"
+#include "selvo/library/layout/payload.hpp"
+#include "selvo/library/visualize/svg_image.hpp"
+#include "selvo/syntax/source.hpp"
+#include "support/export.hpp"
+#include "support/readback.hpp"
+
+namespace selvo::pdf {
+namespace svg_test {
+
+using namespace selvo::library;
+using testing::export_ok;
+using testing::read_back;
+using testing::untagged;
+
+// A world with no files and no fonts: enough for drawings without text
+// or links.
+class EmptyWorld final : public World {
+ public:
+  std::shared_ptr<const utils::LazyHash<Library>> library() const override { return nullptr; }
+  std::shared_ptr<const utils::LazyHash<FontBook>> font_book() const override { return nullptr; }
+  FileId main_file() const override { return *FileId::from_raw(1); }
+  FileResult<syntax::Source> source(FileId) const override { return utils::unexpected(FileError(FileError::NotFound{"/"})); }
+  FileResult<Bytes> file(FileId) const override { return utils::unexpected(FileError(FileError::NotFound{"/"})); }
+  std::optional<Font> font(std::uint64_t) const override { return std::nullopt; }
+  std::optional<Datetime> today(std::optional<Duration>) const override { return std::nullopt; }
+};
+
+visualize::Image svg_image(const std::string& text) {
+  EmptyWorld world;
+  auto made = visualize::SvgImage::with_fonts_images(
+      Bytes::copy_from({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}),
+      utils::Tracked<World>(world), {}, std::nullopt);
+  EXPECT_TRUE(made.has_value());
+  return visualize::Image::new_impl(*made, std::nullopt, {});
+}
+
+layout::PagedDocument with_image(const visualize::Image& image, Size size) {
+  layout::PagedDocument document;
+  document.pages.push_back(
+      testing::page_of({{Point{Abs::pt(20), Abs::pt(20)}, visualize::image_item(image, size, Span::detached())}}));
+  return document;
+}
+
+TEST(SvgExport, DrawsTheTreeAsVectorContent) {
+  const std::string text =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"50\">"
+      "<defs><linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"red\"/><stop offset=\"1\" stop-color=\"blue\" "
+      "stop-opacity=\"0.5\"/></linearGradient>"
+      "<pattern id=\"p\" width=\"10\" height=\"10\" patternUnits=\"userSpaceOnUse\"><circle cx=\"5\" cy=\"5\" r=\"3\"/></pattern>"
+      "<clipPath id=\"c\"><circle cx=\"25\" cy=\"25\" r=\"20\"/></clipPath></defs>"
+      "<rect width=\"50\" height=\"50\" fill=\"url(#g)\" clip-path=\"url(#c)\"/>"
+      "<g opacity=\"0.5\" transform=\"translate(50 0)\"><rect width=\"50\" height=\"50\" fill=\"url(#p)\" "
+      "stroke=\"green\" stroke-width=\"2\" stroke-dasharray=\"4 2\"/></g>"
+      "</svg>";
+  const visualize::Image image = svg_image(text);
+  auto read = read_back(export_ok(with_image(image, Size{Abs::pt(200), Abs::pt(100)}), untagged()));
+  auto page = read.pages()[0];
+  auto resources = read.resolve(page["/Resources"]);
+  ASSERT_TRUE(resources.contains("/Pattern"));
+  // The gradient's shading and the tiling.
+  EXPECT_EQ(read.resolve(resources["/Pattern"]).size(), 2u);
+  // No raster image stands in for the drawing.
+  EXPECT_FALSE(resources.contains("/XObject"));
+}
+
+TEST(SvgExport, OpacityAndMasksBecomeTransparencyGroups) {
+  const std::string text =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"50\">"
+      "<mask id=\"m\"><rect width=\"50\" height=\"50\" fill=\"white\"/></mask>"
+      "<g opacity=\"0.5\"><rect width=\"60\" height=\"50\" fill=\"red\"/><rect x=\"40\" width=\"60\" "
+      "height=\"50\" fill=\"blue\"/></g>"
+      "<rect width=\"100\" height=\"50\" fill=\"green\" mask=\"url(#m)\"/>"
+      "</svg>";
+  auto read = read_back(export_ok(with_image(svg_image(text), Size{Abs::pt(200), Abs::pt(100)}), untagged()));
+  auto resources = read.resolve(read.pages()[0]["/Resources"]);
+  ASSERT_TRUE(resources.contains("/XObject"));
+  auto forms = read.resolve(resources["/XObject"]);
+  ASSERT_EQ(forms.size(), 2u);
+  for (const auto& [key, ref] : forms.items()) {
+    const auto form = read.resolve(ref);
+    EXPECT_EQ(testing::text_of(read.resolve(form["/Group"])["/S"]), "/Transparency") << key;
+  }
+  // One state gives the half opacity, the other the mask.
+  auto states = read.resolve(resources["/ExtGState"]);
+  std::size_t halves = 0, masks = 0;
+  for (const auto& [key, ref] : states.items()) {
+    const auto state = read.resolve(ref);
+    if (state.contains("/ca") && state["/ca"].get<double>() == 0.5) ++halves;
+    if (state.contains("/SMask")) ++masks;
+  }
+  EXPECT_EQ(halves, 1u);
+  EXPECT_EQ(masks, 1u);
+}
+
+TEST(SvgExport, RepeatedGradientsSpanThePath) {
+  // A gradient over the first quarter, repeated or reflected: the shading
+  // reaches over the whole rectangle, four periods of two stops each.
+  for (const char* spread : {"repeat", "reflect"}) {
+    SCOPED_TRACE(spread);
+    const std::string text =
+        std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"10\">"
+                    "<linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x2=\"25\" spreadMethod=\"") +
+        spread +
+        "\"><stop offset=\"0\" stop-color=\"red\"/><stop offset=\"1\" stop-color=\"blue\"/></linearGradient>"
+        "<rect width=\"100\" height=\"10\" fill=\"url(#g)\"/></svg>";
+    auto read = read_back(export_ok(with_image(svg_image(text), Size{Abs::pt(100), Abs::pt(10)}), untagged()));
+    auto patterns = read.resolve(read.resolve(read.pages()[0]["/Resources"])["/Pattern"]);
+    ASSERT_EQ(patterns.size(), 1u);
+    const auto shading = read.resolve(read.resolve(patterns.begin().value())["/Shading"]);
+    const auto coords = read.resolve(shading["/Coords"]);
+    EXPECT_DOUBLE_EQ(coords[0].get<double>(), 0);
+    EXPECT_DOUBLE_EQ(coords[2].get<double>(), 100);
+    const auto function = read.resolve(shading["/Function"]);
+    EXPECT_EQ(read.resolve(function["/Functions"]).size(), 7u);  // between eight stops
+  }
+}
+
+TEST(SvgExport, UnusableSizesDrawNothing) {
+  const visualize::Image image = svg_image("<svg xmlns=\"http://www.w3.org/2000/svg\"><rect width=\"9\" height=\"9\"/></svg>");
+  for (const Size size : {Size{Abs::pt(0), Abs::pt(10)}, Size{Abs::pt(10), Abs::pt(-1)}}) {
+    auto read = read_back(export_ok(with_image(image, size), untagged()));
+    EXPECT_FALSE(read.resolve(read.pages()[0]["/Resources"]).contains("/Pattern"));
+  }
+}
+
+}  // namespace svg_test
+}  // namespace selvo::pdf
