@@ -206,8 +206,8 @@ TEST_P(EndToEnd, ArchivalExportIsIdentifiedAndEmbedsItsFonts) {
       ++fonts;
     }
   }
-  // Text files show their words in embedded fonts.
-  if (c.images == 0) EXPECT_GT(fonts, 0u);
+  // Files with words show them in embedded fonts.
+  if (*c.expected != '\0') EXPECT_GT(fonts, 0u);
   std::filesystem::remove(pdf);
 }
 
