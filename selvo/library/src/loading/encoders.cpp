@@ -291,6 +291,13 @@ void yaml_single_quoted(std::string& out, std::string_view text) {
   out.push_back('\'');
 }
 
+// Whether the first line with content starts with a blank, which a block
+// scalar would take for indentation (or it holds nothing but line feeds).
+bool yaml_leading_blank(std::string_view text) {
+  const std::size_t first = text.find_first_not_of('\n');
+  return first == text.npos || text[first] == ' ';
+}
+
 class YamlWriter {
  public:
   YamlWriter() { out.reserve(128); }
@@ -301,7 +308,7 @@ class YamlWriter {
   // where no block scalar may stand.
   void string(std::string_view text, std::size_t indent, bool key) {
     if (text.find('\n') != text.npos && !key && !yaml_has_escapes(text) && text.find('\r') == text.npos &&
-        text.find_first_not_of('\n') != text.npos) {
+        !yaml_leading_blank(text)) {
       literal(text, indent);
     } else if (text.find('\n') != text.npos || yaml_has_escapes(text)) {
       yaml_double_quoted(out, text);
@@ -367,8 +374,6 @@ class YamlWriter {
 
   void literal(std::string_view text, std::size_t indent) {
     out.push_back('|');
-    // Leading blanks of the first line would be read as indentation.
-    if (text.front() == ' ' || text.front() == '\n') out.push_back('2');
     std::size_t trailing = 0;
     while (trailing < text.size() && text[text.size() - 1 - trailing] == '\n') ++trailing;
     if (trailing == 0) {

@@ -403,6 +403,21 @@ utils::Expected<Value, LoadError> read_xml(std::string_view data) {
     missing.kind = XmlReaderError::Kind::NoRootElement;
     return utils::unexpected(format_xml_like_error(kXmlFormat, missing));
   }
+  // The nodes are counted before any value is built, so that a document
+  // beyond the limit costs no more than its parse.
+  std::uint64_t count = 0;
+  for (pugi::xml_node at = doc.first_child(); at;) {
+    if (++count > kXmlMaxNodes) {
+      return utils::unexpected(
+          xml_error_at(data, at.offset_debug(), "more than " + std::to_string(kXmlMaxNodes) + " nodes"));
+    }
+    if (at.first_child()) {
+      at = at.first_child();
+      continue;
+    }
+    while (at && !at.next_sibling()) at = at.parent() == doc ? pugi::xml_node() : at.parent();
+    if (at) at = at.next_sibling();
+  }
   XmlBuilder builder(data);
   for (const pugi::xml_node& child : doc.children()) {
     if (child.type() == pugi::node_doctype) builder.read_entities(child);

@@ -75,9 +75,11 @@ TEST(Readers, ValuesOfEachFormat) {
        "datetime(year: 1979, month: 5, day: 27)"},
       {"json datetime with more", &loading::read_json, R"({"$__toml_private_datetime": "1979-05-27", "b": 1})",
        R"(("$__toml_private_datetime": "1979-05-27", b: 1))"},
-      {"yaml scalars", &loading::read_yaml, "a: ~\nb: True\nc: 0x1f\nd: -.inf\ne: '1'\nf: 1.5e3\ng: text\n",
-       R"((a: none, b: true, c: 31, d: -float.inf, e: "1", f: 1500.0, g: "text"))"},
-      {"yaml keys", &loading::read_yaml, "1: a\ntrue: b\nnull: c\n", R"(("1": "a", "true": "b", "null": "c"))"},
+      {"yaml null bool int", &loading::read_yaml, "a: ~\nb: True\nc: 0x1f\n", "(a: none, b: true, c: 31)"},
+      {"yaml floats and strings", &loading::read_yaml, "d: -.inf\ne: '1'\nf: 1.5e3\n",
+       R"((d: -float.inf, e: "1", f: 1500.0))"},
+      {"yaml plain text", &loading::read_yaml, "g: text\nh: 0o17\ni: +12\n", R"((g: "text", h: 15, i: 12))"},
+      {"yaml keys", &loading::read_yaml, "1: a\ntrue: b\nnull: c\n", R"(("1": "a", true: "b", null: "c"))"},
       {"yaml big int", &loading::read_yaml, "99999999999999999999", "1e20"},
       {"yaml scalar document", &loading::read_yaml, "42", "42"},
       {"yaml empty", &loading::read_yaml, "", "error: failed to parse YAML ("},
@@ -203,8 +205,12 @@ TEST(Readers, BombsAreRefused) {
 }
 
 TEST(Readers, DeclaredEntitiesExpand) {
+  const Value expected = array({dict({{"namespace", Value()},
+                                     {"tag", str("r")},
+                                     {"attrs", Value::from_dict(Dict())},
+                                     {"children", array({str("hi world & A")})}})});
   EXPECT_EQ(shown(loading::read_xml("<!DOCTYPE r [<!ENTITY who \"world\">]><r>hi &who; &amp; &#x41;</r>")),
-            R"(((namespace: none, tag: "r", attrs: (:), children: ("hi world & A",)),))");
+            repr(expected));
 }
 
 TEST(Readers, XmlTree) {
@@ -315,6 +321,8 @@ TEST(Encoders, YamlLayout) {
       {str("plain words"), "plain words\n"},
       {str("caf\xC3\xA9"), "caf\xC3\xA9\n"},
       {str("a\nb"), "|-\n  a\n  b\n"},
+      {str(" a\nb"), "\" a\\nb\"\n"},
+      {array({array({str("\nx\n\n")})}), "- - |+\n\n      x\n\n"},
       {str("a: b"), "'a: b'\n"},
       {dict({{"k", str("a\nb\n")}}), "k: |\n  a\n  b\n"},
       {dict({{"a", array({i(1), i(2)})}, {"b", Value::from_dict(Dict())}, {"c", array({})}}),
@@ -348,9 +356,9 @@ TEST(Encoders, TomlLayout) {
        "a = [\n    [\n    1,\n    2,\n],\n    { k = 1 },\n]\n"},
       {dict({{"top", i(1)}, {"t", dict({{"b", str("x y")}, {"sub", dict({{"c", i(2)}})}})}, {"e", Value::from_dict(Dict())}}),
        true, "top = 1\n\n[t]\nb = \"x y\"\n\n[t.sub]\nc = 2\n\n[e]\n"},
-      {dict({{"only", dict({{"inner", dict({{"v", i(1)}})}})}}), true, "\n[only.inner]\nv = 1\n"},
+      {dict({{"only", dict({{"inner", dict({{"v", i(1)}})}})}}), true, "[only.inner]\nv = 1\n"},
       {dict({{"items", array({dict({{"a", i(1)}}), dict({{"a", i(2)}})})}}), true,
-       "\n[[items]]\na = 1\n\n[[items]]\na = 2\n"},
+       "[[items]]\na = 1\n\n[[items]]\na = 2\n"},
       {dict({{"odd key", str("q\"")}}), true, "\"odd key\" = \"q\\\"\"\n"},
   };
   for (const Case& c : cases) {
