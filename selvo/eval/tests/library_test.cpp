@@ -177,7 +177,7 @@ TEST(Library, DataLoadingThroughEvaluation) {
       {R"(json.encode(1, pretty: 2))", "error: expected boolean, found integer"},
       {R"(json(bytes("[1,")))", "error: failed to parse JSON ("},
       {R"(json(bytes("\u{feff}{}")))",
-       "error: failed to parse JSON (unexpected Byte Order Mark at 1:1) @ bytes(\"\u{feff}{}\") | JSON requires UTF-8 "
+       "error: failed to parse JSON (unexpected Byte Order Mark at 1:1) @ `bytes(\"\\u{feff}{}\")` | JSON requires UTF-8 "
        "without a BOM"},
       {R"(yaml.encode((a: "true")))", R"("a: 'true'\n")"},
       {R"(toml(bytes(toml.encode((a: (1, 2)), pretty: false))).a)", "(1, 2)"},
@@ -191,7 +191,7 @@ TEST(Library, DataLoadingThroughEvaluation) {
       {R"(csv(bytes("a"), row-type: "array"))", "error: expected type, found string"},
       {R"(xml(bytes("<a>x</a>")).first().children)", R"(("x",))"},
       {R"(read(bytes("x")))", "error: expected path or string, found bytes"},
-      {R"(read("x.txt", encoding: "latin1"))", "error: expected \"utf8\" or none, found string"},
+      {R"(read("x.txt", encoding: "latin1"))", "error: expected \"utf8\" or none @ `\"latin1\"`"},
   };
   for (const Case& c : cases) {
     Harness harness;

@@ -229,12 +229,11 @@ std::optional<Value> yaml_int(std::string_view s) {
     negative = digits[0] == '-';
     digits.remove_prefix(1);
   }
-  if (digits.starts_with("0x")) {
+  // The core schema's hexadecimal and octal forms carry no sign.
+  if (digits.size() == s.size() && digits.starts_with("0x")) {
     base = 16;
-  } else if (digits.starts_with("0o")) {
+  } else if (digits.size() == s.size() && digits.starts_with("0o")) {
     base = 8;
-  } else if (digits.starts_with("0b")) {
-    base = 2;
   }
   if (base != 10) digits.remove_prefix(2);
   if (!all_of_digits(digits, base)) return std::nullopt;

@@ -89,12 +89,17 @@ LoadError csv_error(std::size_t offset, std::string_view detail) {
 
 constexpr std::string_view kXmlFormat = "XML";
 
-LoadError xml_error_at(std::string_view text, std::ptrdiff_t offset, std::string_view detail) {
+// The error's row and column (one-based) at a byte offset of the text.
+void place_xml_error(XmlReaderError& error, std::string_view text, std::ptrdiff_t offset) {
   const LineCol at = LineCol::try_from_byte_pos(static_cast<std::size_t>(std::max<std::ptrdiff_t>(offset, 0)), text);
-  XmlReaderError error;
-  error.text = Str(detail);
   error.row = std::uint64_t{at.line} + 1;
   error.column = std::uint64_t{at.column} + 1;
+}
+
+LoadError xml_error_at(std::string_view text, std::ptrdiff_t offset, std::string_view detail) {
+  XmlReaderError error;
+  error.text = Str(detail);
+  place_xml_error(error, text, offset);
   return format_xml_like_error(kXmlFormat, error);
 }
 
@@ -159,9 +164,7 @@ class XmlBuilder {
         XmlReaderError unknown;
         unknown.kind = XmlReaderError::Kind::UnknownEntity;
         unknown.name = Str(name);
-        const LineCol at = LineCol::try_from_byte_pos(static_cast<std::size_t>(std::max<std::ptrdiff_t>(offset, 0)), text_);
-        unknown.row = std::uint64_t{at.line} + 1;
-        unknown.column = std::uint64_t{at.column} + 1;
+        place_xml_error(unknown, text_, offset);
         if (!error) error = format_xml_like_error(kXmlFormat, unknown);
         return false;
       }
@@ -208,8 +211,17 @@ class XmlBuilder {
                                       : Value::from_str(Str(*ns)));
     dict.insert(Str("tag"), Value::from_str(Str(local)));
     Dict attrs;
+    std::unordered_set<std::string_view> seen;
     for (const pugi::xml_attribute& attr : node.attributes()) {
       const std::string_view attr_name = attr.name();
+      if (!seen.insert(attr_name).second) {
+        XmlReaderError duplicate;
+        duplicate.kind = XmlReaderError::Kind::DuplicateAttribute;
+        duplicate.name = Str(attr_name);
+        place_xml_error(duplicate, text_, node.offset_debug());
+        if (!error) error = format_xml_like_error(kXmlFormat, duplicate);
+        return std::nullopt;
+      }
       if (attr_name == "xmlns" || attr_name.starts_with("xmlns:")) continue;
       const std::size_t attr_colon = attr_name.find(':');
       if (attr_colon != attr_name.npos && !namespace_of(node, attr_name.substr(0, attr_colon))) return std::nullopt;
@@ -328,10 +340,8 @@ std::string open_element(const pugi::xml_document& doc) {
 }
 
 LoadError xml_parse_error(std::string_view text, const pugi::xml_document& doc, const pugi::xml_parse_result& result) {
-  const LineCol at = LineCol::try_from_byte_pos(static_cast<std::size_t>(std::max<std::ptrdiff_t>(result.offset, 0)), text);
   XmlReaderError error;
-  error.row = std::uint64_t{at.line} + 1;
-  error.column = std::uint64_t{at.column} + 1;
+  place_xml_error(error, text, result.offset);
   switch (result.status) {
     case pugi::status_end_element_mismatch: {
       error.kind = XmlReaderError::Kind::ClosingTagMismatch;

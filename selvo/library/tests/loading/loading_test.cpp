@@ -79,6 +79,8 @@ TEST(Readers, ValuesOfEachFormat) {
       {"yaml floats and strings", &loading::read_yaml, "d: -.inf\ne: '1'\nf: 1.5e3\n",
        R"((d: -float.inf, e: "1", f: 1500.0))"},
       {"yaml plain text", &loading::read_yaml, "g: text\nh: 0o17\ni: +12\n", R"((g: "text", h: 15, i: 12))"},
+      {"yaml not core numbers", &loading::read_yaml, "- -0x1f\n- 0b11\n- 1_000\n- .5.\n",
+       R"(("-0x1f", "0b11", "1_000", ".5."))"},
       {"yaml keys", &loading::read_yaml, "1: a\ntrue: b\nnull: c\n", R"(("1": "a", true: "b", null: "c"))"},
       {"yaml big int", &loading::read_yaml, "99999999999999999999", "1e20"},
       {"yaml scalar document", &loading::read_yaml, "42", "42"},
@@ -119,6 +121,9 @@ TEST(Readers, ValuesOfEachFormat) {
       {"xml bad utf8", &loading::read_xml, "<a>\xff</a>", "error: failed to convert to string (file is not valid UTF-8)"},
       {"xml mismatch", &loading::read_xml, "<a><b></c></a>", "error: failed to parse XML (found closing tag 'c' instead of 'b')"},
       {"xml unknown entity", &loading::read_xml, "<a>&nope;</a>", "error: failed to parse XML (unknown entity 'nope')"},
+      {"xml duplicate attribute", &loading::read_xml, "<a x='1' x='2'/>",
+       "error: failed to parse XML (duplicate attribute 'x')"},
+      {"xml unbound prefix", &loading::read_xml, "<p:a/>", "error: failed to parse XML (unknown namespace prefix 'p')"},
       {"xml no root", &loading::read_xml, "<!-- only -->", "error: failed to parse XML (missing root node)"},
   };
   for (const ReadCase& c : cases) check(c);
@@ -235,6 +240,20 @@ TEST(Readers, XmlTree) {
                           empty_node, empty_node, str("<raw>t")})},
   })});
   EXPECT_EQ(repr(*result), repr(expected));
+}
+
+// Where the reader places an error, its line and column agree with the byte
+// offset it gives.
+TEST(Readers, YamlErrorPositions) {
+  const char* inputs[] = {"a: b: c\n", "a:\n  - 1\n - 2\n", "x: [1, 2\n", "k: !mine v\n"};
+  for (const char* input : inputs) {
+    const auto result = loading::read_yaml(input);
+    ASSERT_FALSE(result.has_value()) << input;
+    const ErrorPosition& at = result.error().position;
+    ASSERT_EQ(at.kind, ErrorPosition::Kind::RangeAndLineCol) << input << result.error().message.str();
+    EXPECT_EQ(at.line_col, LineCol::try_from_byte_pos(at.start, input))
+        << input << " " << result.error().message.str() << " " << at.line_col.line << ":" << at.line_col.column;
+  }
 }
 
 struct CsvCase {
