@@ -15,6 +15,7 @@
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/symbol.hpp"
 #include "selvo/library/loading/loading.hpp"
+#include "yaml_core.hpp"
 #include "selvo/utils/utf8.hpp"
 
 namespace selvo::library::loading {
@@ -78,6 +79,17 @@ std::string finite_float(double number, bool plus) {
   return out;
 }
 
+// none, bool and int, which the text formats write alike (TOML has no
+// none); false for every other kind.
+bool plain_scalar(std::string& out, const Value& v) {
+  switch (v.kind()) {
+    case Kind::None: out += "null"; return true;
+    case Kind::Bool: out += v.as_bool() ? "true" : "false"; return true;
+    case Kind::Int: out += std::to_string(v.as_int()); return true;
+    default: return false;
+  }
+}
+
 // What a value of a kind without a form of its own is written as.
 std::string text_of_other(const Value& value) {
   if (value.is(Kind::Symbol)) return std::string(value.as_symbol().get());
@@ -138,10 +150,8 @@ class JsonWriter {
   std::string out;
 
   void value(const Value& v, std::size_t level) {
+    if (plain_scalar(out, v)) return;
     switch (v.kind()) {
-      case Kind::None: out += "null"; return;
-      case Kind::Bool: out += v.as_bool() ? "true" : "false"; return;
-      case Kind::Int: out += std::to_string(v.as_int()); return;
       case Kind::Float: {
         const double x = v.as_float();
         out += std::isfinite(x) ? finite_float(x, true) : "null";
@@ -197,45 +207,20 @@ class JsonWriter {
 // ---- YAML -------------------------------------------------------------------------------
 
 // Whether a plain scalar with this text would read back as another kind
-// than a string under the core schema (and the older forms of booleans).
+// than a string: under the core schema, as an integer with a prefix and a
+// sign or in binary, or as one of the older forms of booleans.
 bool yaml_reads_as_other(std::string_view s) {
-  if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") return true;
-  for (std::string_view word : {"true", "True", "TRUE", "false", "False", "FALSE", "yes", "Yes", "YES", "no",
-                                "No", "NO", "on", "On", "ON", "off", "Off", "OFF", "y", "Y", "n", "N"}) {
+  if (yaml_core_scalar(s)) return true;
+  for (std::string_view word : {"yes", "Yes", "YES", "no", "No", "NO", "on", "On", "ON", "off", "Off", "OFF", "y",
+                                "Y", "n", "N"}) {
     if (s == word) return true;
   }
   std::string_view body = s;
   if (body[0] == '-' || body[0] == '+') body.remove_prefix(1);
-  if (body.empty()) return false;
-  for (std::string_view special : {".inf", ".Inf", ".INF", ".nan", ".NaN", ".NAN"}) {
-    if (body == special) return true;
+  for (const auto& [prefix, base] : {std::pair{"0x", 16}, std::pair{"0o", 8}, std::pair{"0b", 2}}) {
+    if (body.starts_with(prefix) && yaml_digits(body.substr(2), base)) return true;
   }
-  if (body.starts_with("0x") || body.starts_with("0o") || body.starts_with("0b")) {
-    const int base = body[1] == 'x' ? 16 : body[1] == 'o' ? 8 : 2;
-    const std::string_view digits = body.substr(2);
-    return !digits.empty() && std::all_of(digits.begin(), digits.end(), [base](char c) {
-      return base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0
-                        : c >= '0' && c < static_cast<char>('0' + base);
-    });
-  }
-  // Decimal integers and floats (digits, an optional point, an optional
-  // exponent), which also covers runs of digits with a leading zero.
-  std::size_t i = 0;
-  std::size_t digits = 0;
-  while (i < body.size() && std::isdigit(static_cast<unsigned char>(body[i]))) ++i, ++digits;
-  if (i < body.size() && body[i] == '.') {
-    ++i;
-    while (i < body.size() && std::isdigit(static_cast<unsigned char>(body[i]))) ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
-    ++i;
-    if (i < body.size() && (body[i] == '-' || body[i] == '+')) ++i;
-    std::size_t exp = 0;
-    while (i < body.size() && std::isdigit(static_cast<unsigned char>(body[i]))) ++i, ++exp;
-    if (exp == 0) return false;
-  }
-  return i == body.size();
+  return false;
 }
 
 // Characters that only a double-quoted scalar can hold (as escapes).
@@ -349,10 +334,8 @@ class YamlWriter {
   }
 
   void scalar(const Value& v, std::size_t indent) {
+    if (plain_scalar(out, v)) return;
     switch (v.kind()) {
-      case Kind::None: out += "null"; return;
-      case Kind::Bool: out += v.as_bool() ? "true" : "false"; return;
-      case Kind::Int: out += std::to_string(v.as_int()); return;
       case Kind::Float: {
         const double x = v.as_float();
         if (std::isnan(x)) {
@@ -535,10 +518,9 @@ class TomlWriter {
   }
 
   void inline_value(const Value& v) {
+    if (!v.is(Kind::None) && plain_scalar(out, v)) return;
     switch (v.kind()) {
       case Kind::None: error = std::string(kTomlNone); return;
-      case Kind::Bool: out += v.as_bool() ? "true" : "false"; return;
-      case Kind::Int: out += std::to_string(v.as_int()); return;
       case Kind::Float: out += toml_float(v.as_float()); return;
       case Kind::Str: toml_string(out, v.as_str()); return;
       case Kind::Array: array(v.as_array()); return;

@@ -20,6 +20,7 @@
 #include "selvo/library/foundations/bytes.hpp"
 #include "selvo/library/foundations/datetime.hpp"
 #include "selvo/library/loading/loading.hpp"
+#include "yaml_core.hpp"
 #include "selvo/utils/utf8.hpp"
 
 namespace selvo::library::loading {
@@ -213,14 +214,6 @@ std::optional<Value> yaml_bool(std::string_view s) {
   return std::nullopt;
 }
 
-bool all_of_digits(std::string_view s, int base) {
-  if (s.empty()) return false;
-  return std::all_of(s.begin(), s.end(), [base](char c) {
-    if (base == 16) return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-    return c >= '0' && c < static_cast<char>('0' + base);
-  });
-}
-
 std::optional<Value> yaml_int(std::string_view s) {
   bool negative = false;
   std::string_view digits = s;
@@ -236,7 +229,7 @@ std::optional<Value> yaml_int(std::string_view s) {
     base = 8;
   }
   if (base != 10) digits.remove_prefix(2);
-  if (!all_of_digits(digits, base)) return std::nullopt;
+  if (!yaml_digits(digits, base)) return std::nullopt;
   unsigned __int128 n = 0;
   bool big = false;
   for (char c : digits) {
@@ -370,9 +363,7 @@ class YamlBuilder {
     const std::string_view text = data != nullptr ? std::string_view(data, length) : std::string_view();
     if (!tag.empty() && tag != "!") return tagged_scalar(node, tag, text);
     if (!tag.empty() || fy_node_get_style(node) != FYNS_PLAIN) return Value::from_str(str_of(text));
-    for (auto* reader : {&yaml_null, &yaml_bool, &yaml_int, &yaml_float}) {
-      if (auto value = reader(text)) return value;
-    }
+    if (auto value = yaml_core_scalar(text)) return value;
     return Value::from_str(str_of(text));
   }
 
@@ -726,6 +717,21 @@ class CborReader {
 };
 
 }  // namespace
+
+bool yaml_digits(std::string_view digits, int base) {
+  if (digits.empty()) return false;
+  return std::all_of(digits.begin(), digits.end(), [base](char c) {
+    if (base == 16) return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+    return c >= '0' && c < static_cast<char>('0' + base);
+  });
+}
+
+std::optional<Value> yaml_core_scalar(std::string_view text) {
+  for (auto* reader : {&yaml_null, &yaml_bool, &yaml_int, &yaml_float}) {
+    if (auto value = reader(text)) return value;
+  }
+  return std::nullopt;
+}
 
 bool has_json_bom(std::string_view data) { return data.size() >= 3 && data.starts_with("\xEF\xBB\xBF"); }
 
