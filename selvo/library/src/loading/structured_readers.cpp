@@ -357,10 +357,24 @@ class YamlBuilder {
     return value;
   }
 
-  std::optional<Value> scalar(fy_node* node, std::string_view tag) {
+  // The text of a scalar node. The reader has been seen to hand over text
+  // that is not UTF-8 for input that is (around a NUL byte), which no string
+  // may hold.
+  std::optional<std::string_view> scalar_text(fy_node* node) {
     std::size_t length = 0;
     const char* data = fy_node_get_scalar(node, &length);
     const std::string_view text = data != nullptr ? std::string_view(data, length) : std::string_view();
+    if (validate_utf8({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})) {
+      fail(fy_node_get_scalar_token(node), "invalid scalar text");
+      return std::nullopt;
+    }
+    return text;
+  }
+
+  std::optional<Value> scalar(fy_node* node, std::string_view tag) {
+    const auto scalar = scalar_text(node);
+    if (!scalar) return std::nullopt;
+    const std::string_view text = *scalar;
     if (!tag.empty() && tag != "!") return tagged_scalar(node, tag, text);
     if (!tag.empty() || fy_node_get_style(node) != FYNS_PLAIN) return Value::from_str(str_of(text));
     if (auto value = yaml_core_scalar(text)) return value;
@@ -412,9 +426,9 @@ class YamlBuilder {
                             ", expected a string key");
           return std::nullopt;
         }
-        std::size_t length = 0;
-        const char* data = fy_node_get_scalar(key, &length);
-        name = data != nullptr ? str_of(std::string_view(data, length)) : Str();
+        const auto text = scalar_text(key);
+        if (!text) return std::nullopt;
+        name = str_of(*text);
       }
       auto value = build(fy_node_pair_value(pair), depth + 1);
       if (!value) return std::nullopt;

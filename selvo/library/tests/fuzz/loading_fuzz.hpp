@@ -2,6 +2,7 @@
 // What every data-reader fuzz target does with a value that was read: each
 // encoder must take it, and the CBOR and JSON forms must read back.
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -17,7 +18,14 @@ inline void exercise(const Value& value) {
   // Values deeper than a reader's limit cannot read back.
   const bool shallow = value.depth() < loading::kJsonMaxDepth;
   auto cbor = loading::encode_cbor(value);
-  if (!cbor || (shallow && !loading::read_cbor(std::string(cbor->begin(), cbor->end())))) std::abort();
+  if (!cbor) std::abort();
+  if (shallow) {
+    auto back = loading::read_cbor(std::string(cbor->begin(), cbor->end()));
+    if (!back) {
+      std::fprintf(stderr, "%s\n", back.error().message.str().c_str());
+      std::abort();
+    }
+  }
   for (bool pretty : {true, false}) {
     auto json = loading::encode_json(value, pretty);
     if (!json) std::abort();

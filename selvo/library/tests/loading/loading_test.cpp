@@ -256,6 +256,17 @@ TEST(Readers, YamlErrorPositions) {
   }
 }
 
+// A NUL byte in a folded scalar once came out of the YAML reader as text
+// that is not UTF-8.
+TEST(Readers, YamlTextIsUtf8) {
+  const std::string input("- .1x0fNUNULL\x0e\x0e\x0e\x0e\x0e\n- >\0uoted\"\n- - nested\n", 35);
+  const auto result = loading::read_yaml(input);
+  if (!result) return;
+  const auto cbor_out = loading::encode_cbor(*result);
+  ASSERT_TRUE(cbor_out.has_value());
+  EXPECT_TRUE(loading::read_cbor(std::string(cbor_out->begin(), cbor_out->end())).has_value()) << shown(result);
+}
+
 struct CsvCase {
   const char* name;
   std::string input;
