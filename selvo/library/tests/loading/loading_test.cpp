@@ -495,6 +495,23 @@ Value sorted_keys(const Value& v) {
   return Value::from_dict(std::move(out));
 }
 
+// Keys and strings far longer than a line still read back: YAML bounds the
+// length of a simple key.
+TEST(RoundTrips, LongTexts) {
+  const std::string long_text(3000, 'k');
+  const Value value = dict({{long_text, str(long_text)}});
+  auto yaml = loading::encode_yaml(value);
+  ASSERT_TRUE(yaml.has_value());
+  auto yaml_back = loading::read_yaml(*yaml);
+  ASSERT_TRUE(yaml_back.has_value()) << shown(yaml_back);
+  EXPECT_TRUE(same(*yaml_back, value));
+  auto toml = loading::encode_toml(value.as_dict(), true);
+  ASSERT_TRUE(toml.has_value());
+  auto toml_back = loading::read_toml(*toml);
+  ASSERT_TRUE(toml_back.has_value()) << shown(toml_back);
+  EXPECT_TRUE(same(*toml_back, value));
+}
+
 TEST(RoundTrips, GeneratedValues) {
   ValueGen gen(20261218);
   for (int n = 0; n < 300; ++n) {
