@@ -185,15 +185,29 @@ class YamlBuilder {
     return value;
   }
 
-  // The text of a scalar node. The reader has been seen to hand over text
-  // that is not UTF-8 for input that is (around a NUL byte), which no string
-  // may hold.
-  std::optional<std::string_view> scalar_text(fy_node* node) {
-    std::size_t length = 0;
-    const char* data = fy_node_get_scalar(node, &length);
-    const std::string_view text = data != nullptr ? std::string_view(data, length) : std::string_view();
+  // The text of a scalar node, read in chunks: the reader's own text
+  // accessor caches a copy in the token that it loses on some failures of a
+  // later document. The reader has also been seen to hand over text that is
+  // not UTF-8 for input that is (around a NUL byte), which no string may hold.
+  std::optional<std::string> scalar_text(fy_node* node) {
+    std::string text;
+    fy_token* token = fy_node_get_scalar_token(node);
+    if (token != nullptr) {
+      std::unique_ptr<fy_token_iter, void (*)(fy_token_iter*)> iter(fy_token_iter_create(token),
+                                                                    &fy_token_iter_destroy);
+      if (!iter) utils::fault("the YAML reader could not read a scalar");
+      const fy_iter_chunk* chunk = nullptr;
+      int error_code = 0;
+      while ((chunk = fy_token_iter_chunk_next(iter.get(), chunk, &error_code)) != nullptr) {
+        text.append(chunk->str, chunk->len);
+      }
+      if (error_code != 0) {
+        fail(token, "invalid scalar text");
+        return std::nullopt;
+      }
+    }
     if (validate_utf8({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})) {
-      fail(fy_node_get_scalar_token(node), "invalid scalar text");
+      fail(token, "invalid scalar text");
       return std::nullopt;
     }
     return text;
@@ -346,6 +360,9 @@ utils::Expected<Value, LoadError> read_yaml(std::string_view data) {
   YamlBuilder builder(data);
   std::optional<Value> value = builder.build(fy_document_root(document.get()), 0);
   if (!value) return utils::unexpected(std::move(*builder.error));
+  // The values own their text: the first document can go before the
+  // reader looks for a second.
+  document.reset();
   auto second = document_of(fy_parse_load_document(parser.get()));
   if (fy_parser_get_stream_error(parser.get())) return utils::unexpected(yaml_diag_error(diag.get(), "invalid YAML"));
   if (second) {
