@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "selvo/library/foundations/bytes.hpp"
+#include "selvo/library/foundations/func.hpp"
+#include "selvo/library/foundations/module.hpp"
+#include "selvo/library/foundations/scope.hpp"
+#include "selvo/library/library.hpp"
 #include "selvo/library/foundations/ops.hpp"
 #include "selvo/library/foundations/repr.hpp"
 
@@ -32,6 +36,29 @@ Value dict(std::vector<std::pair<std::string, Value>> entries) {
   Dict out;
   for (auto& [key, value] : entries) out.insert(Str(key), std::move(value));
   return Value::from_dict(std::move(out));
+}
+
+// The readers are data-loading bindings; the four structured ones carry
+// their encoder, and nothing else, in their scope.
+TEST(Bindings, ReadersAndTheirEncoders) {
+  const Library library = LibraryBuilder{}.build();
+  const Scope& global = library.global.scope();
+  for (std::string_view name : {"json", "yaml", "toml", "cbor", "csv", "xml", "read"}) {
+    const Binding* binding = global.get(name);
+    ASSERT_NE(binding, nullptr) << name;
+    EXPECT_EQ(binding->category, BindingCategory::DataLoading) << name;
+    ASSERT_TRUE(binding->value.is(Kind::Func)) << name;
+    const Scope* scope = binding->value.as_func().scope();
+    const bool encodes = name == "json" || name == "yaml" || name == "toml" || name == "cbor";
+    if (!encodes) {
+      EXPECT_TRUE(scope == nullptr || scope->begin() == scope->end()) << name;
+      continue;
+    }
+    ASSERT_NE(scope, nullptr) << name;
+    std::vector<std::string> names;
+    for (const auto& [key, inner] : *scope) names.push_back(key.str());
+    EXPECT_EQ(names, std::vector<std::string>{"encode"}) << name;
+  }
 }
 
 struct ReadCase {
