@@ -8,6 +8,7 @@
 
 #include "selvo/library/foundations/bytes.hpp"
 #include "selvo/library/loading/loading.hpp"
+#include "selvo/utils/utf8.hpp"
 #include "value_builder.hpp"
 
 namespace selvo::library::loading {
@@ -44,7 +45,7 @@ class CborReader {
         if (major == 2) {
           return Value::from_bytes(Bytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
         }
-        if (validate_utf8({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()})) {
+        if (!utils::utf8::is_valid(bytes)) {
           return fail("invalid UTF-8 in text string");
         }
         return Value::from_str(Str(bytes));

@@ -707,7 +707,7 @@ utils::Expected<std::string, std::string> encode_yaml(const Value& value) {
   YamlWriter writer;
   writer.node(value, 0, false);
   std::string out = std::move(writer.out);
-  if (validate_utf8({reinterpret_cast<const std::uint8_t*>(out.data()), out.size()})) {
+  if (!utils::utf8::is_valid(out)) {
     return utils::unexpected(std::string("output is not valid UTF-8"));
   }
   return out;

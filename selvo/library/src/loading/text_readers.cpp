@@ -6,16 +6,11 @@
 #include <string>
 #include <unordered_set>
 
-#include "selvo/library/foundations/bytes.hpp"
 #include "selvo/library/loading/loading.hpp"
 #include "selvo/utils/utf8.hpp"
 
 namespace selvo::library::loading {
 namespace {
-
-bool is_utf8(std::string_view text) {
-  return !validate_utf8({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-}
 
 std::uint32_t clamp_offset(std::size_t offset) {
   return static_cast<std::uint32_t>(std::min<std::size_t>(offset, UINT32_MAX));
@@ -373,7 +368,7 @@ utils::Expected<Value, LoadError> read_csv(std::string_view data, char delimiter
   while (records.next(fields, start)) {
     ++line;
     for (const std::string& field : fields) {
-      if (!is_utf8(field)) return utils::unexpected(csv_error(start, "file is not valid UTF-8"));
+      if (!utils::utf8::is_valid(field)) return utils::unexpected(csv_error(start, "file is not valid UTF-8"));
     }
     if (!expected) {
       expected = fields.size();
@@ -400,7 +395,7 @@ utils::Expected<Value, LoadError> read_csv(std::string_view data, char delimiter
 }
 
 utils::Expected<Value, LoadError> read_xml(std::string_view data) {
-  if (!is_utf8(data)) return utils::unexpected(LoadError::invalid_utf8(data));
+  if (!utils::utf8::is_valid(data)) return utils::unexpected(LoadError::invalid_utf8(data));
   pugi::xml_document doc;
   // References are resolved by the builder, which knows the document's own
   // entities and bounds their expansion; nothing is ever fetched.

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <toml++/toml.h>
 
-#include "selvo/library/foundations/bytes.hpp"
 #include "selvo/library/foundations/datetime.hpp"
 #include "selvo/library/loading/loading.hpp"
+#include "selvo/utils/utf8.hpp"
 #include "value_builder.hpp"
 
 namespace selvo::library::loading {
@@ -52,7 +52,7 @@ Value toml_value(const toml::node& node) {
 }  // namespace
 
 utils::Expected<Value, LoadError> read_toml(std::string_view data) {
-  if (validate_utf8({reinterpret_cast<const std::uint8_t*>(data.data()), data.size()})) {
+  if (!utils::utf8::is_valid(data)) {
     return utils::unexpected(LoadError::invalid_utf8(data));
   }
   try {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <unordered_map>
 
-#include "selvo/library/foundations/bytes.hpp"
 #include "selvo/library/loading/loading.hpp"
+#include "selvo/utils/utf8.hpp"
 #include "selvo/utils/fault.hpp"
 #include "value_builder.hpp"
 #include "yaml_core.hpp"
@@ -206,7 +206,7 @@ class YamlBuilder {
         return std::nullopt;
       }
     }
-    if (validate_utf8({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})) {
+    if (!utils::utf8::is_valid(text)) {
       fail(token, "invalid scalar text");
       return std::nullopt;
     }
@@ -327,8 +327,8 @@ std::optional<Value> yaml_core_scalar(std::string_view text) {
 utils::Expected<Value, LoadError> read_yaml(std::string_view data) {
   // The YAML reader can loop forever on ill-formed UTF-8, so such text never
   // reaches it.
-  if (auto bad = validate_utf8({reinterpret_cast<const std::uint8_t*>(data.data()), data.size()})) {
-    const auto offset = static_cast<std::uint32_t>(std::min<std::size_t>(bad->valid_up_to, UINT32_MAX));
+  if (const std::size_t valid = utils::utf8::valid_prefix(data); valid != data.size()) {
+    const auto offset = static_cast<std::uint32_t>(std::min<std::size_t>(valid, UINT32_MAX));
     return utils::unexpected(LoadError::make(
         ErrorPosition::range_and_line_col(offset, offset, LineCol::try_from_byte_pos(offset, data)), kYamlFailed,
         "invalid UTF-8"));
