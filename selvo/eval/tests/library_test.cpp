@@ -96,10 +96,10 @@ TEST(Library, GlobalScopeInOrder) {
             (std::vector<std::string>{"raw", "lower", "upper", "lorem", "length"}));
   EXPECT_EQ(slice(global, "hide", 4),
             (std::vector<std::string>{"hide", "measure", "layout", "color"}));
-  // The data-loading functions come between `locate` and `emoji` once
-  // they exist.
-  EXPECT_EQ(slice(global, "metadata", 5),
-            (std::vector<std::string>{"metadata", "here", "query", "locate", "emoji"}));
+  // The data-loading functions come between `locate` and `emoji`.
+  EXPECT_EQ(slice(global, "metadata", 12),
+            (std::vector<std::string>{"metadata", "here", "query", "locate", "read", "csv", "json", "toml",
+                                      "yaml", "cbor", "xml", "emoji"}));
   EXPECT_EQ(library.global.scope().get("html"), nullptr);
 }
 
@@ -172,6 +172,42 @@ TEST(Library, GlobalNamesEvaluate) {
   for (const Case& c : cases) {
     Harness harness;
     EXPECT_EQ(harness.outcome(harness.run(c.text)), c.outcome) << c.text;
+  }
+}
+
+// The readers and encoders as documents call them: arguments, scopes and
+// where their errors stand.
+TEST(Library, DataLoadingThroughEvaluation) {
+  const Case cases[] = {
+      {R"(json(bytes("{\"a\": [1, 2]}")).a.at(1))", "2"},
+      {R"(json.encode((a: 1), pretty: false))", R"("{\"a\":1}")"},
+      {R"(json.encode(1, pretty: 2))", "error: expected boolean, found integer"},
+      {R"(json(bytes("[1,")))", "error: failed to parse JSON ("},
+      {R"(json(bytes("\u{feff}{}")))",
+       "error: failed to parse JSON (unexpected Byte Order Mark at 1:1) @ `bytes(\"\\u{feff}{}\")` | JSON requires UTF-8 "
+       "without a BOM"},
+      {R"(yaml.encode((a: "true")))", R"("a: 'true'\n")"},
+      {R"(toml(bytes(toml.encode((a: (1, 2)), pretty: false))).a)", "(1, 2)"},
+      {R"(toml.encode((1, 2)))", "error: expected dictionary, found array"},
+      {R"(toml.encode((a: (none,))))", "error: failed to encode value as TOML (unsupported None value)"},
+      {R"(cbor(cbor.encode((a: 1.5, b: bytes((1, 2))))))", "(a: 1.5, b: bytes(2))"},
+      {R"(csv(bytes("a;b\n1;2"), delimiter: ";", row-type: dictionary))", R"(((a: "1", b: "2"),))"},
+      {R"(csv(bytes("a"), delimiter: "ab"))", "error: expected exactly one character"},
+      {R"(csv(bytes("a"), delimiter: "é"))", "error: delimiter must be an ASCII character"},
+      {R"(csv(bytes("a"), row-type: str))", "error: expected `array` or `dictionary`"},
+      {R"(csv(bytes("a"), row-type: "array"))", "error: expected type, found string"},
+      {R"(xml(bytes("<a>x</a>")).first().children)", R"(("x",))"},
+      {R"(read(bytes("x")))", "error: expected path or string, found bytes"},
+      {R"(read("x.txt", encoding: "latin1"))", "error: expected \"utf8\" or none @ `\"latin1\"`"},
+  };
+  for (const Case& c : cases) {
+    Harness harness;
+    const std::string got = harness.outcome(harness.run(c.text));
+    if (c.outcome.starts_with("error: ")) {
+      EXPECT_TRUE(got.starts_with(c.outcome)) << c.text << " gave " << got;
+    } else {
+      EXPECT_EQ(got, c.outcome) << c.text;
+    }
   }
 }
 

@@ -36,6 +36,7 @@
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/dir.hpp"
 #include "selvo/library/layout/layout_natives.hpp"
+#include "selvo/library/loading/loading.hpp"
 #include "selvo/library/math/natives.hpp"
 #include "selvo/library/routines.hpp"
 #include "selvo/library/text/natives.hpp"
@@ -194,6 +195,10 @@ const Entry kGlobal[] = {
     {&location_type}, {&counter_type}, {&state_type},
     {&introspection::MetadataElem::kVtable},
     {&bind_introspection_functions},
+
+    {Category{BindingCategory::DataLoading}},
+    {&kLoadingRead}, {&kLoadingCsv}, {&kLoadingJson}, {&kLoadingToml}, {&kLoadingYaml},
+    {&kLoadingCbor}, {&kLoadingXml},
 
     {Category{BindingCategory::Symbols}},
     {&bind_symbol_modules},
