@@ -152,6 +152,54 @@ TEST(NamedDestinations, LabelsOnPagesLeftOutStayUsed) {
   EXPECT_EQ(text_of(names[1][0]), text_of(read.json["pages"][1]["object"]));
 }
 
+TEST(NamedDestinations, ExtraNamesComeBeforeHeadings) {
+  // The caller names the location of heading C "intro" as well: its name
+  // comes first, so the heading labelled "intro" gets none, and a location
+  // with two names keeps the later one for its links.
+  auto document = with_headings(2, {{1, "A", 0, 200, "intro"}, {1, "C", 1, 80, "end"}});
+  document.pages[0].frame.push(Point{Abs::pt(10), Abs::pt(30)},
+                               LinkItem{layout::link_payload(Destination(*Url::from_str(Str("#intro")))),
+                                        Size{Abs::pt(40), Abs::pt(12)}});
+  document.introspector = std::make_shared<layout::PagedIntrospector>(document.pages);
+  PdfExportOptions options = untagged();
+  options.extra_named = {{Location(2), "intro"}};
+  auto read = read_back(export_ok(document, options));
+  auto names = read.resolve(read.resolve(read.catalog()["/Names"])["/Dests"])["/Names"];
+  ASSERT_EQ(names.size(), 4u);
+  EXPECT_EQ(text_of(names[0]), "end");
+  EXPECT_EQ(text_of(names[2]), "intro");
+  EXPECT_EQ(text_of(names[3][0]), text_of(read.json["pages"][1]["object"]));
+  auto annots = read.pages()[0]["/Annots"];
+  ASSERT_EQ(annots.size(), 1u);
+  EXPECT_EQ(text_of(read.resolve(annots[0])["/Dest"]), "intro");
+}
+
+TEST(LinkResolver, LocationsInOtherDocumentsBecomeRelativeLinks) {
+  auto document = with_headings(1, {{1, "A", 0, 200}});
+  for (std::uint64_t target : {1, 9}) {
+    document.pages[0].frame.push(Point{Abs::pt(10), Abs::pt(30)},
+                                 LinkItem{layout::link_payload(Destination(Location(target))),
+                                          Size{Abs::pt(40), Abs::pt(12)}});
+  }
+  document.introspector = std::make_shared<layout::PagedIntrospector>(document.pages);
+  PdfExportOptions options = untagged();
+  // Location 9 lies in another document; location 1 is answered as an
+  // anchor of this one, which keeps the link to its own page.
+  options.link_resolver = [](Location location) -> std::optional<ResolvedLink> {
+    if (location == Location(9)) {
+      return ResolvedLink(ResolvedLink::Relative{*syntax::VirtualPath::create("/book/part1.svo"),
+                                                 *syntax::VirtualPath::create("/book/notes/part 2.svo"),
+                                                 Str("sec")});
+    }
+    return ResolvedLink(ResolvedLink::Anchor{Str("a")});
+  };
+  auto read = read_back(export_ok(document, options));
+  auto annots = read.pages()[0]["/Annots"];
+  ASSERT_EQ(annots.size(), 2u);
+  EXPECT_TRUE(read.resolve(annots[0]).contains("/Dest"));
+  EXPECT_EQ(text_of(read.resolve(read.resolve(annots[1])["/A"])["/URI"]), "notes/part%202.svo#sec");
+}
+
 TEST(PageLabels, FromNumberings) {
   struct Case {
     std::string pattern;

@@ -72,6 +72,8 @@ struct ExportCtx {
   // The named destination made for a location (headings with labels and
   // the caller's named locations), for links and the outline.
   std::unordered_map<library::Location, NamedDestination, LocationHash> destination_of_location;
+  // Every named destination made, by its name, for "#name" links.
+  std::unordered_map<std::string, NamedDestination> destination_of_name;
   // Where images were drawn, and the first place of each raster image.
   std::unordered_set<library::Span, SpanHash> image_span_set;
   std::unordered_map<utils::Hash128, library::Span, utils::Hash128Bucket> span_of_image;

@@ -128,7 +128,7 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
     ctx.tags = &*tag_walk;
   }
 
-  make_named_destinations(ctx, {});
+  make_named_destinations(ctx, options.extra_named);
 
   for (std::size_t i = 0; i < document.pages.size(); ++i) {
     const auto found = ctx.page_index_map.find(i);

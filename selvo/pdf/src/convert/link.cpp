@@ -60,12 +60,9 @@ DiagResult<void> collect_link(FrameCtx& ctx, ExportCtx& export_ctx, const librar
     if (kind == utils::LinkTargetKind::Internal) {
       // "#name" leads to the named destination of that name, when there
       // is one; a reader would not follow it as a URI.
-      const NamedDestination* named = nullptr;
-      for (const auto& [location, destination] : export_ctx.destination_of_location) {
-        if (destination.name == text.substr(1)) named = &destination;
-      }
-      if (named == nullptr) return {};
-      target = *named;
+      const auto named = export_ctx.destination_of_name.find(std::string(text.substr(1)));
+      if (named == export_ctx.destination_of_name.end()) return {};
+      target = named->second;
     } else if (kind == utils::LinkTargetKind::Web || kind == utils::LinkTargetKind::Contact) {
       target = std::string(text);
     } else {
@@ -76,7 +73,18 @@ DiagResult<void> collect_link(FrameCtx& ctx, ExportCtx& export_ctx, const librar
     if (!made) return {};
     target = *made;
   } else if (const library::Location* location = destination.as_location()) {
-    if (auto named = export_ctx.destination_of_location.find(*location);
+    // A location in another document of the bundle becomes a relative URI;
+    // anything else the resolver says falls back to this document's place.
+    std::optional<std::string> elsewhere;
+    if (export_ctx.options.link_resolver) {
+      if (std::optional<library::ResolvedLink> resolved = export_ctx.options.link_resolver(*location);
+          resolved && std::holds_alternative<library::ResolvedLink::Relative>(resolved->variant())) {
+        if (auto uri = resolved->into_relative_uri()) elsewhere = std::move(*uri);
+      }
+    }
+    if (elsewhere) {
+      target = std::move(*elsewhere);
+    } else if (auto named = export_ctx.destination_of_location.find(*location);
         named != export_ctx.destination_of_location.end()) {
       target = named->second;
     } else {

@@ -36,6 +36,7 @@ void make_named_destinations(ExportCtx& ctx, std::span<const std::pair<library::
     if (!destination) return;
     NamedDestination named{std::move(name), *destination};
     ctx.writer.add_named_destination(named);
+    ctx.destination_of_name.emplace(named.name, named);
     ctx.destination_of_location.insert_or_assign(location, std::move(named));
   };
   for (const auto& [location, name] : extra) add(location, name);

@@ -3,6 +3,7 @@
 // bytes of a PDF file or the error diagnostics out.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -11,6 +12,7 @@
 #include "selvo/layout/paged_document.hpp"
 #include "selvo/library/diag.hpp"
 #include "selvo/library/foundations/datetime.hpp"
+#include "selvo/library/model/link_resolve.hpp"
 #include "selvo/pdf/document.hpp"
 #include "selvo/pdf/standards.hpp"
 
@@ -42,6 +44,12 @@ struct PdfExportOptions {
   PdfStandards standards;
   bool tagged = true;
   bool readable_output = false;
+  // For a caller exporting the documents of a bundle: named destinations
+  // at locations of its choosing, made before those of headings (the first
+  // of a name wins), and the resolver of links to locations that lie in
+  // another document. A single export passes neither.
+  std::vector<std::pair<library::Location, std::string>> extra_named;
+  std::function<std::optional<library::ResolvedLink>(library::Location)> link_resolver;
 };
 
 // Where an export spent its time, for measuring.
