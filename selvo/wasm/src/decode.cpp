@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -623,6 +625,9 @@ void read_section(std::uint8_t id, Reader& in, ModuleData& m, std::uint32_t& dec
                   bool& code_seen) {
   switch (id) {
     case 1: {
+      // Equal types share the first index, found by a map so that many
+      // types cost no quadratic time.
+      std::map<std::pair<std::vector<ValType>, std::vector<ValType>>, std::uint32_t> seen_types;
       const std::uint32_t n = in.count(kMaxTypes, "types");
       for (std::uint32_t i = 0; i < n; ++i) {
         if (in.byte() != 0x60) in.malformed("malformed function type");
@@ -632,14 +637,8 @@ void read_section(std::uint8_t id, Reader& in, ModuleData& m, std::uint32_t& dec
         const std::uint32_t nr = in.count(kMaxParams, "results");
         for (std::uint32_t k = 0; k < nr; ++k) t.results.push_back(in.val_type());
         if (t.results.size() > 1) in.invalid("invalid result arity: at most one result");
-        std::uint32_t canonical = i;
-        for (std::uint32_t k = 0; k < i; ++k) {
-          if (m.types[k] == t) {
-            canonical = k;
-            break;
-          }
-        }
-        m.canonical_type.push_back(canonical);
+        const auto [at, added] = seen_types.try_emplace(std::pair(t.params, t.results), i);
+        m.canonical_type.push_back(at->second);
         m.types.push_back(std::move(t));
       }
       return;
@@ -742,6 +741,7 @@ void read_section(std::uint8_t id, Reader& in, ModuleData& m, std::uint32_t& dec
       return;
     }
     case 7: {
+      std::set<std::string> export_names;
       const std::uint32_t n = in.count(kMaxImportsExports, "exports");
       for (std::uint32_t i = 0; i < n; ++i) {
         Export e;
@@ -755,9 +755,7 @@ void read_section(std::uint8_t id, Reader& in, ModuleData& m, std::uint32_t& dec
                            (e.kind == ExternKind::Memory && m.has_memory && e.index == 0) ||
                            (e.kind == ExternKind::Global && e.index < m.globals.size());
         if (!known) in.invalid("unknown export target");
-        for (const Export& other : m.exports) {
-          if (other.name == e.name) in.invalid("duplicate export name");
-        }
+        if (!export_names.insert(e.name).second) in.invalid("duplicate export name");
         m.exports.push_back(std::move(e));
       }
       return;

@@ -676,7 +676,7 @@ utils::Expected<std::vector<Value>, Error> Instance::call(std::string_view name,
         Error{ErrorKind::ArgumentMismatch, "arguments do not match the type of `" + std::string(name) + "`", 0});
   }
   std::uint64_t* base = s.stack.get();
-  if (args.size() > s.limits.max_stack_slots) return utils::unexpected(trap_error(ErrorKind::StackExhausted));
+  if (std::max<std::size_t>(args.size(), 1) > s.limits.max_stack_slots) return utils::unexpected(trap_error(ErrorKind::StackExhausted));
   for (std::size_t i = 0; i < args.size(); ++i) base[i] = args[i].bits;
   if (auto failure = run(s, target->index, base)) return utils::unexpected(std::move(*failure));
   std::vector<Value> results;

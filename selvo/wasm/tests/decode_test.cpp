@@ -200,6 +200,35 @@ TEST(Decode, ReportsTheOffsetOfTheFaultyInstruction) {
   EXPECT_NE(module.error().describe().find("(at offset "), std::string::npos);
 }
 
+// Equal types and export names are found through maps: compared pairwise,
+// this many distinct types and names took minutes.
+TEST(Decode, ModulesAtTheTypeAndExportBudgetsDecode) {
+  ModuleBuilder b;
+  const std::uint32_t nullary = b.type({}, {I32});
+  b.type({I32, I64}, {I32});
+  for (std::uint32_t i = 2; i + 1 < kMaxTypes; ++i) {
+    std::vector<ValType> params;
+    for (std::uint32_t bit = 0; bit < 17; ++bit) params.push_back((i >> bit) & 1 ? I64 : I32);
+    b.type(params, {I32});
+  }
+  const std::uint32_t last = b.type({I32, I64}, {I32});
+  const std::uint32_t f = b.func(last, {}, Code().get(0).end());
+  for (std::uint32_t i = 1; i < kMaxImportsExports; ++i) b.export_item("e" + std::to_string(i), 0, f);
+  // call_indirect through the first of the equal types reaches the function
+  // declared with the last one.
+  b.table(1);
+  b.elements(0, {f});
+  b.func(nullary, {}, Code().i32(5).i64(0).i32(0).op(0x11).u(1).op(0x00).end(), "call");
+  auto module = Module::decode(b.build());
+  ASSERT_TRUE(module.has_value()) << module.error().describe();
+  EXPECT_EQ((*module)->exports().size(), kMaxImportsExports);
+  auto instance = Instance::create(*module, {}, Limits{});
+  ASSERT_TRUE(instance.has_value()) << instance.error().describe();
+  auto result = (*instance)->call("call", {});
+  ASSERT_TRUE(result.has_value()) << result.error().message;
+  EXPECT_EQ((*result)[0].as_i32(), 5u);
+}
+
 TEST(Decode, ListsExportsAndImports) {
   ModuleBuilder b;
   b.import_func("selvo_env", "host", b.type({I32}, {}));
