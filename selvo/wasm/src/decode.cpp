@@ -370,14 +370,14 @@ class BodyCompiler final {
         const auto result = block_type();
         pop(ValType::I32);
         open(op, result);
-        ctrls_.back().if_instr = emit(kOpBrUnless);
+        ctrls_.back().if_instr = emit(OpBrUnless);
         return;
       }
       case 0x05: {
         Ctrl& c = ctrls_.back();
         if (c.opcode != 0x04) in_.invalid("else without a matching if");
         check_end();
-        c.fixups.push_back(emit(kOpBr));
+        c.fixups.push_back(emit(OpBr));
         f_.code[c.if_instr].a = pc();
         c.opcode = 0x05;
         c.unreachable = false;
@@ -393,7 +393,7 @@ class BodyCompiler final {
           f_.code[c.if_instr].a = pc();
         }
         if (ctrls_.size() == 1) {
-          emit(kOpReturn);
+          emit(OpReturn);
           ctrls_.pop_back();
           return;
         }
@@ -403,7 +403,7 @@ class BodyCompiler final {
       case 0x0C: {
         const std::uint32_t depth = in_.u32();
         check_label_operands(label(depth));
-        emit_branch(kOpBr, depth);
+        emit_branch(OpBr, depth);
         unreachable();
         return;
       }
@@ -411,7 +411,7 @@ class BodyCompiler final {
         const std::uint32_t depth = in_.u32();
         pop(ValType::I32);
         check_label_operands(label(depth));
-        emit_branch(kOpBrIf, depth);
+        emit_branch(OpBrIf, depth);
         return;
       }
       case 0x0E: {
@@ -435,13 +435,13 @@ class BodyCompiler final {
           f_.br_table.push_back(entry);
         }
         if (arity) pop(*arity);
-        emit(kOpBrTable, first, n);
+        emit(OpBrTable, first, n);
         unreachable();
         return;
       }
       case 0x0F: {
         check_label_operands(ctrls_.front());
-        emit(kOpReturn);
+        emit(OpReturn);
         unreachable();
         return;
       }
@@ -502,7 +502,7 @@ class BodyCompiler final {
       }
       case 0x24: {
         const std::uint32_t i = global_index();
-        if (!m_.globals[i].mutable_) in_.invalid("global is immutable");
+        if (!m_.globals[i].is_mutable) in_.invalid("global is immutable");
         pop(m_.globals[i].type);
         emit(op, i);
         return;
@@ -609,7 +609,7 @@ Instr const_expr(Reader& in, const ModuleData& m, ValType expected) {
     case 0x23: {
       out.a = in.u32();
       if (out.a >= m.num_imported_globals) in.invalid("unknown global in a constant expression");
-      if (m.globals[out.a].mutable_) in.invalid("constant expression reads a mutable global");
+      if (m.globals[out.a].is_mutable) in.invalid("constant expression reads a mutable global");
       type = m.globals[out.a].type;
       break;
     }
@@ -679,7 +679,7 @@ void read_section(std::uint8_t id, Reader& in, ModuleData& m, std::uint32_t& dec
             g.type = in.val_type();
             const std::uint8_t mut = in.byte();
             if (mut > 1) in.malformed("malformed mutability");
-            g.mutable_ = mut == 1;
+            g.is_mutable = mut == 1;
             if (m.globals.size() >= kMaxGlobals) in.fail(ErrorKind::OverBudget, "too many globals");
             m.globals.push_back(g);
             m.num_imported_globals++;
@@ -734,7 +734,7 @@ void read_section(std::uint8_t id, Reader& in, ModuleData& m, std::uint32_t& dec
         g.type = in.val_type();
         const std::uint8_t mut = in.byte();
         if (mut > 1) in.malformed("malformed mutability");
-        g.mutable_ = mut == 1;
+        g.is_mutable = mut == 1;
         g.init = const_expr(in, m, g.type);
         m.globals.push_back(g);
       }

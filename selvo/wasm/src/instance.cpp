@@ -176,42 +176,42 @@ call_function:
     sp = new_fp + f.num_locals;
   }
 
-#define WASM_POP() (*--sp)
-#define WASM_TOP() (sp[-1])
-#define WASM_UN(GET, PUT, EXPR)     \
+#define SELVO_WASM_POP() (*--sp)
+#define SELVO_WASM_TOP() (sp[-1])
+#define SELVO_WASM_UN(GET, PUT, EXPR)     \
   {                                 \
-    const auto x = GET(WASM_TOP()); \
-    WASM_TOP() = PUT(EXPR);         \
+    const auto x = GET(SELVO_WASM_TOP()); \
+    SELVO_WASM_TOP() = PUT(EXPR);         \
     break;                          \
   }
-#define WASM_BIN(GET, PUT, EXPR)    \
+#define SELVO_WASM_BIN(GET, PUT, EXPR)    \
   {                                 \
-    const auto b = GET(WASM_POP()); \
-    const auto a = GET(WASM_TOP()); \
-    WASM_TOP() = PUT(EXPR);         \
+    const auto b = GET(SELVO_WASM_POP()); \
+    const auto a = GET(SELVO_WASM_TOP()); \
+    SELVO_WASM_TOP() = PUT(EXPR);         \
     break;                          \
   }
-#define WASM_I32(v) (static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)))
-#define WASM_I64(v) (static_cast<std::uint64_t>(v))
-#define WASM_S32(v) (static_cast<std::int32_t>(lo(v)))
-#define WASM_S64(v) (static_cast<std::int64_t>(v))
-#define WASM_ID(v) (v)
-#define WASM_LOAD(N, T, PUT)                                         \
+#define SELVO_WASM_I32(v) (static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)))
+#define SELVO_WASM_I64(v) (static_cast<std::uint64_t>(v))
+#define SELVO_WASM_S32(v) (static_cast<std::int32_t>(lo(v)))
+#define SELVO_WASM_S64(v) (static_cast<std::int64_t>(v))
+#define SELVO_WASM_ID(v) (v)
+#define SELVO_WASM_LOAD(N, T, PUT)                                         \
   {                                                                  \
-    const std::uint64_t ea = std::uint64_t{lo(WASM_TOP())} + in.a;    \
+    const std::uint64_t ea = std::uint64_t{lo(SELVO_WASM_TOP())} + in.a;    \
     if (ea + (N) > mem_size) {                                       \
       trap = ErrorKind::MemoryOutOfBounds;                           \
       goto trapped;                                                  \
     }                                                                \
     T v;                                                             \
     std::memcpy(&v, mem + ea, N);                                    \
-    WASM_TOP() = PUT(v);                                             \
+    SELVO_WASM_TOP() = PUT(v);                                             \
     break;                                                           \
   }
-#define WASM_STORE(N, T)                                             \
+#define SELVO_WASM_STORE(N, T)                                             \
   {                                                                  \
-    const T v = static_cast<T>(WASM_POP());                          \
-    const std::uint64_t ea = std::uint64_t{lo(WASM_POP())} + in.a;    \
+    const T v = static_cast<T>(SELVO_WASM_POP());                          \
+    const std::uint64_t ea = std::uint64_t{lo(SELVO_WASM_POP())} + in.a;    \
     if (ea + (N) > mem_size) {                                       \
       trap = ErrorKind::MemoryOutOfBounds;                           \
       goto trapped;                                                  \
@@ -219,14 +219,14 @@ call_function:
     std::memcpy(mem + ea, &v, N);                                    \
     break;                                                           \
   }
-#define WASM_TRUNC(GET, LO, HI, PUT)                                          \
+#define SELVO_WASM_TRUNC(GET, LO, HI, PUT)                                          \
   {                                                                           \
     double t = 0;                                                             \
-    if (auto kind = trunc_check(static_cast<double>(GET(WASM_TOP())), LO, HI, t)) { \
+    if (auto kind = trunc_check(static_cast<double>(GET(SELVO_WASM_TOP())), LO, HI, t)) { \
       trap = *kind;                                                           \
       goto trapped;                                                           \
     }                                                                         \
-    WASM_TOP() = PUT(t);                                                      \
+    SELVO_WASM_TOP() = PUT(t);                                                      \
     break;                                                                    \
   }
 
@@ -241,10 +241,10 @@ call_function:
       case 0x00:
         trap = ErrorKind::Unreachable;
         goto trapped;
-      case kOpBrIf:
-        if (lo(WASM_POP()) == 0) break;
+      case OpBrIf:
+        if (lo(SELVO_WASM_POP()) == 0) break;
         [[fallthrough]];
-      case kOpBr: {
+      case OpBr: {
         if (in.a == kReturnTarget) goto do_return;
         const std::uint32_t keep = lo(in.b);
         const std::uint32_t drop = static_cast<std::uint32_t>(in.b >> 32);
@@ -255,11 +255,11 @@ call_function:
         pc = in.a;
         break;
       }
-      case kOpBrUnless:
-        if (lo(WASM_POP()) == 0) pc = in.a;
+      case OpBrUnless:
+        if (lo(SELVO_WASM_POP()) == 0) pc = in.a;
         break;
-      case kOpBrTable: {
-        const std::uint32_t i = lo(WASM_POP());
+      case OpBrTable: {
+        const std::uint32_t i = lo(SELVO_WASM_POP());
         const BrEntry& e = func->br_table[in.a + std::min<std::uint64_t>(i, in.b)];
         if (e.target == kReturnTarget) goto do_return;
         const std::uint32_t keep = lo(e.adjust);
@@ -271,7 +271,7 @@ call_function:
         pc = e.target;
         break;
       }
-      case kOpReturn:
+      case OpReturn:
       do_return: {
         const std::size_t results = m.types[func->type].results.size();
         if (results != 0) fp[0] = sp[-1];
@@ -292,7 +292,7 @@ call_function:
         callee = in.a;
         goto call_function;
       case 0x11: {
-        const std::uint32_t i = lo(WASM_POP());
+        const std::uint32_t i = lo(SELVO_WASM_POP());
         if (i >= s.table.size()) {
           trap = ErrorKind::UndefinedElement;
           goto trapped;
@@ -312,55 +312,55 @@ call_function:
         --sp;
         break;
       case 0x1B: {
-        const std::uint32_t c = lo(WASM_POP());
-        const std::uint64_t b = WASM_POP();
-        if (c == 0) WASM_TOP() = b;
+        const std::uint32_t c = lo(SELVO_WASM_POP());
+        const std::uint64_t b = SELVO_WASM_POP();
+        if (c == 0) SELVO_WASM_TOP() = b;
         break;
       }
       case 0x20:
         *sp++ = fp[in.a];
         break;
       case 0x21:
-        fp[in.a] = WASM_POP();
+        fp[in.a] = SELVO_WASM_POP();
         break;
       case 0x22:
-        fp[in.a] = WASM_TOP();
+        fp[in.a] = SELVO_WASM_TOP();
         break;
       case 0x23:
         *sp++ = s.globals[in.a];
         break;
       case 0x24:
-        s.globals[in.a] = WASM_POP();
+        s.globals[in.a] = SELVO_WASM_POP();
         break;
-      case 0x28: WASM_LOAD(4, std::uint32_t, WASM_I32)
-      case 0x29: WASM_LOAD(8, std::uint64_t, WASM_I64)
-      case 0x2A: WASM_LOAD(4, std::uint32_t, WASM_I32)
-      case 0x2B: WASM_LOAD(8, std::uint64_t, WASM_I64)
-      case 0x2C: WASM_LOAD(1, std::int8_t, WASM_I32)
-      case 0x2D: WASM_LOAD(1, std::uint8_t, WASM_I32)
-      case 0x2E: WASM_LOAD(2, std::int16_t, WASM_I32)
-      case 0x2F: WASM_LOAD(2, std::uint16_t, WASM_I32)
-      case 0x30: WASM_LOAD(1, std::int8_t, WASM_I64)
-      case 0x31: WASM_LOAD(1, std::uint8_t, WASM_I64)
-      case 0x32: WASM_LOAD(2, std::int16_t, WASM_I64)
-      case 0x33: WASM_LOAD(2, std::uint16_t, WASM_I64)
-      case 0x34: WASM_LOAD(4, std::int32_t, WASM_I64)
-      case 0x35: WASM_LOAD(4, std::uint32_t, WASM_I64)
-      case 0x36: WASM_STORE(4, std::uint32_t)
-      case 0x37: WASM_STORE(8, std::uint64_t)
-      case 0x38: WASM_STORE(4, std::uint32_t)
-      case 0x39: WASM_STORE(8, std::uint64_t)
-      case 0x3A: WASM_STORE(1, std::uint8_t)
-      case 0x3B: WASM_STORE(2, std::uint16_t)
-      case 0x3C: WASM_STORE(1, std::uint8_t)
-      case 0x3D: WASM_STORE(2, std::uint16_t)
-      case 0x3E: WASM_STORE(4, std::uint32_t)
+      case 0x28: SELVO_WASM_LOAD(4, std::uint32_t, SELVO_WASM_I32)
+      case 0x29: SELVO_WASM_LOAD(8, std::uint64_t, SELVO_WASM_I64)
+      case 0x2A: SELVO_WASM_LOAD(4, std::uint32_t, SELVO_WASM_I32)
+      case 0x2B: SELVO_WASM_LOAD(8, std::uint64_t, SELVO_WASM_I64)
+      case 0x2C: SELVO_WASM_LOAD(1, std::int8_t, SELVO_WASM_I32)
+      case 0x2D: SELVO_WASM_LOAD(1, std::uint8_t, SELVO_WASM_I32)
+      case 0x2E: SELVO_WASM_LOAD(2, std::int16_t, SELVO_WASM_I32)
+      case 0x2F: SELVO_WASM_LOAD(2, std::uint16_t, SELVO_WASM_I32)
+      case 0x30: SELVO_WASM_LOAD(1, std::int8_t, SELVO_WASM_I64)
+      case 0x31: SELVO_WASM_LOAD(1, std::uint8_t, SELVO_WASM_I64)
+      case 0x32: SELVO_WASM_LOAD(2, std::int16_t, SELVO_WASM_I64)
+      case 0x33: SELVO_WASM_LOAD(2, std::uint16_t, SELVO_WASM_I64)
+      case 0x34: SELVO_WASM_LOAD(4, std::int32_t, SELVO_WASM_I64)
+      case 0x35: SELVO_WASM_LOAD(4, std::uint32_t, SELVO_WASM_I64)
+      case 0x36: SELVO_WASM_STORE(4, std::uint32_t)
+      case 0x37: SELVO_WASM_STORE(8, std::uint64_t)
+      case 0x38: SELVO_WASM_STORE(4, std::uint32_t)
+      case 0x39: SELVO_WASM_STORE(8, std::uint64_t)
+      case 0x3A: SELVO_WASM_STORE(1, std::uint8_t)
+      case 0x3B: SELVO_WASM_STORE(2, std::uint16_t)
+      case 0x3C: SELVO_WASM_STORE(1, std::uint8_t)
+      case 0x3D: SELVO_WASM_STORE(2, std::uint16_t)
+      case 0x3E: SELVO_WASM_STORE(4, std::uint32_t)
       case 0x3F:
         *sp++ = mem_size / kPageSize;
         break;
       case 0x40: {
         const std::uint32_t old = static_cast<std::uint32_t>(mem_size / kPageSize);
-        WASM_TOP() = s.self->grow_memory(lo(WASM_TOP())) ? old : 0xFFFFFFFFu;
+        SELVO_WASM_TOP() = s.self->grow_memory(lo(SELVO_WASM_TOP())) ? old : 0xFFFFFFFFu;
         mem = s.memory.data();
         mem_size = s.memory.size();
         break;
@@ -371,50 +371,50 @@ call_function:
       case 0x44:
         *sp++ = in.b;
         break;
-      case 0x45: WASM_UN(lo, WASM_ID, of_bool(x == 0))
-      case 0x46: WASM_BIN(lo, of_bool, a == b)
-      case 0x47: WASM_BIN(lo, of_bool, a != b)
-      case 0x48: WASM_BIN(WASM_S32, of_bool, a < b)
-      case 0x49: WASM_BIN(lo, of_bool, a < b)
-      case 0x4A: WASM_BIN(WASM_S32, of_bool, a > b)
-      case 0x4B: WASM_BIN(lo, of_bool, a > b)
-      case 0x4C: WASM_BIN(WASM_S32, of_bool, a <= b)
-      case 0x4D: WASM_BIN(lo, of_bool, a <= b)
-      case 0x4E: WASM_BIN(WASM_S32, of_bool, a >= b)
-      case 0x4F: WASM_BIN(lo, of_bool, a >= b)
-      case 0x50: WASM_UN(WASM_ID, WASM_ID, of_bool(x == 0))
-      case 0x51: WASM_BIN(WASM_ID, of_bool, a == b)
-      case 0x52: WASM_BIN(WASM_ID, of_bool, a != b)
-      case 0x53: WASM_BIN(WASM_S64, of_bool, a < b)
-      case 0x54: WASM_BIN(WASM_ID, of_bool, a < b)
-      case 0x55: WASM_BIN(WASM_S64, of_bool, a > b)
-      case 0x56: WASM_BIN(WASM_ID, of_bool, a > b)
-      case 0x57: WASM_BIN(WASM_S64, of_bool, a <= b)
-      case 0x58: WASM_BIN(WASM_ID, of_bool, a <= b)
-      case 0x59: WASM_BIN(WASM_S64, of_bool, a >= b)
-      case 0x5A: WASM_BIN(WASM_ID, of_bool, a >= b)
-      case 0x5B: WASM_BIN(as_f32, of_bool, a == b)
-      case 0x5C: WASM_BIN(as_f32, of_bool, a != b)
-      case 0x5D: WASM_BIN(as_f32, of_bool, a < b)
-      case 0x5E: WASM_BIN(as_f32, of_bool, a > b)
-      case 0x5F: WASM_BIN(as_f32, of_bool, a <= b)
-      case 0x60: WASM_BIN(as_f32, of_bool, a >= b)
-      case 0x61: WASM_BIN(as_f64, of_bool, a == b)
-      case 0x62: WASM_BIN(as_f64, of_bool, a != b)
-      case 0x63: WASM_BIN(as_f64, of_bool, a < b)
-      case 0x64: WASM_BIN(as_f64, of_bool, a > b)
-      case 0x65: WASM_BIN(as_f64, of_bool, a <= b)
-      case 0x66: WASM_BIN(as_f64, of_bool, a >= b)
-      case 0x67: WASM_UN(lo, WASM_I32, std::countl_zero(x))
-      case 0x68: WASM_UN(lo, WASM_I32, std::countr_zero(x))
-      case 0x69: WASM_UN(lo, WASM_I32, std::popcount(x))
-      case 0x6A: WASM_BIN(lo, WASM_I32, a + b)
-      case 0x6B: WASM_BIN(lo, WASM_I32, a - b)
-      case 0x6C: WASM_BIN(lo, WASM_I32, a * b)
+      case 0x45: SELVO_WASM_UN(lo, SELVO_WASM_ID, of_bool(x == 0))
+      case 0x46: SELVO_WASM_BIN(lo, of_bool, a == b)
+      case 0x47: SELVO_WASM_BIN(lo, of_bool, a != b)
+      case 0x48: SELVO_WASM_BIN(SELVO_WASM_S32, of_bool, a < b)
+      case 0x49: SELVO_WASM_BIN(lo, of_bool, a < b)
+      case 0x4A: SELVO_WASM_BIN(SELVO_WASM_S32, of_bool, a > b)
+      case 0x4B: SELVO_WASM_BIN(lo, of_bool, a > b)
+      case 0x4C: SELVO_WASM_BIN(SELVO_WASM_S32, of_bool, a <= b)
+      case 0x4D: SELVO_WASM_BIN(lo, of_bool, a <= b)
+      case 0x4E: SELVO_WASM_BIN(SELVO_WASM_S32, of_bool, a >= b)
+      case 0x4F: SELVO_WASM_BIN(lo, of_bool, a >= b)
+      case 0x50: SELVO_WASM_UN(SELVO_WASM_ID, SELVO_WASM_ID, of_bool(x == 0))
+      case 0x51: SELVO_WASM_BIN(SELVO_WASM_ID, of_bool, a == b)
+      case 0x52: SELVO_WASM_BIN(SELVO_WASM_ID, of_bool, a != b)
+      case 0x53: SELVO_WASM_BIN(SELVO_WASM_S64, of_bool, a < b)
+      case 0x54: SELVO_WASM_BIN(SELVO_WASM_ID, of_bool, a < b)
+      case 0x55: SELVO_WASM_BIN(SELVO_WASM_S64, of_bool, a > b)
+      case 0x56: SELVO_WASM_BIN(SELVO_WASM_ID, of_bool, a > b)
+      case 0x57: SELVO_WASM_BIN(SELVO_WASM_S64, of_bool, a <= b)
+      case 0x58: SELVO_WASM_BIN(SELVO_WASM_ID, of_bool, a <= b)
+      case 0x59: SELVO_WASM_BIN(SELVO_WASM_S64, of_bool, a >= b)
+      case 0x5A: SELVO_WASM_BIN(SELVO_WASM_ID, of_bool, a >= b)
+      case 0x5B: SELVO_WASM_BIN(as_f32, of_bool, a == b)
+      case 0x5C: SELVO_WASM_BIN(as_f32, of_bool, a != b)
+      case 0x5D: SELVO_WASM_BIN(as_f32, of_bool, a < b)
+      case 0x5E: SELVO_WASM_BIN(as_f32, of_bool, a > b)
+      case 0x5F: SELVO_WASM_BIN(as_f32, of_bool, a <= b)
+      case 0x60: SELVO_WASM_BIN(as_f32, of_bool, a >= b)
+      case 0x61: SELVO_WASM_BIN(as_f64, of_bool, a == b)
+      case 0x62: SELVO_WASM_BIN(as_f64, of_bool, a != b)
+      case 0x63: SELVO_WASM_BIN(as_f64, of_bool, a < b)
+      case 0x64: SELVO_WASM_BIN(as_f64, of_bool, a > b)
+      case 0x65: SELVO_WASM_BIN(as_f64, of_bool, a <= b)
+      case 0x66: SELVO_WASM_BIN(as_f64, of_bool, a >= b)
+      case 0x67: SELVO_WASM_UN(lo, SELVO_WASM_I32, std::countl_zero(x))
+      case 0x68: SELVO_WASM_UN(lo, SELVO_WASM_I32, std::countr_zero(x))
+      case 0x69: SELVO_WASM_UN(lo, SELVO_WASM_I32, std::popcount(x))
+      case 0x6A: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a + b)
+      case 0x6B: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a - b)
+      case 0x6C: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a * b)
       case 0x6D:
       case 0x6F: {
-        const std::int32_t b = WASM_S32(WASM_POP());
-        const std::int32_t a = WASM_S32(WASM_TOP());
+        const std::int32_t b = SELVO_WASM_S32(SELVO_WASM_POP());
+        const std::int32_t a = SELVO_WASM_S32(SELVO_WASM_TOP());
         if (b == 0) {
           trap = ErrorKind::DivideByZero;
           goto trapped;
@@ -424,41 +424,41 @@ call_function:
             trap = ErrorKind::IntegerOverflow;
             goto trapped;
           }
-          WASM_TOP() = 0;
+          SELVO_WASM_TOP() = 0;
           break;
         }
-        WASM_TOP() = WASM_I32(in.op == 0x6D ? a / b : a % b);
+        SELVO_WASM_TOP() = SELVO_WASM_I32(in.op == 0x6D ? a / b : a % b);
         break;
       }
       case 0x6E:
       case 0x70: {
-        const std::uint32_t b = lo(WASM_POP());
-        const std::uint32_t a = lo(WASM_TOP());
+        const std::uint32_t b = lo(SELVO_WASM_POP());
+        const std::uint32_t a = lo(SELVO_WASM_TOP());
         if (b == 0) {
           trap = ErrorKind::DivideByZero;
           goto trapped;
         }
-        WASM_TOP() = in.op == 0x6E ? a / b : a % b;
+        SELVO_WASM_TOP() = in.op == 0x6E ? a / b : a % b;
         break;
       }
-      case 0x71: WASM_BIN(lo, WASM_I32, a & b)
-      case 0x72: WASM_BIN(lo, WASM_I32, a | b)
-      case 0x73: WASM_BIN(lo, WASM_I32, a ^ b)
-      case 0x74: WASM_BIN(lo, WASM_I32, a << (b & 31))
-      case 0x75: WASM_BIN(lo, WASM_I32, static_cast<std::int32_t>(a) >> (b & 31))
-      case 0x76: WASM_BIN(lo, WASM_I32, a >> (b & 31))
-      case 0x77: WASM_BIN(lo, WASM_I32, std::rotl(a, static_cast<int>(b & 31)))
-      case 0x78: WASM_BIN(lo, WASM_I32, std::rotr(a, static_cast<int>(b & 31)))
-      case 0x79: WASM_UN(WASM_ID, WASM_I64, std::countl_zero(x))
-      case 0x7A: WASM_UN(WASM_ID, WASM_I64, std::countr_zero(x))
-      case 0x7B: WASM_UN(WASM_ID, WASM_I64, std::popcount(x))
-      case 0x7C: WASM_BIN(WASM_ID, WASM_ID, a + b)
-      case 0x7D: WASM_BIN(WASM_ID, WASM_ID, a - b)
-      case 0x7E: WASM_BIN(WASM_ID, WASM_ID, a * b)
+      case 0x71: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a & b)
+      case 0x72: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a | b)
+      case 0x73: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a ^ b)
+      case 0x74: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a << (b & 31))
+      case 0x75: SELVO_WASM_BIN(lo, SELVO_WASM_I32, static_cast<std::int32_t>(a) >> (b & 31))
+      case 0x76: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a >> (b & 31))
+      case 0x77: SELVO_WASM_BIN(lo, SELVO_WASM_I32, std::rotl(a, static_cast<int>(b & 31)))
+      case 0x78: SELVO_WASM_BIN(lo, SELVO_WASM_I32, std::rotr(a, static_cast<int>(b & 31)))
+      case 0x79: SELVO_WASM_UN(SELVO_WASM_ID, SELVO_WASM_I64, std::countl_zero(x))
+      case 0x7A: SELVO_WASM_UN(SELVO_WASM_ID, SELVO_WASM_I64, std::countr_zero(x))
+      case 0x7B: SELVO_WASM_UN(SELVO_WASM_ID, SELVO_WASM_I64, std::popcount(x))
+      case 0x7C: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a + b)
+      case 0x7D: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a - b)
+      case 0x7E: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a * b)
       case 0x7F:
       case 0x81: {
-        const std::int64_t b = WASM_S64(WASM_POP());
-        const std::int64_t a = WASM_S64(WASM_TOP());
+        const std::int64_t b = SELVO_WASM_S64(SELVO_WASM_POP());
+        const std::int64_t a = SELVO_WASM_S64(SELVO_WASM_TOP());
         if (b == 0) {
           trap = ErrorKind::DivideByZero;
           goto trapped;
@@ -468,81 +468,81 @@ call_function:
             trap = ErrorKind::IntegerOverflow;
             goto trapped;
           }
-          WASM_TOP() = 0;
+          SELVO_WASM_TOP() = 0;
           break;
         }
-        WASM_TOP() = WASM_I64(in.op == 0x7F ? a / b : a % b);
+        SELVO_WASM_TOP() = SELVO_WASM_I64(in.op == 0x7F ? a / b : a % b);
         break;
       }
       case 0x80:
       case 0x82: {
-        const std::uint64_t b = WASM_POP();
-        const std::uint64_t a = WASM_TOP();
+        const std::uint64_t b = SELVO_WASM_POP();
+        const std::uint64_t a = SELVO_WASM_TOP();
         if (b == 0) {
           trap = ErrorKind::DivideByZero;
           goto trapped;
         }
-        WASM_TOP() = in.op == 0x80 ? a / b : a % b;
+        SELVO_WASM_TOP() = in.op == 0x80 ? a / b : a % b;
         break;
       }
-      case 0x83: WASM_BIN(WASM_ID, WASM_ID, a & b)
-      case 0x84: WASM_BIN(WASM_ID, WASM_ID, a | b)
-      case 0x85: WASM_BIN(WASM_ID, WASM_ID, a ^ b)
-      case 0x86: WASM_BIN(WASM_ID, WASM_ID, a << (b & 63))
-      case 0x87: WASM_BIN(WASM_ID, WASM_I64, static_cast<std::int64_t>(a) >> (b & 63))
-      case 0x88: WASM_BIN(WASM_ID, WASM_ID, a >> (b & 63))
-      case 0x89: WASM_BIN(WASM_ID, WASM_ID, std::rotl(a, static_cast<int>(b & 63)))
-      case 0x8A: WASM_BIN(WASM_ID, WASM_ID, std::rotr(a, static_cast<int>(b & 63)))
+      case 0x83: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a & b)
+      case 0x84: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a | b)
+      case 0x85: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a ^ b)
+      case 0x86: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a << (b & 63))
+      case 0x87: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_I64, static_cast<std::int64_t>(a) >> (b & 63))
+      case 0x88: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a >> (b & 63))
+      case 0x89: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, std::rotl(a, static_cast<int>(b & 63)))
+      case 0x8A: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, std::rotr(a, static_cast<int>(b & 63)))
       // Sign operations act on the bits alone, NaNs included.
-      case 0x8B: WASM_UN(lo, WASM_I32, x & 0x7FFFFFFFu)
-      case 0x8C: WASM_UN(lo, WASM_I32, x ^ 0x80000000u)
-      case 0x8D: WASM_UN(as_f32, of_f32, std::ceil(x))
-      case 0x8E: WASM_UN(as_f32, of_f32, std::floor(x))
-      case 0x8F: WASM_UN(as_f32, of_f32, std::trunc(x))
-      case 0x90: WASM_UN(as_f32, of_f32, std::nearbyint(x))
-      case 0x91: WASM_UN(as_f32, of_f32, std::sqrt(x))
-      case 0x92: WASM_BIN(as_f32, of_f32, a + b)
-      case 0x93: WASM_BIN(as_f32, of_f32, a - b)
-      case 0x94: WASM_BIN(as_f32, of_f32, a * b)
-      case 0x95: WASM_BIN(as_f32, of_f32, a / b)
-      case 0x96: WASM_BIN(as_f32, of_f32, wasm_min(a, b))
-      case 0x97: WASM_BIN(as_f32, of_f32, wasm_max(a, b))
-      case 0x98: WASM_BIN(lo, WASM_I32, (a & 0x7FFFFFFFu) | (b & 0x80000000u))
-      case 0x99: WASM_UN(WASM_ID, WASM_ID, x & 0x7FFFFFFFFFFFFFFFull)
-      case 0x9A: WASM_UN(WASM_ID, WASM_ID, x ^ 0x8000000000000000ull)
-      case 0x9B: WASM_UN(as_f64, of_f64, std::ceil(x))
-      case 0x9C: WASM_UN(as_f64, of_f64, std::floor(x))
-      case 0x9D: WASM_UN(as_f64, of_f64, std::trunc(x))
-      case 0x9E: WASM_UN(as_f64, of_f64, std::nearbyint(x))
-      case 0x9F: WASM_UN(as_f64, of_f64, std::sqrt(x))
-      case 0xA0: WASM_BIN(as_f64, of_f64, a + b)
-      case 0xA1: WASM_BIN(as_f64, of_f64, a - b)
-      case 0xA2: WASM_BIN(as_f64, of_f64, a * b)
-      case 0xA3: WASM_BIN(as_f64, of_f64, a / b)
-      case 0xA4: WASM_BIN(as_f64, of_f64, wasm_min(a, b))
-      case 0xA5: WASM_BIN(as_f64, of_f64, wasm_max(a, b))
-      case 0xA6: WASM_BIN(WASM_ID, WASM_ID, (a & 0x7FFFFFFFFFFFFFFFull) | (b & 0x8000000000000000ull))
-      case 0xA7: WASM_UN(WASM_ID, WASM_I32, x)
-      case 0xA8: WASM_TRUNC(as_f32, -kTwo31, kTwo31, static_cast<std::int32_t>)
-      case 0xA9: WASM_TRUNC(as_f32, 0.0, kTwo32, static_cast<std::uint32_t>)
-      case 0xAA: WASM_TRUNC(as_f64, -kTwo31, kTwo31, static_cast<std::int32_t>)
-      case 0xAB: WASM_TRUNC(as_f64, 0.0, kTwo32, static_cast<std::uint32_t>)
-      case 0xAC: WASM_UN(WASM_S32, WASM_I64, static_cast<std::int64_t>(x))
-      case 0xAD: WASM_UN(lo, WASM_I64, x)
-      case 0xAE: WASM_TRUNC(as_f32, -kTwo63, kTwo63, static_cast<std::int64_t>)
-      case 0xAF: WASM_TRUNC(as_f32, 0.0, kTwo64, static_cast<std::uint64_t>)
-      case 0xB0: WASM_TRUNC(as_f64, -kTwo63, kTwo63, static_cast<std::int64_t>)
-      case 0xB1: WASM_TRUNC(as_f64, 0.0, kTwo64, static_cast<std::uint64_t>)
-      case 0xB2: WASM_UN(WASM_S32, of_f32, static_cast<float>(x))
-      case 0xB3: WASM_UN(lo, of_f32, static_cast<float>(x))
-      case 0xB4: WASM_UN(WASM_S64, of_f32, static_cast<float>(x))
-      case 0xB5: WASM_UN(WASM_ID, of_f32, static_cast<float>(x))
-      case 0xB6: WASM_UN(as_f64, of_f32, static_cast<float>(x))
-      case 0xB7: WASM_UN(WASM_S32, of_f64, static_cast<double>(x))
-      case 0xB8: WASM_UN(lo, of_f64, static_cast<double>(x))
-      case 0xB9: WASM_UN(WASM_S64, of_f64, static_cast<double>(x))
-      case 0xBA: WASM_UN(WASM_ID, of_f64, static_cast<double>(x))
-      case 0xBB: WASM_UN(as_f32, of_f64, static_cast<double>(x))
+      case 0x8B: SELVO_WASM_UN(lo, SELVO_WASM_I32, x & 0x7FFFFFFFu)
+      case 0x8C: SELVO_WASM_UN(lo, SELVO_WASM_I32, x ^ 0x80000000u)
+      case 0x8D: SELVO_WASM_UN(as_f32, of_f32, std::ceil(x))
+      case 0x8E: SELVO_WASM_UN(as_f32, of_f32, std::floor(x))
+      case 0x8F: SELVO_WASM_UN(as_f32, of_f32, std::trunc(x))
+      case 0x90: SELVO_WASM_UN(as_f32, of_f32, std::nearbyint(x))
+      case 0x91: SELVO_WASM_UN(as_f32, of_f32, std::sqrt(x))
+      case 0x92: SELVO_WASM_BIN(as_f32, of_f32, a + b)
+      case 0x93: SELVO_WASM_BIN(as_f32, of_f32, a - b)
+      case 0x94: SELVO_WASM_BIN(as_f32, of_f32, a * b)
+      case 0x95: SELVO_WASM_BIN(as_f32, of_f32, a / b)
+      case 0x96: SELVO_WASM_BIN(as_f32, of_f32, wasm_min(a, b))
+      case 0x97: SELVO_WASM_BIN(as_f32, of_f32, wasm_max(a, b))
+      case 0x98: SELVO_WASM_BIN(lo, SELVO_WASM_I32, (a & 0x7FFFFFFFu) | (b & 0x80000000u))
+      case 0x99: SELVO_WASM_UN(SELVO_WASM_ID, SELVO_WASM_ID, x & 0x7FFFFFFFFFFFFFFFull)
+      case 0x9A: SELVO_WASM_UN(SELVO_WASM_ID, SELVO_WASM_ID, x ^ 0x8000000000000000ull)
+      case 0x9B: SELVO_WASM_UN(as_f64, of_f64, std::ceil(x))
+      case 0x9C: SELVO_WASM_UN(as_f64, of_f64, std::floor(x))
+      case 0x9D: SELVO_WASM_UN(as_f64, of_f64, std::trunc(x))
+      case 0x9E: SELVO_WASM_UN(as_f64, of_f64, std::nearbyint(x))
+      case 0x9F: SELVO_WASM_UN(as_f64, of_f64, std::sqrt(x))
+      case 0xA0: SELVO_WASM_BIN(as_f64, of_f64, a + b)
+      case 0xA1: SELVO_WASM_BIN(as_f64, of_f64, a - b)
+      case 0xA2: SELVO_WASM_BIN(as_f64, of_f64, a * b)
+      case 0xA3: SELVO_WASM_BIN(as_f64, of_f64, a / b)
+      case 0xA4: SELVO_WASM_BIN(as_f64, of_f64, wasm_min(a, b))
+      case 0xA5: SELVO_WASM_BIN(as_f64, of_f64, wasm_max(a, b))
+      case 0xA6: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, (a & 0x7FFFFFFFFFFFFFFFull) | (b & 0x8000000000000000ull))
+      case 0xA7: SELVO_WASM_UN(SELVO_WASM_ID, SELVO_WASM_I32, x)
+      case 0xA8: SELVO_WASM_TRUNC(as_f32, -kTwo31, kTwo31, static_cast<std::int32_t>)
+      case 0xA9: SELVO_WASM_TRUNC(as_f32, 0.0, kTwo32, static_cast<std::uint32_t>)
+      case 0xAA: SELVO_WASM_TRUNC(as_f64, -kTwo31, kTwo31, static_cast<std::int32_t>)
+      case 0xAB: SELVO_WASM_TRUNC(as_f64, 0.0, kTwo32, static_cast<std::uint32_t>)
+      case 0xAC: SELVO_WASM_UN(SELVO_WASM_S32, SELVO_WASM_I64, static_cast<std::int64_t>(x))
+      case 0xAD: SELVO_WASM_UN(lo, SELVO_WASM_I64, x)
+      case 0xAE: SELVO_WASM_TRUNC(as_f32, -kTwo63, kTwo63, static_cast<std::int64_t>)
+      case 0xAF: SELVO_WASM_TRUNC(as_f32, 0.0, kTwo64, static_cast<std::uint64_t>)
+      case 0xB0: SELVO_WASM_TRUNC(as_f64, -kTwo63, kTwo63, static_cast<std::int64_t>)
+      case 0xB1: SELVO_WASM_TRUNC(as_f64, 0.0, kTwo64, static_cast<std::uint64_t>)
+      case 0xB2: SELVO_WASM_UN(SELVO_WASM_S32, of_f32, static_cast<float>(x))
+      case 0xB3: SELVO_WASM_UN(lo, of_f32, static_cast<float>(x))
+      case 0xB4: SELVO_WASM_UN(SELVO_WASM_S64, of_f32, static_cast<float>(x))
+      case 0xB5: SELVO_WASM_UN(SELVO_WASM_ID, of_f32, static_cast<float>(x))
+      case 0xB6: SELVO_WASM_UN(as_f64, of_f32, static_cast<float>(x))
+      case 0xB7: SELVO_WASM_UN(SELVO_WASM_S32, of_f64, static_cast<double>(x))
+      case 0xB8: SELVO_WASM_UN(lo, of_f64, static_cast<double>(x))
+      case 0xB9: SELVO_WASM_UN(SELVO_WASM_S64, of_f64, static_cast<double>(x))
+      case 0xBA: SELVO_WASM_UN(SELVO_WASM_ID, of_f64, static_cast<double>(x))
+      case 0xBB: SELVO_WASM_UN(as_f32, of_f64, static_cast<double>(x))
       // Reinterpretations: the slot already holds the bits.
       case 0xBC:
       case 0xBD:
@@ -555,18 +555,18 @@ call_function:
     }
   }
 
-#undef WASM_POP
-#undef WASM_TOP
-#undef WASM_UN
-#undef WASM_BIN
-#undef WASM_I32
-#undef WASM_I64
-#undef WASM_S32
-#undef WASM_S64
-#undef WASM_ID
-#undef WASM_LOAD
-#undef WASM_STORE
-#undef WASM_TRUNC
+#undef SELVO_WASM_POP
+#undef SELVO_WASM_TOP
+#undef SELVO_WASM_UN
+#undef SELVO_WASM_BIN
+#undef SELVO_WASM_I32
+#undef SELVO_WASM_I64
+#undef SELVO_WASM_S32
+#undef SELVO_WASM_S64
+#undef SELVO_WASM_ID
+#undef SELVO_WASM_LOAD
+#undef SELVO_WASM_STORE
+#undef SELVO_WASM_TRUNC
 
 trapped:
   host_error = trap_error(trap);

@@ -15,11 +15,11 @@ namespace selvo::wasm {
 // Opcodes of the instruction array: the binary opcode for every instruction
 // that keeps its meaning, and internal codes above 0xFF for the rest.
 enum InternalOp : std::uint16_t {
-  kOpBr = 0x100,       // a: target (kReturnTarget returns), b: drop << 32 | keep
-  kOpBrIf = 0x101,     // as kOpBr, taken when the popped i32 is not zero
-  kOpBrUnless = 0x102, // a: target, taken when the popped i32 is zero
-  kOpBrTable = 0x103,  // a: first entry in Func::br_table, b: entries without the default
-  kOpReturn = 0x104,
+  OpBr = 0x100,       // a: target (kReturnTarget returns), b: drop << 32 | keep
+  OpBrIf = 0x101,     // as OpBr, taken when the popped i32 is not zero
+  OpBrUnless = 0x102, // a: target, taken when the popped i32 is zero
+  OpBrTable = 0x103,  // a: first entry in Func::br_table, b: entries without the default
+  OpReturn = 0x104,
 };
 
 inline constexpr std::uint32_t kReturnTarget = 0xFFFFFFFFu;
@@ -46,7 +46,7 @@ struct Func final {
 
 struct GlobalDef final {
   ValType type = ValType::I32;
-  bool mutable_ = false;
+  bool is_mutable = false;
   Instr init;  // a constant or a global.get of an imported global
 };
 

@@ -18,8 +18,7 @@ namespace decode_test {
 using testing::Bytes;
 using testing::Code;
 using testing::ModuleBuilder;
-constexpr ValType I32 = ValType::I32;
-constexpr ValType I64 = ValType::I64;
+using enum ValType;
 
 Bytes raw(std::initializer_list<std::uint8_t> after_header) {
   Bytes out = {0x00, 0x61, 0x73, 0x6D, 0x01, 0x00, 0x00, 0x00};

@@ -18,8 +18,7 @@ namespace execute_test {
 
 using testing::Code;
 using testing::ModuleBuilder;
-constexpr ValType I32 = ValType::I32;
-constexpr ValType I64 = ValType::I64;
+using enum ValType;
 
 std::unique_ptr<Instance> instantiate(const ModuleBuilder& b, const Limits& limits = Limits{},
                                       std::span<const HostFunction> hosts = {}) {
