@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -91,6 +90,14 @@ class Reader final {
     }
     if (shift < 64 && (b & 0x40)) result |= ~std::uint64_t{0} << shift;
     return static_cast<std::int64_t>(result);
+  }
+
+  // The little-endian bits of a float constant of `n` bytes.
+  std::uint64_t bits(std::size_t n) {
+    auto raw = take(n);
+    std::uint64_t out = 0;
+    for (std::size_t i = 0; i < n; ++i) out |= std::uint64_t{raw[i]} << (8 * i);
+    return out;
   }
 
   std::uint32_t u32() { return static_cast<std::uint32_t>(leb_unsigned(32)); }
@@ -523,22 +530,14 @@ class BodyCompiler final {
         push(ValType::I64);
         emit(op, 0, static_cast<std::uint64_t>(in_.leb_signed(64)));
         return;
-      case 0x43: {
-        auto raw = in_.take(4);
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, raw.data(), 4);
+      case 0x43:
         push(ValType::F32);
-        emit(op, 0, bits);
+        emit(op, 0, in_.bits(4));
         return;
-      }
-      case 0x44: {
-        auto raw = in_.take(8);
-        std::uint64_t bits = 0;
-        std::memcpy(&bits, raw.data(), 8);
+      case 0x44:
         push(ValType::F64);
-        emit(op, 0, bits);
+        emit(op, 0, in_.bits(8));
         return;
-      }
       default:
         break;
     }
@@ -592,20 +591,14 @@ Instr const_expr(Reader& in, const ModuleData& m, ValType expected) {
       out.b = static_cast<std::uint64_t>(in.leb_signed(64));
       type = ValType::I64;
       break;
-    case 0x43: {
-      auto raw = in.take(4);
-      std::uint32_t bits = 0;
-      std::memcpy(&bits, raw.data(), 4);
-      out.b = bits;
+    case 0x43:
+      out.b = in.bits(4);
       type = ValType::F32;
       break;
-    }
-    case 0x44: {
-      auto raw = in.take(8);
-      std::memcpy(&out.b, raw.data(), 8);
+    case 0x44:
+      out.b = in.bits(8);
       type = ValType::F64;
       break;
-    }
     case 0x23: {
       out.a = in.u32();
       if (out.a >= m.num_imported_globals) in.invalid("unknown global in a constant expression");
@@ -619,6 +612,14 @@ Instr const_expr(Reader& in, const ModuleData& m, ValType expected) {
   if (type != expected) in.invalid("type mismatch in a constant expression");
   if (in.byte() != 0x0B) in.invalid("constant expression required");
   return out;
+}
+
+// The index (always 0 in 1.0) and offset of an element or data segment.
+Segment segment_header(Reader& in, const ModuleData& m, bool target_exists, const char* missing) {
+  if (in.u32() != 0 || !target_exists) in.invalid(missing);
+  Segment s;
+  s.offset = const_expr(in, m, ValType::I32);
+  return s;
 }
 
 void read_section(std::uint8_t id, Reader& in, ModuleData& m, std::uint32_t& declared_funcs,
@@ -771,10 +772,7 @@ void read_section(std::uint8_t id, Reader& in, ModuleData& m, std::uint32_t& dec
     case 9: {
       const std::uint32_t n = in.count(kMaxSegments, "element segments");
       for (std::uint32_t i = 0; i < n; ++i) {
-        if (in.u32() != 0) in.invalid("unknown table");
-        if (!m.has_table) in.invalid("unknown table");
-        Segment s;
-        s.offset = const_expr(in, m, ValType::I32);
+        Segment s = segment_header(in, m, m.has_table, "unknown table");
         const std::uint32_t k = in.count(kMaxTableElements, "elements");
         for (std::uint32_t j = 0; j < k; ++j) {
           const std::uint32_t f = in.u32();
@@ -811,10 +809,7 @@ void read_section(std::uint8_t id, Reader& in, ModuleData& m, std::uint32_t& dec
     case 11: {
       const std::uint32_t n = in.count(kMaxSegments, "data segments");
       for (std::uint32_t i = 0; i < n; ++i) {
-        if (in.u32() != 0) in.invalid("unknown memory");
-        if (!m.has_memory) in.invalid("unknown memory");
-        Segment s;
-        s.offset = const_expr(in, m, ValType::I32);
+        Segment s = segment_header(in, m, m.has_memory, "unknown memory");
         const std::uint32_t size = in.u32();
         auto raw = in.take(size);
         s.bytes.assign(raw.begin(), raw.end());

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,22 @@ F wasm_max(F a, F b) {
   if (std::isnan(a) || std::isnan(b)) return a + b;
   if (a == b) return std::signbit(a) ? b : a;
   return a > b ? a : b;
+}
+
+// Division and remainder: a zero divisor traps, and the one signed overflow
+// (the minimum by -1) traps for division and gives 0 for the remainder.
+template <class T>
+std::optional<ErrorKind> divide(T a, T b, bool remainder, T& out) {
+  if (b == 0) return ErrorKind::DivideByZero;
+  if constexpr (std::is_signed_v<T>) {
+    if (a == std::numeric_limits<T>::min() && b == -1) {
+      if (!remainder) return ErrorKind::IntegerOverflow;
+      out = 0;
+      return std::nullopt;
+    }
+  }
+  out = remainder ? a % b : a / b;
+  return std::nullopt;
 }
 
 // The truncation of `x` when it lies in [lo_bound, hi_bound); otherwise the
@@ -218,6 +235,17 @@ call_function:
     }                                                                \
     std::memcpy(mem + ea, &v, N);                                    \
     break;                                                           \
+  }
+#define SELVO_WASM_DIV(GET, T, REMAINDER, PUT)                                 \
+  {                                                                            \
+    const T b = static_cast<T>(GET(SELVO_WASM_POP()));                         \
+    T out = 0;                                                                 \
+    if (auto kind = divide<T>(static_cast<T>(GET(SELVO_WASM_TOP())), b, REMAINDER, out)) { \
+      trap = *kind;                                                            \
+      goto trapped;                                                            \
+    }                                                                          \
+    SELVO_WASM_TOP() = PUT(out);                                               \
+    break;                                                                     \
   }
 #define SELVO_WASM_TRUNC(GET, LO, HI, PUT)                                          \
   {                                                                           \
@@ -411,36 +439,10 @@ call_function:
       case 0x6A: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a + b)
       case 0x6B: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a - b)
       case 0x6C: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a * b)
-      case 0x6D:
-      case 0x6F: {
-        const std::int32_t b = SELVO_WASM_S32(SELVO_WASM_POP());
-        const std::int32_t a = SELVO_WASM_S32(SELVO_WASM_TOP());
-        if (b == 0) {
-          trap = ErrorKind::DivideByZero;
-          goto trapped;
-        }
-        if (a == std::numeric_limits<std::int32_t>::min() && b == -1) {
-          if (in.op == 0x6D) {
-            trap = ErrorKind::IntegerOverflow;
-            goto trapped;
-          }
-          SELVO_WASM_TOP() = 0;
-          break;
-        }
-        SELVO_WASM_TOP() = SELVO_WASM_I32(in.op == 0x6D ? a / b : a % b);
-        break;
-      }
-      case 0x6E:
-      case 0x70: {
-        const std::uint32_t b = lo(SELVO_WASM_POP());
-        const std::uint32_t a = lo(SELVO_WASM_TOP());
-        if (b == 0) {
-          trap = ErrorKind::DivideByZero;
-          goto trapped;
-        }
-        SELVO_WASM_TOP() = in.op == 0x6E ? a / b : a % b;
-        break;
-      }
+      case 0x6D: SELVO_WASM_DIV(SELVO_WASM_S32, std::int32_t, false, SELVO_WASM_I32)
+      case 0x6E: SELVO_WASM_DIV(lo, std::uint32_t, false, SELVO_WASM_I32)
+      case 0x6F: SELVO_WASM_DIV(SELVO_WASM_S32, std::int32_t, true, SELVO_WASM_I32)
+      case 0x70: SELVO_WASM_DIV(lo, std::uint32_t, true, SELVO_WASM_I32)
       case 0x71: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a & b)
       case 0x72: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a | b)
       case 0x73: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a ^ b)
@@ -455,36 +457,10 @@ call_function:
       case 0x7C: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a + b)
       case 0x7D: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a - b)
       case 0x7E: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a * b)
-      case 0x7F:
-      case 0x81: {
-        const std::int64_t b = SELVO_WASM_S64(SELVO_WASM_POP());
-        const std::int64_t a = SELVO_WASM_S64(SELVO_WASM_TOP());
-        if (b == 0) {
-          trap = ErrorKind::DivideByZero;
-          goto trapped;
-        }
-        if (a == std::numeric_limits<std::int64_t>::min() && b == -1) {
-          if (in.op == 0x7F) {
-            trap = ErrorKind::IntegerOverflow;
-            goto trapped;
-          }
-          SELVO_WASM_TOP() = 0;
-          break;
-        }
-        SELVO_WASM_TOP() = SELVO_WASM_I64(in.op == 0x7F ? a / b : a % b);
-        break;
-      }
-      case 0x80:
-      case 0x82: {
-        const std::uint64_t b = SELVO_WASM_POP();
-        const std::uint64_t a = SELVO_WASM_TOP();
-        if (b == 0) {
-          trap = ErrorKind::DivideByZero;
-          goto trapped;
-        }
-        SELVO_WASM_TOP() = in.op == 0x80 ? a / b : a % b;
-        break;
-      }
+      case 0x7F: SELVO_WASM_DIV(SELVO_WASM_S64, std::int64_t, false, SELVO_WASM_I64)
+      case 0x80: SELVO_WASM_DIV(SELVO_WASM_ID, std::uint64_t, false, SELVO_WASM_I64)
+      case 0x81: SELVO_WASM_DIV(SELVO_WASM_S64, std::int64_t, true, SELVO_WASM_I64)
+      case 0x82: SELVO_WASM_DIV(SELVO_WASM_ID, std::uint64_t, true, SELVO_WASM_I64)
       case 0x83: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a & b)
       case 0x84: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a | b)
       case 0x85: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a ^ b)
@@ -567,6 +543,7 @@ call_function:
 #undef SELVO_WASM_LOAD
 #undef SELVO_WASM_STORE
 #undef SELVO_WASM_TRUNC
+#undef SELVO_WASM_DIV
 
 trapped:
   host_error = trap_error(trap);
