@@ -144,6 +144,7 @@ std::optional<Error> execute(InstanceState& s, std::uint32_t index, std::uint64_
   ErrorKind trap = ErrorKind::Unreachable;
   std::optional<Error> host_error;
   std::uint32_t callee = index;
+  const Instr* in = nullptr;
 
   {
     const FuncType& t = m.types[m.func_types[index]];
@@ -193,344 +194,382 @@ call_function:
     sp = new_fp + f.num_locals;
   }
 
+#define SELVO_WASM_NEXT()                                                     \
+  do {                                                                        \
+    if (fuel == 0) {                                                          \
+      trap = ErrorKind::OutOfFuel;                                            \
+      goto trapped;                                                           \
+    }                                                                         \
+    --fuel;                                                                   \
+    in = code + pc++;                                                         \
+    goto* kHandlers[in->op];                                                  \
+  } while (false)
 #define SELVO_WASM_POP() (*--sp)
 #define SELVO_WASM_TOP() (sp[-1])
-#define SELVO_WASM_UN(GET, PUT, EXPR)     \
-  {                                 \
-    const auto x = GET(SELVO_WASM_TOP()); \
-    SELVO_WASM_TOP() = PUT(EXPR);         \
-    break;                          \
+#define SELVO_WASM_UN(GET, PUT, EXPR)                                         \
+  {                                                                           \
+    const auto x = GET(SELVO_WASM_TOP());                                     \
+    SELVO_WASM_TOP() = PUT(EXPR);                                             \
+    SELVO_WASM_NEXT();                                                        \
   }
-#define SELVO_WASM_BIN(GET, PUT, EXPR)    \
-  {                                 \
-    const auto b = GET(SELVO_WASM_POP()); \
-    const auto a = GET(SELVO_WASM_TOP()); \
-    SELVO_WASM_TOP() = PUT(EXPR);         \
-    break;                          \
+#define SELVO_WASM_BIN(GET, PUT, EXPR)                                        \
+  {                                                                           \
+    const auto b = GET(SELVO_WASM_POP());                                     \
+    const auto a = GET(SELVO_WASM_TOP());                                     \
+    SELVO_WASM_TOP() = PUT(EXPR);                                             \
+    SELVO_WASM_NEXT();                                                        \
   }
 #define SELVO_WASM_I32(v) (static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)))
 #define SELVO_WASM_I64(v) (static_cast<std::uint64_t>(v))
 #define SELVO_WASM_S32(v) (static_cast<std::int32_t>(lo(v)))
 #define SELVO_WASM_S64(v) (static_cast<std::int64_t>(v))
 #define SELVO_WASM_ID(v) (v)
-#define SELVO_WASM_LOAD(N, T, PUT)                                         \
-  {                                                                  \
-    const std::uint64_t ea = std::uint64_t{lo(SELVO_WASM_TOP())} + in.a;    \
-    if (ea + (N) > mem_size) {                                       \
-      trap = ErrorKind::MemoryOutOfBounds;                           \
-      goto trapped;                                                  \
-    }                                                                \
-    T v;                                                             \
-    std::memcpy(&v, mem + ea, N);                                    \
-    SELVO_WASM_TOP() = PUT(v);                                             \
-    break;                                                           \
+#define SELVO_WASM_LOAD(N, T, PUT)                                            \
+  {                                                                           \
+    const std::uint64_t ea = std::uint64_t{lo(SELVO_WASM_TOP())} + in->a;     \
+    if (ea + (N) > mem_size) {                                                \
+      trap = ErrorKind::MemoryOutOfBounds;                                    \
+      goto trapped;                                                           \
+    }                                                                         \
+    T v;                                                                      \
+    std::memcpy(&v, mem + ea, N);                                             \
+    SELVO_WASM_TOP() = PUT(v);                                                \
+    SELVO_WASM_NEXT();                                                        \
   }
-#define SELVO_WASM_STORE(N, T)                                             \
-  {                                                                  \
-    const T v = static_cast<T>(SELVO_WASM_POP());                          \
-    const std::uint64_t ea = std::uint64_t{lo(SELVO_WASM_POP())} + in.a;    \
-    if (ea + (N) > mem_size) {                                       \
-      trap = ErrorKind::MemoryOutOfBounds;                           \
-      goto trapped;                                                  \
-    }                                                                \
-    std::memcpy(mem + ea, &v, N);                                    \
-    break;                                                           \
+#define SELVO_WASM_STORE(N, T)                                                \
+  {                                                                           \
+    const T v = static_cast<T>(SELVO_WASM_POP());                             \
+    const std::uint64_t ea = std::uint64_t{lo(SELVO_WASM_POP())} + in->a;     \
+    if (ea + (N) > mem_size) {                                                \
+      trap = ErrorKind::MemoryOutOfBounds;                                    \
+      goto trapped;                                                           \
+    }                                                                         \
+    std::memcpy(mem + ea, &v, N);                                             \
+    SELVO_WASM_NEXT();                                                        \
   }
-#define SELVO_WASM_DIV(GET, T, REMAINDER, PUT)                                 \
-  {                                                                            \
-    const T b = static_cast<T>(GET(SELVO_WASM_POP()));                         \
-    T out = 0;                                                                 \
+#define SELVO_WASM_DIV(GET, T, REMAINDER, PUT)                                \
+  {                                                                           \
+    const T b = static_cast<T>(GET(SELVO_WASM_POP()));                        \
+    T out = 0;                                                                \
     if (auto kind = divide<T>(static_cast<T>(GET(SELVO_WASM_TOP())), b, REMAINDER, out)) { \
-      trap = *kind;                                                            \
-      goto trapped;                                                            \
-    }                                                                          \
-    SELVO_WASM_TOP() = PUT(out);                                               \
-    break;                                                                     \
+      trap = *kind;                                                           \
+      goto trapped;                                                           \
+    }                                                                         \
+    SELVO_WASM_TOP() = PUT(out);                                              \
+    SELVO_WASM_NEXT();                                                        \
   }
-#define SELVO_WASM_TRUNC(GET, LO, HI, PUT)                                          \
+#define SELVO_WASM_TRUNC(GET, LO, HI, PUT)                                    \
   {                                                                           \
     double t = 0;                                                             \
     if (auto kind = trunc_check(static_cast<double>(GET(SELVO_WASM_TOP())), LO, HI, t)) { \
       trap = *kind;                                                           \
       goto trapped;                                                           \
     }                                                                         \
-    SELVO_WASM_TOP() = PUT(t);                                                      \
-    break;                                                                    \
+    SELVO_WASM_TOP() = PUT(t);                                                \
+    SELVO_WASM_NEXT();                                                        \
   }
 
-  for (;;) {
-    if (fuel == 0) {
-      trap = ErrorKind::OutOfFuel;
+  // Threaded dispatch: every handler jumps straight to the next one, which
+  // spreads the indirect branches over the handlers so that each is
+  // predicted on its own.
+  static const void* const kHandlers[] = {
+      &&op_00, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal,
+      &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal,
+      &&op_illegal, &&op_illegal, &&op_illegal, &&op_10, &&op_11, &&op_illegal, &&op_illegal,
+      &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_1a,
+      &&op_1b, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_20, &&op_21, &&op_22,
+      &&op_23, &&op_24, &&op_illegal, &&op_illegal, &&op_illegal, &&op_28, &&op_29, &&op_2a,
+      &&op_2b, &&op_2c, &&op_2d, &&op_2e, &&op_2f, &&op_30, &&op_31, &&op_32, &&op_33, &&op_34,
+      &&op_35, &&op_36, &&op_37, &&op_38, &&op_39, &&op_3a, &&op_3b, &&op_3c, &&op_3d, &&op_3e,
+      &&op_3f, &&op_40, &&op_41, &&op_42, &&op_43, &&op_44, &&op_45, &&op_46, &&op_47, &&op_48,
+      &&op_49, &&op_4a, &&op_4b, &&op_4c, &&op_4d, &&op_4e, &&op_4f, &&op_50, &&op_51, &&op_52,
+      &&op_53, &&op_54, &&op_55, &&op_56, &&op_57, &&op_58, &&op_59, &&op_5a, &&op_5b, &&op_5c,
+      &&op_5d, &&op_5e, &&op_5f, &&op_60, &&op_61, &&op_62, &&op_63, &&op_64, &&op_65, &&op_66,
+      &&op_67, &&op_68, &&op_69, &&op_6a, &&op_6b, &&op_6c, &&op_6d, &&op_6e, &&op_6f, &&op_70,
+      &&op_71, &&op_72, &&op_73, &&op_74, &&op_75, &&op_76, &&op_77, &&op_78, &&op_79, &&op_7a,
+      &&op_7b, &&op_7c, &&op_7d, &&op_7e, &&op_7f, &&op_80, &&op_81, &&op_82, &&op_83, &&op_84,
+      &&op_85, &&op_86, &&op_87, &&op_88, &&op_89, &&op_8a, &&op_8b, &&op_8c, &&op_8d, &&op_8e,
+      &&op_8f, &&op_90, &&op_91, &&op_92, &&op_93, &&op_94, &&op_95, &&op_96, &&op_97, &&op_98,
+      &&op_99, &&op_9a, &&op_9b, &&op_9c, &&op_9d, &&op_9e, &&op_9f, &&op_a0, &&op_a1, &&op_a2,
+      &&op_a3, &&op_a4, &&op_a5, &&op_a6, &&op_a7, &&op_a8, &&op_a9, &&op_aa, &&op_ab, &&op_ac,
+      &&op_ad, &&op_ae, &&op_af, &&op_b0, &&op_b1, &&op_b2, &&op_b3, &&op_b4, &&op_b5, &&op_b6,
+      &&op_b7, &&op_b8, &&op_b9, &&op_ba, &&op_bb, &&op_bc, &&op_bd, &&op_be, &&op_bf, &&op_illegal,
+      &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal,
+      &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal,
+      &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal,
+      &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal,
+      &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal,
+      &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal,
+      &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal,
+      &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal,
+      &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal,
+      &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal, &&op_illegal,
+      &&op_illegal, &&op_illegal, &&op_illegal, &&op_br, &&op_brif, &&op_brunless, &&op_brtable,
+      &&op_return};
+  SELVO_WASM_NEXT();
+  op_00:
+    trap = ErrorKind::Unreachable;
+    goto trapped;
+  op_brif:
+    if (lo(SELVO_WASM_POP()) == 0) SELVO_WASM_NEXT();
+    // A taken branch goes on as `br`.
+  op_br: {
+    if (in->a == kReturnTarget) goto do_return;
+    const std::uint32_t keep = lo(in->b);
+    const std::uint32_t drop = static_cast<std::uint32_t>(in->b >> 32);
+    if (drop != 0) {
+      std::memmove(sp - keep - drop, sp - keep, keep * sizeof(std::uint64_t));
+      sp -= drop;
+    }
+    pc = in->a;
+    SELVO_WASM_NEXT();
+  }
+  op_brunless:
+    if (lo(SELVO_WASM_POP()) == 0) pc = in->a;
+    SELVO_WASM_NEXT();
+  op_brtable: {
+    const std::uint32_t i = lo(SELVO_WASM_POP());
+    const BrEntry& e = func->br_table[in->a + std::min<std::uint64_t>(i, in->b)];
+    if (e.target == kReturnTarget) goto do_return;
+    const std::uint32_t keep = lo(e.adjust);
+    const std::uint32_t drop = static_cast<std::uint32_t>(e.adjust >> 32);
+    if (drop != 0) {
+      std::memmove(sp - keep - drop, sp - keep, keep * sizeof(std::uint64_t));
+      sp -= drop;
+    }
+    pc = e.target;
+    SELVO_WASM_NEXT();
+  }
+  op_return:
+  do_return: {
+    const std::size_t results = m.types[func->type].results.size();
+    if (results != 0) fp[0] = sp[-1];
+    sp = fp + results;
+    if (frames.empty()) {
+      s.fuel = fuel;
+      return std::nullopt;
+    }
+    const Frame& back = frames.back();
+    func = back.func;
+    code = func->code.data();
+    pc = back.pc;
+    fp = back.fp;
+    frames.pop_back();
+    SELVO_WASM_NEXT();
+  }
+  op_10:
+    callee = in->a;
+    goto call_function;
+  op_11: {
+    const std::uint32_t i = lo(SELVO_WASM_POP());
+    if (i >= s.table.size()) {
+      trap = ErrorKind::UndefinedElement;
       goto trapped;
     }
-    --fuel;
-    const Instr& in = code[pc++];
-    switch (in.op) {
-      case 0x00:
-        trap = ErrorKind::Unreachable;
-        goto trapped;
-      case OpBrIf:
-        if (lo(SELVO_WASM_POP()) == 0) break;
-        [[fallthrough]];
-      case OpBr: {
-        if (in.a == kReturnTarget) goto do_return;
-        const std::uint32_t keep = lo(in.b);
-        const std::uint32_t drop = static_cast<std::uint32_t>(in.b >> 32);
-        if (drop != 0) {
-          std::memmove(sp - keep - drop, sp - keep, keep * sizeof(std::uint64_t));
-          sp -= drop;
-        }
-        pc = in.a;
-        break;
-      }
-      case OpBrUnless:
-        if (lo(SELVO_WASM_POP()) == 0) pc = in.a;
-        break;
-      case OpBrTable: {
-        const std::uint32_t i = lo(SELVO_WASM_POP());
-        const BrEntry& e = func->br_table[in.a + std::min<std::uint64_t>(i, in.b)];
-        if (e.target == kReturnTarget) goto do_return;
-        const std::uint32_t keep = lo(e.adjust);
-        const std::uint32_t drop = static_cast<std::uint32_t>(e.adjust >> 32);
-        if (drop != 0) {
-          std::memmove(sp - keep - drop, sp - keep, keep * sizeof(std::uint64_t));
-          sp -= drop;
-        }
-        pc = e.target;
-        break;
-      }
-      case OpReturn:
-      do_return: {
-        const std::size_t results = m.types[func->type].results.size();
-        if (results != 0) fp[0] = sp[-1];
-        sp = fp + results;
-        if (frames.empty()) {
-          s.fuel = fuel;
-          return std::nullopt;
-        }
-        const Frame& back = frames.back();
-        func = back.func;
-        code = func->code.data();
-        pc = back.pc;
-        fp = back.fp;
-        frames.pop_back();
-        break;
-      }
-      case 0x10:
-        callee = in.a;
-        goto call_function;
-      case 0x11: {
-        const std::uint32_t i = lo(SELVO_WASM_POP());
-        if (i >= s.table.size()) {
-          trap = ErrorKind::UndefinedElement;
-          goto trapped;
-        }
-        callee = s.table[i];
-        if (callee == kNoFunction) {
-          trap = ErrorKind::UninitializedElement;
-          goto trapped;
-        }
-        if (m.canonical_type[m.func_types[callee]] != in.a) {
-          trap = ErrorKind::IndirectCallMismatch;
-          goto trapped;
-        }
-        goto call_function;
-      }
-      case 0x1A:
-        --sp;
-        break;
-      case 0x1B: {
-        const std::uint32_t c = lo(SELVO_WASM_POP());
-        const std::uint64_t b = SELVO_WASM_POP();
-        if (c == 0) SELVO_WASM_TOP() = b;
-        break;
-      }
-      case 0x20:
-        *sp++ = fp[in.a];
-        break;
-      case 0x21:
-        fp[in.a] = SELVO_WASM_POP();
-        break;
-      case 0x22:
-        fp[in.a] = SELVO_WASM_TOP();
-        break;
-      case 0x23:
-        *sp++ = s.globals[in.a];
-        break;
-      case 0x24:
-        s.globals[in.a] = SELVO_WASM_POP();
-        break;
-      case 0x28: SELVO_WASM_LOAD(4, std::uint32_t, SELVO_WASM_I32)
-      case 0x29: SELVO_WASM_LOAD(8, std::uint64_t, SELVO_WASM_I64)
-      case 0x2A: SELVO_WASM_LOAD(4, std::uint32_t, SELVO_WASM_I32)
-      case 0x2B: SELVO_WASM_LOAD(8, std::uint64_t, SELVO_WASM_I64)
-      case 0x2C: SELVO_WASM_LOAD(1, std::int8_t, SELVO_WASM_I32)
-      case 0x2D: SELVO_WASM_LOAD(1, std::uint8_t, SELVO_WASM_I32)
-      case 0x2E: SELVO_WASM_LOAD(2, std::int16_t, SELVO_WASM_I32)
-      case 0x2F: SELVO_WASM_LOAD(2, std::uint16_t, SELVO_WASM_I32)
-      case 0x30: SELVO_WASM_LOAD(1, std::int8_t, SELVO_WASM_I64)
-      case 0x31: SELVO_WASM_LOAD(1, std::uint8_t, SELVO_WASM_I64)
-      case 0x32: SELVO_WASM_LOAD(2, std::int16_t, SELVO_WASM_I64)
-      case 0x33: SELVO_WASM_LOAD(2, std::uint16_t, SELVO_WASM_I64)
-      case 0x34: SELVO_WASM_LOAD(4, std::int32_t, SELVO_WASM_I64)
-      case 0x35: SELVO_WASM_LOAD(4, std::uint32_t, SELVO_WASM_I64)
-      case 0x36: SELVO_WASM_STORE(4, std::uint32_t)
-      case 0x37: SELVO_WASM_STORE(8, std::uint64_t)
-      case 0x38: SELVO_WASM_STORE(4, std::uint32_t)
-      case 0x39: SELVO_WASM_STORE(8, std::uint64_t)
-      case 0x3A: SELVO_WASM_STORE(1, std::uint8_t)
-      case 0x3B: SELVO_WASM_STORE(2, std::uint16_t)
-      case 0x3C: SELVO_WASM_STORE(1, std::uint8_t)
-      case 0x3D: SELVO_WASM_STORE(2, std::uint16_t)
-      case 0x3E: SELVO_WASM_STORE(4, std::uint32_t)
-      case 0x3F:
-        *sp++ = mem_size / kPageSize;
-        break;
-      case 0x40: {
-        const std::uint32_t old = static_cast<std::uint32_t>(mem_size / kPageSize);
-        SELVO_WASM_TOP() = s.self->grow_memory(lo(SELVO_WASM_TOP())) ? old : 0xFFFFFFFFu;
-        mem = s.memory.data();
-        mem_size = s.memory.size();
-        break;
-      }
-      case 0x41:
-      case 0x42:
-      case 0x43:
-      case 0x44:
-        *sp++ = in.b;
-        break;
-      case 0x45: SELVO_WASM_UN(lo, SELVO_WASM_ID, of_bool(x == 0))
-      case 0x46: SELVO_WASM_BIN(lo, of_bool, a == b)
-      case 0x47: SELVO_WASM_BIN(lo, of_bool, a != b)
-      case 0x48: SELVO_WASM_BIN(SELVO_WASM_S32, of_bool, a < b)
-      case 0x49: SELVO_WASM_BIN(lo, of_bool, a < b)
-      case 0x4A: SELVO_WASM_BIN(SELVO_WASM_S32, of_bool, a > b)
-      case 0x4B: SELVO_WASM_BIN(lo, of_bool, a > b)
-      case 0x4C: SELVO_WASM_BIN(SELVO_WASM_S32, of_bool, a <= b)
-      case 0x4D: SELVO_WASM_BIN(lo, of_bool, a <= b)
-      case 0x4E: SELVO_WASM_BIN(SELVO_WASM_S32, of_bool, a >= b)
-      case 0x4F: SELVO_WASM_BIN(lo, of_bool, a >= b)
-      case 0x50: SELVO_WASM_UN(SELVO_WASM_ID, SELVO_WASM_ID, of_bool(x == 0))
-      case 0x51: SELVO_WASM_BIN(SELVO_WASM_ID, of_bool, a == b)
-      case 0x52: SELVO_WASM_BIN(SELVO_WASM_ID, of_bool, a != b)
-      case 0x53: SELVO_WASM_BIN(SELVO_WASM_S64, of_bool, a < b)
-      case 0x54: SELVO_WASM_BIN(SELVO_WASM_ID, of_bool, a < b)
-      case 0x55: SELVO_WASM_BIN(SELVO_WASM_S64, of_bool, a > b)
-      case 0x56: SELVO_WASM_BIN(SELVO_WASM_ID, of_bool, a > b)
-      case 0x57: SELVO_WASM_BIN(SELVO_WASM_S64, of_bool, a <= b)
-      case 0x58: SELVO_WASM_BIN(SELVO_WASM_ID, of_bool, a <= b)
-      case 0x59: SELVO_WASM_BIN(SELVO_WASM_S64, of_bool, a >= b)
-      case 0x5A: SELVO_WASM_BIN(SELVO_WASM_ID, of_bool, a >= b)
-      case 0x5B: SELVO_WASM_BIN(as_f32, of_bool, a == b)
-      case 0x5C: SELVO_WASM_BIN(as_f32, of_bool, a != b)
-      case 0x5D: SELVO_WASM_BIN(as_f32, of_bool, a < b)
-      case 0x5E: SELVO_WASM_BIN(as_f32, of_bool, a > b)
-      case 0x5F: SELVO_WASM_BIN(as_f32, of_bool, a <= b)
-      case 0x60: SELVO_WASM_BIN(as_f32, of_bool, a >= b)
-      case 0x61: SELVO_WASM_BIN(as_f64, of_bool, a == b)
-      case 0x62: SELVO_WASM_BIN(as_f64, of_bool, a != b)
-      case 0x63: SELVO_WASM_BIN(as_f64, of_bool, a < b)
-      case 0x64: SELVO_WASM_BIN(as_f64, of_bool, a > b)
-      case 0x65: SELVO_WASM_BIN(as_f64, of_bool, a <= b)
-      case 0x66: SELVO_WASM_BIN(as_f64, of_bool, a >= b)
-      case 0x67: SELVO_WASM_UN(lo, SELVO_WASM_I32, std::countl_zero(x))
-      case 0x68: SELVO_WASM_UN(lo, SELVO_WASM_I32, std::countr_zero(x))
-      case 0x69: SELVO_WASM_UN(lo, SELVO_WASM_I32, std::popcount(x))
-      case 0x6A: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a + b)
-      case 0x6B: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a - b)
-      case 0x6C: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a * b)
-      case 0x6D: SELVO_WASM_DIV(SELVO_WASM_S32, std::int32_t, false, SELVO_WASM_I32)
-      case 0x6E: SELVO_WASM_DIV(lo, std::uint32_t, false, SELVO_WASM_I32)
-      case 0x6F: SELVO_WASM_DIV(SELVO_WASM_S32, std::int32_t, true, SELVO_WASM_I32)
-      case 0x70: SELVO_WASM_DIV(lo, std::uint32_t, true, SELVO_WASM_I32)
-      case 0x71: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a & b)
-      case 0x72: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a | b)
-      case 0x73: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a ^ b)
-      case 0x74: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a << (b & 31))
-      case 0x75: SELVO_WASM_BIN(lo, SELVO_WASM_I32, static_cast<std::int32_t>(a) >> (b & 31))
-      case 0x76: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a >> (b & 31))
-      case 0x77: SELVO_WASM_BIN(lo, SELVO_WASM_I32, std::rotl(a, static_cast<int>(b & 31)))
-      case 0x78: SELVO_WASM_BIN(lo, SELVO_WASM_I32, std::rotr(a, static_cast<int>(b & 31)))
-      case 0x79: SELVO_WASM_UN(SELVO_WASM_ID, SELVO_WASM_I64, std::countl_zero(x))
-      case 0x7A: SELVO_WASM_UN(SELVO_WASM_ID, SELVO_WASM_I64, std::countr_zero(x))
-      case 0x7B: SELVO_WASM_UN(SELVO_WASM_ID, SELVO_WASM_I64, std::popcount(x))
-      case 0x7C: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a + b)
-      case 0x7D: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a - b)
-      case 0x7E: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a * b)
-      case 0x7F: SELVO_WASM_DIV(SELVO_WASM_S64, std::int64_t, false, SELVO_WASM_I64)
-      case 0x80: SELVO_WASM_DIV(SELVO_WASM_ID, std::uint64_t, false, SELVO_WASM_I64)
-      case 0x81: SELVO_WASM_DIV(SELVO_WASM_S64, std::int64_t, true, SELVO_WASM_I64)
-      case 0x82: SELVO_WASM_DIV(SELVO_WASM_ID, std::uint64_t, true, SELVO_WASM_I64)
-      case 0x83: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a & b)
-      case 0x84: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a | b)
-      case 0x85: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a ^ b)
-      case 0x86: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a << (b & 63))
-      case 0x87: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_I64, static_cast<std::int64_t>(a) >> (b & 63))
-      case 0x88: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a >> (b & 63))
-      case 0x89: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, std::rotl(a, static_cast<int>(b & 63)))
-      case 0x8A: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, std::rotr(a, static_cast<int>(b & 63)))
-      // Sign operations act on the bits alone, NaNs included.
-      case 0x8B: SELVO_WASM_UN(lo, SELVO_WASM_I32, x & 0x7FFFFFFFu)
-      case 0x8C: SELVO_WASM_UN(lo, SELVO_WASM_I32, x ^ 0x80000000u)
-      case 0x8D: SELVO_WASM_UN(as_f32, of_f32, std::ceil(x))
-      case 0x8E: SELVO_WASM_UN(as_f32, of_f32, std::floor(x))
-      case 0x8F: SELVO_WASM_UN(as_f32, of_f32, std::trunc(x))
-      case 0x90: SELVO_WASM_UN(as_f32, of_f32, std::nearbyint(x))
-      case 0x91: SELVO_WASM_UN(as_f32, of_f32, std::sqrt(x))
-      case 0x92: SELVO_WASM_BIN(as_f32, of_f32, a + b)
-      case 0x93: SELVO_WASM_BIN(as_f32, of_f32, a - b)
-      case 0x94: SELVO_WASM_BIN(as_f32, of_f32, a * b)
-      case 0x95: SELVO_WASM_BIN(as_f32, of_f32, a / b)
-      case 0x96: SELVO_WASM_BIN(as_f32, of_f32, wasm_min(a, b))
-      case 0x97: SELVO_WASM_BIN(as_f32, of_f32, wasm_max(a, b))
-      case 0x98: SELVO_WASM_BIN(lo, SELVO_WASM_I32, (a & 0x7FFFFFFFu) | (b & 0x80000000u))
-      case 0x99: SELVO_WASM_UN(SELVO_WASM_ID, SELVO_WASM_ID, x & 0x7FFFFFFFFFFFFFFFull)
-      case 0x9A: SELVO_WASM_UN(SELVO_WASM_ID, SELVO_WASM_ID, x ^ 0x8000000000000000ull)
-      case 0x9B: SELVO_WASM_UN(as_f64, of_f64, std::ceil(x))
-      case 0x9C: SELVO_WASM_UN(as_f64, of_f64, std::floor(x))
-      case 0x9D: SELVO_WASM_UN(as_f64, of_f64, std::trunc(x))
-      case 0x9E: SELVO_WASM_UN(as_f64, of_f64, std::nearbyint(x))
-      case 0x9F: SELVO_WASM_UN(as_f64, of_f64, std::sqrt(x))
-      case 0xA0: SELVO_WASM_BIN(as_f64, of_f64, a + b)
-      case 0xA1: SELVO_WASM_BIN(as_f64, of_f64, a - b)
-      case 0xA2: SELVO_WASM_BIN(as_f64, of_f64, a * b)
-      case 0xA3: SELVO_WASM_BIN(as_f64, of_f64, a / b)
-      case 0xA4: SELVO_WASM_BIN(as_f64, of_f64, wasm_min(a, b))
-      case 0xA5: SELVO_WASM_BIN(as_f64, of_f64, wasm_max(a, b))
-      case 0xA6: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, (a & 0x7FFFFFFFFFFFFFFFull) | (b & 0x8000000000000000ull))
-      case 0xA7: SELVO_WASM_UN(SELVO_WASM_ID, SELVO_WASM_I32, x)
-      case 0xA8: SELVO_WASM_TRUNC(as_f32, -kTwo31, kTwo31, static_cast<std::int32_t>)
-      case 0xA9: SELVO_WASM_TRUNC(as_f32, 0.0, kTwo32, static_cast<std::uint32_t>)
-      case 0xAA: SELVO_WASM_TRUNC(as_f64, -kTwo31, kTwo31, static_cast<std::int32_t>)
-      case 0xAB: SELVO_WASM_TRUNC(as_f64, 0.0, kTwo32, static_cast<std::uint32_t>)
-      case 0xAC: SELVO_WASM_UN(SELVO_WASM_S32, SELVO_WASM_I64, static_cast<std::int64_t>(x))
-      case 0xAD: SELVO_WASM_UN(lo, SELVO_WASM_I64, x)
-      case 0xAE: SELVO_WASM_TRUNC(as_f32, -kTwo63, kTwo63, static_cast<std::int64_t>)
-      case 0xAF: SELVO_WASM_TRUNC(as_f32, 0.0, kTwo64, static_cast<std::uint64_t>)
-      case 0xB0: SELVO_WASM_TRUNC(as_f64, -kTwo63, kTwo63, static_cast<std::int64_t>)
-      case 0xB1: SELVO_WASM_TRUNC(as_f64, 0.0, kTwo64, static_cast<std::uint64_t>)
-      case 0xB2: SELVO_WASM_UN(SELVO_WASM_S32, of_f32, static_cast<float>(x))
-      case 0xB3: SELVO_WASM_UN(lo, of_f32, static_cast<float>(x))
-      case 0xB4: SELVO_WASM_UN(SELVO_WASM_S64, of_f32, static_cast<float>(x))
-      case 0xB5: SELVO_WASM_UN(SELVO_WASM_ID, of_f32, static_cast<float>(x))
-      case 0xB6: SELVO_WASM_UN(as_f64, of_f32, static_cast<float>(x))
-      case 0xB7: SELVO_WASM_UN(SELVO_WASM_S32, of_f64, static_cast<double>(x))
-      case 0xB8: SELVO_WASM_UN(lo, of_f64, static_cast<double>(x))
-      case 0xB9: SELVO_WASM_UN(SELVO_WASM_S64, of_f64, static_cast<double>(x))
-      case 0xBA: SELVO_WASM_UN(SELVO_WASM_ID, of_f64, static_cast<double>(x))
-      case 0xBB: SELVO_WASM_UN(as_f32, of_f64, static_cast<double>(x))
-      // Reinterpretations: the slot already holds the bits.
-      case 0xBC:
-      case 0xBD:
-      case 0xBE:
-      case 0xBF:
-        break;
-      default:
-        trap = ErrorKind::Unreachable;
-        goto trapped;
+    callee = s.table[i];
+    if (callee == kNoFunction) {
+      trap = ErrorKind::UninitializedElement;
+      goto trapped;
     }
+    if (m.canonical_type[m.func_types[callee]] != in->a) {
+      trap = ErrorKind::IndirectCallMismatch;
+      goto trapped;
+    }
+    goto call_function;
   }
-
+  op_1a:
+    --sp;
+    SELVO_WASM_NEXT();
+  op_1b: {
+    const std::uint32_t c = lo(SELVO_WASM_POP());
+    const std::uint64_t b = SELVO_WASM_POP();
+    if (c == 0) SELVO_WASM_TOP() = b;
+    SELVO_WASM_NEXT();
+  }
+  op_20:
+    *sp++ = fp[in->a];
+    SELVO_WASM_NEXT();
+  op_21:
+    fp[in->a] = SELVO_WASM_POP();
+    SELVO_WASM_NEXT();
+  op_22:
+    fp[in->a] = SELVO_WASM_TOP();
+    SELVO_WASM_NEXT();
+  op_23:
+    *sp++ = s.globals[in->a];
+    SELVO_WASM_NEXT();
+  op_24:
+    s.globals[in->a] = SELVO_WASM_POP();
+    SELVO_WASM_NEXT();
+  op_28: SELVO_WASM_LOAD(4, std::uint32_t, SELVO_WASM_I32)
+  op_29: SELVO_WASM_LOAD(8, std::uint64_t, SELVO_WASM_I64)
+  op_2a: SELVO_WASM_LOAD(4, std::uint32_t, SELVO_WASM_I32)
+  op_2b: SELVO_WASM_LOAD(8, std::uint64_t, SELVO_WASM_I64)
+  op_2c: SELVO_WASM_LOAD(1, std::int8_t, SELVO_WASM_I32)
+  op_2d: SELVO_WASM_LOAD(1, std::uint8_t, SELVO_WASM_I32)
+  op_2e: SELVO_WASM_LOAD(2, std::int16_t, SELVO_WASM_I32)
+  op_2f: SELVO_WASM_LOAD(2, std::uint16_t, SELVO_WASM_I32)
+  op_30: SELVO_WASM_LOAD(1, std::int8_t, SELVO_WASM_I64)
+  op_31: SELVO_WASM_LOAD(1, std::uint8_t, SELVO_WASM_I64)
+  op_32: SELVO_WASM_LOAD(2, std::int16_t, SELVO_WASM_I64)
+  op_33: SELVO_WASM_LOAD(2, std::uint16_t, SELVO_WASM_I64)
+  op_34: SELVO_WASM_LOAD(4, std::int32_t, SELVO_WASM_I64)
+  op_35: SELVO_WASM_LOAD(4, std::uint32_t, SELVO_WASM_I64)
+  op_36: SELVO_WASM_STORE(4, std::uint32_t)
+  op_37: SELVO_WASM_STORE(8, std::uint64_t)
+  op_38: SELVO_WASM_STORE(4, std::uint32_t)
+  op_39: SELVO_WASM_STORE(8, std::uint64_t)
+  op_3a: SELVO_WASM_STORE(1, std::uint8_t)
+  op_3b: SELVO_WASM_STORE(2, std::uint16_t)
+  op_3c: SELVO_WASM_STORE(1, std::uint8_t)
+  op_3d: SELVO_WASM_STORE(2, std::uint16_t)
+  op_3e: SELVO_WASM_STORE(4, std::uint32_t)
+  op_3f:
+    *sp++ = mem_size / kPageSize;
+    SELVO_WASM_NEXT();
+  op_40: {
+    const std::uint32_t old = static_cast<std::uint32_t>(mem_size / kPageSize);
+    SELVO_WASM_TOP() = s.self->grow_memory(lo(SELVO_WASM_TOP())) ? old : 0xFFFFFFFFu;
+    mem = s.memory.data();
+    mem_size = s.memory.size();
+    SELVO_WASM_NEXT();
+  }
+  op_41:
+  op_42:
+  op_43:
+  op_44:
+    *sp++ = in->b;
+    SELVO_WASM_NEXT();
+  op_45: SELVO_WASM_UN(lo, SELVO_WASM_ID, of_bool(x == 0))
+  op_46: SELVO_WASM_BIN(lo, of_bool, a == b)
+  op_47: SELVO_WASM_BIN(lo, of_bool, a != b)
+  op_48: SELVO_WASM_BIN(SELVO_WASM_S32, of_bool, a < b)
+  op_49: SELVO_WASM_BIN(lo, of_bool, a < b)
+  op_4a: SELVO_WASM_BIN(SELVO_WASM_S32, of_bool, a > b)
+  op_4b: SELVO_WASM_BIN(lo, of_bool, a > b)
+  op_4c: SELVO_WASM_BIN(SELVO_WASM_S32, of_bool, a <= b)
+  op_4d: SELVO_WASM_BIN(lo, of_bool, a <= b)
+  op_4e: SELVO_WASM_BIN(SELVO_WASM_S32, of_bool, a >= b)
+  op_4f: SELVO_WASM_BIN(lo, of_bool, a >= b)
+  op_50: SELVO_WASM_UN(SELVO_WASM_ID, SELVO_WASM_ID, of_bool(x == 0))
+  op_51: SELVO_WASM_BIN(SELVO_WASM_ID, of_bool, a == b)
+  op_52: SELVO_WASM_BIN(SELVO_WASM_ID, of_bool, a != b)
+  op_53: SELVO_WASM_BIN(SELVO_WASM_S64, of_bool, a < b)
+  op_54: SELVO_WASM_BIN(SELVO_WASM_ID, of_bool, a < b)
+  op_55: SELVO_WASM_BIN(SELVO_WASM_S64, of_bool, a > b)
+  op_56: SELVO_WASM_BIN(SELVO_WASM_ID, of_bool, a > b)
+  op_57: SELVO_WASM_BIN(SELVO_WASM_S64, of_bool, a <= b)
+  op_58: SELVO_WASM_BIN(SELVO_WASM_ID, of_bool, a <= b)
+  op_59: SELVO_WASM_BIN(SELVO_WASM_S64, of_bool, a >= b)
+  op_5a: SELVO_WASM_BIN(SELVO_WASM_ID, of_bool, a >= b)
+  op_5b: SELVO_WASM_BIN(as_f32, of_bool, a == b)
+  op_5c: SELVO_WASM_BIN(as_f32, of_bool, a != b)
+  op_5d: SELVO_WASM_BIN(as_f32, of_bool, a < b)
+  op_5e: SELVO_WASM_BIN(as_f32, of_bool, a > b)
+  op_5f: SELVO_WASM_BIN(as_f32, of_bool, a <= b)
+  op_60: SELVO_WASM_BIN(as_f32, of_bool, a >= b)
+  op_61: SELVO_WASM_BIN(as_f64, of_bool, a == b)
+  op_62: SELVO_WASM_BIN(as_f64, of_bool, a != b)
+  op_63: SELVO_WASM_BIN(as_f64, of_bool, a < b)
+  op_64: SELVO_WASM_BIN(as_f64, of_bool, a > b)
+  op_65: SELVO_WASM_BIN(as_f64, of_bool, a <= b)
+  op_66: SELVO_WASM_BIN(as_f64, of_bool, a >= b)
+  op_67: SELVO_WASM_UN(lo, SELVO_WASM_I32, std::countl_zero(x))
+  op_68: SELVO_WASM_UN(lo, SELVO_WASM_I32, std::countr_zero(x))
+  op_69: SELVO_WASM_UN(lo, SELVO_WASM_I32, std::popcount(x))
+  op_6a: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a + b)
+  op_6b: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a - b)
+  op_6c: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a * b)
+  op_6d: SELVO_WASM_DIV(SELVO_WASM_S32, std::int32_t, false, SELVO_WASM_I32)
+  op_6e: SELVO_WASM_DIV(lo, std::uint32_t, false, SELVO_WASM_I32)
+  op_6f: SELVO_WASM_DIV(SELVO_WASM_S32, std::int32_t, true, SELVO_WASM_I32)
+  op_70: SELVO_WASM_DIV(lo, std::uint32_t, true, SELVO_WASM_I32)
+  op_71: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a & b)
+  op_72: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a | b)
+  op_73: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a ^ b)
+  op_74: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a << (b & 31))
+  op_75: SELVO_WASM_BIN(lo, SELVO_WASM_I32, static_cast<std::int32_t>(a) >> (b & 31))
+  op_76: SELVO_WASM_BIN(lo, SELVO_WASM_I32, a >> (b & 31))
+  op_77: SELVO_WASM_BIN(lo, SELVO_WASM_I32, std::rotl(a, static_cast<int>(b & 31)))
+  op_78: SELVO_WASM_BIN(lo, SELVO_WASM_I32, std::rotr(a, static_cast<int>(b & 31)))
+  op_79: SELVO_WASM_UN(SELVO_WASM_ID, SELVO_WASM_I64, std::countl_zero(x))
+  op_7a: SELVO_WASM_UN(SELVO_WASM_ID, SELVO_WASM_I64, std::countr_zero(x))
+  op_7b: SELVO_WASM_UN(SELVO_WASM_ID, SELVO_WASM_I64, std::popcount(x))
+  op_7c: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a + b)
+  op_7d: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a - b)
+  op_7e: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a * b)
+  op_7f: SELVO_WASM_DIV(SELVO_WASM_S64, std::int64_t, false, SELVO_WASM_I64)
+  op_80: SELVO_WASM_DIV(SELVO_WASM_ID, std::uint64_t, false, SELVO_WASM_I64)
+  op_81: SELVO_WASM_DIV(SELVO_WASM_S64, std::int64_t, true, SELVO_WASM_I64)
+  op_82: SELVO_WASM_DIV(SELVO_WASM_ID, std::uint64_t, true, SELVO_WASM_I64)
+  op_83: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a & b)
+  op_84: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a | b)
+  op_85: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a ^ b)
+  op_86: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a << (b & 63))
+  op_87: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_I64, static_cast<std::int64_t>(a) >> (b & 63))
+  op_88: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, a >> (b & 63))
+  op_89: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, std::rotl(a, static_cast<int>(b & 63)))
+  op_8a: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, std::rotr(a, static_cast<int>(b & 63)))
+  // Sign operations act on the bits alone, NaNs included.
+  op_8b: SELVO_WASM_UN(lo, SELVO_WASM_I32, x & 0x7FFFFFFFu)
+  op_8c: SELVO_WASM_UN(lo, SELVO_WASM_I32, x ^ 0x80000000u)
+  op_8d: SELVO_WASM_UN(as_f32, of_f32, std::ceil(x))
+  op_8e: SELVO_WASM_UN(as_f32, of_f32, std::floor(x))
+  op_8f: SELVO_WASM_UN(as_f32, of_f32, std::trunc(x))
+  op_90: SELVO_WASM_UN(as_f32, of_f32, std::nearbyint(x))
+  op_91: SELVO_WASM_UN(as_f32, of_f32, std::sqrt(x))
+  op_92: SELVO_WASM_BIN(as_f32, of_f32, a + b)
+  op_93: SELVO_WASM_BIN(as_f32, of_f32, a - b)
+  op_94: SELVO_WASM_BIN(as_f32, of_f32, a * b)
+  op_95: SELVO_WASM_BIN(as_f32, of_f32, a / b)
+  op_96: SELVO_WASM_BIN(as_f32, of_f32, wasm_min(a, b))
+  op_97: SELVO_WASM_BIN(as_f32, of_f32, wasm_max(a, b))
+  op_98: SELVO_WASM_BIN(lo, SELVO_WASM_I32, (a & 0x7FFFFFFFu) | (b & 0x80000000u))
+  op_99: SELVO_WASM_UN(SELVO_WASM_ID, SELVO_WASM_ID, x & 0x7FFFFFFFFFFFFFFFull)
+  op_9a: SELVO_WASM_UN(SELVO_WASM_ID, SELVO_WASM_ID, x ^ 0x8000000000000000ull)
+  op_9b: SELVO_WASM_UN(as_f64, of_f64, std::ceil(x))
+  op_9c: SELVO_WASM_UN(as_f64, of_f64, std::floor(x))
+  op_9d: SELVO_WASM_UN(as_f64, of_f64, std::trunc(x))
+  op_9e: SELVO_WASM_UN(as_f64, of_f64, std::nearbyint(x))
+  op_9f: SELVO_WASM_UN(as_f64, of_f64, std::sqrt(x))
+  op_a0: SELVO_WASM_BIN(as_f64, of_f64, a + b)
+  op_a1: SELVO_WASM_BIN(as_f64, of_f64, a - b)
+  op_a2: SELVO_WASM_BIN(as_f64, of_f64, a * b)
+  op_a3: SELVO_WASM_BIN(as_f64, of_f64, a / b)
+  op_a4: SELVO_WASM_BIN(as_f64, of_f64, wasm_min(a, b))
+  op_a5: SELVO_WASM_BIN(as_f64, of_f64, wasm_max(a, b))
+  op_a6: SELVO_WASM_BIN(SELVO_WASM_ID, SELVO_WASM_ID, (a & 0x7FFFFFFFFFFFFFFFull) | (b & 0x8000000000000000ull))
+  op_a7: SELVO_WASM_UN(SELVO_WASM_ID, SELVO_WASM_I32, x)
+  op_a8: SELVO_WASM_TRUNC(as_f32, -kTwo31, kTwo31, static_cast<std::int32_t>)
+  op_a9: SELVO_WASM_TRUNC(as_f32, 0.0, kTwo32, static_cast<std::uint32_t>)
+  op_aa: SELVO_WASM_TRUNC(as_f64, -kTwo31, kTwo31, static_cast<std::int32_t>)
+  op_ab: SELVO_WASM_TRUNC(as_f64, 0.0, kTwo32, static_cast<std::uint32_t>)
+  op_ac: SELVO_WASM_UN(SELVO_WASM_S32, SELVO_WASM_I64, static_cast<std::int64_t>(x))
+  op_ad: SELVO_WASM_UN(lo, SELVO_WASM_I64, x)
+  op_ae: SELVO_WASM_TRUNC(as_f32, -kTwo63, kTwo63, static_cast<std::int64_t>)
+  op_af: SELVO_WASM_TRUNC(as_f32, 0.0, kTwo64, static_cast<std::uint64_t>)
+  op_b0: SELVO_WASM_TRUNC(as_f64, -kTwo63, kTwo63, static_cast<std::int64_t>)
+  op_b1: SELVO_WASM_TRUNC(as_f64, 0.0, kTwo64, static_cast<std::uint64_t>)
+  op_b2: SELVO_WASM_UN(SELVO_WASM_S32, of_f32, static_cast<float>(x))
+  op_b3: SELVO_WASM_UN(lo, of_f32, static_cast<float>(x))
+  op_b4: SELVO_WASM_UN(SELVO_WASM_S64, of_f32, static_cast<float>(x))
+  op_b5: SELVO_WASM_UN(SELVO_WASM_ID, of_f32, static_cast<float>(x))
+  op_b6: SELVO_WASM_UN(as_f64, of_f32, static_cast<float>(x))
+  op_b7: SELVO_WASM_UN(SELVO_WASM_S32, of_f64, static_cast<double>(x))
+  op_b8: SELVO_WASM_UN(lo, of_f64, static_cast<double>(x))
+  op_b9: SELVO_WASM_UN(SELVO_WASM_S64, of_f64, static_cast<double>(x))
+  op_ba: SELVO_WASM_UN(SELVO_WASM_ID, of_f64, static_cast<double>(x))
+  op_bb: SELVO_WASM_UN(as_f32, of_f64, static_cast<double>(x))
+  // Reinterpretations: the slot already holds the bits.
+  op_bc:
+  op_bd:
+  op_be:
+  op_bf:
+    SELVO_WASM_NEXT();
+  op_illegal:
+    trap = ErrorKind::Unreachable;
+    goto trapped;
+#undef SELVO_WASM_NEXT
 #undef SELVO_WASM_POP
 #undef SELVO_WASM_TOP
 #undef SELVO_WASM_UN
