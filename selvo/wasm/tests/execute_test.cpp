@@ -158,6 +158,11 @@ TEST(Control, BranchesCarryValuesAndDropOperands) {
   b.func(unary, {},
          Code().i32(5).ops({0x02, 0x40, 0x02, 0x40}).i32(1).get(0).op(0x0F).ops({0x0B, 0x0B}).op(0x1A).i32(0).end(),
          "early");
+  // br_if and br_table to the function's own label return
+  b.func(unary, {}, Code().i32(7).get(0).ops({0x0D, 0x00}).op(0x1A).i32(9).end(), "br_if_return");
+  b.func(unary, {},
+         Code().ops({0x02, 0x7F}).i32(5).get(0).ops({0x0E, 0x01, 0x00, 0x01}).op(0x0B).i32(1).op(0x6A).end(),
+         "br_table_return");
   auto instance = instantiate(b);
   ASSERT_NE(instance, nullptr);
   struct Run {
@@ -165,9 +170,11 @@ TEST(Control, BranchesCarryValuesAndDropOperands) {
     std::uint32_t arg;
     std::uint32_t expected;
   };
-  const Run runs[] = {{"sum", 0, 0},     {"sum", 100, 5050}, {"table", 0, 13},  {"table", 1, 12},
-                      {"table", 2, 10},  {"table", 7, 10},   {"fact", 1, 1},    {"fact", 10, 3628800},
-                      {"early", 42, 42}};
+  const Run runs[] = {{"sum", 0, 0},           {"sum", 100, 5050},        {"table", 0, 13},
+                      {"table", 1, 12},        {"table", 2, 10},          {"table", 7, 10},
+                      {"fact", 1, 1},          {"fact", 10, 3628800},     {"early", 42, 42},
+                      {"br_if_return", 1, 7},  {"br_if_return", 0, 9},    {"br_table_return", 0, 6},
+                      {"br_table_return", 3, 5}};
   for (const Run& r : runs) {
     const std::vector<Value> args = {Value::i32(r.arg)};
     auto result = instance->call(r.name, args);
@@ -326,6 +333,26 @@ TEST(Host, AFailingHostFunctionTrapsTheRun) {
   EXPECT_EQ(result.error().message, "refused");
 }
 
+TEST(Host, ImportsCanBeExportedAndCalledThroughTheTable) {
+  ModuleBuilder b;
+  const std::uint32_t unary = b.type({I32}, {I32});
+  const std::uint32_t twice = b.import_func("env", "twice", unary);
+  b.export_item("twice", 0, twice);
+  b.table(1);
+  b.elements(0, {twice});
+  b.func(unary, {}, Code().get(0).i32(0).op(0x11).u(unary).op(0x00).i32(1).op(0x6A).end(), "indirect");
+  HostFunction host{"env", "twice", FuncType{{I32}, {I32}},
+                    [](Instance&, std::span<const Value> args, std::span<Value> results) {
+                      results[0] = Value::i32(args[0].as_i32() * 2);
+                      return std::optional<std::string>();
+                    }};
+  auto instance = instantiate(b, Limits{}, std::span(&host, 1));
+  ASSERT_NE(instance, nullptr);
+  const std::vector<Value> args = {Value::i32(21)};
+  EXPECT_EQ((*instance->call("twice", args))[0].as_i32(), 42u);
+  EXPECT_EQ((*instance->call("indirect", args))[0].as_i32(), 43u);
+}
+
 TEST(Instantiation, ImportsMustBeProvidedWithTheirType) {
   ModuleBuilder b;
   b.import_func("env", "f", b.type({I32}, {}));
@@ -392,6 +419,18 @@ TEST(Instantiation, SegmentsMustFitAndTheStartFunctionRuns) {
     auto failed = Instance::create(*module, {}, Limits{});
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error().kind, ErrorKind::Unreachable);
+  }
+  {
+    // A start function that never ends is stopped by the fuel.
+    ModuleBuilder b;
+    b.start(b.func(b.type({}, {}), {}, Code().ops({0x03, 0x40, 0x0C, 0x00, 0x0B}).end()));
+    auto module = Module::decode(b.build());
+    ASSERT_TRUE(module.has_value());
+    Limits limits;
+    limits.fuel = 1000;
+    auto failed = Instance::create(*module, {}, limits);
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().kind, ErrorKind::OutOfFuel);
   }
 }
 
