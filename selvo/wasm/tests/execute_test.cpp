@@ -353,6 +353,23 @@ TEST(Host, ImportsCanBeExportedAndCalledThroughTheTable) {
   EXPECT_EQ((*instance->call("indirect", args))[0].as_i32(), 43u);
 }
 
+TEST(Host, AHostFunctionCannotReenterItsInstance) {
+  ModuleBuilder b;
+  const std::uint32_t back = b.import_func("env", "back", b.type({}, {}));
+  b.func(b.type({}, {}), {}, Code().op(0x10).u(back).end(), "run");
+  std::optional<ErrorKind> inner;
+  HostFunction host{"env", "back", FuncType{},
+                    [&](Instance& instance, std::span<const Value>, std::span<Value>) {
+                      auto result = instance.call("run", {});
+                      if (!result) inner = result.error().kind;
+                      return std::optional<std::string>();
+                    }};
+  auto instance = instantiate(b, Limits{}, std::span(&host, 1));
+  ASSERT_NE(instance, nullptr);
+  EXPECT_TRUE(instance->call("run", {}).has_value());
+  EXPECT_EQ(inner, ErrorKind::HostTrap);
+}
+
 TEST(Instantiation, ImportsMustBeProvidedWithTheirType) {
   ModuleBuilder b;
   b.import_func("env", "f", b.type({I32}, {}));
