@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  # build and tests
+  # build and tests (clang and lld also compile the WebAssembly test plugins of selvo/wasm)
   cmake ninja-build ccache pkg-config g++ clang lld libclang-rt-14-dev python3
   libgtest-dev libgmock-dev libbenchmark-dev
   # libraries
