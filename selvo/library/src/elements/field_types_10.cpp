@@ -22,6 +22,7 @@
 #include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
+#include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/model/attribution.hpp"
 #include "selvo/library/model/list_marker.hpp"
@@ -29,14 +30,19 @@
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/locale_field.hpp"
 #include "selvo/library/text/raw_content.hpp"
 #include "selvo/library/text/raw_derived.hpp"
 #include "selvo/library/text/settings.hpp"
+#include "selvo/library/visualize/icc_profile.hpp"
+#include "selvo/library/visualize/image_format.hpp"
+#include "selvo/library/visualize/image_source.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+Block block_smart_visualize_image_format(Smart<visualize::ImageFormat> value);
 Block block_smart_writing_script(Smart<WritingScript> value);
 Block block_stroke_length(Stroke<Length> value);
 Block block_stylistic_sets(StylisticSets value);
@@ -48,6 +54,7 @@ Block block_track_sizings(TrackSizings value);
 Block block_uint64_t(std::uint64_t value);
 Block block_vector_uint64_t(std::vector<std::uint64_t> value);
 
+Block block_smart_visualize_image_format(Smart<visualize::ImageFormat> value) { return Block::make<Smart<visualize::ImageFormat>>(std::move(value)); }
 Block block_smart_writing_script(Smart<WritingScript> value) { return Block::make<Smart<WritingScript>>(std::move(value)); }
 Block block_stroke_length(Stroke<Length> value) { return Block::make<Stroke<Length>>(std::move(value)); }
 Block block_stylistic_sets(StylisticSets value) { return Block::make<StylisticSets>(std::move(value)); }

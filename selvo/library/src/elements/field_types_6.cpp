@@ -33,6 +33,7 @@
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/outline_indent.hpp"
 #include "selvo/library/model/supplement.hpp"
+#include "selvo/library/style/resolve.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/locale_field.hpp"
@@ -53,9 +54,9 @@ Block block_placement_scope(PlacementScope value);
 Block block_raw_derived_syntaxes(raw::DerivedSyntaxes value);
 Block block_ref_form(RefForm value);
 Block block_rel(Rel value);
+Block block_script_scale(ScriptScale value);
 Block block_selector(Selector value);
 Block block_sides_optional_optional_stroke_length(Sides<std::optional<std::optional<Stroke<Length>>>> value);
-Block block_sides_optional_rel(Sides<std::optional<Rel>> value);
 
 Block block_paint(Paint value) { return Block::make<Paint>(std::move(value)); }
 Block block_per_cell_optional_paint(PerCell<std::optional<Paint>> value) { return Block::make<PerCell<std::optional<Paint>>>(std::move(value)); }
@@ -66,8 +67,8 @@ Block block_placement_scope(PlacementScope value) { return Block::make<Placement
 Block block_raw_derived_syntaxes(raw::DerivedSyntaxes value) { return Block::make<raw::DerivedSyntaxes>(std::move(value)); }
 Block block_ref_form(RefForm value) { return Block::make<RefForm>(std::move(value)); }
 Block block_rel(Rel value) { return Block::make<Rel>(std::move(value)); }
+Block block_script_scale(ScriptScale value) { return Block::make<ScriptScale>(std::move(value)); }
 Block block_selector(Selector value) { return Block::make<Selector>(std::move(value)); }
 Block block_sides_optional_optional_stroke_length(Sides<std::optional<std::optional<Stroke<Length>>>> value) { return Block::make<Sides<std::optional<std::optional<Stroke<Length>>>>>(std::move(value)); }
-Block block_sides_optional_rel(Sides<std::optional<Rel>> value) { return Block::make<Sides<std::optional<Rel>>>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

@@ -15,7 +15,6 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/kind_casts.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
-#include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/axes_value.hpp"
@@ -24,27 +23,28 @@
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/math/values.hpp"
 #include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/model/csl.hpp"
-#include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/outline_indent.hpp"
 #include "selvo/library/model/par_values.hpp"
 #include "selvo/library/model/supplement.hpp"
-#include "selvo/library/style/resolve.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/locale_field.hpp"
 #include "selvo/library/text/raw_content.hpp"
 #include "selvo/library/text/raw_derived.hpp"
 #include "selvo/library/text/settings.hpp"
+#include "selvo/library/visualize/icc_profile.hpp"
+#include "selvo/library/visualize/image_format.hpp"
+#include "selvo/library/visualize/image_source.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+Block block_smart_image_scaling(Smart<ImageScaling> value);
 Block block_smart_length(Smart<Length> value);
 Block block_smart_linebreaks(Smart<Linebreaks> value);
 Block block_smart_non_zero_u64(Smart<NonZeroU64> value);
@@ -56,8 +56,8 @@ Block block_smart_optional_paint(Smart<std::optional<Paint>> value);
 Block block_smart_optional_raw_derived_theme(Smart<std::optional<raw::DerivedTheme>> value);
 Block block_smart_optional_str(Smart<std::optional<Str>> value);
 Block block_smart_optional_stroke_length(Smart<std::optional<Stroke<Length>>> value);
-Block block_smart_optional_supplement(Smart<std::optional<Supplement>> value);
 
+Block block_smart_image_scaling(Smart<ImageScaling> value) { return Block::make<Smart<ImageScaling>>(std::move(value)); }
 Block block_smart_length(Smart<Length> value) { return Block::make<Smart<Length>>(std::move(value)); }
 Block block_smart_linebreaks(Smart<Linebreaks> value) { return Block::make<Smart<Linebreaks>>(std::move(value)); }
 Block block_smart_non_zero_u64(Smart<NonZeroU64> value) { return Block::make<Smart<NonZeroU64>>(std::move(value)); }
@@ -69,6 +69,5 @@ Block block_smart_optional_paint(Smart<std::optional<Paint>> value) { return Blo
 Block block_smart_optional_raw_derived_theme(Smart<std::optional<raw::DerivedTheme>> value) { return Block::make<Smart<std::optional<raw::DerivedTheme>>>(std::move(value)); }
 Block block_smart_optional_str(Smart<std::optional<Str>> value) { return Block::make<Smart<std::optional<Str>>>(std::move(value)); }
 Block block_smart_optional_stroke_length(Smart<std::optional<Stroke<Length>>> value) { return Block::make<Smart<std::optional<Stroke<Length>>>>(std::move(value)); }
-Block block_smart_optional_supplement(Smart<std::optional<Supplement>> value) { return Block::make<Smart<std::optional<Supplement>>>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

@@ -12,6 +12,7 @@
 
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/int.hpp"
+#include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/containers.hpp"
@@ -23,9 +24,13 @@
 #include "selvo/library/layout/scale.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/math/values.hpp"
 #include "selvo/library/model/cell_kind.hpp"
+#include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/outline_indent.hpp"
+#include "selvo/library/model/supplement.hpp"
+#include "selvo/library/style/resolve.hpp"
 #include "selvo/library/text/locale_field.hpp"
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/text/smart_quotes.hpp"
@@ -37,6 +42,7 @@
 
 namespace selvo::library::field_types {
 
+Block block_smart_optional_supplement(Smart<std::optional<Supplement>> value);
 Block block_smart_outline_indent(Smart<OutlineIndent> value);
 Block block_smart_page_binding(Smart<page::Binding> value);
 Block block_smart_rel(Smart<Rel> value);
@@ -48,8 +54,8 @@ Block block_smart_spacing(Smart<Spacing> value);
 Block block_smart_stroke_length(Smart<Stroke<Length>> value);
 Block block_smart_text_size(Smart<TextSize> value);
 Block block_smart_uint64_t(Smart<std::uint64_t> value);
-Block block_smart_visualize_image_format(Smart<visualize::ImageFormat> value);
 
+Block block_smart_optional_supplement(Smart<std::optional<Supplement>> value) { return Block::make<Smart<std::optional<Supplement>>>(std::move(value)); }
 Block block_smart_outline_indent(Smart<OutlineIndent> value) { return Block::make<Smart<OutlineIndent>>(std::move(value)); }
 Block block_smart_page_binding(Smart<page::Binding> value) { return Block::make<Smart<page::Binding>>(std::move(value)); }
 Block block_smart_rel(Smart<Rel> value) { return Block::make<Smart<Rel>>(std::move(value)); }
@@ -61,6 +67,5 @@ Block block_smart_spacing(Smart<Spacing> value) { return Block::make<Smart<Spaci
 Block block_smart_stroke_length(Smart<Stroke<Length>> value) { return Block::make<Smart<Stroke<Length>>>(std::move(value)); }
 Block block_smart_text_size(Smart<TextSize> value) { return Block::make<Smart<TextSize>>(std::move(value)); }
 Block block_smart_uint64_t(Smart<std::uint64_t> value) { return Block::make<Smart<std::uint64_t>>(std::move(value)); }
-Block block_smart_visualize_image_format(Smart<visualize::ImageFormat> value) { return Block::make<Smart<visualize::ImageFormat>>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

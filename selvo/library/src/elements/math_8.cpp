@@ -18,6 +18,7 @@ Block block_math_size(MathSize value);
 Block block_optional_math_alphabet(std::optional<MathAlphabet> value);
 Block block_optional_numbering(std::optional<Numbering> value);
 Block block_optional_str(std::optional<Str> value);
+Block block_script_scale(ScriptScale value);
 Block block_smart_bool(Smart<bool> value);
 Block block_smart_optional_supplement(Smart<std::optional<Supplement>> value);
 extern const FieldOps ops_content;
@@ -134,6 +135,9 @@ void EquationElem::set_internal_9(Styles& styles, bool value) {
 }
 void EquationElem::set_internal_10(Styles& styles, Smart<bool> value) {
   styles.set(Property(elem(), 10, field_types::block_smart_bool(std::move(value))));
+}
+void EquationElem::set_internal_11(Styles& styles, ScriptScale value) {
+  styles.set(Property(elem(), 11, field_types::block_script_scale(std::move(value))));
 }
 
 }  // namespace selvo::library::math

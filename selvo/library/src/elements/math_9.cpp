@@ -47,7 +47,8 @@ DiagResult<Content> construct_equation_elem(Engine&, Args& args) {
       .variant = {},
       .cramped = {},
       .bold = {},
-      .italic = {}});
+      .italic = {},
+      .locale = {}});
 }
 
 }  // namespace selvo::library::math::glue

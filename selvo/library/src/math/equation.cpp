@@ -9,11 +9,13 @@
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/model/supplement.hpp"
+#include "selvo/library/style/resolve.hpp"
+#include "selvo/library/text/lang.hpp"
 
 namespace selvo::library::math {
-namespace {
 
-}  // namespace
+// Font size resolution reads the script scale by its id without the kind.
+static_assert(EquationElem::kInternal11 == kEquationScriptScaleField);
 
 Styles EquationElem::show_set(const Content& content, const StyleChain& styles) {
   const bool block = own_or_styles<EquationElem>(fields_of<EquationElem>(content).block, styles, EquationElem::kBlock, false);
@@ -33,8 +35,10 @@ DiagResult<void> EquationElem::synthesize(Content& content, Engine& engine, cons
   const auto given = own_or_styles<EquationElem>(fields_of<EquationElem>(content).supplement, styles,
                                                  EquationElem::kSupplement, Smart<std::optional<Supplement>>());
   SELVO_TRY(Content supplement, synthesize_supplement(given, "equation", engine, styles, content));
-  content.to_packed_mut<EquationElem>()->fields_mut().supplement.set(
-      Smart<std::optional<Supplement>>(std::optional<Supplement>(std::move(supplement))));
+  auto& fields = content.to_packed_mut<EquationElem>()->fields_mut();
+  fields.supplement.set(Smart<std::optional<Supplement>>(std::optional<Supplement>(std::move(supplement))));
+  // The language the supplement was made in, for references to it.
+  fields.locale = Locale::get_in(styles);
   return {};
 }
 

@@ -194,6 +194,24 @@ TEST(Refable, AnswersOfHeadingsFiguresAndEquations) {
   EXPECT_EQ(model::refable(Content::pack(EmphElem{.body = text_content("x")})), nullptr);
 }
 
+// Synthesis makes the supplement in the language in force and keeps that
+// language with the equation.
+TEST(Equation, SynthesisRecordsTheSupplementAndItsLocale) {
+  testing::TestEngine t;
+  Styles german;
+  TextElem::set_lang(german, *Lang::from_code("de"));
+  Content content = Content::pack(math::EquationElem{.body = text_content("x")});
+  ASSERT_TRUE(math::EquationElem::synthesize(content, t.engine, StyleChain(german)).has_value());
+  const math::EquationElem& fields = fields_of<math::EquationElem>(content);
+  ASSERT_TRUE(fields.supplement.get().custom().has_value());
+  ASSERT_TRUE(fields.supplement.get().custom()->has_value());
+  const Content* supplement = (*fields.supplement.get().custom())->as_content();
+  ASSERT_NE(supplement, nullptr);
+  EXPECT_EQ(supplement->plain_text(), "Gleichung");
+  ASSERT_TRUE(fields.locale.has_value());
+  EXPECT_EQ(fields.locale->lang, *Lang::from_code("de"));
+}
+
 // Every kind declared referable or outlinable answers through the table,
 // and no other kind does.
 TEST(Refable, EveryDeclaredKindAnswers) {

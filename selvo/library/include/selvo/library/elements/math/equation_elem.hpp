@@ -15,6 +15,7 @@
 #include "selvo/library/model/refable.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/style/resolve.hpp"
+#include "selvo/library/text/locale_field.hpp"
 
 namespace selvo::library::math {
 
@@ -23,7 +24,7 @@ struct EquationElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
   // The fields' ids in the style chain.
-  enum FieldId : std::uint8_t { kBlock = 0, kNumbering = 1, kNumberAlign = 2, kSupplement = 3, kAlt = 4, kBody = 5, kInternal6 = 6, kInternal7 = 7, kInternal8 = 8, kInternal9 = 9, kInternal10 = 10 };
+  enum FieldId : std::uint8_t { kBlock = 0, kNumbering = 1, kNumberAlign = 2, kSupplement = 3, kAlt = 4, kBody = 5, kInternal6 = 6, kInternal7 = 7, kInternal8 = 8, kInternal9 = 9, kInternal10 = 10, kInternal11 = 11 };
   static Styles show_set(const Content& content, const StyleChain& styles);
   static DiagResult<void> synthesize(Content& content, Engine& engine,
                                      const StyleChain& styles);
@@ -44,6 +45,7 @@ struct EquationElem final {
   static void set_internal_8(Styles& styles, bool value);
   static void set_internal_9(Styles& styles, bool value);
   static void set_internal_10(Styles& styles, Smart<bool> value);
+  static void set_internal_11(Styles& styles, ScriptScale value);
 
   Settable<bool> block;
   Settable<std::optional<Numbering>> numbering;
@@ -56,12 +58,13 @@ struct EquationElem final {
   bool cramped{};
   bool bold{};
   Smart<bool> italic;
+  std::optional<Locale> locale;
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
   // records instantiate the tuple.
   template <int = 0>
-  auto stored() const { return std::tie(block, numbering, number_align, supplement, alt, body, size, variant, cramped, bold, italic); }
+  auto stored() const { return std::tie(block, numbering, number_align, supplement, alt, body, size, variant, cramped, bold, italic, locale); }
 };
 
 }  // namespace selvo::library::math
