@@ -85,6 +85,9 @@ struct Extents {
   Abs descent;
 };
 
+// The fragments of each segment of a row, between its alignment points.
+DiagResult<std::vector<Fragments>> lay_out_row_segments(library::math::ir::AlignedRow& row, MathLayoutState& ctx,
+                                                         const StyleChain& styles);
 Extents row_extents(const std::vector<Fragments>& segments);
 // The alignment points of columns of these widths, and the total width.
 std::pair<std::vector<Abs>, Abs> column_points(const std::vector<Abs>& widths);
