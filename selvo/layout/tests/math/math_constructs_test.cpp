@@ -143,6 +143,12 @@ DiagResult<Value> not_an_angle(library::Engine&, const Context&, Args& args) {
 constinit const NativeFuncData kHalfAngle{.call = &half_angle, .name = "half-angle"};
 constinit const NativeFuncData kNotAnAngle{.call = &not_an_angle, .name = "not-an-angle"};
 
+Styles text_stroke() {
+  Styles s;
+  tx::TextElem::set_stroke(s, library::Stroke<Length>::with_thickness(Length::from_abs(Abs::pt(0.5))));
+  return s;
+}
+
 // ---- Golden formulas ---------------------------------------------------------------------
 
 TEST(MathConstructsGolden, FractionsScriptsAndRadicals) {
@@ -172,6 +178,14 @@ TEST(MathConstructsGolden, FractionsScriptsAndRadicals) {
       {"a root of a fraction takes a taller sign", equation({root(std::nullopt, frac(txt("a"), txt("b")))})},
       {"a cube root tucks its index into the crook", equation({root(txt("3"), txt("x"))})},
       {"a tall index raises the radical", equation({root(frac(txt("a"), txt("b")), txt("x"))})},
+      {"under a text stroke the fraction rule is an outlined rectangle centred like the line",
+       styled(equation({frac(txt("a"), txt("b"))}), text_stroke())},
+      {"under a text stroke the radical bar is open towards the sign",
+       styled(equation({root(std::nullopt, txt("x"))}), text_stroke())},
+      {"limits over a primed sum with nested scripts",
+       equation({with_limits(attach(sym("∑"), {.tr = primes(2)}), txt("k"), attach(txt("n"), {.tr = txt("2")})),
+                 attach(txt("a"), {.br = attach(txt("k"), {.br = txt("j")})})})},
+      {"a dotless i in a cramped subscript keeps its weight", equation({attach(txt("x"), {.br = txt("ı")})})},
   };
   expect_golden("math_constructs.txt", run_cases(fixture, cases));
 }
