@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -226,6 +227,39 @@ TEST(MathConstructsGolden, AccentsTablesAndCancel) {
   // An empty body has no diagonal: no length or transform may be NaN.
   EXPECT_EQ(dump.find("nan"), std::string::npos);
   expect_golden("math_constructs_more.txt", dump);
+}
+
+// ---- Forms that must lay out alike ------------------------------------------------------
+
+struct SameLayoutCase {
+  const char* name;
+  Content a;
+  Content b;
+};
+
+std::vector<std::vector<Content>> three_by_two() {
+  return {{txt("a"), txt("b"), txt("c")}, {txt("d"), txt("e"), txt("f")}};
+}
+
+TEST(MathConstructs, EquivalentFormsLayOutAlike) {
+  MathFixture fixture;
+  const std::vector<SameLayoutCase> cases = {
+      {"a vertical line counted from the end", equation({mat(three_by_two(), augment({}, {-1}))}),
+       equation({mat(three_by_two(), augment({}, {2}))})},
+      {"a horizontal line counted from the end", equation({mat(three_by_two(), augment({-1}, {}))}),
+       equation({mat(three_by_two(), augment({1}, {}))})},
+      {"an explicit angle equal to the default", equation({cancel(txt("x"), {.angle = library::CancelAngle(
+                                                                           Angle::rad(std::atan2(5.0, 4.5)))})}),
+       equation({cancel(txt("x"))})},
+  };
+  for (const SameLayoutCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegionList first(300, {400});
+    RegionList second(300, {400});
+    const std::string a = numbered_locations(describe(fixture.layout(c.a, first.regions)));
+    const std::string b = numbered_locations(describe(fixture.layout(c.b, second.regions)));
+    EXPECT_EQ(a, b);
+  }
 }
 
 // ---- Faults a document can provoke -----------------------------------------------------
