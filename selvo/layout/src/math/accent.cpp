@@ -65,10 +65,7 @@ DiagResult<void> accent_layout(MathLayoutState& ctx, ir::AccentRecord& accent, c
     own_ascent = base.ascent();
     own_descent = base.descent();
   }
-  const Abs italic = base.italic_correction();
-  const Abs top = base.top_attach();
-  const Abs bottom = base.bottom_attach();
-  const bool text_like = base.counts_as_text();
+  const KeptMetrics kept = KeptMetrics::of(base);
   const Abs base_ascent = base.ascent();
 
   Frame frame = finite_soft_frame(Size{width, height}, "an accent of infinite size");
@@ -78,10 +75,7 @@ DiagResult<void> accent_layout(MathLayoutState& ctx, ir::AccentRecord& accent, c
   MathBox box = MathBox::from_frame(c.props.size, c.props.math_class, styles, std::move(frame));
   box.ascent = own_ascent;
   box.descent = own_descent;
-  box.italic_correction = italic;
-  box.top_attach = top;
-  box.bottom_attach = bottom;
-  box.counts_as_text = text_like;
+  kept.apply_to(box);
   ctx.push(std::move(box));
   return {};
 }

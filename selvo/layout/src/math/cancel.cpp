@@ -57,10 +57,7 @@ DiagResult<void> cancel_layout(MathLayoutState& ctx, ir::CancelRecord& cancel, c
                                const StyleChain& styles) {
   auto timing = utils::TimingScope::create("math cancel layout", c.props.span.number());
   SELVO_TRY(MathFragment body, ctx.collect_single(cancel.body, styles));
-  const Abs italic = body.italic_correction();
-  const Abs top = body.top_attach();
-  const Abs bottom = body.bottom_attach();
-  const bool text_like = body.counts_as_text();
+  const KeptMetrics kept = KeptMetrics::of(body);
   Frame frame = std::move(body).to_frame();
   const Abs w = frame.width();
   const Abs h = frame.height();
@@ -74,10 +71,7 @@ DiagResult<void> cancel_layout(MathLayoutState& ctx, ir::CancelRecord& cancel, c
     frame.push_frame(centre, std::move(second));
   }
   MathBox box = MathBox::from_frame(c.props.size, c.props.math_class, styles, std::move(frame));
-  box.italic_correction = italic;
-  box.top_attach = top;
-  box.bottom_attach = bottom;
-  box.counts_as_text = text_like;
+  kept.apply_to(box);
   ctx.push(std::move(box));
   return {};
 }

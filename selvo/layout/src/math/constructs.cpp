@@ -307,6 +307,17 @@ const StyleChain& own_styles(const MathItem& item, const StyleChain& outer) {
   return c != nullptr ? c->styles : outer;
 }
 
+KeptMetrics KeptMetrics::of(const MathFragment& body) {
+  return {body.italic_correction(), body.top_attach(), body.bottom_attach(), body.counts_as_text()};
+}
+
+void KeptMetrics::apply_to(MathBox& box) const {
+  box.italic_correction = italic_correction;
+  box.top_attach = top_attach;
+  box.bottom_attach = bottom_attach;
+  box.counts_as_text = counts_as_text;
+}
+
 ir::GlyphRecord* glyph_item(MathItem& item) {
   Component* c = item.component();
   return c != nullptr ? c->glyph() : nullptr;

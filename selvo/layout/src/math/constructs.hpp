@@ -33,6 +33,18 @@ DiagResult<void> cancel_layout(MathLayoutState& ctx, ir::CancelRecord& cancel, c
 
 // ---- Helpers the routines share ---------------------------------------------------------
 
+// The metrics a decorated body keeps, so that scripts and accents attach to
+// the decorated body as they would to the body.
+struct KeptMetrics {
+  Abs italic_correction;
+  Abs top_attach;
+  Abs bottom_attach;
+  bool counts_as_text = false;
+
+  static KeptMetrics of(const MathFragment& body);
+  void apply_to(MathBox& box) const;
+};
+
 // The item's own chain when it is a component, else `outer`.
 const StyleChain& own_styles(const MathItem& item, const StyleChain& outer);
 // The glyph payload of a glyph component, else null.

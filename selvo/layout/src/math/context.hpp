@@ -64,7 +64,10 @@ StyleChain with_script_scale(const FontInstance& font, const StyleChain& styles,
 
 // ---- Rows and alignment points -----------------------------------------------------
 
-enum class SegmentAnchor : std::uint8_t { EndAtPoint, StartAtPoint, Flow };
+// How the next segment of a row meets its alignment point: alternately
+// ending and starting there, following the previous segment, or every
+// segment starting at the previous point (left-aligned columns).
+enum class SegmentAnchor : std::uint8_t { EndAtPoint, StartAtPoint, Flow, StartEachAtPoint };
 
 struct PlacedRow {
   Frame frame;

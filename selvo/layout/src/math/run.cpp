@@ -119,6 +119,9 @@ Frame segments_into_frame(std::vector<Fragments> segments, const std::vector<Abs
           break;
         case SegmentAnchor::Flow:
           break;
+        case SegmentAnchor::StartEachAtPoint:
+          x = previous;
+          break;
       }
       previous = p;
     }

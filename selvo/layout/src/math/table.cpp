@@ -26,13 +26,15 @@ struct CellLayout {
 };
 
 // The anchor of a cell's first segment: the resolver's alternation, 2 for
-// a first segment that ends at its point (matrices), 1 for one that starts
-// there, 0 for segments that only flow (case distinctions).
+// segments that alternately end and start at their points (matrices and
+// vectors), 1 for the same starting at the point, 0 for segments that each
+// start at their point (case distinctions: the branches' conditions line
+// up on the left, as their values do).
 SegmentAnchor first_anchor(std::uint8_t alternation) {
   switch (alternation) {
     case 1: return SegmentAnchor::StartAtPoint;
     case 2: return SegmentAnchor::EndAtPoint;
-    default: return SegmentAnchor::Flow;
+    default: return SegmentAnchor::StartEachAtPoint;
   }
 }
 
