@@ -8,6 +8,7 @@
 
 #include "math/constructs.hpp"
 #include "selvo/layout/shapes.hpp"
+#include "selvo/library/layout/payload.hpp"
 #include "selvo/library/style/getters.hpp"
 #include "selvo/library/text/math_constants.hpp"
 #include "selvo/utils/timing.hpp"
