@@ -186,7 +186,7 @@ TEST(MathConstructsGolden, FractionsScriptsAndRadicals) {
       {"limits over a primed sum with nested scripts",
        equation({with_limits(attach(sym("∑"), {.tr = primes(2)}), txt("k"), attach(txt("n"), {.tr = txt("2")})),
                  attach(txt("a"), {.br = attach(txt("k"), {.br = txt("j")})})})},
-      {"a dotless i in a cramped subscript keeps its weight", equation({attach(txt("x"), {.br = txt("ı")})})},
+      {"a dotless i in a cramped subscript", equation({attach(txt("x"), {.br = txt("ı")})})},
   };
   expect_golden("math_constructs.txt", run_cases(fixture, cases));
 }
