@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "pilvar/core/options.hpp"
@@ -116,6 +117,11 @@ TEST_P(EndToEnd, BecomesACheckedPdf) {
   ASSERT_TRUE(alone);
   EXPECT_EQ(*first->pdf, *alone->pdf) << "one layout thread gave other bytes";
   ASSERT_EQ(first->pages.size(), c.pages);
+  // A formula that fails to lay out falls back to its source text, which
+  // the words below would not notice.
+  for (const core::Warning& warning : first->warnings) {
+    EXPECT_EQ(std::get_if<core::Warning::MathFallback>(&warning.kind()), nullptr) << "a formula fell back";
+  }
   if (c.shape != Shape::Any) {
     const PageInfo& page = first->pages.front();
     EXPECT_EQ(page.w_pt > page.h_pt, c.shape == Shape::Landscape) << page.w_pt << " x " << page.h_pt;
@@ -273,6 +279,16 @@ INSTANTIATE_TEST_SUITE_P(
                                "Title heading Some emphasis and strong text Second level first item second item one "
                                "two Name Value alpha 1 beta 2 def hello return 42 Inline formula here",
                                1},
+                      // Every math construct the Markdown reader makes
+                      // is laid out by the formula layouter.
+                      FileCase{"formulas.md",
+                               "Before $x^2 + y_1^2$, $\\frac{a}{b}$, $\\sqrt[3]{x}$, $\\hat{x}$ and "
+                               "$\\binom{n}{k}$ after.\n\n"
+                               "$$\n\\sum_{i=1}^n i = \\begin{pmatrix} a & b \\\\ c & d \\end{pmatrix} + "
+                               "\\widetilde{abc}\n$$\n\n"
+                               "$$\nf(x) = \\begin{cases} 1 & x > 0 \\\\ 0 & \\text{otherwise} \\end{cases}\n$$\n\n"
+                               "Closing words.\n",
+                               "Before after otherwise Closing words", 1},
                       FileCase{"people.csv", "name,age,city\nAlice,30,Paris\nBob,25,Berlin\n",
                                "name age city Alice 30 Paris Bob 25 Berlin", 1},
                       // The text extractor may read the borderless key and

@@ -33,8 +33,6 @@ using library::math::EquationElem;
 
 namespace {
 
-Abs resolved_text_size(const StyleChain& styles) { return library::get_text_size(styles).resolve(styles); }
-
 // ---- Kind routines ------------------------------------------------------------------------
 
 DiagResult<void> group_layout(MathLayoutState& ctx, MathItem& item, const Component& c, const StyleChain& styles) {
@@ -88,7 +86,7 @@ void glyph_layout(MathLayoutState& ctx, const ir::GlyphRecord& glyph, const Comp
     // The font draws its dotless forms of the ordinary letters.
     const library::Element eq = EquationElem::elem();
     const auto* variant = styles.find_as<std::optional<library::MathAlphabet>>(eq, EquationElem::kInternal7);
-    const auto* bold = styles.find_as<bool>(eq, EquationElem::kInternal8);
+    const auto* bold = styles.find_as<bool>(eq, EquationElem::kInternal9);
     const auto* italic = styles.find_as<library::Smart<bool>>(eq, EquationElem::kInternal10);
     std::string rebuilt;
     for (std::size_t at = 0; at < glyph.text.size();) {
@@ -143,29 +141,6 @@ DiagResult<void> text_layout(MathLayoutState& ctx, ir::TextPayload& payload, con
   return {};
 }
 
-// The bar of an under- or overline whose centre line lies at `y`.
-void push_bar(Frame& frame, Abs y, Abs length, Abs thickness, const StyleChain& styles, library::Span span) {
-  const library::Paint fill = library::get_text_fill(styles);
-  if (const auto given = library::get_text_stroke(styles)) {
-    // Centred on the line like the unstroked bar, so that a stroke never
-    // moves the bar nearer the body.
-    const library::FixedStroke stroke =
-        library::unwrap_or(library::resolve(*given, library::resolve_font_size(styles)), library::FixedStroke{});
-    frame.push(Point{Abs::zero(), y - thickness / 2.0},
-               library::shape_item(library::Shape{library::RectGeometry{Size{length, thickness}}, fill,
-                                                  library::FillRule::NonZero, stroke},
-                                   span));
-    return;
-  }
-  library::FixedStroke stroke;
-  stroke.paint = fill;
-  stroke.thickness = thickness;
-  frame.push(Point{Abs::zero(), y},
-             library::shape_item(library::Shape{library::LineGeometry{Point{length, Abs::zero()}}, std::nullopt,
-                                                library::FillRule::NonZero, stroke},
-                                 span));
-}
-
 DiagResult<void> line_layout(MathLayoutState& ctx, ir::LineRecord& line, const Component& c,
                              const StyleChain& styles) {
   auto timing = utils::TimingScope::create("math line layout", c.props.span.number());
@@ -207,7 +182,7 @@ DiagResult<void> line_layout(MathLayoutState& ctx, ir::LineRecord& line, const C
     frame.set_baseline(a + total);
   }
   frame.push_frame(body_at, std::move(body).to_frame());
-  push_bar(frame, centre, length, thickness, styles, c.props.span);
+  push_bar(frame, Point{Abs::zero(), centre}, length, thickness, styles, c.props.span);
   MathBox box = MathBox::from_frame(c.props.size, c.props.math_class, styles, std::move(frame));
   box.italic_correction = ic;
   box.counts_as_text = text_like;
@@ -215,7 +190,7 @@ DiagResult<void> line_layout(MathLayoutState& ctx, ir::LineRecord& line, const C
   return {};
 }
 
-// Constructs whose layout is not built yet say so instead of vanishing.
+// A math construct without a layout of its own says so instead of vanishing.
 void warn_unbuilt(MathLayoutState& ctx, const Component& c) {
   ctx.engine().sink.warn(library::SourceDiagnostic::warning(c.props.span, "this math construct is not laid out yet"));
 }
@@ -267,20 +242,6 @@ Abs measure_fence(bool axis_centred, MathLayoutState& ctx, const StyleChain& sty
   return out;
 }
 
-const StyleChain& own_styles(const MathItem& item, const StyleChain& outer) {
-  const Component* c = item.component();
-  return c != nullptr ? c->styles : outer;
-}
-
-// Gives a glyph item's vertical request the target size, unless it has one.
-void set_fence_target(MathItem& item, Abs target) {
-  Component* c = item.component();
-  if (c == nullptr) return;
-  ir::GlyphRecord* glyph = c->glyph();
-  if (glyph == nullptr || !glyph->vertical || glyph->vertical->relative_to) return;
-  glyph->vertical->relative_to = target;
-}
-
 DiagResult<void> fenced_layout(MathLayoutState& ctx, ir::FencedRecord& fenced, const Component& c,
                                const StyleChain& styles) {
   auto timing = utils::TimingScope::create("math fenced layout", c.props.span.number());
@@ -313,7 +274,7 @@ DiagResult<void> fenced_layout(MathLayoutState& ctx, ir::FencedRecord& fenced, c
     Component* child = item.component();
     if (child == nullptr || child->glyph() == nullptr || child->glyph()->mid != true) return;
     mids = true;
-    set_fence_target(item, target);
+    set_stretch_target(item, true, target);
   };
   if (Component* bc = body->component(); bc != nullptr && bc->group() != nullptr) {
     for (MathItem& child : bc->group()->items) mark_mid(child);
@@ -322,7 +283,7 @@ DiagResult<void> fenced_layout(MathLayoutState& ctx, ir::FencedRecord& fenced, c
   }
 
   if (fenced.open) {
-    set_fence_target(*fenced.open, target);
+    set_stretch_target(*fenced.open, true, target);
     SELVO_TRY(MathFragment open, ctx.collect_single(*fenced.open, styles));
     ctx.push(std::move(open));
   }
@@ -332,7 +293,7 @@ DiagResult<void> fenced_layout(MathLayoutState& ctx, ir::FencedRecord& fenced, c
   }
   for (MathFragment& f : *laid) ctx.push(std::move(f));
   if (fenced.close) {
-    set_fence_target(*fenced.close, target);
+    set_stretch_target(*fenced.close, true, target);
     SELVO_TRY(MathFragment close, ctx.collect_single(*fenced.close, styles));
     ctx.push(std::move(close));
   }
@@ -340,6 +301,83 @@ DiagResult<void> fenced_layout(MathLayoutState& ctx, ir::FencedRecord& fenced, c
 }
 
 }  // namespace
+
+const StyleChain& own_styles(const MathItem& item, const StyleChain& outer) {
+  const Component* c = item.component();
+  return c != nullptr ? c->styles : outer;
+}
+
+KeptMetrics KeptMetrics::of(const MathFragment& body) {
+  return {body.italic_correction(), body.top_attach(), body.bottom_attach(), body.counts_as_text()};
+}
+
+void KeptMetrics::apply_to(MathBox& box) const {
+  box.italic_correction = italic_correction;
+  box.top_attach = top_attach;
+  box.bottom_attach = bottom_attach;
+  box.counts_as_text = counts_as_text;
+}
+
+ir::GlyphRecord* glyph_item(MathItem& item) {
+  Component* c = item.component();
+  return c != nullptr ? c->glyph() : nullptr;
+}
+
+void set_stretch_target(MathItem& item, bool vertical, Abs size, std::optional<Abs> em_base) {
+  ir::GlyphRecord* glyph = glyph_item(item);
+  if (glyph == nullptr) return;
+  std::optional<ir::StretchRequest>& request = vertical ? glyph->vertical : glyph->horizontal;
+  if (!request) return;
+  if (!request->relative_to) request->relative_to = size;
+  if (em_base && !request->short_fall_font_size) request->short_fall_font_size = *em_base;
+}
+
+Frame finite_soft_frame(Size size, const char* what) {
+  if (!size.x.is_finite() || !size.y.is_finite()) utils::fault(what);
+  return Frame::soft(size);
+}
+
+Abs resolved_text_size(const StyleChain& styles) { return library::get_text_size(styles).resolve(styles); }
+
+std::pair<FontInstance, Abs> part_font(const MathLayoutState& ctx, const MathFragment& part,
+                                       const StyleChain& styles) {
+  if (const GlyphFragment* g = part.glyph()) return {g->run.font, g->run.size};
+  if (const MathBox* b = part.box()) return {ctx.font(), b->font_size};
+  return {ctx.font(), resolved_text_size(styles)};
+}
+
+bool is_display(const StyleChain& styles) {
+  const auto* level = styles.find_as<MathSize>(EquationElem::elem(), library::kEquationMathSizeField);
+  return level != nullptr && *level == MathSize::Display;
+}
+
+Abs scaled(Em constant, Abs size) {
+  return constant.get() == 0.0 ? Abs::zero() : finite_abs(constant.at_size(size).to_raw());
+}
+
+library::FrameItem line_item(Point delta, const library::FixedStroke& stroke, library::Span span) {
+  return library::shape_item(
+      library::Shape{library::LineGeometry{delta}, std::nullopt, library::FillRule::NonZero, stroke}, span);
+}
+
+void push_bar(Frame& frame, Point at, Abs length, Abs thickness, const StyleChain& styles, library::Span span) {
+  const library::Paint fill = library::get_text_fill(styles);
+  if (const auto given = library::get_text_stroke(styles)) {
+    // Centred on the line like the unstroked bar, so that a stroke never
+    // moves the bar nearer the body.
+    const library::FixedStroke stroke =
+        library::unwrap_or(library::resolve(*given, library::resolve_font_size(styles)), library::FixedStroke{});
+    frame.push(Point{at.x, at.y - thickness / 2.0},
+               library::shape_item(library::Shape{library::RectGeometry{Size{length, thickness}}, fill,
+                                                  library::FillRule::NonZero, stroke},
+                                   span));
+    return;
+  }
+  library::FixedStroke stroke;
+  stroke.paint = fill;
+  stroke.thickness = thickness;
+  frame.push(at, line_item(Point{length, Abs::zero()}, stroke, span));
+}
 
 DiagResult<void> emit_component(MathLayoutState& ctx, MathItem& item, Component& c, const StyleChain& styles) {
   switch (c.kind()) {
@@ -368,15 +406,22 @@ DiagResult<void> emit_component(MathLayoutState& ctx, MathItem& item, Component&
     case MathKind::External:
       return external_layout(ctx, std::get<ir::ExternalPayload>(c.payload), c, styles);
     case MathKind::Radical:
+      return radical_layout(ctx, *std::get<std::unique_ptr<ir::RadicalRecord>>(c.payload), c, styles);
     case MathKind::Fraction:
+      return fraction_layout(ctx, *std::get<std::unique_ptr<ir::FractionRecord>>(c.payload), c, styles);
     case MathKind::SkewedFraction:
+      return skewed_fraction_layout(ctx, *std::get<std::unique_ptr<ir::SkewedFractionRecord>>(c.payload), c,
+                                    styles);
     case MathKind::Table:
+      return table_layout(ctx, *std::get<std::unique_ptr<ir::TableRecord>>(c.payload), c, styles);
     case MathKind::Scripts:
+      return scripts_layout(ctx, *std::get<std::unique_ptr<ir::ScriptsRecord>>(c.payload), c, styles);
     case MathKind::Accent:
+      return accent_layout(ctx, *std::get<std::unique_ptr<ir::AccentRecord>>(c.payload), c, styles);
     case MathKind::Cancel:
+      return cancel_layout(ctx, *std::get<std::unique_ptr<ir::CancelRecord>>(c.payload), c, styles);
     case MathKind::Primes:
-      warn_unbuilt(ctx, c);
-      return {};
+      return primes_layout(ctx, *std::get<std::unique_ptr<ir::PrimesRecord>>(c.payload), c, styles);
   }
   utils::fault("a math component of no known kind");
 }

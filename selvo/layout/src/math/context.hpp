@@ -64,7 +64,10 @@ StyleChain with_script_scale(const FontInstance& font, const StyleChain& styles,
 
 // ---- Rows and alignment points -----------------------------------------------------
 
-enum class SegmentAnchor : std::uint8_t { EndAtPoint, StartAtPoint, Flow };
+// How the next segment of a row meets its alignment point: alternately
+// ending and starting there, following the previous segment, or every
+// segment starting at the previous point (left-aligned columns).
+enum class SegmentAnchor : std::uint8_t { EndAtPoint, StartAtPoint, Flow, StartEachAtPoint };
 
 struct PlacedRow {
   Frame frame;
@@ -85,6 +88,9 @@ struct Extents {
   Abs descent;
 };
 
+// The fragments of each segment of a row, between its alignment points.
+DiagResult<std::vector<Fragments>> lay_out_row_segments(library::math::ir::AlignedRow& row, MathLayoutState& ctx,
+                                                         const StyleChain& styles);
 Extents row_extents(const std::vector<Fragments>& segments);
 // The alignment points of columns of these widths, and the total width.
 std::pair<std::vector<Abs>, Abs> column_points(const std::vector<Abs>& widths);

@@ -34,6 +34,20 @@ const MathItem* first_significant(const MathItem& segment) {
   return nullptr;
 }
 
+Abs row_gap(const StyleChain& styles) {
+  const auto* level = styles.find_as<MathSize>(library::math::EquationElem::elem(), library::kEquationMathSizeField);
+  const Abs font_size = library::resolve_font_size(styles);
+  if (level != nullptr && (*level == MathSize::Script || *level == MathSize::ScriptScript)) {
+    return Em(0.25).at_size(font_size);
+  }
+  using library::model::ParElem;
+  const library::Length fallback{Abs::zero(), Em(0.65)};
+  const library::Length leading = styles.get<library::Length>(ParElem::elem(), ParElem::kLeading, fallback);
+  return finite_abs((leading.abs + (leading.em.get() == 0.0 ? Abs::zero() : leading.em.at_size(font_size))).to_raw());
+}
+
+}  // namespace
+
 DiagResult<std::vector<Fragments>> lay_out_row_segments(ir::AlignedRow& row, MathLayoutState& ctx,
                                                          const StyleChain& styles) {
   std::vector<Fragments> out;
@@ -53,20 +67,6 @@ DiagResult<std::vector<Fragments>> lay_out_row_segments(ir::AlignedRow& row, Mat
   }
   return out;
 }
-
-Abs row_gap(const StyleChain& styles) {
-  const auto* level = styles.find_as<MathSize>(library::math::EquationElem::elem(), library::kEquationMathSizeField);
-  const Abs font_size = library::resolve_font_size(styles);
-  if (level != nullptr && (*level == MathSize::Script || *level == MathSize::ScriptScript)) {
-    return Em(0.25).at_size(font_size);
-  }
-  using library::model::ParElem;
-  const library::Length fallback{Abs::zero(), Em(0.65)};
-  const library::Length leading = styles.get<library::Length>(ParElem::elem(), ParElem::kLeading, fallback);
-  return finite_abs((leading.abs + (leading.em.get() == 0.0 ? Abs::zero() : leading.em.at_size(font_size))).to_raw());
-}
-
-}  // namespace
 
 Extents row_extents(const std::vector<Fragments>& segments) {
   std::optional<Abs> ascent;
@@ -118,6 +118,9 @@ Frame segments_into_frame(std::vector<Fragments> segments, const std::vector<Abs
           anchor = SegmentAnchor::EndAtPoint;
           break;
         case SegmentAnchor::Flow:
+          break;
+        case SegmentAnchor::StartEachAtPoint:
+          x = previous;
           break;
       }
       previous = p;

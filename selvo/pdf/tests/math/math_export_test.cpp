@@ -1,6 +1,7 @@
 // A formula laid out by math layout on the embedded formula font reaches the
-// PDF: its glyph runs (variants and assembled parts) and shapes export, the
-// file passes qpdf's check, and its text comes back.
+// PDF: its glyph runs (variants and assembled parts), rules, bars, rotated
+// cancel lines and augmentation lines export, the file passes qpdf's check,
+// and its text comes back.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,11 @@
 #include "selvo/layout/flow.hpp"
 #include "selvo/layout/rules.hpp"
 #include "selvo/library/elements/foundations/symbol_elem.hpp"
+#include "selvo/library/elements/math/cancel_elem.hpp"
 #include "selvo/library/elements/math/equation_elem.hpp"
+#include "selvo/library/elements/math/frac_elem.hpp"
+#include "selvo/library/elements/math/mat_elem.hpp"
+#include "selvo/library/elements/math/root_elem.hpp"
 #include "selvo/library/elements/math/lr_elem.hpp"
 #include "selvo/library/elements/math/stretch_elem.hpp"
 #include "selvo/library/elements/text/linebreak_elem.hpp"
@@ -133,10 +138,30 @@ TEST(MathExport, FormulaPassesTheCheckAndKeepsItsText) {
   math::StretchElem arrow{};
   arrow.body = sym("→");
   arrow.size = Rel::from_ratio(Ratio(3.0));
+  // A last row of constructs drawn with shapes: a fraction rule, a radical
+  // bar, crossed cancel lines (rotated groups) and augmentation lines.
+  math::FracElem fraction{};
+  fraction.num = txt("c");
+  fraction.denom = txt("d");
+  math::RootElem root{};
+  root.index = std::optional<Content>(txt("3"));
+  root.radicand = txt("e");
+  math::CancelElem cancel{};
+  cancel.body = txt("g");
+  cancel.cross = true;
+  math::MatElem matrix{};
+  matrix.rows = {{txt("h"), txt("k")}, {txt("m"), txt("n")}};
+  library::Augment augment;
+  augment.vline = library::AugmentOffsets(1);
+  augment.hline = library::AugmentOffsets(1);
+  matrix.augment = std::optional<library::Augment>(augment);
   math::EquationElem eq{};
   eq.block = true;
   eq.body = Content::sequence({txt("x"), sym("="), sym("("), txt("a"), Content::pack(std::move(arrow)), txt("b"),
-                               sym(")"), Content::pack(text::LinebreakElem{}), Content::pack(std::move(tall))});
+                               sym(")"), Content::pack(text::LinebreakElem{}), Content::pack(std::move(tall)),
+                               Content::pack(text::LinebreakElem{}), Content::pack(std::move(fraction)),
+                               Content::pack(std::move(root)), Content::pack(std::move(cancel)),
+                               Content::pack(std::move(matrix))});
   Styles styles;
   text::TextElem::set_font(styles, FontList{{FontFamily::with_coverage("Source Serif 4", std::nullopt)}});
   Styles math_font;
@@ -158,7 +183,7 @@ TEST(MathExport, FormulaPassesTheCheckAndKeepsItsText) {
   document.pages.push_back(std::move(page));
   const std::vector<std::uint8_t> bytes = testing::export_ok(document, testing::untagged());
   const std::string text = testing::pdftotext(bytes);
-  for (const char* piece : {"x", "=", "a", "b"}) EXPECT_NE(text.find(piece), std::string::npos) << piece << ": " << text;
+  for (const char* piece : {"x", "=", "a", "b", "c", "d", "e", "g", "h", "n"}) EXPECT_NE(text.find(piece), std::string::npos) << piece << ": " << text;
 }
 
 }  // namespace math_export_test
