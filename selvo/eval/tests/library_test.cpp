@@ -90,7 +90,7 @@ TEST(Library, GlobalScopeInOrder) {
   EXPECT_EQ(global.back(), "bottom");
   EXPECT_EQ(slice(global, "regex", 3),
             (std::vector<std::string>{"regex", "selector", "datetime"}));
-  EXPECT_EQ(slice(global, "eval", 4), (std::vector<std::string>{"eval", "target", "calc", "sys"}));
+  EXPECT_EQ(slice(global, "eval", 5), (std::vector<std::string>{"eval", "plugin", "target", "calc", "sys"}));
   EXPECT_EQ(slice(global, "pdf", 2), (std::vector<std::string>{"pdf", "black"}));
   EXPECT_EQ(slice(global, "raw", 5),
             (std::vector<std::string>{"raw", "lower", "upper", "lorem", "length"}));

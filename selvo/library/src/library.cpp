@@ -37,6 +37,7 @@
 #include "selvo/library/layout/dir.hpp"
 #include "selvo/library/layout/layout_natives.hpp"
 #include "selvo/library/loading/loading.hpp"
+#include "selvo/library/plugin/plugin.hpp"
 #include "selvo/library/math/natives.hpp"
 #include "selvo/library/routines.hpp"
 #include "selvo/library/text/natives.hpp"
@@ -152,7 +153,7 @@ const Entry kGlobal[] = {
     {Kind::Module}, {&Regex::type_record}, {&ElementSelector::type_record}, {Kind::Datetime},
     {Kind::Decimal}, {Kind::Symbol},
     {Kind::Duration}, {Kind::Version}, {&path_type_record},
-    {&kRepr}, {&kPanic}, {&kAssert}, {&kEval}, {&kNativeTarget},
+    {&kRepr}, {&kPanic}, {&kAssert}, {&kEval}, {&kPluginLoad}, {&kNativeTarget},
     {&calc_module, "calc"}, {&sys_from_builder, "sys"},
 
     {Category{BindingCategory::Model}},

@@ -63,6 +63,7 @@ CastInfo returns_bool() { return CastInfo::of(Kind::Bool); }
 CastInfo returns_float() { return CastInfo::of(Kind::Float); }
 CastInfo returns_str() { return CastInfo::of(Kind::Str); }
 CastInfo returns_bytes() { return CastInfo::of(Kind::Bytes); }
+CastInfo returns_module() { return CastInfo::of(Kind::Module); }
 CastInfo returns_content() { return CastInfo::of(Kind::Content); }
 CastInfo returns_color() { return CastInfo::of(Kind::Color); }
 CastInfo returns_array() { return CastInfo::of(Kind::Array); }

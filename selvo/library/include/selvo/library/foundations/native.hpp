@@ -235,6 +235,7 @@ CastInfo returns_dict();
 CastInfo returns_func();
 CastInfo returns_args();
 CastInfo returns_type();
+CastInfo returns_module();
 CastInfo returns_selector();
 
 }  // namespace selvo::library
