@@ -16,6 +16,7 @@ using selvo::wasm::testing::Code;
 using selvo::wasm::testing::ModuleBuilder;
 
 constexpr std::uint8_t kCall = 0x10;
+constexpr std::uint8_t kUnreachable = 0x00;
 constexpr std::uint8_t kI32Add = 0x6A;
 constexpr std::uint8_t kLoad8U = 0x2D;
 constexpr std::uint8_t kStore8 = 0x3A;
@@ -40,8 +41,10 @@ std::vector<std::uint8_t> protocol_module() {
   const auto two = m.type({ValType::I32, ValType::I32}, {ValType::I32});
   const auto none = m.type({}, {ValType::I32});
   const auto wrong = m.type({ValType::I64}, {ValType::I32});
+  const auto nothing = m.type({}, {});
   m.memory(1, std::nullopt, "memory");
   m.data(16, "oops");
+  m.data(32, "\xFF");
   // echo(len): the argument back as the result.
   m.func(one, {},
          Code().i32(0).op(kCall).u(write).i32(0).get(0).op(kCall).u(send)
@@ -50,6 +53,9 @@ std::vector<std::uint8_t> protocol_module() {
   m.func(none, {}, Code().i32(16).i32(4).op(kCall).u(send).i32(1).end(),
          "fail");
   m.func(none, {}, Code().i32(2).end(), "rude");
+  m.func(none, {}, Code().i32(32).i32(1).op(kCall).u(send).i32(1).end(), "garbled");
+  m.func(none, {}, Code().op(kUnreachable).end(), "crash");
+  m.func(nothing, {}, Code().end(), "quiet");
   m.func(two, {}, Code().i32(0).end(), "pair");
   m.func(wrong, {}, Code().i32(0).end(), "wide");
   // bump(): adds one to the byte at 100; get(): sends that byte.
@@ -90,6 +96,9 @@ TEST(Plugin, LoadingCallsAndTransitions) {
       {p + "p.pair(bytes(\"a\"), bytes(\"b\"))", "bytes(0)"},
       {p + "p.fail()", "error: plugin errored with: oops"},
       {p + "p.rude()", "error: plugin did not respect the protocol"},
+      {p + "p.garbled()", "error: plugin errored, but did not return a valid error message"},
+      {p + "p.crash()", "error: plugin panicked: "},
+      {p + "p.quiet()", "error: plugin function `quiet` does not return exactly one 32-bit integer"},
       {p + "p.echo()", "error: plugin function takes 1 argument, but 0 were given"},
       {p + "p.pair(bytes(\"a\"))", "error: plugin function takes 2 arguments, but 1 was given"},
       {p + "p.wide(bytes(\"a\"))", "error: plugin function `wide` has a parameter that is not a 32-bit integer"},

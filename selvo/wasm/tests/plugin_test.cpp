@@ -12,41 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "protocol_hosts.hpp"
 #include "selvo/wasm/wasm.hpp"
 
 namespace selvo::wasm {
 namespace plugin_test {
 
-// The arguments of a call and what the plugin sent back.
-struct Exchange final {
-  std::vector<std::vector<std::uint8_t>> args;
-  std::vector<std::uint8_t> output;
-};
-
-std::vector<HostFunction> protocol() {
-  std::vector<HostFunction> hosts;
-  hosts.push_back({"selvo_env", "wasm_minimal_protocol_send_result_to_host",
-                   FuncType{{ValType::I32, ValType::I32}, {}},
-                   [](Instance& instance, std::span<const Value> args, std::span<Value>) {
-                     auto& exchange = *static_cast<Exchange*>(instance.user_data());
-                     exchange.output.resize(args[1].as_i32());
-                     if (!instance.read(args[0].as_i32(), exchange.output)) {
-                       return std::optional<std::string>("read out of bounds");
-                     }
-                     return std::optional<std::string>();
-                   }});
-  hosts.push_back({"selvo_env", "wasm_minimal_protocol_write_args_to_buffer", FuncType{{ValType::I32}, {}},
-                   [](Instance& instance, std::span<const Value> args, std::span<Value>) {
-                     auto& exchange = *static_cast<Exchange*>(instance.user_data());
-                     std::uint32_t at = args[0].as_i32();
-                     for (const auto& arg : exchange.args) {
-                       if (!instance.write(at, arg)) return std::optional<std::string>("write out of bounds");
-                       at += static_cast<std::uint32_t>(arg.size());
-                     }
-                     return std::optional<std::string>();
-                   }});
-  return hosts;
-}
+using testing::Exchange;
+using testing::protocol;
 
 class Plugin : public ::testing::Test {
  protected:
