@@ -3,10 +3,13 @@
 // functions, calls through a pool of instances, and transitions that carry
 // a call's memory on into a derived plugin.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -223,6 +226,19 @@ utils::Expected<Bytes, std::string> call_plugin(const Plugin& plugin, std::strin
   return output;
 }
 
+// A function's name as hashes take it: its bytes, then 0xFF.
+void hash_name(utils::StableHasher& hasher, std::string_view name) {
+  hasher.write(name.data(), name.size());
+  const std::uint8_t end = 0xFF;
+  hasher.write(&end, 1);
+}
+
+// A call's arguments as hashes take them: their count, then each one's hash.
+void hash_args(utils::StableHasher& hasher, const std::vector<Bytes>& args) {
+  hasher.write_usize(args.size());
+  for (const Bytes& arg : args) hash_into(hasher, arg.hash());
+}
+
 class WasmPluginFunc final : public PluginFunc {
  public:
   WasmPluginFunc(std::shared_ptr<const Plugin> plugin, std::string name)
@@ -245,9 +261,7 @@ class WasmPluginFunc final : public PluginFunc {
   void hash(utils::StableHasher& hasher) const override {
     hash_into(hasher, plugin_->base->bytes.hash());
     hash_into(hasher, plugin_->fingerprint);
-    hasher.write(name_.data(), name_.size());
-    const std::uint8_t end = 0xFF;
-    hasher.write(&end, 1);
+    hash_name(hasher, name_);
   }
 
   bool equals(const PluginFunc& other) const override {
@@ -262,8 +276,7 @@ class WasmPluginFunc final : public PluginFunc {
     hash(inner);
     utils::StableHasher hasher;
     hash_into(hasher, inner.finish128());
-    hasher.write_usize(args.size());
-    for (const Bytes& arg : args) hash_into(hasher, arg.hash());
+    hash_args(hasher, args);
     return hasher.finish128();
   }
 
@@ -320,14 +333,11 @@ LoadResult transition(const WasmPluginFunc& func, const std::vector<Bytes>& args
     const Plugin& old = func.plugin();
     utils::StableHasher hasher;
     hash_into(hasher, old.fingerprint);
-    hasher.write(func.name().data(), func.name().size());
-    const std::uint8_t end = 0xFF;
-    hasher.write(&end, 1);
-    hasher.write_usize(args.size());
-    for (const Bytes& arg : args) hash_into(hasher, arg.hash());
+    hash_name(hasher, func.name());
+    hash_args(hasher, args);
     SELVO_TRY(PluginInstance instance, old.acquire());
-    SELVO_TRY(Bytes discarded, call_instance(instance, func.name(), args));
-    (void)discarded;
+    // The call's output is not the transition's result.
+    SELVO_CHECK(call_instance(instance, func.name(), args));
     Snapshot snapshot;
     {
       const auto saving = utils::TimingScope::create("save snapshot");

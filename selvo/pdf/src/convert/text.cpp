@@ -29,6 +29,7 @@ namespace {
 // as any PNG image is, and handed to the writer. A picture that cannot be
 // decoded leaves its glyph blank, as a font without the glyph would.
 void give_glyph_pictures(ExportCtx& export_ctx, FontId font, const library::TextItem& text) {
+  if (!export_ctx.writer.has_glyph_pictures(font)) return;
   for (const library::Glyph& glyph : text.glyphs) {
     std::optional<std::string> png = export_ctx.writer.glyph_png_wanted(font, glyph.id);
     if (!png || png->empty()) continue;

@@ -84,14 +84,18 @@ tags::BBoxRect page_box(const FrameCtx& ctx, library::Point min, library::Point 
   return box;
 }
 
-// Draws one item inside its own marked content when the output is tagged
-// (a shape as an artifact); `box` measures the item only then.
+// How a drawn item is marked: as content of its group, or (shapes) as a
+// layout artifact.
+enum class Marking : std::uint8_t { Content, Shape };
+
+// Draws one item inside its own marked content when the output is tagged;
+// `box` measures the item only then.
 template <class Box, class Draw>
 DiagResult<void> marked_item(FrameCtx& ctx, ExportCtx& export_ctx, Surface& surface, Box box,
-                             const library::TextItem* text, Draw draw, bool shape = false) {
+                             const library::TextItem* text, Marking marking, Draw draw) {
   if (export_ctx.tags == nullptr || !ctx.page) return draw();
   const auto page = static_cast<std::uint32_t>(*ctx.page);
-  if (shape) {
+  if (marking == Marking::Shape) {
     export_ctx.tags->begin_shape(surface, page, box());
   } else {
     export_ctx.tags->begin_item(surface, page, box(), text);
@@ -150,7 +154,7 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
               const library::TextBox ink = text->bbox();
               return page_box(ctx, library::Point{ink.min.x, ink.max.y}, library::Point{ink.max.x, ink.min.y});
             };
-            return marked_item(ctx, export_ctx, surface, box, text,
+            return marked_item(ctx, export_ctx, surface, box, text, Marking::Content,
                                [&] { return draw_text_run(ctx, *text, surface, export_ctx); });
           } else if constexpr (std::is_same_v<T, library::ShapeItem>) {
             const auto* shape = library::payload_as<library::Shape>(entry.shape);
@@ -159,9 +163,8 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
               const library::Rect rect = library::bbox(shape->geometry, shape->stroke ? &*shape->stroke : nullptr);
               return page_box(ctx, rect.min, rect.max);
             };
-            return marked_item(
-                ctx, export_ctx, surface, box, nullptr, [&] { return handle_shape(ctx, *shape, surface, export_ctx); },
-                true);
+            return marked_item(ctx, export_ctx, surface, box, nullptr, Marking::Shape,
+                               [&] { return handle_shape(ctx, *shape, surface, export_ctx); });
           } else if constexpr (std::is_same_v<T, library::ElementTag>) {
             // Only page frames hold the tags the pre-pass saw; a tiling's
             // cell is drawn apart from them.
@@ -171,7 +174,7 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
             const auto* image = library::payload_as<library::visualize::Image>(entry.image);
             if (image == nullptr) utils::fault("an image item without an image");
             const auto box = [&] { return page_box(ctx, library::Point{}, library::Point{entry.size.x, entry.size.y}); };
-            return marked_item(ctx, export_ctx, surface, box, nullptr, [&] {
+            return marked_item(ctx, export_ctx, surface, box, nullptr, Marking::Content, [&] {
               return handle_image(ctx, *image, entry.size, surface, export_ctx, entry.span);
             });
           } else if constexpr (std::is_same_v<T, library::LinkItem>) {

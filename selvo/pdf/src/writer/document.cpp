@@ -586,6 +586,8 @@ std::array<Ref, 2> Document::type3_refs(FontId id, std::uint32_t part) {
   return it->second;
 }
 
+bool Document::has_glyph_pictures(FontId id) { return font(id).outlines == Outlines::Bitmap; }
+
 std::optional<std::string> Document::glyph_png_wanted(FontId id, std::uint16_t glyph) {
   FontData& data = font(id);
   if (data.outlines != Outlines::Bitmap) return std::nullopt;

@@ -449,6 +449,7 @@ class Document final {
   // glyph: the PNG data of a glyph of such a font that was not asked for
   // before (empty when the font has none for it), else nothing. A glyph
   // never given a picture draws as blank space.
+  bool has_glyph_pictures(FontId font);
   std::optional<std::string> glyph_png_wanted(FontId font, std::uint16_t glyph);
   void set_glyph_picture(FontId font, std::uint16_t glyph, const WriterImage& image);
 
