@@ -14,6 +14,8 @@ packages=(
   libharfbuzz-dev libfreetype-dev libfontconfig-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libfyaml-dev liburiparser-dev liblcms2-dev
   libonig-dev libplist-dev libtomlplusplus-dev libqpdf-dev libexif-dev
+  # page previews of the render bridge
+  libpoppler-glib-dev
   # fonts embedded at build time (cmake/PilvarFonts.cmake)
   fonts-jetbrains-mono fonts-noto-core fonts-noto-color-emoji fonts-stix
   # hyphenation, with the patterns embedded at build time (cmake/PilvarHyphen.cmake)
