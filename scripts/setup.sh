@@ -23,6 +23,8 @@ packages=(
   hyphen-it hyphen-nl hyphen-no hyphen-pl hyphen-pt-pt hyphen-ru hyphen-sv hyphen-uk
   # the built-in citation styles (selvo/library/data/csl/styles.tsv)
   citation-style-language-styles
+  # the CSL locales of the citation processor, embedded at build time
+  citation-style-language-locales
   # reference libraries of the benchmarks
   libxml2-dev
   # checks of the PDF files the export tests write, and a CJK font for them
