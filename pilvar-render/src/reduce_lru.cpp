@@ -1,5 +1,7 @@
 #include "pilvar/render/reduce_lru.hpp"
 
+#include <random>
+
 #include "byte_lru.hpp"
 
 namespace pilvar::render {
@@ -11,11 +13,31 @@ using emit::image::reduce::Reduced;
 // Cost of an outcome without bytes, so that such outcomes cannot pile up.
 constexpr std::uint64_t kEmptyCost = 64;
 
+// The page identities come from the files being converted, so the table's
+// hash takes a key drawn once per process: no input can choose identities
+// that pile up in one bucket. Nothing iterates the table, so output does not
+// depend on the key.
+std::uint64_t reduce_hash_key() {
+  static const std::uint64_t key = [] {
+    std::random_device device;
+    return static_cast<std::uint64_t>(device()) << 32 ^ device();
+  }();
+  return key;
+}
+
+// A finaliser that spreads every input bit over the whole word.
+std::uint64_t mix_bits(std::uint64_t x) {
+  x ^= x >> 30;
+  x *= 0xBF58476D1CE4E5B9ULL;
+  x ^= x >> 27;
+  x *= 0x94D049BB133111EBULL;
+  return x ^ (x >> 31);
+}
+
 struct ReduceKeyHash {
   std::size_t operator()(const ReduceKey& key) const {
-    std::uint64_t h = key.id * 0x9E3779B97F4A7C15ULL;
-    h ^= (static_cast<std::uint64_t>(key.width) << 32 | key.height) + 0x632BE59BD9B4E019ULL + (h << 6) + (h >> 2);
-    return static_cast<std::size_t>(h);
+    const std::uint64_t size = static_cast<std::uint64_t>(key.width) << 32 | key.height;
+    return static_cast<std::size_t>(mix_bits(mix_bits(key.id ^ reduce_hash_key()) ^ size));
   }
 };
 
