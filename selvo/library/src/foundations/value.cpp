@@ -38,20 +38,10 @@ constexpr std::array<bool, 256> trivial_table(std::uint64_t kinds) {
 
 Value::Value(const Value& other) : kind_(Kind::None) { copy_from(other); }
 
-Value::Value(Value&& other) noexcept : kind_(Kind::None) { move_from(std::move(other)); }
-
 Value& Value::operator=(const Value& other) {
   if (this != &other) {
     Value copy(other);
     swap(copy);
-  }
-  return *this;
-}
-
-Value& Value::operator=(Value&& other) noexcept {
-  if (this != &other) {
-    destroy();
-    move_from(std::move(other));
   }
   return *this;
 }
