@@ -12,6 +12,8 @@
 // strings copy their storage only when a holder changes it while it is
 // shared.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -173,11 +175,19 @@ class Value final {
   void destroy() noexcept;
   void copy_from(const Value& other);
   void move_from(Value&& other) noexcept;
-  // Whether a kind's payload is trivially copyable. The tag is read as the
-  // byte it is: a wider read would wait for the one-byte store that last
-  // wrote it.
+  // Whether a kind's payload is trivially copyable, as a table indexed by
+  // the tag. A bit test lets the compiler read the tag together with the
+  // padding after it, and such a wide read waits for the one-byte store
+  // that last wrote the tag (values are dropped right after a move wrote
+  // it); an index needs the byte alone.
+  static constexpr std::array<bool, 256> plain_table() {
+    std::array<bool, 256> table{};
+    for (std::size_t kind = 0; kind < 64; ++kind) table[kind] = ((kTrivialKinds >> kind) & 1) != 0;
+    return table;
+  }
   static bool plain_bytes(Kind kind) {
-    return ((kTrivialKinds >> static_cast<std::uint8_t>(kind)) & 1) != 0;
+    static constexpr std::array<bool, 256> kPlain = plain_table();
+    return kPlain[static_cast<std::uint8_t>(kind)];
   }
   // Takes a plain payload; `other` becomes none.
   void take_bytes(Value& other) noexcept {
