@@ -48,6 +48,14 @@ class ClosureRecord final : public library::Closure {
         named_defaults(std::move(named_defaults)),
         captured_scope(std::move(captured_scope)),
         positional_count(positional_count) {
+    // The parts of the syntax every call reads, found once.
+    body = ast::Expr::from_untyped(this->node);
+    if (syntax == ClosureSyntax::Expression) {
+      ast::Closure expression = closure();
+      own_name = expression.name();
+      params = expression.params();
+      body = expression.body();
+    }
     std::uint32_t deepest = 0;
     for (const Value& value : this->named_defaults) deepest = std::max(deepest, value.depth());
     for (const auto& [name, binding] : this->captured_scope) {
@@ -59,10 +67,8 @@ class ClosureRecord final : public library::Closure {
   std::uint32_t depth() const override { return depth_; }
 
   std::optional<std::string_view> name() const override {
-    if (syntax != ClosureSyntax::Expression) return std::nullopt;
-    std::optional<ast::Ident> ident = closure().name();
-    if (!ident) return std::nullopt;
-    return ident->as_str();
+    if (!own_name) return std::nullopt;
+    return own_name->as_str();
   }
 
   utils::Hash128 compute_hash() const override {
@@ -90,6 +96,11 @@ class ClosureRecord final : public library::Closure {
   const std::vector<Value> named_defaults;
   const Scope captured_scope;
   const std::size_t positional_count;
+  // The function's own name, its parameters and the body (for a context
+  // body: no name, no parameters).
+  std::optional<ast::Ident> own_name;
+  ast::Params params = ast::Params::placeholder();
+  std::optional<ast::Expr> body;
 
  private:
   std::uint32_t depth_ = 1;
@@ -232,20 +243,17 @@ std::size_t count_positional(ast::Params params) {
 // the own name, the parameters, the body.
 DiagResult<Value> run_closure(const Func& func, const ClosureRecord& record, Engine engine,
                               const library::Context& context, Args args) {
-  std::optional<ast::Ident> name;
-  ast::Params params = ast::Params::placeholder();
-  std::optional<ast::Expr> found_body = ast::Expr::from_untyped(record.node);
-  if (record.syntax == ClosureSyntax::Expression) {
-    ast::Closure closure = record.closure();
-    name = closure.name();
-    params = closure.params();
-    found_body = closure.body();
-  }
-  if (!found_body) utils::fault("a context body to be an expression");
-  const ast::Expr body = *found_body;
+  const std::optional<ast::Ident>& name = record.own_name;
+  const ast::Params& params = record.params;
+  if (!record.body) utils::fault("a context body to be an expression");
+  const ast::Expr& body = *record.body;
 
   Scopes scopes;
   scopes.top = record.captured_scope;
+  // The call binds its own name, the parameters and a sink: room for them
+  // at once rather than a growth per binding.
+  scopes.top.reserve(record.captured_scope.size() + record.positional_count +
+                     record.named_defaults.size() + 2);
   Vm vm(std::move(engine), context, std::move(scopes), body.span());
   if (record.library) vm.library = &*record.library;
 

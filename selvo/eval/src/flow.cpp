@@ -166,6 +166,18 @@ DiagResult<LoopItems> eval_loop_items(Vm& vm, ast::Expr expr, ast::Pattern patte
   return LoopItems{std::move(values), std::nullopt};
 }
 
+// The loop variable's binding when rebinding `name` would change nothing
+// but its value: the last iteration bound it in the loop's scope with the
+// fields every new binding has. Null otherwise.
+Binding* rebindable(Vm& vm, ast::Ident name) {
+  Binding* present = vm.scopes.top.get_mut(name.as_str());
+  if (present == nullptr || present->span != name.span() || present->deprecation ||
+      present->origin != library::BindingOrigin::Normal || present->category) {
+    return nullptr;
+  }
+  return present;
+}
+
 }  // namespace
 
 DiagResult<bool> eval_condition(Vm& vm, ast::Expr expr) {
@@ -220,10 +232,23 @@ DiagResult<Value> eval_for(Vm& vm, ast::ForLoop loop) {
   const ast::Pattern pattern = loop.pattern();
   SELVO_TRY(LoopItems items, eval_loop_items(vm, loop.iterable(), pattern));
   const ast::Expr body = loop.body();
+  // A variable that is a plain name takes each item in place once bound,
+  // unless binding it does more than that (a traced name, the `is`
+  // warning).
+  std::optional<ast::Ident> plain_name;
+  if (pattern.kind() == ast::Pattern::Kind::Normal) plain_name = pattern.normal()->to<ast::Ident>();
+  if (plain_name && ((vm.inspected && *vm.inspected == plain_name->span()) ||
+                     plain_name->as_str() == "is")) {
+    plain_name.reset();
+  }
   vm.scopes.enter();
   for (std::uint64_t i = 0, n = items.size(); i < n; ++i) {
     throw_if_cancelled();
-    SELVO_CHECK(bind_pattern(vm, pattern, items.take(i)));
+    if (Binding* present = plain_name ? rebindable(vm, *plain_name) : nullptr) {
+      present->value = items.take(i);
+    } else {
+      SELVO_CHECK(bind_pattern(vm, pattern, items.take(i)));
+    }
     SELVO_TRY(Value value, eval_expr(vm, body));
     SELVO_CHECK(append(output, std::move(value), body));
     if (take_event(vm)) break;

@@ -151,6 +151,21 @@ INSTANTIATE_TEST_SUITE_P(
         // iteration.
         Case{"let n = 0; for i in range(33000000) { n = i; if i == 5 { break } }; n", "5"}));
 
+// The loop variable takes each item afresh: what an iteration captured or
+// changed stays with that iteration.
+INSTANTIATE_TEST_SUITE_P(
+    LoopVariables, FlowTest,
+    ::testing::Values(
+        Case{"let fs = (); for i in range(3) { fs.push(() => i) }; fs.map(f => f())",
+             "(0, 1, 2)"},
+        Case{"let fs = (); for s in (\"a\", \"b\") { fs.push(() => s) }; fs.map(f => f())",
+             R"(("a", "b"))"},
+        Case{"let out = (); for x in (\"a\", \"b\") { out.push(x); x = \"z\" }; out",
+             R"(("a", "b"))"},
+        Case{"let out = (); for x in (1, 2) { x += 10; out.push(x) }; out", "(11, 12)"},
+        Case{"for x in (1, 2) { let x = x * 10; (x,) }", "(10, 20)"},
+        Case{"let x = 5; for x in (1, 2) { }; x", "5"}));
+
 INSTANTIATE_TEST_SUITE_P(
     Closures, FlowTest,
     ::testing::Values(

@@ -462,14 +462,33 @@ std::optional<Value> length_with_paint(const Value& length, const Value& paint) 
   return stroke_into_value(std::move(stroke));
 }
 
+// The checked integer operations.
+constexpr auto kCheckedAdd = [](auto a, auto b, auto* out) {
+  return __builtin_add_overflow(a, b, out);
+};
+constexpr auto kCheckedSub = [](auto a, auto b, auto* out) {
+  return __builtin_sub_overflow(a, b, out);
+};
+constexpr auto kCheckedMul = [](auto a, auto b, auto* out) {
+  return __builtin_mul_overflow(a, b, out);
+};
+
+// Whether both are integers and `int_op` gives their result in *out
+// without overflow: the usual case of counters and loops, answered before
+// the general dispatch and without its optional result.
+template <class IntOp>
+bool small_ints(const Value& a, const Value& b, IntOp int_op, std::int64_t* out) {
+  return a.is(Kind::Int) && b.is(Kind::Int) && !int_op(a.as_int(), b.as_int(), out);
+}
+
 }  // namespace
 
 Result add(Value lhs, Value rhs) {
+  if (std::int64_t out = 0; small_ints(lhs, rhs, kCheckedAdd, &out)) return Value::from_int(out);
   if (rhs.is_none()) return lhs;
   if (lhs.is_none()) return rhs;
   if (auto r = numeric(
-          lhs, rhs, [](auto a, auto b, auto* out) { return __builtin_add_overflow(a, b, out); },
-          [](double a, double b) { return a + b; },
+          lhs, rhs, kCheckedAdd, [](double a, double b) { return a + b; },
           [](const Decimal& a, const Decimal& b) { return a.checked_add(b); })) {
     return std::move(*r);
   }
@@ -503,9 +522,9 @@ Result add(Value lhs, Value rhs) {
 }
 
 Result sub(Value lhs, Value rhs) {
+  if (std::int64_t out = 0; small_ints(lhs, rhs, kCheckedSub, &out)) return Value::from_int(out);
   if (auto r = numeric(
-          lhs, rhs, [](auto a, auto b, auto* out) { return __builtin_sub_overflow(a, b, out); },
-          [](double a, double b) { return a - b; },
+          lhs, rhs, kCheckedSub, [](double a, double b) { return a - b; },
           [](const Decimal& a, const Decimal& b) { return a.checked_sub(b); })) {
     return std::move(*r);
   }
@@ -527,9 +546,9 @@ Result sub(Value lhs, Value rhs) {
 }
 
 Result mul(Value lhs, Value rhs) {
+  if (std::int64_t out = 0; small_ints(lhs, rhs, kCheckedMul, &out)) return Value::from_int(out);
   if (auto r = numeric(
-          lhs, rhs, [](auto a, auto b, auto* out) { return __builtin_mul_overflow(a, b, out); },
-          [](double a, double b) { return a * b; },
+          lhs, rhs, kCheckedMul, [](double a, double b) { return a * b; },
           [](const Decimal& a, const Decimal& b) { return a.checked_mul(b); })) {
     return std::move(*r);
   }

@@ -1,6 +1,5 @@
 #include "selvo/library/foundations/value.hpp"
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -20,38 +19,12 @@
 
 namespace selvo::library {
 
-namespace {
-
-// The trivial kinds as a table indexed by the tag. A bit test lets the
-// compiler read the tag together with the padding after it, and such a wide
-// read cannot take its bytes from the one-byte store that last wrote the
-// tag: it waits for that store to complete. Values are dropped right after
-// a move wrote their tag, on every step of an evaluation, so the tag is
-// read as the byte it is.
-constexpr std::array<bool, 256> trivial_table(std::uint64_t kinds) {
-  std::array<bool, 256> table{};
-  for (std::size_t kind = 0; kind < 64; ++kind) table[kind] = ((kinds >> kind) & 1) != 0;
-  return table;
-}
-
-}  // namespace
-
 Value::Value(const Value& other) : kind_(Kind::None) { copy_from(other); }
-
-Value::Value(Value&& other) noexcept : kind_(Kind::None) { move_from(std::move(other)); }
 
 Value& Value::operator=(const Value& other) {
   if (this != &other) {
     Value copy(other);
     swap(copy);
-  }
-  return *this;
-}
-
-Value& Value::operator=(Value&& other) noexcept {
-  if (this != &other) {
-    destroy();
-    move_from(std::move(other));
   }
   return *this;
 }
@@ -63,8 +36,7 @@ void Value::swap(Value& other) noexcept {
 }
 
 void Value::destroy() noexcept {
-  static constexpr std::array<bool, 256> kTrivial = trivial_table(kTrivialKinds);
-  if (!kTrivial[static_cast<std::uint8_t>(kind_)]) {
+  if (!plain_bytes(kind_)) {
     visit_payload(*this, []<class T>(T& payload) { std::destroy_at(&payload); });
   }
   kind_ = Kind::None;
@@ -72,8 +44,7 @@ void Value::destroy() noexcept {
 }
 
 void Value::copy_from(const Value& other) {
-  static constexpr std::array<bool, 256> kTrivial = trivial_table(kTrivialKinds);
-  if (kTrivial[static_cast<std::uint8_t>(other.kind_)]) {
+  if (plain_bytes(other.kind_)) {
     std::memcpy(static_cast<void*>(&p_), &other.p_, sizeof p_);
   } else {
     other.visit([this]<class T>(const T& payload) {
@@ -85,15 +56,8 @@ void Value::copy_from(const Value& other) {
 }
 
 void Value::move_from(Value&& other) noexcept {
-  static constexpr std::array<bool, 256> kTrivial = trivial_table(kTrivialKinds);
-  if (kTrivial[static_cast<std::uint8_t>(other.kind_)]) {
-    // A trivial payload needs no destruction: the value moved from only
-    // becomes none.
-    std::memcpy(static_cast<void*>(&p_), &other.p_, sizeof p_);
-    kind_ = other.kind_;
-    depth_ = other.depth_;
-    other.kind_ = Kind::None;
-    other.depth_ = 0;
+  if (plain_bytes(other.kind_)) {
+    take_bytes(other);
     return;
   }
   visit_payload(other, [this]<class T>(T& payload) {

@@ -94,6 +94,10 @@ class Scope final {
   Binding& bind_native_type(Type type);
   Binding& bind_module(Str name, const Module& module);
 
+  // Makes room for `capacity` bindings in all, so that binding that many
+  // grows nothing.
+  void reserve(std::size_t capacity) { bindings_.reserve(capacity); }
+
   const Binding* get(std::string_view name) const { return bindings_.find(name); }
   Binding* get_mut(std::string_view name) { return bindings_.find_mut(name); }
   std::size_t size() const { return bindings_.size(); }

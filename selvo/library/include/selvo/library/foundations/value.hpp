@@ -12,7 +12,10 @@
 // strings copy their storage only when a holder changes it while it is
 // shared.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -93,10 +96,31 @@ class Value final {
   // none.
   Value() noexcept : kind_(Kind::None) {}
   Value(const Value& other);
-  Value(Value&& other) noexcept;
+  // Moves and drops of values whose payload is plain bytes (none, numbers,
+  // lengths, ...) happen on every step of an evaluation: they are inline
+  // and touch no table; other payloads go through the out-of-line path.
+  Value(Value&& other) noexcept : kind_(Kind::None) {
+    if (plain_bytes(other.kind_)) {
+      take_bytes(other);
+    } else {
+      move_from(std::move(other));
+    }
+  }
   Value& operator=(const Value& other);
-  Value& operator=(Value&& other) noexcept;
-  ~Value() { destroy(); }
+  Value& operator=(Value&& other) noexcept {
+    if (this != &other) {
+      if (!plain_bytes(kind_)) destroy();
+      if (plain_bytes(other.kind_)) {
+        take_bytes(other);
+      } else {
+        move_from(std::move(other));
+      }
+    }
+    return *this;
+  }
+  ~Value() {
+    if (!plain_bytes(kind_)) destroy();
+  }
 
   Kind kind() const { return kind_; }
   bool is(Kind kind) const { return kind_ == kind; }
@@ -151,6 +175,28 @@ class Value final {
   void destroy() noexcept;
   void copy_from(const Value& other);
   void move_from(Value&& other) noexcept;
+  // Whether a kind's payload is trivially copyable, as a table indexed by
+  // the tag. A bit test lets the compiler read the tag together with the
+  // padding after it, and such a wide read waits for the one-byte store
+  // that last wrote the tag (values are dropped right after a move wrote
+  // it); an index needs the byte alone.
+  static constexpr std::array<bool, 256> plain_table() {
+    std::array<bool, 256> table{};
+    for (std::size_t kind = 0; kind < 64; ++kind) table[kind] = ((kTrivialKinds >> kind) & 1) != 0;
+    return table;
+  }
+  static bool plain_bytes(Kind kind) {
+    static constexpr std::array<bool, 256> kPlain = plain_table();
+    return kPlain[static_cast<std::uint8_t>(kind)];
+  }
+  // Takes a plain payload; `other` becomes none.
+  void take_bytes(Value& other) noexcept {
+    std::memcpy(static_cast<void*>(&p_), &other.p_, sizeof p_);
+    kind_ = other.kind_;
+    depth_ = other.depth_;
+    other.kind_ = Kind::None;
+    other.depth_ = 0;
+  }
   static void hash_value(utils::StableHasher& hasher, const Value& value);
 
 #include "selvo/library/foundations/value_private.inc"
