@@ -14,6 +14,7 @@
 #include <array>
 #include <climits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include <fmt/format.h>
@@ -231,6 +232,7 @@ class BibParser {
     }
     if (peek() != ',') return fail_expected(BibToken::Comma);
     ++i_;
+    std::unordered_set<std::string> names;
     while (true) {
       skip_space();
       if (at_end()) return fail_end();
@@ -249,9 +251,7 @@ class BibParser {
       skip_space();
       RawField field{.name = name, .name_start = offset32(name_start), .name_end = offset32(name_end)};
       if (!value(field.value)) return false;
-      const bool repeated = std::any_of(entry.fields.begin(), entry.fields.end(),
-                                        [&](const RawField& other) { return other.name == name; });
-      if (repeated) {
+      if (!names.insert(name).second) {
         // The first value stays; the entry is read on to find more errors.
         fail({.kind = BibError::Kind::DuplicateKey,
               .text = name,
@@ -329,7 +329,8 @@ class BibParser {
     const std::string_view name = identifier();
     const std::string key = lowered(name);
     if (const auto found = strings_.find(key); found != strings_.end()) {
-      expanded_ += found->second.text.size();
+      // Parts count too: empty parts would otherwise multiply for free.
+      expanded_ += found->second.text.size() + found->second.chunks.size();
       if (expanded_ > kBibMaxExpansionBytes) {
         return fail({.kind = BibError::Kind::TooLarge, .start = offset32(start), .end = offset32(i_)});
       }

@@ -6,6 +6,7 @@
 #include <array>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "biblatex.hpp"
 #include "biblatex_raw.hpp"
@@ -97,9 +98,6 @@ class Resolver {
     std::vector<Field> fields;
   };
 
-  static bool has(const std::vector<Field>& fields, std::string_view name) {
-    return std::any_of(fields.begin(), fields.end(), [&](const Field& field) { return field.name == name; });
-  }
   static const RawValue* own(const RawEntry& entry, std::string_view name) {
     for (const RawField& field : entry.fields) {
       if (field.name == name) return &field.value;
@@ -130,13 +128,19 @@ class Resolver {
     slot.state = State::Busy;
     const RawEntry& entry = entries_[i];
     std::vector<Field> fields;
-    for (const RawField& field : entry.fields) fields.push_back({field.name, &field.value, false});
+    std::unordered_set<std::string> names;
+    const auto has = [&](const std::string& name) { return names.contains(name); };
+    for (const RawField& field : entry.fields) {
+      fields.push_back({field.name, &field.value, false});
+      names.insert(field.name);
+    }
     for (const std::size_t parent : named(own(entry, "xdata"))) {
       resolve(parent, depth + 1);
       if (resolved_[parent].state != State::Done) continue;
       for (const Field& field : resolved_[parent].fields) {
-        if (one_of(field.name, kNeverInherited) || has(fields, field.name)) continue;
+        if (one_of(field.name, kNeverInherited) || has(field.name)) continue;
         fields.push_back({field.name, field.value, true});
+        names.insert(field.name);
       }
     }
     for (const std::size_t parent : named(own(entry, "crossref"))) {
@@ -155,7 +159,8 @@ class Resolver {
           }
         }
         for (std::string& target : targets) {
-          if (has(fields, target)) continue;
+          if (has(target)) continue;
+          names.insert(target);
           fields.push_back({std::move(target), field.value, true});
         }
       }
