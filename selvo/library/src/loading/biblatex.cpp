@@ -578,7 +578,8 @@ std::vector<std::string_view> split_level0(std::string_view text, char separator
   const auto is_separator = [&](char c) { return separator == ' ' ? is_space(c) || c == '~' : c == separator; };
   for (std::size_t i = 0; i <= text.size(); ++i) {
     const bool end = i == text.size();
-    if (!end && text[i] == '\\') {
+    // An escaped character never separates; a final backslash is text.
+    if (!end && text[i] == '\\' && i + 1 < text.size()) {
       ++i;
       continue;
     }
