@@ -143,6 +143,16 @@ TEST(BibliographyConstruct, ReaderFailuresAndTheFormatGuess) {
   }
 }
 
+// A reader's error in a file stands on the offending bytes of that file.
+TEST(BibliographyConstruct, ReaderErrorsStandInTheFile) {
+  Fixture f;
+  const DiagResult<Content> result = f.construct({{"", str("broken.bib"), 4}});
+  ASSERT_FALSE(result.has_value());
+  ASSERT_EQ(result.error().size(), 1U);
+  const SourceDiagnostic& error = result.error().front();
+  EXPECT_EQ(error.location, DiagnosticSpan::file_range(file("/doc/broken.bib"), 16, 25));
+}
+
 TEST(BibliographyConstruct, TheFieldsReadBack) {
   Fixture f;
   const DiagResult<Content> result =
