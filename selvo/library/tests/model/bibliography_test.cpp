@@ -11,6 +11,8 @@
 
 #include "engine_fixture.hpp"
 #include "selvo/library/elements/model/bibliography_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
+#include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/foundations/bytes.hpp"
 #include "selvo/library/foundations/label.hpp"
 #include "selvo/library/foundations/repr.hpp"
@@ -166,6 +168,29 @@ TEST(BibliographyConstruct, TheFieldsReadBack) {
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(*entry->text("title"), "From BibLaTeX");
   EXPECT_FALSE(bibliography.contains(Label(utils::PicoStr::intern("nope"))));
+}
+
+// Synthesis records the text language and region where the bibliography
+// stands; without a text setting they are English and no region.
+TEST(BibliographySynthesis, RecordsTheTextLocale) {
+  struct Case {
+    const char* lang;  // none: no text setting
+    const char* region;
+    const char* locale;
+  };
+  const Case cases[] = {{nullptr, nullptr, "en"}, {"de", nullptr, "de"}, {"de", "CH", "de-CH"}};
+  for (const Case& c : cases) {
+    Fixture f;
+    DiagResult<Content> result = f.construct({{"", bytes(kBib), 4}});
+    ASSERT_TRUE(result.has_value());
+    Styles styles;
+    if (c.lang != nullptr) text::TextElem::set_lang(styles, *Lang::from_code(c.lang));
+    if (c.region != nullptr) text::TextElem::set_region(styles, Region::from_code(c.region));
+    ASSERT_TRUE(BibliographyElem::synthesize(*result, f.t.engine, StyleChain(styles)).has_value());
+    const auto& locale = fields_of<BibliographyElem>(*result).locale;
+    ASSERT_TRUE(locale.has_value()) << c.locale;
+    EXPECT_EQ(locale->to_code(), c.locale);
+  }
 }
 
 // A decoding is shared while the sources are the same bytes at the same
