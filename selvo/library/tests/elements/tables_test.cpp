@@ -284,7 +284,7 @@ std::vector<std::string_view> kinds_waiting_for() {
 TEST(ElementTables, CapabilityOperationsStillWaiting) {
   EXPECT_EQ((kinds_waiting_for<ShowSet, &ShowSet::show_set>()), std::vector<std::string_view>{});
   EXPECT_EQ((kinds_waiting_for<Synthesize, &Synthesize::synthesize>()),
-            (std::vector<std::string_view>{"BibliographyElem", "CiteElem", "RefElem"}));
+            (std::vector<std::string_view>{"CiteElem", "RefElem"}));
 }
 
 TEST(ElementTables, CapabilityAnswers) {
@@ -397,7 +397,7 @@ TEST(ElementTables, OptionalOperations) {
   EXPECT_EQ(with_eq, (std::vector<std::string_view>{"StyledElem", "ContextElem", "TagElem",
                                                     "StateUpdateElem", "CounterUpdateElem",
                                                     "CounterDisplayElem", "PdfMarkerTag", "FracElem",
-                                                    "EquationElem", "ParLineMarker", "LinkMarker", "DirectLinkElem",
+                                                    "EquationElem", "BibliographyElem", "ParLineMarker", "LinkMarker", "DirectLinkElem",
                                                     "TableElem", "TableCell", "FigureElem", "FigureCaption",
                                                     "HeadingElem", "PrefixInfo",
                                                     "OutlineEntry", "GridElem", "GridCell", "HideElem",
