@@ -133,7 +133,7 @@ const ElementVtable BibliographyElem::kVtable = {
 
 const ElementVtable CslIndentElem::kVtable = {
     "csl-indent",
-    "CSL Indent",
+    "Csl Indent",
     "The CSL indent element.",
     "src/elements/model.cpp",
     "CslIndentElem",

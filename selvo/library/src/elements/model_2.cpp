@@ -158,7 +158,7 @@ constexpr ScopeBinding kParElemBinds[] = {{"line", &ParLine::kVtable}};
 
 const ElementVtable CslLightElem::kVtable = {
     "csl-light",
-    "CSL Light",
+    "Csl Light",
     "The CSL light element.",
     "src/elements/model.cpp",
     "CslLightElem",
