@@ -7,6 +7,7 @@
 
 #include "selvo/library/diag.hpp"
 #include "selvo/library/foundations/args.hpp"
+#include "selvo/library/foundations/data_source.hpp"
 #include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/foundations/field_defaults.hpp"
 #include "selvo/library/foundations/int.hpp"
@@ -20,6 +21,7 @@ Block block_bool(bool value);
 Block block_derived_csl_source_csl_style(Derived<CslSource, CslStyle> value);
 Block block_smart_optional_content(Smart<std::optional<Content>> value);
 Block block_smart_optional_str(Smart<std::optional<Str>> value);
+extern const FieldOps ops_bibliography_field;
 extern const FieldOps ops_content;
 extern const FieldOps ops_settable_bool;
 extern const FieldOps ops_settable_derived_csl_source_csl_style;
@@ -32,6 +34,7 @@ namespace selvo::library::arg {
 
 DiagResult<std::optional<Smart<std::optional<Content>>>> named_smart_option_content(Args& args, std::string_view name);
 DiagResult<std::optional<Smart<std::optional<Str>>>> named_smart_option_string(Args& args);
+DiagResult<Spanned<OneOrMultiple<DataSource>>> expect_spanned_one_or_multiple_data_source(Args& args, std::string_view name);
 DiagResult<std::optional<Spanned<CslSource>>> named_csl_source(Args& args);
 
 }  // namespace selvo::library::arg
@@ -39,6 +42,28 @@ DiagResult<std::optional<Spanned<CslSource>>> named_csl_source(Args& args);
 namespace selvo::library::model {
 
 namespace {
+
+DiagResult<Content> construct_bibliography_elem(Engine& engine, Args& args) {
+  auto sources_arg = load_given<Bibliography::Field>(engine, arg::expect_spanned_one_or_multiple_data_source(args, "sources"));
+  if (!sources_arg.has_value()) return utils::unexpected(std::move(sources_arg).error());
+  auto title_arg = arg::named_smart_option_content(args, "title");
+  if (!title_arg.has_value()) return utils::unexpected(std::move(title_arg).error());
+  auto full_arg = args.named<bool>("full");
+  if (!full_arg.has_value()) return utils::unexpected(std::move(full_arg).error());
+  auto style_arg = load_given<Derived<CslSource, CslStyle>>(engine, arg::named_csl_source(args));
+  if (!style_arg.has_value()) return utils::unexpected(std::move(style_arg).error());
+  auto target_arg = refuse_waiting_field(BibliographyElem::kVtable, args, "target");
+  if (!target_arg.has_value()) return utils::unexpected(std::move(target_arg).error());
+  auto group_arg = arg::named_smart_option_string(args);
+  if (!group_arg.has_value()) return utils::unexpected(std::move(group_arg).error());
+  return Content::pack(BibliographyElem{
+      .sources = std::move(sources_arg).value(),
+      .title = settable_from(std::move(title_arg).value()),
+      .full = settable_from(std::move(full_arg).value()),
+      .style = settable_from(std::move(style_arg).value()),
+      .target = {},
+      .group = settable_from(std::move(group_arg).value())});
+}
 
 DiagResult<Content> construct_csl_indent_elem(Engine&, Args& args) {
   auto body_arg = args.expect<Content>("body");
@@ -88,7 +113,7 @@ const void* default_BibliographyElem_group() {
   return &kValue;
 }
 constexpr ElementField kBibliographyElemFields[] = {
-    {.name = "sources", .docs = "The sources of the bibliography.", .source_file = "src/elements/model.cpp", .qualified_name = "BibliographyElem::sources", .positional = true, .required = true, .type = "Bibliography", .waits_for = "Bibliography", .elem = &BibliographyElem::kVtable},
+    {.name = "sources", .docs = "The sources of the bibliography.", .source_file = "src/elements/model.cpp", .qualified_name = "BibliographyElem::sources", .positional = true, .required = true, .offset = kFieldsOffset<BibliographyElem> + offsetof(BibliographyElem, sources), .type = "BibliographySources", .elem = &BibliographyElem::kVtable, .ops = &field_types::ops_bibliography_field, .input = field_input<OneOrMultiple<DataSource>>()},
     {.name = "title", .docs = "The title of the bibliography.", .source_file = "src/elements/model.cpp", .qualified_name = "BibliographyElem::title", .settable = true, .id = 1, .offset = kFieldsOffset<BibliographyElem> + offsetof(BibliographyElem, title), .type = "Smart<Option<Content>>", .elem = &BibliographyElem::kVtable, .ops = &field_types::ops_settable_smart_optional_content, .input = field_input<Smart<std::optional<Content>>>(), .default_ref = &default_BibliographyElem_title},
     {.name = "full", .docs = "The full of the bibliography.", .source_file = "src/elements/model.cpp", .qualified_name = "BibliographyElem::full", .settable = true, .id = 2, .offset = kFieldsOffset<BibliographyElem> + offsetof(BibliographyElem, full), .type = "Bool", .elem = &BibliographyElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_BibliographyElem_full},
     {.name = "style", .docs = "The style of the bibliography.", .source_file = "src/elements/model.cpp", .qualified_name = "BibliographyElem::style", .settable = true, .id = 3, .offset = kFieldsOffset<BibliographyElem> + offsetof(BibliographyElem, style), .type = "Derived<CslSource, CslStyle>", .elem = &BibliographyElem::kVtable, .ops = &field_types::ops_settable_derived_csl_source_csl_style, .input = field_input<CslSource>(), .default_ref = &default_BibliographyElem_style},
@@ -117,7 +142,7 @@ const ElementVtable BibliographyElem::kVtable = {
     {},
     kBibliographyElemFields,
     &field_id_in<kBibliographyElemNames>,
-    &unbuilt_construct<BibliographyElem>,
+    &construct_bibliography_elem,
     &set_bibliography_elem,
     &local_name_of<kBibliographyElemLocalName>,
     &empty_scope,

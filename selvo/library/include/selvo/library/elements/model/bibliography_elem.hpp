@@ -10,6 +10,7 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/derived.hpp"
+#include "selvo/library/model/bibliography.hpp"
 #include "selvo/library/model/csl.hpp"
 
 namespace selvo::library::model {
@@ -27,18 +28,18 @@ struct BibliographyElem final {
   static void set_target(Styles& styles, Smart<std::optional<Str>> value);
   static void set_group(Styles& styles, Smart<std::optional<Str>> value);
 
+  Bibliography::Field sources;
   Settable<Smart<std::optional<Content>>> title;
   Settable<bool> full;
   Settable<Derived<CslSource, CslStyle>> style;
   Settable<Smart<std::optional<Str>>> target;
   Settable<Smart<std::optional<Str>>> group;
-  // sources: waits for Bibliography.
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
   // records instantiate the tuple.
   template <int = 0>
-  auto stored() const { return std::tie(title, full, style, target, group); }
+  auto stored() const { return std::tie(sources, title, full, style, target, group); }
 };
 
 }  // namespace selvo::library::model
