@@ -29,7 +29,7 @@ using model::CiteGroup;
 
 // The bibliography's target read as its field reads (the own value, else
 // the default auto): none for auto, else the selector.
-std::optional<Selector> bibliography_target(const Content& bibliography) {
+std::optional<Selector> assigned_target_of(const Content& bibliography) {
   const ElementField& field = BibliographyElem::kVtable.fields[BibliographyElem::kTarget];
   if (!field.is_built()) return std::nullopt;
   std::optional<Value> value = field.get_with_styles(bibliography, StyleChain());
@@ -41,7 +41,7 @@ std::optional<Selector> bibliography_target(const Content& bibliography) {
 
 // The entries decoded from the sources when the element was built.
 template <class E>
-const Bibliography* decoded_entries(const E& fields) {
+const Bibliography* assignment_decoded_entries(const E& fields) {
   if constexpr (requires { fields.sources.derived; }) {
     return &fields.sources.derived;
   } else {
@@ -53,32 +53,32 @@ const Bibliography* decoded_entries(const E& fields) {
 
 const Bibliography* loaded_bibliography(const Content& bibliography) {
   const auto* packed = bibliography.to_packed<BibliographyElem>();
-  return packed != nullptr ? decoded_entries(**packed) : nullptr;
+  return packed != nullptr ? assignment_decoded_entries(**packed) : nullptr;
 }
 
 namespace {
 
-bool holds_key(const PreparedBibliography& bibliography, Label key) {
+bool assignment_holds_key(const PreparedBibliography& bibliography, Label key) {
   return bibliography.entries != nullptr && bibliography.entries->contains(key);
 }
 
 // The style a subgroup is rendered with: its first citation's own style,
 // else the bibliography's.
-CslStyleField subgroup_style(const Content& first_citation, const PreparedBibliography& bibliography) {
+CslStyleField assignment_subgroup_style(const Content& first_citation, const PreparedBibliography& bibliography) {
   const auto& own = (*first_citation.to_packed<CiteElem>())->style;
   if (own.is_set() && !own.get().is_auto()) return *own.get().custom();
   const auto& fallback = (*bibliography.elem.to_packed<BibliographyElem>())->style;
   return fallback.is_set() ? fallback.get() : default_bibliography_style();
 }
 
-SourceDiagnostic unassigned_citation(const Content& citation, Label key,
+SourceDiagnostic assignment_failure(const Content& citation, Label key,
                                      const std::vector<PreparedBibliography>& bibliographies) {
   const std::string text(key.resolve().view());
   if (bibliographies.empty()) {
     return SourceDiagnostic::error(citation.span(), "the document does not contain a bibliography");
   }
   for (const PreparedBibliography& bibliography : bibliographies) {
-    if (!holds_key(bibliography, key)) continue;
+    if (!assignment_holds_key(bibliography, key)) continue;
     SourceDiagnostic error = SourceDiagnostic::error(citation.span(), "citation is not covered by any bibliography");
     error.hint_at(bibliography.elem.span(),
                   fmt::format("a bibliography containing the key `{}` exists, but its `target` excludes this citation",
@@ -91,7 +91,7 @@ SourceDiagnostic unassigned_citation(const Content& citation, Label key,
 }
 
 // The bibliography a citation goes to, or why none takes it.
-utils::Expected<std::size_t, SourceDiagnostic> bibliography_for(const Content& citation, std::size_t passed,
+utils::Expected<std::size_t, SourceDiagnostic> assignment_bibliography_for(const Content& citation, std::size_t passed,
                                                                  const std::vector<PreparedBibliography>& bibliographies,
                                                                  const CiteTargetTable& targets) {
   const Label key = (*citation.to_packed<CiteElem>())->key;
@@ -99,7 +99,7 @@ utils::Expected<std::size_t, SourceDiagnostic> bibliography_for(const Content& c
     if (std::optional<Location> location = citation.location()) {
       if (auto found = targets.find(*location); found != targets.end()) {
         const PreparedBibliography& chosen = bibliographies[found->second];
-        if (holds_key(chosen, key)) return found->second;
+        if (assignment_holds_key(chosen, key)) return found->second;
         SourceDiagnostic error = SourceDiagnostic::error(
             citation.span(), fmt::format("key `{}` does not exist in the bibliography", key.resolve().view()));
         error.hint_at(chosen.elem.span(), "the citation was assigned to this bibliography");
@@ -108,7 +108,7 @@ utils::Expected<std::size_t, SourceDiagnostic> bibliography_for(const Content& c
     }
   }
   const auto takes = [&](std::size_t index) {
-    return bibliographies[index].auto_target && holds_key(bibliographies[index], key);
+    return bibliographies[index].auto_target && assignment_holds_key(bibliographies[index], key);
   };
   for (std::size_t index = passed; index < bibliographies.size(); ++index) {
     if (takes(index)) return index;
@@ -116,11 +116,11 @@ utils::Expected<std::size_t, SourceDiagnostic> bibliography_for(const Content& c
   for (std::size_t index = passed; index > 0; --index) {
     if (takes(index - 1)) return index - 1;
   }
-  return utils::unexpected(unassigned_citation(citation, key, bibliographies));
+  return utils::unexpected(assignment_failure(citation, key, bibliographies));
 }
 
 // Assigns the citations of one cite group.
-DiagResult<PreparedCiteGroup> assign_group(const Content& group, std::size_t passed,
+DiagResult<PreparedCiteGroup> assignment_of_group(const Content& group, std::size_t passed,
                                            std::vector<PreparedBibliography>& bibliographies,
                                            const CiteTargetTable& targets) {
   const std::vector<Content>& children = (*group.to_packed<CiteGroup>())->children;
@@ -134,7 +134,7 @@ DiagResult<PreparedCiteGroup> assign_group(const Content& group, std::size_t pas
   std::size_t segment = 0;
   const auto close = [&] {
     PreparedBibliography& bibliography = bibliographies[open->bibliography];
-    CslStyleField style = subgroup_style(open->citations.front(), bibliography);
+    CslStyleField style = assignment_subgroup_style(open->citations.front(), bibliography);
     bibliography.subgroups.push_back(CiteSubgroup{group, std::move(style), std::move(open->citations)});
     items.emplace_back(SubgroupRef{open->bibliography, bibliography.subgroups.size() - 1});
     open.reset();
@@ -142,7 +142,7 @@ DiagResult<PreparedCiteGroup> assign_group(const Content& group, std::size_t pas
   for (std::size_t i = 0; i < children.size(); ++i) {
     const Content& child = children[i];
     if (!child.is<CiteElem>()) continue;
-    auto assigned = bibliography_for(child, passed, bibliographies, targets);
+    auto assigned = assignment_bibliography_for(child, passed, bibliographies, targets);
     if (!assigned) {
       errors.push_back(std::move(assigned).error());
     } else if (!open) {
@@ -168,7 +168,7 @@ CollectedBibliographies collect_bibliographies(Engine& engine, std::span<const C
   for (const Content& element : elements) {
     if (!element.is<BibliographyElem>()) continue;
     const std::size_t index = out.bibliographies.size();
-    std::optional<Selector> target = bibliography_target(element);
+    std::optional<Selector> target = assigned_target_of(element);
     out.bibliographies.push_back(
         PreparedBibliography{element, loaded_bibliography(element), !target.has_value(), {}});
     if (!target) continue;
@@ -193,7 +193,7 @@ CiteGroupOutcomes assign_citations(std::span<const Content> elements,
     if (!element.is<CiteGroup>()) continue;
     std::optional<Location> location = element.location();
     if (!location) utils::fault("a cite group without a location");
-    outcomes.insert_or_assign(*location, assign_group(element, passed, bibliographies, targets));
+    outcomes.insert_or_assign(*location, assignment_of_group(element, passed, bibliographies, targets));
   }
   return outcomes;
 }
