@@ -53,6 +53,15 @@ constexpr std::string_view kNoBibliography = R"csl(<?xml version="1.0" encoding=
   <citation><layout prefix="(" suffix=")"><text variable="citation-number"/></layout></citation>
 </style>)csl";
 
+// A style whose macro calls itself: the processor gives up rendering it.
+constexpr std::string_view kLooping = R"csl(<?xml version="1.0" encoding="utf-8"?>
+<style xmlns="http://purl.org/net/xbiblio/csl" class="in-text" version="1.0">
+  <info><title>Loop</title><id>loop</id><updated>2024-01-01T00:00:00+00:00</updated></info>
+  <macro name="loop"><text macro="loop"/></macro>
+  <citation><layout><text macro="loop"/></layout></citation>
+  <bibliography><layout><text macro="loop"/></layout></bibliography>
+</style>)csl";
+
 Label label(std::string_view name) { return Label::construct(name).value(); }
 Value bytes_of(std::string_view text) { return Value::from_bytes(Bytes(utils::SharedString(text))); }
 Value str(std::string_view text) { return testing::str_value(text); }
@@ -363,6 +372,54 @@ TEST(Works, NoteStylesMakeFootnotes) {
     const auto* note = shown->to_packed<model::FootnoteElem>();
     EXPECT_EQ(note != nullptr, c.footnote) << c.name << ": " << text_of(*shown);
     if (note != nullptr) EXPECT_TRUE(note->span().is_detached()) << c.name;
+  }
+}
+
+// Evaluates math markup as its text in upper case.
+DiagResult<Value> upper_math(const RoutineTable&, Tracked<World>, TrackedMut<Sink>, Tracked<Route>, Tracked<Introspector>,
+                             const Context&, std::string_view text, Span, EvalMode, const Scope&) {
+  std::string upper(text);
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return Value::from_str(Str(upper));
+}
+
+TEST(Works, WhatReachesTheProcessorAndComesBack) {
+  struct Probe {
+    const char* name;
+    std::string_view works;
+    std::vector<ArgSpec> bibliography;
+    std::vector<ArgSpec> citation;
+    const char* citation_text;
+    const char* bibliography_text;
+  };
+  const Probe cases[] = {
+      {"a supplement is shown where the style puts the locator", kWorks, {}, {{"supplement", str("7"), 21}},
+       "<[1, p. 7]>", "<[1]>|R. Roe, \u201cAn Article,\u201d Journal, 2019."},
+      {"markup is evaluated as math", "@misc{m, title = {On $x^2$}, year = {2000}}", {}, {}, "<[1]>",
+       "<[1]>|\u201cOn X^2.\u201d 2000."},
+      {"a processor fault is the outcome of the bibliography and its citations", kWorks,
+       {{"style", bytes_of(kLooping), 20}}, {}, "", ""},
+  };
+  for (const Probe& c : cases) {
+    const std::string key = c.works == kWorks ? "roe" : "m";
+    Document doc;
+    doc.bib(bibliography(c.works, 50, c.bibliography)).group({cite(key, 11, c.citation)});
+    Generated g{std::move(doc), nullptr, nullptr};
+    g.t = std::make_unique<IntrospectionEngine>(g.doc.finish());
+    g.t->routines.eval_string = &upper_math;
+    auto works = Works::generate(g.t->engine, span(99));
+    ASSERT_TRUE(works.has_value()) << c.name;
+    const std::string cited = citation_text(**works, g.doc.groups[0]);
+    const std::string listed = bibliography_text(**works, g.doc.bibliographies[0]);
+    if (std::string_view(c.citation_text).empty()) {
+      // Both fail with the processor's message, at their own spans.
+      EXPECT_TRUE(cited.ends_with("@ 11")) << c.name << ": " << cited;
+      EXPECT_TRUE(listed.ends_with("@ 50")) << c.name << ": " << listed;
+      EXPECT_EQ(cited.substr(0, cited.size() - 4), listed.substr(0, listed.size() - 4)) << c.name;
+    } else {
+      EXPECT_EQ(cited, c.citation_text) << c.name;
+      EXPECT_EQ(listed, c.bibliography_text) << c.name;
+    }
   }
 }
 
