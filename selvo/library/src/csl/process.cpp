@@ -338,6 +338,22 @@ Elems render_bibliography_entry(const StyleRun& run, const ItemState& state,
   return content;
 }
 
+// Drops white space at the end of an entry (left by affixes of its last
+// group); returns whether text was met.
+bool trim_trailing_space(Elems& elems) {
+  for (auto it = elems.rbegin(); it != elems.rend(); ++it) {
+    if (auto* piece = std::get_if<TextPiece>(&it->value)) {
+      while (!piece->text.empty() && piece->text.back() == ' ') piece->text.pop_back();
+      if (!piece->text.empty()) return true;
+    } else if (auto* group = std::get_if<Group>(&it->value)) {
+      if (trim_trailing_space(group->children)) return true;
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Whether a cite shows only its year suffix after the one before it: the
 // same year, both with suffixes, neither with a locator.
 bool suffix_follows(const RenderedCite& previous, const RenderedCite& cite) {
@@ -629,6 +645,7 @@ Output process_all(std::span<const CitationRequest> citations, const Bibliograph
       field_ends.push_back(all.size());
     }
     tidy_punctuation(all, punctuation_in_quote);
+    trim_trailing_space(all);
     if (!main_style->second_field_align.empty() && field_ends.size() > 1) {
       Group first;
       first.children.assign(std::make_move_iterator(all.begin()),

@@ -290,6 +290,16 @@ class ItemRenderer {
     if (n.decor.quotes) --quote_depth_;
     if (is_empty_output(content)) return {};
     if (n.kind != Node::Kind::names && n.kind != Node::Kind::date) decorate(content, n.decor, formatting);
+    if (n.kind == Node::Kind::text && content.size() == 1 && std::holds_alternative<Link>(content[0].value) &&
+        utils::is_web_address(n.decor.prefix)) {
+      // A prefix that spells out the address ("https://doi.org/") belongs
+      // to the link's text.
+      Link& link = std::get<Link>(content[0].value);
+      link.text.text = n.decor.prefix + link.text.text;
+      Decor decor = n.decor;
+      decor.prefix.clear();
+      return with_affixes(std::move(content), decor, outer);
+    }
     return with_affixes(std::move(content), n.decor, outer);
   }
 
@@ -731,6 +741,7 @@ class ItemRenderer {
     std::string_view rest = given;
     const std::string_view with_trimmed = trim(with);
     bool first_word = true;
+    bool previous_initialized = false;
     while (!rest.empty()) {
       const std::size_t space = rest.find(' ');
       const std::string_view word = rest.substr(0, space);
@@ -739,11 +750,16 @@ class ItemRenderer {
       const bool is_initial = word.size() <= 2 && (word.size() == 1 || word[1] == '.');
       if (!initialize && !is_initial) {
         if (!first_word) out += ' ';
+        while (out.size() >= 2 && out[out.size() - 1] == ' ' && out[out.size() - 2] == ' ') out.pop_back();
         out += word;
         first_word = false;
+        previous_initialized = false;
         continue;
       }
-      if (!first_word && !out.empty() && out.back() != ' ') out += ' ';
+      // Initials follow each other with the initialize-with text alone;
+      // after a word kept whole comes a space.
+      if (!first_word && !previous_initialized) out += ' ';
+      previous_initialized = true;
       // Each part of a hyphenated given name gives its own initial.
       std::string_view parts = word;
       bool first_part = true;
@@ -848,8 +864,10 @@ class ItemRenderer {
       return out;
     }
     std::vector<DatePartSpec> parts;
+    date_delimiter_ = n.delimiter;
     if (n.date_form == "text" || n.date_form == "numeric") {
       const std::optional<Node>& localized = n.date_form == "text" ? locale_.date_text : locale_.date_numeric;
+      if (localized && !n.has_delimiter) date_delimiter_ = localized->delimiter;
       if (localized) {
         for (const DatePartSpec& base : localized->date_parts) {
           const bool wanted = base.name == "year" || (base.name == "month" && n.date_parts_attr != "year") ||
@@ -929,16 +947,16 @@ class ItemRenderer {
   Elems date_side(const DateParts& d, std::uint8_t season, const std::vector<DatePartSpec>& parts,
                   std::size_t from, std::size_t to, bool drop_prefix, bool drop_suffix, const Formatting& f,
                   bool suffix_year) {
-    Elems out;
+    std::vector<Elems> out;
     for (std::size_t i = from; i < to; ++i) {
       Elems part = date_part(d, season, parts[i], f, suffix_year && parts[i].name == "year");
       if (part.empty()) continue;
       Decor decor = parts[i].decor;
       if (i == from && drop_prefix) decor.prefix.clear();
       if (i + 1 == to && drop_suffix) decor.suffix.clear();
-      append(out, with_affixes(std::move(part), decor, f));
+      out.push_back(with_affixes(std::move(part), decor, f));
     }
-    return out;
+    return join(std::move(out), date_delimiter_, f);
   }
 
   Elems date_parts(const Date& value, const std::vector<DatePartSpec>& parts, const Formatting& f,
@@ -963,12 +981,14 @@ class ItemRenderer {
       if (parts[i].name == differing && parts[i].range_delimiter) delimiter = *parts[i].range_delimiter;
     }
     if (first >= last) return date_side(a, value.season, parts, 0, parts.size(), false, false, f, suffix);
-    Elems out = date_side(a, value.season, parts, 0, first, false, false, f, false);
-    append(out, date_side(a, value.season, parts, first, last, false, true, f, false));
-    append(out, text_elems(delimiter, f));
-    append(out, date_side(b, value.season, parts, first, last, true, false, f, suffix));
-    append(out, date_side(a, value.season, parts, last, parts.size(), false, false, f, suffix));
-    return out;
+    Elems range = date_side(a, value.season, parts, first, last, false, true, f, false);
+    append(range, text_elems(delimiter, f));
+    append(range, date_side(b, value.season, parts, first, last, true, false, f, suffix));
+    std::vector<Elems> segments;
+    segments.push_back(date_side(a, value.season, parts, 0, first, false, false, f, false));
+    segments.push_back(std::move(range));
+    segments.push_back(date_side(a, value.season, parts, last, parts.size(), false, false, f, suffix));
+    return join(std::move(segments), date_delimiter_, f);
   }
 
   void set_shape(const Node* shape) { current_shape_ = shape; }
@@ -990,6 +1010,7 @@ class ItemRenderer {
   Elems author_;
   std::vector<Name> author_names_;
   const Node* current_shape_ = nullptr;
+  std::string date_delimiter_;
   Node empty_;
 };
 

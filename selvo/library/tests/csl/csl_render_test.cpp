@@ -185,6 +185,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "2020-05-03", "2020-05-03"},
         DateCase{"short_year", R"(<date variable="issued"><date-part name="year" form="short"/></date>)",
                  "2020", "20"},
+        DateCase{"delimiter",
+                 R"(<date variable="issued" delimiter=" "><date-part name="year"/><date-part name="month" form="short" strip-periods="true"/><date-part name="day"/></date>)",
+                 "2020-09-03", "2020 Sep 3"},
+        DateCase{"delimiter_missing_part",
+                 R"(<date variable="issued" delimiter=" "><date-part name="year"/><date-part name="month" form="short" strip-periods="true"/><date-part name="day"/></date>)",
+                 "2020", "2020"},
         DateCase{"bc", R"(<date variable="issued"><date-part name="year"/></date>)", "-50", "50BC"},
         DateCase{"ad", R"(<date variable="issued"><date-part name="year"/></date>)", "79", "79AD"}),
     [](const auto& info) { return std::string(info.param.name); });
