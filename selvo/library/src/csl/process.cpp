@@ -319,10 +319,12 @@ Elems render_cite(const StyleRun& run, const ItemState& state, bool suppress_aut
   return concat(std::move(result.fields));
 }
 
+// The layout's formatting covers its affixes and the delimiters between
+// cites as well as the cites.
 Elems layout_affixes(const Layout& layout, Elems content) {
   Decor decor = layout.decor;
   decor.display = Display::none;
-  return with_affixes(std::move(content), decor, Formatting{});
+  return with_affixes(std::move(content), decor, layout.decor.format.apply(Formatting{}));
 }
 
 Elems render_bibliography_entry(const StyleRun& run, const ItemState& state,
@@ -367,7 +369,7 @@ bool suffix_follows(const RenderedCite& previous, const RenderedCite& cite) {
 // The collapsed and joined cites of one citation.
 Elems join_cites(const StyleRun& run, std::vector<RenderedCite>& cites) {
   const Style& style = *run.style;
-  const Formatting none;
+  const Formatting none = style.citation.decor.format.apply(Formatting{});
   const std::string& delimiter = style.citation.delimiter;
   const std::string after_collapse = style.after_collapse_delimiter.value_or(delimiter);
   Elems out;
@@ -633,10 +635,10 @@ Output process_all(std::span<const CitationRequest> citations, const Bibliograph
     std::vector<Elems> fields = std::move(result.fields);
     const Layout& layout = main_style->bibliography;
     if (!layout.decor.prefix.empty() && !fields.empty()) {
-      fields.front().insert(fields.front().begin(), OutputElem{TextPiece{layout.decor.prefix, Formatting{}}});
+      fields.front().insert(fields.front().begin(), OutputElem{TextPiece{layout.decor.prefix, layout.decor.format.apply(Formatting{})}});
     }
     if (!layout.decor.suffix.empty() && !fields.empty()) {
-      fields.back().push_back(OutputElem{TextPiece{layout.decor.suffix, Formatting{}}});
+      fields.back().push_back(OutputElem{TextPiece{layout.decor.suffix, layout.decor.format.apply(Formatting{})}});
     }
     Elems all;
     std::vector<std::size_t> field_ends;

@@ -1141,10 +1141,16 @@ void tidy_punctuation(Elems& elems, bool punctuation_in_quote) {
   };
   gather(elems);
   static constexpr std::string_view kCloseQuotes[] = {"\u201d", "\u2019"};
-  for (std::size_t i = 0; i + 1 < texts.size(); ++i) {
-    std::string* before = texts[i];
-    std::string* after = texts[i + 1];
-    if (before == nullptr || after == nullptr || before->empty() || after->empty()) continue;
+  // `before` is the last piece with text, so that a piece emptied here
+  // does not hide doubled punctuation around it.
+  std::string* before = nullptr;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    std::string* after = texts[i];
+    if (after == nullptr || before == nullptr || before->empty()) {
+      before = after;
+      continue;
+    }
+    if (after->empty()) continue;
     // Punctuation moves inside a closing quote when the locale says so.
     for (std::string_view quote : kCloseQuotes) {
       if (punctuation_in_quote && before->size() >= quote.size() &&
@@ -1170,14 +1176,14 @@ void tidy_punctuation(Elems& elems, bool punctuation_in_quote) {
         }
       }
     }
-    if (end == 0) continue;
-    const char last = (*before)[end - 1];
+    const char last = end > 0 ? (*before)[end - 1] : ' ';
     const char next = (*after)[0];
     const bool drop = (next == '.' && (last == '.' || last == '?' || last == '!')) ||
                       ((next == ',' || next == ';' || next == ':') && last == next);
     if (drop) after->erase(0, 1);
     // A space after a space is one space.
     if (!after->empty() && (*after)[0] == ' ' && before->back() == ' ') after->erase(0, 1);
+    if (!after->empty()) before = after;
   }
 }
 

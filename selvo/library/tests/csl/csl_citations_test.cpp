@@ -96,6 +96,18 @@ TEST(Collapse, CitationNumberRanges) {
   EXPECT_EQ(out.citations[3], "[1]–[3], [5]");
 }
 
+TEST(Collapse, LayoutFormattingCoversDelimiters) {
+  StyleParts parts = numeric();
+  parts.layout_attrs = R"(delimiter="," vertical-align="sup")";
+  parts.layout = R"(<text variable="citation-number"/>)";
+  const auto style = make_style(parts);
+  ASSERT_NE(style, nullptr);
+  std::vector<csl::Entry> entries;
+  for (const char* key : {"a", "b", "c", "d"}) entries.push_back(work(key, "Doe", "J", "2020", key));
+  const auto out = run(*style, {{item(entries[0]), item(entries[1]), item(entries[2])}, {item(entries[0]), item(entries[3])}});
+  EXPECT_EQ(out.citations, (std::vector<std::string>{"<sup>1–3</sup>", "<sup>1,4</sup>"}));
+}
+
 TEST(Collapse, YearsOfOneAuthor) {
   StyleParts parts = author_date();
   parts.citation_attrs = R"(collapse="year" disambiguate-add-year-suffix="true")";
