@@ -356,6 +356,24 @@ bool trim_trailing_space(Elems& elems) {
   return false;
 }
 
+// Drops white space at the start of an entry (left by the prefix of an
+// element that follows an empty one); returns whether text was met.
+bool trim_leading_space(Elems& elems) {
+  for (OutputElem& elem : elems) {
+    if (auto* piece = std::get_if<TextPiece>(&elem.value)) {
+      piece->text.erase(0, piece->text.find_first_not_of(' ') == std::string::npos
+                               ? piece->text.size()
+                               : piece->text.find_first_not_of(' '));
+      if (!piece->text.empty()) return true;
+    } else if (auto* group = std::get_if<Group>(&elem.value)) {
+      if (trim_leading_space(group->children)) return true;
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Whether a cite shows only its year suffix after the one before it: the
 // same year, both with suffixes, neither with a locator.
 bool suffix_follows(const RenderedCite& previous, const RenderedCite& cite) {
@@ -648,6 +666,7 @@ Output process_all(std::span<const CitationRequest> citations, const Bibliograph
     }
     tidy_punctuation(all, punctuation_in_quote);
     trim_trailing_space(all);
+    trim_leading_space(all);
     if (!main_style->second_field_align.empty() && field_ends.size() > 1) {
       Group first;
       first.children.assign(std::make_move_iterator(all.begin()),
@@ -655,6 +674,7 @@ Output process_all(std::span<const CitationRequest> citations, const Bibliograph
       item.first_field = OutputElem{std::move(first)};
       Elems rest(std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(field_ends[0])),
                  std::make_move_iterator(all.end()));
+      trim_leading_space(rest);
       item.content = marked(std::move(rest), position);
     } else {
       item.content = marked(std::move(all), position);

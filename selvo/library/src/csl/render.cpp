@@ -1165,6 +1165,16 @@ void tidy_punctuation(Elems& elems, bool punctuation_in_quote) {
       }
     }
     if (after->empty()) continue;
+    // No space before a period, comma, semicolon or colon.
+    const char first = (*after)[0];
+    if (first == '.' || first == ',' || first == ';' || first == ':') {
+      while (!before->empty() && before->back() == ' ') before->pop_back();
+      // A comma, semicolon or colon left before a period gives way to it.
+      if (first == '.' && !before->empty() &&
+          (before->back() == ',' || before->back() == ';' || before->back() == ':')) {
+        before->pop_back();
+      }
+    }
     // The end of `before`, looking through closing quotes.
     std::size_t end = before->size();
     for (bool moved = true; moved;) {

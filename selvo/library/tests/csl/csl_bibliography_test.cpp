@@ -76,7 +76,8 @@ TEST(Bibliography, FirstFieldMarksAndIndent) {
   ASSERT_EQ(first.content.size(), 1u);
   const auto& content = std::get<csl::Group>(first.content[0].value);
   EXPECT_EQ(content.mark, (csl::Mark{csl::Mark::Kind::entry, 0}));
-  EXPECT_EQ(csl::to_tagged_text(first.content), " <i>A</i>.");
+  // White space between the fields belongs to neither.
+  EXPECT_EQ(csl::to_tagged_text(first.content), "<i>A</i>.");
 }
 
 TEST(Bibliography, NoBibliographyElement) {

@@ -53,7 +53,7 @@ TEST(Numbers, FollowFirstCitation) {
   const auto out = run(*style, {{item(b)}, {item(a), item(c)}, {item(b)}});
   ASSERT_EQ(out.error, "");
   EXPECT_EQ(out.citations, (std::vector<std::string>{"[1]", "[2], [3]", "[1]"}));
-  EXPECT_EQ(out.bibliography, (std::vector<std::string>{"[1]\t B", "[2]\t A", "[3]\t C"}));
+  EXPECT_EQ(out.bibliography, (std::vector<std::string>{"[1]\tB", "[2]\tA", "[3]\tC"}));
 }
 
 TEST(Numbers, StartAfterTheOffset) {
@@ -303,7 +303,7 @@ TEST(Items, HiddenItemsAreNumberedButNotShown) {
   hidden.hidden = true;
   const auto out = run(*style, {{hidden}, {item(b)}, {hidden}});
   EXPECT_EQ(out.citations, (std::vector<std::string>{"", "[2]", ""}));
-  EXPECT_EQ(out.bibliography, (std::vector<std::string>{"[1]\t A", "[2]\t B"}));
+  EXPECT_EQ(out.bibliography, (std::vector<std::string>{"[1]\tA", "[2]\tB"}));
 }
 
 TEST(Items, Purposes) {

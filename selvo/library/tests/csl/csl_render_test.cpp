@@ -98,6 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"doubled_period_at_prefix",
              R"(<group suffix="."><text value="A" suffix=","/><text term="no date" form="short" prefix=" "/><group prefix=". "><text value="T"/></group></group>)",
              "A, n.d. T."},
+        Case{"comma_gives_way_to_period", R"(<text value="Acme" suffix=", "/><text value=". End"/>)", "Acme. End"},
         Case{"period_after_question", R"(<text value="Why?"/><text value=". Next"/>)", "Why? Next"},
         Case{"strip_periods", R"(<text value="U.S.A." strip-periods="true"/>)", "USA"},
         Case{"uppercase", R"(<text variable="title" text-case="uppercase"/>)", "THE ART OF WAR"},
