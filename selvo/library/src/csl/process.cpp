@@ -196,6 +196,7 @@ StyleRun& run_for(Prepared& prepared, const Style* style, const std::string& loc
 
 void compute_positions(std::span<const CitationRequest> citations, Prepared& prepared) {
   std::map<std::size_t, std::size_t> last_note;
+  std::map<std::size_t, std::size_t> first_note;
   const std::vector<std::size_t>* previous_keys = nullptr;
   std::vector<std::vector<std::size_t>> keys(citations.size());
   std::vector<std::vector<bool>> locators(citations.size());
@@ -231,6 +232,8 @@ void compute_positions(std::span<const CitationRequest> citations, Prepared& pre
         keys[r].push_back(index);
         locators[r].push_back(item.locator);
         last_note[index] = note;
+        first_note.emplace(index, note);
+        state.first_note = first_note.at(index);
       }
       prepared.positions[r].push_back(std::move(state));
     }
@@ -248,6 +251,7 @@ ItemState state_for(const StyleRun& run, const Prepared& prepared, std::size_t r
   state.ibid = position.ibid;
   state.ibid_with_locator = position.ibid_with_locator;
   state.near_note = position.near_note;
+  state.first_note = position.first_note;
   return state;
 }
 

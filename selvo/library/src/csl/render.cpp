@@ -382,6 +382,12 @@ class ItemRenderer {
       if (!shown) return {};
       return {OutputElem{SupplementMarker{item_.position, f}}};
     }
+    if (name == "first-reference-note-number") {
+      const bool known = item_.first_note > 0 && options_.mode == RenderMode::citation;
+      count(known);
+      if (!known) return {};
+      return text_elems(std::to_string(item_.first_note), f);
+    }
     if (name == "year-suffix") {
       count(!item_.year_suffix.empty());
       year_suffix_done_ = true;
@@ -486,6 +492,9 @@ class ItemRenderer {
       if (value == "locator") return item_.locator && options_.mode == RenderMode::citation;
       if (value == "citation-number") return item_.citation_number.has_value();
       if (value == "year-suffix") return !item_.year_suffix.empty();
+      if (value == "first-reference-note-number") {
+        return item_.first_note > 0 && options_.mode == RenderMode::citation;
+      }
       if (suppressed(value)) return false;
       return entry.text(value) != nullptr || entry.names(value) != nullptr || entry.date(value) != nullptr;
     }

@@ -33,6 +33,9 @@ struct ItemState {
   bool ibid = false;
   bool ibid_with_locator = false;
   bool near_note = false;
+  // The note (request, counted from 1) that first cited the entry; 0 when
+  // unknown.
+  std::size_t first_note = 0;
   std::optional<std::size_t> citation_number;
   std::string year_suffix;
   bool disambiguate = false;

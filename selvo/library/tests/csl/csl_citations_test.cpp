@@ -294,6 +294,18 @@ TEST(Positions, NoteStyleSequence) {
                                       "near A", "full C", "Ibid.", "Ibid.", "Ibid.", "Ibid.", "Ibid.", "later A"}));
 }
 
+TEST(Positions, FirstReferenceNoteNumber) {
+  StyleParts parts;
+  parts.style_attrs = R"(class="note")";
+  parts.layout = R"(<choose><if position="subsequent"><text variable="first-reference-note-number" prefix="see n. "/></if><else><text variable="title"/></else></choose>)";
+  const auto style = make_style(parts);
+  ASSERT_NE(style, nullptr);
+  const csl::Entry a = entry("a", "book", {{"title", "A"}});
+  const csl::Entry b = entry("b", "book", {{"title", "B"}});
+  const auto out = run(*style, {{item(b)}, {item(a)}, {item(b)}, {item(a)}});
+  EXPECT_EQ(out.citations, (std::vector<std::string>{"B", "A", "see n. 1", "see n. 2"}));
+}
+
 TEST(Items, HiddenItemsAreNumberedButNotShown) {
   const auto style = make_style(numeric());
   ASSERT_NE(style, nullptr);
