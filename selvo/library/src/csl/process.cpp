@@ -82,7 +82,8 @@ std::vector<std::vector<std::size_t>> ambiguous_groups(const StyleRun& run) {
   for (std::size_t i = 0; i < run.states.size(); ++i) by_text[cite_text(run, run.states[i])].push_back(i);
   std::vector<std::vector<std::size_t>> out;
   for (auto& [text, group] : by_text) {
-    if (group.size() > 1) out.push_back(std::move(group));
+    // Cites that render nothing are not told apart by anything added.
+    if (group.size() > 1 && !text.empty()) out.push_back(std::move(group));
   }
   std::sort(out.begin(), out.end());
   return out;

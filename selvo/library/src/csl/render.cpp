@@ -13,6 +13,7 @@
 
 #include "csl/text_case.hpp"
 #include "selvo/utils/link_scheme.hpp"
+#include "selvo/utils/utf8.hpp"
 
 namespace selvo::library::csl {
 namespace {
@@ -388,6 +389,17 @@ class ItemRenderer {
       if (!known) return {};
       return text_elems(std::to_string(item_.first_note), f);
     }
+    if (name == "citation-label") {
+      std::string label = citation_label(*item_.entry);
+      count(!label.empty());
+      // Without a year-suffix of its own, the style shows the suffix with
+      // the label that stands for the year.
+      if (!label.empty() && !style_.renders_year_suffix && !year_suffix_done_) {
+        label += item_.year_suffix;
+        year_suffix_done_ = true;
+      }
+      return text_elems(std::move(label), f);
+    }
     if (name == "year-suffix") {
       count(!item_.year_suffix.empty());
       year_suffix_done_ = true;
@@ -492,6 +504,7 @@ class ItemRenderer {
       if (value == "locator") return item_.locator && options_.mode == RenderMode::citation;
       if (value == "citation-number") return item_.citation_number.has_value();
       if (value == "year-suffix") return !item_.year_suffix.empty();
+      if (value == "citation-label") return !citation_label(entry).empty();
       if (value == "first-reference-note-number") {
         return item_.first_note > 0 && options_.mode == RenderMode::citation;
       }
@@ -1052,6 +1065,43 @@ Elems join(std::vector<Elems> parts, const std::string& delimiter, const Formatt
   return out;
 }
 
+std::string citation_label(const Entry& entry) {
+  if (const std::string* own = entry.text("citation-label")) return *own;
+  auto letters = [](std::string_view text, std::size_t count) {
+    std::string out;
+    std::size_t at = 0;
+    std::size_t taken = 0;
+    while (at < text.size() && taken < count) {
+      const std::size_t start = at;
+      const char32_t c = utils::utf8::next(text, at);
+      if (c == ' ') continue;
+      out.append(text.substr(start, at - start));
+      ++taken;
+    }
+    return out;
+  };
+  const std::vector<Name>* names = entry.names("author");
+  if (names == nullptr) names = entry.names("editor");
+  std::string label;
+  if (names != nullptr && names->size() == 1) {
+    label = letters(names->front().family, 3);
+  } else if (names != nullptr) {
+    for (std::size_t i = 0; i < names->size() && i < 4; ++i) {
+      if (names->size() > 4 && i == 3) {
+        label += '+';
+        break;
+      }
+      label += first_character_upper(letters((*names)[i].family, 1));
+    }
+  } else if (const std::string* title = entry.text("title")) {
+    label = letters(*title, 3);
+  }
+  if (const Date* issued = entry.date("issued"); issued != nullptr && issued->literal.empty()) {
+    label += fmt::format("{:02}", std::abs(issued->start.year) % 100);
+  }
+  return label;
+}
+
 std::string plain_text(const Elems& elems) {
   std::string out;
   for (const OutputElem& elem : elems) {
@@ -1117,6 +1167,7 @@ std::string sort_value(const Style& style, const Locale& locale, const SortKey& 
     for (const Elems& field : result.fields) out += plain_text(field);
     return fold_case(out);
   }
+  if (key.variable == "citation-label") return fold_case(citation_label(entry));
   const std::string* text = entry.text(key.variable);
   if (text == nullptr) return {};
   if (const auto number = parse_int(trim(*text))) return fmt::format("{:09}", *number);

@@ -94,6 +94,13 @@ std::string sort_value(const Style& style, const Locale& locale, const SortKey& 
 // suffix, else the locale's "no date".
 Elems render_year(const Locale& locale, const ItemState& item);
 
+// The entry's citation label: its own, or one made of the authors' (else
+// editors') family names and the last two digits of the year: the first
+// three letters of a single name ("Doe20"), the initials of two to four
+// ("DRP20"), the first three initials and "+" for more ("DRP+20"); the
+// title's first letters stand in without names.
+std::string citation_label(const Entry& entry);
+
 // Concatenated text of the output, depth first.
 std::string plain_text(const Elems& elems);
 

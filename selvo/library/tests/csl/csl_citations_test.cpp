@@ -306,6 +306,32 @@ TEST(Positions, FirstReferenceNoteNumber) {
   EXPECT_EQ(out.citations, (std::vector<std::string>{"B", "A", "see n. 1", "see n. 2"}));
 }
 
+TEST(Labels, MadeFromNamesAndYearWithSuffixes) {
+  StyleParts parts;
+  parts.citation_attrs = R"(disambiguate-add-year-suffix="true")";
+  parts.citation_sort = R"(<sort><key variable="citation-label"/></sort>)";
+  parts.layout_attrs = R"(prefix="[" suffix="]" delimiter="; ")";
+  parts.layout = R"(<text variable="citation-label"/>)";
+  parts.bibliography =
+      R"(<bibliography><sort><key variable="citation-label"/></sort><layout><text variable="citation-label" prefix="[" suffix="] "/><date variable="issued"><date-part name="year"/></date></layout></bibliography>)";
+  const auto style = make_style(parts);
+  ASSERT_NE(style, nullptr);
+  const csl::Entry one = work("one", "Doe", "J", "2020");
+  const csl::Entry same = work("same", "Doe", "K", "2020");
+  const csl::Entry two = entry("two", "book", {}, {{"author", {person("Doe", "J"), person("roe", "K")}}},
+                               {{"issued", "1999"}});
+  std::vector<csl::Name> five;
+  for (const char* family : {"Abe", "Bo", "Cy", "Di", "Ed"}) five.push_back(person(family, "X"));
+  const csl::Entry many = entry("many", "book", {}, {{"author", five}}, {{"issued", "2001"}});
+  const csl::Entry untitled = entry("untitled", "book", {{"title", "No Names"}});
+  const csl::Entry own = entry("own", "book", {{"citation-label", "Own"}});
+  const auto out = run(*style, {{item(one), item(two), item(many), item(same), item(untitled), item(own)}});
+  EXPECT_EQ(out.citations,
+            (std::vector<std::string>{"[ABC+01; Doe20a; Doe20b; DR99; NoN; Own]"}));
+  EXPECT_EQ(out.bibliography, (std::vector<std::string>{"[ABC+01] 2001", "[Doe20a] 2020", "[Doe20b] 2020",
+                                                        "[DR99] 1999", "[NoN]", "[Own]"}));
+}
+
 TEST(Items, HiddenItemsAreNumberedButNotShown) {
   const auto style = make_style(numeric());
   ASSERT_NE(style, nullptr);
