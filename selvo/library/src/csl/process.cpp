@@ -82,7 +82,8 @@ std::vector<std::vector<std::size_t>> ambiguous_groups(const StyleRun& run) {
   for (std::size_t i = 0; i < run.states.size(); ++i) by_text[cite_text(run, run.states[i])].push_back(i);
   std::vector<std::vector<std::size_t>> out;
   for (auto& [text, group] : by_text) {
-    if (group.size() > 1) out.push_back(std::move(group));
+    // Cites that render nothing are not told apart by anything added.
+    if (group.size() > 1 && !text.empty()) out.push_back(std::move(group));
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -196,6 +197,7 @@ StyleRun& run_for(Prepared& prepared, const Style* style, const std::string& loc
 
 void compute_positions(std::span<const CitationRequest> citations, Prepared& prepared) {
   std::map<std::size_t, std::size_t> last_note;
+  std::map<std::size_t, std::size_t> first_note;
   const std::vector<std::size_t>* previous_keys = nullptr;
   std::vector<std::vector<std::size_t>> keys(citations.size());
   std::vector<std::vector<bool>> locators(citations.size());
@@ -231,6 +233,8 @@ void compute_positions(std::span<const CitationRequest> citations, Prepared& pre
         keys[r].push_back(index);
         locators[r].push_back(item.locator);
         last_note[index] = note;
+        first_note.emplace(index, note);
+        state.first_note = first_note.at(index);
       }
       prepared.positions[r].push_back(std::move(state));
     }
@@ -248,6 +252,7 @@ ItemState state_for(const StyleRun& run, const Prepared& prepared, std::size_t r
   state.ibid = position.ibid;
   state.ibid_with_locator = position.ibid_with_locator;
   state.near_note = position.near_note;
+  state.first_note = position.first_note;
   return state;
 }
 
@@ -319,10 +324,12 @@ Elems render_cite(const StyleRun& run, const ItemState& state, bool suppress_aut
   return concat(std::move(result.fields));
 }
 
+// The layout's formatting covers its affixes and the delimiters between
+// cites as well as the cites.
 Elems layout_affixes(const Layout& layout, Elems content) {
   Decor decor = layout.decor;
   decor.display = Display::none;
-  return with_affixes(std::move(content), decor, Formatting{});
+  return with_affixes(std::move(content), decor, layout.decor.format.apply(Formatting{}));
 }
 
 Elems render_bibliography_entry(const StyleRun& run, const ItemState& state,
@@ -338,6 +345,52 @@ Elems render_bibliography_entry(const StyleRun& run, const ItemState& state,
   return content;
 }
 
+// Drops white space at the end of an entry (left by affixes of its last
+// group); returns whether text was met.
+bool trim_trailing_space(Elems& elems) {
+  for (auto it = elems.rbegin(); it != elems.rend(); ++it) {
+    if (auto* piece = std::get_if<TextPiece>(&it->value)) {
+      while (!piece->text.empty() && piece->text.back() == ' ') piece->text.pop_back();
+      if (!piece->text.empty()) return true;
+    } else if (auto* group = std::get_if<Group>(&it->value)) {
+      if (trim_trailing_space(group->children)) return true;
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Drops white space at the start of an entry (left by the prefix of an
+// element that follows an empty one); returns whether text was met.
+bool trim_leading_space(Elems& elems) {
+  for (OutputElem& elem : elems) {
+    if (auto* piece = std::get_if<TextPiece>(&elem.value)) {
+      piece->text.erase(0, piece->text.find_first_not_of(' ') == std::string::npos
+                               ? piece->text.size()
+                               : piece->text.find_first_not_of(' '));
+      if (!piece->text.empty()) return true;
+    } else if (auto* group = std::get_if<Group>(&elem.value)) {
+      if (trim_leading_space(group->children)) return true;
+    } else {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether the output shows a citation number (only such cites collapse
+// into number ranges).
+bool shows_number(const Elems& elems) {
+  for (const OutputElem& elem : elems) {
+    if (const auto* group = std::get_if<Group>(&elem.value)) {
+      if (group->mark && group->mark->kind == Mark::Kind::citation_number) return true;
+      if (shows_number(group->children)) return true;
+    }
+  }
+  return false;
+}
+
 // Whether a cite shows only its year suffix after the one before it: the
 // same year, both with suffixes, neither with a locator.
 bool suffix_follows(const RenderedCite& previous, const RenderedCite& cite) {
@@ -351,7 +404,7 @@ bool suffix_follows(const RenderedCite& previous, const RenderedCite& cite) {
 // The collapsed and joined cites of one citation.
 Elems join_cites(const StyleRun& run, std::vector<RenderedCite>& cites) {
   const Style& style = *run.style;
-  const Formatting none;
+  const Formatting none = style.citation.decor.format.apply(Formatting{});
   const std::string& delimiter = style.citation.delimiter;
   const std::string after_collapse = style.after_collapse_delimiter.value_or(delimiter);
   Elems out;
@@ -365,7 +418,8 @@ Elems join_cites(const StyleRun& run, std::vector<RenderedCite>& cites) {
     std::string next_delimiter = delimiter;
     while (i < cites.size()) {
       std::size_t j = i;
-      while (j + 1 < cites.size() && cites[j].state.citation_number && cites[j + 1].state.citation_number &&
+      while (j + 1 < cites.size() && shows_number(cites[j].full) && shows_number(cites[j + 1].full) &&
+             cites[j].state.citation_number && cites[j + 1].state.citation_number &&
              !cites[j].state.locator && !cites[j + 1].state.locator &&
              *cites[j + 1].state.citation_number == *cites[j].state.citation_number + 1) {
         ++j;
@@ -617,10 +671,10 @@ Output process_all(std::span<const CitationRequest> citations, const Bibliograph
     std::vector<Elems> fields = std::move(result.fields);
     const Layout& layout = main_style->bibliography;
     if (!layout.decor.prefix.empty() && !fields.empty()) {
-      fields.front().insert(fields.front().begin(), OutputElem{TextPiece{layout.decor.prefix, Formatting{}}});
+      fields.front().insert(fields.front().begin(), OutputElem{TextPiece{layout.decor.prefix, layout.decor.format.apply(Formatting{})}});
     }
     if (!layout.decor.suffix.empty() && !fields.empty()) {
-      fields.back().push_back(OutputElem{TextPiece{layout.decor.suffix, Formatting{}}});
+      fields.back().push_back(OutputElem{TextPiece{layout.decor.suffix, layout.decor.format.apply(Formatting{})}});
     }
     Elems all;
     std::vector<std::size_t> field_ends;
@@ -629,6 +683,8 @@ Output process_all(std::span<const CitationRequest> citations, const Bibliograph
       field_ends.push_back(all.size());
     }
     tidy_punctuation(all, punctuation_in_quote);
+    trim_trailing_space(all);
+    trim_leading_space(all);
     if (!main_style->second_field_align.empty() && field_ends.size() > 1) {
       Group first;
       first.children.assign(std::make_move_iterator(all.begin()),
@@ -636,6 +692,7 @@ Output process_all(std::span<const CitationRequest> citations, const Bibliograph
       item.first_field = OutputElem{std::move(first)};
       Elems rest(std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(field_ends[0])),
                  std::make_move_iterator(all.end()));
+      trim_leading_space(rest);
       item.content = marked(std::move(rest), position);
     } else {
       item.content = marked(std::move(all), position);

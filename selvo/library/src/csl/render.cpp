@@ -13,6 +13,7 @@
 
 #include "csl/text_case.hpp"
 #include "selvo/utils/link_scheme.hpp"
+#include "selvo/utils/utf8.hpp"
 
 namespace selvo::library::csl {
 namespace {
@@ -290,6 +291,16 @@ class ItemRenderer {
     if (n.decor.quotes) --quote_depth_;
     if (is_empty_output(content)) return {};
     if (n.kind != Node::Kind::names && n.kind != Node::Kind::date) decorate(content, n.decor, formatting);
+    if (n.kind == Node::Kind::text && content.size() == 1 && std::holds_alternative<Link>(content[0].value) &&
+        utils::is_web_address(n.decor.prefix)) {
+      // A prefix that spells out the address ("https://doi.org/") belongs
+      // to the link's text.
+      Link& link = std::get<Link>(content[0].value);
+      link.text.text = n.decor.prefix + link.text.text;
+      Decor decor = n.decor;
+      decor.prefix.clear();
+      return with_affixes(std::move(content), decor, outer);
+    }
     return with_affixes(std::move(content), n.decor, outer);
   }
 
@@ -371,6 +382,23 @@ class ItemRenderer {
       count(shown);
       if (!shown) return {};
       return {OutputElem{SupplementMarker{item_.position, f}}};
+    }
+    if (name == "first-reference-note-number") {
+      const bool known = item_.first_note > 0 && options_.mode == RenderMode::citation;
+      count(known);
+      if (!known) return {};
+      return text_elems(std::to_string(item_.first_note), f);
+    }
+    if (name == "citation-label") {
+      std::string label = citation_label(*item_.entry);
+      count(!label.empty());
+      // Without a year-suffix of its own, the style shows the suffix with
+      // the label that stands for the year.
+      if (!label.empty() && !style_.renders_year_suffix && !year_suffix_done_) {
+        label += item_.year_suffix;
+        year_suffix_done_ = true;
+      }
+      return text_elems(std::move(label), f);
     }
     if (name == "year-suffix") {
       count(!item_.year_suffix.empty());
@@ -476,6 +504,10 @@ class ItemRenderer {
       if (value == "locator") return item_.locator && options_.mode == RenderMode::citation;
       if (value == "citation-number") return item_.citation_number.has_value();
       if (value == "year-suffix") return !item_.year_suffix.empty();
+      if (value == "citation-label") return !citation_label(entry).empty();
+      if (value == "first-reference-note-number") {
+        return item_.first_note > 0 && options_.mode == RenderMode::citation;
+      }
       if (suppressed(value)) return false;
       return entry.text(value) != nullptr || entry.names(value) != nullptr || entry.date(value) != nullptr;
     }
@@ -731,6 +763,7 @@ class ItemRenderer {
     std::string_view rest = given;
     const std::string_view with_trimmed = trim(with);
     bool first_word = true;
+    bool previous_initialized = false;
     while (!rest.empty()) {
       const std::size_t space = rest.find(' ');
       const std::string_view word = rest.substr(0, space);
@@ -739,11 +772,16 @@ class ItemRenderer {
       const bool is_initial = word.size() <= 2 && (word.size() == 1 || word[1] == '.');
       if (!initialize && !is_initial) {
         if (!first_word) out += ' ';
+        while (out.size() >= 2 && out[out.size() - 1] == ' ' && out[out.size() - 2] == ' ') out.pop_back();
         out += word;
         first_word = false;
+        previous_initialized = false;
         continue;
       }
-      if (!first_word && !out.empty() && out.back() != ' ') out += ' ';
+      // Initials follow each other with the initialize-with text alone;
+      // after a word kept whole comes a space.
+      if (!first_word && !previous_initialized) out += ' ';
+      previous_initialized = true;
       // Each part of a hyphenated given name gives its own initial.
       std::string_view parts = word;
       bool first_part = true;
@@ -848,8 +886,10 @@ class ItemRenderer {
       return out;
     }
     std::vector<DatePartSpec> parts;
+    date_delimiter_ = n.delimiter;
     if (n.date_form == "text" || n.date_form == "numeric") {
       const std::optional<Node>& localized = n.date_form == "text" ? locale_.date_text : locale_.date_numeric;
+      if (localized && !n.has_delimiter) date_delimiter_ = localized->delimiter;
       if (localized) {
         for (const DatePartSpec& base : localized->date_parts) {
           const bool wanted = base.name == "year" || (base.name == "month" && n.date_parts_attr != "year") ||
@@ -929,16 +969,16 @@ class ItemRenderer {
   Elems date_side(const DateParts& d, std::uint8_t season, const std::vector<DatePartSpec>& parts,
                   std::size_t from, std::size_t to, bool drop_prefix, bool drop_suffix, const Formatting& f,
                   bool suffix_year) {
-    Elems out;
+    std::vector<Elems> out;
     for (std::size_t i = from; i < to; ++i) {
       Elems part = date_part(d, season, parts[i], f, suffix_year && parts[i].name == "year");
       if (part.empty()) continue;
       Decor decor = parts[i].decor;
       if (i == from && drop_prefix) decor.prefix.clear();
       if (i + 1 == to && drop_suffix) decor.suffix.clear();
-      append(out, with_affixes(std::move(part), decor, f));
+      out.push_back(with_affixes(std::move(part), decor, f));
     }
-    return out;
+    return join(std::move(out), date_delimiter_, f);
   }
 
   Elems date_parts(const Date& value, const std::vector<DatePartSpec>& parts, const Formatting& f,
@@ -963,12 +1003,14 @@ class ItemRenderer {
       if (parts[i].name == differing && parts[i].range_delimiter) delimiter = *parts[i].range_delimiter;
     }
     if (first >= last) return date_side(a, value.season, parts, 0, parts.size(), false, false, f, suffix);
-    Elems out = date_side(a, value.season, parts, 0, first, false, false, f, false);
-    append(out, date_side(a, value.season, parts, first, last, false, true, f, false));
-    append(out, text_elems(delimiter, f));
-    append(out, date_side(b, value.season, parts, first, last, true, false, f, suffix));
-    append(out, date_side(a, value.season, parts, last, parts.size(), false, false, f, suffix));
-    return out;
+    Elems range = date_side(a, value.season, parts, first, last, false, true, f, false);
+    append(range, text_elems(delimiter, f));
+    append(range, date_side(b, value.season, parts, first, last, true, false, f, suffix));
+    std::vector<Elems> segments;
+    segments.push_back(date_side(a, value.season, parts, 0, first, false, false, f, false));
+    segments.push_back(std::move(range));
+    segments.push_back(date_side(a, value.season, parts, last, parts.size(), false, false, f, suffix));
+    return join(std::move(segments), date_delimiter_, f);
   }
 
   void set_shape(const Node* shape) { current_shape_ = shape; }
@@ -990,6 +1032,7 @@ class ItemRenderer {
   Elems author_;
   std::vector<Name> author_names_;
   const Node* current_shape_ = nullptr;
+  std::string date_delimiter_;
   Node empty_;
 };
 
@@ -1020,6 +1063,43 @@ Elems join(std::vector<Elems> parts, const std::string& delimiter, const Formatt
     for (OutputElem& elem : part) out.push_back(std::move(elem));
   }
   return out;
+}
+
+std::string citation_label(const Entry& entry) {
+  if (const std::string* own = entry.text("citation-label")) return *own;
+  auto letters = [](std::string_view text, std::size_t count) {
+    std::string out;
+    std::size_t at = 0;
+    std::size_t taken = 0;
+    while (at < text.size() && taken < count) {
+      const std::size_t start = at;
+      const char32_t c = utils::utf8::next(text, at);
+      if (c == ' ') continue;
+      out.append(text.substr(start, at - start));
+      ++taken;
+    }
+    return out;
+  };
+  const std::vector<Name>* names = entry.names("author");
+  if (names == nullptr) names = entry.names("editor");
+  std::string label;
+  if (names != nullptr && names->size() == 1) {
+    label = letters(names->front().family, 3);
+  } else if (names != nullptr) {
+    for (std::size_t i = 0; i < names->size() && i < 4; ++i) {
+      if (names->size() > 4 && i == 3) {
+        label += '+';
+        break;
+      }
+      label += first_character_upper(letters((*names)[i].family, 1));
+    }
+  } else if (const std::string* title = entry.text("title")) {
+    label = letters(*title, 3);
+  }
+  if (const Date* issued = entry.date("issued"); issued != nullptr && issued->literal.empty()) {
+    label += fmt::format("{:02}", std::abs(issued->start.year) % 100);
+  }
+  return label;
 }
 
 std::string plain_text(const Elems& elems) {
@@ -1087,6 +1167,7 @@ std::string sort_value(const Style& style, const Locale& locale, const SortKey& 
     for (const Elems& field : result.fields) out += plain_text(field);
     return fold_case(out);
   }
+  if (key.variable == "citation-label") return fold_case(citation_label(entry));
   const std::string* text = entry.text(key.variable);
   if (text == nullptr) return {};
   if (const auto number = parse_int(trim(*text))) return fmt::format("{:09}", *number);
@@ -1120,10 +1201,16 @@ void tidy_punctuation(Elems& elems, bool punctuation_in_quote) {
   };
   gather(elems);
   static constexpr std::string_view kCloseQuotes[] = {"\u201d", "\u2019"};
-  for (std::size_t i = 0; i + 1 < texts.size(); ++i) {
-    std::string* before = texts[i];
-    std::string* after = texts[i + 1];
-    if (before == nullptr || after == nullptr || before->empty() || after->empty()) continue;
+  // `before` is the last piece with text, so that a piece emptied here
+  // does not hide doubled punctuation around it.
+  std::string* before = nullptr;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    std::string* after = texts[i];
+    if (after == nullptr || before == nullptr || before->empty()) {
+      before = after;
+      continue;
+    }
+    if (after->empty()) continue;
     // Punctuation moves inside a closing quote when the locale says so.
     for (std::string_view quote : kCloseQuotes) {
       if (punctuation_in_quote && before->size() >= quote.size() &&
@@ -1138,6 +1225,16 @@ void tidy_punctuation(Elems& elems, bool punctuation_in_quote) {
       }
     }
     if (after->empty()) continue;
+    // No space before a period, comma, semicolon or colon.
+    const char first = (*after)[0];
+    if (first == '.' || first == ',' || first == ';' || first == ':') {
+      while (!before->empty() && before->back() == ' ') before->pop_back();
+      // A comma, semicolon or colon left before a period gives way to it.
+      if (first == '.' && !before->empty() &&
+          (before->back() == ',' || before->back() == ';' || before->back() == ':')) {
+        before->pop_back();
+      }
+    }
     // The end of `before`, looking through closing quotes.
     std::size_t end = before->size();
     for (bool moved = true; moved;) {
@@ -1149,14 +1246,14 @@ void tidy_punctuation(Elems& elems, bool punctuation_in_quote) {
         }
       }
     }
-    if (end == 0) continue;
-    const char last = (*before)[end - 1];
+    const char last = end > 0 ? (*before)[end - 1] : ' ';
     const char next = (*after)[0];
     const bool drop = (next == '.' && (last == '.' || last == '?' || last == '!')) ||
                       ((next == ',' || next == ';' || next == ':') && last == next);
     if (drop) after->erase(0, 1);
     // A space after a space is one space.
     if (!after->empty() && (*after)[0] == ' ' && before->back() == ' ') after->erase(0, 1);
+    if (!after->empty()) before = after;
   }
 }
 

@@ -33,6 +33,9 @@ struct ItemState {
   bool ibid = false;
   bool ibid_with_locator = false;
   bool near_note = false;
+  // The note (request, counted from 1) that first cited the entry; 0 when
+  // unknown.
+  std::size_t first_note = 0;
   std::optional<std::size_t> citation_number;
   std::string year_suffix;
   bool disambiguate = false;
@@ -90,6 +93,13 @@ std::string sort_value(const Style& style, const Locale& locale, const SortKey& 
 // The year-only rendering of an item: the year of its issued date with its
 // suffix, else the locale's "no date".
 Elems render_year(const Locale& locale, const ItemState& item);
+
+// The entry's citation label: its own, or one made of the authors' (else
+// editors') family names and the last two digits of the year: the first
+// three letters of a single name ("Doe20"), the initials of two to four
+// ("DRP20"), the first three initials and "+" for more ("DRP+20"); the
+// title's first letters stand in without names.
+std::string citation_label(const Entry& entry);
 
 // Concatenated text of the output, depth first.
 std::string plain_text(const Elems& elems);

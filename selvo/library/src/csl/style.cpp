@@ -373,6 +373,8 @@ Locale read_locale(const pugi::xml_node& node) {
     Node compiled;
     compiled.kind = Node::Kind::date;
     compiled.decor = read_decor(date);
+    compiled.delimiter = attr_of(date, "delimiter");
+    compiled.has_delimiter = has_attr(date, "delimiter");
     for (pugi::xml_node part : date.children("date-part")) {
       DatePartSpec spec;
       spec.name = attr_of(part, "name");

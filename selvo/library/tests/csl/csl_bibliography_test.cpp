@@ -76,7 +76,8 @@ TEST(Bibliography, FirstFieldMarksAndIndent) {
   ASSERT_EQ(first.content.size(), 1u);
   const auto& content = std::get<csl::Group>(first.content[0].value);
   EXPECT_EQ(content.mark, (csl::Mark{csl::Mark::Kind::entry, 0}));
-  EXPECT_EQ(csl::to_tagged_text(first.content), " <i>A</i>.");
+  // White space between the fields belongs to neither.
+  EXPECT_EQ(csl::to_tagged_text(first.content), "<i>A</i>.");
 }
 
 TEST(Bibliography, NoBibliographyElement) {
@@ -116,6 +117,17 @@ INSTANTIATE_TEST_SUITE_P(
                       LinkCase{"URL", "javascript:alert(1)", "at javascript:alert(1)"},
                       LinkCase{"URL", "file:///etc/passwd", "at file:///etc/passwd"},
                       LinkCase{"DOI", "10.1000/182", R"(at <a href="https://doi.org/10.1000/182">10.1000/182</a>)"}));
+
+TEST(Bibliography, AddressPrefixJoinsTheLinkAndTrailingSpaceGoes) {
+  const auto style = make_style(with_bibliography(
+      R"(<bibliography><layout><group suffix=". "><text variable="title"/></group><text variable="DOI" prefix="https://doi.org/"/><group suffix=". "><text variable="ISBN"/></group></layout></bibliography>)"));
+  ASSERT_NE(style, nullptr);
+  const csl::Entry a = entry("a", "book", {{"title", "A"}, {"DOI", "10.1/x"}});
+  EXPECT_EQ(run(*style, {{item(a)}}).bibliography,
+            (std::vector<std::string>{R"(A. <a href="https://doi.org/10.1/x">https://doi.org/10.1/x</a>)"}));
+  const csl::Entry b = entry("b", "book", {{"title", "B"}});
+  EXPECT_EQ(run(*style, {{item(b)}}).bibliography, (std::vector<std::string>{"B."}));
+}
 
 TEST(Bibliography, MathMarkupInEntryText) {
   const auto style = make_style(

@@ -53,7 +53,7 @@ TEST(Numbers, FollowFirstCitation) {
   const auto out = run(*style, {{item(b)}, {item(a), item(c)}, {item(b)}});
   ASSERT_EQ(out.error, "");
   EXPECT_EQ(out.citations, (std::vector<std::string>{"[1]", "[2], [3]", "[1]"}));
-  EXPECT_EQ(out.bibliography, (std::vector<std::string>{"[1]\t B", "[2]\t A", "[3]\t C"}));
+  EXPECT_EQ(out.bibliography, (std::vector<std::string>{"[1]\tB", "[2]\tA", "[3]\tC"}));
 }
 
 TEST(Numbers, StartAfterTheOffset) {
@@ -94,6 +94,18 @@ TEST(Collapse, CitationNumberRanges) {
   EXPECT_EQ(out.citations[1], "[1], [2], [4]");
   EXPECT_EQ(out.citations[2], "[1], [2, {supplement 1}], [3]");
   EXPECT_EQ(out.citations[3], "[1]–[3], [5]");
+}
+
+TEST(Collapse, LayoutFormattingCoversDelimiters) {
+  StyleParts parts = numeric();
+  parts.layout_attrs = R"(delimiter="," vertical-align="sup")";
+  parts.layout = R"(<text variable="citation-number"/>)";
+  const auto style = make_style(parts);
+  ASSERT_NE(style, nullptr);
+  std::vector<csl::Entry> entries;
+  for (const char* key : {"a", "b", "c", "d"}) entries.push_back(work(key, "Doe", "J", "2020", key));
+  const auto out = run(*style, {{item(entries[0]), item(entries[1]), item(entries[2])}, {item(entries[0]), item(entries[3])}});
+  EXPECT_EQ(out.citations, (std::vector<std::string>{"<sup>1–3</sup>", "<sup>1,4</sup>"}));
 }
 
 TEST(Collapse, YearsOfOneAuthor) {
@@ -282,6 +294,45 @@ TEST(Positions, NoteStyleSequence) {
                                       "near A", "full C", "Ibid.", "Ibid.", "Ibid.", "Ibid.", "Ibid.", "later A"}));
 }
 
+TEST(Positions, FirstReferenceNoteNumber) {
+  StyleParts parts;
+  parts.style_attrs = R"(class="note")";
+  parts.layout = R"(<choose><if position="subsequent"><text variable="first-reference-note-number" prefix="see n. "/></if><else><text variable="title"/></else></choose>)";
+  const auto style = make_style(parts);
+  ASSERT_NE(style, nullptr);
+  const csl::Entry a = entry("a", "book", {{"title", "A"}});
+  const csl::Entry b = entry("b", "book", {{"title", "B"}});
+  const auto out = run(*style, {{item(b)}, {item(a)}, {item(b)}, {item(a)}});
+  EXPECT_EQ(out.citations, (std::vector<std::string>{"B", "A", "see n. 1", "see n. 2"}));
+}
+
+TEST(Labels, MadeFromNamesAndYearWithSuffixes) {
+  StyleParts parts;
+  // Collapsing by number leaves cites that show no number alone.
+  parts.citation_attrs = R"(disambiguate-add-year-suffix="true" collapse="citation-number")";
+  parts.citation_sort = R"(<sort><key variable="citation-label"/></sort>)";
+  parts.layout_attrs = R"(prefix="[" suffix="]" delimiter="; ")";
+  parts.layout = R"(<text variable="citation-label"/>)";
+  parts.bibliography =
+      R"(<bibliography><sort><key variable="citation-label"/></sort><layout><text variable="citation-label" prefix="[" suffix="] "/><date variable="issued"><date-part name="year"/></date></layout></bibliography>)";
+  const auto style = make_style(parts);
+  ASSERT_NE(style, nullptr);
+  const csl::Entry one = work("one", "Doe", "J", "2020");
+  const csl::Entry same = work("same", "Doe", "K", "2020");
+  const csl::Entry two = entry("two", "book", {}, {{"author", {person("Doe", "J"), person("roe", "K")}}},
+                               {{"issued", "1999"}});
+  std::vector<csl::Name> five;
+  for (const char* family : {"Abe", "Bo", "Cy", "Di", "Ed"}) five.push_back(person(family, "X"));
+  const csl::Entry many = entry("many", "book", {}, {{"author", five}}, {{"issued", "2001"}});
+  const csl::Entry untitled = entry("untitled", "book", {{"title", "No Names"}});
+  const csl::Entry own = entry("own", "book", {{"citation-label", "Own"}});
+  const auto out = run(*style, {{item(one), item(two), item(many), item(same), item(untitled), item(own)}});
+  EXPECT_EQ(out.citations,
+            (std::vector<std::string>{"[ABC+01; Doe20a; Doe20b; DR99; NoN; Own]"}));
+  EXPECT_EQ(out.bibliography, (std::vector<std::string>{"[ABC+01] 2001", "[Doe20a] 2020", "[Doe20b] 2020",
+                                                        "[DR99] 1999", "[NoN]", "[Own]"}));
+}
+
 TEST(Items, HiddenItemsAreNumberedButNotShown) {
   const auto style = make_style(numeric());
   ASSERT_NE(style, nullptr);
@@ -291,7 +342,7 @@ TEST(Items, HiddenItemsAreNumberedButNotShown) {
   hidden.hidden = true;
   const auto out = run(*style, {{hidden}, {item(b)}, {hidden}});
   EXPECT_EQ(out.citations, (std::vector<std::string>{"", "[2]", ""}));
-  EXPECT_EQ(out.bibliography, (std::vector<std::string>{"[1]\t A", "[2]\t B"}));
+  EXPECT_EQ(out.bibliography, (std::vector<std::string>{"[1]\tA", "[2]\tB"}));
 }
 
 TEST(Items, Purposes) {

@@ -108,6 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
              authors(3), "1"},
         Case{"initials", R"(<names variable="author"><name initialize-with=". "/></names>)", authors(3),
              "J. Doe, J. Roe, E. A. Poe"},
+        Case{"initials_empty", R"(<names variable="author"><name initialize-with="" name-as-sort-order="all" sort-separator=" "/></names>)",
+             authors(3), "Doe J, Roe J, Poe EA"},
         Case{"initials_no_space", R"(<names variable="author"><name initialize-with="."/></names>)",
              {person("Sartre", "Jean-Paul")}, "J.-P. Sartre"},
         Case{"initials_hyphen_spaced", R"(<names variable="author"><name initialize-with=". "/></names>)",
