@@ -28,7 +28,6 @@
 #include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/routines.hpp"
 #include "selvo/utils/link_scheme.hpp"
-#include "selvo/utils/utf8.hpp"
 
 namespace selvo::library {
 namespace {
@@ -47,15 +46,6 @@ const Content& csl_script_glue() {
   return kGlue;
 }
 
-std::string_view csl_trim_start(std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t next = start;
-    if (!detail::is_white_space(utils::utf8::next(text, next))) break;
-    start = next;
-  }
-  return text.substr(start);
-}
 
 // Markup is math of the entry's own text; what fails to evaluate is shown
 // as it was written, and nothing the evaluation says reaches the document.
@@ -163,7 +153,7 @@ utils::MessageResult<Content> display_csl_elem(const CslRenderer& renderer, cons
 }
 
 Content display_csl_text(Span span, const csl::TextPiece& piece, bool trim) {
-  const std::string_view text = trim ? csl_trim_start(piece.text) : std::string_view(piece.text);
+  const std::string_view text = detail::trim_white_space(piece.text, trim, false);
   return csl_formatting(Content::pack(text::TextElem{Str(text)}).spanned(span), piece.formatting);
 }
 
