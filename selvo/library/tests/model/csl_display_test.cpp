@@ -25,6 +25,7 @@
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/model/csl_display.hpp"
+#include "upper_math.hpp"
 
 namespace selvo::library {
 namespace csl_display_test {
@@ -310,20 +311,6 @@ TEST(CslDisplay, TheFirstErrorEndsTheDisplay) {
                    .has_value());
 }
 
-// Evaluates "$x$"-like markup as the text it was given in upper case, and
-// fails for text with a "!".
-DiagResult<Value> fake_math(const RoutineTable&, Tracked<World>, TrackedMut<Sink> sink, Tracked<Route>,
-                            Tracked<Introspector>, const Context&, std::string_view text, Span span, EvalMode mode,
-                            const Scope&) {
-  sink.warn(SourceDiagnostic::warning(span, SharedString("a warning")));
-  if (mode != EvalMode::Math || text.find('!') != std::string_view::npos) {
-    return utils::unexpected(error_at_span(span, SharedString("bad math")));
-  }
-  std::string upper(text);
-  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return Value::from_str(Str(upper));
-}
-
 TEST(CslDisplay, Markup) {
   struct Case {
     const char* text;
@@ -337,7 +324,7 @@ TEST(CslDisplay, Markup) {
   };
   for (const Case& c : cases) {
     Rendering r;
-    if (c.routine) r.t.routines.eval_string = &fake_math;
+    if (c.routine) r.t.routines.eval_string = &testing::upper_math;
     auto shown = display_csl_children(r.renderer, std::vector<OutputElem>{markup(c.text)}, nullptr, false);
     ASSERT_TRUE(shown.has_value());
     EXPECT_EQ(shape(*shown, true), c.shape) << c.text;

@@ -23,6 +23,7 @@
 #include "selvo/library/foundations/bytes.hpp"
 #include "selvo/library/introspection/introspection.hpp"
 #include "selvo/library/model/works.hpp"
+#include "upper_math.hpp"
 
 namespace selvo::library {
 namespace works_test {
@@ -375,14 +376,6 @@ TEST(Works, NoteStylesMakeFootnotes) {
   }
 }
 
-// Evaluates math markup as its text in upper case.
-DiagResult<Value> upper_math(const RoutineTable&, Tracked<World>, TrackedMut<Sink>, Tracked<Route>, Tracked<Introspector>,
-                             const Context&, std::string_view text, Span, EvalMode, const Scope&) {
-  std::string upper(text);
-  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return Value::from_str(Str(upper));
-}
-
 TEST(Works, WhatReachesTheProcessorAndComesBack) {
   struct Probe {
     const char* name;
@@ -406,7 +399,7 @@ TEST(Works, WhatReachesTheProcessorAndComesBack) {
     doc.bib(bibliography(c.works, 50, c.bibliography)).group({cite(key, 11, c.citation)});
     Generated g{std::move(doc), nullptr, nullptr};
     g.t = std::make_unique<IntrospectionEngine>(g.doc.finish());
-    g.t->routines.eval_string = &upper_math;
+    g.t->routines.eval_string = &testing::upper_math;
     auto works = Works::generate(g.t->engine, span(99));
     ASSERT_TRUE(works.has_value()) << c.name;
     const std::string cited = citation_text(**works, g.doc.groups[0]);
