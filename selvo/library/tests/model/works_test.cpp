@@ -20,9 +20,11 @@
 #include "selvo/library/elements/model/direct_link_elem.hpp"
 #include "selvo/library/elements/model/footnote_elem.hpp"
 #include "selvo/library/elements/text/space_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/bytes.hpp"
 #include "selvo/library/introspection/introspection.hpp"
 #include "selvo/library/model/works.hpp"
+#include "selvo/library/text/lang.hpp"
 #include "upper_math.hpp"
 
 namespace selvo::library {
@@ -459,6 +461,43 @@ TEST(Works, LinksBetweenCitationsAndEntries) {
   EXPECT_EQ(cited(2), (*first)->entries[1].location);
   EXPECT_EQ(cited(3), (*second)->entries[0].location);
   EXPECT_NE(cited(0), cited(3));
+}
+
+// The element synthesised in text of the language, as realization does.
+Content in_language(Content element, std::string_view lang) {
+  const Synthesize* synthesis = element.elem().capability<Synthesize>();
+  if (synthesis == nullptr || synthesis->synthesize == nullptr) return element;
+  Styles styles;
+  text::TextElem::set_lang(styles, *Lang::from_code(lang));
+  testing::TestEngine t;
+  EXPECT_TRUE(synthesis->synthesize(element, t.engine, StyleChain(styles)).has_value());
+  return element;
+}
+
+TEST(Works, LocalesFromTheTextLanguage) {
+  // Synthesis records the language the elements stand in; without it every
+  // element reads as English.
+  const Synthesize* synthesis = CiteElem::elem().capability<Synthesize>();
+  if (synthesis == nullptr || synthesis->synthesize == nullptr) return;
+  struct Locales {
+    const char* bibliography;
+    const char* citation;
+    const char* reference;
+  };
+  const Locales cases[] = {
+      {"en", "en", "R. Roe, \u201cAn Article,\u201d Journal, 2019."},
+      {"de", "en", "R. Roe, \u201eAn Article\u201c, Journal, 2019."},
+  };
+  for (const Locales& c : cases) {
+    Generated g = generate(Document()
+                               .bib(in_language(bibliography(kWorks, 50), c.bibliography))
+                               .group({in_language(cite("roe", 11), c.citation)}));
+    ASSERT_NE(g.works, nullptr);
+    auto shown = g.works->bibliography(*g.doc.bibliographies[0].location(), span(50));
+    ASSERT_TRUE(shown.has_value());
+    ASSERT_EQ((*shown)->entries.size(), 1u);
+    EXPECT_EQ(text_of((*shown)->entries[0].reference), c.reference) << c.bibliography;
+  }
 }
 
 TEST(Works, NotLocated) {
