@@ -51,6 +51,11 @@ const Bibliography* assignment_decoded_entries(const E& fields) {
 
 }  // namespace
 
+CslStyleField bibliography_style(const Content& bibliography) {
+  const auto& style = (*bibliography.to_packed<BibliographyElem>())->style;
+  return style.is_set() ? style.get() : default_bibliography_style();
+}
+
 const Bibliography* loaded_bibliography(const Content& bibliography) {
   const auto* packed = bibliography.to_packed<BibliographyElem>();
   return packed != nullptr ? assignment_decoded_entries(**packed) : nullptr;
@@ -67,8 +72,7 @@ bool assignment_holds_key(const PreparedBibliography& bibliography, Label key) {
 CslStyleField assignment_subgroup_style(const Content& first_citation, const PreparedBibliography& bibliography) {
   const auto& own = (*first_citation.to_packed<CiteElem>())->style;
   if (own.is_set() && !own.get().is_auto()) return *own.get().custom();
-  const auto& fallback = (*bibliography.elem.to_packed<BibliographyElem>())->style;
-  return fallback.is_set() ? fallback.get() : default_bibliography_style();
+  return bibliography_style(bibliography.elem);
 }
 
 SourceDiagnostic assignment_failure(const Content& citation, Label key,
@@ -167,6 +171,7 @@ CollectedBibliographies collect_bibliographies(Engine& engine, std::span<const C
   CollectedBibliographies out;
   for (const Content& element : elements) {
     if (!element.is<BibliographyElem>()) continue;
+    if (!element.location()) utils::fault("a bibliography without a location");
     const std::size_t index = out.bibliographies.size();
     std::optional<Selector> target = assigned_target_of(element);
     out.bibliographies.push_back(

@@ -75,6 +75,9 @@ struct CollectedBibliographies {
   CiteTargetTable targets;
 };
 
+// A bibliography element's style: its own, else the default one.
+CslStyleField bibliography_style(const Content& bibliography);
+
 // The entries a bibliography element loaded; null for other content.
 const Bibliography* loaded_bibliography(const Content& bibliography);
 

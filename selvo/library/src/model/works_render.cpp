@@ -22,6 +22,7 @@
 #include "selvo/library/model/bibliography.hpp"
 #include "selvo/library/model/csl_display.hpp"
 #include "selvo/library/text/lang.hpp"
+#include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
 
@@ -58,10 +59,6 @@ std::string works_locale_code(const E& fields) {
 }
 
 const csl::Style& works_csl_style(const CslStyleField& style) { return style.derived.style(); }
-
-CslStyleField works_bibliography_style(const BibliographyElem& bibliography) {
-  return bibliography.style.is_set() ? bibliography.style.get() : default_bibliography_style();
-}
 
 // The form a citation was given; unset reads as normal.
 std::optional<CitationForm> works_citation_form(const CiteElem& citation) {
@@ -140,7 +137,7 @@ using WorksEntryLocations = std::unordered_map<WorksEntryKey, Location, WorksEnt
 WorksOutput works_render_bibliography(const PreparedBibliography& prepared,
                              std::map<std::optional<std::string>, std::size_t>& group_counts) {
   const BibliographyElem& bibliography = **prepared.elem.to_packed<BibliographyElem>();
-  const CslStyleField style = works_bibliography_style(bibliography);
+  const CslStyleField style = bibliography_style(prepared.elem);
   const std::string locale = works_locale_code(bibliography);
   std::vector<csl::CitationRequest> requests;
   for (const CiteSubgroup& subgroup : prepared.subgroups) {
@@ -184,7 +181,7 @@ DiagResult<RenderedBibliography> works_display_bibliography(Engine& engine, cons
   if (!rendered) return utils::unexpected(error_at_span(elem.span(), rendered.error()));
   const Location location = *elem.location();
   if (!rendered->bibliography) {
-    const CslStyleField style = works_bibliography_style(**elem.to_packed<BibliographyElem>());
+    const CslStyleField style = bibliography_style(elem);
     if (const CslSource::Named* named = style.source.as_named()) {
       return utils::unexpected(error_at_span(
           elem.span(), SharedString(fmt::format("CSL style \"{}\" is not suitable for bibliographies",
@@ -271,6 +268,7 @@ DiagResult<Content> works_display_subgroup(Engine& engine, std::size_t index,
         return found->second;
       },
       &warnings};
+  if (position >= output.citations.size()) utils::fault("the citation processor left out a citation");
   auto shown = display_csl_children(renderer, output.citations[position], nullptr, true);
   if (!shown) return utils::unexpected(error_at_span(span, shown.error()));
   Content content = std::move(shown).value();
