@@ -515,6 +515,14 @@ class ItemRenderer {
     return level;
   }
 
+  // The text up to the separator; `rest` moves past it.
+  static std::string_view take_token(std::string_view& rest, char separator) {
+    const std::size_t at = rest.find(separator);
+    const std::string_view token = rest.substr(0, at);
+    rest = at == std::string_view::npos ? std::string_view() : rest.substr(at + 1);
+    return token;
+  }
+
   std::string initials(std::string_view given, const std::string& with, bool initialize) const {
     std::string out;
     std::string_view rest = given;
@@ -522,9 +530,7 @@ class ItemRenderer {
     bool first_word = true;
     bool previous_initialized = false;
     while (!rest.empty()) {
-      const std::size_t space = rest.find(' ');
-      const std::string_view word = rest.substr(0, space);
-      rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+      const std::string_view word = take_token(rest, ' ');
       if (word.empty()) continue;
       const bool is_initial = word.size() <= 2 && (word.size() == 1 || word[1] == '.');
       if (!initialize && !is_initial) {
@@ -543,9 +549,7 @@ class ItemRenderer {
       std::string_view parts = word;
       bool first_part = true;
       while (!parts.empty()) {
-        const std::size_t hyphen = parts.find('-');
-        const std::string_view part = parts.substr(0, hyphen);
-        parts = hyphen == std::string_view::npos ? std::string_view() : parts.substr(hyphen + 1);
+        const std::string_view part = take_token(parts, '-');
         if (part.empty()) continue;
         if (!first_part) {
           while (!out.empty() && out.back() == ' ') out.pop_back();
