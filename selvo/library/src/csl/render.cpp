@@ -169,6 +169,15 @@ class ItemRenderer {
       if (value == nullptr && name == "title") value = variable_text("shortTitle");
     }
     if (value == nullptr) value = variable_text(name);
+    std::string derived;
+    if (value == nullptr && name == "page-first") {
+      // The first page of the page range when the entry gives no first page.
+      if (const std::string* pages = variable_text("page")) {
+        const std::size_t end = std::min(pages->find_first_of("-,"), pages->find("\u2013"));
+        derived = std::string(trim_blanks(std::string_view(*pages).substr(0, end)));
+        if (!derived.empty()) value = &derived;
+      }
+    }
     count(value != nullptr);
     if (value == nullptr) return {};
     if (name == "URL" || name == "DOI") {
@@ -474,7 +483,7 @@ class ItemRenderer {
       if (use_last) {
         append(out, text_elems(delimiter + "\u2026 ", f));
         append(out, rendered(list.size() - 1));
-      } else if (truncated) {
+      } else if (truncated && options_.mode != RenderMode::sort) {
         const std::string et_al = lookup_term(locale_, shape.et_al_term, TermForm::long_, false).value_or("");
         if (!et_al.empty()) {
           const bool delimit = delimiter_before(o.delimiter_precedes_et_al.value_or("contextual"),
