@@ -11,6 +11,10 @@
 namespace selvo::library::csl {
 namespace {
 
+// Names are added one at a time to tell cites apart, at most this many:
+// each step renders every cite of the ambiguous group again.
+constexpr std::size_t kMaxAddedNames = 32;
+
 struct SortValue {
   std::vector<std::string> keys;
 };
@@ -53,11 +57,19 @@ void global_name_levels(StyleRun& run) {
       if (primary) break;
     }
   }
-  for (const Name* a : names) {
-    for (const Name* b : names) {
-      if (a->family != b->family || a->given == b->given || a->literal || b->literal) continue;
-      int level = initial_of(a->given) != initial_of(b->given) || initials_only ? 1 : 2;
-      int& slot = run.name_levels[{a->family, a->given}];
+  // By family name, the distinct given names and how many of them share
+  // each initial: a name whose initial is shared needs its full given name.
+  std::map<std::string, std::map<std::string, std::string>> givens;  // family -> given -> initial
+  for (const Name* name : names) {
+    if (!name->literal) givens[name->family].emplace(name->given, initial_of(name->given));
+  }
+  for (const auto& [family, by_given] : givens) {
+    if (by_given.size() < 2) continue;
+    std::map<std::string, std::size_t> initials;
+    for (const auto& [given, initial] : by_given) ++initials[initial];
+    for (const auto& [given, initial] : by_given) {
+      const int level = initials_only || initials[initial] == 1 ? 1 : 2;
+      int& slot = run.name_levels[{family, given}];
       slot = std::max(slot, level);
     }
   }
@@ -99,6 +111,7 @@ void disambiguate(StyleRun& run, const std::vector<std::size_t>& bibliography_or
       for (std::size_t i : group) {
         for (const auto& [variable, list] : run.states[i].entry->name_lists()) most = std::max(most, list.size());
       }
+      most = std::min(most, kMaxAddedNames);
       for (std::size_t step = 1; step <= most; ++step) {
         for (std::size_t i : group) run.states[i].add_names = static_cast<int>(step);
         std::set<std::string> texts;

@@ -266,6 +266,26 @@ TEST(Disambiguation, GivennameRules) {
   }
 }
 
+TEST(Disambiguation, ManyNamesOfOneFamily) {
+  StyleParts parts = author_date();
+  parts.citation_attrs = R"(disambiguate-add-givenname="true" givenname-disambiguation-rule="all-names")";
+  const auto style = make_style(parts);
+  ASSERT_NE(style, nullptr);
+  // Twenty thousand names of one family with given names of one initial:
+  // comparing every name with every other would take minutes.
+  std::vector<csl::Entry> entries;
+  for (int e = 0; e < 200; ++e) {
+    std::vector<csl::Name> names;
+    for (int n = 0; n < 100; ++n) names.push_back(person("Doe", "G" + std::to_string(e * 100 + n)));
+    entries.push_back(entry("e" + std::to_string(e), "book", {}, {{"author", names}}, {{"issued", "2020"}}));
+  }
+  std::vector<csl::CitationItem> items;
+  for (const csl::Entry& e : entries) items.push_back(item(e));
+  const auto out = run(*style, {{item(entries[0])}, items});
+  ASSERT_EQ(out.error, "");
+  EXPECT_EQ(out.citations.at(0), "(G0 Doe et al. 2020)");
+}
+
 TEST(Positions, NoteStyleSequence) {
   StyleParts parts;
   parts.style_attrs = R"(class="note")";
