@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
+
+#include <unicode/ucol.h>
 
 #include "csl/passes.hpp"
 #include "csl/text_case.hpp"
@@ -86,6 +89,22 @@ std::vector<std::size_t> sorted_order(const StyleRun& run, const std::vector<Sor
       values[i].keys.push_back(sort_value(*run.style, run.locale, key, run.states[i], &run.states));
     }
   }
+  // Text compares by the collation of the locale; numbers and dates are
+  // padded digits, which collate in numeric order.
+  std::string language = run.language;
+  std::replace(language.begin(), language.end(), '-', '_');
+  UErrorCode status = U_ZERO_ERROR;
+  const std::unique_ptr<UCollator, decltype(&ucol_close)> collator(ucol_open(language.c_str(), &status),
+                                                                    &ucol_close);
+  auto less = [&](const std::string& x, const std::string& y) {
+    if (collator && U_SUCCESS(status)) {
+      UErrorCode error = U_ZERO_ERROR;
+      const UCollationResult order = ucol_strcollUTF8(collator.get(), x.data(), static_cast<int32_t>(x.size()),
+                                                        y.data(), static_cast<int32_t>(y.size()), &error);
+      if (U_SUCCESS(error) && order != UCOL_EQUAL) return order == UCOL_LESS;
+    }
+    return x < y;
+  };
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     for (std::size_t k = 0; k < keys.size(); ++k) {
       const std::string& x = values[a].keys[k];
@@ -93,7 +112,7 @@ std::vector<std::size_t> sorted_order(const StyleRun& run, const std::vector<Sor
       if (x == y) continue;
       if (x.empty()) return false;
       if (y.empty()) return true;
-      return keys[k].descending ? y < x : x < y;
+      return keys[k].descending ? less(y, x) : less(x, y);
     }
     return false;
   });

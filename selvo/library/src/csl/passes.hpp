@@ -17,6 +17,8 @@ struct StyleRun {
   Locale locale;
   std::vector<ItemState> states;  // per cited entry
   NameLevels name_levels;
+  // The locale code asked for, for collating sort keys.
+  std::string language;
 };
 
 // One cite of a citation, rendered whole and without its author.

@@ -39,6 +39,7 @@ StyleRun& run_for(Prepared& prepared, const Style* style, const std::string& loc
     slot = std::make_unique<StyleRun>();
     slot->style = style;
     slot->locale = resolve_locale(*style, locale);
+    slot->language = locale.empty() ? style->default_locale : locale;
   }
   return *slot;
 }
@@ -265,7 +266,8 @@ Elems render_citation(const StyleRun& run, const Prepared& prepared, std::span<c
   if (!style.citation_sort.empty()) {
     std::vector<std::size_t> order(states.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    StyleRun local{run.style, run.locale, states, run.name_levels};
+    StyleRun local = run;
+    local.states = states;
     order = sorted_order(local, style.citation_sort, order);
     std::vector<ItemState> sorted;
     for (std::size_t i : order) sorted.push_back(states[i]);

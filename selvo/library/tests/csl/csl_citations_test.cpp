@@ -185,6 +185,23 @@ TEST(Sorting, EmptyKeysGoLastInBothDirections) {
   }
 }
 
+TEST(Sorting, TextCollatesByLocale) {
+  StyleParts parts = author_date();
+  parts.bibliography =
+      R"(<bibliography><sort><key variable="title"/></sort><layout><text variable="title"/></layout></bibliography>)";
+  const auto style = make_style(parts);
+  ASSERT_NE(style, nullptr);
+  const csl::Entry a = entry("a", "book", {{"title", "Zebra"}});
+  const csl::Entry b = entry("b", "book", {{"title", "Ångström"}});
+  const csl::Entry c = entry("c", "book", {{"title", "Apple"}});
+  const csl::Entry d = entry("d", "book", {{"title", "Émile"}});
+  EXPECT_EQ(run(*style, {{item(a), item(b), item(c), item(d)}}, "en-US").bibliography,
+            (std::vector<std::string>{"Ångström", "Apple", "Émile", "Zebra"}));
+  // Swedish puts Å after Z.
+  EXPECT_EQ(run(*style, {{item(a), item(b), item(c), item(d)}}, "sv-SE").bibliography,
+            (std::vector<std::string>{"Apple", "Émile", "Zebra", "Ångström"}));
+}
+
 TEST(Sorting, NamesMinOverridesEtAl) {
   StyleParts parts = author_date();
   parts.bibliography =
