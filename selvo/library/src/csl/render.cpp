@@ -721,9 +721,7 @@ RenderResult render_item(const Style& style, const Locale& locale, const std::ve
   return renderer.render(children);
 }
 
-std::string sort_value(const Style& style, const Locale& locale, const SortKey& key, const ItemState& item,
-                       const std::vector<ItemState>* all) {
-  (void)all;
+std::string sort_value(const Style& style, const Locale& locale, const SortKey& key, const ItemState& item) {
   RenderOptions options;
   options.mode = RenderMode::sort;
   options.names_min = key.names_min;
