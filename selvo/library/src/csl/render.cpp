@@ -36,9 +36,12 @@ class ItemRenderer {
     return out;
   }
 
+  // An item without a language is taken to be in the style's default
+  // language, English when the style names none.
   bool english() const {
     const std::string* language = item_.entry->text("language");
-    return language == nullptr || language->rfind("en", 0) == 0;
+    if (language != nullptr) return language->rfind("en", 0) == 0;
+    return style_.default_locale.empty() || style_.default_locale.rfind("en", 0) == 0;
   }
 
   Elems node(const Node& n, const Formatting& outer) {
