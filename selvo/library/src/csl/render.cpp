@@ -653,7 +653,10 @@ class ItemRenderer {
     const Date* value = suppressed(n.variable) ? nullptr : item_.entry->date(n.variable);
     count(value != nullptr);
     if (value == nullptr) return {};
-    if (options_.mode == RenderMode::sort) return text_elems(date_sort_key(*value), f);
+    if (options_.mode == RenderMode::sort) {
+      // Works of one year sort by their suffixes.
+      return text_elems(date_sort_key(*value) + (n.variable == "issued" ? item_.year_suffix : ""), f);
+    }
     if (!value->literal.empty() && value->start == DateParts{}) {
       Elems out = entry_text(value->literal, f);
       decorate(out, n.decor, f);
@@ -741,7 +744,9 @@ std::string sort_value(const Style& style, const Locale& locale, const SortKey& 
   if (key.variable == "citation-number") {
     return item.citation_number ? fmt::format("{:09}", *item.citation_number) : std::string();
   }
-  if (const Date* date = entry.date(key.variable)) return date_sort_key(*date);
+  if (const Date* date = entry.date(key.variable)) {
+    return date_sort_key(*date) + (key.variable == "issued" ? item.year_suffix : "");
+  }
   if (is_name_variable(key.variable)) {
     Node names;
     names.kind = Node::Kind::names;
