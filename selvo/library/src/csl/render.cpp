@@ -161,7 +161,8 @@ class ItemRenderer {
       return text_elems(std::move(label), f);
     }
     if (name == "year-suffix") {
-      count(!item_.year_suffix.empty());
+      // Filled by disambiguation, not by the entry: it never suppresses a
+      // group (the "n.d." of an undated work stays).
       year_suffix_done_ = true;
       return text_elems(item_.year_suffix, f);
     }
@@ -256,7 +257,7 @@ class ItemRenderer {
     called_ = 0;
     nonempty_ = 0;
     std::vector<Elems> parts;
-    for (const Node& child : n.children) parts.push_back(node(child, f));
+    group_parts(n.children, f, parts);
     const bool suppress = called_ > 0 && nonempty_ == 0;
     const int inner_called = called_;
     const int inner_nonempty = nonempty_;
@@ -303,7 +304,8 @@ class ItemRenderer {
     return false;
   }
 
-  Elems choose(const Node& n, const Formatting& f) {
+  // The branch of a `choose` whose conditions hold, or null.
+  const Condition* chosen_branch(const Node& n) {
     for (const Condition& branch : n.branches) {
       bool matched = branch.is_else;
       if (!matched) {
@@ -314,13 +316,30 @@ class ItemRenderer {
                   : branch.match == Condition::Match::any  ? passed > 0
                                                            : passed == 0;
       }
-      if (matched) {
-        std::vector<Elems> parts;
-        for (const Node& child : branch.children) parts.push_back(node(child, f));
-        return join(std::move(parts), "", f);
+      if (matched) return &branch;
+    }
+    return nullptr;
+  }
+
+  // The rendered children of a group; a `choose` adds no level, so the
+  // elements of its chosen branch are the group's children, delimited like
+  // the others.
+  void group_parts(const std::vector<Node>& children, const Formatting& f, std::vector<Elems>& parts) {
+    for (const Node& child : children) {
+      if (child.kind != Node::Kind::choose) {
+        parts.push_back(node(child, f));
+      } else if (const Condition* branch = chosen_branch(child)) {
+        group_parts(branch->children, f, parts);
       }
     }
-    return {};
+  }
+
+  Elems choose(const Node& n, const Formatting& f) {
+    const Condition* branch = chosen_branch(n);
+    if (branch == nullptr) return {};
+    std::vector<Elems> parts;
+    for (const Node& child : branch->children) parts.push_back(node(child, f));
+    return join(std::move(parts), "", f);
   }
 
   // ---- Names ------------------------------------------------------------------------
