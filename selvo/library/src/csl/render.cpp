@@ -6,8 +6,6 @@
 
 #include <algorithm>
 
-#include <fmt/format.h>
-
 #include "csl/render_text.hpp"
 #include "csl/text_case.hpp"
 #include "selvo/utils/link_scheme.hpp"
@@ -111,8 +109,8 @@ class ItemRenderer {
 
   Elems macro(std::int32_t index, const Formatting& f) {
     if (++depth_ > kMaxMacroDepth) {
-      throw RenderError{fmt::format("the style's macro `{}` calls macros more than {} deep",
-                                    style_.macro_names[static_cast<std::size_t>(index)], kMaxMacroDepth)};
+      throw RenderError{"the style's macro `" + style_.macro_names[static_cast<std::size_t>(index)] +
+                        "` calls macros more than " + std::to_string(kMaxMacroDepth) + " deep"};
     }
     const Node& body = style_.macros[static_cast<std::size_t>(index)];
     std::vector<Elems> parts;
@@ -211,7 +209,7 @@ class ItemRenderer {
     count(value != nullptr);
     if (value == nullptr) return {};
     if (options_.mode == RenderMode::sort) {
-      if (const auto whole = parse_int(*value)) return text_elems(fmt::format("{:09}", *whole), f);
+      if (const auto whole = parse_int(*value)) return text_elems(zero_padded(*whole, 9), f);
     }
     auto one = [&](long number) {
       if (n.form_name == "ordinal") return ordinal(locale_, number, false);
@@ -454,7 +452,7 @@ class ItemRenderer {
       truncated = shown < count;
     }
     if (o.form.value_or("long") == "count") {
-      if (options_.mode == RenderMode::sort) return text_elems(fmt::format("{:04}", shown), f);
+      if (options_.mode == RenderMode::sort) return text_elems(zero_padded(shown, 4), f);
       return text_elems(std::to_string(shown), f);
     }
     if (shown <= 0) return {};
@@ -761,7 +759,7 @@ std::string sort_value(const Style& style, const Locale& locale, const SortKey& 
   }
   const Entry& entry = *item.entry;
   if (key.variable == "citation-number") {
-    return item.citation_number ? fmt::format("{:09}", *item.citation_number) : std::string();
+    return item.citation_number ? zero_padded(static_cast<long>(*item.citation_number), 9) : std::string();
   }
   if (const Date* date = entry.date(key.variable)) {
     return date_sort_key(*date) + (key.variable == "issued" ? item.year_suffix : "");
@@ -779,7 +777,7 @@ std::string sort_value(const Style& style, const Locale& locale, const SortKey& 
   if (key.variable == "citation-label") return fold_case(citation_label(entry));
   const std::string* text = entry.text(key.variable);
   if (text == nullptr) return {};
-  if (const auto number = parse_int(trim_blanks(*text))) return fmt::format("{:09}", *number);
+  if (const auto number = parse_int(trim_blanks(*text))) return zero_padded(*number, 9);
   return fold_case(*text);
 }
 

@@ -182,6 +182,12 @@ std::string format_pages(std::string_view text, std::string_view format, std::st
   return out;
 }
 
+std::string zero_padded(long value, std::size_t width) {
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+  return value < 0 ? "-" + digits : digits;
+}
+
 std::string strip_periods(std::string_view text) {
   std::string out;
   for (char c : text) {
