@@ -270,7 +270,7 @@ constexpr std::string_view kSortedParticlesDemoted[] = {
 
 const Cluster kHarvardClusters[] = {
     {"one author's years", {{"marsh2015"}, {"marsh2011"}}, "(Marsh, 2011, 2015)"},
-    {"year suffixes", {{"hale-rivers"}, {"hale-bridges"}}, "(Hale, 2010a, 2010b)"},
+    {"year suffixes", {{"hale-bridges"}, {"hale-rivers"}}, "(Hale, 2010a, 2010b)"},
     {"given names", {{"smith2019j"}, {"smith2019o"}}, "(J. Smith, 2019; O. Smith, 2019)"},
     {"locator", {{"reed2018", true}}, "(Reed and Chen, 2018, p. {supplement 0})"},
 };
