@@ -607,6 +607,15 @@ bool known_fault(std::string_view style, std::string_view what) {
 
 const csl::Style& compiled(const CslStyle& style) { return style.compiled(); }
 
+// Reports a difference with both texts written out as they are, so that
+// typographic quotes and dashes stay readable in the failure message.
+void expect_text(std::string_view style, std::string_view what, const std::string& actual,
+                 std::string_view expected) {
+  if (actual == expected) return;
+  ADD_FAILURE() << "mismatch " << style << " / " << what << "\n  expected: " << expected
+                << "\n  actual:   " << actual;
+}
+
 std::string bibliography_text(const csl::BibliographyItem& item) {
   std::string out;
   if (item.first_field) {
@@ -618,7 +627,6 @@ std::string bibliography_text(const csl::BibliographyItem& item) {
 }
 
 void check_style(const StyleCase& test) {
-  SCOPED_TRACE(std::string(test.style));
   const std::optional<BuiltinStyle> builtin = BuiltinStyle::by_name(test.style);
   ASSERT_TRUE(builtin.has_value());
   const CslStyle loaded = CslStyle::from_archived(*builtin);
@@ -644,27 +652,30 @@ void check_style(const StyleCase& test) {
 
   for (std::size_t i = 0; i < test.rows.size(); ++i) {
     const Row& row = test.rows[i];
-    SCOPED_TRACE(std::string(row.key));
     ASSERT_EQ(row.key, corpus::entries()[i].key());
     if (known_fault(test.style, row.key)) continue;
-    EXPECT_EQ(csl::to_tagged_text(output->citations[i]), row.citation);
+    expect_text(test.style, std::string(row.key) + " citation", csl::to_tagged_text(output->citations[i]),
+                row.citation);
     const csl::BibliographyItem* item = nullptr;
     for (const csl::BibliographyItem& candidate : items) {
       if (candidate.key == row.key) item = &candidate;
     }
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(bibliography_text(*item), row.bibliography);
+    expect_text(test.style, std::string(row.key) + " bibliography", bibliography_text(*item),
+                row.bibliography);
   }
   for (std::size_t i = 0; i < test.clusters.size(); ++i) {
     const Cluster& cluster = test.clusters[i];
     if (known_fault(test.style, cluster.name)) continue;
-    EXPECT_EQ(csl::to_tagged_text(output->citations[test.rows.size() + i]), cluster.expected)
-        << cluster.name;
+    expect_text(test.style, cluster.name, csl::to_tagged_text(output->citations[test.rows.size() + i]),
+                cluster.expected);
   }
   if (!known_fault(test.style, "order")) {
-    std::vector<std::string_view> order;
-    for (const csl::BibliographyItem& item : items) order.push_back(item.key);
-    EXPECT_EQ(order, std::vector<std::string_view>(test.order.begin(), test.order.end()));
+    std::string actual;
+    std::string expected;
+    for (const csl::BibliographyItem& item : items) actual += item.key + " ";
+    for (std::string_view key : test.order) expected += std::string(key) + " ";
+    expect_text(test.style, "order", actual, expected);
   }
 }
 
