@@ -605,8 +605,6 @@ bool known_fault(std::string_view style, std::string_view what) {
   return true;
 }
 
-const csl::Style& compiled(const CslStyle& style) { return style.compiled(); }
-
 // Reports a difference with both texts written out as they are, so that
 // typographic quotes and dashes stay readable in the failure message.
 void expect_text(std::string_view style, std::string_view what, const std::string& actual,
@@ -630,7 +628,7 @@ void check_style(const StyleCase& test) {
   const std::optional<BuiltinStyle> builtin = BuiltinStyle::by_name(test.style);
   ASSERT_TRUE(builtin.has_value());
   const CslStyle loaded = CslStyle::from_archived(*builtin);
-  const csl::Style* style = &compiled(loaded);
+  const csl::Style* style = &loaded.style();
   ASSERT_EQ(test.rows.size(), corpus::entries().size());
 
   std::vector<csl::CitationRequest> requests;
