@@ -5,6 +5,14 @@
 // in the same call, so that all of them share one bibliography.
 // Bibliography items read as the tagged first field, " | ", then the tagged
 // content; items without a first field are the content alone.
+//
+// Beyond the styles, the output follows these rules where pieces meet: a
+// period, comma, semicolon or colon takes no space before it; a comma,
+// semicolon or colon before a period gives way to it; a doubled period,
+// comma, semicolon or colon is written once; two spaces are one; a
+// citation or bibliography item has no space at either end. Page ranges use
+// the locale's en dash. A DOI written after the prefix "https://doi.org/"
+// is linked with the prefix as part of the link's text.
 
 #include <gtest/gtest.h>
 
@@ -56,7 +64,7 @@ struct StyleCase {
 // first and an italic "et al."; an editor stands in for a missing author
 // with the label ", Eds." (the substitute keeps the label of the names it
 // replaces). Book titles are italic, other titles quoted with the comma
-// inside the quotes (en-US). Pages keep the entry's hyphen: the style sets
+// inside the quotes (en-US). Page ranges are not shortened: the style sets
 // no page-range-format. Conference papers show the month ("Oct. 2016");
 // web pages use the style's own text date ("Mar. 15, 2021") and the
 // "(accessed ...)" group after the URL. "presented at the" is the style's
@@ -67,17 +75,17 @@ constexpr Row kIeee[] = {
     {"lefort2012", "[3]", "[3] | H. Lefort, <i>The Quiet Revolution</i>. New York: Meridian, 2012."},
     {"who2018", "[4]", "[4] | World Health Organization, <i>Global Report on Nutrition</i>. Geneva: WHO Press, 2018."},
     {"reed2018", "[5]",
-     R"([5] | S. Reed and L. Chen, “Sediment Transport in Tidal Channels,” <i>Journal of Coastal Research</i>, vol. 34, no. 2, pp. 415-428, 2018, doi: <a href="https://doi.org/10.2112/jcr-2018-0042">10.2112/jcr-2018-0042</a>.)"},
+     R"([5] | S. Reed and L. Chen, “Sediment Transport in Tidal Channels,” <i>Journal of Coastal Research</i>, vol. 34, no. 2, pp. 415–428, 2018, doi: <a href="https://doi.org/10.2112/jcr-2018-0042">10.2112/jcr-2018-0042</a>.)"},
     {"gonzalez2009", "[6]",
-     "[6] | M. Gonzalez, “Predator Diversity and Prey Abundance,” <i>Ecology Letters</i>, vol. 12, no. 7, pp. 1321-1329, 2009."},
+     "[6] | M. Gonzalez, “Predator Diversity and Prey Abundance,” <i>Ecology Letters</i>, vol. 12, no. 7, pp. 1321–1329, 2009."},
     {"baker2013", "[7]",
-     "[7] | T. Baker, A. Silva, and K. Watanabe, “Spin Waves in Thin Films,” <i>Physical Review B</i>, vol. 88, pp. 101-112, 2013."},
+     "[7] | T. Baker, A. Silva, and K. Watanabe, “Spin Waves in Thin Films,” <i>Physical Review B</i>, vol. 88, pp. 101–112, 2013."},
     {"green2020", "[8]",
-     "[8] | R. Green, “Urban Heat Islands,” in <i>Handbook of Urban Climate</i>, J. Park, Ed. Cham: Springer, 2020, pp. 55-78."},
+     "[8] | R. Green, “Urban Heat Islands,” in <i>Handbook of Urban Climate</i>, J. Park, Ed. Cham: Springer, 2020, pp. 55–78."},
     {"karim2014", "[9]",
-     "[9] | Y. Karim, “Flood Risk Mapping,” in <i>Advances in Hydrology</i>, E. Stone and W. Li, Eds. Hoboken: Wiley, 2014, pp. 201-230."},
+     "[9] | Y. Karim, “Flood Risk Mapping,” in <i>Advances in Hydrology</i>, E. Stone and W. Li, Eds. Hoboken: Wiley, 2014, pp. 201–230."},
     {"kim2016", "[10]",
-     "[10] | D. Kim and S. Rossi, “Fast Mesh Refinement,” in <i>Proceedings of the Meshing Roundtable</i>, Oct. 2016, pp. 12-20."},
+     "[10] | D. Kim and S. Rossi, “Fast Mesh Refinement,” in <i>Proceedings of the Meshing Roundtable</i>, Oct. 2016, pp. 12–20."},
     {"liu2022", "[11]",
      "[11] | G. Liu, “Aftershock Forecasting,” presented at the Annual Meeting of the Seismological Society, Portland, Apr. 2022."},
     {"whitfield2019", "[12]",
@@ -94,22 +102,22 @@ constexpr Row kIeee[] = {
     {"cho2013", "[18]", "[18] | H. Cho, <i>Nature</i>, vol. 501, no. 7465, p. 7, 2013."},
     {"lind2010", "[19]", "[19] | O. Lind, <i>Field Notes on Moss</i>. 2010."},
     {"adams2015", "[20]",
-     "[20] | B. Adams, C. Diaz, E. Fox, G. Hall, I. Jones, and K. Lee, “Collective Motion in Starling Flocks,” <i>Science</i>, vol. 350, no. 6265, pp. 1200-1204, 2015."},
+     "[20] | B. Adams, C. Diaz, E. Fox, G. Hall, I. Jones, and K. Lee, “Collective Motion in Starling Flocks,” <i>Science</i>, vol. 350, no. 6265, pp. 1200–1204, 2015."},
     {"lopez2017", "[21]",
-     "[21] | M. Lopez <i>et al.</i>, “Protein Folding in Living Cells,” <i>Cell</i>, vol. 170, no. 4, pp. 600-612, 2017."},
+     "[21] | M. Lopez <i>et al.</i>, “Protein Folding in Living Cells,” <i>Cell</i>, vol. 170, no. 4, pp. 600–612, 2017."},
     {"tate2020", "[22]",
-     "[22] | U. Tate <i>et al.</i>, “Outcomes of a Global Vaccine Trial,” <i>The Lancet</i>, vol. 395, no. 10223, pp. 497-506, 2020."},
+     "[22] | U. Tate <i>et al.</i>, “Outcomes of a Global Vaccine Trial,” <i>The Lancet</i>, vol. 395, no. 10223, pp. 497–506, 2020."},
     {"hale-rivers", "[23]", "[23] | R. Hale, <i>Rivers of Stone</i>. Denver: Granite, 2010."},
     {"hale-bridges", "[24]", "[24] | R. Hale, <i>Bridges of Sand</i>. Denver: Granite, 2010."},
-    {"smith2019j", "[25]", "[25] | J. Smith, “Wind Loads on Towers,” <i>Structural Safety</i>, vol. 80, pp. 1-9, 2019."},
-    {"smith2019o", "[26]", "[26] | O. Smith, “Fatigue in Welded Joints,” <i>Structural Safety</i>, vol. 81, pp. 10-19, 2019."},
+    {"smith2019j", "[25]", "[25] | J. Smith, “Wind Loads on Towers,” <i>Structural Safety</i>, vol. 80, pp. 1–9, 2019."},
+    {"smith2019o", "[26]", "[26] | O. Smith, “Fatigue in Welded Joints,” <i>Structural Safety</i>, vol. 81, pp. 10–19, 2019."},
     {"vandijk2014", "[27]",
      "[27] | A. van Dijk and P. de Laval, <i>Water Management in the Delta</i>. Delft: Delta Press, 2014."},
     {"allen1998", "[28]", "[28] | G. Allen Jr., <i>Memoirs of a Surveyor</i>. Omaha: Prairie, 1998."},
     {"ostergard2016", "[29]",
      "[29] | S. Østergård and Z. Ünal, <i>Café Culture in Zürich</i>. Montréal: Éditions Lumière, 2016."},
     {"marsh2011", "[30]",
-     R"([30] | E. Marsh, “Salt Marsh Dynamics,” <i>Estuaries and Coasts</i>, vol. 34, no. 5, pp. 879-893, 2011, doi: <a href="https://doi.org/10.1000/ec.2011.34">10.1000/ec.2011.34</a>.)"},
+     R"([30] | E. Marsh, “Salt Marsh Dynamics,” <i>Estuaries and Coasts</i>, vol. 34, no. 5, pp. 879–893, 2011, doi: <a href="https://doi.org/10.1000/ec.2011.34">10.1000/ec.2011.34</a>.)"},
 };
 
 // The entries in corpus order: the order of citation numbers, which the
@@ -134,55 +142,53 @@ const Cluster kIeeeClusters[] = {
 // bibliography inverts every name with bare initials ("Marsh E"), joins
 // them with ", " and shows six before "et al." from seven names on. The
 // page range is minimal ("415–28"). The style's own text date is
-// "2023 Jun 2" (short month without its period). Each item ends in the
-// ". " suffix of its last group, trailing space included; a book without a
-// date keeps the ";" after its publisher before that suffix; a web page
-// without a date has the prefix space of "[cited ...]" after the group
-// delimiter. An editor standing in for the author is not repeated.
+// "2023 Jun 2" (short month without its period). The ";" after the
+// publisher of a book without a date gives way to the final period. An
+// editor standing in for the author is not repeated.
 constexpr Row kVancouver[] = {
-    {"marsh2015", "(1)", "1. | Marsh E. The Structure of Coastal Ecosystems. 3rd ed. Boston: Harbor Press; 2015. "},
-    {"ortega2009", "(2)", "2. | Ortega P, Berg N, editors. Readings in Urban Planning. Chicago: Civic Books; 2009. "},
-    {"lefort2012", "(3)", "3. | Lefort H. The Quiet Revolution. New York: Meridian; 2012. "},
-    {"who2018", "(4)", "4. | World Health Organization. Global Report on Nutrition. Geneva: WHO Press; 2018. "},
+    {"marsh2015", "(1)", "1. | Marsh E. The Structure of Coastal Ecosystems. 3rd ed. Boston: Harbor Press; 2015."},
+    {"ortega2009", "(2)", "2. | Ortega P, Berg N, editors. Readings in Urban Planning. Chicago: Civic Books; 2009."},
+    {"lefort2012", "(3)", "3. | Lefort H. The Quiet Revolution. New York: Meridian; 2012."},
+    {"who2018", "(4)", "4. | World Health Organization. Global Report on Nutrition. Geneva: WHO Press; 2018."},
     {"reed2018", "(5)",
-     "5. | Reed S, Chen L. Sediment Transport in Tidal Channels. Journal of Coastal Research. 2018;34(2):415–28. "},
+     "5. | Reed S, Chen L. Sediment Transport in Tidal Channels. Journal of Coastal Research. 2018;34(2):415–28."},
     {"gonzalez2009", "(6)",
-     "6. | Gonzalez M. Predator Diversity and Prey Abundance. Ecology Letters. 2009;12(7):1321–9. "},
-    {"baker2013", "(7)", "7. | Baker T, Silva A, Watanabe K. Spin Waves in Thin Films. Physical Review B. 2013;88:101–12. "},
+     "6. | Gonzalez M. Predator Diversity and Prey Abundance. Ecology Letters. 2009;12(7):1321–9."},
+    {"baker2013", "(7)", "7. | Baker T, Silva A, Watanabe K. Spin Waves in Thin Films. Physical Review B. 2013;88:101–12."},
     {"green2020", "(8)",
-     "8. | Green R. Urban Heat Islands. In: Park J, editor. Handbook of Urban Climate. Cham: Springer; 2020. p. 55–78. "},
+     "8. | Green R. Urban Heat Islands. In: Park J, editor. Handbook of Urban Climate. Cham: Springer; 2020. p. 55–78."},
     {"karim2014", "(9)",
-     "9. | Karim Y. Flood Risk Mapping. In: Stone E, Li W, editors. Advances in Hydrology. Hoboken: Wiley; 2014. p. 201–30. "},
+     "9. | Karim Y. Flood Risk Mapping. In: Stone E, Li W, editors. Advances in Hydrology. Hoboken: Wiley; 2014. p. 201–30."},
     {"kim2016", "(10)",
-     "10. | Kim D, Rossi S. Fast Mesh Refinement. In: Proceedings of the Meshing Roundtable. Seattle: ACM; 2016. p. 12–20. "},
-    {"liu2022", "(11)", "11. | Liu G. Aftershock Forecasting. 2022. "},
+     "10. | Kim D, Rossi S. Fast Mesh Refinement. In: Proceedings of the Meshing Roundtable. Seattle: ACM; 2016. p. 12–20."},
+    {"liu2022", "(11)", "11. | Liu G. Aftershock Forecasting. 2022."},
     {"whitfield2019", "(12)",
-     "12. | Whitfield L. Models of Glacier Retreat [PhD dissertation]. [Oslo]: University of Oslo; 2019. "},
+     "12. | Whitfield L. Models of Glacier Retreat [PhD dissertation]. [Oslo]: University of Oslo; 2019."},
     {"novak2017", "(13)",
-     "13. | Novak P. Soil Carbon in Managed Forests [MSc thesis]. [Montreal]: McGill University; 2017. "},
+     "13. | Novak P. Soil Carbon in Managed Forests [MSc thesis]. [Montreal]: McGill University; 2017."},
     {"foster2011", "(14)",
-     "14. | Foster A. Logistics of Disaster Relief. Santa Monica: RAND Corporation; 2011. Report No.: 1204. "},
+     "14. | Foster A. Logistics of Disaster Relief. Santa Monica: RAND Corporation; 2011. Report No.: 1204."},
     {"hart2021", "(15)",
      R"(15. | Hart J. How Tides Work [Internet]. Ocean Explorer. 2021 [cited 2023 Jun 2]. Available from: <a href="https://ocean.example.org/tides">https://ocean.example.org/tides</a>)"},
     {"odi-guide", "(16)",
-     R"(16. | Open Data Institute. Data Licensing Guide [Internet]. Open Data Institute.  [cited 2024 Jan 10]. Available from: <a href="https://odi.example.org/guide">https://odi.example.org/guide</a>)"},
-    {"webb-nodate", "(17)", "17. | Webb M. Letters from the Archive. London: Folio;. "},
-    {"cho2013", "(18)", "18. | Cho H. Nature. 2013;501(7465):7. "},
-    {"lind2010", "(19)", "19. | Lind O. Field Notes on Moss. 2010. "},
+     R"(16. | Open Data Institute. Data Licensing Guide [Internet]. Open Data Institute. [cited 2024 Jan 10]. Available from: <a href="https://odi.example.org/guide">https://odi.example.org/guide</a>)"},
+    {"webb-nodate", "(17)", "17. | Webb M. Letters from the Archive. London: Folio."},
+    {"cho2013", "(18)", "18. | Cho H. Nature. 2013;501(7465):7."},
+    {"lind2010", "(19)", "19. | Lind O. Field Notes on Moss. 2010."},
     {"adams2015", "(20)",
-     "20. | Adams B, Diaz C, Fox E, Hall G, Jones I, Lee K. Collective Motion in Starling Flocks. Science. 2015;350(6265):1200–4. "},
+     "20. | Adams B, Diaz C, Fox E, Hall G, Jones I, Lee K. Collective Motion in Starling Flocks. Science. 2015;350(6265):1200–4."},
     {"lopez2017", "(21)",
-     "21. | Lopez M, Moss N, Nash O, Ortiz P, Price Q, Quist R, et al. Protein Folding in Living Cells. Cell. 2017;170(4):600–12. "},
+     "21. | Lopez M, Moss N, Nash O, Ortiz P, Price Q, Quist R, et al. Protein Folding in Living Cells. Cell. 2017;170(4):600–12."},
     {"tate2020", "(22)",
-     "22. | Tate U, Underwood V, Vance W, Walsh X, Young Y, Zeller Z, et al. Outcomes of a Global Vaccine Trial. The Lancet. 2020;395(10223):497–506. "},
-    {"hale-rivers", "(23)", "23. | Hale R. Rivers of Stone. Denver: Granite; 2010. "},
-    {"hale-bridges", "(24)", "24. | Hale R. Bridges of Sand. Denver: Granite; 2010. "},
-    {"smith2019j", "(25)", "25. | Smith J. Wind Loads on Towers. Structural Safety. 2019;80:1–9. "},
-    {"smith2019o", "(26)", "26. | Smith O. Fatigue in Welded Joints. Structural Safety. 2019;81:10–9. "},
-    {"vandijk2014", "(27)", "27. | van Dijk A, Laval P de. Water Management in the Delta. Delft: Delta Press; 2014. "},
-    {"allen1998", "(28)", "28. | Allen G Jr. Memoirs of a Surveyor. Omaha: Prairie; 1998. "},
-    {"ostergard2016", "(29)", "29. | Østergård S, Ünal Z. Café Culture in Zürich. Montréal: Éditions Lumière; 2016. "},
-    {"marsh2011", "(30)", "30. | Marsh E. Salt Marsh Dynamics. Estuaries and Coasts. 2011;34(5):879–93. "},
+     "22. | Tate U, Underwood V, Vance W, Walsh X, Young Y, Zeller Z, et al. Outcomes of a Global Vaccine Trial. The Lancet. 2020;395(10223):497–506."},
+    {"hale-rivers", "(23)", "23. | Hale R. Rivers of Stone. Denver: Granite; 2010."},
+    {"hale-bridges", "(24)", "24. | Hale R. Bridges of Sand. Denver: Granite; 2010."},
+    {"smith2019j", "(25)", "25. | Smith J. Wind Loads on Towers. Structural Safety. 2019;80:1–9."},
+    {"smith2019o", "(26)", "26. | Smith O. Fatigue in Welded Joints. Structural Safety. 2019;81:10–9."},
+    {"vandijk2014", "(27)", "27. | van Dijk A, Laval P de. Water Management in the Delta. Delft: Delta Press; 2014."},
+    {"allen1998", "(28)", "28. | Allen G Jr. Memoirs of a Surveyor. Omaha: Prairie; 1998."},
+    {"ostergard2016", "(29)", "29. | Østergård S, Ünal Z. Café Culture in Zürich. Montréal: Éditions Lumière; 2016."},
+    {"marsh2011", "(30)", "30. | Marsh E. Salt Marsh Dynamics. Estuaries and Coasts. 2011;34(5):879–93."},
 };
 
 const Cluster kVancouverClusters[] = {
@@ -202,9 +208,8 @@ const Cluster kVancouverClusters[] = {
 // the last with " and ", and sorts particles of "van Dijk" after the family
 // name (demoted for sorting only). Book, report, thesis and web page titles
 // are italic; the access date is the en-US text date ("June 2, 2023")
-// since the style's date parts carry no attributes. Pages keep the
-// entry's hyphen (no page-range-format). The DOI's "https://doi.org/"
-// prefix stays outside the link.
+// since the style's date parts carry no attributes. Page ranges are not
+// shortened (no page-range-format).
 constexpr Row kHarvard[] = {
     {"marsh2015", "(Marsh, 2015)", "Marsh, E. (2015) <i>The Structure of Coastal Ecosystems</i>. 3rd ed. Boston: Harbor Press."},
     {"ortega2009", "(Ortega and Berg, 2009)",
@@ -214,17 +219,17 @@ constexpr Row kHarvard[] = {
     {"who2018", "(World Health Organization, 2018)",
      "World Health Organization (2018) <i>Global Report on Nutrition</i>. Geneva: WHO Press."},
     {"reed2018", "(Reed and Chen, 2018)",
-     R"(Reed, S. and Chen, L. (2018) “Sediment Transport in Tidal Channels,” <i>Journal of Coastal Research</i>, 34(2), pp. 415-428. Available at: https://doi.org/<a href="https://doi.org/10.2112/jcr-2018-0042">10.2112/jcr-2018-0042</a>.)"},
+     R"(Reed, S. and Chen, L. (2018) “Sediment Transport in Tidal Channels,” <i>Journal of Coastal Research</i>, 34(2), pp. 415–428. Available at: <a href="https://doi.org/10.2112/jcr-2018-0042">https://doi.org/10.2112/jcr-2018-0042</a>.)"},
     {"gonzalez2009", "(Gonzalez, 2009)",
-     "Gonzalez, M. (2009) “Predator Diversity and Prey Abundance,” <i>Ecology Letters</i>, 12(7), pp. 1321-1329."},
+     "Gonzalez, M. (2009) “Predator Diversity and Prey Abundance,” <i>Ecology Letters</i>, 12(7), pp. 1321–1329."},
     {"baker2013", "(Baker, Silva and Watanabe, 2013)",
-     "Baker, T., Silva, A. and Watanabe, K. (2013) “Spin Waves in Thin Films,” <i>Physical Review B</i>, 88, pp. 101-112."},
+     "Baker, T., Silva, A. and Watanabe, K. (2013) “Spin Waves in Thin Films,” <i>Physical Review B</i>, 88, pp. 101–112."},
     {"green2020", "(Green, 2020)",
-     "Green, R. (2020) “Urban Heat Islands,” in J. Park (ed.) <i>Handbook of Urban Climate</i>. Cham: Springer, pp. 55-78."},
+     "Green, R. (2020) “Urban Heat Islands,” in J. Park (ed.) <i>Handbook of Urban Climate</i>. Cham: Springer, pp. 55–78."},
     {"karim2014", "(Karim, 2014)",
-     "Karim, Y. (2014) “Flood Risk Mapping,” in E. Stone and W. Li (eds.) <i>Advances in Hydrology</i>. Hoboken: Wiley, pp. 201-230."},
+     "Karim, Y. (2014) “Flood Risk Mapping,” in E. Stone and W. Li (eds.) <i>Advances in Hydrology</i>. Hoboken: Wiley, pp. 201–230."},
     {"kim2016", "(Kim and Rossi, 2016)",
-     "Kim, D. and Rossi, S. (2016) “Fast Mesh Refinement,” in <i>Proceedings of the Meshing Roundtable</i>. Seattle: ACM, pp. 12-20."},
+     "Kim, D. and Rossi, S. (2016) “Fast Mesh Refinement,” in <i>Proceedings of the Meshing Roundtable</i>. Seattle: ACM, pp. 12–20."},
     {"liu2022", "(Liu, 2022)",
      "Liu, G. (2022) “Aftershock Forecasting.” <i>Annual Meeting of the Seismological Society</i>."},
     {"whitfield2019", "(Whitfield, 2019)",
@@ -240,22 +245,22 @@ constexpr Row kHarvard[] = {
     {"cho2013", "(Cho, 2013)", "Cho, H. (2013) <i>Nature</i>, 501(7465), p. 7."},
     {"lind2010", "(Lind, 2010)", "Lind, O. (2010) <i>Field Notes on Moss</i>."},
     {"adams2015", "(Adams <i>et al.</i>, 2015)",
-     "Adams, B. <i>et al.</i> (2015) “Collective Motion in Starling Flocks,” <i>Science</i>, 350(6265), pp. 1200-1204."},
+     "Adams, B. <i>et al.</i> (2015) “Collective Motion in Starling Flocks,” <i>Science</i>, 350(6265), pp. 1200–1204."},
     {"lopez2017", "(Lopez <i>et al.</i>, 2017)",
-     "Lopez, M. <i>et al.</i> (2017) “Protein Folding in Living Cells,” <i>Cell</i>, 170(4), pp. 600-612."},
+     "Lopez, M. <i>et al.</i> (2017) “Protein Folding in Living Cells,” <i>Cell</i>, 170(4), pp. 600–612."},
     {"tate2020", "(Tate <i>et al.</i>, 2020)",
-     "Tate, U. <i>et al.</i> (2020) “Outcomes of a Global Vaccine Trial,” <i>The Lancet</i>, 395(10223), pp. 497-506."},
+     "Tate, U. <i>et al.</i> (2020) “Outcomes of a Global Vaccine Trial,” <i>The Lancet</i>, 395(10223), pp. 497–506."},
     {"hale-rivers", "(Hale, 2010b)", "Hale, R. (2010b) <i>Rivers of Stone</i>. Denver: Granite."},
     {"hale-bridges", "(Hale, 2010a)", "Hale, R. (2010a) <i>Bridges of Sand</i>. Denver: Granite."},
-    {"smith2019j", "(J. Smith, 2019)", "Smith, J. (2019) “Wind Loads on Towers,” <i>Structural Safety</i>, 80, pp. 1-9."},
-    {"smith2019o", "(O. Smith, 2019)", "Smith, O. (2019) “Fatigue in Welded Joints,” <i>Structural Safety</i>, 81, pp. 10-19."},
+    {"smith2019j", "(J. Smith, 2019)", "Smith, J. (2019) “Wind Loads on Towers,” <i>Structural Safety</i>, 80, pp. 1–9."},
+    {"smith2019o", "(O. Smith, 2019)", "Smith, O. (2019) “Fatigue in Welded Joints,” <i>Structural Safety</i>, 81, pp. 10–19."},
     {"vandijk2014", "(van Dijk and Laval, 2014)",
      "van Dijk, A. and Laval, P. de (2014) <i>Water Management in the Delta</i>. Delft: Delta Press."},
     {"allen1998", "(Allen, 1998)", "Allen, G., Jr. (1998) <i>Memoirs of a Surveyor</i>. Omaha: Prairie."},
     {"ostergard2016", "(Østergård and Ünal, 2016)",
      "Østergård, S. and Ünal, Z. (2016) <i>Café Culture in Zürich</i>. Montréal: Éditions Lumière."},
     {"marsh2011", "(Marsh, 2011)",
-     R"(Marsh, E. (2011) “Salt Marsh Dynamics,” <i>Estuaries and Coasts</i>, 34(5), pp. 879-893. Available at: https://doi.org/<a href="https://doi.org/10.1000/ec.2011.34">10.1000/ec.2011.34</a>.)"},
+     R"(Marsh, E. (2011) “Salt Marsh Dynamics,” <i>Estuaries and Coasts</i>, 34(5), pp. 879–893. Available at: <a href="https://doi.org/10.1000/ec.2011.34">https://doi.org/10.1000/ec.2011.34</a>.)"},
 };
 
 // Sorted by family name, then year or title, with "van Dijk" under D: the
@@ -294,7 +299,7 @@ constexpr Row kMla[] = {
     {"lefort2012", "(Lefort)", "Lefort, Henri. <i>The Quiet Revolution</i>. Translated by Clara Mills, Meridian, 2012."},
     {"who2018", "(World Health Organization)", "World Health Organization. <i>Global Report on Nutrition</i>. WHO Press, 2018."},
     {"reed2018", "(Reed and Chen)",
-     R"(Reed, Samuel, and Laura Chen. “Sediment Transport in Tidal Channels.” <i>Journal of Coastal Research</i>, vol. 34, no. 2, 2018, pp. 415–28, https://doi.org/<a href="https://doi.org/10.2112/jcr-2018-0042">10.2112/jcr-2018-0042</a>.)"},
+     R"(Reed, Samuel, and Laura Chen. “Sediment Transport in Tidal Channels.” <i>Journal of Coastal Research</i>, vol. 34, no. 2, 2018, pp. 415–28, <a href="https://doi.org/10.2112/jcr-2018-0042">https://doi.org/10.2112/jcr-2018-0042</a>.)"},
     {"gonzalez2009", "(Gonzalez)",
      "Gonzalez, Maria. “Predator Diversity and Prey Abundance.” <i>Ecology Letters</i>, vol. 12, no. 7, 2009, pp. 1321–29."},
     {"baker2013", "(Baker et al.)",
@@ -332,7 +337,7 @@ constexpr Row kMla[] = {
     {"ostergard2016", "(Østergård and Ünal)",
      "Østergård, Søren, and Zoë Ünal. <i>Café Culture in Zürich</i>. Éditions Lumière, 2016."},
     {"marsh2011", "(Marsh, “Salt Marsh Dynamics”)",
-     R"(Marsh, Ellen. “Salt Marsh Dynamics.” <i>Estuaries and Coasts</i>, vol. 34, no. 5, 2011, pp. 879–93, https://doi.org/<a href="https://doi.org/10.1000/ec.2011.34">10.1000/ec.2011.34</a>.)"},
+     R"(Marsh, Ellen. “Salt Marsh Dynamics.” <i>Estuaries and Coasts</i>, vol. 34, no. 5, 2011, pp. 879–93, <a href="https://doi.org/10.1000/ec.2011.34">https://doi.org/10.1000/ec.2011.34</a>.)"},
 };
 
 // Sorted by family name, then title or year, with "van Dijk" under V: the
@@ -360,8 +365,7 @@ const Cluster kMlaClusters[] = {
 // initials, writes all names up to twenty, and for 21 names the first 19,
 // ", … " and the last. Titles are italic unless the work sits in a
 // container (then plain, with the container italic); journal volumes are
-// italic, page ranges expanded with an en dash. A chapter's page label
-// keeps both its own suffix space and the group's delimiter space. Web
+// italic, page ranges expanded. Web
 // pages show the full date and their site as publisher; "Retrieved ...,
 // from" only when the page has no date. An unpublished conference paper
 // shows the month and its event.
@@ -373,15 +377,15 @@ constexpr Row kApa[] = {
     {"who2018", "(World Health Organization, 2018)",
      "World Health Organization. (2018). <i>Global Report on Nutrition</i>. WHO Press."},
     {"reed2018", "(Reed & Chen, 2018)",
-     R"(Reed, S., & Chen, L. (2018). Sediment Transport in Tidal Channels. <i>Journal of Coastal Research</i>, <i>34</i>(2), 415–428. https://doi.org/<a href="https://doi.org/10.2112/jcr-2018-0042">10.2112/jcr-2018-0042</a>)"},
+     R"(Reed, S., & Chen, L. (2018). Sediment Transport in Tidal Channels. <i>Journal of Coastal Research</i>, <i>34</i>(2), 415–428. <a href="https://doi.org/10.2112/jcr-2018-0042">https://doi.org/10.2112/jcr-2018-0042</a>)"},
     {"gonzalez2009", "(Gonzalez, 2009)",
      "Gonzalez, M. (2009). Predator Diversity and Prey Abundance. <i>Ecology Letters</i>, <i>12</i>(7), 1321–1329."},
     {"baker2013", "(Baker et al., 2013)",
      "Baker, T., Silva, A., & Watanabe, K. (2013). Spin Waves in Thin Films. <i>Physical Review B</i>, <i>88</i>, 101–112."},
     {"green2020", "(Green, 2020)",
-     "Green, R. (2020). Urban Heat Islands. In J. Park (Ed.), <i>Handbook of Urban Climate</i> (pp.  55–78). Springer."},
+     "Green, R. (2020). Urban Heat Islands. In J. Park (Ed.), <i>Handbook of Urban Climate</i> (pp. 55–78). Springer."},
     {"karim2014", "(Karim, 2014)",
-     "Karim, Y. (2014). Flood Risk Mapping. In E. Stone & W. Li (Eds.), <i>Advances in Hydrology</i> (pp.  201–230). Wiley."},
+     "Karim, Y. (2014). Flood Risk Mapping. In E. Stone & W. Li (Eds.), <i>Advances in Hydrology</i> (pp. 201–230). Wiley."},
     {"kim2016", "(Kim & Rossi, 2016)",
      "Kim, D., & Rossi, S. (2016). Fast Mesh Refinement. <i>Proceedings of the Meshing Roundtable</i>, 12–20."},
     {"liu2022", "(Liu, 2022)",
@@ -415,7 +419,7 @@ constexpr Row kApa[] = {
     {"ostergard2016", "(Østergård & Ünal, 2016)",
      "Østergård, S., & Ünal, Z. (2016). <i>Café Culture in Zürich</i>. Éditions Lumière."},
     {"marsh2011", "(Marsh, 2011)",
-     R"(Marsh, E. (2011). Salt Marsh Dynamics. <i>Estuaries and Coasts</i>, <i>34</i>(5), 879–893. https://doi.org/<a href="https://doi.org/10.1000/ec.2011.34">10.1000/ec.2011.34</a>)"},
+     R"(Marsh, E. (2011). Salt Marsh Dynamics. <i>Estuaries and Coasts</i>, <i>34</i>(5), 879–893. <a href="https://doi.org/10.1000/ec.2011.34">https://doi.org/10.1000/ec.2011.34</a>)"},
 };
 
 const Cluster kApaClusters[] = {
@@ -435,8 +439,8 @@ const Cluster kApaClusters[] = {
 // eleven or more names, and "———" for a repeated author. Book titles are
 // italic, others quoted; a web page's site is plain and its date follows
 // the site. Pages follow the chicago range rule ("415–28", "1200–1204").
-// The container macro of a conference paper writes its "In " even when
-// the paper has no container.
+// The container macro of a conference paper writes its "In" even when the
+// paper has no container.
 constexpr Row kChicagoAuthorDate[] = {
     {"marsh2015", "(Marsh 2015)", "———. 2015. <i>The Structure of Coastal Ecosystems</i>. 3rd ed. Boston: Harbor Press."},
     {"ortega2009", "(Ortega and Berg 2009)",
@@ -446,7 +450,7 @@ constexpr Row kChicagoAuthorDate[] = {
     {"who2018", "(World Health Organization 2018)",
      "World Health Organization. 2018. <i>Global Report on Nutrition</i>. Geneva: WHO Press."},
     {"reed2018", "(Reed and Chen 2018)",
-     R"(Reed, Samuel, and Laura Chen. 2018. “Sediment Transport in Tidal Channels.” <i>Journal of Coastal Research</i> 34 (2): 415–28. https://doi.org/<a href="https://doi.org/10.2112/jcr-2018-0042">10.2112/jcr-2018-0042</a>.)"},
+     R"(Reed, Samuel, and Laura Chen. 2018. “Sediment Transport in Tidal Channels.” <i>Journal of Coastal Research</i> 34 (2): 415–28. <a href="https://doi.org/10.2112/jcr-2018-0042">https://doi.org/10.2112/jcr-2018-0042</a>.)"},
     {"gonzalez2009", "(Gonzalez 2009)",
      "Gonzalez, Maria. 2009. “Predator Diversity and Prey Abundance.” <i>Ecology Letters</i> 12 (7): 1321–29."},
     {"baker2013", "(Baker, Silva, and Watanabe 2013)",
@@ -457,7 +461,7 @@ constexpr Row kChicagoAuthorDate[] = {
      "Karim, Yusuf. 2014. “Flood Risk Mapping.” In <i>Advances in Hydrology</i>, edited by Emma Stone and Wei Li, 201–30. Hoboken: Wiley."},
     {"kim2016", "(Kim and Rossi 2016)",
      "Kim, David, and Sofia Rossi. 2016. “Fast Mesh Refinement.” In <i>Proceedings of the Meshing Roundtable</i>, 12–20. Seattle: ACM."},
-    {"liu2022", "(Liu 2022)", "Liu, Grace. 2022. “Aftershock Forecasting.” In ."},
+    {"liu2022", "(Liu 2022)", "Liu, Grace. 2022. “Aftershock Forecasting.” In."},
     {"whitfield2019", "(Whitfield 2019)",
      "Whitfield, Laura. 2019. “Models of Glacier Retreat.” PhD dissertation, Oslo: University of Oslo."},
     {"novak2017", "(Novak 2017)", "Novak, Peter. 2017. “Soil Carbon in Managed Forests.” MSc thesis, Montreal: McGill University."},
@@ -485,7 +489,7 @@ constexpr Row kChicagoAuthorDate[] = {
     {"ostergard2016", "(Østergård and Ünal 2016)",
      "Østergård, Søren, and Zoë Ünal. 2016. <i>Café Culture in Zürich</i>. Montréal: Éditions Lumière."},
     {"marsh2011", "(Marsh 2011)",
-     R"(Marsh, Ellen. 2011. “Salt Marsh Dynamics.” <i>Estuaries and Coasts</i> 34 (5): 879–93. https://doi.org/<a href="https://doi.org/10.1000/ec.2011.34">10.1000/ec.2011.34</a>.)"},
+     R"(Marsh, Ellen. 2011. “Salt Marsh Dynamics.” <i>Estuaries and Coasts</i> 34 (5): 879–93. <a href="https://doi.org/10.1000/ec.2011.34">https://doi.org/10.1000/ec.2011.34</a>.)"},
 };
 
 const Cluster kChicagoAuthorDateClusters[] = {
@@ -520,8 +524,8 @@ constexpr Row kChicagoNotes[] = {
     {"who2018", "World Health Organization, <i>Global Report on Nutrition</i> (Geneva: WHO Press, 2018).",
      "World Health Organization. <i>Global Report on Nutrition</i>. Geneva: WHO Press, 2018."},
     {"reed2018",
-     R"(Samuel Reed and Laura Chen, “Sediment Transport in Tidal Channels,” <i>Journal of Coastal Research</i> 34, no. 2 (2018): 415–28, https://doi.org/<a href="https://doi.org/10.2112/jcr-2018-0042">10.2112/jcr-2018-0042</a>.)",
-     R"(Reed, Samuel, and Laura Chen. “Sediment Transport in Tidal Channels.” <i>Journal of Coastal Research</i> 34, no. 2 (2018): 415–28. https://doi.org/<a href="https://doi.org/10.2112/jcr-2018-0042">10.2112/jcr-2018-0042</a>.)"},
+     R"(Samuel Reed and Laura Chen, “Sediment Transport in Tidal Channels,” <i>Journal of Coastal Research</i> 34, no. 2 (2018): 415–28, <a href="https://doi.org/10.2112/jcr-2018-0042">https://doi.org/10.2112/jcr-2018-0042</a>.)",
+     R"(Reed, Samuel, and Laura Chen. “Sediment Transport in Tidal Channels.” <i>Journal of Coastal Research</i> 34, no. 2 (2018): 415–28. <a href="https://doi.org/10.2112/jcr-2018-0042">https://doi.org/10.2112/jcr-2018-0042</a>.)"},
     {"gonzalez2009",
      "Maria Gonzalez, “Predator Diversity and Prey Abundance,” <i>Ecology Letters</i> 12, no. 7 (2009): 1321–29.",
      "Gonzalez, Maria. “Predator Diversity and Prey Abundance.” <i>Ecology Letters</i> 12, no. 7 (2009): 1321–29."},
@@ -579,8 +583,8 @@ constexpr Row kChicagoNotes[] = {
     {"ostergard2016", "Søren Østergård and Zoë Ünal, <i>Café Culture in Zürich</i> (Montréal: Éditions Lumière, 2016).",
      "Østergård, Søren, and Zoë Ünal. <i>Café Culture in Zürich</i>. Montréal: Éditions Lumière, 2016."},
     {"marsh2011",
-     R"(Ellen Marsh, “Salt Marsh Dynamics,” <i>Estuaries and Coasts</i> 34, no. 5 (2011): 879–93, https://doi.org/<a href="https://doi.org/10.1000/ec.2011.34">10.1000/ec.2011.34</a>.)",
-     R"(Marsh, Ellen. “Salt Marsh Dynamics.” <i>Estuaries and Coasts</i> 34, no. 5 (2011): 879–93. https://doi.org/<a href="https://doi.org/10.1000/ec.2011.34">10.1000/ec.2011.34</a>.)"},
+     R"(Ellen Marsh, “Salt Marsh Dynamics,” <i>Estuaries and Coasts</i> 34, no. 5 (2011): 879–93, <a href="https://doi.org/10.1000/ec.2011.34">https://doi.org/10.1000/ec.2011.34</a>.)",
+     R"(Marsh, Ellen. “Salt Marsh Dynamics.” <i>Estuaries and Coasts</i> 34, no. 5 (2011): 879–93. <a href="https://doi.org/10.1000/ec.2011.34">https://doi.org/10.1000/ec.2011.34</a>.)"},
 };
 
 // In this order after the single citations: a later note of an article,
