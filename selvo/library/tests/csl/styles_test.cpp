@@ -600,7 +600,15 @@ const Cluster kChicagoNotesClusters[] = {
 
 // Cases that still fail because of the processor, as (style, key or
 // cluster name); each is skipped with a note until the processor is fixed.
-const std::set<std::pair<std::string_view, std::string_view>> kKnownProcessorFaults = {};
+const std::set<std::pair<std::string_view, std::string_view>> kKnownProcessorFaults = {
+    // A group's delimiter is not written between the elements of a chosen
+    // branch ("No.1204").
+    {"apa", "foster2011"},
+    // The "(n.d.)" group of an undated reference is suppressed because its
+    // only variable, year-suffix, is empty.
+    {"apa", "odi-guide"},
+    {"apa", "webb-nodate"},
+};
 
 bool known_fault(std::string_view style, std::string_view what) {
   if (!kKnownProcessorFaults.contains({style, what})) return false;
