@@ -86,7 +86,7 @@ std::vector<std::size_t> sorted_order(const StyleRun& run, const std::vector<Sor
   std::vector<SortValue> values(run.states.size());
   for (std::size_t i : order) {
     for (const SortKey& key : keys) {
-      values[i].keys.push_back(sort_value(*run.style, run.locale, key, run.states[i], &run.states));
+      values[i].keys.push_back(sort_value(*run.style, run.locale, key, run.states[i]));
     }
   }
   // Text compares by the collation of the locale; numbers and dates are

@@ -38,6 +38,9 @@ std::vector<std::size_t> sorted_order(const StyleRun& run, const std::vector<Sor
 // order) and the `disambiguate` condition for every entry of the run.
 void disambiguate(StyleRun& run, const std::vector<std::size_t>& bibliography_order);
 
+// The bibliography section of a run's entries in the given order.
+BibliographySection render_bibliography(const StyleRun& run, const std::vector<std::size_t>& order);
+
 // The output in a group with the entry mark of the item.
 Elems marked(Elems content, std::size_t item);
 

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 
-#include <fmt/format.h>
-
 #include "csl/render_text.hpp"
 #include "csl/text_case.hpp"
 #include "selvo/utils/link_scheme.hpp"
@@ -36,9 +34,12 @@ class ItemRenderer {
     return out;
   }
 
+  // An item without a language is taken to be in the style's default
+  // language, English when the style names none.
   bool english() const {
     const std::string* language = item_.entry->text("language");
-    return language == nullptr || language->rfind("en", 0) == 0;
+    if (language != nullptr) return language->rfind("en", 0) == 0;
+    return style_.default_locale.empty() || style_.default_locale.rfind("en", 0) == 0;
   }
 
   Elems node(const Node& n, const Formatting& outer) {
@@ -108,8 +109,8 @@ class ItemRenderer {
 
   Elems macro(std::int32_t index, const Formatting& f) {
     if (++depth_ > kMaxMacroDepth) {
-      throw RenderError{fmt::format("the style's macro `{}` calls macros more than {} deep",
-                                    style_.macro_names[static_cast<std::size_t>(index)], kMaxMacroDepth)};
+      throw RenderError{"the style's macro `" + style_.macro_names[static_cast<std::size_t>(index)] +
+                        "` calls macros more than " + std::to_string(kMaxMacroDepth) + " deep"};
     }
     const Node& body = style_.macros[static_cast<std::size_t>(index)];
     std::vector<Elems> parts;
@@ -158,7 +159,8 @@ class ItemRenderer {
       return text_elems(std::move(label), f);
     }
     if (name == "year-suffix") {
-      count(!item_.year_suffix.empty());
+      // Filled by disambiguation, not by the entry: it never suppresses a
+      // group (the "n.d." of an undated work stays).
       year_suffix_done_ = true;
       return text_elems(item_.year_suffix, f);
     }
@@ -207,7 +209,7 @@ class ItemRenderer {
     count(value != nullptr);
     if (value == nullptr) return {};
     if (options_.mode == RenderMode::sort) {
-      if (const auto whole = parse_int(*value)) return text_elems(fmt::format("{:09}", *whole), f);
+      if (const auto whole = parse_int(*value)) return text_elems(zero_padded(*whole, 9), f);
     }
     auto one = [&](long number) {
       if (n.form_name == "ordinal") return ordinal(locale_, number, false);
@@ -253,7 +255,7 @@ class ItemRenderer {
     called_ = 0;
     nonempty_ = 0;
     std::vector<Elems> parts;
-    for (const Node& child : n.children) parts.push_back(node(child, f));
+    group_parts(n.children, f, parts);
     const bool suppress = called_ > 0 && nonempty_ == 0;
     const int inner_called = called_;
     const int inner_nonempty = nonempty_;
@@ -300,7 +302,8 @@ class ItemRenderer {
     return false;
   }
 
-  Elems choose(const Node& n, const Formatting& f) {
+  // The branch of a `choose` whose conditions hold, or null.
+  const Condition* chosen_branch(const Node& n) {
     for (const Condition& branch : n.branches) {
       bool matched = branch.is_else;
       if (!matched) {
@@ -311,13 +314,30 @@ class ItemRenderer {
                   : branch.match == Condition::Match::any  ? passed > 0
                                                            : passed == 0;
       }
-      if (matched) {
-        std::vector<Elems> parts;
-        for (const Node& child : branch.children) parts.push_back(node(child, f));
-        return join(std::move(parts), "", f);
+      if (matched) return &branch;
+    }
+    return nullptr;
+  }
+
+  // The rendered children of a group; a `choose` adds no level, so the
+  // elements of its chosen branch are the group's children, delimited like
+  // the others.
+  void group_parts(const std::vector<Node>& children, const Formatting& f, std::vector<Elems>& parts) {
+    for (const Node& child : children) {
+      if (child.kind != Node::Kind::choose) {
+        parts.push_back(node(child, f));
+      } else if (const Condition* branch = chosen_branch(child)) {
+        group_parts(branch->children, f, parts);
       }
     }
-    return {};
+  }
+
+  Elems choose(const Node& n, const Formatting& f) {
+    const Condition* branch = chosen_branch(n);
+    if (branch == nullptr) return {};
+    std::vector<Elems> parts;
+    for (const Node& child : branch->children) parts.push_back(node(child, f));
+    return join(std::move(parts), "", f);
   }
 
   // ---- Names ------------------------------------------------------------------------
@@ -432,7 +452,7 @@ class ItemRenderer {
       truncated = shown < count;
     }
     if (o.form.value_or("long") == "count") {
-      if (options_.mode == RenderMode::sort) return text_elems(fmt::format("{:04}", shown), f);
+      if (options_.mode == RenderMode::sort) return text_elems(zero_padded(shown, 4), f);
       return text_elems(std::to_string(shown), f);
     }
     if (shown <= 0) return {};
@@ -650,7 +670,10 @@ class ItemRenderer {
     const Date* value = suppressed(n.variable) ? nullptr : item_.entry->date(n.variable);
     count(value != nullptr);
     if (value == nullptr) return {};
-    if (options_.mode == RenderMode::sort) return text_elems(date_sort_key(*value), f);
+    if (options_.mode == RenderMode::sort) {
+      // Works of one year sort by their suffixes.
+      return text_elems(date_sort_key(*value) + (n.variable == "issued" ? item_.year_suffix : ""), f);
+    }
     if (!value->literal.empty() && value->start == DateParts{}) {
       Elems out = entry_text(value->literal, f);
       decorate(out, n.decor, f);
@@ -721,9 +744,7 @@ RenderResult render_item(const Style& style, const Locale& locale, const std::ve
   return renderer.render(children);
 }
 
-std::string sort_value(const Style& style, const Locale& locale, const SortKey& key, const ItemState& item,
-                       const std::vector<ItemState>* all) {
-  (void)all;
+std::string sort_value(const Style& style, const Locale& locale, const SortKey& key, const ItemState& item) {
   RenderOptions options;
   options.mode = RenderMode::sort;
   options.names_min = key.names_min;
@@ -738,9 +759,11 @@ std::string sort_value(const Style& style, const Locale& locale, const SortKey& 
   }
   const Entry& entry = *item.entry;
   if (key.variable == "citation-number") {
-    return item.citation_number ? fmt::format("{:09}", *item.citation_number) : std::string();
+    return item.citation_number ? zero_padded(static_cast<long>(*item.citation_number), 9) : std::string();
   }
-  if (const Date* date = entry.date(key.variable)) return date_sort_key(*date);
+  if (const Date* date = entry.date(key.variable)) {
+    return date_sort_key(*date) + (key.variable == "issued" ? item.year_suffix : "");
+  }
   if (is_name_variable(key.variable)) {
     Node names;
     names.kind = Node::Kind::names;
@@ -754,7 +777,7 @@ std::string sort_value(const Style& style, const Locale& locale, const SortKey& 
   if (key.variable == "citation-label") return fold_case(citation_label(entry));
   const std::string* text = entry.text(key.variable);
   if (text == nullptr) return {};
-  if (const auto number = parse_int(trim_blanks(*text))) return fmt::format("{:09}", *number);
+  if (const auto number = parse_int(trim_blanks(*text))) return zero_padded(*number, 9);
   return fold_case(*text);
 }
 

@@ -182,6 +182,12 @@ std::string format_pages(std::string_view text, std::string_view format, std::st
   return out;
 }
 
+std::string zero_padded(long value, std::size_t width) {
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+  return value < 0 ? "-" + digits : digits;
+}
+
 std::string strip_periods(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -381,16 +387,42 @@ void tidy_punctuation(Elems& elems, bool punctuation_in_quote) {
   };
   gather(elems);
   static constexpr std::string_view kCloseQuotes[] = {"\u201d", "\u2019"};
-  // `before` is the last piece with text, so that a piece emptied here
-  // does not hide doubled punctuation around it.
-  std::string* before = nullptr;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    std::string* after = texts[i];
-    if (after == nullptr || before == nullptr || before->empty()) {
-      before = after;
+  // The pieces with text met so far since the last non-text element; a
+  // piece emptied here never hides the punctuation around it.
+  std::vector<std::string*> seen;
+  for (std::string* after : texts) {
+    if (after == nullptr) {
+      seen.clear();
       continue;
     }
     if (after->empty()) continue;
+    const char first = (*after)[0];
+    // No space before a period, comma, semicolon or colon.
+    if (first == '.' || first == ',' || first == ';' || first == ':') {
+      while (!seen.empty()) {
+        std::string& back = *seen.back();
+        while (!back.empty() && back.back() == ' ') back.pop_back();
+        if (!back.empty()) break;
+        seen.pop_back();
+      }
+    }
+    if (seen.empty()) {
+      seen.push_back(after);
+      continue;
+    }
+    std::string* before = seen.back();
+    // A comma, semicolon or colon left before a period gives way to it.
+    if (first == '.' && (before->back() == ',' || before->back() == ';' || before->back() == ':')) {
+      before->pop_back();
+      while (before->empty() && seen.size() > 1) {
+        seen.pop_back();
+        before = seen.back();
+      }
+      if (before->empty()) {
+        seen.back() = after;
+        continue;
+      }
+    }
     // Punctuation moves inside a closing quote when the locale says so.
     for (std::string_view quote : kCloseQuotes) {
       if (punctuation_in_quote && before->size() >= quote.size() &&
@@ -405,16 +437,6 @@ void tidy_punctuation(Elems& elems, bool punctuation_in_quote) {
       }
     }
     if (after->empty()) continue;
-    // No space before a period, comma, semicolon or colon.
-    const char first = (*after)[0];
-    if (first == '.' || first == ',' || first == ';' || first == ':') {
-      while (!before->empty() && before->back() == ' ') before->pop_back();
-      // A comma, semicolon or colon left before a period gives way to it.
-      if (first == '.' && !before->empty() &&
-          (before->back() == ',' || before->back() == ';' || before->back() == ':')) {
-        before->pop_back();
-      }
-    }
     // The end of `before`, looking through closing quotes.
     std::size_t end = before->size();
     for (bool moved = true; moved;) {
@@ -433,7 +455,7 @@ void tidy_punctuation(Elems& elems, bool punctuation_in_quote) {
     if (drop) after->erase(0, 1);
     // A space after a space is one space.
     if (!after->empty() && (*after)[0] == ' ' && before->back() == ' ') after->erase(0, 1);
-    if (!after->empty()) before = after;
+    if (!after->empty()) seen.push_back(after);
   }
 }
 

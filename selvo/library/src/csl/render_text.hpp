@@ -27,6 +27,8 @@ std::string ordinal(const Locale& locale, long n, bool long_form);
 // for as written) with the locale's range delimiter.
 std::string format_pages(std::string_view text, std::string_view format, std::string_view delimiter);
 std::string strip_periods(std::string_view text);
+// The number with zeros before it up to the width, for sort keys.
+std::string zero_padded(long value, std::size_t width);
 
 // Every text of the output (pieces and link texts).
 void each_text(Elems& elems, const std::function<void(std::string&)>& fn);

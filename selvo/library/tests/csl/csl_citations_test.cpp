@@ -169,6 +169,21 @@ TEST(Sorting, CitationItemsByKeys) {
   EXPECT_EQ(out.citations, (std::vector<std::string>{"(Anonymous; Doe 2021; Doe 2019; Roe 2020)"}));
 }
 
+TEST(Sorting, WorksOfOneYearByTheirSuffixes) {
+  StyleParts parts = author_date();
+  parts.citation_attrs = R"(disambiguate-add-year-suffix="true" collapse="year")";
+  parts.citation_sort = R"(<sort><key macro="author"/><key variable="issued"/></sort>)";
+  parts.bibliography =
+      R"(<bibliography><sort><key macro="author"/><key variable="title"/></sort><layout><text variable="title"/></layout></bibliography>)";
+  const auto style = make_style(parts);
+  ASSERT_NE(style, nullptr);
+  const csl::Entry war = work("war", "Doe", "J", "2020", "War");
+  const csl::Entry peace = work("peace", "Doe", "J", "2020", "Peace");
+  const auto out = run(*style, {{item(war), item(peace)}});
+  EXPECT_EQ(out.citations, (std::vector<std::string>{"(Doe 2020a, 2020b)"}));
+  EXPECT_EQ(out.bibliography, (std::vector<std::string>{"Peace", "War"}));
+}
+
 TEST(Sorting, EmptyKeysGoLastInBothDirections) {
   for (const char* direction : {"ascending", "descending"}) {
     StyleParts parts = author_date();
