@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <set>
 #include <span>
@@ -600,18 +601,13 @@ const Cluster kChicagoNotesClusters[] = {
 
 // Cases that still fail because of the processor, as (style, key or
 // cluster name); each is skipped with a note until the processor is fixed.
-const std::set<std::pair<std::string_view, std::string_view>> kKnownProcessorFaults = {
-    // A group's delimiter is not written between the elements of a chosen
-    // branch ("No.1204").
-    {"apa", "foster2011"},
-    // The "(n.d.)" group of an undated reference is suppressed because its
-    // only variable, year-suffix, is empty.
-    {"apa", "odi-guide"},
-    {"apa", "webb-nodate"},
-};
+const std::set<std::pair<std::string_view, std::string_view>> kKnownProcessorFaults = {};
 
+// PILVAR_CSL_RUN_KNOWN_FAULTS=1 runs the known faults too, to see which
+// are mended.
 bool known_fault(std::string_view style, std::string_view what) {
   if (!kKnownProcessorFaults.contains({style, what})) return false;
+  if (const char* run = std::getenv("PILVAR_CSL_RUN_KNOWN_FAULTS"); run != nullptr && *run == '1') return false;
   std::printf("note: %.*s / %.*s skipped: a known processor fault\n", static_cast<int>(style.size()),
               style.data(), static_cast<int>(what.size()), what.data());
   return true;
