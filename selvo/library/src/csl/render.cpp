@@ -232,8 +232,9 @@ class ItemRenderer {
     std::string term = n.variable;
     bool plural = false;
     if (n.variable == "locator") {
-      if (!item_.locator || options_.mode != RenderMode::citation) return {};
-      term = "page";
+      // The supplement is the writer's own text and carries its own label
+      // ("p. 7", "chap. 2"), so the style adds none: "p. p. 7" otherwise.
+      return {};
     } else {
       const std::string* value = variable_text(n.variable);
       if (value == nullptr) return {};

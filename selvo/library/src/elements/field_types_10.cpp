@@ -25,6 +25,7 @@
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/model/attribution.hpp"
+#include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/supplement.hpp"
@@ -42,6 +43,7 @@
 
 namespace selvo::library::field_types {
 
+Block block_smart_uint64_t(Smart<std::uint64_t> value);
 Block block_smart_visualize_image_format(Smart<visualize::ImageFormat> value);
 Block block_smart_writing_script(Smart<WritingScript> value);
 Block block_stroke_length(Stroke<Length> value);
@@ -54,6 +56,7 @@ Block block_track_sizings(TrackSizings value);
 Block block_uint64_t(std::uint64_t value);
 Block block_vector_uint64_t(std::vector<std::uint64_t> value);
 
+Block block_smart_uint64_t(Smart<std::uint64_t> value) { return Block::make<Smart<std::uint64_t>>(std::move(value)); }
 Block block_smart_visualize_image_format(Smart<visualize::ImageFormat> value) { return Block::make<Smart<visualize::ImageFormat>>(std::move(value)); }
 Block block_smart_writing_script(Smart<WritingScript> value) { return Block::make<Smart<WritingScript>>(std::move(value)); }
 Block block_stroke_length(Stroke<Length> value) { return Block::make<Stroke<Length>>(std::move(value)); }

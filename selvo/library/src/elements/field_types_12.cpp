@@ -12,6 +12,7 @@
 #include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/foundations/kind_casts.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/model/attach_path.hpp"
 #include "selvo/library/model/bibliography.hpp"
 #include "selvo/library/model/csl.hpp"

@@ -11,6 +11,7 @@
 
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/derived.hpp"
+#include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/length.hpp"

@@ -10,6 +10,7 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/derived.hpp"
+#include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/spacing.hpp"

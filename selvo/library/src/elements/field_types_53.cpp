@@ -19,8 +19,6 @@
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/locale_field.hpp"
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/icc_profile.hpp"
@@ -31,18 +29,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_text_size;
 extern const FieldOps ops_settable_smart_uint64_t;
 extern const FieldOps ops_settable_smart_visualize_image_format;
-extern const FieldOps ops_settable_smart_writing_script;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<TextSize>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_text_size = kFieldOps<Settable<Smart<TextSize>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::uint64_t>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_uint64_t = kFieldOps<Settable<Smart<std::uint64_t>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<visualize::ImageFormat>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_visualize_image_format = kFieldOps<Settable<Smart<visualize::ImageFormat>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<WritingScript>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_writing_script = kFieldOps<Settable<Smart<WritingScript>>>;
 
 }  // namespace selvo::library::field_types

@@ -22,18 +22,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_writing_script;
 extern const FieldOps ops_settable_stroke_length;
 extern const FieldOps ops_settable_stylistic_sets;
-extern const FieldOps ops_settable_target;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<WritingScript>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_writing_script = kFieldOps<Settable<Smart<WritingScript>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Stroke<Length>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_stroke_length = kFieldOps<Settable<Stroke<Length>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<StylisticSets>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_stylistic_sets = kFieldOps<Settable<StylisticSets>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Target>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_target = kFieldOps<Settable<Target>>;
 
 }  // namespace selvo::library::field_types

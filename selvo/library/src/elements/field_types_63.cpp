@@ -9,14 +9,20 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/grid_children.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/math/values.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_vector_table_item;
 extern const FieldOps ops_vector_vector_content;
 
+static_assert(HasFieldValue<FieldValueType<std::vector<TableItem>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_vector_table_item = kFieldOps<std::vector<TableItem>>;
 static_assert(HasFieldValue<FieldValueType<std::vector<std::vector<Content>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_vector_vector_content = kFieldOps<std::vector<std::vector<Content>>>;

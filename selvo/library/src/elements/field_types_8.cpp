@@ -15,9 +15,9 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/kind_casts.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
@@ -48,6 +48,7 @@ namespace selvo::library::field_types {
 Block block_smart_image_scaling(Smart<ImageScaling> value);
 Block block_smart_length(Smart<Length> value);
 Block block_smart_linebreaks(Smart<Linebreaks> value);
+Block block_smart_locatable_selector(Smart<LocatableSelector> value);
 Block block_smart_non_zero_u64(Smart<NonZeroU64> value);
 Block block_smart_number_type(Smart<NumberType> value);
 Block block_smart_number_width(Smart<NumberWidth> value);
@@ -56,11 +57,11 @@ Block block_smart_optional_datetime(Smart<std::optional<Datetime>> value);
 Block block_smart_optional_paint(Smart<std::optional<Paint>> value);
 Block block_smart_optional_raw_derived_theme(Smart<std::optional<raw::DerivedTheme>> value);
 Block block_smart_optional_str(Smart<std::optional<Str>> value);
-Block block_smart_optional_stroke_length(Smart<std::optional<Stroke<Length>>> value);
 
 Block block_smart_image_scaling(Smart<ImageScaling> value) { return Block::make<Smart<ImageScaling>>(std::move(value)); }
 Block block_smart_length(Smart<Length> value) { return Block::make<Smart<Length>>(std::move(value)); }
 Block block_smart_linebreaks(Smart<Linebreaks> value) { return Block::make<Smart<Linebreaks>>(std::move(value)); }
+Block block_smart_locatable_selector(Smart<LocatableSelector> value) { return Block::make<Smart<LocatableSelector>>(std::move(value)); }
 Block block_smart_non_zero_u64(Smart<NonZeroU64> value) { return Block::make<Smart<NonZeroU64>>(std::move(value)); }
 Block block_smart_number_type(Smart<NumberType> value) { return Block::make<Smart<NumberType>>(std::move(value)); }
 Block block_smart_number_width(Smart<NumberWidth> value) { return Block::make<Smart<NumberWidth>>(std::move(value)); }
@@ -69,6 +70,5 @@ Block block_smart_optional_datetime(Smart<std::optional<Datetime>> value) { retu
 Block block_smart_optional_paint(Smart<std::optional<Paint>> value) { return Block::make<Smart<std::optional<Paint>>>(std::move(value)); }
 Block block_smart_optional_raw_derived_theme(Smart<std::optional<raw::DerivedTheme>> value) { return Block::make<Smart<std::optional<raw::DerivedTheme>>>(std::move(value)); }
 Block block_smart_optional_str(Smart<std::optional<Str>> value) { return Block::make<Smart<std::optional<Str>>>(std::move(value)); }
-Block block_smart_optional_stroke_length(Smart<std::optional<Stroke<Length>>> value) { return Block::make<Smart<std::optional<Stroke<Length>>>>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

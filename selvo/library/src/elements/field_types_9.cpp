@@ -15,6 +15,7 @@
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/layouters.hpp"
@@ -42,6 +43,7 @@
 
 namespace selvo::library::field_types {
 
+Block block_smart_optional_stroke_length(Smart<std::optional<Stroke<Length>>> value);
 Block block_smart_optional_supplement(Smart<std::optional<Supplement>> value);
 Block block_smart_outline_indent(Smart<OutlineIndent> value);
 Block block_smart_page_binding(Smart<page::Binding> value);
@@ -53,8 +55,8 @@ Block block_smart_smart_quote_dict(Smart<SmartQuoteDict> value);
 Block block_smart_spacing(Smart<Spacing> value);
 Block block_smart_stroke_length(Smart<Stroke<Length>> value);
 Block block_smart_text_size(Smart<TextSize> value);
-Block block_smart_uint64_t(Smart<std::uint64_t> value);
 
+Block block_smart_optional_stroke_length(Smart<std::optional<Stroke<Length>>> value) { return Block::make<Smart<std::optional<Stroke<Length>>>>(std::move(value)); }
 Block block_smart_optional_supplement(Smart<std::optional<Supplement>> value) { return Block::make<Smart<std::optional<Supplement>>>(std::move(value)); }
 Block block_smart_outline_indent(Smart<OutlineIndent> value) { return Block::make<Smart<OutlineIndent>>(std::move(value)); }
 Block block_smart_page_binding(Smart<page::Binding> value) { return Block::make<Smart<page::Binding>>(std::move(value)); }
@@ -66,6 +68,5 @@ Block block_smart_smart_quote_dict(Smart<SmartQuoteDict> value) { return Block::
 Block block_smart_spacing(Smart<Spacing> value) { return Block::make<Smart<Spacing>>(std::move(value)); }
 Block block_smart_stroke_length(Smart<Stroke<Length>> value) { return Block::make<Smart<Stroke<Length>>>(std::move(value)); }
 Block block_smart_text_size(Smart<TextSize> value) { return Block::make<Smart<TextSize>>(std::move(value)); }
-Block block_smart_uint64_t(Smart<std::uint64_t> value) { return Block::make<Smart<std::uint64_t>>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

@@ -10,15 +10,15 @@
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
 #include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/outline_indent.hpp"
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<Smart<FigureKind>>> named_smart_figure_kind(Args& args) { return args.named<Smart<FigureKind>>("kind"); }
 DiagResult<std::optional<Smart<OutlineIndent>>> named_smart_outline_indent(Args& args) { return args.named<Smart<OutlineIndent>>("indent"); }
 DiagResult<std::optional<Smart<Rel>>> named_smart_rel_length(Args& args, std::string_view name) { return args.named<Smart<Rel>>(name); }
 DiagResult<std::optional<Smart<Alignment>>> named_smart_alignment(Args& args) { return args.named<Smart<Alignment>>("align"); }
-DiagResult<std::optional<Smart<Length>>> named_smart_length(Args& args, std::string_view name) { return args.named<Smart<Length>>(name); }
 
 }  // namespace selvo::library::arg

@@ -9,15 +9,16 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
+#include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/scale.hpp"
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<Smart<Length>>> named_smart_length(Args& args, std::string_view name) { return args.named<Smart<Length>>(name); }
 DiagResult<std::optional<Smart<Spacing>>> named_smart_spacing(Args& args, std::string_view name) { return args.named<Smart<Spacing>>(name); }
 DiagResult<std::optional<Smart<ScaleAmount>>> named_smart_scale_amount(Args& args, std::string_view name) { return args.named<Smart<ScaleAmount>>(name); }
 DiagResult<std::optional<Smart<Stroke<Length>>>> named_smart_stroke(Args& args) { return args.named<Smart<Stroke<Length>>>("stroke"); }
-DiagResult<std::optional<Smart<bool>>> named_smart_bool(Args& args, std::string_view name) { return args.named<Smart<bool>>(name); }
 
 }  // namespace selvo::library::arg

@@ -14,9 +14,9 @@
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<Smart<bool>>> named_smart_bool(Args& args, std::string_view name) { return args.named<Smart<bool>>(name); }
 DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_usize(Args& args, std::string_view name) { return args.named<Smart<std::uint64_t>>(name); }
 DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_u64(Args& args) { return args.named<Smart<std::uint64_t>>("start"); }
 DiagResult<std::optional<std::optional<Stroke<Length>>>> named_option_shared_stroke(Args& args) { return args.named<std::optional<Stroke<Length>>>("stroke"); }
-DiagResult<std::optional<std::optional<NonZeroU64>>> named_option_nonzero_usize(Args& args, std::string_view name) { return args.named<std::optional<NonZeroU64>>(name); }
 
 }  // namespace selvo::library::arg

@@ -15,8 +15,8 @@
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<std::optional<NonZeroU64>>> named_option_nonzero_usize(Args& args, std::string_view name) { return args.named<std::optional<NonZeroU64>>(name); }
 DiagResult<std::optional<std::optional<Content>>> named_option_figure_caption(Args& args) { return args.named<std::optional<Content>>("caption"); }
 DiagResult<std::optional<std::optional<Axes<Rel>>>> named_option_axes_rel_length(Args& args) { return args.named<std::optional<Axes<Rel>>>("end"); }
-DiagResult<std::optional<std::optional<Content>>> named_option_content(Args& args, std::string_view name) { return args.named<std::optional<Content>>(name); }
 
 }  // namespace selvo::library::arg

@@ -10,14 +10,13 @@
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
 #include "selvo/library/math/values.hpp"
-#include "selvo/library/model/numbering.hpp"
 #include "selvo/library/text/lang.hpp"
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<std::optional<Content>>> named_option_content(Args& args, std::string_view name) { return args.named<std::optional<Content>>(name); }
 DiagResult<std::optional<std::optional<Str>>> named_option_string(Args& args, std::string_view name) { return args.named<std::optional<Str>>(name); }
 DiagResult<std::optional<std::optional<Augment>>> named_option_augment(Args& args) { return args.named<std::optional<Augment>>("augment"); }
 DiagResult<std::optional<std::optional<Region>>> named_option_region(Args& args) { return args.named<std::optional<Region>>("region"); }
-DiagResult<std::optional<std::optional<Numbering>>> named_option_numbering(Args& args) { return args.named<std::optional<Numbering>>("numbering"); }
 
 }  // namespace selvo::library::arg

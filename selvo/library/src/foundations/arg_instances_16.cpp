@@ -11,14 +11,14 @@
 
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/model/attribution.hpp"
+#include "selvo/library/model/numbering.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<std::optional<Numbering>>> named_option_numbering(Args& args) { return args.named<std::optional<Numbering>>("numbering"); }
 DiagResult<std::optional<std::optional<Attribution>>> named_option_attribution(Args& args) { return args.named<std::optional<Attribution>>("attribution"); }
 DiagResult<std::optional<std::optional<Spacing>>> named_option_spacing(Args& args) { return args.named<std::optional<Spacing>>("spacing"); }
 DiagResult<std::optional<std::optional<Paint>>> named_option_paint(Args& args) { return args.named<std::optional<Paint>>("fill"); }
-DiagResult<std::optional<std::optional<Stroke<Length>>>> named_option_stroke(Args& args) { return args.named<std::optional<Stroke<Length>>>("stroke"); }
 
 }  // namespace selvo::library::arg

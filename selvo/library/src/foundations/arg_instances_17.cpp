@@ -11,12 +11,13 @@
 
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/visualize/image_format.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<std::optional<Stroke<Length>>>> named_option_stroke(Args& args) { return args.named<std::optional<Stroke<Length>>>("stroke"); }
 DiagResult<std::optional<Smart<DocumentFormat>>> named_smart_document_format(Args& args) { return args.named<Smart<DocumentFormat>>("format"); }
 DiagResult<std::optional<Smart<visualize::ImageFormat>>> named_smart_image_format(Args& args) { return args.named<Smart<visualize::ImageFormat>>("format"); }
 DiagResult<std::optional<Smart<ImageScaling>>> named_smart_image_scaling(Args& args) { return args.named<Smart<ImageScaling>>("scaling"); }
-DiagResult<std::optional<std::optional<CitationForm>>> named_option_citation_form(Args& args) { return args.named<std::optional<CitationForm>>("form"); }
 
 }  // namespace selvo::library::arg

@@ -9,13 +9,11 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-#include "selvo/library/diag.hpp"
-#include "selvo/library/foundations/data_source.hpp"
 #include "selvo/library/layout/alignment.hpp"
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<Smart<std::optional<Str>>>> named_smart_option_string(Args& args) { return args.named<Smart<std::optional<Str>>>("group"); }
 DiagResult<std::optional<std::optional<Smart<VAlignment>>>> named_option_smart_valignment(Args& args) { return args.named<std::optional<Smart<VAlignment>>>("placement"); }
-DiagResult<std::optional<Spanned<Smart<std::optional<DataSource>>>>> named_smart_option_data_source(Args& args) { return args.named_spanned<Smart<std::optional<DataSource>>>("theme"); }
 
 }  // namespace selvo::library::arg

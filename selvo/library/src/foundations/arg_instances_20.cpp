@@ -11,12 +11,10 @@
 
 #include "selvo/library/diag.hpp"
 #include "selvo/library/foundations/data_source.hpp"
-#include "selvo/library/model/csl.hpp"
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<Spanned<Smart<std::optional<DataSource>>>>> named_smart_option_data_source(Args& args) { return args.named_spanned<Smart<std::optional<DataSource>>>("theme"); }
 DiagResult<std::optional<Spanned<Smart<DataSource>>>> named_smart_icc_data_source(Args& args) { return args.named_spanned<Smart<DataSource>>("icc"); }
-DiagResult<Spanned<DataSource>> expect_spanned_data_source(Args& args, std::string_view name) { return args.expect_spanned<DataSource>(name); }
-DiagResult<std::optional<Spanned<Smart<CslSource>>>> named_smart_csl_source(Args& args) { return args.named_spanned<Smart<CslSource>>("style"); }
 
 }  // namespace selvo::library::arg

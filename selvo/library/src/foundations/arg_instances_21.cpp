@@ -15,8 +15,8 @@
 
 namespace selvo::library::arg {
 
+DiagResult<Spanned<DataSource>> expect_spanned_data_source(Args& args, std::string_view name) { return args.expect_spanned<DataSource>(name); }
+DiagResult<std::optional<Spanned<Smart<CslSource>>>> named_smart_csl_source(Args& args) { return args.named_spanned<Smart<CslSource>>("style"); }
 DiagResult<Spanned<OneOrMultiple<DataSource>>> expect_spanned_one_or_multiple_data_source(Args& args, std::string_view name) { return args.expect_spanned<OneOrMultiple<DataSource>>(name); }
-DiagResult<std::optional<Spanned<OneOrMultiple<DataSource>>>> named_one_or_multiple_data_source(Args& args) { return args.named_spanned<OneOrMultiple<DataSource>>("syntaxes"); }
-DiagResult<std::optional<Spanned<CslSource>>> named_csl_source(Args& args) { return args.named_spanned<CslSource>("style"); }
 
 }  // namespace selvo::library::arg

@@ -15,6 +15,7 @@
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<Content>> named_content(Args& args) { return args.named<Content>("separator"); }
 DiagResult<std::optional<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>> named_celled_sides_shared_stroke(Args& args) { return args.named<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>("stroke"); }
 
 }  // namespace selvo::library::arg

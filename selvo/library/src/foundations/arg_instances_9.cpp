@@ -10,14 +10,14 @@
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/math/values.hpp"
+#include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/text/settings.hpp"
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<Smart<LocatableSelector>>> named_smart_locatable_selector(Args& args, std::string_view name) { return args.named<Smart<LocatableSelector>>(name); }
 DiagResult<std::optional<Smart<NumberType>>> named_smart_number_type(Args& args) { return args.named<Smart<NumberType>>("number-type"); }
 DiagResult<std::optional<Smart<NumberWidth>>> named_smart_number_width(Args& args) { return args.named<Smart<NumberWidth>>("number-width"); }
 DiagResult<std::optional<Smart<TextSize>>> named_smart_text_size(Args& args) { return args.named<Smart<TextSize>>("size"); }
-DiagResult<std::optional<Smart<CancelAngle>>> named_smart_cancel_angle(Args& args) { return args.named<Smart<CancelAngle>>("angle"); }
 
 }  // namespace selvo::library::arg

@@ -420,14 +420,16 @@ TEST(Items, Purposes) {
   }
 }
 
-TEST(Items, LocatorIsASupplementMarkerWithAPageLabel) {
+// The supplement brings its own label ("p. 7"), so the style's label of the
+// locator writes nothing, while its affixes and formatting still apply.
+TEST(Items, LocatorIsASupplementMarkerWithoutALabel) {
   StyleParts parts;
   parts.layout = R"(<text variable="title"/><group prefix=", "><label variable="locator" form="short" suffix=" "/><text variable="locator" font-style="italic"/></group>)";
   const auto style = make_style(parts);
   ASSERT_NE(style, nullptr);
   const csl::Entry a = entry("a", "book", {{"title", "A"}});
   const auto out = run(*style, {{item(a, true)}, {item(a)}});
-  EXPECT_EQ(out.citations, (std::vector<std::string>{"A, p. <i>{supplement 0}</i>", "A"}));
+  EXPECT_EQ(out.citations, (std::vector<std::string>{"A, <i>{supplement 0}</i>", "A"}));
 }
 
 }  // namespace selvo::library::csl_citations_test

@@ -12,7 +12,9 @@
 // comma, semicolon or colon is written once; two spaces are one; a
 // citation or bibliography item has no space at either end. Page ranges use
 // the locale's en dash. A DOI written after the prefix "https://doi.org/"
-// is linked with the prefix as part of the link's text.
+// is linked with the prefix as part of the link's text. A locator is the
+// writer's supplement with its own label ("p. 7"), so the style's label of
+// the locator writes nothing.
 
 #include <gtest/gtest.h>
 
@@ -135,7 +137,7 @@ const Cluster kIeeeClusters[] = {
     {"range", {{"reed2018"}, {"gonzalez2009"}, {"baker2013"}}, "[5]–[7]"},
     {"sorted range", {{"baker2013"}, {"marsh2015"}, {"gonzalez2009"}, {"who2018"}, {"reed2018"}}, "[1], [4]–[7]"},
     {"pair", {{"hale-rivers"}, {"hale-bridges"}}, "[23], [24]"},
-    {"locator", {{"reed2018", true}}, "[5, p. {supplement 0}]"},
+    {"locator", {{"reed2018", true}}, "[5, {supplement 0}]"},
 };
 
 // nlm-citation-sequence: numbers in parentheses, joined by "," without a
@@ -278,7 +280,7 @@ const Cluster kHarvardClusters[] = {
     {"one author's years", {{"marsh2015"}, {"marsh2011"}}, "(Marsh, 2011, 2015)"},
     {"year suffixes", {{"hale-bridges"}, {"hale-rivers"}}, "(Hale, 2010a, 2010b)"},
     {"given names", {{"smith2019j"}, {"smith2019o"}}, "(J. Smith, 2019; O. Smith, 2019)"},
-    {"locator", {{"reed2018", true}}, "(Reed and Chen, 2018, p. {supplement 0})"},
+    {"locator", {{"reed2018", true}}, "(Reed and Chen, 2018, {supplement 0})"},
 };
 
 // modern-language-association: citations show only the short names (three
@@ -427,7 +429,7 @@ const Cluster kApaClusters[] = {
     {"two works of one author", {{"marsh2015"}, {"marsh2011"}}, "(Marsh, 2011, 2015)"},
     {"year suffixes", {{"hale-bridges"}, {"hale-rivers"}}, "(Hale, 2010a, 2010b)"},
     {"given names", {{"smith2019o"}, {"smith2019j"}}, "(J. Smith, 2019; O. Smith, 2019)"},
-    {"locator", {{"reed2018", true}}, "(Reed & Chen, 2018, p. {supplement 0})"},
+    {"locator", {{"reed2018", true}}, "(Reed & Chen, 2018, {supplement 0})"},
 };
 
 // chicago-author-date: citations put the year after the name with a space

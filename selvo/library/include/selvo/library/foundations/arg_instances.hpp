@@ -16,6 +16,7 @@
 #include "selvo/library/foundations/data_source.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/angle.hpp"
 #include "selvo/library/layout/axes.hpp"
@@ -79,6 +80,7 @@ DiagResult<std::optional<Smart<Sides<std::optional<std::optional<Stroke<Length>>
 DiagResult<std::optional<Smart<Sides<std::optional<Rel>>>>> named_smart_sides_option_rel_length(Args& args);
 DiagResult<std::optional<Smart<NonZeroU64>>> named_smart_nonzero_usize(Args& args);
 DiagResult<std::optional<Smart<Content>>> named_smart_content(Args& args);
+DiagResult<std::optional<Smart<LocatableSelector>>> named_smart_locatable_selector(Args& args, std::string_view name);
 DiagResult<std::optional<Smart<NumberType>>> named_smart_number_type(Args& args);
 DiagResult<std::optional<Smart<NumberWidth>>> named_smart_number_width(Args& args);
 DiagResult<std::optional<Smart<TextSize>>> named_smart_text_size(Args& args);

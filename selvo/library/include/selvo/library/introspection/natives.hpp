@@ -18,7 +18,14 @@ class Scope;
 // expression.
 struct LocatableSelector {
   Selector selector;
+
+  friend bool operator==(const LocatableSelector&, const LocatableSelector&) = default;
+  friend void hash_into(utils::StableHasher& hasher, const LocatableSelector& target) {
+    hash_into(hasher, target.selector);
+  }
 };
+
+inline Value field_value(const LocatableSelector& target) { return field_value(target.selector); }
 
 template <>
 struct FromValue<LocatableSelector> {

@@ -9,6 +9,7 @@
 #include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/grid_values.hpp"
@@ -106,7 +107,7 @@ std::optional<Str> get_pdf_attach_mime_type(const StyleChain& chain);
 std::optional<Str> get_pdf_attach_description(const StyleChain& chain);
 Smart<std::optional<Content>> get_bibliography_title(const StyleChain& chain);
 Derived<CslSource, CslStyle> get_bibliography_style(const StyleChain& chain);
-Smart<std::optional<Str>> get_bibliography_target(const StyleChain& chain);
+Smart<LocatableSelector> get_bibliography_target(const StyleChain& chain);
 Smart<std::optional<Str>> get_bibliography_group(const StyleChain& chain);
 std::optional<Content> get_cite_supplement(const StyleChain& chain);
 Smart<Derived<CslSource, CslStyle>> get_cite_style(const StyleChain& chain);

@@ -10,6 +10,7 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/derived.hpp"
+#include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/model/bibliography.hpp"
 #include "selvo/library/model/csl.hpp"
 #include "selvo/library/text/locale_field.hpp"
@@ -28,14 +29,14 @@ struct BibliographyElem final {
   static void set_title(Styles& styles, Smart<std::optional<Content>> value);
   static void set_full(Styles& styles, bool value);
   static void set_style(Styles& styles, Derived<CslSource, CslStyle> value);
-  static void set_target(Styles& styles, Smart<std::optional<Str>> value);
+  static void set_target(Styles& styles, Smart<LocatableSelector> value);
   static void set_group(Styles& styles, Smart<std::optional<Str>> value);
 
   Bibliography::Field sources;
   Settable<Smart<std::optional<Content>>> title;
   Settable<bool> full;
   Settable<Derived<CslSource, CslStyle>> style;
-  Settable<Smart<std::optional<Str>>> target;
+  Settable<Smart<LocatableSelector>> target;
   Settable<Smart<std::optional<Str>>> group;
   std::optional<Locale> locale;
 
