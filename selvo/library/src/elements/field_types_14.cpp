@@ -16,6 +16,7 @@
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/supplement.hpp"
+#include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/locale_field.hpp"
 #include "selvo/library/visualize/icc_profile.hpp"
 #include "selvo/library/visualize/image_format.hpp"

@@ -283,8 +283,7 @@ std::vector<std::string_view> kinds_waiting_for() {
 
 TEST(ElementTables, CapabilityOperationsStillWaiting) {
   EXPECT_EQ((kinds_waiting_for<ShowSet, &ShowSet::show_set>()), std::vector<std::string_view>{});
-  EXPECT_EQ((kinds_waiting_for<Synthesize, &Synthesize::synthesize>()),
-            (std::vector<std::string_view>{"BibliographyElem", "CiteElem", "RefElem"}));
+  EXPECT_EQ((kinds_waiting_for<Synthesize, &Synthesize::synthesize>()), std::vector<std::string_view>{});
 }
 
 TEST(ElementTables, CapabilityAnswers) {
