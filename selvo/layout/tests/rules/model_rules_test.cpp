@@ -64,23 +64,6 @@ Content footnote(const std::string& note) {
   return Content::pack(md::FootnoteElem{{}, library::FootnoteBody(text(note))});
 }
 
-// The text stand-in of the page tests, keeping the introspection tags of
-// the paragraph on its first line, so that the footnotes in it are found.
-DiagResult<Fragment> tagged_text_paragraph(Engine&, std::span<const Pair> pairs, SplitLocator&,
-                                           const StyleChain&, Size region, bool, ParContext,
-                                           const ParBaseSettings&) {
-  Fragment lines = text_lines(plain_text(pairs), region);
-  Frame& first = lines.frames_mut().front();
-  for (const Pair& pair : pairs) {
-    if (const auto* tag = pair.content->to_packed<library::introspection::TagElem>()) {
-      first.push(library::Point{}, library::FrameItem((*tag)->tag));
-    }
-  }
-  return lines;
-}
-
-const InlineLayouter kTaggedTextLines{&tagged_text_paragraph, &text_inline};
-
 TEST(RulesGolden, FiguresFootnotesAndOutlines) {
   struct DocCase {
     std::string name;

@@ -13,6 +13,7 @@
 #include "selvo/layout/document.hpp"
 #include "selvo/library/elements/layout/page_elem.hpp"
 #include "selvo/library/elements/layout/pagebreak_elem.hpp"
+#include "selvo/library/elements/introspection/tag_elem.hpp"
 #include "selvo/library/elements/pdf/artifact_elem.hpp"
 #include "selvo/library/introspection/convergence.hpp"
 #include "support/fixed_lines.hpp"
@@ -44,6 +45,23 @@ inline DiagResult<Fragment> text_inline(Engine&, std::span<const Pair> pairs, Sp
 }
 
 inline const InlineLayouter kTextLines{&text_paragraph, &text_inline};
+
+// The text stand-in keeping the introspection tags of the paragraph on its
+// first line, so that the footnotes and references in it are found.
+inline DiagResult<Fragment> tagged_text_paragraph(Engine&, std::span<const Pair> pairs, SplitLocator&,
+                                                  const StyleChain&, Size region, bool, ParContext,
+                                                  const ParBaseSettings&) {
+  Fragment lines = text_lines(plain_text(pairs), region);
+  Frame& first = lines.frames_mut().front();
+  for (const Pair& pair : pairs) {
+    if (const auto* tag = pair.content->to_packed<library::introspection::TagElem>()) {
+      first.push(library::Point{}, library::FrameItem((*tag)->tag));
+    }
+  }
+  return lines;
+}
+
+inline const InlineLayouter kTaggedTextLines{&tagged_text_paragraph, &text_inline};
 
 // Realization with the library's rules and, in place of the export's
 // artifact marking, an artifact rule that shows its body.

@@ -1,0 +1,144 @@
+// References, citations and bibliographies through their paged rules:
+// small documents laid out until introspection settles, compared with a
+// golden dump; and the replacement content of the citation style's light
+// and indented text.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "selvo/layout/rules.hpp"
+#include "selvo/library/elements/foundations/styled_elem.hpp"
+#include "selvo/library/elements/layout/pad_elem.hpp"
+#include "selvo/library/elements/model/csl_indent_elem.hpp"
+#include "selvo/library/elements/model/csl_light_elem.hpp"
+#include "selvo/library/elements/model/figure_elem.hpp"
+#include "selvo/library/elements/model/footnote_elem.hpp"
+#include "selvo/library/elements/model/heading_elem.hpp"
+#include "selvo/library/elements/model/ref_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
+#include "selvo/library/foundations/styles.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/text/internal_fields.hpp"
+#include "support/pages_fixture.hpp"
+#include "support/paged_fixture.hpp"
+
+namespace selvo::layout::testing {
+namespace citation_rules_test {
+
+namespace md = library::model;
+using library::MarginSide;
+using library::Numbering;
+using library::PageMargin;
+using library::layout::PageElem;
+
+void small_pages(Styles& styles) {
+  PageElem::set_width(styles, Smart<Length>(Length::from_abs(Abs::pt(120))));
+  PageElem::set_height(styles, Smart<Length>(Length::from_abs(Abs::pt(200))));
+  PageMargin margin;
+  margin.automatic = false;
+  margin.sides = Sides<std::optional<MarginSide>>::splat(MarginSide{rel_pt(10)});
+  PageElem::set_margin(styles, margin);
+}
+
+Content labelled(Content content, std::string_view name) {
+  content.set_label(library::Label::construct(name).value());
+  return content;
+}
+
+Content numbered_heading(const std::string& body) {
+  md::HeadingElem elem{};
+  elem.body = text(body);
+  elem.numbering.set(std::optional<Numbering>(Numbering::pattern("1.")));
+  return Content::pack(std::move(elem));
+}
+
+Content figure() {
+  md::FigureElem elem{};
+  elem.body = blk("f:40:20");
+  return Content::pack(std::move(elem));
+}
+
+Content footnote(const std::string& note) {
+  return Content::pack(md::FootnoteElem{{}, library::FootnoteBody(text(note))});
+}
+
+Content ref(std::string_view target, std::optional<library::RefForm> form = {}) {
+  md::RefElem elem{.target = library::Label::construct(target).value()};
+  if (form) elem.form.set(*form);
+  return Content::pack(std::move(elem));
+}
+
+// The errors that realization put off until the document settled, with
+// their hints.
+std::string describe_delayed(const library::Sink& sink) {
+  std::string out;
+  for (const library::SourceDiagnostic& diag : sink.delayed()) {
+    out += "error: " + diag.message.str() + "\n";
+    for (const library::Hint& hint : diag.hints) out += "  hint: " + hint.text.str() + "\n";
+  }
+  return out;
+}
+
+TEST(RulesGolden, References) {
+  struct DocCase {
+    std::string name;
+    Content content;
+    bool numbered_pages = false;
+  };
+  const std::vector<DocCase> cases = {
+      {"a reference to a numbered heading",
+       seq({labelled(numbered_heading("Intro"), "intro"), text("See"), ref("intro")})},
+      {"a reference to a figure", seq({labelled(figure(), "fig"), ref("fig")})},
+      {"a reference to a footnote shows its number again",
+       seq({text("Text"), labelled(footnote("Note"), "note"), ref("note")})},
+      {"a page reference to a heading on the second page",
+       seq({text("See"), ref("later", library::RefForm::Page), pagebreak(),
+            labelled(numbered_heading("Later"), "later")}),
+       true},
+      {"a page reference without page numbering fails",
+       seq({labelled(numbered_heading("Intro"), "intro"), ref("intro", library::RefForm::Page)})},
+  };
+  std::string out;
+  for (const DocCase& c : cases) {
+    Pages pages(&realize_paged);
+    set_inline_layouter(&kTaggedTextLines);
+    small_pages(pages.styles());
+    if (c.numbered_pages) {
+      PageElem::set_numbering(pages.styles(), std::optional<Numbering>(Numbering::pattern("1")));
+    }
+    auto [document, passes] = pages.converge(c.content);
+    out += "## " + c.name + "\n" + describe_pages(document) + describe_delayed(pages.sink());
+  }
+  expect_golden("rules_citations.txt", out);
+}
+
+TEST(CitationStyleRules, LightTextAndIndentedBlocks) {
+  Paged paged;
+  auto light = paged.apply(Content::pack(md::CslLightElem{text("thin")}));
+  ASSERT_TRUE(light);
+  const auto* styled = light->to_packed<library::foundations::StyledElem>();
+  ASSERT_NE(styled, nullptr);
+  EXPECT_EQ((*styled)->child.plain_text(), "thin");
+  const StyleChain chain((*styled)->styles);
+  EXPECT_EQ(chain.get<std::int64_t>(library::text::TextElem::elem(),
+                                    static_cast<std::uint8_t>(library::text::InternalField::WeightDelta),
+                                    std::int64_t{0}),
+            -100);
+
+  auto indented = paged.apply(Content::pack(md::CslIndentElem{text("inside")}));
+  ASSERT_TRUE(indented);
+  const auto* pad = indented->to_packed<el::PadElem>();
+  ASSERT_NE(pad, nullptr);
+  EXPECT_FALSE((*pad)->left.is_set());
+  EXPECT_FALSE((*pad)->top.is_set());
+  EXPECT_FALSE((*pad)->right.is_set());
+  EXPECT_FALSE((*pad)->bottom.is_set());
+  EXPECT_EQ((*pad)->body.plain_text(), "inside");
+}
+
+}  // namespace citation_rules_test
+}  // namespace selvo::layout::testing
