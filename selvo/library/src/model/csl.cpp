@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "csl/style.hpp"
 #include "csl_reader.hpp"
 #include "selvo/library/engine.hpp"
 #include "selvo/library/foundations/bytes.hpp"
@@ -127,10 +128,15 @@ utils::Expected<CslStyle, LoadError> CslStyle::from_data(const Bytes& data) {
       return utils::unexpected(
           LoadError::make(ErrorPosition::unknown(), "failed to load CSL style", style.error()));
     }
+    auto compiled = csl::compile_style((*style)->root());
+    if (!compiled.has_value()) {
+      return utils::unexpected(
+          LoadError::make(ErrorPosition::unknown(), "failed to load CSL style", compiled.error()));
+    }
     utils::StableHasher hasher;
     hasher.write_usize(kDataTag);
     hasher.write(&data_hash, sizeof data_hash);
-    return CslStyle(std::make_shared<const Shared>(Shared{hasher.finish128(), std::move(style).value()}));
+    return CslStyle(std::make_shared<const Shared>(Shared{hasher.finish128(), std::move(compiled).value()}));
   });
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "csl_embedded.hpp"
+#include "csl/style.hpp"
 #include "csl_reader.hpp"
 #include "selvo/library/model/csl.hpp"
 #include "selvo/utils/fault.hpp"
@@ -70,7 +71,7 @@ std::span<const std::string_view> BuiltinStyle::names() const {
 
 std::string_view BuiltinStyle::display_name() const { return kStyles[number_].title; }
 
-std::shared_ptr<const CslIndependentStyle> BuiltinStyle::get() const {
+std::shared_ptr<const csl::Style> BuiltinStyle::get() const {
   const std::string text = inflate_packed(csl_embedded::packed_start(), csl_embedded::kStyleRanges[number_],
                                           "citation style archive");
   auto style = read_csl_style(text);
@@ -78,7 +79,12 @@ std::shared_ptr<const CslIndependentStyle> BuiltinStyle::get() const {
     utils::fault("the built-in citation style " + std::string(names()[0]) +
                  " is no independent style: " + style.error().str());
   }
-  return std::move(style).value();
+  auto compiled = csl::compile_style((*style)->root());
+  if (!compiled.has_value()) {
+    utils::fault("the built-in citation style " + std::string(names()[0]) +
+                 " does not compile: " + compiled.error().str());
+  }
+  return std::move(compiled).value();
 }
 
 std::optional<std::string_view> BuiltinStyle::deprecated_replacement(std::string_view name) {

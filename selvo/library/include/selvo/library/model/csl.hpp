@@ -21,8 +21,10 @@
 namespace selvo::library {
 
 struct Engine;
-// A parsed independent CSL style (src/model/csl_reader.hpp).
-class CslIndependentStyle;
+namespace csl {
+// A compiled independent CSL style (src/csl/style.hpp).
+class Style;
+}  // namespace csl
 
 // One style of the archive of built-in styles, by its number in archive
 // order.
@@ -43,9 +45,9 @@ class BuiltinStyle final {
   // The canonical name first, then the aliases; never empty.
   std::span<const std::string_view> names() const;
   std::string_view display_name() const;
-  // Parses the style anew; the archive holds only independent styles, so a
-  // failure is an internal fault.
-  std::shared_ptr<const CslIndependentStyle> get() const;
+  // Parses and compiles the style anew; the archive holds only independent
+  // styles, so a failure is an internal fault.
+  std::shared_ptr<const csl::Style> get() const;
 
   friend bool operator==(BuiltinStyle, BuiltinStyle) = default;
 
@@ -122,7 +124,7 @@ class CslStyle final {
 
   // Equal hashes mean equal styles.
   utils::Hash128 hash() const { return shared_->hash; }
-  const CslIndependentStyle& style() const { return *shared_->style; }
+  const csl::Style& style() const { return *shared_->style; }
 
   friend bool operator==(const CslStyle& a, const CslStyle& b) {
     return a.shared_ == b.shared_ || a.shared_->hash == b.shared_->hash;
@@ -133,7 +135,7 @@ class CslStyle final {
  private:
   struct Shared {
     utils::Hash128 hash;
-    std::shared_ptr<const CslIndependentStyle> style;
+    std::shared_ptr<const csl::Style> style;
   };
   explicit CslStyle(std::shared_ptr<const Shared> shared) : shared_(std::move(shared)) {}
 
