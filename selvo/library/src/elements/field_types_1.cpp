@@ -29,6 +29,7 @@
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/model/attribution.hpp"
+#include "selvo/library/model/bibliography.hpp"
 #include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/figure_kind.hpp"

@@ -3,60 +3,33 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/foundations/kind_casts.hpp"
-#include "selvo/library/foundations/style_list.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
-#include "selvo/library/introspection/location_value.hpp"
-#include "selvo/library/introspection/natives.hpp"
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/angle.hpp"
-#include "selvo/library/layout/corners.hpp"
-#include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/page_setup.hpp"
-#include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/scale.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/math/values.hpp"
 #include "selvo/library/model/attach_path.hpp"
-#include "selvo/library/model/attribution.hpp"
-#include "selvo/library/model/cell_kind.hpp"
-#include "selvo/library/model/figure_kind.hpp"
-#include "selvo/library/model/link.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/par_values.hpp"
-#include "selvo/library/model/pdf_marker_kind.hpp"
-#include "selvo/library/model/supplement.hpp"
-#include "selvo/library/style/resolve.hpp"
-#include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/text/lang.hpp"
-#include "selvo/library/text/locale_field.hpp"
-#include "selvo/library/text/settings.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/library/model/bibliography.hpp"
+#include "selvo/library/model/csl.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_bibliography_field;
 extern const FieldOps ops_bundle_path;
 extern const FieldOps ops_bytes;
-extern const FieldOps ops_content;
 
+static_assert(HasFieldValue<FieldValueType<Bibliography::Field>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_bibliography_field = kFieldOps<Bibliography::Field>;
 static_assert(HasFieldValue<FieldValueType<BundlePath>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_bundle_path = kFieldOps<BundlePath>;
 static_assert(HasFieldValue<FieldValueType<Bytes>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_bytes = kFieldOps<Bytes>;
-static_assert(HasFieldValue<FieldValueType<Content>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_content = kFieldOps<Content>;
 
 }  // namespace selvo::library::field_types

@@ -3,29 +3,61 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/foundations/kind_casts.hpp"
+#include "selvo/library/foundations/style_list.hpp"
+#include "selvo/library/foundations/wrapper_casts.hpp"
 #include "selvo/library/introspection/counter.hpp"
+#include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/introspection/natives.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/angle.hpp"
+#include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/page_setup.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/scale.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/math/values.hpp"
+#include "selvo/library/model/attribution.hpp"
+#include "selvo/library/model/cell_kind.hpp"
+#include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/footnote_body.hpp"
+#include "selvo/library/model/link.hpp"
 #include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/par_values.hpp"
+#include "selvo/library/model/pdf_marker_kind.hpp"
+#include "selvo/library/model/supplement.hpp"
+#include "selvo/library/style/resolve.hpp"
+#include "selvo/library/text/font_casts.hpp"
+#include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/locale_field.hpp"
+#include "selvo/library/text/settings.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_content;
 extern const FieldOps ops_counter_key;
 extern const FieldOps ops_footnote_body;
-extern const FieldOps ops_func;
 
+static_assert(HasFieldValue<FieldValueType<Content>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_content = kFieldOps<Content>;
 static_assert(HasFieldValue<FieldValueType<CounterKey>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_counter_key = kFieldOps<CounterKey>;
 static_assert(HasFieldValue<FieldValueType<FootnoteBody>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_footnote_body = kFieldOps<FootnoteBody>;
-static_assert(HasFieldValue<FieldValueType<Func>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_func = kFieldOps<Func>;
 
 }  // namespace selvo::library::field_types

@@ -10,13 +10,9 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/model/csl.hpp"
-#include "selvo/library/model/supplement.hpp"
-#include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/locale_field.hpp"
 #include "selvo/library/visualize/icc_profile.hpp"
 #include "selvo/library/visualize/image_format.hpp"
@@ -24,18 +20,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_func;
 extern const FieldOps ops_image_source;
 extern const FieldOps ops_int64_t;
-extern const FieldOps ops_label;
 
+static_assert(HasFieldValue<FieldValueType<Func>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_func = kFieldOps<Func>;
 static_assert(HasFieldValue<FieldValueType<ImageSource>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_image_source = kFieldOps<ImageSource>;
 static_assert(HasFieldValue<FieldValueType<std::int64_t>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_int64_t = kFieldOps<std::int64_t>;
-static_assert(HasFieldValue<FieldValueType<Label>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_label = kFieldOps<Label>;
 
 }  // namespace selvo::library::field_types

@@ -8,28 +8,30 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/int.hpp"
-#include "selvo/library/introspection/location_value.hpp"
+#include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/link.hpp"
+#include "selvo/library/model/supplement.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_label;
 extern const FieldOps ops_length;
 extern const FieldOps ops_link_target;
-extern const FieldOps ops_location;
 
+static_assert(HasFieldValue<FieldValueType<Label>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_label = kFieldOps<Label>;
 extern const FieldOps ops_length = kFieldOps<Length>;
 static_assert(HasFieldValue<FieldValueType<LinkTarget>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_link_target = kFieldOps<LinkTarget>;
-static_assert(HasFieldValue<FieldValueType<Location>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_location = kFieldOps<Location>;
 
 }  // namespace selvo::library::field_types

@@ -11,10 +11,10 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/math/values.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/text/raw_content.hpp"
 #include "selvo/library/text/raw_derived.hpp"
@@ -22,14 +22,16 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_optional_smart_axes_rel;
 extern const FieldOps ops_paper;
 extern const FieldOps ops_raw_content;
-extern const FieldOps ops_rel;
 
+static_assert(HasFieldValue<FieldValueType<std::optional<Smart<Axes<Rel>>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_optional_smart_axes_rel = kFieldOps<std::optional<Smart<Axes<Rel>>>>;
 extern const FieldOps ops_paper = kFieldOps<Paper>;
 static_assert(HasFieldValue<FieldValueType<RawContent>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_raw_content = kFieldOps<RawContent>;
-extern const FieldOps ops_rel = kFieldOps<Rel>;
 
 }  // namespace selvo::library::field_types

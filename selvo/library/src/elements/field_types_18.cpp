@@ -13,7 +13,6 @@
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/angle.hpp"
-#include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
@@ -32,18 +31,16 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_rel;
 extern const FieldOps ops_settable_alignment;
 extern const FieldOps ops_settable_alternates;
-extern const FieldOps ops_settable_angle;
 
+extern const FieldOps ops_rel = kFieldOps<Rel>;
 static_assert(HasFieldValue<FieldValueType<Settable<Alignment>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_alignment = kFieldOps<Settable<Alignment>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Alternates>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_alternates = kFieldOps<Settable<Alternates>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Angle>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_angle = kFieldOps<Settable<Angle>>;
 
 }  // namespace selvo::library::field_types

@@ -9,30 +9,26 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/angle.hpp"
 #include "selvo/library/layout/axes_value.hpp"
-#include "selvo/library/layout/containers.hpp"
-#include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_angle;
 extern const FieldOps ops_settable_artifact_kind;
 extern const FieldOps ops_settable_axes_rel;
-extern const FieldOps ops_settable_baseline_pos;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Angle>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_angle = kFieldOps<Settable<Angle>>;
 static_assert(HasFieldValue<FieldValueType<Settable<ArtifactKind>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_artifact_kind = kFieldOps<Settable<ArtifactKind>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Axes<Rel>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_axes_rel = kFieldOps<Settable<Axes<Rel>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<BaselinePos>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_baseline_pos = kFieldOps<Settable<BaselinePos>>;
 
 }  // namespace selvo::library::field_types

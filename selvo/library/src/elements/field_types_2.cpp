@@ -18,6 +18,7 @@
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/layout/stack.hpp"
 #include "selvo/library/math/values.hpp"
+#include "selvo/library/model/bibliography.hpp"
 #include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/par_values.hpp"
 #include "selvo/library/text/font_casts.hpp"

@@ -29,6 +29,7 @@
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/model/attribution.hpp"
+#include "selvo/library/model/bibliography.hpp"
 #include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/list_marker.hpp"
@@ -48,18 +49,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_baseline_pos;
 extern const FieldOps ops_settable_bool;
 extern const FieldOps ops_settable_bottom_edge;
-extern const FieldOps ops_settable_cjk_latin_spacing;
 
+static_assert(HasFieldValue<FieldValueType<Settable<BaselinePos>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_baseline_pos = kFieldOps<Settable<BaselinePos>>;
 static_assert(HasFieldValue<FieldValueType<Settable<bool>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_bool = kFieldOps<Settable<bool>>;
 static_assert(HasFieldValue<FieldValueType<Settable<BottomEdge>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_bottom_edge = kFieldOps<Settable<BottomEdge>>;
-static_assert(HasFieldValue<FieldValueType<Settable<CjkLatinSpacing>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_cjk_latin_spacing = kFieldOps<Settable<CjkLatinSpacing>>;
 
 }  // namespace selvo::library::field_types

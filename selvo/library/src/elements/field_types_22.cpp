@@ -4,7 +4,6 @@
 
 #include <utility>
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
@@ -13,9 +12,13 @@
 #include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/containers.hpp"
+#include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/math/values.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/supplement.hpp"
@@ -28,18 +31,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_corners_optional_rel;
 extern const FieldOps ops_settable_costs;
 extern const FieldOps ops_settable_counter;
-extern const FieldOps ops_settable_delimiter_pair;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Corners<std::optional<Rel>>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_corners_optional_rel = kFieldOps<Settable<Corners<std::optional<Rel>>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Costs>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_costs = kFieldOps<Settable<Costs>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Counter>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_counter = kFieldOps<Settable<Counter>>;
-static_assert(HasFieldValue<FieldValueType<Settable<DelimiterPair>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_delimiter_pair = kFieldOps<Settable<DelimiterPair>>;
 
 }  // namespace selvo::library::field_types

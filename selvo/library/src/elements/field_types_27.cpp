@@ -25,18 +25,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_frac_style;
 extern const FieldOps ops_settable_halignment;
 extern const FieldOps ops_settable_image_fit;
-extern const FieldOps ops_settable_int64_t;
 
+static_assert(HasFieldValue<FieldValueType<Settable<FracStyle>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_frac_style = kFieldOps<Settable<FracStyle>>;
 static_assert(HasFieldValue<FieldValueType<Settable<HAlignment>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_halignment = kFieldOps<Settable<HAlignment>>;
 static_assert(HasFieldValue<FieldValueType<Settable<ImageFit>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_image_fit = kFieldOps<Settable<ImageFit>>;
-static_assert(HasFieldValue<FieldValueType<Settable<std::int64_t>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_int64_t = kFieldOps<Settable<std::int64_t>>;
 
 }  // namespace selvo::library::field_types

@@ -4,14 +4,20 @@
 
 #include <utility>
 #include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/layout/axes_value.hpp"
+#include "selvo/library/layout/containers.hpp"
+#include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/model/attach_path.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/settings.hpp"
@@ -20,18 +26,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_optional_paint;
 extern const FieldOps ops_settable_optional_parity;
 extern const FieldOps ops_settable_optional_region;
-extern const FieldOps ops_settable_optional_relationship;
 
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Paint>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_optional_paint = kFieldOps<Settable<std::optional<Paint>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Parity>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_optional_parity = kFieldOps<Settable<std::optional<Parity>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Region>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_optional_region = kFieldOps<Settable<std::optional<Region>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Relationship>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_optional_relationship = kFieldOps<Settable<std::optional<Relationship>>>;
 
 }  // namespace selvo::library::field_types

@@ -10,30 +10,30 @@
 
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/derived.hpp"
-#include "selvo/library/foundations/kind_casts.hpp"
-#include "selvo/library/foundations/wrapper_casts.hpp"
 #include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/math/values.hpp"
 #include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/text/lang.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_cancel_angle;
 extern const FieldOps ops_settable_smart_content;
 extern const FieldOps ops_settable_smart_derived_csl_source_csl_style;
-extern const FieldOps ops_settable_smart_document_format;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<CancelAngle>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_cancel_angle = kFieldOps<Settable<Smart<CancelAngle>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<Content>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_content = kFieldOps<Settable<Smart<Content>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<Derived<CslSource, CslStyle>>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_derived_csl_source_csl_style = kFieldOps<Settable<Smart<Derived<CslSource, CslStyle>>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<DocumentFormat>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_document_format = kFieldOps<Settable<Smart<DocumentFormat>>>;
 
 }  // namespace selvo::library::field_types

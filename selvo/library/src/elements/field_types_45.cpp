@@ -19,7 +19,6 @@
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/par_values.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/locale_field.hpp"
 #include "selvo/library/text/settings.hpp"
@@ -31,18 +30,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_icc_profile;
 extern const FieldOps ops_settable_smart_image_scaling;
 extern const FieldOps ops_settable_smart_length;
-extern const FieldOps ops_settable_smart_linebreaks;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<IccProfile>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_icc_profile = kFieldOps<Settable<Smart<IccProfile>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<ImageScaling>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_image_scaling = kFieldOps<Settable<Smart<ImageScaling>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<Length>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_length = kFieldOps<Settable<Smart<Length>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<Linebreaks>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_linebreaks = kFieldOps<Settable<Smart<Linebreaks>>>;
 
 }  // namespace selvo::library::field_types

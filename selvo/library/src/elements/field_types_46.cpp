@@ -14,6 +14,7 @@
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/par_values.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
@@ -23,18 +24,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_linebreaks;
 extern const FieldOps ops_settable_smart_non_zero_u64;
 extern const FieldOps ops_settable_smart_number_type;
-extern const FieldOps ops_settable_smart_number_width;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Linebreaks>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_linebreaks = kFieldOps<Settable<Smart<Linebreaks>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<NonZeroU64>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_non_zero_u64 = kFieldOps<Settable<Smart<NonZeroU64>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<NumberType>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_number_type = kFieldOps<Settable<Smart<NumberType>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<NumberWidth>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_number_width = kFieldOps<Settable<Smart<NumberWidth>>>;
 
 }  // namespace selvo::library::field_types

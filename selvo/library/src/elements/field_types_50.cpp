@@ -3,6 +3,7 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
 #include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
@@ -14,10 +15,13 @@
 #include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/layouters.hpp"
+#include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/scale.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/model/numbering.hpp"
 #include "selvo/library/text/locale_field.hpp"
 #include "selvo/library/visualize/icc_profile.hpp"
 #include "selvo/library/visualize/image_format.hpp"
@@ -27,18 +31,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_page_binding;
 extern const FieldOps ops_settable_smart_rel;
 extern const FieldOps ops_settable_smart_scale_amount;
-extern const FieldOps ops_settable_smart_sides_optional_optional_stroke_length;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<page::Binding>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_page_binding = kFieldOps<Settable<Smart<page::Binding>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<Rel>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_rel = kFieldOps<Settable<Smart<Rel>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<ScaleAmount>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_scale_amount = kFieldOps<Settable<Smart<ScaleAmount>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_sides_optional_optional_stroke_length = kFieldOps<Settable<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>>;
 
 }  // namespace selvo::library::field_types

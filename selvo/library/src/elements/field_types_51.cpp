@@ -12,7 +12,6 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/corners.hpp"
-#include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
@@ -23,18 +22,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_sides_optional_optional_stroke_length;
 extern const FieldOps ops_settable_smart_sides_optional_rel;
 extern const FieldOps ops_settable_smart_smart_quote_dict;
-extern const FieldOps ops_settable_smart_spacing;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_sides_optional_optional_stroke_length = kFieldOps<Settable<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<Sides<std::optional<Rel>>>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_sides_optional_rel = kFieldOps<Settable<Smart<Sides<std::optional<Rel>>>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<SmartQuoteDict>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_smart_quote_dict = kFieldOps<Settable<Smart<SmartQuoteDict>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<Spacing>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_spacing = kFieldOps<Settable<Smart<Spacing>>>;
 
 }  // namespace selvo::library::field_types

@@ -3,19 +3,22 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/int.hpp"
-#include "selvo/library/layout/angle.hpp"
-#include "selvo/library/layout/axes_value.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/math/values.hpp"
+#include "selvo/library/model/cell_kind.hpp"
+#include "selvo/library/model/numbering.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/locale_field.hpp"
@@ -28,18 +31,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_uint64_t;
 extern const FieldOps ops_settable_smart_visualize_image_format;
 extern const FieldOps ops_settable_smart_writing_script;
-extern const FieldOps ops_settable_stroke_length;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::uint64_t>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_uint64_t = kFieldOps<Settable<Smart<std::uint64_t>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<visualize::ImageFormat>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_visualize_image_format = kFieldOps<Settable<Smart<visualize::ImageFormat>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<WritingScript>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_writing_script = kFieldOps<Settable<Smart<WritingScript>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Stroke<Length>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_stroke_length = kFieldOps<Settable<Stroke<Length>>>;
 
 }  // namespace selvo::library::field_types

@@ -4,16 +4,12 @@
 
 #include <utility>
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/corners.hpp"
-#include "selvo/library/layout/grid_children.hpp"
-#include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
@@ -25,18 +21,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_text_dir;
 extern const FieldOps ops_settable_text_size;
 extern const FieldOps ops_settable_top_edge;
-extern const FieldOps ops_settable_track_sizings;
 
+static_assert(HasFieldValue<FieldValueType<Settable<TextDir>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_text_dir = kFieldOps<Settable<TextDir>>;
 static_assert(HasFieldValue<FieldValueType<Settable<TextSize>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_text_size = kFieldOps<Settable<TextSize>>;
 static_assert(HasFieldValue<FieldValueType<Settable<TopEdge>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_top_edge = kFieldOps<Settable<TopEdge>>;
-static_assert(HasFieldValue<FieldValueType<Settable<TrackSizings>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_track_sizings = kFieldOps<Settable<TrackSizings>>;
 
 }  // namespace selvo::library::field_types

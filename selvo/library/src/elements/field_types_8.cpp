@@ -23,6 +23,7 @@
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/model/bibliography.hpp"
 #include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/list_marker.hpp"

@@ -2,8 +2,6 @@
 #include "selvo/library/elements/model/table_cell.hpp"
 
 #include <cstddef>
-#include <cstdint>
-#include <optional>
 
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/derived.hpp"
@@ -11,60 +9,17 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
 
-namespace selvo::library::arg {
+namespace selvo::library {
 
-DiagResult<std::optional<Smart<std::optional<Paint>>>> named_smart_option_paint(Args& args);
-DiagResult<std::optional<Smart<Sides<std::optional<Rel>>>>> named_smart_sides_option_rel_length(Args& args);
-DiagResult<std::optional<Smart<Alignment>>> named_smart_alignment(Args& args);
-DiagResult<std::optional<Smart<bool>>> named_smart_bool(Args& args, std::string_view name);
-DiagResult<std::optional<Smart<std::uint64_t>>> named_smart_usize(Args& args, std::string_view name);
-DiagResult<std::optional<NonZeroU64>> named_nonzero_usize(Args& args, std::string_view name);
-DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> named_sides_shared_stroke(Args& args);
-
-}  // namespace selvo::library::arg
-
-namespace selvo::library::model::glue {
-
-DiagResult<Content> construct_table_cell(Engine&, Args& args) {
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
-  auto x_arg = arg::named_smart_usize(args, "x");
-  if (!x_arg.has_value()) return utils::unexpected(std::move(x_arg).error());
-  auto y_arg = arg::named_smart_usize(args, "y");
-  if (!y_arg.has_value()) return utils::unexpected(std::move(y_arg).error());
-  auto colspan_arg = arg::named_nonzero_usize(args, "colspan");
-  if (!colspan_arg.has_value()) return utils::unexpected(std::move(colspan_arg).error());
-  auto rowspan_arg = arg::named_nonzero_usize(args, "rowspan");
-  if (!rowspan_arg.has_value()) return utils::unexpected(std::move(rowspan_arg).error());
-  auto inset_arg = arg::named_smart_sides_option_rel_length(args);
-  if (!inset_arg.has_value()) return utils::unexpected(std::move(inset_arg).error());
-  auto align_arg = arg::named_smart_alignment(args);
-  if (!align_arg.has_value()) return utils::unexpected(std::move(align_arg).error());
-  auto fill_arg = arg::named_smart_option_paint(args);
-  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
-  auto stroke_arg = arg::named_sides_shared_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  auto breakable_arg = arg::named_smart_bool(args, "breakable");
-  if (!breakable_arg.has_value()) return utils::unexpected(std::move(breakable_arg).error());
-  return Content::pack(TableCell{
-      .body = std::move(body_arg).value(),
-      .x = settable_from(std::move(x_arg).value()),
-      .y = settable_from(std::move(y_arg).value()),
-      .colspan = settable_from(std::move(colspan_arg).value()),
-      .rowspan = settable_from(std::move(rowspan_arg).value()),
-      .inset = settable_from(std::move(inset_arg).value()),
-      .align = settable_from(std::move(align_arg).value()),
-      .fill = settable_from(std::move(fill_arg).value()),
-      .stroke = settable_from(std::move(stroke_arg).value()),
-      .breakable = settable_from(std::move(breakable_arg).value()),
-      .kind = {},
-      .is_repeated = {}});
+Smart<Sides<std::optional<Rel>>> get_table_cell_inset(const StyleChain& chain) {
+  return style_value<Smart<Sides<std::optional<Rel>>>>(chain, model::TableCell::kVtable.fields[5]);
+}
+Smart<std::optional<Paint>> get_table_cell_fill(const StyleChain& chain) {
+  return style_value<Smart<std::optional<Paint>>>(chain, model::TableCell::kVtable.fields[7]);
+}
+Sides<std::optional<std::optional<Stroke<Length>>>> get_table_cell_stroke(const StyleChain& chain) {
+  return style_value<Sides<std::optional<std::optional<Stroke<Length>>>>>(chain, model::TableCell::kVtable.fields[8]);
 }
 
-}  // namespace selvo::library::model::glue
+}  // namespace selvo::library

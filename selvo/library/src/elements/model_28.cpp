@@ -3,71 +3,30 @@
 #include "selvo/library/elements/model/figure_elem.hpp"
 
 #include <cstddef>
-#include <optional>
 
 #include "selvo/library/foundations/args.hpp"
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/foundations/field_defaults.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/length.hpp"
-#include "selvo/library/model/figure_kind.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/supplement.hpp"
 
-namespace selvo::library::arg {
+namespace selvo::library {
 
-DiagResult<std::optional<Smart<std::optional<Supplement>>>> named_smart_option_supplement(Args& args);
-DiagResult<std::optional<Smart<FigureKind>>> named_smart_figure_kind(Args& args);
-DiagResult<std::optional<std::optional<Content>>> named_option_figure_caption(Args& args);
-DiagResult<std::optional<std::optional<Str>>> named_option_string(Args& args, std::string_view name);
-DiagResult<std::optional<std::optional<Numbering>>> named_option_numbering(Args& args);
-DiagResult<std::optional<std::optional<Smart<VAlignment>>>> named_option_smart_valignment(Args& args);
-DiagResult<std::optional<PlacementScope>> named_placement_scope(Args& args);
-DiagResult<std::optional<Length>> named_length(Args& args, std::string_view name);
-
-}  // namespace selvo::library::arg
-
-namespace selvo::library::model::glue {
-
-DiagResult<Content> construct_figure_elem(Engine&, Args& args) {
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
-  auto alt_arg = arg::named_option_string(args, "alt");
-  if (!alt_arg.has_value()) return utils::unexpected(std::move(alt_arg).error());
-  auto placement_arg = arg::named_option_smart_valignment(args);
-  if (!placement_arg.has_value()) return utils::unexpected(std::move(placement_arg).error());
-  auto scope_arg = arg::named_placement_scope(args);
-  if (!scope_arg.has_value()) return utils::unexpected(std::move(scope_arg).error());
-  auto caption_arg = arg::named_option_figure_caption(args);
-  if (!caption_arg.has_value()) return utils::unexpected(std::move(caption_arg).error());
-  auto kind_arg = arg::named_smart_figure_kind(args);
-  if (!kind_arg.has_value()) return utils::unexpected(std::move(kind_arg).error());
-  auto supplement_arg = arg::named_smart_option_supplement(args);
-  if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
-  auto numbering_arg = arg::named_option_numbering(args);
-  if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
-  auto gap_arg = arg::named_length(args, "gap");
-  if (!gap_arg.has_value()) return utils::unexpected(std::move(gap_arg).error());
-  auto outlined_arg = args.named<bool>("outlined");
-  if (!outlined_arg.has_value()) return utils::unexpected(std::move(outlined_arg).error());
-  return Content::pack(FigureElem{
-      .body = std::move(body_arg).value(),
-      .alt = settable_from(std::move(alt_arg).value()),
-      .placement = settable_from(std::move(placement_arg).value()),
-      .scope = settable_from(std::move(scope_arg).value()),
-      .caption = settable_from(std::move(caption_arg).value()),
-      .kind = settable_from(std::move(kind_arg).value()),
-      .supplement = settable_from(std::move(supplement_arg).value()),
-      .numbering = settable_from(std::move(numbering_arg).value()),
-      .gap = settable_from(std::move(gap_arg).value()),
-      .outlined = settable_from(std::move(outlined_arg).value()),
-      .counter = {},
-      .locale = {}});
+std::optional<Str> get_figure_alt(const StyleChain& chain) {
+  return style_value<std::optional<Str>>(chain, model::FigureElem::kVtable.fields[1]);
+}
+std::optional<Content> get_figure_caption(const StyleChain& chain) {
+  return style_value<std::optional<Content>>(chain, model::FigureElem::kVtable.fields[4]);
+}
+Smart<FigureKind> get_figure_kind(const StyleChain& chain) {
+  return style_value<Smart<FigureKind>>(chain, model::FigureElem::kVtable.fields[5]);
+}
+Smart<std::optional<Supplement>> get_figure_supplement(const StyleChain& chain) {
+  return style_value<Smart<std::optional<Supplement>>>(chain, model::FigureElem::kVtable.fields[6]);
+}
+std::optional<Numbering> get_figure_numbering(const StyleChain& chain) {
+  return style_value<std::optional<Numbering>>(chain, model::FigureElem::kVtable.fields[7]);
 }
 
-}  // namespace selvo::library::model::glue
+}  // namespace selvo::library

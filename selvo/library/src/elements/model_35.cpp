@@ -2,8 +2,6 @@
 #include "selvo/library/elements/model/heading_elem.hpp"
 
 #include <cstddef>
-#include <cstdint>
-#include <optional>
 
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/derived.hpp"
@@ -11,54 +9,14 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
-#include "selvo/library/layout/length.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/supplement.hpp"
 
-namespace selvo::library::arg {
+namespace selvo::library {
 
-DiagResult<std::optional<Smart<std::optional<Supplement>>>> named_smart_option_supplement(Args& args);
-DiagResult<std::optional<Smart<NonZeroU64>>> named_smart_nonzero_usize(Args& args);
-DiagResult<std::optional<Smart<Length>>> named_smart_length(Args& args, std::string_view name);
-DiagResult<std::optional<Smart<bool>>> named_smart_bool(Args& args, std::string_view name);
-DiagResult<std::optional<std::optional<Numbering>>> named_option_numbering(Args& args);
-DiagResult<std::optional<NonZeroU64>> named_nonzero_usize(Args& args, std::string_view name);
-DiagResult<std::optional<std::uint64_t>> named_usize(Args& args, std::string_view name);
-
-}  // namespace selvo::library::arg
-
-namespace selvo::library::model::glue {
-
-DiagResult<Content> construct_heading_elem(Engine&, Args& args) {
-  auto level_arg = arg::named_smart_nonzero_usize(args);
-  if (!level_arg.has_value()) return utils::unexpected(std::move(level_arg).error());
-  auto depth_arg = arg::named_nonzero_usize(args, "depth");
-  if (!depth_arg.has_value()) return utils::unexpected(std::move(depth_arg).error());
-  auto offset_arg = arg::named_usize(args, "offset");
-  if (!offset_arg.has_value()) return utils::unexpected(std::move(offset_arg).error());
-  auto numbering_arg = arg::named_option_numbering(args);
-  if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
-  auto supplement_arg = arg::named_smart_option_supplement(args);
-  if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
-  auto outlined_arg = args.named<bool>("outlined");
-  if (!outlined_arg.has_value()) return utils::unexpected(std::move(outlined_arg).error());
-  auto bookmarked_arg = arg::named_smart_bool(args, "bookmarked");
-  if (!bookmarked_arg.has_value()) return utils::unexpected(std::move(bookmarked_arg).error());
-  auto hanging_indent_arg = arg::named_smart_length(args, "hanging-indent");
-  if (!hanging_indent_arg.has_value()) return utils::unexpected(std::move(hanging_indent_arg).error());
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
-  return Content::pack(HeadingElem{
-      .level = settable_from(std::move(level_arg).value()),
-      .depth = settable_from(std::move(depth_arg).value()),
-      .offset = settable_from(std::move(offset_arg).value()),
-      .numbering = settable_from(std::move(numbering_arg).value()),
-      .supplement = settable_from(std::move(supplement_arg).value()),
-      .outlined = settable_from(std::move(outlined_arg).value()),
-      .bookmarked = settable_from(std::move(bookmarked_arg).value()),
-      .hanging_indent = settable_from(std::move(hanging_indent_arg).value()),
-      .body = std::move(body_arg).value(),
-      .numbers = {}});
+std::optional<Numbering> get_heading_numbering(const StyleChain& chain) {
+  return style_value<std::optional<Numbering>>(chain, model::HeadingElem::kVtable.fields[3]);
+}
+Smart<std::optional<Supplement>> get_heading_supplement(const StyleChain& chain) {
+  return style_value<Smart<std::optional<Supplement>>>(chain, model::HeadingElem::kVtable.fields[4]);
 }
 
-}  // namespace selvo::library::model::glue
+}  // namespace selvo::library

@@ -11,15 +11,12 @@
 
 #include "selvo/library/diag.hpp"
 #include "selvo/library/foundations/data_source.hpp"
-#include "selvo/library/layout/rel.hpp"
 #include "selvo/library/model/csl.hpp"
 
 namespace selvo::library::arg {
 
+DiagResult<Spanned<OneOrMultiple<DataSource>>> expect_spanned_one_or_multiple_data_source(Args& args, std::string_view name) { return args.expect_spanned<OneOrMultiple<DataSource>>(name); }
 DiagResult<std::optional<Spanned<OneOrMultiple<DataSource>>>> named_one_or_multiple_data_source(Args& args) { return args.named_spanned<OneOrMultiple<DataSource>>("syntaxes"); }
 DiagResult<std::optional<Spanned<CslSource>>> named_csl_source(Args& args) { return args.named_spanned<CslSource>("style"); }
-DiagResult<std::optional<NonZeroU64>> named_nonzero_usize(Args& args, std::string_view name) { return args.named<NonZeroU64>(name); }
-DiagResult<std::optional<NonZeroU32>> named_nonzero_u32(Args& args) { return args.named<NonZeroU32>("level"); }
-DiagResult<std::optional<Rel>> named_rel_length(Args& args, std::string_view name) { return args.named<Rel>(name); }
 
 }  // namespace selvo::library::arg

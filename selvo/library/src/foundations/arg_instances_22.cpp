@@ -9,13 +9,13 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-#include "selvo/library/layout/grid_values.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/library/layout/rel.hpp"
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<NonZeroU64>> named_nonzero_usize(Args& args, std::string_view name) { return args.named<NonZeroU64>(name); }
+DiagResult<std::optional<NonZeroU32>> named_nonzero_u32(Args& args) { return args.named<NonZeroU32>("level"); }
+DiagResult<std::optional<Rel>> named_rel_length(Args& args, std::string_view name) { return args.named<Rel>(name); }
 DiagResult<std::optional<Content>> named_content(Args& args) { return args.named<Content>("separator"); }
-DiagResult<std::optional<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>> named_celled_sides_shared_stroke(Args& args) { return args.named<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>("stroke"); }
 
 }  // namespace selvo::library::arg

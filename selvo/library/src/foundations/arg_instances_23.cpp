@@ -9,14 +9,12 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/grid_values.hpp"
-#include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::arg {
 
-DiagResult<std::optional<PerCell<Sides<std::optional<Rel>>>>> named_celled_sides_rel_length(Args& args) { return args.named<PerCell<Sides<std::optional<Rel>>>>("inset"); }
-DiagResult<std::optional<PerCell<Smart<Alignment>>>> named_celled_smart_alignment(Args& args) { return args.named<PerCell<Smart<Alignment>>>("align"); }
+DiagResult<std::optional<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>> named_celled_sides_shared_stroke(Args& args) { return args.named<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>("stroke"); }
 
 }  // namespace selvo::library::arg

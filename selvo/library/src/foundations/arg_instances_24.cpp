@@ -9,14 +9,14 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-#include "selvo/library/layout/axes.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/layout/sides.hpp"
 
 namespace selvo::library::arg {
 
-DiagResult<std::optional<PerCell<std::optional<Paint>>>> named_celled_option_paint(Args& args) { return args.named<PerCell<std::optional<Paint>>>("fill"); }
-DiagResult<std::optional<Axes<Rel>>> named_axes_rel_length(Args& args) { return args.named<Axes<Rel>>("start"); }
+DiagResult<std::optional<PerCell<Sides<std::optional<Rel>>>>> named_celled_sides_rel_length(Args& args) { return args.named<PerCell<Sides<std::optional<Rel>>>>("inset"); }
+DiagResult<std::optional<PerCell<Smart<Alignment>>>> named_celled_smart_alignment(Args& args) { return args.named<PerCell<Smart<Alignment>>>("align"); }
 
 }  // namespace selvo::library::arg

@@ -9,12 +9,14 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/library/layout/axes.hpp"
+#include "selvo/library/layout/grid_values.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::arg {
 
-DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> named_sides_shared_stroke(Args& args) { return args.named<Sides<std::optional<std::optional<Stroke<Length>>>>>("stroke"); }
-DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> named_sides_option_option_stroke(Args& args) { return args.named<Sides<std::optional<std::optional<Stroke<Length>>>>>("stroke"); }
+DiagResult<std::optional<PerCell<std::optional<Paint>>>> named_celled_option_paint(Args& args) { return args.named<PerCell<std::optional<Paint>>>("fill"); }
+DiagResult<std::optional<Axes<Rel>>> named_axes_rel_length(Args& args) { return args.named<Axes<Rel>>("start"); }
 
 }  // namespace selvo::library::arg

@@ -9,17 +9,12 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/corners.hpp"
-#include "selvo/library/layout/grid_values.hpp"
-#include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::arg {
 
-DiagResult<std::optional<Sides<std::optional<Rel>>>> named_sides_option_rel_length(Args& args, std::string_view name) { return args.named<Sides<std::optional<Rel>>>(name); }
-DiagResult<std::optional<Corners<std::optional<Rel>>>> named_corners_option_rel_length(Args& args) { return args.named<Corners<std::optional<Rel>>>("radius"); }
-DiagResult<std::optional<TrackSizings>> named_track_sizings(Args& args, std::string_view name) { return args.named<TrackSizings>(name); }
-DiagResult<std::optional<HAlignment>> named_halignment(Args& args) { return args.named<HAlignment>("align"); }
+DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> named_sides_shared_stroke(Args& args) { return args.named<Sides<std::optional<std::optional<Stroke<Length>>>>>("stroke"); }
+DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> named_sides_option_option_stroke(Args& args) { return args.named<Sides<std::optional<std::optional<Stroke<Length>>>>>("stroke"); }
 
 }  // namespace selvo::library::arg

@@ -10,17 +10,16 @@
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
 #include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/text/settings.hpp"
+#include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/grid_values.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
 
 namespace selvo::library::arg {
 
-DiagResult<std::optional<OuterHAlignment>> named_outer_halignment(Args& args, std::string_view name) { return args.named<OuterHAlignment>(name); }
-DiagResult<std::optional<OuterVAlignment>> named_outer_valignment(Args& args) { return args.named<OuterVAlignment>("position"); }
-DiagResult<std::optional<Dir>> named_dir(Args& args) { return args.named<Dir>("dir"); }
-DiagResult<std::optional<TextDir>> named_text_dir(Args& args) { return args.named<TextDir>("dir"); }
-DiagResult<std::optional<Alternates>> named_alternates(Args& args) { return args.named<Alternates>("alternates"); }
-DiagResult<std::optional<BottomEdge>> named_bottom_edge(Args& args) { return args.named<BottomEdge>("bottom-edge"); }
-DiagResult<std::optional<TopEdge>> named_top_edge(Args& args) { return args.named<TopEdge>("top-edge"); }
-DiagResult<std::optional<FontFeatures>> named_font_features(Args& args) { return args.named<FontFeatures>("features"); }
+DiagResult<std::optional<Sides<std::optional<Rel>>>> named_sides_option_rel_length(Args& args, std::string_view name) { return args.named<Sides<std::optional<Rel>>>(name); }
+DiagResult<std::optional<Corners<std::optional<Rel>>>> named_corners_option_rel_length(Args& args) { return args.named<Corners<std::optional<Rel>>>("radius"); }
+DiagResult<std::optional<TrackSizings>> named_track_sizings(Args& args, std::string_view name) { return args.named<TrackSizings>(name); }
+DiagResult<std::optional<HAlignment>> named_halignment(Args& args) { return args.named<HAlignment>("align"); }
 
 }  // namespace selvo::library::arg

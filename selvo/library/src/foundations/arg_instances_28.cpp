@@ -9,19 +9,18 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-#include "selvo/library/diag.hpp"
-#include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/text/lang.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/text/settings.hpp"
 
 namespace selvo::library::arg {
 
-DiagResult<std::optional<StylisticSets>> named_stylistic_sets(Args& args) { return args.named<StylisticSets>("stylistic-set"); }
-DiagResult<std::optional<Costs>> named_costs(Args& args) { return args.named<Costs>("costs"); }
-DiagResult<std::optional<Lang>> named_lang(Args& args) { return args.named<Lang>("lang"); }
-DiagResult<std::optional<Spanned<FontList>>> named_spanned_font_list(Args& args) { return args.named_spanned<FontList>("font"); }
-DiagResult<std::optional<FontStyle>> named_font_style(Args& args) { return args.named<FontStyle>("style"); }
-DiagResult<std::optional<FontWeight>> named_font_weight(Args& args) { return args.named<FontWeight>("weight"); }
-DiagResult<std::optional<FontStretch>> named_font_stretch(Args& args) { return args.named<FontStretch>("stretch"); }
+DiagResult<std::optional<OuterHAlignment>> named_outer_halignment(Args& args, std::string_view name) { return args.named<OuterHAlignment>(name); }
+DiagResult<std::optional<OuterVAlignment>> named_outer_valignment(Args& args) { return args.named<OuterVAlignment>("position"); }
+DiagResult<std::optional<Dir>> named_dir(Args& args) { return args.named<Dir>("dir"); }
+DiagResult<std::optional<TextDir>> named_text_dir(Args& args) { return args.named<TextDir>("dir"); }
+DiagResult<std::optional<Alternates>> named_alternates(Args& args) { return args.named<Alternates>("alternates"); }
+DiagResult<std::optional<BottomEdge>> named_bottom_edge(Args& args) { return args.named<BottomEdge>("bottom-edge"); }
+DiagResult<std::optional<TopEdge>> named_top_edge(Args& args) { return args.named<TopEdge>("top-edge"); }
+DiagResult<std::optional<FontFeatures>> named_font_features(Args& args) { return args.named<FontFeatures>("features"); }
 
 }  // namespace selvo::library::arg

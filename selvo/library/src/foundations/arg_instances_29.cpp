@@ -10,18 +10,18 @@
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
 #include "selvo/library/diag.hpp"
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/math/values.hpp"
+#include "selvo/library/text/font_casts.hpp"
+#include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/settings.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::arg {
 
-DiagResult<std::optional<Spanned<TextSize>>> named_spanned_text_size(Args& args) { return args.named_spanned<TextSize>("size"); }
-DiagResult<std::optional<Spanned<Paint>>> named_spanned_paint(Args& args) { return args.named_spanned<Paint>("fill"); }
-DiagResult<std::optional<Target>> named_target(Args& args) { return args.named<Target>("target"); }
-DiagResult<std::optional<ArtifactKind>> named_artifact_kind(Args& args) { return args.named<ArtifactKind>("kind"); }
-DiagResult<std::optional<FracStyle>> named_frac_style(Args& args) { return args.named<FracStyle>("style"); }
-DiagResult<std::optional<DelimiterPair>> named_delimiter_pair(Args& args) { return args.named<DelimiterPair>("delim"); }
+DiagResult<std::optional<StylisticSets>> named_stylistic_sets(Args& args) { return args.named<StylisticSets>("stylistic-set"); }
+DiagResult<std::optional<Costs>> named_costs(Args& args) { return args.named<Costs>("costs"); }
+DiagResult<std::optional<Lang>> named_lang(Args& args) { return args.named<Lang>("lang"); }
+DiagResult<std::optional<Spanned<FontList>>> named_spanned_font_list(Args& args) { return args.named_spanned<FontList>("font"); }
+DiagResult<std::optional<FontStyle>> named_font_style(Args& args) { return args.named<FontStyle>("style"); }
+DiagResult<std::optional<FontWeight>> named_font_weight(Args& args) { return args.named<FontWeight>("weight"); }
+DiagResult<std::optional<FontStretch>> named_font_stretch(Args& args) { return args.named<FontStretch>("stretch"); }
 
 }  // namespace selvo::library::arg

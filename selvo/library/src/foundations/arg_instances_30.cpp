@@ -9,22 +9,19 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
+#include "selvo/library/diag.hpp"
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/angle.hpp"
-#include "selvo/library/model/list_marker.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/par_values.hpp"
+#include "selvo/library/math/values.hpp"
+#include "selvo/library/text/settings.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::arg {
 
-DiagResult<std::optional<Numbering>> named_numbering(Args& args) { return args.named<Numbering>("numbering"); }
-DiagResult<std::optional<FirstLineIndent>> named_first_line_indent(Args& args) { return args.named<FirstLineIndent>("first-line-indent"); }
-DiagResult<std::optional<JustificationLimits>> named_justification_limits(Args& args) { return args.named<JustificationLimits>("justification-limits"); }
-DiagResult<std::optional<ListMarker>> named_list_marker(Args& args) { return args.named<ListMarker>("marker"); }
-DiagResult<std::optional<RefForm>> named_ref_form(Args& args) { return args.named<RefForm>("form"); }
-DiagResult<std::optional<Alignment>> named_alignment(Args& args, std::string_view name) { return args.named<Alignment>(name); }
-DiagResult<std::optional<Angle>> named_angle(Args& args, std::string_view name) { return args.named<Angle>(name); }
-DiagResult<std::optional<PlacementScope>> named_placement_scope(Args& args) { return args.named<PlacementScope>("scope"); }
+DiagResult<std::optional<Spanned<TextSize>>> named_spanned_text_size(Args& args) { return args.named_spanned<TextSize>("size"); }
+DiagResult<std::optional<Spanned<Paint>>> named_spanned_paint(Args& args) { return args.named_spanned<Paint>("fill"); }
+DiagResult<std::optional<Target>> named_target(Args& args) { return args.named<Target>("target"); }
+DiagResult<std::optional<ArtifactKind>> named_artifact_kind(Args& args) { return args.named<ArtifactKind>("kind"); }
+DiagResult<std::optional<FracStyle>> named_frac_style(Args& args) { return args.named<FracStyle>("style"); }
+DiagResult<std::optional<DelimiterPair>> named_delimiter_pair(Args& args) { return args.named<DelimiterPair>("delim"); }
 
 }  // namespace selvo::library::arg

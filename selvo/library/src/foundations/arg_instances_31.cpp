@@ -10,21 +10,21 @@
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/layout/containers.hpp"
-#include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/angle.hpp"
+#include "selvo/library/model/list_marker.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/par_values.hpp"
 
 namespace selvo::library::arg {
 
-DiagResult<std::optional<Length>> named_length(Args& args, std::string_view name) { return args.named<Length>(name); }
-DiagResult<std::optional<BaselinePos>> named_baseline_pos(Args& args) { return args.named<BaselinePos>("baseline"); }
-DiagResult<std::optional<Sizing>> named_sizing(Args& args, std::string_view name) { return args.named<Sizing>(name); }
-DiagResult<std::optional<CloseMode>> named_close_mode(Args& args) { return args.named<CloseMode>("mode"); }
-DiagResult<std::optional<ImageFit>> named_image_fit(Args& args) { return args.named<ImageFit>("fit"); }
-DiagResult<std::optional<FillRule>> named_fill_rule(Args& args) { return args.named<FillRule>("fill-rule"); }
-DiagResult<std::optional<Stroke<Length>>> named_stroke(Args& args) { return args.named<Stroke<Length>>("stroke"); }
-DiagResult<std::optional<FontVariations>> named_font_variations(Args& args) { return args.named<FontVariations>("variations"); }
+DiagResult<std::optional<Numbering>> named_numbering(Args& args) { return args.named<Numbering>("numbering"); }
+DiagResult<std::optional<FirstLineIndent>> named_first_line_indent(Args& args) { return args.named<FirstLineIndent>("first-line-indent"); }
+DiagResult<std::optional<JustificationLimits>> named_justification_limits(Args& args) { return args.named<JustificationLimits>("justification-limits"); }
+DiagResult<std::optional<ListMarker>> named_list_marker(Args& args) { return args.named<ListMarker>("marker"); }
+DiagResult<std::optional<RefForm>> named_ref_form(Args& args) { return args.named<RefForm>("form"); }
+DiagResult<std::optional<Alignment>> named_alignment(Args& args, std::string_view name) { return args.named<Alignment>(name); }
+DiagResult<std::optional<Angle>> named_angle(Args& args, std::string_view name) { return args.named<Angle>(name); }
+DiagResult<std::optional<PlacementScope>> named_placement_scope(Args& args) { return args.named<PlacementScope>("scope"); }
 
 }  // namespace selvo::library::arg

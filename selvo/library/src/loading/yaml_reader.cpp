@@ -132,15 +132,7 @@ class YamlBuilder {
 
   void fail(fy_token* token, std::string detail) {
     if (error) return;
-    ErrorPosition position = ErrorPosition::unknown();
-    if (const fy_mark* mark = token != nullptr ? fy_token_start_mark(token) : nullptr) {
-      const auto offset = static_cast<std::uint32_t>(std::min<std::size_t>(mark->input_pos, UINT32_MAX));
-      position = ErrorPosition::range_and_line_col(
-          offset, offset,
-          LineCol::zero_based(static_cast<std::uint64_t>(std::max(mark->line, 0)),
-                              static_cast<std::uint64_t>(std::max(mark->column, 0))));
-    }
-    error = LoadError::make(position, kYamlFailed, detail);
+    error = format_yaml_error(yaml_token_position(token), detail);
   }
 
   // An alias stands for its anchored node's value, built once and shared;
@@ -185,31 +177,9 @@ class YamlBuilder {
     return value;
   }
 
-  // The text of a scalar node, read in chunks: the reader's own text
-  // accessor caches a copy in the token that it loses on some failures of a
-  // later document. The reader has also been seen to hand over text that is
-  // not UTF-8 for input that is (around a NUL byte), which no string may hold.
   std::optional<std::string> scalar_text(fy_node* node) {
-    std::string text;
-    fy_token* token = fy_node_get_scalar_token(node);
-    if (token != nullptr) {
-      std::unique_ptr<fy_token_iter, void (*)(fy_token_iter*)> iter(fy_token_iter_create(token),
-                                                                    &fy_token_iter_destroy);
-      if (!iter) utils::fault("the YAML reader could not read a scalar");
-      const fy_iter_chunk* chunk = nullptr;
-      int error_code = 0;
-      while ((chunk = fy_token_iter_chunk_next(iter.get(), chunk, &error_code)) != nullptr) {
-        text.append(chunk->str, chunk->len);
-      }
-      if (error_code != 0) {
-        fail(token, "invalid scalar text");
-        return std::nullopt;
-      }
-    }
-    if (!utils::utf8::is_valid(text)) {
-      fail(token, "invalid scalar text");
-      return std::nullopt;
-    }
+    auto text = yaml_scalar_text(node);
+    if (!text) fail(fy_node_get_scalar_token(node), "invalid scalar text");
     return text;
   }
 
@@ -324,15 +294,53 @@ std::optional<Value> yaml_core_scalar(std::string_view text) {
 }
 
 
-utils::Expected<Value, LoadError> read_yaml(std::string_view data) {
+// The text of a scalar node, read in chunks: the reader's own text
+// accessor caches a copy in the token that it loses on some failures of a
+// later document. The reader has also been seen to hand over text that is
+// not UTF-8 for input that is (around a NUL byte), which no string may hold.
+std::optional<std::string> yaml_scalar_text(fy_node* node) {
+  std::string text;
+  fy_token* token = fy_node_get_scalar_token(node);
+  if (token != nullptr) {
+    std::unique_ptr<fy_token_iter, void (*)(fy_token_iter*)> iter(fy_token_iter_create(token),
+                                                                  &fy_token_iter_destroy);
+    if (!iter) utils::fault("the YAML reader could not read a scalar");
+    const fy_iter_chunk* chunk = nullptr;
+    int error_code = 0;
+    while ((chunk = fy_token_iter_chunk_next(iter.get(), chunk, &error_code)) != nullptr) {
+      text.append(chunk->str, chunk->len);
+    }
+    if (error_code != 0) return std::nullopt;
+  }
+  if (!utils::utf8::is_valid(text)) return std::nullopt;
+  return text;
+}
+
+LoadError format_yaml_error(ErrorPosition position, std::string_view detail) {
+  return LoadError::make(position, kYamlFailed, detail);
+}
+
+ErrorPosition yaml_token_position(fy_token* token) {
+  const fy_mark* mark = token != nullptr ? fy_token_start_mark(token) : nullptr;
+  if (mark == nullptr) return ErrorPosition::unknown();
+  const auto offset = static_cast<std::uint32_t>(std::min<std::size_t>(mark->input_pos, UINT32_MAX));
+  return ErrorPosition::range_and_line_col(
+      offset, offset,
+      LineCol::zero_based(static_cast<std::uint64_t>(std::max(mark->line, 0)),
+                          static_cast<std::uint64_t>(std::max(mark->column, 0))));
+}
+
+std::optional<LoadError> with_yaml_document(std::string_view data,
+                                            const std::function<std::optional<LoadError>(fy_node*)>& use) {
   // The YAML reader can loop forever on ill-formed UTF-8, so such text never
   // reaches it.
   if (const std::size_t valid = utils::utf8::valid_prefix(data); valid != data.size()) {
     const auto offset = static_cast<std::uint32_t>(std::min<std::size_t>(valid, UINT32_MAX));
-    return utils::unexpected(LoadError::make(
-        ErrorPosition::range_and_line_col(offset, offset, LineCol::try_from_byte_pos(offset, data)), kYamlFailed,
-        "invalid UTF-8"));
+    return LoadError::make(ErrorPosition::range_and_line_col(offset, offset, LineCol::try_from_byte_pos(offset, data)),
+                           kYamlFailed, "invalid UTF-8");
   }
+  // The parser refuses empty input outright; it holds no document.
+  if (data.empty()) return LoadError::make(ErrorPosition::unknown(), kYamlFailed, "unexpected end of stream");
   fy_diag_cfg diag_cfg;
   fy_diag_cfg_default(&diag_cfg);
   diag_cfg.fp = nullptr;
@@ -353,21 +361,27 @@ utils::Expected<Value, LoadError> read_yaml(std::string_view data) {
         doc, [&parser](fy_document* d) { fy_parse_document_destroy(parser.get(), d); });
   };
   auto document = document_of(fy_parse_load_document(parser.get()));
-  if (fy_parser_get_stream_error(parser.get())) return utils::unexpected(yaml_diag_error(diag.get(), "invalid YAML"));
-  if (!document) {
-    return utils::unexpected(LoadError::make(ErrorPosition::unknown(), kYamlFailed, "unexpected end of stream"));
-  }
-  YamlBuilder builder(data);
-  std::optional<Value> value = builder.build(fy_document_root(document.get()), 0);
-  if (!value) return utils::unexpected(std::move(*builder.error));
-  // The values own their text: the first document can go before the
+  if (fy_parser_get_stream_error(parser.get())) return yaml_diag_error(diag.get(), "invalid YAML");
+  if (!document) return LoadError::make(ErrorPosition::unknown(), kYamlFailed, "unexpected end of stream");
+  if (auto error = use(fy_document_root(document.get()))) return error;
+  // What `use` built owns its data: the first document can go before the
   // reader looks for a second.
   document.reset();
   auto second = document_of(fy_parse_load_document(parser.get()));
-  if (fy_parser_get_stream_error(parser.get())) return utils::unexpected(yaml_diag_error(diag.get(), "invalid YAML"));
-  if (second) {
-    return utils::unexpected(LoadError::make(ErrorPosition::unknown(), kYamlFailed, "more than one document"));
-  }
+  if (fy_parser_get_stream_error(parser.get())) return yaml_diag_error(diag.get(), "invalid YAML");
+  if (second) return LoadError::make(ErrorPosition::unknown(), kYamlFailed, "more than one document");
+  return std::nullopt;
+}
+
+utils::Expected<Value, LoadError> read_yaml(std::string_view data) {
+  std::optional<Value> value;
+  auto error = with_yaml_document(data, [&](fy_node* root) -> std::optional<LoadError> {
+    YamlBuilder builder(data);
+    value = builder.build(root, 0);
+    if (!value) return std::move(*builder.error);
+    return std::nullopt;
+  });
+  if (error) return utils::unexpected(std::move(*error));
   return std::move(*value);
 }
 

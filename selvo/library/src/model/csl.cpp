@@ -82,7 +82,9 @@ const CastInfo& CslSource::input() {
 }
 
 Value CslSource::into_value() const {
-  if (const Named* named = as_named()) return Value::from_str(Str(named->style.names().back()));
+  // The canonical name: an alias here could be a deprecated one, and
+  // casting the value again would warn about a name the user never wrote.
+  if (const Named* named = as_named()) return Value::from_str(Str(named->style.names().front()));
   return as_data()->into_value();
 }
 

@@ -240,20 +240,24 @@ TEST(CslSourceCast, InputListsTheTypesThenEveryName) {
   }
 }
 
-TEST(CslSource, ValueFormIsTheLastName) {
-  const std::pair<std::size_t, std::string_view> rows[] = {{46, "ieee"},
-                                                           {53, "mla-8"},
-                                                           {26, "chicago-fullnotes"},
+TEST(CslSource, ValueFormIsTheCanonicalName) {
+  const std::pair<std::size_t, std::string_view> rows[] = {{46, "institute-of-electrical-and-electronics-engineers"},
+                                                           {53, "modern-language-association"},
+                                                           {26, "chicago-notes"},
                                                            {0, "alphanumeric"},
                                                            {79, "turabian-fullnote-8"}};
   for (const auto& [number, text] : rows) {
     EXPECT_EQ(named(number).into_value(), Value::from_str(Str(text))) << number;
   }
-  // The message is not part of the value; casting the value again warns.
-  const CslSource mla = CslSource::from_value(Value::from_str(Str("modern-language-association"))).value();
-  const CslSource again = CslSource::from_value(mla.into_value()).value();
-  EXPECT_EQ(again.as_named()->style.number(), 53);
-  EXPECT_TRUE(again.as_named()->deprecation.has_value());
+  // A style given by an alias, deprecated or not, reads back as its
+  // canonical name, and casting that value again warns about nothing.
+  for (std::string_view given : {"mla", "mla-8", "modern-language-association"}) {
+    const CslSource source = CslSource::from_value(Value::from_str(Str(given))).value();
+    EXPECT_EQ(source.into_value(), Value::from_str(Str("modern-language-association"))) << given;
+    const CslSource again = CslSource::from_value(source.into_value()).value();
+    EXPECT_EQ(again.as_named()->style.number(), 53) << given;
+    EXPECT_FALSE(again.as_named()->deprecation.has_value()) << given;
+  }
 }
 
 TEST(CslSource, EqualityAndHashing) {

@@ -29,6 +29,13 @@ struct Name {
   friend bool operator==(const Name&, const Name&) = default;
 };
 
+// The last name of a list that goes on with unnamed others (BibLaTeX's
+// "and others"): a literal name "others" with every other part empty. The
+// processor shows it as its et-al. term; anything that does not know it still
+// shows a sensible "others".
+inline Name et_al_name() { return Name{.family = "others", .literal = true}; }
+inline bool is_et_al(const Name& name) { return name == et_al_name(); }
+
 // A date as far as it is known: a month or day of 0 is unknown.
 struct DateParts {
   std::int32_t year = 0;

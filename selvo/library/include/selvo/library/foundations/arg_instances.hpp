@@ -122,6 +122,7 @@ DiagResult<std::optional<Spanned<Smart<std::optional<DataSource>>>>> named_smart
 DiagResult<std::optional<Spanned<Smart<DataSource>>>> named_smart_icc_data_source(Args& args);
 DiagResult<Spanned<DataSource>> expect_spanned_data_source(Args& args, std::string_view name);
 DiagResult<std::optional<Spanned<Smart<CslSource>>>> named_smart_csl_source(Args& args);
+DiagResult<Spanned<OneOrMultiple<DataSource>>> expect_spanned_one_or_multiple_data_source(Args& args, std::string_view name);
 DiagResult<std::optional<Spanned<OneOrMultiple<DataSource>>>> named_one_or_multiple_data_source(Args& args);
 DiagResult<std::optional<Spanned<CslSource>>> named_csl_source(Args& args);
 DiagResult<std::optional<NonZeroU64>> named_nonzero_usize(Args& args, std::string_view name);

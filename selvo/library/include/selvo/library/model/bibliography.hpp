@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <memory>
 #include <span>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "selvo/library/csl/entry.hpp"
@@ -21,6 +23,10 @@ namespace selvo::library {
 
 class Bibliography final {
  public:
+  // The bibliography's sources as the element keeps them: what the user
+  // passed and what was decoded from it.
+  using Field = Derived<OneOrMultiple<DataSource>, Bibliography>;
+
   // Memoised process-wide on the sources (kind, file, span and the hash of
   // the data), failures included.
   static DiagResult<Bibliography> decode(std::span<const Loaded> sources);
@@ -42,6 +48,9 @@ class Bibliography final {
     hash_into(hasher, bibliography.shared_->hash);
   }
 
+  // The internal parts, for tests and for `decode`'s memo.
+  friend struct BibliographyAccess;
+
  private:
   struct Shared;
   explicit Bibliography(std::shared_ptr<const Shared> shared) : shared_(std::move(shared)) {}
@@ -49,10 +58,22 @@ class Bibliography final {
   struct Shared {
     utils::Hash128 hash = 0;
     std::vector<csl::Entry> entries;
-    // Keys of `entries`, for lookup by label.
-    std::vector<std::pair<Label, std::size_t>> index;
+    // The position in `entries` by the label's interned id.
+    std::unordered_map<std::uint64_t, std::size_t> index;
   };
   std::shared_ptr<const Shared> shared_;
+};
+
+// One source's entries in order: the UTF-8 check, then the format by the
+// file's extension (".yaml", ".yml", ".bib", in any case) or, for bytes,
+// guessed by trying both readers.
+DiagResult<std::vector<csl::Entry>> decode_library(const Loaded& source);
+
+// Loads the sources through the world, then decodes them.
+template <>
+struct Load<Bibliography::Field> {
+  using Source = OneOrMultiple<DataSource>;
+  static DiagResult<Bibliography::Field> load(Engine& engine, Spanned<Source> given);
 };
 
 }  // namespace selvo::library

@@ -82,8 +82,9 @@ class CslSource final {
   const Named* as_named() const { return std::get_if<Named>(&variant_); }
   const DataSource* as_data() const { return std::get_if<DataSource>(&variant_); }
 
-  // A built-in style as its last name (so style 53 reads "mla-8"); a data
-  // source as the value it came from.
+  // A built-in style as its canonical name (so style 53 reads
+  // "modern-language-association", never a deprecated alias); a data source
+  // as the value it came from.
   Value into_value() const;
 
   friend bool operator==(const CslSource&, const CslSource&) = default;
