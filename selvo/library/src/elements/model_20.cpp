@@ -10,16 +10,150 @@
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-namespace selvo::library {
+namespace selvo::library::field_types {
 
-Smart<Sides<std::optional<Rel>>> get_table_cell_inset(const StyleChain& chain) {
-  return style_value<Smart<Sides<std::optional<Rel>>>>(chain, model::TableCell::kVtable.fields[5]);
+Block block_bool(bool value);
+Block block_non_zero_u64(NonZeroU64 value);
+Block block_sides_optional_optional_stroke_length(Sides<std::optional<std::optional<Stroke<Length>>>> value);
+Block block_smart_alignment(Smart<Alignment> value);
+Block block_smart_bool(Smart<bool> value);
+Block block_smart_cell_kind(Smart<CellKind> value);
+Block block_smart_optional_paint(Smart<std::optional<Paint>> value);
+Block block_smart_sides_optional_rel(Smart<Sides<std::optional<Rel>>> value);
+Block block_smart_uint64_t(Smart<std::uint64_t> value);
+extern const FieldOps ops_content;
+extern const FieldOps ops_settable_non_zero_u64;
+extern const FieldOps ops_settable_sides_optional_optional_stroke_length;
+extern const FieldOps ops_settable_smart_alignment;
+extern const FieldOps ops_settable_smart_bool;
+extern const FieldOps ops_settable_smart_optional_paint;
+extern const FieldOps ops_settable_smart_sides_optional_rel;
+extern const FieldOps ops_settable_smart_uint64_t;
+
+}  // namespace selvo::library::field_types
+
+namespace selvo::library::model::glue {
+
+DiagResult<Content> construct_table_cell(Engine&, Args& args);
+DiagResult<Styles> set_table_cell(Engine&, Args& args);
+
+}  // namespace selvo::library::model::glue
+
+namespace selvo::library::model {
+
+namespace {
+
+using glue::construct_table_cell;
+using glue::set_table_cell;
+
+// ---- TableCell
+const void* default_TableCell_x() {
+  static const Smart<std::uint64_t> kValue = Smart<std::uint64_t>{};
+  return &kValue;
 }
-Smart<std::optional<Paint>> get_table_cell_fill(const StyleChain& chain) {
-  return style_value<Smart<std::optional<Paint>>>(chain, model::TableCell::kVtable.fields[7]);
+const void* default_TableCell_y() {
+  static const Smart<std::uint64_t> kValue = Smart<std::uint64_t>{};
+  return &kValue;
 }
-Sides<std::optional<std::optional<Stroke<Length>>>> get_table_cell_stroke(const StyleChain& chain) {
-  return style_value<Sides<std::optional<std::optional<Stroke<Length>>>>>(chain, model::TableCell::kVtable.fields[8]);
+const void* default_TableCell_colspan() {
+  static const NonZeroU64 kValue = NonZeroU64{NonZeroU64{1}};
+  return &kValue;
+}
+const void* default_TableCell_rowspan() {
+  static const NonZeroU64 kValue = NonZeroU64{NonZeroU64{1}};
+  return &kValue;
+}
+const void* default_TableCell_inset() {
+  static const Smart<Sides<std::optional<Rel>>> kValue = Smart<Sides<std::optional<Rel>>>{};
+  return &kValue;
+}
+const void* default_TableCell_align() {
+  static const Smart<Alignment> kValue = Smart<Alignment>{};
+  return &kValue;
+}
+const void* default_TableCell_fill() {
+  static const Smart<std::optional<Paint>> kValue = Smart<std::optional<Paint>>{};
+  return &kValue;
+}
+const void* default_TableCell_stroke() {
+  static const Sides<std::optional<std::optional<Stroke<Length>>>> kValue = Sides<std::optional<std::optional<Stroke<Length>>>>{};
+  return &kValue;
+}
+const void* default_TableCell_breakable() {
+  static const Smart<bool> kValue = Smart<bool>{};
+  return &kValue;
+}
+constexpr ElementField kTableCellFields[] = {
+    {.name = "body", .docs = "The cell's body.", .source_file = "src/elements/model.cpp", .qualified_name = "TableCell::body", .positional = true, .required = true, .offset = kFieldsOffset<TableCell> + offsetof(TableCell, body), .type = "Content", .elem = &TableCell::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "x", .docs = "The cell's column, counted from 0.", .source_file = "src/elements/model.cpp", .qualified_name = "TableCell::x", .settable = true, .id = 1, .offset = kFieldsOffset<TableCell> + offsetof(TableCell, x), .type = "Smart<Uint>", .elem = &TableCell::kVtable, .ops = &field_types::ops_settable_smart_uint64_t, .input = field_input<Smart<std::uint64_t>>(), .default_ref = &default_TableCell_x},
+    {.name = "y", .docs = "The cell's row, counted from 0.", .source_file = "src/elements/model.cpp", .qualified_name = "TableCell::y", .settable = true, .id = 2, .offset = kFieldsOffset<TableCell> + offsetof(TableCell, y), .type = "Smart<Uint>", .elem = &TableCell::kVtable, .ops = &field_types::ops_settable_smart_uint64_t, .input = field_input<Smart<std::uint64_t>>(), .default_ref = &default_TableCell_y},
+    {.name = "colspan", .docs = "Number of columns the cell spans.", .source_file = "src/elements/model.cpp", .qualified_name = "TableCell::colspan", .settable = true, .id = 3, .offset = kFieldsOffset<TableCell> + offsetof(TableCell, colspan), .type = "NonZeroUsize", .elem = &TableCell::kVtable, .ops = &field_types::ops_settable_non_zero_u64, .input = field_input<NonZeroU64>(), .default_ref = &default_TableCell_colspan},
+    {.name = "rowspan", .docs = "Number of rows the cell spans.", .source_file = "src/elements/model.cpp", .qualified_name = "TableCell::rowspan", .settable = true, .id = 4, .offset = kFieldsOffset<TableCell> + offsetof(TableCell, rowspan), .type = "NonZeroUsize", .elem = &TableCell::kVtable, .ops = &field_types::ops_settable_non_zero_u64, .input = field_input<NonZeroU64>(), .default_ref = &default_TableCell_rowspan},
+    {.name = "inset", .docs = "Override of the inset for this cell.", .source_file = "src/elements/model.cpp", .qualified_name = "TableCell::inset", .settable = true, .id = 5, .offset = kFieldsOffset<TableCell> + offsetof(TableCell, inset), .type = "Smart<Sides<Option<Rel>>>", .elem = &TableCell::kVtable, .ops = &field_types::ops_settable_smart_sides_optional_rel, .input = field_input<Smart<Sides<std::optional<Rel>>>>(), .default_ref = &default_TableCell_inset},
+    {.name = "align", .docs = "Override of the alignment for this cell.", .source_file = "src/elements/model.cpp", .qualified_name = "TableCell::align", .settable = true, .id = 6, .offset = kFieldsOffset<TableCell> + offsetof(TableCell, align), .type = "Smart<Alignment>", .elem = &TableCell::kVtable, .ops = &field_types::ops_settable_smart_alignment, .input = field_input<Smart<Alignment>>(), .default_ref = &default_TableCell_align},
+    {.name = "fill", .docs = "Override of the fill for this cell.", .source_file = "src/elements/model.cpp", .qualified_name = "TableCell::fill", .settable = true, .id = 7, .offset = kFieldsOffset<TableCell> + offsetof(TableCell, fill), .type = "Smart<Option<Paint>>", .elem = &TableCell::kVtable, .ops = &field_types::ops_settable_smart_optional_paint, .input = field_input<Smart<std::optional<Paint>>>(), .default_ref = &default_TableCell_fill},
+    {.name = "stroke", .docs = "Override of the per-side strokes for this cell.", .source_file = "src/elements/model.cpp", .qualified_name = "TableCell::stroke", .settable = true, .folds = true, .id = 8, .offset = kFieldsOffset<TableCell> + offsetof(TableCell, stroke), .type = "Sides<Option<Option<Stroke>>>", .elem = &TableCell::kVtable, .ops = &field_types::ops_settable_sides_optional_optional_stroke_length, .input = field_input<Sides<std::optional<std::optional<Stroke<Length>>>>>(), .default_ref = &default_TableCell_stroke},
+    {.name = "breakable", .docs = "Whether the rows that the cell spans may be split across pages.", .source_file = "src/elements/model.cpp", .qualified_name = "TableCell::breakable", .settable = true, .id = 9, .offset = kFieldsOffset<TableCell> + offsetof(TableCell, breakable), .type = "Smart<Bool>", .elem = &TableCell::kVtable, .ops = &field_types::ops_settable_smart_bool, .input = field_input<Smart<bool>>(), .default_ref = &default_TableCell_breakable},
+};
+constexpr FieldName kTableCellNames[] = {{"body", 0}, {"x", 1}, {"y", 2}, {"colspan", 3}, {"rowspan", 4}, {"inset", 5}, {"align", 6}, {"fill", 7}, {"stroke", 8}, {"breakable", 9}};
+
+}  // namespace
+
+const ElementVtable TableCell::kVtable = {
+    "cell",
+    "Table Cell",
+    "The table cell element.",
+    "src/elements/model.cpp",
+    "TableCell",
+    {},
+    kTableCellFields,
+    &field_id_in<kTableCellNames>,
+    &construct_table_cell,
+    &set_table_cell,
+    nullptr,
+    &empty_scope,
+    &no_capability,
+    &drop_element<TableCell>,
+    &clone_element<TableCell>,
+    &hash_element<TableCell>,
+    &debug_element,
+    &eq_stored<TableCell>,
+    nullptr,
+    &store_of<TableCell>,
+};
+
+void TableCell::set_x(Styles& styles, Smart<std::uint64_t> value) {
+  styles.set(Property(elem(), 1, field_types::block_smart_uint64_t(std::move(value))));
+}
+void TableCell::set_y(Styles& styles, Smart<std::uint64_t> value) {
+  styles.set(Property(elem(), 2, field_types::block_smart_uint64_t(std::move(value))));
+}
+void TableCell::set_colspan(Styles& styles, NonZeroU64 value) {
+  styles.set(Property(elem(), 3, field_types::block_non_zero_u64(std::move(value))));
+}
+void TableCell::set_rowspan(Styles& styles, NonZeroU64 value) {
+  styles.set(Property(elem(), 4, field_types::block_non_zero_u64(std::move(value))));
+}
+void TableCell::set_inset(Styles& styles, Smart<Sides<std::optional<Rel>>> value) {
+  styles.set(Property(elem(), 5, field_types::block_smart_sides_optional_rel(std::move(value))));
+}
+void TableCell::set_align(Styles& styles, Smart<Alignment> value) {
+  styles.set(Property(elem(), 6, field_types::block_smart_alignment(std::move(value))));
+}
+void TableCell::set_fill(Styles& styles, Smart<std::optional<Paint>> value) {
+  styles.set(Property(elem(), 7, field_types::block_smart_optional_paint(std::move(value))));
+}
+void TableCell::set_stroke(Styles& styles, Sides<std::optional<std::optional<Stroke<Length>>>> value) {
+  styles.set(Property(elem(), 8, field_types::block_sides_optional_optional_stroke_length(std::move(value))));
+}
+void TableCell::set_breakable(Styles& styles, Smart<bool> value) {
+  styles.set(Property(elem(), 9, field_types::block_smart_bool(std::move(value))));
+}
+void TableCell::set_internal_10(Styles& styles, Smart<CellKind> value) {
+  styles.set(Property(elem(), 10, field_types::block_smart_cell_kind(std::move(value))));
+}
+void TableCell::set_internal_11(Styles& styles, bool value) {
+  styles.set(Property(elem(), 11, field_types::block_bool(std::move(value))));
 }
 
-}  // namespace selvo::library
+}  // namespace selvo::library::model

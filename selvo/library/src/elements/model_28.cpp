@@ -11,22 +11,154 @@
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
-namespace selvo::library {
+namespace selvo::library::field_types {
 
-std::optional<Str> get_figure_alt(const StyleChain& chain) {
-  return style_value<std::optional<Str>>(chain, model::FigureElem::kVtable.fields[1]);
+Block block_bool(bool value);
+Block block_length(Length value);
+Block block_optional_content(std::optional<Content> value);
+Block block_optional_numbering(std::optional<Numbering> value);
+Block block_optional_smart_valignment(std::optional<Smart<VAlignment>> value);
+Block block_optional_str(std::optional<Str> value);
+Block block_placement_scope(PlacementScope value);
+Block block_smart_figure_kind(Smart<FigureKind> value);
+Block block_smart_optional_supplement(Smart<std::optional<Supplement>> value);
+extern const FieldOps ops_content;
+extern const FieldOps ops_settable_bool;
+extern const FieldOps ops_settable_counter;
+extern const FieldOps ops_settable_length;
+extern const FieldOps ops_settable_optional_content;
+extern const FieldOps ops_settable_optional_numbering;
+extern const FieldOps ops_settable_optional_smart_valignment;
+extern const FieldOps ops_settable_optional_str;
+extern const FieldOps ops_settable_placement_scope;
+extern const FieldOps ops_settable_smart_figure_kind;
+extern const FieldOps ops_settable_smart_optional_supplement;
+
+}  // namespace selvo::library::field_types
+
+namespace selvo::library::model::glue {
+
+DiagResult<Content> construct_figure_elem(Engine&, Args& args);
+DiagResult<Styles> set_figure_elem(Engine&, Args& args);
+
+}  // namespace selvo::library::model::glue
+
+namespace selvo::library::model {
+
+namespace {
+
+using glue::construct_figure_elem;
+using glue::set_figure_elem;
+
+// ---- FigureElem
+const void* default_FigureElem_alt() {
+  static const std::optional<Str> kValue = std::optional<Str>{};
+  return &kValue;
 }
-std::optional<Content> get_figure_caption(const StyleChain& chain) {
-  return style_value<std::optional<Content>>(chain, model::FigureElem::kVtable.fields[4]);
+const void* default_FigureElem_placement() {
+  static const std::optional<Smart<VAlignment>> kValue = std::optional<Smart<VAlignment>>{};
+  return &kValue;
 }
-Smart<FigureKind> get_figure_kind(const StyleChain& chain) {
-  return style_value<Smart<FigureKind>>(chain, model::FigureElem::kVtable.fields[5]);
+const void* default_FigureElem_scope() {
+  static const PlacementScope kValue = PlacementScope{PlacementScope::Column};
+  return &kValue;
 }
-Smart<std::optional<Supplement>> get_figure_supplement(const StyleChain& chain) {
-  return style_value<Smart<std::optional<Supplement>>>(chain, model::FigureElem::kVtable.fields[6]);
+const void* default_FigureElem_caption() {
+  static const std::optional<Content> kValue = std::optional<Content>{};
+  return &kValue;
 }
-std::optional<Numbering> get_figure_numbering(const StyleChain& chain) {
-  return style_value<std::optional<Numbering>>(chain, model::FigureElem::kVtable.fields[7]);
+const void* default_FigureElem_kind() {
+  static const Smart<FigureKind> kValue = Smart<FigureKind>{};
+  return &kValue;
+}
+const void* default_FigureElem_supplement() {
+  static const Smart<std::optional<Supplement>> kValue = Smart<std::optional<Supplement>>{};
+  return &kValue;
+}
+const void* default_FigureElem_numbering() {
+  static const std::optional<Numbering> kValue = std::optional<Numbering>{numbering_one()};
+  return &kValue;
+}
+const void* default_FigureElem_gap() {
+  static const Length kValue = Length{defaults::em(0.65)};
+  return &kValue;
+}
+const void* default_FigureElem_outlined() {
+  static const bool kValue = bool{true};
+  return &kValue;
+}
+constexpr ElementField kFigureElemFields[] = {
+    {.name = "body", .docs = "The body of the figure.", .source_file = "src/elements/model.cpp", .qualified_name = "FigureElem::body", .positional = true, .required = true, .offset = kFieldsOffset<FigureElem> + offsetof(FigureElem, body), .type = "Content", .elem = &FigureElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
+    {.name = "alt", .docs = "The alt of the figure.", .source_file = "src/elements/model.cpp", .qualified_name = "FigureElem::alt", .settable = true, .id = 1, .offset = kFieldsOffset<FigureElem> + offsetof(FigureElem, alt), .type = "Option<Str>", .elem = &FigureElem::kVtable, .ops = &field_types::ops_settable_optional_str, .input = field_input<std::optional<Str>>(), .default_ref = &default_FigureElem_alt},
+    {.name = "placement", .docs = "The placement of the figure.", .source_file = "src/elements/model.cpp", .qualified_name = "FigureElem::placement", .settable = true, .id = 2, .offset = kFieldsOffset<FigureElem> + offsetof(FigureElem, placement), .type = "Option<Smart<VAlignment>>", .elem = &FigureElem::kVtable, .ops = &field_types::ops_settable_optional_smart_valignment, .input = field_input<std::optional<Smart<VAlignment>>>(), .default_ref = &default_FigureElem_placement},
+    {.name = "scope", .docs = "The scope of the figure.", .source_file = "src/elements/model.cpp", .qualified_name = "FigureElem::scope", .settable = true, .id = 3, .offset = kFieldsOffset<FigureElem> + offsetof(FigureElem, scope), .type = "PlacementScope", .elem = &FigureElem::kVtable, .ops = &field_types::ops_settable_placement_scope, .input = field_input<PlacementScope>(), .default_ref = &default_FigureElem_scope},
+    {.name = "caption", .docs = "The caption of the figure.", .source_file = "src/elements/model.cpp", .qualified_name = "FigureElem::caption", .settable = true, .id = 4, .offset = kFieldsOffset<FigureElem> + offsetof(FigureElem, caption), .type = "Option<Content>", .elem = &FigureElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_FigureElem_caption},
+    {.name = "kind", .docs = "The kind of the figure.", .source_file = "src/elements/model.cpp", .qualified_name = "FigureElem::kind", .settable = true, .id = 5, .offset = kFieldsOffset<FigureElem> + offsetof(FigureElem, kind), .type = "Smart<FigureKind>", .elem = &FigureElem::kVtable, .ops = &field_types::ops_settable_smart_figure_kind, .input = field_input<Smart<FigureKind>>(), .default_ref = &default_FigureElem_kind},
+    {.name = "supplement", .docs = "The supplement of the figure.", .source_file = "src/elements/model.cpp", .qualified_name = "FigureElem::supplement", .settable = true, .id = 6, .offset = kFieldsOffset<FigureElem> + offsetof(FigureElem, supplement), .type = "Smart<Option<Supplement>>", .elem = &FigureElem::kVtable, .ops = &field_types::ops_settable_smart_optional_supplement, .input = field_input<Smart<std::optional<Supplement>>>(), .default_ref = &default_FigureElem_supplement},
+    {.name = "numbering", .docs = "The numbering of the figure.", .source_file = "src/elements/model.cpp", .qualified_name = "FigureElem::numbering", .settable = true, .id = 7, .offset = kFieldsOffset<FigureElem> + offsetof(FigureElem, numbering), .type = "Option<Numbering>", .elem = &FigureElem::kVtable, .ops = &field_types::ops_settable_optional_numbering, .input = field_input<std::optional<Numbering>>(), .default_ref = &default_FigureElem_numbering},
+    {.name = "gap", .docs = "The gap of the figure.", .source_file = "src/elements/model.cpp", .qualified_name = "FigureElem::gap", .settable = true, .id = 8, .offset = kFieldsOffset<FigureElem> + offsetof(FigureElem, gap), .type = "Length", .elem = &FigureElem::kVtable, .ops = &field_types::ops_settable_length, .input = field_input<Length>(), .default_ref = &default_FigureElem_gap},
+    {.name = "outlined", .docs = "The outlined of the figure.", .source_file = "src/elements/model.cpp", .qualified_name = "FigureElem::outlined", .settable = true, .id = 9, .offset = kFieldsOffset<FigureElem> + offsetof(FigureElem, outlined), .type = "Bool", .elem = &FigureElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_FigureElem_outlined},
+    {.name = "counter", .docs = "The counter of the figure.", .source_file = "src/elements/model.cpp", .qualified_name = "FigureElem::counter", .synthesized = true, .id = 10, .offset = kFieldsOffset<FigureElem> + offsetof(FigureElem, counter), .type = "Counter", .elem = &FigureElem::kVtable, .ops = &field_types::ops_settable_counter, .input = field_input<Counter>()},
+};
+constexpr FieldName kFigureElemNames[] = {{"body", 0}, {"alt", 1}, {"placement", 2}, {"scope", 3}, {"caption", 4}, {"kind", 5}, {"supplement", 6}, {"numbering", 7}, {"gap", 8}, {"outlined", 9}, {"counter", 10}};
+constexpr ShowSet kFigureElemShowSet{&FigureElem::show_set};
+constexpr Synthesize kFigureElemSynthesize{&FigureElem::synthesize};
+constexpr Refable kFigureElemRefable{&FigureElem::refable_supplement, &FigureElem::refable_counter, &FigureElem::refable_numbering};
+constexpr Outlinable kFigureElemOutlinable{{&FigureElem::refable_supplement, &FigureElem::refable_counter, &FigureElem::refable_numbering}, &FigureElem::outline_outlined, &FigureElem::outline_level, &FigureElem::outline_prefix, &FigureElem::outline_body};
+constexpr CapabilityEntry kFigureElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kFigureElemShowSet}, {Synthesize::kId, &kFigureElemSynthesize}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kFigureElemRefable}, {Outlinable::kId, &kFigureElemOutlinable}};
+constexpr ScopeBinding kFigureElemBinds[] = {{"caption", &FigureCaption::kVtable}};
+
+}  // namespace
+
+const ElementVtable FigureElem::kVtable = {
+    "figure",
+    "Figure",
+    "A figure with an optional caption.",
+    "src/elements/model.cpp",
+    "FigureElem",
+    {},
+    kFigureElemFields,
+    &field_id_in<kFigureElemNames>,
+    &construct_figure_elem,
+    &set_figure_elem,
+    nullptr,
+    &scope_binding<kFigureElemBinds>,
+    &capability_in<kFigureElemCapabilities>,
+    &drop_element<FigureElem>,
+    &clone_element<FigureElem>,
+    &hash_element<FigureElem>,
+    &debug_element,
+    &eq_stored<FigureElem>,
+    nullptr,
+    &store_of<FigureElem>,
+};
+
+void FigureElem::set_alt(Styles& styles, std::optional<Str> value) {
+  styles.set(Property(elem(), 1, field_types::block_optional_str(std::move(value))));
+}
+void FigureElem::set_placement(Styles& styles, std::optional<Smart<VAlignment>> value) {
+  styles.set(Property(elem(), 2, field_types::block_optional_smart_valignment(std::move(value))));
+}
+void FigureElem::set_scope(Styles& styles, PlacementScope value) {
+  styles.set(Property(elem(), 3, field_types::block_placement_scope(std::move(value))));
+}
+void FigureElem::set_caption(Styles& styles, std::optional<Content> value) {
+  styles.set(Property(elem(), 4, field_types::block_optional_content(std::move(value))));
+}
+void FigureElem::set_kind(Styles& styles, Smart<FigureKind> value) {
+  styles.set(Property(elem(), 5, field_types::block_smart_figure_kind(std::move(value))));
+}
+void FigureElem::set_supplement(Styles& styles, Smart<std::optional<Supplement>> value) {
+  styles.set(Property(elem(), 6, field_types::block_smart_optional_supplement(std::move(value))));
+}
+void FigureElem::set_numbering(Styles& styles, std::optional<Numbering> value) {
+  styles.set(Property(elem(), 7, field_types::block_optional_numbering(std::move(value))));
+}
+void FigureElem::set_gap(Styles& styles, Length value) {
+  styles.set(Property(elem(), 8, field_types::block_length(std::move(value))));
+}
+void FigureElem::set_outlined(Styles& styles, bool value) {
+  styles.set(Property(elem(), 9, field_types::block_bool(std::move(value))));
 }
 
-}  // namespace selvo::library
+}  // namespace selvo::library::model

@@ -12,6 +12,7 @@
 #include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/model/bibliography.hpp"
 #include "selvo/library/model/csl.hpp"
+#include "selvo/library/text/lang.hpp"
 
 namespace selvo::library::model {
 
@@ -22,6 +23,8 @@ struct BibliographyElem final {
   // The fields' ids in the style chain.
   enum FieldId : std::uint8_t { kSources = 0, kTitle = 1, kFull = 2, kStyle = 3, kTarget = 4, kGroup = 5 };
   static Styles show_set(const Content& content, const StyleChain& styles);
+  static DiagResult<void> synthesize(Content& content, Engine& engine,
+                                     const StyleChain& styles);
   static void set_title(Styles& styles, Smart<std::optional<Content>> value);
   static void set_full(Styles& styles, bool value);
   static void set_style(Styles& styles, Derived<CslSource, CslStyle> value);
@@ -34,12 +37,24 @@ struct BibliographyElem final {
   Settable<Derived<CslSource, CslStyle>> style;
   Settable<Smart<std::optional<Str>>> target;
   Settable<Smart<std::optional<Str>>> group;
+  std::optional<Lang> lang;
+  std::optional<Region> region;
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
   // records instantiate the tuple.
   template <int = 0>
-  auto stored() const { return std::tie(sources, title, full, style, target, group); }
+  auto stored() const { return std::tie(sources, title, full, style, target, group, lang, region); }
 };
 
 }  // namespace selvo::library::model
+
+// The record operations of this kind are compiled once, in its own sources.
+namespace selvo::library {
+
+extern template void drop_element<model::BibliographyElem>(ElementHeader*);
+extern template Content clone_element<model::BibliographyElem>(const Content&);
+extern template utils::Hash128 hash_element<model::BibliographyElem>(const Content&);
+extern template bool eq_stored<model::BibliographyElem>(const Content&, const Content&);
+
+}  // namespace selvo::library
