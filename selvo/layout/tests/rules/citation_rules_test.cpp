@@ -13,18 +13,24 @@
 #include "selvo/layout/rules.hpp"
 #include "selvo/library/elements/foundations/styled_elem.hpp"
 #include "selvo/library/elements/layout/pad_elem.hpp"
+#include "selvo/library/elements/model/bibliography_elem.hpp"
+#include "selvo/library/elements/model/cite_elem.hpp"
 #include "selvo/library/elements/model/csl_indent_elem.hpp"
 #include "selvo/library/elements/model/csl_light_elem.hpp"
 #include "selvo/library/elements/model/figure_elem.hpp"
 #include "selvo/library/elements/model/footnote_elem.hpp"
 #include "selvo/library/elements/model/heading_elem.hpp"
+#include "selvo/library/elements/model/parbreak_elem.hpp"
 #include "selvo/library/elements/model/ref_elem.hpp"
+#include "selvo/library/elements/text/space_elem.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
+#include "selvo/library/foundations/bytes.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/text/internal_fields.hpp"
 #include "support/pages_fixture.hpp"
 #include "support/paged_fixture.hpp"
+#include "engine_fixture.hpp"
 
 namespace selvo::layout::testing {
 namespace citation_rules_test {
@@ -114,6 +120,83 @@ TEST(RulesGolden, References) {
     out += "## " + c.name + "\n" + describe_pages(document) + describe_delayed(pages.sink());
   }
   expect_golden("rules_citations.txt", out);
+}
+
+// ---- Citations and bibliographies ------------------------------------------------------------
+
+constexpr std::string_view kWorks = R"(@article{netwok,
+  author = {Leeson, Ada and Park, Ben},
+  title = {Networks of Small Things},
+  journaltitle = {Journal of Examples},
+  volume = {12},
+  pages = {1--10},
+  date = {2019},
+}
+@book{folk,
+  author = {Rahm, Cleo},
+  title = {Folk Tales Retold},
+  publisher = {Harbour Press},
+  location = {Lund},
+  date = {2004},
+}
+@misc{unused,
+  title = {Never Cited},
+  date = {1999},
+}
+)";
+
+// A bibliography of the works above in the given style, built by the
+// element's constructor as a document would call it.
+Content bibliography(std::string_view style, bool full = false) {
+  library::testing::TestEngine t;
+  std::vector<library::testing::ArgSpec> args = {
+      {"", Value::from_bytes(library::Bytes(library::Str(kWorks))), 5},
+      {"style", Value::from_str(library::Str(style)), 6}};
+  if (full) args.push_back({"full", Value::from_bool(true), 7});
+  Args made = library::testing::make_args(std::move(args));
+  DiagResult<Content> built = md::BibliographyElem::kVtable.construct(t.engine, made);
+  if (!built) utils::fault("the test bibliography does not construct");
+  return *built;
+}
+
+Content cite(std::string_view key, std::optional<Content> supplement = {}) {
+  md::CiteElem elem{.key = library::Label::construct(key).value()};
+  if (supplement) elem.supplement.set(std::optional<Content>(*supplement));
+  return Content::pack(std::move(elem));
+}
+
+Content space() { return Content::pack(library::text::SpaceElem{}); }
+
+Content parbreak() { return Content::pack(md::ParbreakElem{}); }
+
+TEST(RulesGolden, CitationsAndBibliographies) {
+  struct DocCase {
+    std::string name;
+    Content content;
+  };
+  // Two adjacent citations (one group), one with a page supplement, a
+  // reference that stands for a citation, and the bibliography.
+  const auto document = [](std::string_view style, bool full = false) {
+    return seq({text("A"), cite("netwok"), space(), cite("folk", text("p. 7")), text("."), parbreak(),
+                text("B"), ref("folk"), parbreak(), bibliography(style, full)});
+  };
+  const std::vector<DocCase> cases = {
+      {"a numeric style", document("ieee")},
+      {"an author-date style listing every work", document("apa", true)},
+      {"a note style", document("chicago-notes")},
+      {"a label both in the document and a bibliography",
+       seq({labelled(numbered_heading("Intro"), "folk"), ref("folk"), parbreak(), bibliography("ieee")})},
+      {"a citation of a key no bibliography holds", seq({text("C"), cite("nowhere"), parbreak(), bibliography("ieee")})},
+  };
+  std::string out;
+  for (const DocCase& c : cases) {
+    Pages pages(&realize_paged);
+    set_inline_layouter(&kTaggedTextLines);
+    small_pages(pages.styles());
+    auto [document, passes] = pages.converge(c.content);
+    out += "## " + c.name + "\n" + describe_pages(document) + describe_delayed(pages.sink());
+  }
+  expect_golden("rules_bibliographies.txt", out);
 }
 
 TEST(CitationStyleRules, LightTextAndIndentedBlocks) {

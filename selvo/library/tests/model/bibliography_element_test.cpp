@@ -15,6 +15,7 @@
 #include "selvo/library/elements/model/heading_elem.hpp"
 #include "selvo/library/elements/model/ref_elem.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
+#include "selvo/library/foundations/bytes.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/model/bibliography_title.hpp"
@@ -30,10 +31,16 @@ using model::HeadingElem;
 
 Content text_content(std::string_view text) { return Content::pack(text::TextElem{Str(text)}); }
 
+// A bibliography of one work, built by its constructor, with the title
+// given (else unset).
 Content bibliography(std::optional<Smart<std::optional<Content>>> title = {}) {
-  BibliographyElem fields{};
-  if (title) fields.title.set(*title);
-  return Content::pack(std::move(fields)).spanned(testing::span(12));
+  testing::TestEngine t;
+  Args args = testing::make_args({{"", Value::from_bytes(Bytes(Str("@book{netwok, title = {Networks}}"))), 5}});
+  DiagResult<Content> built = BibliographyElem::kVtable.construct(t.engine, args);
+  if (!built) utils::fault("the test bibliography does not construct");
+  Content out = std::move(*built).spanned(testing::span(12));
+  if (title) out.to_packed_mut<BibliographyElem>()->fields_mut().title.set(*title);
+  return out;
 }
 
 Styles locale(std::string_view lang, std::optional<std::string_view> region = {}) {
@@ -153,7 +160,8 @@ TEST(ElementDefaults, ReadWithoutArguments) {
   const Case cases[] = {
       {&BibliographyElem::kVtable, "title", "auto"},
       {&BibliographyElem::kVtable, "full", "false"},
-      {&BibliographyElem::kVtable, "style", "\"ieee\""},
+      // A built-in style reads back by its canonical name.
+      {&BibliographyElem::kVtable, "style", "\"institute-of-electrical-and-electronics-engineers\""},
       {&BibliographyElem::kVtable, "group", "auto"},
       {&CiteElem::kVtable, "supplement", "none"},
       {&CiteElem::kVtable, "form", "\"normal\""},

@@ -13,6 +13,7 @@
 #include "engine_fixture.hpp"
 #include "introspection/introspection_fixture.hpp"
 #include "selvo/library/elements/math/equation_elem.hpp"
+#include "selvo/library/elements/model/bibliography_elem.hpp"
 #include "selvo/library/elements/model/cite_elem.hpp"
 #include "selvo/library/elements/model/direct_link_elem.hpp"
 #include "selvo/library/elements/model/figure_elem.hpp"
@@ -22,6 +23,7 @@
 #include "selvo/library/elements/model/table_elem.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/elements/visualize/rect_elem.hpp"
+#include "selvo/library/foundations/bytes.hpp"
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/styles.hpp"
@@ -104,9 +106,30 @@ DiagResult<Value> kind_name(Engine&, const Context&, Args& args) {
 }
 constinit const NativeFuncData kKindName{.call = &kind_name, .name = "kind-name"};
 
+// "cite <key> supplement=... lang=..", the parts of a citation that a
+// reference makes.
+std::string describe_citation(const Content& content) {
+  const auto* cite = content.to_packed<CiteElem>();
+  if (cite == nullptr) return "not a citation";
+  std::string out = "cite " + repr((*cite)->key);
+  if (!(*cite)->supplement.is_set()) {
+    out += " supplement unset";
+  } else if (!(*cite)->supplement.get()) {
+    out += " supplement none";
+  } else {
+    out += " supplement " + (*cite)->supplement.get()->plain_text();
+  }
+  if ((*cite)->form.is_set() || (*cite)->style.is_set()) out += " with form or style";
+  out += " lang " + std::string((*cite)->lang ? (*cite)->lang->as_str() : "unset");
+  if ((*cite)->region) out += "-" + std::string((*cite)->region->as_str());
+  if (!content.span().is_detached()) out += " spanned";
+  return out;
+}
+
 // "body -> element index | alt", a footnote's label, or the failure.
 std::string describe_output(const DiagResult<Content>& shown, const std::vector<Content>& placed) {
   if (!shown) return testing::describe(shown);
+  if (shown->is<CiteElem>()) return describe_citation(*shown);
   if (const auto* note = shown->to_packed<model::FootnoteElem>()) {
     const std::optional<Label> target = (*note)->body.as_label();
     std::string out = "footnote of " + (target ? repr(*target) : std::string("content"));
@@ -251,26 +274,6 @@ TEST(Reference, FormAndSupplementFromSetRules) {
             "S.\u00A01. -> 0 | S. 1.");
 }
 
-// "cite <key> supplement=... lang=..", the parts of a citation that a
-// reference makes.
-std::string describe_citation(const Content& content) {
-  const auto* cite = content.to_packed<CiteElem>();
-  if (cite == nullptr) return "not a citation";
-  std::string out = "cite " + repr((*cite)->key);
-  if (!(*cite)->supplement.is_set()) {
-    out += " supplement unset";
-  } else if (!(*cite)->supplement.get()) {
-    out += " supplement none";
-  } else {
-    out += " supplement " + (*cite)->supplement.get()->plain_text();
-  }
-  if ((*cite)->form.is_set() || (*cite)->style.is_set()) out += " with form or style";
-  out += " lang " + std::string((*cite)->lang ? (*cite)->lang->as_str() : "unset");
-  if ((*cite)->region) out += "-" + std::string((*cite)->region->as_str());
-  if (!content.span().is_detached()) out += " spanned";
-  return out;
-}
-
 TEST(Reference, TheCitationItStandsFor) {
   const RefSupplement pages{std::optional<Supplement>(Supplement(text_content("p. 7")))};
   const RefSupplement function{std::optional<Supplement>(Supplement(Func(kKindName)))};
@@ -325,6 +328,52 @@ TEST(Reference, SynthesisRecordsTheCitationAndTheElement) {
       EXPECT_FALSE(fields.element.get().has_value()) << c.target;
     }
   }
+}
+
+constexpr std::string_view kWorks = R"(@book{netwok, title = {Networks}, date = {2019}}
+@book{folk, title = {Folk Tales}, date = {2004}}
+)";
+
+Content bibliography() {
+  testing::TestEngine t;
+  Args args = testing::make_args({{"", Value::from_bytes(Bytes(Str(kWorks))), 5}});
+  DiagResult<Content> built = model::BibliographyElem::kVtable.construct(t.engine, args);
+  if (!built) utils::fault("the test bibliography does not construct");
+  return *built;
+}
+
+TEST(Reference, BibliographyKeys) {
+  const RefSupplement pages{std::optional<Supplement>(Supplement(text_content("p. 7")))};
+  struct Case {
+    const char* name;
+    Content reference;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"a key that no element carries is a citation", reference("netwok"),
+       "cite <netwok> supplement none lang en spanned"},
+      {"with its supplement", reference("netwok", pages), "cite <netwok> supplement p. 7 lang en spanned"},
+      {"a key that is also a label of the document", reference("folk"),
+       "label `<folk>` occurs both in the document and a bibliography @ 77 | change either the heading's "
+       "label or the bibliography key to resolve the ambiguity"},
+      {"the page form reaches the labelled element", reference("folk", std::nullopt, RefForm::Page),
+       "page\u00A01 -> 0 | page 1"},
+      {"the page form does not cite", reference("netwok", std::nullopt, RefForm::Page),
+       "label `<netwok>` does not exist in the document @ 77"},
+  };
+  const Document doc = lay_out({{labelled(heading("1."), "folk"), 1}, {bibliography(), 1}});
+  for (const Case& c : cases) {
+    IntrospectionEngine t(*doc.introspector);
+    EXPECT_EQ(describe_output(model::ref_realize(c.reference, t.engine, StyleChain()), doc.placed), c.shown)
+        << c.name;
+  }
+  // Synthesis looks no label up for a key.
+  IntrospectionEngine t(*doc.introspector);
+  Content ref = reference("netwok");
+  ASSERT_TRUE(RefElem::elem().capability<Synthesize>()->synthesize(ref, t.engine, StyleChain()));
+  const RefElem& fields = **ref.to_packed<RefElem>();
+  EXPECT_TRUE(fields.citation.is_set() && fields.citation.get().has_value());
+  EXPECT_TRUE(fields.element.is_set() && !fields.element.get().has_value());
 }
 
 }  // namespace references_test
