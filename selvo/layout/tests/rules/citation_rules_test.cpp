@@ -36,19 +36,8 @@ namespace selvo::layout::testing {
 namespace citation_rules_test {
 
 namespace md = library::model;
-using library::MarginSide;
 using library::Numbering;
-using library::PageMargin;
 using library::layout::PageElem;
-
-void small_pages(Styles& styles) {
-  PageElem::set_width(styles, Smart<Length>(Length::from_abs(Abs::pt(120))));
-  PageElem::set_height(styles, Smart<Length>(Length::from_abs(Abs::pt(200))));
-  PageMargin margin;
-  margin.automatic = false;
-  margin.sides = Sides<std::optional<MarginSide>>::splat(MarginSide{rel_pt(10)});
-  PageElem::set_margin(styles, margin);
-}
 
 Content labelled(Content content, std::string_view name) {
   content.set_label(library::Label::construct(name).value());

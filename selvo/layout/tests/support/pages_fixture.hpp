@@ -88,6 +88,18 @@ inline Content pagebreak(bool weak = false, std::optional<Parity> to = std::null
 
 inline Length mm(double value) { return Length::from_abs(Abs::mm(value)); }
 
+// Pages of 120pt by 200pt with margins of 10pt: room for a few lines.
+inline void small_pages(Styles& styles) {
+  using library::layout::PageElem;
+  PageElem::set_width(styles, Smart<Length>(Length::from_abs(Abs::pt(120))));
+  PageElem::set_height(styles, Smart<Length>(Length::from_abs(Abs::pt(200))));
+  library::PageMargin margin;
+  margin.automatic = false;
+  margin.sides = Sides<std::optional<library::MarginSide>>::splat(
+      library::MarginSide{Rel::from_length(Length::from_abs(Abs::pt(10)))});
+  PageElem::set_margin(styles, margin);
+}
+
 // Every page: "page 1 (number 1, bleed l t r b)" and its frame.
 inline std::string describe_pages(const DiagResult<PagedDocument>& result) {
   if (!result) {
