@@ -379,6 +379,18 @@ bool trim_leading_space(Elems& elems) {
   return false;
 }
 
+// Whether the output shows a citation number (only such cites collapse
+// into number ranges).
+bool shows_number(const Elems& elems) {
+  for (const OutputElem& elem : elems) {
+    if (const auto* group = std::get_if<Group>(&elem.value)) {
+      if (group->mark && group->mark->kind == Mark::Kind::citation_number) return true;
+      if (shows_number(group->children)) return true;
+    }
+  }
+  return false;
+}
+
 // Whether a cite shows only its year suffix after the one before it: the
 // same year, both with suffixes, neither with a locator.
 bool suffix_follows(const RenderedCite& previous, const RenderedCite& cite) {
@@ -406,7 +418,8 @@ Elems join_cites(const StyleRun& run, std::vector<RenderedCite>& cites) {
     std::string next_delimiter = delimiter;
     while (i < cites.size()) {
       std::size_t j = i;
-      while (j + 1 < cites.size() && cites[j].state.citation_number && cites[j + 1].state.citation_number &&
+      while (j + 1 < cites.size() && shows_number(cites[j].full) && shows_number(cites[j + 1].full) &&
+             cites[j].state.citation_number && cites[j + 1].state.citation_number &&
              !cites[j].state.locator && !cites[j + 1].state.locator &&
              *cites[j + 1].state.citation_number == *cites[j].state.citation_number + 1) {
         ++j;

@@ -172,7 +172,7 @@ constexpr ScopeBinding kParElemBinds[] = {{"line", &ParLine::kVtable}};
 
 const ElementVtable CslIndentElem::kVtable = {
     "csl-indent",
-    "CSL Indent",
+    "Csl Indent",
     "The CSL indent element.",
     "src/elements/model.cpp",
     "CslIndentElem",
@@ -195,7 +195,7 @@ const ElementVtable CslIndentElem::kVtable = {
 
 const ElementVtable CslLightElem::kVtable = {
     "csl-light",
-    "CSL Light",
+    "Csl Light",
     "The CSL light element.",
     "src/elements/model.cpp",
     "CslLightElem",

@@ -20,6 +20,7 @@
 namespace selvo::library {
 
 using detail::is_white_space;
+using detail::trim_white_space;
 
 namespace {
 
@@ -469,26 +470,6 @@ DiagResult<Str> replace(Engine& engine, const Context& context, const Str& text,
 }
 
 namespace {
-
-std::string_view trim_white_space(std::string_view view, bool at_start, bool at_end) {
-  std::size_t start = 0;
-  std::size_t end = view.size();
-  if (at_start) {
-    while (start < end) {
-      std::size_t next = start;
-      if (!is_white_space(utils::utf8::next(view, next))) break;
-      start = next;
-    }
-  }
-  if (at_end) {
-    while (end > start) {
-      const std::size_t previous = utils::utf8::prev_boundary(view, end);
-      if (!is_white_space(utils::utf8::decode(view, previous).c)) break;
-      end = previous;
-    }
-  }
-  return view.substr(start, end - start);
-}
 
 std::string_view trim_plain(std::string_view view, std::string_view pattern, bool at_start,
                             bool at_end, bool repeat) {

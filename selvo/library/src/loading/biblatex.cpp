@@ -189,7 +189,11 @@ class BibParser {
     return true;
   }
 
-  bool abbreviations() {
+  // `name = value` pairs separated by commas up to the closing delimiter;
+  // a trailing comma is allowed. `take` gets each name (lower-cased), its
+  // bytes and its value.
+  template <class Take>
+  bool assignments(Take&& take) {
     while (true) {
       skip_space();
       if (at_end()) return fail_end();
@@ -197,22 +201,32 @@ class BibParser {
         ++i_;
         return true;
       }
+      const std::size_t name_start = i_;
       const std::string name = lowered(identifier());
       if (name.empty()) return fail_expected(BibToken::Identifier);
+      const std::size_t name_end = i_;
       skip_space();
+      if (at_end()) return fail_end();
       if (peek() != '=') return fail_expected(BibToken::Equals);
       ++i_;
       skip_space();
-      RawValue defined;
-      if (!value(defined)) return false;
-      strings_[name] = std::move(defined);
+      RawValue value_read;
+      if (!value(value_read)) return false;
+      take(name, offset32(name_start), offset32(name_end), std::move(value_read));
       skip_space();
+      if (at_end()) return fail_end();
       if (peek() == ',') {
         ++i_;
       } else if (peek() != close_) {
-        return at_end() ? fail_end() : fail_expected(BibToken::Comma);
+        return fail_expected(BibToken::Comma);
       }
     }
+  }
+
+  bool abbreviations() {
+    return assignments([&](const std::string& name, std::uint32_t, std::uint32_t, RawValue defined) {
+      strings_[name] = std::move(defined);
+    });
   }
 
   bool entry_body(RawEntry& entry) {
@@ -233,41 +247,15 @@ class BibParser {
     if (peek() != ',') return fail_expected(BibToken::Comma);
     ++i_;
     std::unordered_set<std::string> names;
-    while (true) {
-      skip_space();
-      if (at_end()) return fail_end();
-      if (peek() == close_) {
-        ++i_;
-        return true;
-      }
-      const std::size_t name_start = i_;
-      const std::string name = lowered(identifier());
-      if (name.empty()) return fail_expected(BibToken::Identifier);
-      const std::size_t name_end = i_;
-      skip_space();
-      if (at_end()) return fail_end();
-      if (peek() != '=') return fail_expected(BibToken::Equals);
-      ++i_;
-      skip_space();
-      RawField field{.name = name, .name_start = offset32(name_start), .name_end = offset32(name_end)};
-      if (!value(field.value)) return false;
+    return assignments([&](const std::string& name, std::uint32_t start, std::uint32_t end, RawValue value_read) {
       if (!names.insert(name).second) {
         // The first value stays; the entry is read on to find more errors.
-        fail({.kind = BibError::Kind::DuplicateKey,
-              .text = name,
-              .start = field.name_start,
-              .end = field.name_end});
-      } else {
-        entry.fields.push_back(std::move(field));
+        fail({.kind = BibError::Kind::DuplicateKey, .text = name, .start = start, .end = end});
+        return;
       }
-      skip_space();
-      if (at_end()) return fail_end();
-      if (peek() == ',') {
-        ++i_;
-      } else if (peek() != close_) {
-        return fail_expected(BibToken::Comma);
-      }
-    }
+      entry.fields.push_back(
+          RawField{.name = name, .value = std::move(value_read), .name_start = start, .name_end = end});
+    });
   }
 
   // Parts joined by "#": braced or quoted text, a number, an abbreviation.
@@ -590,7 +578,8 @@ std::vector<std::string_view> split_level0(std::string_view text, char separator
   const auto is_separator = [&](char c) { return separator == ' ' ? is_space(c) || c == '~' : c == separator; };
   for (std::size_t i = 0; i <= text.size(); ++i) {
     const bool end = i == text.size();
-    if (!end && text[i] == '\\') {
+    // An escaped character never separates; a final backslash is text.
+    if (!end && text[i] == '\\' && i + 1 < text.size()) {
       ++i;
       continue;
     }

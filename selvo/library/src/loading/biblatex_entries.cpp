@@ -269,6 +269,17 @@ std::string genre_text(std::string_view type) {
   return std::string(type);
 }
 
+// Fields that become a CSL variable as they are.
+constexpr std::pair<std::string_view, std::string_view> kPlainFields[] = {
+    {"shorttitle", "title-short"}, {"shortjournal", "container-title-short"}, {"series", "collection-title"},
+    {"eventtitle", "event-title"}, {"venue", "event-place"},    {"volume", "volume"},
+    {"volumes", "number-of-volumes"}, {"pages", "page"},        {"pagetotal", "number-of-pages"},
+    {"chapter", "chapter-number"},  {"edition", "edition"},      {"version", "version"},
+    {"doi", "DOI"},                 {"url", "URL"},              {"isbn", "ISBN"},
+    {"issn", "ISSN"},               {"pmid", "PMID"},            {"pmcid", "PMCID"},
+    {"note", "note"},               {"abstract", "abstract"},    {"keywords", "keyword"},
+    {"language", "language"}};
+
 class EntryConverter {
  public:
   EntryConverter(const RawEntry& entry, const std::vector<Field>& fields, std::vector<BibError>& errors)
@@ -287,18 +298,12 @@ class EntryConverter {
       if (const Field* field = find(bib)) out.set_names(variable, parse_names(field->value->text));
     }
     out.set_text("title", joined("title", "subtitle"));
-    out.set_text("title-short", text("shorttitle"));
     std::string container = joined("journaltitle", "journalsubtitle");
     if (container.empty()) container = text("journal");
     if (container.empty()) container = joined("booktitle", "booksubtitle");
     if (container.empty() && type != "book") container = joined("maintitle", "mainsubtitle");
     out.set_text("container-title", std::move(container));
-    out.set_text("container-title-short", text("shortjournal"));
-    out.set_text("collection-title", text("series"));
-    out.set_text("event-title", text("eventtitle"));
-    out.set_text("event-place", text("venue"));
-    out.set_text("volume", text("volume"));
-    out.set_text("number-of-volumes", text("volumes"));
+    for (const auto& [bib, variable] : kPlainFields) out.set_text(variable, text(bib));
     std::string number = text("number");
     std::string issue = text("issue");
     if (serial) {
@@ -308,9 +313,6 @@ class EntryConverter {
       const bool in_series = !text("series").empty() && !issuer;
       out.set_text(in_series ? "collection-number" : "number", std::move(number));
     }
-    out.set_text("page", text("pages"));
-    out.set_text("number-of-pages", text("pagetotal"));
-    out.set_text("chapter-number", text("chapter"));
     std::string publisher = text("publisher");
     if (publisher.empty() && issuer) {
       for (const char* name : {"institution", "school", "organization"}) {
@@ -322,21 +324,9 @@ class EntryConverter {
     std::string place = text("location");
     if (place.empty()) place = text("address");
     out.set_text("publisher-place", std::move(place));
-    out.set_text("edition", text("edition"));
-    out.set_text("version", text("version"));
-    out.set_text("DOI", text("doi"));
-    out.set_text("URL", text("url"));
-    out.set_text("ISBN", text("isbn"));
-    out.set_text("ISSN", text("issn"));
-    out.set_text("PMID", text("pmid"));
-    out.set_text("PMCID", text("pmcid"));
-    out.set_text("note", text("note"));
-    out.set_text("abstract", text("abstract"));
     std::string annote = text("annotation");
     if (annote.empty()) annote = text("annote");
     out.set_text("annote", std::move(annote));
-    out.set_text("keyword", text("keywords"));
-    out.set_text("language", text("language"));
     std::string genre = text("type");
     if (!genre.empty()) {
       genre = genre_text(genre);

@@ -112,6 +112,12 @@ DiagResult<std::vector<csl::Entry>> decode_library(const Loaded& source) {
       bibliography_error(source.source.span, "unknown bibliography format (must be .yaml/.yml or .bib)"));
 }
 
+Bibliography::Bibliography() {
+  static const std::shared_ptr<const Shared> empty =
+      BibliographyAccess::make(sources_hash({}), {}).shared_;
+  shared_ = empty;
+}
+
 DiagResult<Bibliography> Bibliography::decode(std::span<const Loaded> sources) {
   static utils::MemoCache<DiagResult<Bibliography>> cache;
   const utils::Hash128 hash = sources_hash(sources);

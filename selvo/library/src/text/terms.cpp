@@ -7,7 +7,6 @@
 #include "foundations/unicode_text.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/utils/fault.hpp"
-#include "selvo/utils/utf8.hpp"
 #include "translations.hpp"
 
 namespace selvo::library {
@@ -16,22 +15,7 @@ namespace {
 
 using BundleResult = utils::Expected<TranslationBundle, std::string_view>;
 
-std::string_view trim(std::string_view text) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t next = start;
-    if (!detail::is_white_space(utils::utf8::next(text, next))) break;
-    start = next;
-  }
-  std::size_t end = text.size();
-  while (end > start) {
-    const std::size_t previous = utils::utf8::prev_boundary(text, end);
-    std::size_t at = previous;
-    if (!detail::is_white_space(utils::utf8::next(text, at))) break;
-    end = previous;
-  }
-  return text.substr(start, end - start);
-}
+std::string_view trim(std::string_view text) { return detail::trim_white_space(text, true, true); }
 
 // Built-in texts never change, so the parse of each is kept for the life of
 // the process: one cell per table entry, filled on first need.

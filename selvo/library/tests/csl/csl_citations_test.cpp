@@ -308,7 +308,8 @@ TEST(Positions, FirstReferenceNoteNumber) {
 
 TEST(Labels, MadeFromNamesAndYearWithSuffixes) {
   StyleParts parts;
-  parts.citation_attrs = R"(disambiguate-add-year-suffix="true")";
+  // Collapsing by number leaves cites that show no number alone.
+  parts.citation_attrs = R"(disambiguate-add-year-suffix="true" collapse="citation-number")";
   parts.citation_sort = R"(<sort><key variable="citation-label"/></sort>)";
   parts.layout_attrs = R"(prefix="[" suffix="]" delimiter="; ")";
   parts.layout = R"(<text variable="citation-label"/>)";

@@ -9,6 +9,7 @@
 
 #include "engine_fixture.hpp"
 #include "selvo/library/elements/foundations.hpp"
+#include "selvo/library/elements/html/html_elem.hpp"
 #include "selvo/library/elements/layout.hpp"
 #include "selvo/library/elements/math.hpp"
 #include "selvo/library/elements/model.hpp"
@@ -89,8 +90,11 @@ TEST(GeneratedConstructors, TakeEachFieldByItsFlags) {
 TEST(GeneratedConstructors, WaitingKindsKeepThePlaceholder) {
   // Headings have every field's type now.
   EXPECT_EQ(construct(model::HeadingElem::kVtable, {{"", body("a"), 5}}), "heading(body: [a])");
+  EXPECT_EQ(construct(html::HtmlElem::kVtable, {{"", body("a"), 5}}),
+            "the element `elem` cannot be constructed yet @ 3");
+  // Bibliographies have theirs: the sources are cast first.
   EXPECT_EQ(construct(model::BibliographyElem::kVtable, {{"", body("a"), 5}}),
-            "the element `bibliography` cannot be constructed yet @ 3");
+            "expected path, string, bytes, or array, found content @ 5");
 }
 
 // A named settable field that waits for its type holds no constructor back:

@@ -457,7 +457,7 @@ TEST(CslStyleField, EqualityAndHashing) {
   EXPECT_NE(utils::hash128(deprecated), utils::hash128(canonical));
   EXPECT_EQ(default_bibliography_style(), ieee);
   EXPECT_EQ(&default_bibliography_style(), &default_bibliography_style());
-  EXPECT_EQ(into_value(ieee), Value::from_str(Str("ieee")));
+  EXPECT_EQ(into_value(ieee), Value::from_str(Str("institute-of-electrical-and-electronics-engineers")));
 }
 
 // ---- Arguments and set rules ----------------------------------------------------------------

@@ -283,7 +283,7 @@ const std::map<std::string_view, std::string_view> kDefaults = {
     {"get_bibliography_target", "auto"},
     {"get_bibliography_group", "auto"},
     {"get_cite_supplement", "none"},
-    {"get_bibliography_style", "\"ieee\""},
+    {"get_bibliography_style", "\"institute-of-electrical-and-electronics-engineers\""},
     {"get_cite_style", "auto"},
     {"get_title_body", "auto"},
     {"get_heading_supplement", "auto"},

@@ -139,6 +139,9 @@ TEST(BibLaTeXNames, TheThreeFormsAndLiterals) {
       {"Emily {van der Berg}", "Emily||van der Berg|"},
       {"Kurt G{\\\"o}del", "Kurt||Gödel|"},
       {"Brandmandel", "||Brandmandel|"},
+      // A final backslash is a malformed command, never a lost name.
+      {"Doe, Jane\\", "Jane||Doe|"},
+      {"Jane Doe\\", "Jane||Doe|"},
       {"Alexander {\\v{S}}pa{\\v{c}}ek and {\\O}ystein Ore", "Alexander||Špaček| & Øystein||Ore|"},
       // A special character keeps its case: a lower-case one starts a particle.
       {"{\\o}ystein Ore", "|øystein|Ore|"},

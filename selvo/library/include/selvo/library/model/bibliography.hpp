@@ -30,6 +30,8 @@ class Bibliography final {
   // Memoised process-wide on the sources (kind, file, span and the hash of
   // the data), failures included.
   static DiagResult<Bibliography> decode(std::span<const Loaded> sources);
+  // The bibliography of no sources: no entries, one shared instance.
+  Bibliography();
 
   // The hash of the sources it was decoded from; stands for the entries.
   utils::Hash128 hash() const { return shared_->hash; }
