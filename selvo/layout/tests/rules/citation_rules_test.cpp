@@ -27,6 +27,7 @@
 #include "selvo/library/foundations/bytes.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/model/numbering.hpp"
+#include "selvo/library/text/settings.hpp"
 #include "selvo/library/text/internal_fields.hpp"
 #include "support/pages_fixture.hpp"
 #include "support/paged_fixture.hpp"
@@ -162,6 +163,7 @@ TEST(RulesGolden, CitationsAndBibliographies) {
   struct DocCase {
     std::string name;
     Content content;
+    bool right_to_left = false;
   };
   // Two adjacent citations (one group), one with a page supplement, a
   // reference that stands for a citation, and the bibliography.
@@ -172,6 +174,8 @@ TEST(RulesGolden, CitationsAndBibliographies) {
   const std::vector<DocCase> cases = {
       {"a numeric style", document("ieee")},
       {"an author-date style listing every work", document("apa", true)},
+      {"hanging indents start on the right in right-to-left text",
+       seq({text("A"), cite("folk"), parbreak(), bibliography("apa")}), true},
       {"a note style", document("chicago-notes")},
       {"a label both in the document and a bibliography",
        seq({labelled(numbered_heading("Intro"), "folk"), ref("folk"), parbreak(), bibliography("ieee")})},
@@ -182,6 +186,7 @@ TEST(RulesGolden, CitationsAndBibliographies) {
     Pages pages(&realize_paged);
     set_inline_layouter(&kTaggedTextLines);
     small_pages(pages.styles());
+    if (c.right_to_left) library::text::TextElem::set_dir(pages.styles(), library::TextDir{library::Dir::from(Side::Right)});
     auto [document, passes] = pages.converge(c.content);
     out += "## " + c.name + "\n" + describe_pages(document) + describe_delayed(pages.sink());
   }
