@@ -137,12 +137,13 @@ constexpr std::string_view kWorks = R"(@article{netwok,
 
 // A bibliography of the works above in the given style, built by the
 // element's constructor as a document would call it.
-Content bibliography(std::string_view style, bool full = false) {
+Content bibliography(std::string_view style, bool full = false, bool titled = true) {
   library::testing::TestEngine t;
   std::vector<library::testing::ArgSpec> args = {
       {"", Value::from_bytes(library::Bytes(library::Str(kWorks))), 5},
       {"style", Value::from_str(library::Str(style)), 6}};
   if (full) args.push_back({"full", Value::from_bool(true), 7});
+  if (!titled) args.push_back({"title", Value::none(), 8});
   Args made = library::testing::make_args(std::move(args));
   DiagResult<Content> built = md::BibliographyElem::kVtable.construct(t.engine, made);
   if (!built) utils::fault("the test bibliography does not construct");
@@ -177,6 +178,8 @@ TEST(RulesGolden, CitationsAndBibliographies) {
       {"hanging indents start on the right in right-to-left text",
        seq({text("A"), cite("folk"), parbreak(), bibliography("apa")}), true},
       {"a note style", document("chicago-notes")},
+      {"a bibliography without a title is its entries alone",
+       seq({text("A"), cite("netwok"), parbreak(), bibliography("ieee", false, false)})},
       {"a label both in the document and a bibliography",
        seq({labelled(numbered_heading("Intro"), "folk"), ref("folk"), parbreak(), bibliography("ieee")})},
       {"a citation of a key no bibliography holds", seq({text("C"), cite("nowhere"), parbreak(), bibliography("ieee")})},

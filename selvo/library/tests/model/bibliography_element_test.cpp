@@ -12,6 +12,7 @@
 #include "selvo/library/elements/layout/pad_elem.hpp"
 #include "selvo/library/elements/model/bibliography_elem.hpp"
 #include "selvo/library/elements/model/cite_elem.hpp"
+#include "selvo/library/elements/model/cite_group.hpp"
 #include "selvo/library/elements/model/heading_elem.hpp"
 #include "selvo/library/elements/model/ref_elem.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
@@ -221,6 +222,15 @@ TEST(CiteArguments, ConstructionAndSetRuleErrors) {
       EXPECT_NE(outcome.find(expected.substr(at)), std::string::npos) << c.name << ": " << outcome;
     }
   }
+}
+
+TEST(CiteGroupRealize, AGroupWithoutLocationIsNotLocated) {
+  model::CiteGroup group{};
+  group.children.push_back(Content::pack(CiteElem{.key = Label::construct("netwok").value()}));
+  testing::TestEngine t;
+  EXPECT_EQ(testing::describe(model::cite_group_realize(Content::pack(std::move(group)).spanned(testing::span(9)),
+                                                        t.engine)),
+            "citation could not be located @ 9");
 }
 
 }  // namespace bibliography_element_test
