@@ -1,17 +1,13 @@
 // The passes around the item renderer: the entries of the bibliography,
-// sorting, citation numbers, positions, disambiguation, collapsing, the
-// citations and the bibliography section.
+// citation numbers, positions, the citations with their purposes and the
+// bibliography section.
 
 #include <algorithm>
 #include <exception>
 #include <map>
 #include <memory>
-#include <set>
 
-#include <fmt/format.h>
-
-#include "csl/render.hpp"
-#include "csl/text_case.hpp"
+#include "csl/passes.hpp"
 
 namespace selvo::library::csl {
 namespace {
@@ -29,154 +25,6 @@ struct Cited {
   }
 };
 
-// One style's view of the cited entries: its locale and what
-// disambiguation decided for each entry.
-struct StyleRun {
-  const Style* style = nullptr;
-  Locale locale;
-  std::vector<ItemState> states;  // per cited entry
-  NameLevels name_levels;
-};
-
-struct SortValue {
-  std::vector<std::string> keys;
-};
-
-// Stable order of entries by sort keys; empty values go last whatever the
-// direction.
-std::vector<std::size_t> sorted_order(const StyleRun& run, const std::vector<SortKey>& keys,
-                                      std::vector<std::size_t> order) {
-  if (keys.empty()) return order;
-  std::vector<SortValue> values(run.states.size());
-  for (std::size_t i : order) {
-    for (const SortKey& key : keys) {
-      values[i].keys.push_back(sort_value(*run.style, run.locale, key, run.states[i], &run.states));
-    }
-  }
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      const std::string& x = values[a].keys[k];
-      const std::string& y = values[b].keys[k];
-      if (x == y) continue;
-      if (x.empty()) return false;
-      if (y.empty()) return true;
-      return keys[k].descending ? y < x : x < y;
-    }
-    return false;
-  });
-  return order;
-}
-
-std::string cite_text(const StyleRun& run, const ItemState& state) {
-  RenderOptions options;
-  options.name_levels = &run.name_levels;
-  const RenderResult result = render_item(*run.style, run.locale, run.style->citation.children, state, options);
-  std::string out;
-  for (const Elems& field : result.fields) out += plain_text(field);
-  return out;
-}
-
-// Groups of entries whose cites read the same.
-std::vector<std::vector<std::size_t>> ambiguous_groups(const StyleRun& run) {
-  std::map<std::string, std::vector<std::size_t>> by_text;
-  for (std::size_t i = 0; i < run.states.size(); ++i) by_text[cite_text(run, run.states[i])].push_back(i);
-  std::vector<std::vector<std::size_t>> out;
-  for (auto& [text, group] : by_text) {
-    // Cites that render nothing are not told apart by anything added.
-    if (group.size() > 1 && !text.empty()) out.push_back(std::move(group));
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-std::string initial_of(const std::string& given) { return given.empty() ? given : first_character_upper(given); }
-
-// Names that share a family name but not their given names are shown with
-// initials, or with full given names where initials are the same too.
-void global_name_levels(StyleRun& run) {
-  const std::string& rule = run.style->givenname_rule;
-  if (rule == "by-cite") return;
-  const bool primary = rule.rfind("primary-name", 0) == 0;
-  const bool initials_only = rule.find("with-initials") != std::string::npos;
-  std::vector<const Name*> names;
-  for (const ItemState& state : run.states) {
-    for (const auto& [variable, list] : state.entry->name_lists()) {
-      for (std::size_t i = 0; i < list.size() && (!primary || i == 0); ++i) names.push_back(&list[i]);
-      if (primary) break;
-    }
-  }
-  for (const Name* a : names) {
-    for (const Name* b : names) {
-      if (a->family != b->family || a->given == b->given || a->literal || b->literal) continue;
-      int level = initial_of(a->given) != initial_of(b->given) || initials_only ? 1 : 2;
-      int& slot = run.name_levels[{a->family, a->given}];
-      slot = std::max(slot, level);
-    }
-  }
-}
-
-void disambiguate(StyleRun& run, const std::vector<std::size_t>& bibliography_order) {
-  const Style& style = *run.style;
-  if (style.disambiguate_add_givenname) global_name_levels(run);
-  auto groups = ambiguous_groups(run);
-  if (groups.empty()) return;
-  if (style.disambiguate_add_names) {
-    for (const auto& group : groups) {
-      std::size_t most = 0;
-      for (std::size_t i : group) {
-        for (const auto& [variable, list] : run.states[i].entry->name_lists()) most = std::max(most, list.size());
-      }
-      for (std::size_t step = 1; step <= most; ++step) {
-        for (std::size_t i : group) run.states[i].add_names = static_cast<int>(step);
-        std::set<std::string> texts;
-        for (std::size_t i : group) texts.insert(cite_text(run, run.states[i]));
-        if (texts.size() == group.size()) break;
-        // Names that do not help are not added.
-        if (step == most) {
-          for (std::size_t i : group) run.states[i].add_names = 0;
-        }
-      }
-    }
-    groups = ambiguous_groups(run);
-  }
-  if (style.disambiguate_add_givenname && !groups.empty()) {
-    for (const auto& group : groups) {
-      for (int level = 1; level <= 2; ++level) {
-        for (std::size_t i : group) run.states[i].givenname_level = level;
-        std::set<std::string> texts;
-        for (std::size_t i : group) texts.insert(cite_text(run, run.states[i]));
-        if (texts.size() == group.size()) break;
-        if (level == 2) {
-          for (std::size_t i : group) run.states[i].givenname_level = 0;
-        }
-      }
-    }
-    groups = ambiguous_groups(run);
-  }
-  if (style.disambiguate_add_year_suffix && !groups.empty()) {
-    for (const auto& group : groups) {
-      std::vector<std::size_t> ordered;
-      for (std::size_t i : bibliography_order) {
-        if (std::find(group.begin(), group.end(), i) != group.end()) ordered.push_back(i);
-      }
-      for (std::size_t n = 0; n < ordered.size(); ++n) {
-        std::string suffix;
-        // a..z, then aa, ab, ...
-        std::size_t value = n;
-        do {
-          suffix.insert(suffix.begin(), static_cast<char>('a' + value % 26));
-          value = value / 26;
-        } while (value-- > 0);
-        run.states[ordered[n]].year_suffix = suffix;
-      }
-    }
-    groups = ambiguous_groups(run);
-  }
-  for (const auto& group : groups) {
-    for (std::size_t i : group) run.states[i].disambiguate = true;
-  }
-}
-
 struct Prepared {
   Cited cited;
   std::map<const Style*, std::unique_ptr<StyleRun>> runs;
@@ -191,6 +39,7 @@ StyleRun& run_for(Prepared& prepared, const Style* style, const std::string& loc
     slot = std::make_unique<StyleRun>();
     slot->style = style;
     slot->locale = resolve_locale(*style, locale);
+    slot->language = locale.empty() ? style->default_locale : locale;
   }
   return *slot;
 }
@@ -256,16 +105,6 @@ ItemState state_for(const StyleRun& run, const Prepared& prepared, std::size_t r
   return state;
 }
 
-Elems marked(Elems content, std::size_t item) {
-  if (content.empty()) return content;
-  Group group;
-  group.children = std::move(content);
-  group.mark = Mark{Mark::Kind::entry, item};
-  Elems out;
-  out.push_back(OutputElem{std::move(group)});
-  return out;
-}
-
 Elems concat(std::vector<Elems> fields) {
   Elems out;
   for (Elems& field : fields) {
@@ -273,13 +112,6 @@ Elems concat(std::vector<Elems> fields) {
   }
   return out;
 }
-
-struct RenderedCite {
-  ItemState state;
-  Elems full;
-  Elems without_author;
-  std::string author_text;
-};
 
 // The author's short form, for citations whose layout names no author.
 const std::vector<Node>& fallback_author() {
@@ -332,168 +164,6 @@ Elems layout_affixes(const Layout& layout, Elems content) {
   return with_affixes(std::move(content), decor, layout.decor.format.apply(Formatting{}));
 }
 
-Elems render_bibliography_entry(const StyleRun& run, const ItemState& state,
-                                const std::optional<AuthorSubstitution>& substitution, RenderResult* out_result) {
-  RenderOptions options;
-  options.mode = RenderMode::bibliography;
-  options.name_levels = &run.name_levels;
-  options.substitution = substitution;
-  options.base = run.style->bibliography.decor.format.apply(Formatting{});
-  RenderResult result = render_item(*run.style, run.locale, run.style->bibliography.children, state, options);
-  Elems content = concat(result.fields);
-  if (out_result != nullptr) *out_result = std::move(result);
-  return content;
-}
-
-// Drops white space at the end of an entry (left by affixes of its last
-// group); returns whether text was met.
-bool trim_trailing_space(Elems& elems) {
-  for (auto it = elems.rbegin(); it != elems.rend(); ++it) {
-    if (auto* piece = std::get_if<TextPiece>(&it->value)) {
-      while (!piece->text.empty() && piece->text.back() == ' ') piece->text.pop_back();
-      if (!piece->text.empty()) return true;
-    } else if (auto* group = std::get_if<Group>(&it->value)) {
-      if (trim_trailing_space(group->children)) return true;
-    } else {
-      return true;
-    }
-  }
-  return false;
-}
-
-// Drops white space at the start of an entry (left by the prefix of an
-// element that follows an empty one); returns whether text was met.
-bool trim_leading_space(Elems& elems) {
-  for (OutputElem& elem : elems) {
-    if (auto* piece = std::get_if<TextPiece>(&elem.value)) {
-      piece->text.erase(0, piece->text.find_first_not_of(' ') == std::string::npos
-                               ? piece->text.size()
-                               : piece->text.find_first_not_of(' '));
-      if (!piece->text.empty()) return true;
-    } else if (auto* group = std::get_if<Group>(&elem.value)) {
-      if (trim_leading_space(group->children)) return true;
-    } else {
-      return true;
-    }
-  }
-  return false;
-}
-
-// Whether the output shows a citation number (only such cites collapse
-// into number ranges).
-bool shows_number(const Elems& elems) {
-  for (const OutputElem& elem : elems) {
-    if (const auto* group = std::get_if<Group>(&elem.value)) {
-      if (group->mark && group->mark->kind == Mark::Kind::citation_number) return true;
-      if (shows_number(group->children)) return true;
-    }
-  }
-  return false;
-}
-
-// Whether a cite shows only its year suffix after the one before it: the
-// same year, both with suffixes, neither with a locator.
-bool suffix_follows(const RenderedCite& previous, const RenderedCite& cite) {
-  const Date* year = cite.state.entry->date("issued");
-  const Date* previous_year = previous.state.entry->date("issued");
-  return year != nullptr && previous_year != nullptr && year->start.year == previous_year->start.year &&
-         !cite.state.year_suffix.empty() && !previous.state.year_suffix.empty() && !cite.state.locator &&
-         !previous.state.locator;
-}
-
-// The collapsed and joined cites of one citation.
-Elems join_cites(const StyleRun& run, std::vector<RenderedCite>& cites) {
-  const Style& style = *run.style;
-  const Formatting none = style.citation.decor.format.apply(Formatting{});
-  const std::string& delimiter = style.citation.delimiter;
-  const std::string after_collapse = style.after_collapse_delimiter.value_or(delimiter);
-  Elems out;
-  auto add = [&](Elems content, const std::string& before) {
-    if (content.empty()) return;
-    if (!out.empty() && !before.empty()) out.push_back(OutputElem{TextPiece{before, none}});
-    for (OutputElem& elem : content) out.push_back(std::move(elem));
-  };
-  if (style.collapse == "citation-number") {
-    std::size_t i = 0;
-    std::string next_delimiter = delimiter;
-    while (i < cites.size()) {
-      std::size_t j = i;
-      while (j + 1 < cites.size() && shows_number(cites[j].full) && shows_number(cites[j + 1].full) &&
-             cites[j].state.citation_number && cites[j + 1].state.citation_number &&
-             !cites[j].state.locator && !cites[j + 1].state.locator &&
-             *cites[j + 1].state.citation_number == *cites[j].state.citation_number + 1) {
-        ++j;
-      }
-      if (j >= i + 2) {
-        add(marked(std::move(cites[i].full), cites[i].state.position), next_delimiter);
-        add(marked(std::move(cites[j].full), cites[j].state.position), "\u2013");
-        next_delimiter = after_collapse;
-        i = j + 1;
-      } else {
-        add(marked(std::move(cites[i].full), cites[i].state.position), next_delimiter);
-        next_delimiter = delimiter;
-        ++i;
-      }
-    }
-    return out;
-  }
-  const bool year_collapse = style.collapse.rfind("year", 0) == 0;
-  if (!year_collapse && !style.cite_group_delimiter) {
-    for (RenderedCite& cite : cites) add(marked(std::move(cite.full), cite.state.position), delimiter);
-    return out;
-  }
-  // Cites of the same author move next to the first one.
-  std::vector<std::vector<std::size_t>> groups;
-  for (std::size_t i = 0; i < cites.size(); ++i) {
-    auto found = std::find_if(groups.begin(), groups.end(), [&](const std::vector<std::size_t>& g) {
-      return !cites[i].author_text.empty() && cites[g.front()].author_text == cites[i].author_text;
-    });
-    if (found == groups.end()) {
-      groups.push_back({i});
-    } else {
-      found->push_back(i);
-    }
-  }
-  const std::string group_delimiter = style.cite_group_delimiter.value_or(", ");
-  const std::string suffix_delimiter = style.year_suffix_delimiter.value_or(delimiter);
-  std::string next = delimiter;
-  for (const auto& group : groups) {
-    std::size_t k = 0;
-    while (k < group.size()) {
-      RenderedCite& cite = cites[group[k]];
-      if (k == 0 || !year_collapse) {
-        add(marked(std::move(cite.full), cite.state.position), k == 0 ? next : group_delimiter);
-        ++k;
-        continue;
-      }
-      if (style.collapse != "year" && suffix_follows(cites[group[k - 1]], cite)) {
-        // Runs of three or more suffixes become a range when asked.
-        std::size_t end = k;
-        if (style.collapse == "year-suffix-ranged") {
-          while (end + 1 < group.size() && suffix_follows(cites[group[end]], cites[group[end + 1]]) &&
-                 cites[group[end]].state.year_suffix.size() == 1 &&
-                 cites[group[end + 1]].state.year_suffix.size() == 1 &&
-                 cites[group[end + 1]].state.year_suffix[0] == cites[group[end]].state.year_suffix[0] + 1) {
-            ++end;
-          }
-        }
-        if (end > k) {
-          const RenderedCite& last = cites[group[end]];
-          add(marked({OutputElem{TextPiece{last.state.year_suffix, none}}}, last.state.position), "\u2013");
-          k = end + 1;
-          continue;
-        }
-        add(marked({OutputElem{TextPiece{cite.state.year_suffix, none}}}, cite.state.position), suffix_delimiter);
-        ++k;
-        continue;
-      }
-      add(marked(std::move(cite.without_author), cite.state.position), group_delimiter);
-      ++k;
-    }
-    next = group.size() > 1 ? after_collapse : delimiter;
-  }
-  return out;
-}
 
 Elems render_citation(const StyleRun& run, const Prepared& prepared, std::span<const CitationRequest> citations,
                       std::size_t r) {
@@ -550,7 +220,8 @@ Elems render_citation(const StyleRun& run, const Prepared& prepared, std::span<c
   if (!style.citation_sort.empty()) {
     std::vector<std::size_t> order(states.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    StyleRun local{run.style, run.locale, states, run.name_levels};
+    StyleRun local = run;
+    local.states = states;
     order = sorted_order(local, style.citation_sort, order);
     std::vector<ItemState> sorted;
     for (std::size_t i : order) sorted.push_back(states[i]);
@@ -574,25 +245,6 @@ Elems render_citation(const StyleRun& run, const Prepared& prepared, std::span<c
   return out;
 }
 
-std::optional<AuthorSubstitution> substitution_for(const Style& style, const std::vector<Name>& previous,
-                                                   const std::vector<Name>& current) {
-  if (!style.subsequent_author_substitute || previous.empty() || current.empty()) return std::nullopt;
-  const std::string& rule = style.subsequent_author_substitute_rule;
-  AuthorSubstitution out;
-  out.text = *style.subsequent_author_substitute;
-  if (rule == "complete-all" || rule == "complete-each") {
-    if (previous != current) return std::nullopt;
-    out.whole = rule == "complete-all";
-    out.names = current.size();
-    return out;
-  }
-  std::size_t same = 0;
-  while (same < previous.size() && same < current.size() && previous[same] == current[same]) ++same;
-  if (same == 0) return std::nullopt;
-  out.whole = false;
-  out.names = rule == "partial-first" ? 1 : same;
-  return out;
-}
 
 Output process_all(std::span<const CitationRequest> citations, const BibliographyRequest& bibliography) {
   Prepared prepared;
@@ -648,58 +300,7 @@ Output process_all(std::span<const CitationRequest> citations, const Bibliograph
     output.citations.push_back(render_citation(run, prepared, citations, r));
   }
   if (main_style == nullptr || !main_style->has_bibliography) return output;
-  StyleRun& run = *prepared.runs.at(main_style);
-  // The order again with the final numbers, for styles sorting on macros
-  // that render them.
-  const std::vector<std::size_t> order = prepared.bibliography_order;
-  BibliographySection section;
-  section.hanging_indent = main_style->hanging_indent;
-  const bool punctuation_in_quote = run.locale.punctuation_in_quote.value_or(false);
-  std::vector<Name> previous_names;
-  for (std::size_t position = 0; position < order.size(); ++position) {
-    ItemState state = run.states[order[position]];
-    state.position = position;
-    RenderResult result;
-    render_bibliography_entry(run, state, std::nullopt, &result);
-    std::vector<Name> names = result.author_names;
-    if (auto substitution = substitution_for(*main_style, previous_names, names)) {
-      render_bibliography_entry(run, state, substitution, &result);
-    }
-    previous_names = std::move(names);
-    BibliographyItem item;
-    item.key = state.entry->key();
-    std::vector<Elems> fields = std::move(result.fields);
-    const Layout& layout = main_style->bibliography;
-    if (!layout.decor.prefix.empty() && !fields.empty()) {
-      fields.front().insert(fields.front().begin(), OutputElem{TextPiece{layout.decor.prefix, layout.decor.format.apply(Formatting{})}});
-    }
-    if (!layout.decor.suffix.empty() && !fields.empty()) {
-      fields.back().push_back(OutputElem{TextPiece{layout.decor.suffix, layout.decor.format.apply(Formatting{})}});
-    }
-    Elems all;
-    std::vector<std::size_t> field_ends;
-    for (Elems& field : fields) {
-      for (OutputElem& elem : field) all.push_back(std::move(elem));
-      field_ends.push_back(all.size());
-    }
-    tidy_punctuation(all, punctuation_in_quote);
-    trim_trailing_space(all);
-    trim_leading_space(all);
-    if (!main_style->second_field_align.empty() && field_ends.size() > 1) {
-      Group first;
-      first.children.assign(std::make_move_iterator(all.begin()),
-                            std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(field_ends[0])));
-      item.first_field = OutputElem{std::move(first)};
-      Elems rest(std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(field_ends[0])),
-                 std::make_move_iterator(all.end()));
-      trim_leading_space(rest);
-      item.content = marked(std::move(rest), position);
-    } else {
-      item.content = marked(std::move(all), position);
-    }
-    section.items.push_back(std::move(item));
-  }
-  output.bibliography = std::move(section);
+  output.bibliography = render_bibliography(*prepared.runs.at(main_style), prepared.bibliography_order);
   return output;
 }
 
@@ -712,7 +313,7 @@ utils::MessageResult<Output> process(std::span<const CitationRequest> citations,
   } catch (const RenderError& error) {
     return utils::unexpected(utils::SharedString(error.message));
   } catch (const std::exception& error) {
-    return utils::unexpected(utils::SharedString(fmt::format("citation processing failed: {}", error.what())));
+    return utils::unexpected(utils::SharedString(std::string("citation processing failed: ") + error.what()));
   }
 }
 

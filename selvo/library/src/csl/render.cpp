@@ -5,260 +5,15 @@
 #include "csl/render.hpp"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdlib>
-#include <functional>
 
-#include <fmt/format.h>
-
+#include "csl/render_text.hpp"
 #include "csl/text_case.hpp"
 #include "selvo/utils/link_scheme.hpp"
 #include "selvo/utils/utf8.hpp"
 
+
 namespace selvo::library::csl {
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-std::optional<long> parse_int(std::string_view text) {
-  long value = 0;
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-// A numeric value: numbers, each with optional letters before or after
-// ("2nd", "A3"), separated by hyphens, en dashes, commas or ampersands.
-bool numeric_value(std::string_view text) {
-  bool any_digit = false;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = at;
-    while (end < text.size() && text[end] != '-' && text[end] != ',' && text[end] != '&' &&
-           text.compare(end, 3, "\u2013") != 0) {
-      ++end;
-    }
-    const std::string_view token = trim(text.substr(at, end - at));
-    if (token.empty()) return false;
-    bool digits = false;
-    for (char c : token) {
-      if (is_digit(c)) {
-        digits = true;
-      } else if (!is_alpha(c)) {
-        return false;
-      }
-    }
-    if (!digits) return false;
-    any_digit = true;
-    if (end == text.size()) break;
-    at = end + (text.compare(end, 3, "\u2013") == 0 ? 3 : 1);
-  }
-  return any_digit;
-}
-
-bool has_multiple_numbers(std::string_view text) {
-  return text.find_first_of("-,&") != std::string_view::npos || text.find("\u2013") != std::string_view::npos ||
-         text.find(" and ") != std::string_view::npos;
-}
-
-std::string roman(long n) {
-  static constexpr std::pair<int, const char*> kNumerals[] = {
-      {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
-      {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},   {4, "iv"},  {1, "i"}};
-  if (n <= 0 || n >= 4000) return std::to_string(n);
-  std::string out;
-  for (const auto& [value, text] : kNumerals) {
-    while (n >= value) {
-      out += text;
-      n -= value;
-    }
-  }
-  return out;
-}
-
-std::string ordinal(const Locale& locale, long n, bool long_form) {
-  if (long_form && n >= 1 && n <= 10) {
-    if (auto term = lookup_term(locale, fmt::format("long-ordinal-{:02}", n), TermForm::long_, false)) {
-      return *term;
-    }
-  }
-  const long two = std::labs(n) % 100;
-  const long one = std::labs(n) % 10;
-  // Two-digit terms first, then the last digit, then the plain ordinal.
-  for (const auto& [key, term] : locale.terms) {
-    if (key.second != TermForm::long_ || key.first.size() != 10 || key.first.rfind("ordinal-", 0) != 0) {
-      continue;
-    }
-    const auto number = parse_int(std::string_view(key.first).substr(8));
-    if (!number || *number < 10) continue;
-    const bool whole = term.match == "whole-number";
-    if (whole ? *number == n : *number == two) return std::to_string(n) + term.single;
-  }
-  for (const auto& [key, term] : locale.terms) {
-    if (key.second != TermForm::long_ || key.first.size() != 10 || key.first.rfind("ordinal-0", 0) != 0) {
-      continue;
-    }
-    const auto number = parse_int(std::string_view(key.first).substr(8));
-    if (!number) continue;
-    const bool matches = term.match == "whole-number"      ? *number == n
-                         : term.match == "last-two-digits" ? *number == two
-                                                           : *number == one;
-    if (matches) return std::to_string(n) + term.single;
-  }
-  return std::to_string(n) + lookup_term(locale, "ordinal", TermForm::long_, false).value_or("");
-}
-
-// The page range "a-b" in a page range format.
-std::string format_page_range(std::string_view first, std::string_view last, std::string_view format) {
-  if (format.empty() || format == "expanded" || first.size() > last.size()) {
-    if (format != "expanded" || first.size() <= last.size()) return std::string(last);
-  }
-  std::string full(last);
-  if (last.size() < first.size()) full = std::string(first.substr(0, first.size() - last.size())) + full;
-  if (format == "expanded") return full;
-  if (full.size() != first.size()) return full;
-  std::size_t same = 0;
-  while (same < full.size() && full[same] == first[same]) ++same;
-  auto keep_at_least = [&](std::size_t digits) {
-    const std::size_t from = std::min(same, full.size() > digits ? full.size() - digits : 0);
-    return full.substr(from);
-  };
-  if (format == "minimal") return full.substr(std::min(same, full.size() - 1));
-  if (format == "minimal-two") return keep_at_least(2);
-  if (format == "chicago" || format == "chicago-15" || format == "chicago-16") {
-    const auto start = parse_int(first);
-    if (!start || *start < 100 || *start % 100 == 0) return full;
-    if (format != "chicago-16" && full.size() == 4 && same <= 1) return full;
-    if (*start % 100 < 10) return full.substr(std::min(same, full.size() - 1));
-    return keep_at_least(2);
-  }
-  return full;
-}
-
-std::string format_pages(std::string_view text, std::string_view format, std::string_view delimiter) {
-  std::string out;
-  std::size_t at = 0;
-  while (at <= text.size()) {
-    std::size_t end = text.find(',', at);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view part = text.substr(at, end - at);
-    std::size_t dash = part.find("\u2013");
-    std::size_t dash_len = 3;
-    if (dash == std::string_view::npos) {
-      dash = part.find('-');
-      dash_len = 1;
-      while (dash != std::string_view::npos && dash + dash_len < part.size() && part[dash + dash_len] == '-') {
-        ++dash_len;
-      }
-    }
-    std::string piece(part);
-    if (dash != std::string_view::npos) {
-      const std::string_view first = trim(part.substr(0, dash));
-      const std::string_view last = trim(part.substr(dash + dash_len));
-      const std::string_view lead = part.substr(0, part.find_first_not_of(' '));
-      const bool numbers = !first.empty() && !last.empty() &&
-                           std::all_of(first.begin(), first.end(), is_digit) &&
-                           std::all_of(last.begin(), last.end(), is_digit);
-      if (numbers) {
-        piece = std::string(lead) + std::string(first) + std::string(delimiter) +
-                format_page_range(first, last, format);
-      } else if (!first.empty() && !last.empty()) {
-        piece = std::string(lead) + std::string(first) + std::string(delimiter) + std::string(last);
-      }
-    }
-    out += piece;
-    if (end == text.size()) break;
-    out += ',';
-    at = end + 1;
-  }
-  return out;
-}
-
-std::string strip_periods(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c != '.') out += c;
-  }
-  return out;
-}
-
-void each_text(Elems& elems, const std::function<void(std::string&)>& fn) {
-  for (OutputElem& elem : elems) {
-    if (auto* piece = std::get_if<TextPiece>(&elem.value)) {
-      fn(piece->text);
-    } else if (auto* group = std::get_if<Group>(&elem.value)) {
-      each_text(group->children, fn);
-    } else if (auto* link = std::get_if<Link>(&elem.value)) {
-      fn(link->text.text);
-    }
-  }
-}
-
-bool is_empty_output(const Elems& elems) {
-  for (const OutputElem& elem : elems) {
-    if (const auto* piece = std::get_if<TextPiece>(&elem.value)) {
-      if (!piece->text.empty()) return false;
-    } else if (const auto* group = std::get_if<Group>(&elem.value)) {
-      if (!is_empty_output(group->children)) return false;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
-Elems text_elems(std::string text, const Formatting& formatting) {
-  Elems out;
-  if (!text.empty()) out.push_back(OutputElem{TextPiece{std::move(text), formatting}});
-  return out;
-}
-
-// Entry text with `$...$` spans as markup.
-Elems entry_text(std::string_view text, const Formatting& formatting) {
-  Elems out;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t open = text.find('$', at);
-    const std::size_t close = open == std::string_view::npos ? open : text.find('$', open + 1);
-    if (close == std::string_view::npos) {
-      out.push_back(OutputElem{TextPiece{std::string(text.substr(at)), formatting}});
-      break;
-    }
-    if (open > at) out.push_back(OutputElem{TextPiece{std::string(text.substr(at, open - at)), formatting}});
-    out.push_back(OutputElem{Markup{std::string(text.substr(open + 1, close - open - 1))}});
-    at = close + 1;
-  }
-  return out;
-}
-
-bool is_name_variable(std::string_view v) {
-  static constexpr std::string_view kNames[] = {
-      "author", "editor", "translator", "container-author", "collection-editor", "composer",
-      "director", "editorial-director", "illustrator", "interviewer", "original-author",
-      "recipient", "reviewed-author", "chair", "compiler", "contributor", "curator",
-      "executive-producer", "guest", "host", "narrator", "organizer", "performer", "producer",
-      "script-writer", "series-creator"};
-  return std::find(std::begin(kNames), std::end(kNames), v) != std::end(kNames);
-}
-
-std::string date_sort_key(const Date& date) {
-  auto one = [](const DateParts& p) {
-    // Years are offset so that years before the era sort first.
-    return fmt::format("{:06}{:02}{:02}", static_cast<long>(p.year) + 100000, p.month, p.day);
-  };
-  if (!date.literal.empty() && date.start == DateParts{}) return date.literal;
-  std::string out = one(date.start);
-  if (date.end) out += "/" + one(*date.end);
-  return out;
-}
 
 class ItemRenderer {
  public:
@@ -279,9 +34,12 @@ class ItemRenderer {
     return out;
   }
 
+  // An item without a language is taken to be in the style's default
+  // language, English when the style names none.
   bool english() const {
     const std::string* language = item_.entry->text("language");
-    return language == nullptr || language->rfind("en", 0) == 0;
+    if (language != nullptr) return language->rfind("en", 0) == 0;
+    return style_.default_locale.empty() || style_.default_locale.rfind("en", 0) == 0;
   }
 
   Elems node(const Node& n, const Formatting& outer) {
@@ -351,8 +109,8 @@ class ItemRenderer {
 
   Elems macro(std::int32_t index, const Formatting& f) {
     if (++depth_ > kMaxMacroDepth) {
-      throw RenderError{fmt::format("the style's macro `{}` calls macros more than {} deep",
-                                    style_.macro_names[static_cast<std::size_t>(index)], kMaxMacroDepth)};
+      throw RenderError{"the style's macro `" + style_.macro_names[static_cast<std::size_t>(index)] +
+                        "` calls macros more than " + std::to_string(kMaxMacroDepth) + " deep"};
     }
     const Node& body = style_.macros[static_cast<std::size_t>(index)];
     std::vector<Elems> parts;
@@ -401,7 +159,8 @@ class ItemRenderer {
       return text_elems(std::move(label), f);
     }
     if (name == "year-suffix") {
-      count(!item_.year_suffix.empty());
+      // Filled by disambiguation, not by the entry: it never suppresses a
+      // group (the "n.d." of an undated work stays).
       year_suffix_done_ = true;
       return text_elems(item_.year_suffix, f);
     }
@@ -412,6 +171,15 @@ class ItemRenderer {
       if (value == nullptr && name == "title") value = variable_text("shortTitle");
     }
     if (value == nullptr) value = variable_text(name);
+    std::string derived;
+    if (value == nullptr && name == "page-first") {
+      // The first page of the page range when the entry gives no first page.
+      if (const std::string* pages = variable_text("page")) {
+        const std::size_t end = std::min(pages->find_first_of("-,"), pages->find("\u2013"));
+        derived = std::string(trim_blanks(std::string_view(*pages).substr(0, end)));
+        if (!derived.empty()) value = &derived;
+      }
+    }
     count(value != nullptr);
     if (value == nullptr) return {};
     if (name == "URL" || name == "DOI") {
@@ -441,7 +209,7 @@ class ItemRenderer {
     count(value != nullptr);
     if (value == nullptr) return {};
     if (options_.mode == RenderMode::sort) {
-      if (const auto whole = parse_int(*value)) return text_elems(fmt::format("{:09}", *whole), f);
+      if (const auto whole = parse_int(*value)) return text_elems(zero_padded(*whole, 9), f);
     }
     auto one = [&](long number) {
       if (n.form_name == "ordinal") return ordinal(locale_, number, false);
@@ -453,8 +221,8 @@ class ItemRenderer {
     // A range of two plain numbers keeps its form on each side.
     const std::size_t dash = value->find('-');
     if (dash != std::string::npos) {
-      const auto first = parse_int(trim(std::string_view(*value).substr(0, dash)));
-      const auto last = parse_int(trim(std::string_view(*value).substr(dash + 1)));
+      const auto first = parse_int(trim_blanks(std::string_view(*value).substr(0, dash)));
+      const auto last = parse_int(trim_blanks(std::string_view(*value).substr(dash + 1)));
       if (first && last) return text_elems(one(*first) + "\u2013" + one(*last), f);
     }
     return entry_text(*value, f);
@@ -470,7 +238,7 @@ class ItemRenderer {
       const std::string* value = variable_text(n.variable);
       if (value == nullptr) return {};
       if (n.variable == "number-of-pages" || n.variable == "number-of-volumes") {
-        const auto count = parse_int(trim(*value));
+        const auto count = parse_int(trim_blanks(*value));
         plural = count ? *count > 1 : has_multiple_numbers(*value);
       } else {
         plural = has_multiple_numbers(*value);
@@ -487,7 +255,7 @@ class ItemRenderer {
     called_ = 0;
     nonempty_ = 0;
     std::vector<Elems> parts;
-    for (const Node& child : n.children) parts.push_back(node(child, f));
+    group_parts(n.children, f, parts);
     const bool suppress = called_ > 0 && nonempty_ == 0;
     const int inner_called = called_;
     const int inner_nonempty = nonempty_;
@@ -534,7 +302,8 @@ class ItemRenderer {
     return false;
   }
 
-  Elems choose(const Node& n, const Formatting& f) {
+  // The branch of a `choose` whose conditions hold, or null.
+  const Condition* chosen_branch(const Node& n) {
     for (const Condition& branch : n.branches) {
       bool matched = branch.is_else;
       if (!matched) {
@@ -545,13 +314,30 @@ class ItemRenderer {
                   : branch.match == Condition::Match::any  ? passed > 0
                                                            : passed == 0;
       }
-      if (matched) {
-        std::vector<Elems> parts;
-        for (const Node& child : branch.children) parts.push_back(node(child, f));
-        return join(std::move(parts), "", f);
+      if (matched) return &branch;
+    }
+    return nullptr;
+  }
+
+  // The rendered children of a group; a `choose` adds no level, so the
+  // elements of its chosen branch are the group's children, delimited like
+  // the others.
+  void group_parts(const std::vector<Node>& children, const Formatting& f, std::vector<Elems>& parts) {
+    for (const Node& child : children) {
+      if (child.kind != Node::Kind::choose) {
+        parts.push_back(node(child, f));
+      } else if (const Condition* branch = chosen_branch(child)) {
+        group_parts(branch->children, f, parts);
       }
     }
-    return {};
+  }
+
+  Elems choose(const Node& n, const Formatting& f) {
+    const Condition* branch = chosen_branch(n);
+    if (branch == nullptr) return {};
+    std::vector<Elems> parts;
+    for (const Node& child : branch->children) parts.push_back(node(child, f));
+    return join(std::move(parts), "", f);
   }
 
   // ---- Names ------------------------------------------------------------------------
@@ -666,7 +452,7 @@ class ItemRenderer {
       truncated = shown < count;
     }
     if (o.form.value_or("long") == "count") {
-      if (options_.mode == RenderMode::sort) return text_elems(fmt::format("{:04}", shown), f);
+      if (options_.mode == RenderMode::sort) return text_elems(zero_padded(shown, 4), f);
       return text_elems(std::to_string(shown), f);
     }
     if (shown <= 0) return {};
@@ -717,7 +503,7 @@ class ItemRenderer {
       if (use_last) {
         append(out, text_elems(delimiter + "\u2026 ", f));
         append(out, rendered(list.size() - 1));
-      } else if (truncated) {
+      } else if (truncated && options_.mode != RenderMode::sort) {
         const std::string et_al = lookup_term(locale_, shape.et_al_term, TermForm::long_, false).value_or("");
         if (!et_al.empty()) {
           const bool delimit = delimiter_before(o.delimiter_precedes_et_al.value_or("contextual"),
@@ -758,16 +544,22 @@ class ItemRenderer {
     return level;
   }
 
+  // The text up to the separator; `rest` moves past it.
+  static std::string_view take_token(std::string_view& rest, char separator) {
+    const std::size_t at = rest.find(separator);
+    const std::string_view token = rest.substr(0, at);
+    rest = at == std::string_view::npos ? std::string_view() : rest.substr(at + 1);
+    return token;
+  }
+
   std::string initials(std::string_view given, const std::string& with, bool initialize) const {
     std::string out;
     std::string_view rest = given;
-    const std::string_view with_trimmed = trim(with);
+    const std::string_view with_trimmed = trim_blanks(with);
     bool first_word = true;
     bool previous_initialized = false;
     while (!rest.empty()) {
-      const std::size_t space = rest.find(' ');
-      const std::string_view word = rest.substr(0, space);
-      rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+      const std::string_view word = take_token(rest, ' ');
       if (word.empty()) continue;
       const bool is_initial = word.size() <= 2 && (word.size() == 1 || word[1] == '.');
       if (!initialize && !is_initial) {
@@ -786,9 +578,7 @@ class ItemRenderer {
       std::string_view parts = word;
       bool first_part = true;
       while (!parts.empty()) {
-        const std::size_t hyphen = parts.find('-');
-        const std::string_view part = parts.substr(0, hyphen);
-        parts = hyphen == std::string_view::npos ? std::string_view() : parts.substr(hyphen + 1);
+        const std::string_view part = take_token(parts, '-');
         if (part.empty()) continue;
         if (!first_part) {
           while (!out.empty() && out.back() == ' ') out.pop_back();
@@ -873,23 +663,27 @@ class ItemRenderer {
     return with_affixes(std::move(out), decor, f);
   }
 
+
   // ---- Dates ------------------------------------------------------------------------
 
   Elems date(const Node& n, const Formatting& f) {
     const Date* value = suppressed(n.variable) ? nullptr : item_.entry->date(n.variable);
     count(value != nullptr);
     if (value == nullptr) return {};
-    if (options_.mode == RenderMode::sort) return text_elems(date_sort_key(*value), f);
+    if (options_.mode == RenderMode::sort) {
+      // Works of one year sort by their suffixes.
+      return text_elems(date_sort_key(*value) + (n.variable == "issued" ? item_.year_suffix : ""), f);
+    }
     if (!value->literal.empty() && value->start == DateParts{}) {
       Elems out = entry_text(value->literal, f);
       decorate(out, n.decor, f);
       return out;
     }
     std::vector<DatePartSpec> parts;
-    date_delimiter_ = n.delimiter;
+    std::string delimiter = n.delimiter;
     if (n.date_form == "text" || n.date_form == "numeric") {
       const std::optional<Node>& localized = n.date_form == "text" ? locale_.date_text : locale_.date_numeric;
-      if (localized && !n.has_delimiter) date_delimiter_ = localized->delimiter;
+      if (localized && !n.has_delimiter) delimiter = localized->delimiter;
       if (localized) {
         for (const DatePartSpec& base : localized->date_parts) {
           const bool wanted = base.name == "year" || (base.name == "month" && n.date_parts_attr != "year") ||
@@ -912,108 +706,15 @@ class ItemRenderer {
     } else {
       parts = n.date_parts;
     }
-    Elems out = date_parts(*value, parts, f, n.variable == "issued");
+    // The year suffix follows the first year of the issued date, unless the
+    // style renders it itself.
+    const bool suffix = n.variable == "issued" && !style_.renders_year_suffix && !year_suffix_done_ &&
+                        !item_.year_suffix.empty();
+    if (suffix) year_suffix_done_ = true;
+    Elems out = render_date_parts(locale_, *value, parts, delimiter, f, suffix ? item_.year_suffix : "");
     decorate(out, n.decor, f);
     return out;
   }
-
-  Elems date_part(const DateParts& d, std::uint8_t season, const DatePartSpec& part, const Formatting& outer,
-                  bool with_suffix) {
-    const Formatting f = part.decor.format.apply(outer);
-    std::string text;
-    if (part.name == "year") {
-      if (d.year == 0 && d.month == 0 && d.day == 0 && season == 0) return {};
-      const long year = d.year;
-      if (part.form == "short") {
-        text = fmt::format("{:02}", std::labs(year) % 100);
-      } else {
-        text = std::to_string(std::labs(year));
-      }
-      if (year < 0) text += lookup_term(locale_, "bc", TermForm::long_, false).value_or("BC");
-      if (year > 0 && year < 1000) text += lookup_term(locale_, "ad", TermForm::long_, false).value_or("AD");
-      if (with_suffix) text += item_.year_suffix;
-    } else if (part.name == "month") {
-      if (d.month == 0 && season != 0) {
-        text = lookup_term(locale_, fmt::format("season-{:02}", season), TermForm::long_, false).value_or("");
-      } else if (d.month >= 1 && d.month <= 12) {
-        if (part.form == "numeric") {
-          text = std::to_string(d.month);
-        } else if (part.form == "numeric-leading-zeros") {
-          text = fmt::format("{:02}", d.month);
-        } else {
-          const TermForm form = part.form == "short" ? TermForm::short_ : TermForm::long_;
-          text = lookup_term(locale_, fmt::format("month-{:02}", d.month), form, false).value_or("");
-        }
-      }
-    } else if (part.name == "day") {
-      if (d.day >= 1 && d.day <= 31) {
-        if (part.form == "numeric-leading-zeros") {
-          text = fmt::format("{:02}", d.day);
-        } else if (part.form == "ordinal" &&
-                   (!locale_.limit_day_ordinals_to_day_1.value_or(false) || d.day == 1)) {
-          text = ordinal(locale_, d.day, false);
-        } else {
-          text = std::to_string(d.day);
-        }
-      }
-    }
-    if (text.empty()) return {};
-    Elems out = text_elems(std::move(text), f);
-    if (part.decor.strip_periods) each_text(out, [](std::string& t) { t = strip_periods(t); });
-    if (part.decor.text_case != TextCase::none) apply_text_case(out, part.decor.text_case);
-    return out;
-  }
-
-  // The parts of one side of a date, each with its affixes except those cut
-  // at the joins of a range.
-  Elems date_side(const DateParts& d, std::uint8_t season, const std::vector<DatePartSpec>& parts,
-                  std::size_t from, std::size_t to, bool drop_prefix, bool drop_suffix, const Formatting& f,
-                  bool suffix_year) {
-    std::vector<Elems> out;
-    for (std::size_t i = from; i < to; ++i) {
-      Elems part = date_part(d, season, parts[i], f, suffix_year && parts[i].name == "year");
-      if (part.empty()) continue;
-      Decor decor = parts[i].decor;
-      if (i == from && drop_prefix) decor.prefix.clear();
-      if (i + 1 == to && drop_suffix) decor.suffix.clear();
-      out.push_back(with_affixes(std::move(part), decor, f));
-    }
-    return join(std::move(out), date_delimiter_, f);
-  }
-
-  Elems date_parts(const Date& value, const std::vector<DatePartSpec>& parts, const Formatting& f,
-                   bool issued) {
-    const bool suffix = issued && !style_.renders_year_suffix && !year_suffix_done_ && !item_.year_suffix.empty();
-    if (suffix) year_suffix_done_ = true;
-    if (!value.end || *value.end == value.start) {
-      return date_side(value.start, value.season, parts, 0, parts.size(), false, false, f, suffix);
-    }
-    const DateParts& a = value.start;
-    const DateParts& b = *value.end;
-    const std::string_view differing = a.year != b.year ? "year" : a.month != b.month ? "month" : "day";
-    auto rank = [](std::string_view name) { return name == "year" ? 3 : name == "month" ? 2 : 1; };
-    std::size_t first = parts.size();
-    std::size_t last = 0;
-    std::string delimiter = "\u2013";
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      if (rank(parts[i].name) <= rank(differing)) {
-        first = std::min(first, i);
-        last = i + 1;
-      }
-      if (parts[i].name == differing && parts[i].range_delimiter) delimiter = *parts[i].range_delimiter;
-    }
-    if (first >= last) return date_side(a, value.season, parts, 0, parts.size(), false, false, f, suffix);
-    Elems range = date_side(a, value.season, parts, first, last, false, true, f, false);
-    append(range, text_elems(delimiter, f));
-    append(range, date_side(b, value.season, parts, first, last, true, false, f, suffix));
-    std::vector<Elems> segments;
-    segments.push_back(date_side(a, value.season, parts, 0, first, false, false, f, false));
-    segments.push_back(std::move(range));
-    segments.push_back(date_side(a, value.season, parts, last, parts.size(), false, false, f, suffix));
-    return join(std::move(segments), date_delimiter_, f);
-  }
-
-  void set_shape(const Node* shape) { current_shape_ = shape; }
 
  private:
   const Style& style_;
@@ -1032,104 +733,10 @@ class ItemRenderer {
   Elems author_;
   std::vector<Name> author_names_;
   const Node* current_shape_ = nullptr;
-  std::string date_delimiter_;
   Node empty_;
 };
 
 }  // namespace
-
-Elems with_affixes(Elems content, const Decor& decor, const Formatting& outer) {
-  if (is_empty_output(content)) return {};
-  if (!decor.prefix.empty()) content.insert(content.begin(), OutputElem{TextPiece{decor.prefix, outer}});
-  if (!decor.suffix.empty()) content.push_back(OutputElem{TextPiece{decor.suffix, outer}});
-  if (decor.display != Display::none) {
-    Group group;
-    group.display = decor.display;
-    group.children = std::move(content);
-    Elems out;
-    out.push_back(OutputElem{std::move(group)});
-    return out;
-  }
-  return content;
-}
-
-Elems join(std::vector<Elems> parts, const std::string& delimiter, const Formatting& formatting) {
-  Elems out;
-  bool first = true;
-  for (Elems& part : parts) {
-    if (is_empty_output(part)) continue;
-    if (!first && !delimiter.empty()) out.push_back(OutputElem{TextPiece{delimiter, formatting}});
-    first = false;
-    for (OutputElem& elem : part) out.push_back(std::move(elem));
-  }
-  return out;
-}
-
-std::string citation_label(const Entry& entry) {
-  if (const std::string* own = entry.text("citation-label")) return *own;
-  auto letters = [](std::string_view text, std::size_t count) {
-    std::string out;
-    std::size_t at = 0;
-    std::size_t taken = 0;
-    while (at < text.size() && taken < count) {
-      const std::size_t start = at;
-      const char32_t c = utils::utf8::next(text, at);
-      if (c == ' ') continue;
-      out.append(text.substr(start, at - start));
-      ++taken;
-    }
-    return out;
-  };
-  const std::vector<Name>* names = entry.names("author");
-  if (names == nullptr) names = entry.names("editor");
-  std::string label;
-  if (names != nullptr && names->size() == 1) {
-    label = letters(names->front().family, 3);
-  } else if (names != nullptr) {
-    for (std::size_t i = 0; i < names->size() && i < 4; ++i) {
-      if (names->size() > 4 && i == 3) {
-        label += '+';
-        break;
-      }
-      label += first_character_upper(letters((*names)[i].family, 1));
-    }
-  } else if (const std::string* title = entry.text("title")) {
-    label = letters(*title, 3);
-  }
-  if (const Date* issued = entry.date("issued"); issued != nullptr && issued->literal.empty()) {
-    label += fmt::format("{:02}", std::abs(issued->start.year) % 100);
-  }
-  return label;
-}
-
-std::string plain_text(const Elems& elems) {
-  std::string out;
-  for (const OutputElem& elem : elems) {
-    if (const auto* piece = std::get_if<TextPiece>(&elem.value)) {
-      out += piece->text;
-    } else if (const auto* group = std::get_if<Group>(&elem.value)) {
-      out += plain_text(group->children);
-    } else if (const auto* link = std::get_if<Link>(&elem.value)) {
-      out += link->text.text;
-    } else if (const auto* markup = std::get_if<Markup>(&elem.value)) {
-      out += '$' + markup->text + '$';
-    } else if (const auto* marker = std::get_if<SupplementMarker>(&elem.value)) {
-      out += fmt::format("{{{}}}", marker->item);
-    }
-  }
-  return out;
-}
-
-std::optional<std::string> lookup_term(const Locale& locale, std::string_view name, TermForm form, bool plural) {
-  for (;;) {
-    const auto found = locale.terms.find(std::make_pair(std::string(name), form));
-    if (found != locale.terms.end()) return plural ? found->second.multiple : found->second.single;
-    if (form == TermForm::long_) return std::nullopt;
-    form = form == TermForm::verb_short ? TermForm::verb
-           : form == TermForm::symbol   ? TermForm::short_
-                                        : TermForm::long_;
-  }
-}
 
 RenderResult render_item(const Style& style, const Locale& locale, const std::vector<Node>& children,
                          const ItemState& item, const RenderOptions& options) {
@@ -1137,9 +744,7 @@ RenderResult render_item(const Style& style, const Locale& locale, const std::ve
   return renderer.render(children);
 }
 
-std::string sort_value(const Style& style, const Locale& locale, const SortKey& key, const ItemState& item,
-                       const std::vector<ItemState>* all) {
-  (void)all;
+std::string sort_value(const Style& style, const Locale& locale, const SortKey& key, const ItemState& item) {
   RenderOptions options;
   options.mode = RenderMode::sort;
   options.names_min = key.names_min;
@@ -1154,9 +759,11 @@ std::string sort_value(const Style& style, const Locale& locale, const SortKey& 
   }
   const Entry& entry = *item.entry;
   if (key.variable == "citation-number") {
-    return item.citation_number ? fmt::format("{:09}", *item.citation_number) : std::string();
+    return item.citation_number ? zero_padded(static_cast<long>(*item.citation_number), 9) : std::string();
   }
-  if (const Date* date = entry.date(key.variable)) return date_sort_key(*date);
+  if (const Date* date = entry.date(key.variable)) {
+    return date_sort_key(*date) + (key.variable == "issued" ? item.year_suffix : "");
+  }
   if (is_name_variable(key.variable)) {
     Node names;
     names.kind = Node::Kind::names;
@@ -1170,91 +777,8 @@ std::string sort_value(const Style& style, const Locale& locale, const SortKey& 
   if (key.variable == "citation-label") return fold_case(citation_label(entry));
   const std::string* text = entry.text(key.variable);
   if (text == nullptr) return {};
-  if (const auto number = parse_int(trim(*text))) return fmt::format("{:09}", *number);
+  if (const auto number = parse_int(trim_blanks(*text))) return zero_padded(*number, 9);
   return fold_case(*text);
-}
-
-Elems render_year(const Locale& locale, const ItemState& item) {
-  const Date* issued = item.entry->date("issued");
-  if (issued == nullptr || issued->start.year == 0) {
-    if (issued != nullptr && !issued->literal.empty()) return text_elems(issued->literal, Formatting{});
-    return text_elems(lookup_term(locale, "no date", TermForm::short_, false).value_or("n.d.") + item.year_suffix,
-                      Formatting{});
-  }
-  return text_elems(std::to_string(issued->start.year) + item.year_suffix, Formatting{});
-}
-
-void tidy_punctuation(Elems& elems, bool punctuation_in_quote) {
-  std::vector<std::string*> texts;
-  std::function<void(Elems&)> gather = [&](Elems& list) {
-    for (OutputElem& elem : list) {
-      if (auto* piece = std::get_if<TextPiece>(&elem.value)) {
-        if (!piece->text.empty()) texts.push_back(&piece->text);
-      } else if (auto* group = std::get_if<Group>(&elem.value)) {
-        gather(group->children);
-      } else if (auto* link = std::get_if<Link>(&elem.value)) {
-        texts.push_back(&link->text.text);
-      } else {
-        texts.push_back(nullptr);
-      }
-    }
-  };
-  gather(elems);
-  static constexpr std::string_view kCloseQuotes[] = {"\u201d", "\u2019"};
-  // `before` is the last piece with text, so that a piece emptied here
-  // does not hide doubled punctuation around it.
-  std::string* before = nullptr;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    std::string* after = texts[i];
-    if (after == nullptr || before == nullptr || before->empty()) {
-      before = after;
-      continue;
-    }
-    if (after->empty()) continue;
-    // Punctuation moves inside a closing quote when the locale says so.
-    for (std::string_view quote : kCloseQuotes) {
-      if (punctuation_in_quote && before->size() >= quote.size() &&
-          before->compare(before->size() - quote.size(), quote.size(), quote) == 0 &&
-          ((*after)[0] == '.' || (*after)[0] == ',')) {
-        const char mark = (*after)[0];
-        const std::size_t at = before->size() - quote.size();
-        const char inside = at > 0 ? (*before)[at - 1] : ' ';
-        if (inside != '.' && inside != '?' && inside != '!' && inside != ',') before->insert(at, 1, mark);
-        after->erase(0, 1);
-        break;
-      }
-    }
-    if (after->empty()) continue;
-    // No space before a period, comma, semicolon or colon.
-    const char first = (*after)[0];
-    if (first == '.' || first == ',' || first == ';' || first == ':') {
-      while (!before->empty() && before->back() == ' ') before->pop_back();
-      // A comma, semicolon or colon left before a period gives way to it.
-      if (first == '.' && !before->empty() &&
-          (before->back() == ',' || before->back() == ';' || before->back() == ':')) {
-        before->pop_back();
-      }
-    }
-    // The end of `before`, looking through closing quotes.
-    std::size_t end = before->size();
-    for (bool moved = true; moved;) {
-      moved = false;
-      for (std::string_view quote : kCloseQuotes) {
-        if (end >= quote.size() && before->compare(end - quote.size(), quote.size(), quote) == 0) {
-          end -= quote.size();
-          moved = true;
-        }
-      }
-    }
-    const char last = end > 0 ? (*before)[end - 1] : ' ';
-    const char next = (*after)[0];
-    const bool drop = (next == '.' && (last == '.' || last == '?' || last == '!')) ||
-                      ((next == ',' || next == ';' || next == ':') && last == next);
-    if (drop) after->erase(0, 1);
-    // A space after a space is one space.
-    if (!after->empty() && (*after)[0] == ' ' && before->back() == ' ') after->erase(0, 1);
-    if (!after->empty()) before = after;
-  }
 }
 
 }  // namespace selvo::library::csl

@@ -87,8 +87,7 @@ RenderResult render_item(const Style& style, const Locale& locale, const std::ve
                          const ItemState& item, const RenderOptions& options);
 
 // The text of a sort key of a variable or macro.
-std::string sort_value(const Style& style, const Locale& locale, const SortKey& key, const ItemState& item,
-                       const std::vector<ItemState>* all);
+std::string sort_value(const Style& style, const Locale& locale, const SortKey& key, const ItemState& item);
 
 // The year-only rendering of an item: the year of its issued date with its
 // suffix, else the locale's "no date".

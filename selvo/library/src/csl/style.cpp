@@ -5,8 +5,6 @@
 #include <charconv>
 #include <cstring>
 
-#include <fmt/format.h>
-
 namespace selvo::library::csl {
 namespace {
 
@@ -124,7 +122,7 @@ class Compiler {
     for (std::size_t i = 0; i < style_.macro_names.size(); ++i) {
       if (style_.macro_names[i] == name) return static_cast<std::int32_t>(i);
     }
-    return utils::unexpected(utils::SharedString(fmt::format("the style has no macro `{}`", name)));
+    return utils::unexpected(utils::SharedString("the style has no macro `" + std::string(name) + "`"));
   }
 
   utils::MessageResult<std::vector<Node>> children(const pugi::xml_node& parent, int depth) {

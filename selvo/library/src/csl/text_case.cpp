@@ -92,6 +92,8 @@ void apply_text_case(std::vector<OutputElem>& elems, TextCase text_case) {
       if (!word_char(c)) {
         utils::utf8::append(out, c);
         if (in_word) first_word = false;
+        // After a colon or a sentence's end a subtitle starts like a title.
+        if (c == ':' || c == '?' || c == '!') first_word = true;
         in_word = false;
         continue;
       }

@@ -33,6 +33,8 @@ std::vector<csl::Entry> entries() {
                       {{"issued", "2019"}}));
   out.push_back(entry("thesis", "thesis", {{"title", "A thesis"}, {"publisher", "University"}, {"genre", "PhD thesis"}},
                       {{"author", {person("Smith", "Alan")}}}, {{"issued", "2018"}}));
+  out.push_back(entry("sequel", "book", {{"title", "The art of peace"}, {"publisher", "Acme"}},
+                      {{"author", {person("Doe", "John"), person("Roe", "Jane")}}}, {{"issued", "2020"}}));
   out.push_back(entry("web", "webpage", {{"title", "A page"}, {"URL", "https://example.org/page"}},
                       {}, {{"accessed", "2021-02-03"}}));
   return out;

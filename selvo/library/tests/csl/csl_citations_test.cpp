@@ -169,6 +169,21 @@ TEST(Sorting, CitationItemsByKeys) {
   EXPECT_EQ(out.citations, (std::vector<std::string>{"(Anonymous; Doe 2021; Doe 2019; Roe 2020)"}));
 }
 
+TEST(Sorting, WorksOfOneYearByTheirSuffixes) {
+  StyleParts parts = author_date();
+  parts.citation_attrs = R"(disambiguate-add-year-suffix="true" collapse="year")";
+  parts.citation_sort = R"(<sort><key macro="author"/><key variable="issued"/></sort>)";
+  parts.bibliography =
+      R"(<bibliography><sort><key macro="author"/><key variable="title"/></sort><layout><text variable="title"/></layout></bibliography>)";
+  const auto style = make_style(parts);
+  ASSERT_NE(style, nullptr);
+  const csl::Entry war = work("war", "Doe", "J", "2020", "War");
+  const csl::Entry peace = work("peace", "Doe", "J", "2020", "Peace");
+  const auto out = run(*style, {{item(war), item(peace)}});
+  EXPECT_EQ(out.citations, (std::vector<std::string>{"(Doe 2020a, 2020b)"}));
+  EXPECT_EQ(out.bibliography, (std::vector<std::string>{"Peace", "War"}));
+}
+
 TEST(Sorting, EmptyKeysGoLastInBothDirections) {
   for (const char* direction : {"ascending", "descending"}) {
     StyleParts parts = author_date();
@@ -183,6 +198,23 @@ TEST(Sorting, EmptyKeysGoLastInBothDirections) {
                                                                        : "(Roe 2020; Poe 2010; Doe)";
     EXPECT_EQ(out.citations, (std::vector<std::string>{expected})) << direction;
   }
+}
+
+TEST(Sorting, TextCollatesByLocale) {
+  StyleParts parts = author_date();
+  parts.bibliography =
+      R"(<bibliography><sort><key variable="title"/></sort><layout><text variable="title"/></layout></bibliography>)";
+  const auto style = make_style(parts);
+  ASSERT_NE(style, nullptr);
+  const csl::Entry a = entry("a", "book", {{"title", "Zebra"}});
+  const csl::Entry b = entry("b", "book", {{"title", "Ångström"}});
+  const csl::Entry c = entry("c", "book", {{"title", "Apple"}});
+  const csl::Entry d = entry("d", "book", {{"title", "Émile"}});
+  EXPECT_EQ(run(*style, {{item(a), item(b), item(c), item(d)}}, "en-US").bibliography,
+            (std::vector<std::string>{"Ångström", "Apple", "Émile", "Zebra"}));
+  // Swedish puts Å after Z.
+  EXPECT_EQ(run(*style, {{item(a), item(b), item(c), item(d)}}, "sv-SE").bibliography,
+            (std::vector<std::string>{"Apple", "Émile", "Zebra", "Ångström"}));
 }
 
 TEST(Sorting, NamesMinOverridesEtAl) {
@@ -264,6 +296,26 @@ TEST(Disambiguation, GivennameRules) {
     const auto out = run(*style, {{item(a)}, {item(b)}, {item(c)}});
     EXPECT_EQ(out.citations, row.expected) << row.rule;
   }
+}
+
+TEST(Disambiguation, ManyNamesOfOneFamily) {
+  StyleParts parts = author_date();
+  parts.citation_attrs = R"(disambiguate-add-givenname="true" givenname-disambiguation-rule="all-names")";
+  const auto style = make_style(parts);
+  ASSERT_NE(style, nullptr);
+  // Twenty thousand names of one family with given names of one initial:
+  // comparing every name with every other would take minutes.
+  std::vector<csl::Entry> entries;
+  for (int e = 0; e < 200; ++e) {
+    std::vector<csl::Name> names;
+    for (int n = 0; n < 100; ++n) names.push_back(person("Doe", "G" + std::to_string(e * 100 + n)));
+    entries.push_back(entry("e" + std::to_string(e), "book", {}, {{"author", names}}, {{"issued", "2020"}}));
+  }
+  std::vector<csl::CitationItem> items;
+  for (const csl::Entry& e : entries) items.push_back(item(e));
+  const auto out = run(*style, {{item(entries[0])}, items});
+  ASSERT_EQ(out.error, "");
+  EXPECT_EQ(out.citations.at(0), "(G0 Doe et al. 2020)");
 }
 
 TEST(Positions, NoteStyleSequence) {

@@ -64,6 +64,11 @@ TEST(Locale, TitleCaseOnlyForEnglishItems) {
             "A Tale of Two");
   EXPECT_EQ(cite(*style, entry("a", "book", {{"title", "der name der rose"}, {"language", "de"}})),
             "der name der rose");
+  const auto german = csl_fixture::layout_style(R"(<text variable="title" text-case="title"/>)",
+                                                R"(default-locale="de-DE")");
+  ASSERT_NE(german, nullptr);
+  EXPECT_EQ(cite(*german, entry("a", "book", {{"title", "der name der rose"}})), "der name der rose");
+  EXPECT_EQ(cite(*german, entry("a", "book", {{"title", "a tale"}, {"language", "en"}})), "A Tale");
 }
 
 }  // namespace selvo::library::csl_locale_test
