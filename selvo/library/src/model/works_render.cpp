@@ -237,18 +237,21 @@ bool works_asks_inline(const CiteSubgroup& subgroup) {
   return false;
 }
 
+// Where a subgroup's rendering and its errors stand: its first citation
+// with a span.
+Span works_subgroup_span(const CiteSubgroup& subgroup) {
+  for (const Content& citation : subgroup.citations) {
+    if (!citation.span().is_detached()) return citation.span();
+  }
+  return Span::detached();
+}
+
 DiagResult<Content> works_display_subgroup(Engine& engine, std::size_t index,
                                      const CiteSubgroup& subgroup, const csl::Output& output, std::size_t position,
                                      const WorksEntryLocations& entry_locations) {
   const auto hidden = [](const Content& citation) { return !works_citation_form(**citation.to_packed<CiteElem>()); };
   if (std::all_of(subgroup.citations.begin(), subgroup.citations.end(), hidden)) return Content::empty();
-  Span span = Span::detached();
-  for (const Content& citation : subgroup.citations) {
-    if (!citation.span().is_detached()) {
-      span = citation.span();
-      break;
-    }
-  }
+  const Span span = works_subgroup_span(subgroup);
   const std::vector<Content>& citations = subgroup.citations;
   SpanWarningSink warnings(engine.sink, span);
   CslRenderer renderer{
@@ -317,7 +320,7 @@ std::shared_ptr<const Works> render_works(Engine& engine, const ContentList& ele
       const CiteSubgroup& subgroup = bibliography.subgroups[ref.index];
       const WorksOutput& output = rendered[ref.bibliography];
       if (!output) {
-        failed = error_at_span(subgroup.citations.front().span(), output.error());
+        failed = error_at_span(works_subgroup_span(subgroup), output.error());
         break;
       }
       auto one = works_display_subgroup(engine, ref.bibliography, subgroup, *output, ref.index,

@@ -500,6 +500,38 @@ TEST(Works, LocalesFromTheTextLanguage) {
   }
 }
 
+TEST(Works, HangingIndentAsTheStyleAsks) {
+  struct Indent {
+    const char* style;
+    bool hanging;
+  };
+  for (const Indent& c : {Indent{"apa", true}, Indent{"ieee", false}}) {
+    Generated g = generate(Document().bib(bibliography(kWorks, 50, {{"style", str(c.style), 20}})).group({cite("roe", 11)}));
+    ASSERT_NE(g.works, nullptr);
+    auto shown = g.works->bibliography(*g.doc.bibliographies[0].location(), span(50));
+    ASSERT_TRUE(shown.has_value()) << c.style;
+    EXPECT_EQ((*shown)->hanging_indent, c.hanging) << c.style;
+  }
+}
+
+TEST(Works, GeneratedAgainOnlyWhenTheElementsChange) {
+  // Three compilations with one routine table: the second has the same
+  // elements as the first, the third another citation.
+  static const RoutineTable kRoutines{};
+  std::vector<std::shared_ptr<const Works>> generated;
+  for (std::string_view key : {"roe", "roe", "poe"}) {
+    Document doc;
+    doc.bib(bibliography(kWorks, 50)).group({cite(key, 11)});
+    IntrospectionEngine t(doc.finish());
+    t.engine.routines = &kRoutines;
+    auto works = Works::generate(t.engine, span(99));
+    ASSERT_TRUE(works.has_value());
+    generated.push_back(*works);
+  }
+  EXPECT_EQ(generated[0], generated[1]);
+  EXPECT_NE(generated[0], generated[2]);
+}
+
 TEST(Works, NotLocated) {
   Generated g = generate(Document().bib(bibliography(kWorks, 50)).group({cite("doe", 11)}));
   ASSERT_NE(g.works, nullptr);
