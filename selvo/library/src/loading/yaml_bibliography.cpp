@@ -12,7 +12,6 @@
 
 #include <fmt/format.h>
 
-#include "selvo/library/loading/loading.hpp"
 #include "yaml_core.hpp"
 
 namespace selvo::library::loading {

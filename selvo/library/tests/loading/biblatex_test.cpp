@@ -9,45 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "entry_text.hpp"
+
 namespace selvo::library::loading {
 namespace biblatex_test {
 
-std::string show_name(const csl::Name& name) {
-  if (name.literal) return "{" + name.family + "}";
-  return name.given + "|" + name.non_dropping_particle + "|" + name.family + "|" + name.suffix;
-}
+using testing::entry_date_text;
+using testing::entry_names_text;
 
-std::string show_names(const std::vector<csl::Name>& names) {
-  std::string out;
-  for (const csl::Name& name : names) {
-    if (!out.empty()) out += " & ";
-    out += show_name(name);
-  }
-  return out;
-}
-
-std::string show_parts(const csl::DateParts& parts) {
-  std::string out = std::to_string(parts.year);
-  if (parts.month != 0) out += "-" + std::to_string(parts.month);
-  if (parts.day != 0) out += "-" + std::to_string(parts.day);
-  return out;
-}
-
-std::string show_date(const csl::Date& date) {
-  if (!date.literal.empty()) return "literal " + date.literal;
-  std::string out = show_parts(date.start);
-  if (date.season != 0) out += " season " + std::to_string(date.season);
-  if (date.end) out += "/" + show_parts(*date.end);
-  if (date.circa) out += "~";
-  return out;
-}
-
-// A variable of any kind as text; "-" when the entry lacks it.
 std::string variable(const csl::Entry& entry, std::string_view name) {
-  if (const std::string* text = entry.text(name)) return *text;
-  if (const auto* names = entry.names(name)) return show_names(*names);
-  if (const csl::Date* date = entry.date(name)) return show_date(*date);
-  return "-";
+  return testing::entry_variable_text(entry, name);
 }
 
 std::vector<csl::Entry> read_ok(std::string_view text) {
@@ -146,7 +117,7 @@ TEST(BibLaTeXNames, TheThreeFormsAndLiterals) {
       // A special character keeps its case: a lower-case one starts a particle.
       {"{\\o}ystein Ore", "|øystein|Ore|"},
   };
-  for (const Case& c : cases) EXPECT_EQ(show_names(bib::parse_names(c.raw)), c.names) << c.raw;
+  for (const Case& c : cases) EXPECT_EQ(entry_names_text(bib::parse_names(c.raw)), c.names) << c.raw;
   // The list ends in the et-al. name, which is a literal "others".
   const std::vector<csl::Name> names = bib::parse_names("A and others");
   ASSERT_EQ(names.size(), 2U);
@@ -187,7 +158,7 @@ TEST(BibLaTeXDates, IsoDatesRangesAndTheirErrors) {
   for (const Case& c : cases) {
     auto date = bib::parse_date(c.text);
     if (date) {
-      EXPECT_EQ(show_date(*date), c.date) << c.text;
+      EXPECT_EQ(entry_date_text(*date), c.date) << c.text;
     } else {
       const BibError error{.kind = BibError::Kind::ValueType, .value = date.error()};
       EXPECT_EQ(error.detail(), c.date) << c.text;
@@ -357,8 +328,7 @@ TEST(BibLaTeXInheritance, CrossrefWithTheDefaultMappings) {
   };
   for (const Case& c : cases) {
     const csl::Entry& entry = entries[c.entry];
-    const std::string got = std::string_view(c.variable) == "type" ? entry.type() : variable(entry, c.variable);
-    EXPECT_EQ(got, c.value) << entry.key() << " " << c.variable;
+    EXPECT_EQ(variable(entry, c.variable), c.value) << entry.key() << " " << c.variable;
   }
 }
 

@@ -10,31 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "entry_text.hpp"
+
 namespace selvo::library::loading {
 namespace yaml_bibliography_test {
 
-std::string show_names(const std::vector<csl::Name>& names) {
-  std::string out;
-  for (const csl::Name& name : names) {
-    if (!out.empty()) out += " & ";
-    out += name.given + "|" + name.non_dropping_particle + "|" + name.family + "|" + name.suffix;
-  }
-  return out;
-}
-
-std::string show_date(const csl::Date& date) {
-  std::string out = std::to_string(date.start.year);
-  if (date.start.month != 0) out += "-" + std::to_string(date.start.month);
-  if (date.start.day != 0) out += "-" + std::to_string(date.start.day);
-  return out;
-}
-
 std::string variable(const csl::Entry& entry, std::string_view name) {
-  if (name == "type") return entry.type();
-  if (const std::string* text = entry.text(name)) return *text;
-  if (const auto* names = entry.names(name)) return show_names(*names);
-  if (const csl::Date* date = entry.date(name)) return show_date(*date);
-  return "-";
+  return testing::entry_variable_text(entry, name);
 }
 
 TEST(YamlBibliography, EachFieldAndItsForms) {

@@ -11,6 +11,8 @@
 
 #include "engine_fixture.hpp"
 #include "selvo/library/elements/model/bibliography_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
+#include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/foundations/bytes.hpp"
 #include "selvo/library/foundations/label.hpp"
 #include "selvo/library/foundations/repr.hpp"
@@ -143,6 +145,16 @@ TEST(BibliographyConstruct, ReaderFailuresAndTheFormatGuess) {
   }
 }
 
+// A reader's error in a file stands on the offending bytes of that file.
+TEST(BibliographyConstruct, ReaderErrorsStandInTheFile) {
+  Fixture f;
+  const DiagResult<Content> result = f.construct({{"", str("broken.bib"), 4}});
+  ASSERT_FALSE(result.has_value());
+  ASSERT_EQ(result.error().size(), 1U);
+  const SourceDiagnostic& error = result.error().front();
+  EXPECT_EQ(error.location, DiagnosticSpan::file_range(file("/doc/broken.bib"), 16, 25));
+}
+
 TEST(BibliographyConstruct, TheFieldsReadBack) {
   Fixture f;
   const DiagResult<Content> result =
@@ -156,6 +168,29 @@ TEST(BibliographyConstruct, TheFieldsReadBack) {
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(*entry->text("title"), "From BibLaTeX");
   EXPECT_FALSE(bibliography.contains(Label(utils::PicoStr::intern("nope"))));
+}
+
+// Synthesis records the text language and region where the bibliography
+// stands; without a text setting they are English and no region.
+TEST(BibliographySynthesis, RecordsTheTextLocale) {
+  struct Case {
+    const char* lang;  // none: no text setting
+    const char* region;
+    const char* locale;
+  };
+  const Case cases[] = {{nullptr, nullptr, "en"}, {"de", nullptr, "de"}, {"de", "CH", "de-CH"}};
+  for (const Case& c : cases) {
+    Fixture f;
+    DiagResult<Content> result = f.construct({{"", bytes(kBib), 4}});
+    ASSERT_TRUE(result.has_value());
+    Styles styles;
+    if (c.lang != nullptr) text::TextElem::set_lang(styles, *Lang::from_code(c.lang));
+    if (c.region != nullptr) text::TextElem::set_region(styles, Region::from_code(c.region));
+    ASSERT_TRUE(BibliographyElem::synthesize(*result, f.t.engine, StyleChain(styles)).has_value());
+    const BibliographyElem& fields = fields_of<BibliographyElem>(*result);
+    ASSERT_TRUE(fields.lang.has_value()) << c.locale;
+    EXPECT_EQ(Locale{*fields.lang, fields.region}.to_code(), c.locale);
+  }
 }
 
 // A decoding is shared while the sources are the same bytes at the same

@@ -12,6 +12,9 @@ namespace selvo::library {
 
 const TypeRecord& location_type();
 Value location_value(Location location);
+// A location field's value form (without it, the link destination's
+// conversion would stand in wherever its header happens to be seen).
+inline Value field_value(Location location) { return location_value(location); }
 // The location a value holds, if it is one.
 std::optional<Location> location_from_value(const Value& value);
 
