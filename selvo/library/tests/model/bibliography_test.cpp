@@ -189,7 +189,8 @@ TEST(BibliographySynthesis, RecordsTheTextLocale) {
     ASSERT_TRUE(BibliographyElem::synthesize(*result, f.t.engine, StyleChain(styles)).has_value());
     const BibliographyElem& fields = fields_of<BibliographyElem>(*result);
     ASSERT_TRUE(fields.lang.has_value()) << c.locale;
-    EXPECT_EQ(Locale{*fields.lang, fields.region}.to_code(), c.locale);
+    const Locale recorded{*fields.lang, fields.region};
+    EXPECT_EQ(recorded.to_code(), c.locale);
   }
 }
 
