@@ -65,7 +65,7 @@ Content smallcaps(Content body) {
 }
 Content item(Content body) { return Content::pack(ListItem{std::move(body)}); }
 Content cite(std::string_view key) {
-  return Content::pack(CiteElem{Label(utils::PicoStr::intern(key)), {}, {}, {}});
+  return Content::pack(CiteElem{Label(utils::PicoStr::intern(key)), {}, {}, {}, {}, {}});
 }
 Content h_spacing(Spacing amount, std::optional<bool> weak = std::nullopt) {
   HElem fields{amount, {}};

@@ -29,6 +29,10 @@
 #include "selvo/library/elements/layout/skew_elem.hpp"
 #include "selvo/library/elements/layout/stack_elem.hpp"
 #include "selvo/library/elements/math/equation_elem.hpp"
+#include "selvo/library/elements/model/bibliography_elem.hpp"
+#include "selvo/library/elements/model/cite_group.hpp"
+#include "selvo/library/elements/model/csl_indent_elem.hpp"
+#include "selvo/library/elements/model/csl_light_elem.hpp"
 #include "selvo/library/elements/model/direct_link_elem.hpp"
 #include "selvo/library/elements/model/divider_elem.hpp"
 #include "selvo/library/elements/model/emph_elem.hpp"
@@ -44,6 +48,7 @@
 #include "selvo/library/elements/model/link_marker.hpp"
 #include "selvo/library/elements/model/list_elem.hpp"
 #include "selvo/library/elements/model/quote_elem.hpp"
+#include "selvo/library/elements/model/ref_elem.hpp"
 #include "selvo/library/elements/model/strong_elem.hpp"
 #include "selvo/library/elements/model/table_cell.hpp"
 #include "selvo/library/elements/model/table_elem.hpp"
@@ -204,10 +209,7 @@ struct Row {
 }  // namespace
 
 void register_rules(library::NativeRuleMap& map) {
-  // In registration order. Absent until their elements' layout or services
-  // exist: references and citation groups (no realization of their text
-  // yet), bibliographies and the citation style's light and indented text
-  // (no citation output yet).
+  // In registration order.
   const Row rows[] = {
       Row{library::model::StrongElem::elem(), &strong_rule},
       Row{library::model::EmphElem::elem(), &emph_rule},
@@ -227,6 +229,11 @@ void register_rules(library::NativeRuleMap& map) {
       Row{library::model::FootnoteEntry::elem(), &footnote_entry_rule},
       Row{library::model::OutlineElem::elem(), &outline_rule},
       Row{library::model::OutlineEntry::elem(), &outline_entry_rule},
+      Row{library::model::RefElem::elem(), &ref_rule},
+      Row{library::model::CiteGroup::elem(), &cite_group_rule},
+      Row{library::model::BibliographyElem::elem(), &bibliography_rule},
+      Row{library::model::CslLightElem::elem(), &csl_light_rule},
+      Row{library::model::CslIndentElem::elem(), &csl_indent_rule},
       Row{library::model::TableElem::elem(), &multi_rule<&layout_table>},
       Row{library::model::TableCell::elem(), &cell_rule<library::model::TableCell>},
       Row{library::text::SubElem::elem(), &library::text::show_sub},

@@ -31,6 +31,7 @@ Rule underline_rule;
 Rule overline_rule;
 Rule strike_rule;
 Rule highlight_rule;
+Rule csl_light_rule;
 
 // Document structure.
 Rule heading_rule;
@@ -52,6 +53,12 @@ Rule footnote_rule;
 Rule footnote_entry_rule;
 Rule outline_rule;
 Rule outline_entry_rule;
+
+// References, citations and bibliographies.
+Rule ref_rule;
+Rule cite_group_rule;
+Rule bibliography_rule;
+Rule csl_indent_rule;
 
 // Horizontal spacing of `amount`, weak when asked (unset: the styles say).
 Content h_space(library::Length amount, std::optional<bool> weak);

@@ -129,7 +129,7 @@ DiagResult<Content> quote_rule(const Content& content, Engine&, const StyleChain
             {Content::pack(library::text::TextElem{library::Str("\u2014")}),
              Content::pack(library::text::SpaceElem{}), *given});
       } else {
-        source = Content::pack(md::CiteElem{*attribution->as_label(), {}, {}, {}})
+        source = Content::pack(md::CiteElem{*attribution->as_label(), {}, {}, {}, {}, {}})
                      .spanned(content.span());
       }
       el::VElem gap{Spacing(Rel::from_length(Length::from_em(library::Em(0.9)))), {}, false};
@@ -146,7 +146,7 @@ DiagResult<Content> quote_rule(const Content& content, Engine&, const StyleChain
   if (attribution && attribution->as_label()) {
     // An inline quote cites a labelled source; a content attribution is
     // not shown inline.
-    md::CiteElem cite{*attribution->as_label(), {}, {}, {}};
+    md::CiteElem cite{*attribution->as_label(), {}, {}, {}, {}, {}};
     realized = Content::sequence({std::move(realized), Content::pack(library::text::SpaceElem{}),
                                   Content::pack(std::move(cite)).spanned(content.span())});
   }

@@ -9,6 +9,7 @@
 #include "rules/fields.hpp"
 #include "rules/rules.hpp"
 #include "selvo/layout/style.hpp"
+#include "selvo/library/elements/model/csl_light_elem.hpp"
 #include "selvo/library/elements/model/emph_elem.hpp"
 #include "selvo/library/elements/model/strong_elem.hpp"
 #include "selvo/library/elements/text/highlight_elem.hpp"
@@ -65,6 +66,12 @@ DiagResult<Content> strong_rule(const Content& content, Engine&, const StyleChai
   const auto& strong = **content.to_packed<library::model::StrongElem>();
   const std::int64_t delta = field<library::model::StrongElem>(strong.delta, styles, library::model::StrongElem::kDelta);
   return styled(strong.body, InternalField::WeightDelta, delta);
+}
+
+// Light text of a citation style: 100 lighter than its surroundings.
+DiagResult<Content> csl_light_rule(const Content& content, Engine&, const StyleChain&) {
+  return styled((**content.to_packed<library::model::CslLightElem>()).body, InternalField::WeightDelta,
+                std::int64_t{-100});
 }
 
 DiagResult<Content> emph_rule(const Content& content, Engine&, const StyleChain&) {

@@ -29,18 +29,7 @@ namespace selvo::layout::testing {
 namespace model_rules_test {
 
 namespace md = library::model;
-using library::MarginSide;
-using library::PageMargin;
 using library::layout::PageElem;
-
-void small_pages(Styles& styles) {
-  PageElem::set_width(styles, Smart<Length>(Length::from_abs(Abs::pt(120))));
-  PageElem::set_height(styles, Smart<Length>(Length::from_abs(Abs::pt(200))));
-  PageMargin margin;
-  margin.automatic = false;
-  margin.sides = Sides<std::optional<MarginSide>>::splat(MarginSide{rel_pt(10)});
-  PageElem::set_margin(styles, margin);
-}
 
 Content heading(const std::string& body) {
   md::HeadingElem elem{};
@@ -63,23 +52,6 @@ Content figure(std::optional<library::OuterVAlignment> position,
 Content footnote(const std::string& note) {
   return Content::pack(md::FootnoteElem{{}, library::FootnoteBody(text(note))});
 }
-
-// The text stand-in of the page tests, keeping the introspection tags of
-// the paragraph on its first line, so that the footnotes in it are found.
-DiagResult<Fragment> tagged_text_paragraph(Engine&, std::span<const Pair> pairs, SplitLocator&,
-                                           const StyleChain&, Size region, bool, ParContext,
-                                           const ParBaseSettings&) {
-  Fragment lines = text_lines(plain_text(pairs), region);
-  Frame& first = lines.frames_mut().front();
-  for (const Pair& pair : pairs) {
-    if (const auto* tag = pair.content->to_packed<library::introspection::TagElem>()) {
-      first.push(library::Point{}, library::FrameItem((*tag)->tag));
-    }
-  }
-  return lines;
-}
-
-const InlineLayouter kTaggedTextLines{&tagged_text_paragraph, &text_inline};
 
 TEST(RulesGolden, FiguresFootnotesAndOutlines) {
   struct DocCase {

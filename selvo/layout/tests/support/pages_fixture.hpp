@@ -13,6 +13,7 @@
 #include "selvo/layout/document.hpp"
 #include "selvo/library/elements/layout/page_elem.hpp"
 #include "selvo/library/elements/layout/pagebreak_elem.hpp"
+#include "selvo/library/elements/introspection/tag_elem.hpp"
 #include "selvo/library/elements/pdf/artifact_elem.hpp"
 #include "selvo/library/introspection/convergence.hpp"
 #include "support/fixed_lines.hpp"
@@ -45,6 +46,23 @@ inline DiagResult<Fragment> text_inline(Engine&, std::span<const Pair> pairs, Sp
 
 inline const InlineLayouter kTextLines{&text_paragraph, &text_inline};
 
+// The text stand-in keeping the introspection tags of the paragraph on its
+// first line, so that the footnotes and references in it are found.
+inline DiagResult<Fragment> tagged_text_paragraph(Engine&, std::span<const Pair> pairs, SplitLocator&,
+                                                  const StyleChain&, Size region, bool, ParContext,
+                                                  const ParBaseSettings&) {
+  Fragment lines = text_lines(plain_text(pairs), region);
+  Frame& first = lines.frames_mut().front();
+  for (const Pair& pair : pairs) {
+    if (const auto* tag = pair.content->to_packed<library::introspection::TagElem>()) {
+      first.push(library::Point{}, library::FrameItem((*tag)->tag));
+    }
+  }
+  return lines;
+}
+
+inline const InlineLayouter kTaggedTextLines{&tagged_text_paragraph, &text_inline};
+
 // Realization with the library's rules and, in place of the export's
 // artifact marking, an artifact rule that shows its body.
 inline DiagResult<std::vector<Pair>> realize_marked(RealizeMode mode, Engine& engine,
@@ -69,6 +87,18 @@ inline Content pagebreak(bool weak = false, std::optional<Parity> to = std::null
 }
 
 inline Length mm(double value) { return Length::from_abs(Abs::mm(value)); }
+
+// Pages of 120pt by 200pt with margins of 10pt: room for a few lines.
+inline void small_pages(Styles& styles) {
+  using library::layout::PageElem;
+  PageElem::set_width(styles, Smart<Length>(Length::from_abs(Abs::pt(120))));
+  PageElem::set_height(styles, Smart<Length>(Length::from_abs(Abs::pt(200))));
+  library::PageMargin margin;
+  margin.automatic = false;
+  margin.sides = Sides<std::optional<library::MarginSide>>::splat(
+      library::MarginSide{Rel::from_length(Length::from_abs(Abs::pt(10)))});
+  PageElem::set_margin(styles, margin);
+}
 
 // Every page: "page 1 (number 1, bleed l t r b)" and its frame.
 inline std::string describe_pages(const DiagResult<PagedDocument>& result) {

@@ -17,6 +17,7 @@
 #include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/link.hpp"
 #include "selvo/library/model/supplement.hpp"
+#include "selvo/library/text/lang.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 

@@ -18,7 +18,7 @@
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/model/bibliography.hpp"
 #include "selvo/library/model/csl.hpp"
-#include "selvo/library/text/locale_field.hpp"
+#include "selvo/library/text/lang.hpp"
 
 namespace selvo::library::field_types {
 

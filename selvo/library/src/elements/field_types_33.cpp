@@ -32,6 +32,7 @@
 #include "selvo/library/model/outline_indent.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/style/resolve.hpp"
+#include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/locale_field.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"

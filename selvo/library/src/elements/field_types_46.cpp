@@ -19,7 +19,7 @@
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/par_values.hpp"
 #include "selvo/library/model/supplement.hpp"
-#include "selvo/library/text/locale_field.hpp"
+#include "selvo/library/text/lang.hpp"
 
 namespace selvo::library::field_types {
 

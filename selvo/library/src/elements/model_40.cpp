@@ -78,7 +78,8 @@ constexpr ElementField kRefElemFields[] = {
     {.name = "element", .docs = "The referenced element.", .source_file = "src/elements/model.cpp", .qualified_name = "RefElem::element", .synthesized = true, .id = 4, .offset = kFieldsOffset<RefElem> + offsetof(RefElem, element), .type = "Option<Content>", .elem = &RefElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>()},
 };
 constexpr FieldName kRefElemNames[] = {{"target", 0}, {"supplement", 1}, {"form", 2}, {"citation", 3}, {"element", 4}};
-constexpr CapabilityEntry kRefElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Synthesize::kId, &kCapability<Synthesize>}};
+constexpr Synthesize kRefElemSynthesize{&RefElem::synthesize};
+constexpr CapabilityEntry kRefElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {Synthesize::kId, &kRefElemSynthesize}};
 
 }  // namespace
 

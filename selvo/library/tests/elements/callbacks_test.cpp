@@ -20,7 +20,7 @@ namespace callbacks_test {
 Content text(std::string_view body) { return Content::pack(text::TextElem{Str(body)}); }
 
 Content cite(std::string_view key, std::optional<std::optional<Content>> supplement) {
-  model::CiteElem fields{*Label::construct(key), {}, {}, {}};
+  model::CiteElem fields{*Label::construct(key), {}, {}, {}, {}, {}};
   if (supplement) fields.supplement.set(*supplement);
   return Content::pack(std::move(fields));
 }

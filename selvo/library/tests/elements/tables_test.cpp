@@ -283,8 +283,7 @@ std::vector<std::string_view> kinds_waiting_for() {
 
 TEST(ElementTables, CapabilityOperationsStillWaiting) {
   EXPECT_EQ((kinds_waiting_for<ShowSet, &ShowSet::show_set>()), std::vector<std::string_view>{});
-  EXPECT_EQ((kinds_waiting_for<Synthesize, &Synthesize::synthesize>()),
-            (std::vector<std::string_view>{"CiteElem", "RefElem"}));
+  EXPECT_EQ((kinds_waiting_for<Synthesize, &Synthesize::synthesize>()), std::vector<std::string_view>{});
 }
 
 TEST(ElementTables, CapabilityAnswers) {
@@ -397,7 +396,8 @@ TEST(ElementTables, OptionalOperations) {
   EXPECT_EQ(with_eq, (std::vector<std::string_view>{"StyledElem", "ContextElem", "TagElem",
                                                     "StateUpdateElem", "CounterUpdateElem",
                                                     "CounterDisplayElem", "PdfMarkerTag", "FracElem",
-                                                    "EquationElem", "BibliographyElem", "ParLineMarker", "LinkMarker", "DirectLinkElem",
+                                                    "EquationElem", "BibliographyElem", "ParLineMarker", "CiteElem",
+                                                    "LinkMarker", "DirectLinkElem",
                                                     "TableElem", "TableCell", "FigureElem", "FigureCaption",
                                                     "HeadingElem", "PrefixInfo",
                                                     "OutlineEntry", "GridElem", "GridCell", "HideElem",

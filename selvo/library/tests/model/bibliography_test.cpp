@@ -187,9 +187,10 @@ TEST(BibliographySynthesis, RecordsTheTextLocale) {
     if (c.lang != nullptr) text::TextElem::set_lang(styles, *Lang::from_code(c.lang));
     if (c.region != nullptr) text::TextElem::set_region(styles, Region::from_code(c.region));
     ASSERT_TRUE(BibliographyElem::synthesize(*result, f.t.engine, StyleChain(styles)).has_value());
-    const auto& locale = fields_of<BibliographyElem>(*result).locale;
-    ASSERT_TRUE(locale.has_value()) << c.locale;
-    EXPECT_EQ(locale->to_code(), c.locale);
+    const BibliographyElem& fields = fields_of<BibliographyElem>(*result);
+    ASSERT_TRUE(fields.lang.has_value()) << c.locale;
+    const Locale recorded{*fields.lang, fields.region};
+    EXPECT_EQ(recorded.to_code(), c.locale);
   }
 }
 

@@ -13,7 +13,7 @@
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/model/bibliography.hpp"
 #include "selvo/library/model/csl.hpp"
-#include "selvo/library/text/locale_field.hpp"
+#include "selvo/library/text/lang.hpp"
 
 namespace selvo::library::model {
 
@@ -38,13 +38,14 @@ struct BibliographyElem final {
   Settable<Derived<CslSource, CslStyle>> style;
   Settable<Smart<LocatableSelector>> target;
   Settable<Smart<std::optional<Str>>> group;
-  std::optional<Locale> locale;
+  std::optional<Lang> lang;
+  std::optional<Region> region;
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
   // records instantiate the tuple.
   template <int = 0>
-  auto stored() const { return std::tie(sources, title, full, style, target, group, locale); }
+  auto stored() const { return std::tie(sources, title, full, style, target, group, lang, region); }
 };
 
 }  // namespace selvo::library::model

@@ -12,6 +12,7 @@
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/model/csl.hpp"
+#include "selvo/library/text/lang.hpp"
 
 namespace selvo::library::model {
 
@@ -21,6 +22,8 @@ struct CiteElem final {
   static Element elem() { return Element(kVtable); }
   // The fields' ids in the style chain.
   enum FieldId : std::uint8_t { kKey = 0, kSupplement = 1, kForm = 2, kStyle = 3 };
+  static DiagResult<void> synthesize(Content& content, Engine& engine,
+                                     const StyleChain& styles);
   static void set_supplement(Styles& styles, std::optional<Content> value);
   static void set_form(Styles& styles, std::optional<CitationForm> value);
   static void set_style(Styles& styles, Smart<Derived<CslSource, CslStyle>> value);
@@ -29,12 +32,14 @@ struct CiteElem final {
   Settable<std::optional<Content>> supplement;
   Settable<std::optional<CitationForm>> form;
   Settable<Smart<Derived<CslSource, CslStyle>>> style;
+  std::optional<Lang> lang;
+  std::optional<Region> region;
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template, so that only the files that hash or compare
   // records instantiate the tuple.
   template <int = 0>
-  auto stored() const { return std::tie(key, supplement, form, style); }
+  auto stored() const { return std::tie(key, supplement, form, style, lang, region); }
 };
 
 }  // namespace selvo::library::model

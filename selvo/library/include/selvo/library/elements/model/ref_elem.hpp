@@ -20,6 +20,8 @@ struct RefElem final {
   static Element elem() { return Element(kVtable); }
   // The fields' ids in the style chain.
   enum FieldId : std::uint8_t { kTarget = 0, kSupplement = 1, kForm = 2, kCitation = 3, kElement = 4 };
+  static DiagResult<void> synthesize(Content& content, Engine& engine,
+                                     const StyleChain& styles);
   static void set_supplement(Styles& styles, Smart<std::optional<Supplement>> value);
   static void set_form(Styles& styles, RefForm value);
 
