@@ -315,5 +315,52 @@ INSTANTIATE_TEST_SUITE_P(
                                "<circle cx=\"150\" cy=\"50\" r=\"40\" fill=\"none\" stroke=\"black\"/></svg>",
                                "", 1, 0, Shape::Landscape}));
 
+// A document citing two works of a bibliography: the citations read as
+// their numbers, the bibliography lists both entries, and each citation and
+// each entry's number is a link inside the document (four in all).
+TEST(EndToEndCitations, LinkCitationsAndEntries) {
+  PreparedDoc prepared;
+  prepared.output.name = "cited";
+  prepared.output.markup =
+      "See @leeson and @rahm.\n\n"
+      "#bibliography(bytes(\"@article{leeson, author = {Leeson, Ada}, title = {Networks of Small Things},"
+      " journal = {Journal of Examples}, year = {2019}}\n"
+      "@book{rahm, author = {Rahm, Cleo}, title = {Folk Tales Retold}, publisher = {Harbour Press},"
+      " year = {2004}}\"))\n";
+  RenderSettings settings;
+  settings.system_fonts = false;
+  settings.deterministic = true;
+  auto rendered = convert::render_prepared(prepared, settings);
+  ASSERT_TRUE(rendered) << rendered.error().render.message;
+
+  const std::filesystem::path pdf = std::filesystem::path(::testing::TempDir()) / "cited.pdf";
+  {
+    std::ofstream out(pdf, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(rendered->pdf->data()),
+              static_cast<std::streamsize>(rendered->pdf->size()));
+  }
+  const Tool check = run("qpdf --check '" + pdf.string() + "'");
+  EXPECT_EQ(check.status, 0) << check.output;
+  const Tool text = run("pdftotext -enc UTF-8 '" + pdf.string() + "' -");
+  EXPECT_TRUE(in_order(words("See 1 and 2 Bibliography 1 Leeson of Small Journal 2019 2 Rahm Folk Tales Retold"),
+                       words(text.output)))
+      << text.output;
+  const Tool listing = run("qpdf --json=2 '" + pdf.string() + "'");
+  ASSERT_EQ(listing.status, 0) << listing.output;
+  std::filesystem::remove(pdf);
+
+  const selvo::pdf::testing::ReadBack read{nlohmann::json::parse(listing.output)};
+  std::size_t internal_links = 0;
+  for (const auto& page : read.pages()) {
+    const auto annots = read.resolve(page["/Annots"]);
+    if (annots.is_null()) continue;
+    for (const auto& ref : annots) {
+      const auto annot = read.resolve(ref);
+      if (annot["/Subtype"] == "/Link" && !annot["/Dest"].is_null()) ++internal_links;
+    }
+  }
+  EXPECT_EQ(internal_links, 4u) << listing.output.substr(0, 4000);
+}
+
 }  // namespace end_to_end_test
 }  // namespace pilvar::render

@@ -27,26 +27,13 @@ using model::BibliographyElem;
 using model::CiteElem;
 using model::CiteGroup;
 
-// The bibliography's target read as its field reads (the own value, else
-// the default auto): none for auto, else the selector.
+// The bibliography's target: its own value, else the field's default, auto
+// (the element as the introspector keeps it; no style chain applies). None
+// for auto, else the selector.
 std::optional<Selector> assigned_target_of(const Content& bibliography) {
-  const ElementField& field = BibliographyElem::kVtable.fields[BibliographyElem::kTarget];
-  if (!field.is_built()) return std::nullopt;
-  std::optional<Value> value = field.get_with_styles(bibliography, StyleChain());
-  if (!value || value->is(Kind::Auto)) return std::nullopt;
-  auto selector = FromValue<LocatableSelector>::cast(*value);
-  if (!selector) return std::nullopt;
-  return std::move(selector).value().selector;
-}
-
-// The entries decoded from the sources when the element was built.
-template <class E>
-const Bibliography* assignment_decoded_entries(const E& fields) {
-  if constexpr (requires { fields.sources.derived; }) {
-    return &fields.sources.derived;
-  } else {
-    return nullptr;
-  }
+  const auto& target = (*bibliography.to_packed<BibliographyElem>())->target;
+  if (!target.is_set() || target.get().is_auto()) return std::nullopt;
+  return target.get().custom()->selector;
 }
 
 }  // namespace
@@ -58,7 +45,7 @@ CslStyleField bibliography_style(const Content& bibliography) {
 
 const Bibliography* loaded_bibliography(const Content& bibliography) {
   const auto* packed = bibliography.to_packed<BibliographyElem>();
-  return packed != nullptr ? assignment_decoded_entries(**packed) : nullptr;
+  return packed != nullptr ? &(*packed)->sources.derived : nullptr;
 }
 
 namespace {

@@ -33,28 +33,11 @@ namespace {
 
 // The locale that synthesis recorded in a bibliography or citation; one
 // realised without it reads as English without a region.
-template <class T>
-const T* works_recorded(const T& value) {
-  return &value;
-}
-template <class T>
-const T* works_recorded(const std::optional<T>& value) {
-  return value ? &*value : nullptr;
-}
-template <class T>
-const T* works_recorded(const Settable<T>& value) {
-  return value.is_set() ? works_recorded(value.get()) : nullptr;
-}
-
 template <class E>
 std::string works_locale_code(const E& fields) {
   Locale locale;
-  if constexpr (requires { fields.lang; }) {
-    if (const Lang* lang = works_recorded(fields.lang)) locale.lang = *lang;
-  }
-  if constexpr (requires { fields.region; }) {
-    if (const Region* region = works_recorded(fields.region)) locale.region = *region;
-  }
+  if (fields.lang) locale.lang = *fields.lang;
+  if (fields.region) locale.region = *fields.region;
   return locale.to_code();
 }
 

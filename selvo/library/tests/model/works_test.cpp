@@ -388,7 +388,7 @@ TEST(Works, WhatReachesTheProcessorAndComesBack) {
     const char* bibliography_text;
   };
   const Probe cases[] = {
-      {"a supplement is shown where the style puts the locator", kWorks, {}, {{"supplement", str("7"), 21}},
+      {"a supplement is shown where the style puts the locator", kWorks, {}, {{"supplement", str("p. 7"), 21}},
        "<[1, p. 7]>", "<[1]>|R. Roe, \u201cAn Article,\u201d Journal, 2019."},
       {"markup is evaluated as math", "@misc{m, title = {On $x^2$}, year = {2000}}", {}, {}, "<[1]>",
        "<[1]>|\u201cOn X^2.\u201d 2000."},
