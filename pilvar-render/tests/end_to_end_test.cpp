@@ -362,5 +362,37 @@ TEST(EndToEndCitations, LinkCitationsAndEntries) {
   EXPECT_EQ(internal_links, 4u) << listing.output.substr(0, 4000);
 }
 
+// References to a heading, a figure, an equation and a footnote read as
+// their supplements and numbers in the written PDF; the footnote's is its
+// number again, raised after "and".
+TEST(EndToEndCitations, ReferencesToNumberedElements) {
+  PreparedDoc prepared;
+  prepared.output.name = "refs";
+  prepared.output.markup =
+      "#set heading(numbering: \"1.\")\n"
+      "#set math.equation(numbering: \"(1)\")\n"
+      "= Intro <intro>\n"
+      "#figure(rect(width: 20pt, height: 10pt), caption: [A box]) <box>\n"
+      "$ a + b = c $ <sum>\n"
+      "Text#footnote[A note] <note>\n\n"
+      "See @intro, @box, @sum and @note.\n";
+  RenderSettings settings;
+  settings.system_fonts = false;
+  settings.deterministic = true;
+  auto rendered = convert::render_prepared(prepared, settings);
+  ASSERT_TRUE(rendered) << rendered.error().render.message;
+  const std::filesystem::path pdf = std::filesystem::path(::testing::TempDir()) / "refs.pdf";
+  {
+    std::ofstream out(pdf, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(rendered->pdf->data()),
+              static_cast<std::streamsize>(rendered->pdf->size()));
+  }
+  const Tool check = run("qpdf --check '" + pdf.string() + "'");
+  EXPECT_EQ(check.status, 0) << check.output;
+  const Tool text = run("pdftotext -enc UTF-8 '" + pdf.string() + "' -");
+  std::filesystem::remove(pdf);
+  EXPECT_TRUE(in_order(words("See Section 1 Figure 1 Equation 1 and1"), words(text.output))) << text.output;
+}
+
 }  // namespace end_to_end_test
 }  // namespace pilvar::render
