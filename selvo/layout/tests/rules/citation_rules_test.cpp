@@ -97,6 +97,8 @@ TEST(RulesGolden, References) {
        true},
       {"a page reference without page numbering fails",
        seq({labelled(numbered_heading("Intro"), "intro"), ref("intro", library::RefForm::Page)})},
+      {"indented and light text of a citation style",
+       seq({Content::pack(md::CslIndentElem{text("inside")}), Content::pack(md::CslLightElem{text("thin")})})},
   };
   std::string out;
   for (const DocCase& c : cases) {
