@@ -24,6 +24,7 @@
 #include "selvo/library/elements/model/ref_elem.hpp"
 #include "selvo/library/elements/text/space_elem.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
+#include "selvo/library/elements/visualize/rect_elem.hpp"
 #include "selvo/library/foundations/bytes.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/model/numbering.hpp"
@@ -97,6 +98,13 @@ TEST(RulesGolden, References) {
        true},
       {"a page reference without page numbering fails",
        seq({labelled(numbered_heading("Intro"), "intro"), ref("intro", library::RefForm::Page)})},
+      {"a reference to a label that does not exist", seq({text("See"), ref("nowhere")})},
+      {"a reference to a label on two elements",
+       seq({labelled(numbered_heading("A"), "twice"), labelled(numbered_heading("B"), "twice"), ref("twice")})},
+      {"a reference to an unnumbered heading",
+       seq({labelled(Content::pack(md::HeadingElem{.body = text("Plain")}), "plain"), ref("plain")})},
+      {"a reference to an element that cannot be referenced",
+       seq({labelled(Content::pack(library::visualize::RectElem{}), "box"), ref("box")})},
       {"indented and light text of a citation style",
        seq({Content::pack(md::CslIndentElem{text("inside")}), Content::pack(md::CslLightElem{text("thin")})})},
   };
