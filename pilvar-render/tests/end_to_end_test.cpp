@@ -315,25 +315,26 @@ INSTANTIATE_TEST_SUITE_P(
                                "<circle cx=\"150\" cy=\"50\" r=\"40\" fill=\"none\" stroke=\"black\"/></svg>",
                                "", 1, 0, Shape::Landscape}));
 
-// A document citing two works of a bibliography: the citations read as
-// their numbers, the bibliography lists both entries, and each citation and
-// each entry's number is a link inside the document (four in all).
-TEST(EndToEndCitations, LinkCitationsAndEntries) {
+// Markup rendered to a PDF that must pass qpdf's check: its text through
+// pdftotext and its objects through qpdf's JSON.
+struct WrittenMarkup {
+  std::string text;
+  std::string json;
+};
+
+WrittenMarkup write_markup(const std::string& name, std::string markup) {
   PreparedDoc prepared;
-  prepared.output.name = "cited";
-  prepared.output.markup =
-      "See @leeson and @rahm.\n\n"
-      "#bibliography(bytes(\"@article{leeson, author = {Leeson, Ada}, title = {Networks of Small Things},"
-      " journal = {Journal of Examples}, year = {2019}}\n"
-      "@book{rahm, author = {Rahm, Cleo}, title = {Folk Tales Retold}, publisher = {Harbour Press},"
-      " year = {2004}}\"))\n";
+  prepared.output.name = name;
+  prepared.output.markup = std::move(markup);
   RenderSettings settings;
   settings.system_fonts = false;
   settings.deterministic = true;
   auto rendered = convert::render_prepared(prepared, settings);
-  ASSERT_TRUE(rendered) << rendered.error().render.message;
-
-  const std::filesystem::path pdf = std::filesystem::path(::testing::TempDir()) / "cited.pdf";
+  if (!rendered) {
+    ADD_FAILURE() << rendered.error().render.message;
+    return {};
+  }
+  const std::filesystem::path pdf = std::filesystem::path(::testing::TempDir()) / (name + ".pdf");
   {
     std::ofstream out(pdf, std::ios::binary);
     out.write(reinterpret_cast<const char*>(rendered->pdf->data()),
@@ -342,14 +343,29 @@ TEST(EndToEndCitations, LinkCitationsAndEntries) {
   const Tool check = run("qpdf --check '" + pdf.string() + "'");
   EXPECT_EQ(check.status, 0) << check.output;
   const Tool text = run("pdftotext -enc UTF-8 '" + pdf.string() + "' -");
-  EXPECT_TRUE(in_order(words("See 1 and 2 Bibliography 1 Leeson of Small Journal 2019 2 Rahm Folk Tales Retold"),
-                       words(text.output)))
-      << text.output;
+  EXPECT_EQ(text.status, 0) << text.output;
   const Tool listing = run("qpdf --json=2 '" + pdf.string() + "'");
-  ASSERT_EQ(listing.status, 0) << listing.output;
+  EXPECT_EQ(listing.status, 0) << listing.output;
   std::filesystem::remove(pdf);
+  return {text.output, listing.output};
+}
 
-  const selvo::pdf::testing::ReadBack read{nlohmann::json::parse(listing.output)};
+// A document citing two works of a bibliography: the citations read as
+// their numbers, the bibliography lists both entries, and each citation and
+// each entry's number is a link inside the document (four in all).
+TEST(EndToEndCitations, LinkCitationsAndEntries) {
+  const WrittenMarkup written = write_markup(
+      "cited",
+      "See @leeson and @rahm.\n\n"
+      "#bibliography(bytes(\"@article{leeson, author = {Leeson, Ada}, title = {Networks of Small Things},"
+      " journal = {Journal of Examples}, year = {2019}}\n"
+      "@book{rahm, author = {Rahm, Cleo}, title = {Folk Tales Retold}, publisher = {Harbour Press},"
+      " year = {2004}}\"))\n");
+  EXPECT_TRUE(in_order(words("See 1 and 2 Bibliography 1 Leeson of Small Journal 2019 2 Rahm Folk Tales Retold"),
+                       words(written.text)))
+      << written.text;
+  ASSERT_FALSE(written.json.empty());
+  const selvo::pdf::testing::ReadBack read{nlohmann::json::parse(written.json)};
   std::size_t internal_links = 0;
   for (const auto& page : read.pages()) {
     const auto annots = read.resolve(page["/Annots"]);
@@ -359,39 +375,23 @@ TEST(EndToEndCitations, LinkCitationsAndEntries) {
       if (annot["/Subtype"] == "/Link" && !annot["/Dest"].is_null()) ++internal_links;
     }
   }
-  EXPECT_EQ(internal_links, 4u) << listing.output.substr(0, 4000);
+  EXPECT_EQ(internal_links, 4u) << written.json.substr(0, 4000);
 }
 
 // References to a heading, a figure, an equation and a footnote read as
 // their supplements and numbers in the written PDF; the footnote's is its
 // number again, raised after "and".
 TEST(EndToEndCitations, ReferencesToNumberedElements) {
-  PreparedDoc prepared;
-  prepared.output.name = "refs";
-  prepared.output.markup =
+  const WrittenMarkup written = write_markup(
+      "refs",
       "#set heading(numbering: \"1.\")\n"
       "#set math.equation(numbering: \"(1)\")\n"
       "= Intro <intro>\n"
       "#figure(rect(width: 20pt, height: 10pt), caption: [A box]) <box>\n"
       "$ a + b = c $ <sum>\n"
       "Text#footnote[A note] <note>\n\n"
-      "See @intro, @box, @sum and @note.\n";
-  RenderSettings settings;
-  settings.system_fonts = false;
-  settings.deterministic = true;
-  auto rendered = convert::render_prepared(prepared, settings);
-  ASSERT_TRUE(rendered) << rendered.error().render.message;
-  const std::filesystem::path pdf = std::filesystem::path(::testing::TempDir()) / "refs.pdf";
-  {
-    std::ofstream out(pdf, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(rendered->pdf->data()),
-              static_cast<std::streamsize>(rendered->pdf->size()));
-  }
-  const Tool check = run("qpdf --check '" + pdf.string() + "'");
-  EXPECT_EQ(check.status, 0) << check.output;
-  const Tool text = run("pdftotext -enc UTF-8 '" + pdf.string() + "' -");
-  std::filesystem::remove(pdf);
-  EXPECT_TRUE(in_order(words("See Section 1 Figure 1 Equation 1 and1"), words(text.output))) << text.output;
+      "See @intro, @box, @sum and @note.\n");
+  EXPECT_TRUE(in_order(words("See Section 1 Figure 1 Equation 1 and1"), words(written.text))) << written.text;
 }
 
 }  // namespace end_to_end_test
