@@ -315,8 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
                                "<circle cx=\"150\" cy=\"50\" r=\"40\" fill=\"none\" stroke=\"black\"/></svg>",
                                "", 1, 0, Shape::Landscape}));
 
-// Markup rendered to a PDF that must pass qpdf's check: its text through
-// pdftotext and its objects through qpdf's JSON.
+// Markup rendered to a PDF that must pass qpdf's check and come out the same
+// twice: its text through pdftotext and its objects through qpdf's JSON.
 struct WrittenMarkup {
   std::string text;
   std::string json;
@@ -334,6 +334,8 @@ WrittenMarkup write_markup(const std::string& name, std::string markup) {
     ADD_FAILURE() << rendered.error().render.message;
     return {};
   }
+  const auto again = convert::render_prepared(prepared, settings);
+  EXPECT_TRUE(again && *again->pdf == *rendered->pdf) << "the second rendering differs";
   const std::filesystem::path pdf = std::filesystem::path(::testing::TempDir()) / (name + ".pdf");
   {
     std::ofstream out(pdf, std::ios::binary);
