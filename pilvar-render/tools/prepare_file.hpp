@@ -18,10 +18,11 @@
 #include "pilvar/render/dispatch.hpp"
 #include "pilvar/render/prepare.hpp"
 #include "selvo/utils/expected.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace pilvar::render::tools {
 
-using Prepared = selvo::utils::Expected<PreparedDoc, std::string>;
+using Prepared = selvo::utils::MessageResult<PreparedDoc>;
 
 // "engine.excluded (docx)" and the like.
 inline std::string describe(const EngineError& error) {
@@ -46,7 +47,7 @@ inline Prepared prepare_loaded(std::shared_ptr<const prepare::Loaded> loaded, co
   } else {
     prepared = prepare::emit_prepared(*loaded, options, core::Lang::En, cache);
   }
-  if (!prepared) return selvo::utils::unexpected(describe(prepared.error()));
+  if (!prepared) return selvo::utils::unexpected(selvo::utils::SharedString(describe(prepared.error())));
   return std::move(*prepared);
 }
 
@@ -55,7 +56,7 @@ inline Prepared prepare_loaded(std::shared_ptr<const prepare::Loaded> loaded, co
 inline Prepared prepare_bytes(std::vector<std::uint8_t> bytes, const std::string& name,
                               const core::ConvertOptions& options) {
   auto loaded = prepare::load_bytes(name, std::move(bytes));
-  if (!loaded) return selvo::utils::unexpected(name + ": " + describe(loaded.error()));
+  if (!loaded) return selvo::utils::unexpected(selvo::utils::SharedString(name + ": " + describe(loaded.error())));
   return prepare_loaded(std::make_shared<const prepare::Loaded>(std::move(*loaded)), options);
 }
 
@@ -70,7 +71,7 @@ inline Prepared prepare_file(const std::filesystem::path& path, const core::Conv
   auto loaded = prepare::load(path.string());
   if (!loaded) {
     const std::string where = loaded.error().name.empty() ? path.string() + ": " : "";
-    return selvo::utils::unexpected(where + describe(loaded.error()));
+    return selvo::utils::unexpected(selvo::utils::SharedString(where + describe(loaded.error())));
   }
   return prepare_loaded(std::make_shared<const prepare::Loaded>(std::move(*loaded)), options);
 }
