@@ -31,6 +31,7 @@ struct EngineError {
     NoJob,
     Format,   // format
     Convert,  // convert: a render or standards failure; name: the added PDF of a standards failure
+    Options,  // detail: why the options can't be used, in English
   };
   Code code = Code::Unknown;
   std::string detail;
