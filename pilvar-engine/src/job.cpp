@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace pilvar::engine {
@@ -10,6 +11,13 @@ namespace {
 using selvo::utils::unexpected;
 
 }  // namespace
+
+ManagerConfig ManagerConfig::standard(core::Lang lang) {
+  ManagerConfig config;
+  config.workers = std::max(1U, std::thread::hardware_concurrency() / 2);
+  config.lang = lang;
+  return config;
+}
 
 selvo::utils::Expected<JobManager, std::error_code> JobManager::create(std::shared_ptr<EventSink> sink,
                                                                        const ManagerConfig& config) {

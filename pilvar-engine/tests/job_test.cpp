@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -177,10 +180,45 @@ TEST(JobManager, ShutdownEndsTheWorkersWithWorkQueued) {
   EXPECT_LE(running.sink().events().size(), 2u);
 }
 
-TEST(JobManager, ZeroWorkersStartsOne) {
-  Running running(0);
-  const JobId job = running.manager().register_slot(testing::slot_of({testing::markdown("one.md")}));
-  EXPECT_TRUE(running.sink().outcome_of(job, 1));
+// The names of this process's render threads, sorted.
+std::vector<std::string> render_threads() {
+  std::vector<std::string> names;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string name;
+    std::getline(std::ifstream(task.path() / "comm"), name);
+    if (name.starts_with("pilvar-render-")) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(JobManager, RenderThreadsAreNamedByTheirNumber) {
+  struct Case {
+    std::size_t workers;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {0, {"pilvar-render-0"}},
+      {3, {"pilvar-render-0", "pilvar-render-1", "pilvar-render-2"}},
+  };
+  for (const Case& c : cases) {
+    Running running(c.workers);
+    // Threads of managers stopped before may take a moment to go.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (render_threads() != c.names && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(render_threads(), c.names) << c.workers;
+    const JobId job = running.manager().register_slot(testing::slot_of({testing::markdown("one.md")}));
+    EXPECT_TRUE(running.sink().outcome_of(job, 1)) << c.workers;
+  }
+}
+
+TEST(ManagerConfig, TheProgramStartsWithHalfTheProcessors) {
+  const ManagerConfig config = ManagerConfig::standard(core::Lang::Es);
+  EXPECT_EQ(config.workers, std::max(1U, std::thread::hardware_concurrency() / 2));
+  EXPECT_EQ(config.preview_budget, 268'435'456u);
+  EXPECT_EQ(config.lang, core::Lang::Es);
 }
 
 TEST(JobManager, ALanguageChangeRelabelsAndQueuesEveryJob) {

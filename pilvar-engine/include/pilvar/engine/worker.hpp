@@ -35,6 +35,10 @@ struct ManagerConfig {
   core::Lang lang = core::Lang::En;
   // Fixed for every render the manager makes.
   render::RenderSettings settings;
+
+  // What the program starts with: half the processors the system reports
+  // (at least one, and one when it can't tell) and the full preview budget.
+  static ManagerConfig standard(core::Lang lang);
 };
 
 namespace worker {
