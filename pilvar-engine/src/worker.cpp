@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "pilvar/render/dispatch.hpp"
-#include "pilvar/render/pdf_info.hpp"
 #include "selvo/utils/memo.hpp"
 
 namespace pilvar::engine::worker {
@@ -34,9 +33,6 @@ bool fill_sources(const slot::Slot& slot, DocKey doc, render::worker::RevisionRe
     if (const SharedLoaded* source = entry.loaded()) parts.push_back(*source);
   }
   if (parts.empty()) return false;
-  // Folder places and the output name join once jobs have folders and
-  // output targets; until then every part sits at the top.
-  request.folders.assign(parts.size(), {});
   request.docs = std::move(parts);
   return true;
 }
