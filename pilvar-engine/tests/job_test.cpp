@@ -169,6 +169,24 @@ TEST(JobManager, AJobClosedWhileItRendersLeavesNothing) {
   EXPECT_TRUE(manager.with_slot(next, [](const slot::Slot&) {}));
 }
 
+TEST(JobManager, AQueuedJobWithHeldFilesRendersNothing) {
+  Running running(1);
+  JobManager& manager = running.manager();
+  slot::Slot made = testing::slot_of({testing::markdown("held.md")});
+  ASSERT_TRUE(made.queued);
+  made.held.push_back(1);
+  const JobId held = manager.register_slot(std::move(made));
+  // One worker: the next job's event comes after the held job was looked at.
+  const JobId next = manager.register_slot(testing::slot_of({testing::markdown("free.md")}));
+  ASSERT_TRUE(running.sink().outcome_of(next, 1));
+  EXPECT_TRUE(events_of(running.sink(), held).empty());
+  manager.with_slot(held, [](const slot::Slot& slot) {
+    EXPECT_FALSE(slot.queued);
+    EXPECT_FALSE(slot.rendering);
+    EXPECT_TRUE(slot.outcomes.empty());
+  });
+}
+
 TEST(JobManager, ShutdownEndsTheWorkersWithWorkQueued) {
   Running running(2);
   std::vector<JobId> jobs;
