@@ -2,20 +2,26 @@
 
 #include <string>
 
-#include "pilvar/core/i18n.hpp"
+#include "pilvar/engine/error_message.hpp"
 
 namespace pilvar::engine {
 
+StandardSwitches StandardSwitches::of(const render::EngineError& error) {
+  if (error.variant() != render::EngineError::Variant::Standard) return {};
+  return {error.archival, error.accessible};
+}
+
 ErrorView ErrorView::of(const render::EngineError& error, core::Lang lang) {
   ErrorView view;
-  view.kind = "internal";
-  view.code = std::string(error.code_text());
-  const std::string key = "error." + view.code;
-  for (core::Lang each : {core::Lang::En, core::Lang::Es}) {
-    view.texts.push_back({each, core::i18n::t(each, key), std::nullopt});
+  view.kind = std::string(error.kind());
+  view.code = std::string(error.code());
+  view.message = engine::message(error, lang);
+  view.detail = error.log_text();
+  view.hint = engine::hint(error, lang);
+  view.turn_off = StandardSwitches::of(error);
+  for (const core::Lang each : {core::Lang::En, core::Lang::Es}) {
+    view.texts.push_back({each, engine::message(error, each), engine::hint(error, each)});
   }
-  view.message = core::i18n::t(lang, key);
-  view.detail = view.code;
   return view;
 }
 

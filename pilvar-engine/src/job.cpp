@@ -5,6 +5,8 @@
 #include <thread>
 #include <utility>
 
+#include "pilvar/core/error.hpp"
+
 namespace pilvar::engine {
 namespace {
 
@@ -89,11 +91,11 @@ std::vector<JobId> JobManager::set_lang(core::Lang lang) {
 selvo::utils::Expected<Rev, render::EngineError> JobManager::set_options(JobId job,
                                                                          const core::ConvertOptions& options) {
   if (auto valid = options.validate(); !valid) {
-    return unexpected(render::EngineError::of(render::EngineError::Code::Options, std::string(valid.error())));
+    return unexpected(render::EngineError::of_options(core::CoreError::invalid(std::string(valid.error()))));
   }
   const std::lock_guard lock(shared_->mutex);
   const auto found = shared_->jobs.slots.find(job);
-  if (found == shared_->jobs.slots.end()) return unexpected(render::EngineError::of(render::EngineError::Code::NoJob));
+  if (found == shared_->jobs.slots.end()) return unexpected(render::EngineError::of_no_job());
   slot::Slot& slot = found->second;
   if (slot.options == options) return slot.rev;
   slot.options = options;
@@ -107,7 +109,7 @@ selvo::utils::Expected<OptionsSet, render::EngineError> JobManager::apply_option
   SELVO_TRY(const Rev rev, set_options(job, options));
   // A pending large-input question would add the job's information here.
   if (!with_slot(job, [](const slot::Slot&) {})) {
-    return unexpected(render::EngineError::of(render::EngineError::Code::NoJob));
+    return unexpected(render::EngineError::of_no_job());
   }
   return OptionsSet{rev};
 }

@@ -66,7 +66,7 @@ TEST(ApplyOptions, Refusals) {
   for (const Case& c : cases) {
     const auto set = running.manager().apply_options(c.job, c.options);
     ASSERT_FALSE(set) << c.what;
-    EXPECT_EQ(set.error().code_text(), c.code) << c.what;
+    EXPECT_EQ(set.error().code(), c.code) << c.what;
   }
   manager.with_slot(job, [](const slot::Slot& slot) {
     EXPECT_EQ(slot.rev, 1u);

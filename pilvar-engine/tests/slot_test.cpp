@@ -29,7 +29,7 @@ JobFile file_of(ids::FileId id, std::optional<core::SourceKind> kind) {
   if (kind) {
     entry.source = source_of(*kind);
   } else {
-    entry.source = std::make_shared<const render::EngineError>(render::EngineError::of(render::EngineError::Code::Unknown));
+    entry.source = std::make_shared<const render::EngineError>(render::EngineError::of_unknown());
   }
   return entry;
 }

@@ -16,6 +16,7 @@
 #include "pilvar/core/options.hpp"
 #include "pilvar/emit/image/reduce.hpp"
 #include "pilvar/render/dispatch.hpp"
+#include "pilvar/render/engine_error.hpp"
 #include "pilvar/render/prepare.hpp"
 #include "selvo/utils/expected.hpp"
 
@@ -23,15 +24,8 @@ namespace pilvar::render::tools {
 
 using Prepared = selvo::utils::Expected<PreparedDoc, std::string>;
 
-// "engine.excluded (docx)" and the like.
-inline std::string describe(const EngineError& error) {
-  std::string out(error.code_text());
-  if (!error.name.empty()) out += " " + error.name;
-  if (!error.detail.empty()) out += " (" + error.detail + ")";
-  if (error.format && error.format->detail()) out += " (" + std::string(*error.format->detail()) + ")";
-  if (error.convert) out += ": " + error.convert->render.message;
-  return out;
-}
+// "engine.excluded: .docx files aren't converted" and the like.
+inline std::string describe(const EngineError& error) { return std::string(error.code()) + ": " + error.log_text(); }
 
 // The document of a loaded source.
 inline Prepared prepare_loaded(std::shared_ptr<const prepare::Loaded> loaded, const core::ConvertOptions& options) {
@@ -69,7 +63,8 @@ inline Prepared prepare_text(std::string_view text, const std::string& name, con
 inline Prepared prepare_file(const std::filesystem::path& path, const core::ConvertOptions& options) {
   auto loaded = prepare::load(path.string());
   if (!loaded) {
-    const std::string where = loaded.error().name.empty() ? path.string() + ": " : "";
+    // A read failure names the path itself.
+    const std::string where = loaded.error().variant() == EngineError::Variant::Read ? "" : path.string() + ": ";
     return selvo::utils::unexpected(where + describe(loaded.error()));
   }
   return prepare_loaded(std::make_shared<const prepare::Loaded>(std::move(*loaded)), options);

@@ -137,7 +137,7 @@ class Running final {
 
 inline SharedLoaded loaded(const std::string& name, const std::string& content) {
   auto made = render::prepare::load_bytes(name, std::vector<std::uint8_t>(content.begin(), content.end()));
-  EXPECT_TRUE(made) << name << ": " << (made ? "" : made.error().code_text());
+  EXPECT_TRUE(made) << name << ": " << (made ? "" : made.error().code());
   if (!made) return nullptr;
   return std::make_shared<const render::prepare::Loaded>(std::move(*made));
 }

@@ -21,6 +21,10 @@ struct StandardSwitches {
   bool pdf_a = false;   // archival, PDF/A-2b
   bool pdf_ua = false;  // strict accessible, PDF/UA-1
 
+  // A Standard error's archival and accessible flags; both false for every
+  // other error.
+  static StandardSwitches of(const render::EngineError& error);
+
   friend bool operator==(const StandardSwitches&, const StandardSwitches&) = default;
 };
 
