@@ -106,6 +106,7 @@ TEST(JobManager, AFailedRenderIsReportedAndTheNextRevisionRenders) {
   ASSERT_NE(failed, nullptr);
   EXPECT_EQ(failed->doc, MERGED_DOC);
   EXPECT_EQ(failed->error.code, "engine.standard_embedded_pdf");
+  EXPECT_TRUE(failed->error.turn_off.pdf_a);
   EXPECT_FALSE(testing::stored_output(running.manager(), job, DocKey::merged()));
 
   const auto rev = running.manager().set_options(job, core::ConvertOptions{});

@@ -79,6 +79,16 @@ TEST(Preview, SizesThatCannotBePaintedAreRefused) {
   }
 }
 
+TEST(Preview, BytesTheReaderRefusesAreInvalid) {
+  const std::string text = "%PDF-1.7\nnot a document";
+  for (const auto& pdf : {std::make_shared<const std::vector<std::uint8_t>>(text.begin(), text.end()),
+                          std::shared_ptr<const std::vector<std::uint8_t>>()}) {
+    const auto raster = PdfRaster::open(pdf);
+    ASSERT_FALSE(raster);
+    EXPECT_EQ(raster.error().message, "Invalid");
+  }
+}
+
 preview::Png bytes_of(std::size_t size) { return std::make_shared<const std::vector<std::uint8_t>>(size); }
 
 TEST(PreviewCache, TheLeastRecentlyUsedGoesFirst) {
