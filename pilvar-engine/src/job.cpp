@@ -116,20 +116,34 @@ selvo::utils::Expected<OptionsSet, render::EngineError> JobManager::apply_option
 
 selvo::utils::Expected<render::preview::Png, render::preview::PreviewError> JobManager::page_png(
     JobId job, std::uint32_t doc, Rev rev, std::uint32_t page, std::uint32_t width) {
-  const render::preview::FindOutput find = [this](std::uint32_t job_id, std::uint32_t doc_number, bool& job_found)
-      -> std::optional<std::shared_ptr<const render::preview::RevOutput>> {
-    std::optional<std::shared_ptr<const render::preview::RevOutput>> opened;
-    job_found = with_slot(job_id, [&](const slot::Slot& slot) {
-      const DocKey key = doc_number == MERGED_DOC ? DocKey::merged() : DocKey::file(doc_number);
-      const slot::Outcome* stored = slot.outcome(key);
-      const std::shared_ptr<const RevOutput>* ready = stored != nullptr ? stored->ready() : nullptr;
-      // Shares the whole output, so the PDF outlives the job's next revision
-      // while a page is painted.
-      if (ready != nullptr) opened.emplace(*ready, &(*ready)->opened);
-    });
-    return opened;
+  const render::preview::FindOutput find = [this](std::uint32_t job_id, std::uint32_t doc_number, bool& job_found) {
+    return opened_output(job_id, doc_number, job_found);
   };
-  return render::preview::page_png(shared_->previews, find, job, doc, rev, page, width);
+  auto png = render::preview::page_png(shared_->previews, find, job, doc, rev, page, width);
+  // A close or a newer stored revision between the look-up and the cache's
+  // insertion forgot the revision's pages before this one was kept; seen
+  // here, after the insertion, it is forgotten now. Seen later, the close or
+  // the worker forgets it itself.
+  bool job_found = false;
+  const auto still = opened_output(job, doc, job_found);
+  if (png && !(still && *still && (*still)->rev == rev)) {
+    shared_->previews.remove({job, doc, rev, page, render::preview::snap_width(width)});
+  }
+  return png;
+}
+
+std::optional<std::shared_ptr<const render::preview::RevOutput>> JobManager::opened_output(JobId job,
+                                                                                           std::uint32_t doc,
+                                                                                           bool& job_found) const {
+  std::optional<std::shared_ptr<const render::preview::RevOutput>> opened;
+  job_found = with_slot(job, [&](const slot::Slot& slot) {
+    const slot::Outcome* stored = slot.outcome(doc == MERGED_DOC ? DocKey::merged() : DocKey::file(doc));
+    const std::shared_ptr<const RevOutput>* ready = stored != nullptr ? stored->ready() : nullptr;
+    // Shares the whole output, so the PDF outlives the job's next revision
+    // while a page is painted.
+    if (ready != nullptr) opened.emplace(*ready, &(*ready)->opened);
+  });
+  return opened;
 }
 
 void JobManager::forget_pages(JobId job, std::optional<worker::PagesOf> which) {

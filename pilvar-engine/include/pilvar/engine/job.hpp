@@ -84,6 +84,11 @@ class JobManager final {
  private:
   explicit JobManager(std::shared_ptr<worker::Shared> shared) : shared_(std::move(shared)) {}
 
+  // The opened PDF of the document's stored rendered outcome, if any; sets
+  // `job_found` when the job is open.
+  std::optional<std::shared_ptr<const render::preview::RevOutput>> opened_output(JobId job, std::uint32_t doc,
+                                                                                 bool& job_found) const;
+
   std::shared_ptr<worker::Shared> shared_;
 };
 
