@@ -199,6 +199,8 @@ std::vector<Case> cases() {
 
 TEST(EngineErrorTexts, EveryVariantInOrder) {
   const std::vector<Case> all = cases();
+  // The published order has 41 variants.
+  ASSERT_EQ(EngineError::kVariantCount, 41u);
   ASSERT_EQ(all.size(), EngineError::kVariantCount);
   for (std::size_t i = 0; i < all.size(); ++i) {
     const Case& c = all[i];
