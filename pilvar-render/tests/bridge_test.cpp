@@ -153,7 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"wide.gif", fixtures::encoded_picture(".gif"), ""},
         FileCase{"wide.webp", fixtures::encoded_picture(".webp"), ""},
         FileCase{"wide.tif", fixtures::encoded_picture(".tif"), ""},
-        FileCase{"tiny.bmp", tiny_bmp(), ""}));
+        FileCase{"tiny.bmp", tiny_bmp(), ""},
+        FileCase{"drawing.svg",
+                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"80\">"
+                 "<rect x=\"10\" y=\"10\" width=\"100\" height=\"60\" fill=\"#3366cc\"/></svg>\n",
+                 ""}));
 
 TEST(Kinds, AnUnpackedBookRenders) {
   const test::ScratchFolder folder;
