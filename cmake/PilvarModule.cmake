@@ -9,6 +9,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND PILVAR_SANITIZE)
   target_compile_options(pilvar_warnings INTERFACE -Wno-maybe-uninitialized)
 endif()
 
+# Output must be the same bytes on every build: no contraction of multiplies
+# and adds into fused operations (the colour conversions write their one
+# fused step out), and never fast-math. Set for every file, not per file, so
+# that no file leaves its unity batch for it.
+add_compile_options(-ffp-contract=off)
+
 add_library(pilvar_sanitizers INTERFACE)
 if(PILVAR_SANITIZE STREQUAL "thread")
   if(PILVAR_FUZZ)

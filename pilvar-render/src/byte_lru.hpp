@@ -7,6 +7,7 @@
 #include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace pilvar::render::lru {
 
@@ -51,6 +52,14 @@ class ByteLru final {
     used_ += cost;
     order_.emplace(use, key);
     entries_.emplace(key, Entry{std::move(value), cost, use});
+  }
+
+  // Every key, in no particular order.
+  std::vector<Key> keys() const {
+    std::vector<Key> out;
+    out.reserve(entries_.size());
+    for (const auto& entry : entries_) out.push_back(entry.first);
+    return out;
   }
 
   std::uint64_t used() const { return used_; }

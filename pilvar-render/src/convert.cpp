@@ -10,6 +10,7 @@
 #include "pilvar/core/number.hpp"
 #include "pilvar/emit/math/caught_failure.hpp"
 #include "pilvar/render/diagnose.hpp"
+#include "pilvar/render/engine_error.hpp"
 #include "pilvar/render/export.hpp"
 #include "pilvar/render/log.hpp"
 #include "pilvar/render/math_fallback.hpp"
@@ -20,21 +21,13 @@ namespace pilvar::render {
 
 using selvo::utils::unexpected;
 
-namespace {
-
-// By code; the standards codes follow StandardFailure's kinds in order.
-constexpr std::string_view kCodeTexts[] = {"engine.render",
-                                           "engine.standard_embedded_pdf",
-                                           "engine.standard_missing_glyph",
-                                           "engine.accessible_alt_text",
-                                           "engine.accessible_headings",
-                                           "engine.standard_failed"};
 static_assert(static_cast<int>(ConvertError::Code::StandardFailed) ==
-              1 + static_cast<int>(StandardFailure::Kind::Other));
+                  1 + static_cast<int>(StandardFailure::Kind::Other),
+              "the standards codes follow StandardFailure's kinds in order");
 
-}  // namespace
-
-std::string_view ConvertError::code_text() const { return kCodeTexts[static_cast<std::size_t>(code)]; }
+// The engine error a failed conversion becomes has the code; its codes are
+// declared once, with the engine's errors.
+std::string_view ConvertError::code_text() const { return EngineError::of_convert(*this).code(); }
 
 namespace convert {
 

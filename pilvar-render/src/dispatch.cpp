@@ -29,7 +29,6 @@ namespace pilvar::render::dispatch {
 namespace {
 
 using selvo::utils::unexpected;
-using Code = EngineError::Code;
 using core::SourceKind;
 
 bool iequals_ascii(std::string_view text, std::string_view lower) { return prepare::ascii_lower(text) == lower; }
@@ -208,7 +207,7 @@ selvo::utils::Expected<KindOutput, EngineError> emit_kind(const prepare::Loaded&
   const std::string* path = source.path();
   switch (source.kind) {
     case SourceKind::Image: {
-      if (!source.image) return unexpected(EngineError::of(Code::ImageUnreadable, "no image"));
+      if (!source.image) return unexpected(EngineError::of_image_unreadable("no image"));
       emit::image::emit::ImageDoc doc(options, cache, context.file_base, context.lang);
       const std::array files{
           emit::image::emit::ImageFile{source.display_name(context.lang), *source.image, mark_of(merge)}};
@@ -217,15 +216,15 @@ selvo::utils::Expected<KindOutput, EngineError> emit_kind(const prepare::Loaded&
       return out;
     }
     case SourceKind::Pdf: {
-      if (!merge) return unexpected(EngineError::of(Code::AlreadyPdf));
-      if (!source.pdf) return unexpected(EngineError::of(Code::PdfDamaged));
+      if (!merge) return unexpected(EngineError::of_already_pdf());
+      if (!source.pdf) return unexpected(EngineError::of_pdf_damaged());
       out.body = emit::pdf::emit_body(*source.pdf, source.display_name(context.lang), options,
                                       emit_context(context, std::nullopt), mark_of(merge));
       return out;
     }
     case SourceKind::Notebook: {
       if (!source.notebook) return unexpected(EngineError::of_format(emit::formats::FormatError::notebook_damaged("no notebook")));
-      if (!path) return unexpected(EngineError::of(Code::NotYetSupported, "ipynb"));
+      if (!path) return unexpected(EngineError::of_not_yet_supported("ipynb"));
       out.body = emit::formats::notebook::emit_body(*source.notebook, source.title_stem(context.lang), options,
                                                     emit_context(context, folder_of(*path)));
       return out;

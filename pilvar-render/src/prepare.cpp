@@ -36,7 +36,6 @@ namespace pilvar::render::prepare {
 namespace {
 
 using selvo::utils::unexpected;
-using Code = EngineError::Code;
 
 std::string_view last_component(std::string_view path) {
   while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
@@ -63,7 +62,7 @@ constexpr std::array<HintRow, 6> kHints = {{
 selvo::utils::Expected<core::SourceKind, EngineError> by_content(std::span<const std::uint8_t> head) {
   const std::string_view bytes(reinterpret_cast<const char*>(head.data()), head.size());
   if (text::sniff::looks_like_text(bytes)) return core::SourceKind::Text;
-  return unexpected(EngineError::of(Code::Unknown));
+  return unexpected(EngineError::of_unknown());
 }
 
 bool holds(std::span<const std::string_view> list, std::string_view extension) {
@@ -122,7 +121,7 @@ LoadResult text_path(const std::string& path, std::vector<std::uint8_t> bytes, c
   Loaded loaded = loaded_file(path, kind);
   if (kind == core::SourceKind::Table) {
     const std::uint64_t rows = text::table::count_records(decoded.text, ext);
-    if (rows > kMaxTableRecords) return unexpected(EngineError::sized(Code::TooManyRows, rows, kMaxTableRecords));
+    if (rows > kMaxTableRecords) return unexpected(EngineError::of_too_many_rows(rows, kMaxTableRecords));
     loaded.rows = rows;
   }
   if (kind == core::SourceKind::Code && extension) {
@@ -180,15 +179,13 @@ selvo::utils::Expected<core::SourceKind, EngineError> choose_kind(const std::opt
   for (const core::KindRecord& record : core::kinds::table()) {
     const bool sniffed = holds(record.sniffed, ext);
     if (!sniffed && !holds(record.extensions, ext)) continue;
-    if (!record.enabled) return unexpected(EngineError::of(Code::NotYetSupported, ext));
+    if (!record.enabled) return unexpected(EngineError::of_not_yet_supported(ext));
     if (sniffed && !record.sniff.matches(head)) return by_content(head);
     return record.kind;
   }
   for (const HintRow& row : kHints) {
     if (holds(row.extensions, ext)) {
-      EngineError error = EngineError::of(Code::Excluded, ext);
-      error.hint_key = std::string(row.key);
-      return unexpected(std::move(error));
+      return unexpected(EngineError::of_excluded(ext, std::string(row.key)));
     }
   }
   return by_content(head);
@@ -208,9 +205,7 @@ const emit::formats::zipread::BookLimits& book_limits() {
 }
 
 EngineError read_failed(const std::string& path, std::error_code error) {
-  EngineError failure = EngineError::of(Code::Read, error.message());
-  failure.name = path;
-  return failure;
+  return EngineError::of_read(path, error);
 }
 
 namespace {
@@ -230,7 +225,7 @@ EngineError too_large(const std::optional<std::string>& extension, std::uint64_t
   if (limit == kMaxNotebookBytes) {
     return EngineError::of_format(emit::formats::FormatError::notebook_too_large(size, limit));
   }
-  return EngineError::sized(Code::TooLarge, size, limit);
+  return EngineError::of_too_large(size, limit);
 }
 
 // The kind of a file from its name and first bytes, binary property lists
@@ -239,7 +234,7 @@ selvo::utils::Expected<Chosen, EngineError> classify(const std::string& path, st
   std::optional<std::string> extension = extension_of(path);
   if (extension && !core::utf8::is_valid(*extension)) extension.reset();
   SELVO_TRY(auto kind, choose_kind(extension, head.first(std::min(head.size(), kHeadBytes))));
-  if (core::kinds::is_binary_plist(extension.value_or(""), head)) return unexpected(EngineError::of(Code::BinaryPlist));
+  if (core::kinds::is_binary_plist(extension.value_or(""), head)) return unexpected(EngineError::of_binary_plist());
   if (extension) extension = ascii_lower(*extension);
   return Chosen{kind, std::move(extension)};
 }
@@ -316,8 +311,8 @@ LoadResult load_image(const std::string& path, std::vector<std::uint8_t> bytes) 
   const std::string ext = ascii_lower(core::utf8::to_valid(extension_of(path).value_or("")));
   auto image = emit::image::prepare(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)));
   if (!image) {
-    if (image.error().message.empty()) return unexpected(EngineError::of(Code::NotAnImage, ext));
-    return unexpected(EngineError::of(Code::ImageUnreadable, image.error().message));
+    if (image.error().message.empty()) return unexpected(EngineError::of_not_an_image(ext));
+    return unexpected(EngineError::of_image_unreadable(image.error().message));
   }
   Loaded loaded = loaded_file(path, core::SourceKind::Image);
   loaded.image = std::make_shared<const emit::image::PreparedImage>(std::move(*image));
@@ -328,8 +323,8 @@ LoadResult load_pdf(const std::string& path, std::vector<std::uint8_t> bytes) {
   auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
   auto pages = pdf_info::inspect(shared);
   if (!pages) {
-    return unexpected(EngineError::of(pages.error() == pdf_info::Refusal::Protected ? Code::PdfProtected
-                                                                                    : Code::PdfDamaged));
+    return unexpected(pages.error() == pdf_info::Refusal::Protected ? EngineError::of_pdf_protected()
+                                                                        : EngineError::of_pdf_damaged());
   }
   Loaded loaded = loaded_file(path, core::SourceKind::Pdf);
   loaded.pdf = std::make_shared<const emit::pdf::PreparedPdf>(
@@ -373,9 +368,7 @@ LoadResult load_source(const PasteSource& source) {
   if (const auto* image = std::get_if<PastedImage>(&source)) return pasted_image(image->bytes, image->at);
   const auto& pasted = std::get<PastedText>(source);
   if (pasted.text.size() > kMaxPasteBytes) {
-    EngineError error = EngineError::of(Code::PasteTooLarge);
-    error.max = kMaxPasteBytes;
-    return unexpected(std::move(error));
+    return unexpected(EngineError::of_paste_too_large(kMaxPasteBytes));
   }
   text::Normalized clean = text::normalize(core::utf8::to_valid(pasted.text));
   Loaded loaded;
@@ -391,7 +384,7 @@ LoadResult pasted_image(emit::SharedBytes bytes, PasteTime at) {
   auto image = emit::image::prepare(std::move(bytes));
   if (!image) {
     const std::string& detail = image.error().message;
-    return unexpected(EngineError::of(Code::ImageUnreadable, detail.empty() ? "not PNG" : detail));
+    return unexpected(EngineError::of_image_unreadable(detail.empty() ? "not PNG" : detail));
   }
   Loaded loaded;
   loaded.kind = core::SourceKind::Image;

@@ -58,9 +58,12 @@ std::uint32_t snap_width(std::uint32_t width) {
 }
 
 selvo::utils::Expected<PdfRaster, RenderError> PdfRaster::open(std::shared_ptr<const std::vector<std::uint8_t>> pdf) {
-  if (!pdf) return unexpected(raster_error("no PDF"));
+  if (!pdf) return unexpected(raster_error("Invalid"));
   auto boxes = pdf_info::read_boxes(*pdf);
-  if (!boxes) return unexpected(raster_error("the PDF cannot be read"));
+  if (!boxes) {
+    return unexpected(
+        raster_error(boxes.error() == pdf_info::Refusal::Protected ? "Decryption(PasswordProtected)" : "Invalid"));
+  }
   PdfRaster raster;
   raster.pdf_ = std::move(pdf);
   raster.pages_ = std::move(*boxes);
@@ -147,6 +150,11 @@ void PreviewCache::store(const PageKey& key, Png png) {
 void PreviewCache::remove(const PageKey& key) {
   const std::lock_guard lock(mutex_);
   entries_->lru.remove(key);
+}
+
+std::vector<PageKey> PreviewCache::keys() const {
+  const std::lock_guard lock(mutex_);
+  return entries_->lru.keys();
 }
 
 std::uint64_t PreviewCache::total() const {

@@ -83,13 +83,8 @@ selvo::utils::Expected<PreparedDoc, EngineError> merged_document(const RevisionR
     const prepare::Loaded& part = *parts[i];
     const std::string name = part.display_name(request.lang);
     if ((request.options.pdf_a || request.options.pdf_ua) && part.kind == core::SourceKind::Pdf) {
-      ConvertError standard;
-      standard.code = ConvertError::Code::StandardEmbeddedPdf;
-      standard.standard = StandardFailure{StandardFailure::Kind::EmbeddedPdf, {}, request.options.pdf_a,
-                                          request.options.pdf_ua};
-      EngineError error = EngineError::of_convert(std::move(standard));
-      error.name = name;
-      return unexpected(std::move(error));
+      return unexpected(EngineError::of_standard("an added PDF can't be checked against the standard", name, StandardProblem{StandardProblem::Kind::EmbeddedPdf, {}},
+                                                 request.options.pdf_a, request.options.pdf_ua));
     }
     std::optional<MergeInfo> merge;
     if (part.kind == core::SourceKind::Table || part.kind == core::SourceKind::Image ||
@@ -133,9 +128,8 @@ selvo::utils::Expected<Rendered, EngineError> render_revision(const RevisionRequ
     result.emplace(std::move(*rendered));
   });
   if (!finished || !result) {
-    ConvertError fault;
-    fault.render = RenderError::plain(std::string(kInternalFaultMessage));
-    return unexpected(EngineError::of_convert(std::move(fault)));
+    return unexpected(EngineError::of_render(std::string(kInternalFaultMessage),
+                                             RenderError::plain(std::string(kInternalFaultMessage))));
   }
   return std::move(*result);
 }

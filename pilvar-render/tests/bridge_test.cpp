@@ -94,7 +94,7 @@ RenderSettings test_settings() {
 
 worker::SharedLoaded loaded_or_fail(const std::string& path) {
   auto loaded = prepare::load(path);
-  EXPECT_TRUE(loaded) << path << ": " << (loaded ? "" : loaded.error().code_text());
+  EXPECT_TRUE(loaded) << path << ": " << (loaded ? "" : loaded.error().code());
   if (!loaded) return nullptr;
   return std::make_shared<const prepare::Loaded>(std::move(*loaded));
 }
@@ -114,8 +114,7 @@ TEST_P(Kinds, RenderToACheckedPdf) {
   request.rev = 3;
   ReduceLru cache;
   const auto rendered = worker::render_revision(request, cache, test_settings());
-  ASSERT_TRUE(rendered) << rendered.error().code_text() << " "
-                        << (rendered.error().convert ? rendered.error().convert->render.message : "");
+  ASSERT_TRUE(rendered) << rendered.error().log_text();
   EXPECT_EQ(rendered->rev, 3u);
   EXPECT_FALSE(rendered->pages.empty());
   EXPECT_EQ(rendered->source.kind, loaded->kind);
@@ -154,7 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"wide.gif", fixtures::encoded_picture(".gif"), ""},
         FileCase{"wide.webp", fixtures::encoded_picture(".webp"), ""},
         FileCase{"wide.tif", fixtures::encoded_picture(".tif"), ""},
-        FileCase{"tiny.bmp", tiny_bmp(), ""}));
+        FileCase{"tiny.bmp", tiny_bmp(), ""},
+        FileCase{"drawing.svg",
+                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"80\">"
+                 "<rect x=\"10\" y=\"10\" width=\"100\" height=\"60\" fill=\"#3366cc\"/></svg>\n",
+                 ""}));
 
 TEST(Kinds, AnUnpackedBookRenders) {
   const test::ScratchFolder folder;
@@ -177,7 +180,7 @@ TEST(Kinds, AnAddedPdfAloneIsAlreadyAPdf) {
   ReduceLru cache;
   const auto rendered = worker::render_revision(request, cache, test_settings());
   ASSERT_FALSE(rendered);
-  EXPECT_EQ(rendered.error().code_text(), "engine.already_pdf");
+  EXPECT_EQ(rendered.error().code(), "engine.already_pdf");
 }
 
 // A merged document of a Markdown file, a table, an image and an added PDF,
@@ -196,7 +199,7 @@ TEST(Merge, MixedKindsRenderAndPreview) {
   request.rev = 2;
   ReduceLru cache;
   const auto rendered = worker::render_revision(request, cache, test_settings());
-  ASSERT_TRUE(rendered) << rendered.error().code_text();
+  ASSERT_TRUE(rendered) << rendered.error().code();
   EXPECT_EQ(rendered->source.kind, core::SourceKind::Markdown);
   EXPECT_EQ(rendered->source.table_delimiter, ",");
   const std::string found = checked_words(*rendered->pdf, "merged");
@@ -225,8 +228,10 @@ TEST(Merge, MixedKindsRenderAndPreview) {
   request.options.pdf_a = true;
   const auto standard = worker::render_revision(request, cache, test_settings());
   ASSERT_FALSE(standard);
-  EXPECT_EQ(standard.error().code_text(), "engine.standard_embedded_pdf");
+  EXPECT_EQ(standard.error().code(), "engine.standard_embedded_pdf");
   EXPECT_EQ(standard.error().name, "d.pdf");
+  EXPECT_TRUE(standard.error().archival);
+  EXPECT_FALSE(standard.error().accessible);
 }
 
 TEST(Merge, ImagesAloneMakeOneImageDocument) {
@@ -243,7 +248,7 @@ TEST(Merge, ImagesAloneMakeOneImageDocument) {
   request.folders = {{"x"}, {"y"}};
   ReduceLru cache;
   const auto rendered = worker::render_revision(request, cache, test_settings());
-  ASSERT_TRUE(rendered) << rendered.error().code_text();
+  ASSERT_TRUE(rendered) << rendered.error().code();
   EXPECT_EQ(rendered->pages.size(), 3u);
   EXPECT_EQ(rendered->source.kind, core::SourceKind::Image);
   checked_words(*rendered->pdf, "pictures");
@@ -265,7 +270,7 @@ TEST(Merge, PartsNumberTheirFilesInOneSequence) {
   request.merge_name = "Numbered";
   ReduceLru cache;
   const auto prepared = worker::merged_document(request, cache);
-  ASSERT_TRUE(prepared) << prepared.error().code_text();
+  ASSERT_TRUE(prepared) << prepared.error().code();
   std::vector<std::string> paths;
   for (const emit::VirtualFile& file : prepared->output.files) paths.push_back(file.path);
   ASSERT_EQ(paths.size(), 3u);

@@ -143,14 +143,14 @@ TEST(Dispatch, Refusals) {
   EXPECT_EQ(dispatched(image).error().detail, "no image");
   prepare::Loaded pdf;
   pdf.kind = SourceKind::Pdf;
-  EXPECT_EQ(dispatched(pdf).error().code_text(), "engine.already_pdf");
-  EXPECT_EQ(dispatched(pdf, {}, MergeInfo{"x.pdf", {}}).error().code_text(), "engine.pdf_damaged");
+  EXPECT_EQ(dispatched(pdf).error().code(), "engine.already_pdf");
+  EXPECT_EQ(dispatched(pdf, {}, MergeInfo{"x.pdf", {}}).error().code(), "engine.pdf_damaged");
   prepare::Loaded notebook;
   notebook.kind = SourceKind::Notebook;
-  EXPECT_EQ(dispatched(notebook).error().code_text(), "notebook.damaged");
+  EXPECT_EQ(dispatched(notebook).error().code(), "notebook.damaged");
   prepare::Loaded book;
   book.kind = SourceKind::Ebook;
-  EXPECT_EQ(dispatched(book).error().code_text(), "ebook.damaged");
+  EXPECT_EQ(dispatched(book).error().code(), "ebook.damaged");
 }
 
 TEST(Dispatch, PastedMarkdownIsTitledByItsPaste) {

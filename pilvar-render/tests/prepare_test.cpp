@@ -23,7 +23,7 @@ namespace pilvar::render {
 namespace prepare_test {
 
 using prepare::Loaded;
-using Code = EngineError::Code;
+using Code = EngineError::Variant;
 using core::SourceKind;
 
 // The file `name` with `content` in a scratch folder, loaded.
@@ -51,7 +51,7 @@ struct KindCase {
   std::string content;
   std::optional<SourceKind> kind;  // else the refusal below
   Code refusal = Code::Unknown;
-  const char* detail = "";
+  const char* ext = "";
   const char* hint = "";
 };
 
@@ -64,13 +64,13 @@ TEST_P(KindChoice, FollowsTheNameThenTheContent) {
   const test::ScratchFolder folder;
   const auto loaded = load_file(folder, c.name, c.content);
   if (c.kind) {
-    ASSERT_TRUE(loaded) << loaded.error().code_text();
+    ASSERT_TRUE(loaded) << loaded.error().code();
     EXPECT_EQ(loaded->kind, *c.kind);
     return;
   }
   ASSERT_FALSE(loaded);
-  EXPECT_EQ(loaded.error().code, c.refusal) << loaded.error().code_text();
-  EXPECT_EQ(loaded.error().detail, c.detail);
+  EXPECT_EQ(loaded.error().variant(), c.refusal) << loaded.error().code();
+  EXPECT_EQ(loaded.error().ext, c.ext);
   EXPECT_EQ(loaded.error().hint_key, c.hint);
 }
 
@@ -143,7 +143,7 @@ TEST(Load, TablesAreCountedAndLimited) {
     const auto loaded = load_file(folder, "t.csv", records(c.rows));
     if (c.refused) {
       ASSERT_FALSE(loaded);
-      EXPECT_EQ(loaded.error().code, Code::TooManyRows);
+      EXPECT_EQ(loaded.error().variant(), Code::TooManyRows);
       EXPECT_EQ(loaded.error().size, c.rows);
       EXPECT_EQ(loaded.error().max, 1'000'000u);
       continue;
@@ -170,14 +170,14 @@ TEST(Load, OversizedFilesAreRefusedUnread) {
   const test::ScratchFolder folder;
   const auto text = prepare::load(sparse_file(folder, "huge.txt", 209'715'201));
   ASSERT_FALSE(text);
-  EXPECT_EQ(text.error().code, Code::TooLarge);
+  EXPECT_EQ(text.error().variant(), Code::TooLarge);
   EXPECT_EQ(text.error().size, 209'715'201u);
   EXPECT_EQ(text.error().max, 209'715'200u);
 
   const auto notebook = prepare::load(sparse_file(folder, "huge.IPYNB", 268'435'457));
   ASSERT_FALSE(notebook);
   ASSERT_TRUE(notebook.error().format);
-  EXPECT_EQ(notebook.error().code_text(), "notebook.too_large");
+  EXPECT_EQ(notebook.error().code(), "notebook.too_large");
 }
 
 TEST(Load, UnreadablePathsFailToRead) {
@@ -185,9 +185,9 @@ TEST(Load, UnreadablePathsFailToRead) {
   for (const std::string& path : {(folder.path() / "missing.txt").string(), std::string("bad\0name.txt", 12)}) {
     const auto loaded = prepare::load(path);
     ASSERT_FALSE(loaded);
-    EXPECT_EQ(loaded.error().code, Code::Read);
-    EXPECT_EQ(loaded.error().name, path);
-    EXPECT_FALSE(loaded.error().detail.empty());
+    EXPECT_EQ(loaded.error().variant(), Code::Read);
+    EXPECT_EQ(loaded.error().path, path);
+    EXPECT_TRUE(loaded.error().io);
   }
 }
 
@@ -201,14 +201,14 @@ TEST(Load, DevicesAndPipesAreRefused) {
   for (const std::string& path : {(folder.path() / "endless.txt").string(), pipe}) {
     const auto loaded = prepare::load(path);
     ASSERT_FALSE(loaded) << path;
-    EXPECT_EQ(loaded.error().code, Code::Read) << path;
+    EXPECT_EQ(loaded.error().variant(), Code::Read) << path;
   }
 }
 
 TEST(Load, NotebooksAndBooks) {
   const test::ScratchFolder folder;
   const auto notebook = load_file(folder, "nb.ipynb", inputs::small_notebook());
-  ASSERT_TRUE(notebook) << notebook.error().code_text();
+  ASSERT_TRUE(notebook) << notebook.error().code();
   EXPECT_EQ(notebook->kind, SourceKind::Notebook);
   EXPECT_TRUE(notebook->notebook);
   EXPECT_FALSE(notebook->large);
@@ -216,7 +216,7 @@ TEST(Load, NotebooksAndBooks) {
 
   const test::ArchiveBytes zip = test::make_zip(inputs::small_book());
   const auto archive = load_file(folder, "book.epub", std::string(zip.begin(), zip.end()));
-  ASSERT_TRUE(archive) << archive.error().code_text();
+  ASSERT_TRUE(archive) << archive.error().code();
   EXPECT_EQ(archive->kind, SourceKind::Ebook);
   ASSERT_TRUE(archive->book);
   EXPECT_EQ(archive->book->chapters.size(), 2u);
@@ -224,7 +224,7 @@ TEST(Load, NotebooksAndBooks) {
 
   for (const test::ZipEntry& entry : inputs::small_book()) folder.file("unpacked/" + entry.name, entry.data);
   const auto unpacked = prepare::load((folder.path() / "unpacked").string());
-  ASSERT_TRUE(unpacked) << unpacked.error().code_text();
+  ASSERT_TRUE(unpacked) << unpacked.error().code();
   EXPECT_EQ(unpacked->kind, SourceKind::Ebook);
   EXPECT_EQ(*unpacked->path(), (folder.path() / "unpacked").string());
 }
@@ -249,7 +249,7 @@ TEST(Load, BrokenBooksGiveTheArchiveErrors) {
                         Case{"junk.epub", "PK\x05\x06 not an archive", "zip.damaged"}}) {
     const auto loaded = load_file(folder, c.name, c.bytes);
     ASSERT_FALSE(loaded) << c.name;
-    EXPECT_EQ(loaded.error().code_text(), c.code) << c.name;
+    EXPECT_EQ(loaded.error().code(), c.code) << c.name;
   }
   const auto dup = prepare::load((folder.path() / "dup.epub").string());
   ASSERT_FALSE(dup);
@@ -278,7 +278,7 @@ TEST(Paste, TextUpToTheLimit) {
   for (const std::size_t size : {std::size_t{20'971'520}, std::size_t{20'971'521}}) {
     const auto loaded = prepare::load_source(prepare::PastedText{std::string(size, 'a'), kPastedAt});
     EXPECT_EQ(loaded.has_value(), size == 20'971'520) << size;
-    if (!loaded) EXPECT_EQ(loaded.error().code_text(), "paste.too_large");
+    if (!loaded) EXPECT_EQ(loaded.error().code(), "paste.too_large");
   }
 }
 
@@ -294,7 +294,7 @@ TEST(Paste, ImagesAreNamedAsImages) {
 
   const auto junk = prepare::pasted_image(std::make_shared<const std::vector<std::uint8_t>>(4, 'x'), kPastedAt);
   ASSERT_FALSE(junk);
-  EXPECT_EQ(junk.error().code, Code::ImageUnreadable);
+  EXPECT_EQ(junk.error().variant(), Code::ImageUnreadable);
   EXPECT_EQ(junk.error().detail, "not PNG");
 }
 

@@ -10,12 +10,14 @@
 
 #include "pdf_builder.hpp"
 #include "pilvar/render/preview.hpp"
+#include "support/render_fixtures.hpp"
 
 namespace pilvar::render {
 namespace preview_test {
 
 using preview::PageKey;
 using preview::PdfRaster;
+using fixtures::png_size;
 
 std::shared_ptr<const std::vector<std::uint8_t>> page_pdf(const std::string& boxes) {
   // A filled square: text in a face the file does not embed would have the
@@ -26,16 +28,6 @@ std::shared_ptr<const std::vector<std::uint8_t>> page_pdf(const std::string& box
        "<< /Type /Page /Parent 2 0 R " + boxes + " /Contents 4 0 R >>",
        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"});
   return std::make_shared<const std::vector<std::uint8_t>>(pdf.begin(), pdf.end());
-}
-
-// Width and height from a PNG's header.
-std::pair<std::uint32_t, std::uint32_t> png_size(const std::vector<std::uint8_t>& png) {
-  const auto be32 = [&](std::size_t at) {
-    return std::uint32_t{png[at]} << 24 | std::uint32_t{png[at + 1]} << 16 | std::uint32_t{png[at + 2]} << 8 |
-           png[at + 3];
-  };
-  if (png.size() < 24) return {0, 0};
-  return {be32(16), be32(20)};
 }
 
 TEST(Preview, WidthsSnapToFiveSizes) {
@@ -84,6 +76,16 @@ TEST(Preview, SizesThatCannotBePaintedAreRefused) {
     const auto png = raster->render_png(c.page, c.width);
     ASSERT_FALSE(png) << c.boxes;
     EXPECT_EQ(png.error().message, c.message);
+  }
+}
+
+TEST(Preview, BytesTheReaderRefusesAreInvalid) {
+  const std::string text = "%PDF-1.7\nnot a document";
+  for (const auto& pdf : {std::make_shared<const std::vector<std::uint8_t>>(text.begin(), text.end()),
+                          std::shared_ptr<const std::vector<std::uint8_t>>()}) {
+    const auto raster = PdfRaster::open(pdf);
+    ASSERT_FALSE(raster);
+    EXPECT_EQ(raster.error().message, "Invalid");
   }
 }
 

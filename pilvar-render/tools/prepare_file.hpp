@@ -16,22 +16,17 @@
 #include "pilvar/core/options.hpp"
 #include "pilvar/emit/image/reduce.hpp"
 #include "pilvar/render/dispatch.hpp"
+#include "pilvar/render/engine_error.hpp"
 #include "pilvar/render/prepare.hpp"
 #include "selvo/utils/expected.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace pilvar::render::tools {
 
-using Prepared = selvo::utils::Expected<PreparedDoc, std::string>;
+using Prepared = selvo::utils::MessageResult<PreparedDoc>;
 
-// "engine.excluded (docx)" and the like.
-inline std::string describe(const EngineError& error) {
-  std::string out(error.code_text());
-  if (!error.name.empty()) out += " " + error.name;
-  if (!error.detail.empty()) out += " (" + error.detail + ")";
-  if (error.format && error.format->detail()) out += " (" + std::string(*error.format->detail()) + ")";
-  if (error.convert) out += ": " + error.convert->render.message;
-  return out;
-}
+// "engine.excluded: .docx files aren't converted" and the like.
+inline std::string describe(const EngineError& error) { return std::string(error.code()) + ": " + error.log_text(); }
 
 // The document of a loaded source.
 inline Prepared prepare_loaded(std::shared_ptr<const prepare::Loaded> loaded, const core::ConvertOptions& options) {
@@ -46,7 +41,7 @@ inline Prepared prepare_loaded(std::shared_ptr<const prepare::Loaded> loaded, co
   } else {
     prepared = prepare::emit_prepared(*loaded, options, core::Lang::En, cache);
   }
-  if (!prepared) return selvo::utils::unexpected(describe(prepared.error()));
+  if (!prepared) return selvo::utils::unexpected(selvo::utils::SharedString(describe(prepared.error())));
   return std::move(*prepared);
 }
 
@@ -55,7 +50,7 @@ inline Prepared prepare_loaded(std::shared_ptr<const prepare::Loaded> loaded, co
 inline Prepared prepare_bytes(std::vector<std::uint8_t> bytes, const std::string& name,
                               const core::ConvertOptions& options) {
   auto loaded = prepare::load_bytes(name, std::move(bytes));
-  if (!loaded) return selvo::utils::unexpected(name + ": " + describe(loaded.error()));
+  if (!loaded) return selvo::utils::unexpected(selvo::utils::SharedString(name + ": " + describe(loaded.error())));
   return prepare_loaded(std::make_shared<const prepare::Loaded>(std::move(*loaded)), options);
 }
 
@@ -69,8 +64,9 @@ inline Prepared prepare_text(std::string_view text, const std::string& name, con
 inline Prepared prepare_file(const std::filesystem::path& path, const core::ConvertOptions& options) {
   auto loaded = prepare::load(path.string());
   if (!loaded) {
-    const std::string where = loaded.error().name.empty() ? path.string() + ": " : "";
-    return selvo::utils::unexpected(where + describe(loaded.error()));
+    // A read failure names the path itself.
+    const std::string where = loaded.error().variant() == EngineError::Variant::Read ? "" : path.string() + ": ";
+    return selvo::utils::unexpected(selvo::utils::SharedString(where + describe(loaded.error())));
   }
   return prepare_loaded(std::make_shared<const prepare::Loaded>(std::move(*loaded)), options);
 }

@@ -1,5 +1,5 @@
-// Any bytes under any of a set of names load or are refused with a code,
-// never crash; a loaded source keeps the kind's invariants and names
+// Any bytes under any of a set of names load or are refused with a code and
+// a log text, never crash; a loaded source keeps the kind's invariants and names
 // itself without failing. The first byte picks the name.
 
 #include <array>
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string name = kNames[data[0] % kNames.size()];
   auto loaded = pilvar::render::prepare::load_bytes(name, std::vector<std::uint8_t>(data + 1, data + size));
   if (!loaded) {
-    if (loaded.error().code_text().empty()) std::abort();
+    if (loaded.error().code().empty() || loaded.error().log_text().empty()) std::abort();
     return 0;
   }
   using pilvar::core::SourceKind;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf_builder.hpp"
@@ -30,6 +31,16 @@ inline Tool run(const std::string& command) {
   while ((read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), read);
   result.status = pclose(pipe);
   return result;
+}
+
+// Width and height from a PNG's header; zeros for too few bytes.
+inline std::pair<std::uint32_t, std::uint32_t> png_size(const std::vector<std::uint8_t>& png) {
+  const auto be32 = [&](std::size_t at) {
+    return std::uint32_t{png[at]} << 24 | std::uint32_t{png[at + 1]} << 16 | std::uint32_t{png[at + 2]} << 8 |
+           png[at + 3];
+  };
+  if (png.size() < 24) return {0, 0};
+  return {be32(16), be32(20)};
 }
 
 // A 60 x 20 picture (a red left half over a vertical ramp) encoded as

@@ -1,73 +1,91 @@
 #pragma once
-// The failures of loading a source and of preparing or rendering a
-// revision, each with a stable code that names its catalogue message
-// ("error." followed by the code).
+// Every failure of the engine, from loading a source and rendering a
+// revision (here, in the render bridge) to the job manager's refusals above
+// it. Each variant has a stable code that names its catalogue message
+// ("error." followed by the code), a category word and an English log text;
+// pilvar-engine fills the message's variables and makes the page's view.
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
+#include "pilvar/core/error.hpp"
 #include "pilvar/emit/formats/format_error.hpp"
 #include "pilvar/render/convert.hpp"
+#include "pilvar/render/error.hpp"
 
 namespace pilvar::render {
 
-struct EngineError {
-  enum class Code : std::uint8_t {
-    Read,             // detail: the I/O error; name: the path
-    NotYetSupported,  // detail: the extension or what is missing
-    Excluded,         // detail: the extension; hint_key: the catalogue key of the hint
-    Unknown,
-    PasteTooLarge,    // max
-    TooLarge,         // size, max
-    TooManyRows,      // size, max
-    NotAnImage,       // detail: the extension
-    ImageUnreadable,  // detail
-    BinaryPlist,
-    AlreadyPdf,
-    PdfProtected,
-    PdfDamaged,
-    NoJob,
-    Format,   // format
-    Convert,  // convert: a render or standards failure; name: the added PDF of a standards failure
-  };
-  Code code = Code::Unknown;
-  std::string detail;
+// Why a PDF cannot meet the standard it was asked to meet.
+struct StandardProblem {
+  // The kinds, declared in tools/engine_errors.txt.
+#include "pilvar/render/standard_problems.inc"
+
+  Kind kind = Kind::Failed;
+  // The characters the fonts cannot show, for MissingGlyph; empty otherwise.
+  std::string chars;
+
+  // Such as "engine.standard_missing_glyph"; the code of the Standard error.
+  std::string_view code() const;
+  // "error." followed by the code and "_hint".
+  std::string hint_key() const;
+
+  friend bool operator==(const StandardProblem&, const StandardProblem&) = default;
+};
+
+class EngineError final {
+ public:
+  // The variants and their factories, declared in tools/engine_errors.txt.
+#include "pilvar/render/engine_error_variants.inc"
+
+  // A render failure or standards failure of a conversion: Render with its
+  // message as the detail and the whole RenderError as its facts, or
+  // Standard with the problem and the switches the person may turn off.
+  static EngineError of_convert(ConvertError convert);
+
+  // An empty Unknown error, for places that fill one in later.
+  EngineError() = default;
+
+  Variant variant() const { return variant_; }
+
+  // "engine.read", "paste.too_large", the standards problem's code, the
+  // format error's own code, and so on.
+  std::string_view code() const;
+  // "io", "invalid", "unsupported", "render", "internal", "busy" or "cancelled".
+  std::string_view kind() const;
+  // "error." followed by the code.
+  std::string message_key() const;
+  // The catalogue key of the hint, when the error has one.
+  std::optional<std::string> hint_catalogue_key() const;
+  // The English text for the log and the view's detail. Numbers are plain
+  // digits; paths have invalid UTF-8 replaced.
+  std::string log_text() const;
+
+  // What the variants carry; each variant sets only the members its factory
+  // takes, and the others keep their empty values.
+  std::filesystem::path path;
+  std::error_code io;
+  std::optional<core::CoreError> core;
+  std::string ext;  // without its dot
   std::string hint_key;
+  std::string detail;
+  std::optional<RenderError> render;
   std::uint64_t size = 0;
   std::uint64_t max = 0;
+  std::optional<std::string> name;
+  StandardProblem problem;
+  bool archival = false;
+  bool accessible = false;
   std::optional<emit::formats::FormatError> format;
-  std::optional<ConvertError> convert;
-  // The path of a failed read; the added PDF of a standards failure.
-  std::string name;
 
-  static EngineError of(Code code, std::string detail = {}) {
-    EngineError error;
-    error.code = code;
-    error.detail = std::move(detail);
-    return error;
-  }
-  static EngineError of_format(emit::formats::FormatError format) {
-    EngineError error = of(Code::Format);
-    error.format = std::move(format);
-    return error;
-  }
-  static EngineError of_convert(ConvertError convert) {
-    EngineError error = of(Code::Convert);
-    error.convert = std::move(convert);
-    return error;
-  }
-  static EngineError sized(Code code, std::uint64_t size, std::uint64_t max) {
-    EngineError error = of(code);
-    error.size = size;
-    error.max = max;
-    return error;
-  }
+ private:
+  explicit EngineError(Variant variant) : variant_(variant) {}
 
-  // "engine.read", "paste.too_large", the format error's own code, the
-  // conversion's code, and so on.
-  std::string_view code_text() const;
+  Variant variant_ = Variant::Unknown;
 };
 
 }  // namespace pilvar::render

@@ -36,6 +36,8 @@ std::uint32_t snap_width(std::uint32_t width);
 // threads may rasterise from one raster at once.
 class PdfRaster final {
  public:
+  // The reader's refusal is the error's message: "Invalid", or
+  // "Decryption(PasswordProtected)" for an encrypted PDF.
   static selvo::utils::Expected<PdfRaster, RenderError> open(std::shared_ptr<const std::vector<std::uint8_t>> pdf);
 
   std::uint64_t page_count() const { return pages_.size(); }
@@ -77,6 +79,8 @@ class PreviewCache final {
   // Replaces any picture of the key; keeps none larger than the budget.
   void store(const PageKey& key, Png png);
   void remove(const PageKey& key);
+  // The keys of every cached picture, in no particular order.
+  std::vector<PageKey> keys() const;
 
   std::uint64_t total() const;
 

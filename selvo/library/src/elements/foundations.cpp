@@ -37,17 +37,15 @@ namespace selvo::library::foundations {
 namespace {
 
 DiagResult<Content> construct_target_elem(Engine&, Args& args) {
-  auto target_arg = arg::named_target(args);
-  if (!target_arg.has_value()) return utils::unexpected(std::move(target_arg).error());
+  SELVO_TRY(auto target_arg, arg::named_target(args));
   return Content::pack(TargetElem{
-      .target = settable_from(std::move(target_arg).value())});
+      .target = settable_from(std::move(target_arg))});
 }
 
 DiagResult<Styles> set_target_elem(Engine&, Args& args) {
   Styles styles;
-  auto target_arg = arg::named_target(args);
-  if (!target_arg.has_value()) return utils::unexpected(std::move(target_arg).error());
-  if (target_arg.value()) TargetElem::set_target(styles, std::move(*target_arg.value()));
+  SELVO_TRY(auto target_arg, arg::named_target(args));
+  if (target_arg) TargetElem::set_target(styles, std::move(*target_arg));
   return styles;
 }
 

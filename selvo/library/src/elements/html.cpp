@@ -24,19 +24,16 @@ namespace selvo::library::html {
 namespace {
 
 DiagResult<Content> construct_frame_elem(Engine&, Args& args) {
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(FrameElem{
-      .body = std::move(body_arg).value()});
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Styles> set_html_elem(Engine&, Args& args) {
   Styles styles;
-  auto attrs_arg = refuse_waiting_field(HtmlElem::kVtable, args, "attrs");
-  if (!attrs_arg.has_value()) return utils::unexpected(std::move(attrs_arg).error());
-  auto body_arg = args.find<std::optional<Content>>();
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
-  if (body_arg.value()) HtmlElem::set_body(styles, std::move(*body_arg.value()));
+  SELVO_CHECK(refuse_waiting_field(HtmlElem::kVtable, args, "attrs"));
+  SELVO_TRY(auto body_arg, args.find<std::optional<Content>>());
+  if (body_arg) HtmlElem::set_body(styles, std::move(*body_arg));
   return styles;
 }
 

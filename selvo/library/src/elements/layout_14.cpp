@@ -35,34 +35,28 @@ namespace selvo::library::layout {
 namespace {
 
 DiagResult<Content> construct_grid_header(Engine&, Args& args) {
-  auto repeat_arg = args.named<bool>("repeat");
-  if (!repeat_arg.has_value()) return utils::unexpected(std::move(repeat_arg).error());
-  auto level_arg = arg::named_nonzero_u32(args);
-  if (!level_arg.has_value()) return utils::unexpected(std::move(level_arg).error());
-  auto children_arg = arg::all_grid_item(args);
-  if (!children_arg.has_value()) return utils::unexpected(std::move(children_arg).error());
+  SELVO_TRY(auto repeat_arg, args.named<bool>("repeat"));
+  SELVO_TRY(auto level_arg, arg::named_nonzero_u32(args));
+  SELVO_TRY(auto children_arg, arg::all_grid_item(args));
   return Content::pack(GridHeader{
-      .repeat = settable_from(std::move(repeat_arg).value()),
-      .level = settable_from(std::move(level_arg).value()),
-      .children = std::move(children_arg).value()});
+      .repeat = settable_from(std::move(repeat_arg)),
+      .level = settable_from(std::move(level_arg)),
+      .children = std::move(children_arg)});
 }
 
 DiagResult<Content> construct_hide_elem(Engine&, Args& args) {
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(HideElem{
-      .body = std::move(body_arg).value(),
+      .body = std::move(body_arg),
       .hidden = {}});
 }
 
 DiagResult<Styles> set_grid_header(Engine&, Args& args) {
   Styles styles;
-  auto repeat_arg = args.named<bool>("repeat");
-  if (!repeat_arg.has_value()) return utils::unexpected(std::move(repeat_arg).error());
-  if (repeat_arg.value()) GridHeader::set_repeat(styles, std::move(*repeat_arg.value()));
-  auto level_arg = arg::named_nonzero_u32(args);
-  if (!level_arg.has_value()) return utils::unexpected(std::move(level_arg).error());
-  if (level_arg.value()) GridHeader::set_level(styles, std::move(*level_arg.value()));
+  SELVO_TRY(auto repeat_arg, args.named<bool>("repeat"));
+  if (repeat_arg) GridHeader::set_repeat(styles, std::move(*repeat_arg));
+  SELVO_TRY(auto level_arg, arg::named_nonzero_u32(args));
+  if (level_arg) GridHeader::set_level(styles, std::move(*level_arg));
   return styles;
 }
 

@@ -38,42 +38,35 @@ namespace selvo::library::layout {
 namespace {
 
 DiagResult<Content> construct_pagebreak_elem(Engine&, Args& args) {
-  auto weak_arg = args.named<bool>("weak");
-  if (!weak_arg.has_value()) return utils::unexpected(std::move(weak_arg).error());
-  auto to_arg = arg::named_option_parity(args);
-  if (!to_arg.has_value()) return utils::unexpected(std::move(to_arg).error());
+  SELVO_TRY(auto weak_arg, args.named<bool>("weak"));
+  SELVO_TRY(auto to_arg, arg::named_option_parity(args));
   return Content::pack(PagebreakElem{
-      .weak = settable_from(std::move(weak_arg).value()),
-      .to = settable_from(std::move(to_arg).value()),
+      .weak = settable_from(std::move(weak_arg)),
+      .to = settable_from(std::move(to_arg)),
       .boundary = {}});
 }
 
 DiagResult<Content> construct_align_elem(Engine&, Args& args) {
-  auto alignment_arg = arg::find_alignment(args);
-  if (!alignment_arg.has_value()) return utils::unexpected(std::move(alignment_arg).error());
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto alignment_arg, arg::find_alignment(args));
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(AlignElem{
-      .alignment = settable_from(std::move(alignment_arg).value()),
-      .body = std::move(body_arg).value()});
+      .alignment = settable_from(std::move(alignment_arg)),
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Styles> set_pagebreak_elem(Engine&, Args& args) {
   Styles styles;
-  auto weak_arg = args.named<bool>("weak");
-  if (!weak_arg.has_value()) return utils::unexpected(std::move(weak_arg).error());
-  if (weak_arg.value()) PagebreakElem::set_weak(styles, std::move(*weak_arg.value()));
-  auto to_arg = arg::named_option_parity(args);
-  if (!to_arg.has_value()) return utils::unexpected(std::move(to_arg).error());
-  if (to_arg.value()) PagebreakElem::set_to(styles, std::move(*to_arg.value()));
+  SELVO_TRY(auto weak_arg, args.named<bool>("weak"));
+  if (weak_arg) PagebreakElem::set_weak(styles, std::move(*weak_arg));
+  SELVO_TRY(auto to_arg, arg::named_option_parity(args));
+  if (to_arg) PagebreakElem::set_to(styles, std::move(*to_arg));
   return styles;
 }
 
 DiagResult<Styles> set_align_elem(Engine&, Args& args) {
   Styles styles;
-  auto alignment_arg = arg::find_alignment(args);
-  if (!alignment_arg.has_value()) return utils::unexpected(std::move(alignment_arg).error());
-  if (alignment_arg.value()) AlignElem::set_alignment(styles, std::move(*alignment_arg.value()));
+  SELVO_TRY(auto alignment_arg, arg::find_alignment(args));
+  if (alignment_arg) AlignElem::set_alignment(styles, std::move(*alignment_arg));
   return styles;
 }
 

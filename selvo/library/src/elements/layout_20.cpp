@@ -55,28 +55,21 @@ namespace selvo::library::layout {
 namespace {
 
 DiagResult<Content> construct_place_elem(Engine&, Args& args) {
-  auto alignment_arg = arg::find_smart_alignment(args);
-  if (!alignment_arg.has_value()) return utils::unexpected(std::move(alignment_arg).error());
-  auto scope_arg = arg::named_placement_scope(args);
-  if (!scope_arg.has_value()) return utils::unexpected(std::move(scope_arg).error());
-  auto float__arg = args.named<bool>("float");
-  if (!float__arg.has_value()) return utils::unexpected(std::move(float__arg).error());
-  auto clearance_arg = arg::named_length(args, "clearance");
-  if (!clearance_arg.has_value()) return utils::unexpected(std::move(clearance_arg).error());
-  auto dx_arg = arg::named_rel_length(args, "dx");
-  if (!dx_arg.has_value()) return utils::unexpected(std::move(dx_arg).error());
-  auto dy_arg = arg::named_rel_length(args, "dy");
-  if (!dy_arg.has_value()) return utils::unexpected(std::move(dy_arg).error());
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto alignment_arg, arg::find_smart_alignment(args));
+  SELVO_TRY(auto scope_arg, arg::named_placement_scope(args));
+  SELVO_TRY(auto float__arg, args.named<bool>("float"));
+  SELVO_TRY(auto clearance_arg, arg::named_length(args, "clearance"));
+  SELVO_TRY(auto dx_arg, arg::named_rel_length(args, "dx"));
+  SELVO_TRY(auto dy_arg, arg::named_rel_length(args, "dy"));
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(PlaceElem{
-      .alignment = settable_from(std::move(alignment_arg).value()),
-      .scope = settable_from(std::move(scope_arg).value()),
-      .float_ = settable_from(std::move(float__arg).value()),
-      .clearance = settable_from(std::move(clearance_arg).value()),
-      .dx = settable_from(std::move(dx_arg).value()),
-      .dy = settable_from(std::move(dy_arg).value()),
-      .body = std::move(body_arg).value()});
+      .alignment = settable_from(std::move(alignment_arg)),
+      .scope = settable_from(std::move(scope_arg)),
+      .float_ = settable_from(std::move(float__arg)),
+      .clearance = settable_from(std::move(clearance_arg)),
+      .dx = settable_from(std::move(dx_arg)),
+      .dy = settable_from(std::move(dy_arg)),
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Content> construct_flush_elem(Engine&, Args&) {
@@ -84,49 +77,38 @@ DiagResult<Content> construct_flush_elem(Engine&, Args&) {
 }
 
 DiagResult<Content> construct_stack_elem(Engine&, Args& args) {
-  auto dir_arg = arg::named_dir(args);
-  if (!dir_arg.has_value()) return utils::unexpected(std::move(dir_arg).error());
-  auto spacing_arg = arg::named_option_spacing(args);
-  if (!spacing_arg.has_value()) return utils::unexpected(std::move(spacing_arg).error());
-  auto children_arg = args.all<StackChild>();
-  if (!children_arg.has_value()) return utils::unexpected(std::move(children_arg).error());
+  SELVO_TRY(auto dir_arg, arg::named_dir(args));
+  SELVO_TRY(auto spacing_arg, arg::named_option_spacing(args));
+  SELVO_TRY(auto children_arg, args.all<StackChild>());
   return Content::pack(StackElem{
-      .dir = settable_from(std::move(dir_arg).value()),
-      .spacing = settable_from(std::move(spacing_arg).value()),
-      .children = std::move(children_arg).value()});
+      .dir = settable_from(std::move(dir_arg)),
+      .spacing = settable_from(std::move(spacing_arg)),
+      .children = std::move(children_arg)});
 }
 
 DiagResult<Styles> set_place_elem(Engine&, Args& args) {
   Styles styles;
-  auto alignment_arg = arg::find_smart_alignment(args);
-  if (!alignment_arg.has_value()) return utils::unexpected(std::move(alignment_arg).error());
-  if (alignment_arg.value()) PlaceElem::set_alignment(styles, std::move(*alignment_arg.value()));
-  auto scope_arg = arg::named_placement_scope(args);
-  if (!scope_arg.has_value()) return utils::unexpected(std::move(scope_arg).error());
-  if (scope_arg.value()) PlaceElem::set_scope(styles, std::move(*scope_arg.value()));
-  auto float__arg = args.named<bool>("float");
-  if (!float__arg.has_value()) return utils::unexpected(std::move(float__arg).error());
-  if (float__arg.value()) PlaceElem::set_float(styles, std::move(*float__arg.value()));
-  auto clearance_arg = arg::named_length(args, "clearance");
-  if (!clearance_arg.has_value()) return utils::unexpected(std::move(clearance_arg).error());
-  if (clearance_arg.value()) PlaceElem::set_clearance(styles, std::move(*clearance_arg.value()));
-  auto dx_arg = arg::named_rel_length(args, "dx");
-  if (!dx_arg.has_value()) return utils::unexpected(std::move(dx_arg).error());
-  if (dx_arg.value()) PlaceElem::set_dx(styles, std::move(*dx_arg.value()));
-  auto dy_arg = arg::named_rel_length(args, "dy");
-  if (!dy_arg.has_value()) return utils::unexpected(std::move(dy_arg).error());
-  if (dy_arg.value()) PlaceElem::set_dy(styles, std::move(*dy_arg.value()));
+  SELVO_TRY(auto alignment_arg, arg::find_smart_alignment(args));
+  if (alignment_arg) PlaceElem::set_alignment(styles, std::move(*alignment_arg));
+  SELVO_TRY(auto scope_arg, arg::named_placement_scope(args));
+  if (scope_arg) PlaceElem::set_scope(styles, std::move(*scope_arg));
+  SELVO_TRY(auto float__arg, args.named<bool>("float"));
+  if (float__arg) PlaceElem::set_float(styles, std::move(*float__arg));
+  SELVO_TRY(auto clearance_arg, arg::named_length(args, "clearance"));
+  if (clearance_arg) PlaceElem::set_clearance(styles, std::move(*clearance_arg));
+  SELVO_TRY(auto dx_arg, arg::named_rel_length(args, "dx"));
+  if (dx_arg) PlaceElem::set_dx(styles, std::move(*dx_arg));
+  SELVO_TRY(auto dy_arg, arg::named_rel_length(args, "dy"));
+  if (dy_arg) PlaceElem::set_dy(styles, std::move(*dy_arg));
   return styles;
 }
 
 DiagResult<Styles> set_stack_elem(Engine&, Args& args) {
   Styles styles;
-  auto dir_arg = arg::named_dir(args);
-  if (!dir_arg.has_value()) return utils::unexpected(std::move(dir_arg).error());
-  if (dir_arg.value()) StackElem::set_dir(styles, std::move(*dir_arg.value()));
-  auto spacing_arg = arg::named_option_spacing(args);
-  if (!spacing_arg.has_value()) return utils::unexpected(std::move(spacing_arg).error());
-  if (spacing_arg.value()) StackElem::set_spacing(styles, std::move(*spacing_arg.value()));
+  SELVO_TRY(auto dir_arg, arg::named_dir(args));
+  if (dir_arg) StackElem::set_dir(styles, std::move(*dir_arg));
+  SELVO_TRY(auto spacing_arg, arg::named_option_spacing(args));
+  if (spacing_arg) StackElem::set_spacing(styles, std::move(*spacing_arg));
   return styles;
 }
 

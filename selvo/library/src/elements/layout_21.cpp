@@ -45,90 +45,74 @@ namespace selvo::library::layout {
 namespace {
 
 DiagResult<Content> construct_repeat_elem(Engine&, Args& args) {
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
-  auto gap_arg = arg::named_length(args, "gap");
-  if (!gap_arg.has_value()) return utils::unexpected(std::move(gap_arg).error());
-  auto justify_arg = args.named<bool>("justify");
-  if (!justify_arg.has_value()) return utils::unexpected(std::move(justify_arg).error());
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
+  SELVO_TRY(auto gap_arg, arg::named_length(args, "gap"));
+  SELVO_TRY(auto justify_arg, args.named<bool>("justify"));
   return Content::pack(RepeatElem{
-      .body = std::move(body_arg).value(),
-      .gap = settable_from(std::move(gap_arg).value()),
-      .justify = settable_from(std::move(justify_arg).value())});
+      .body = std::move(body_arg),
+      .gap = settable_from(std::move(gap_arg)),
+      .justify = settable_from(std::move(justify_arg))});
 }
 
 DiagResult<Content> construct_columns_elem(Engine&, Args& args) {
-  auto count_arg = arg::find_nonzero_usize(args);
-  if (!count_arg.has_value()) return utils::unexpected(std::move(count_arg).error());
-  auto gutter_arg = arg::named_rel_length(args, "gutter");
-  if (!gutter_arg.has_value()) return utils::unexpected(std::move(gutter_arg).error());
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto count_arg, arg::find_nonzero_usize(args));
+  SELVO_TRY(auto gutter_arg, arg::named_rel_length(args, "gutter"));
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(ColumnsElem{
-      .count = settable_from(std::move(count_arg).value()),
-      .gutter = settable_from(std::move(gutter_arg).value()),
-      .body = std::move(body_arg).value()});
+      .count = settable_from(std::move(count_arg)),
+      .gutter = settable_from(std::move(gutter_arg)),
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Content> construct_colbreak_elem(Engine&, Args& args) {
-  auto weak_arg = args.named<bool>("weak");
-  if (!weak_arg.has_value()) return utils::unexpected(std::move(weak_arg).error());
+  SELVO_TRY(auto weak_arg, args.named<bool>("weak"));
   return Content::pack(ColbreakElem{
-      .weak = settable_from(std::move(weak_arg).value())});
+      .weak = settable_from(std::move(weak_arg))});
 }
 
 DiagResult<Content> construct_layout_elem(Engine&, Args& args) {
-  auto func_arg = args.expect<Func>("func");
-  if (!func_arg.has_value()) return utils::unexpected(std::move(func_arg).error());
+  SELVO_TRY(auto func_arg, args.expect<Func>("func"));
   return Content::pack(LayoutElem{
-      .func = std::move(func_arg).value()});
+      .func = std::move(func_arg)});
 }
 
 DiagResult<Content> construct_h_elem(Engine&, Args& args) {
-  auto amount_arg = args.expect<Spacing>("amount");
-  if (!amount_arg.has_value()) return utils::unexpected(std::move(amount_arg).error());
-  auto weak_arg = args.named<bool>("weak");
-  if (!weak_arg.has_value()) return utils::unexpected(std::move(weak_arg).error());
+  SELVO_TRY(auto amount_arg, args.expect<Spacing>("amount"));
+  SELVO_TRY(auto weak_arg, args.named<bool>("weak"));
   return Content::pack(HElem{
-      .amount = std::move(amount_arg).value(),
-      .weak = settable_from(std::move(weak_arg).value())});
+      .amount = std::move(amount_arg),
+      .weak = settable_from(std::move(weak_arg))});
 }
 
 DiagResult<Styles> set_repeat_elem(Engine&, Args& args) {
   Styles styles;
-  auto gap_arg = arg::named_length(args, "gap");
-  if (!gap_arg.has_value()) return utils::unexpected(std::move(gap_arg).error());
-  if (gap_arg.value()) RepeatElem::set_gap(styles, std::move(*gap_arg.value()));
-  auto justify_arg = args.named<bool>("justify");
-  if (!justify_arg.has_value()) return utils::unexpected(std::move(justify_arg).error());
-  if (justify_arg.value()) RepeatElem::set_justify(styles, std::move(*justify_arg.value()));
+  SELVO_TRY(auto gap_arg, arg::named_length(args, "gap"));
+  if (gap_arg) RepeatElem::set_gap(styles, std::move(*gap_arg));
+  SELVO_TRY(auto justify_arg, args.named<bool>("justify"));
+  if (justify_arg) RepeatElem::set_justify(styles, std::move(*justify_arg));
   return styles;
 }
 
 DiagResult<Styles> set_columns_elem(Engine&, Args& args) {
   Styles styles;
-  auto count_arg = arg::find_nonzero_usize(args);
-  if (!count_arg.has_value()) return utils::unexpected(std::move(count_arg).error());
-  if (count_arg.value()) ColumnsElem::set_count(styles, std::move(*count_arg.value()));
-  auto gutter_arg = arg::named_rel_length(args, "gutter");
-  if (!gutter_arg.has_value()) return utils::unexpected(std::move(gutter_arg).error());
-  if (gutter_arg.value()) ColumnsElem::set_gutter(styles, std::move(*gutter_arg.value()));
+  SELVO_TRY(auto count_arg, arg::find_nonzero_usize(args));
+  if (count_arg) ColumnsElem::set_count(styles, std::move(*count_arg));
+  SELVO_TRY(auto gutter_arg, arg::named_rel_length(args, "gutter"));
+  if (gutter_arg) ColumnsElem::set_gutter(styles, std::move(*gutter_arg));
   return styles;
 }
 
 DiagResult<Styles> set_colbreak_elem(Engine&, Args& args) {
   Styles styles;
-  auto weak_arg = args.named<bool>("weak");
-  if (!weak_arg.has_value()) return utils::unexpected(std::move(weak_arg).error());
-  if (weak_arg.value()) ColbreakElem::set_weak(styles, std::move(*weak_arg.value()));
+  SELVO_TRY(auto weak_arg, args.named<bool>("weak"));
+  if (weak_arg) ColbreakElem::set_weak(styles, std::move(*weak_arg));
   return styles;
 }
 
 DiagResult<Styles> set_h_elem(Engine&, Args& args) {
   Styles styles;
-  auto weak_arg = args.named<bool>("weak");
-  if (!weak_arg.has_value()) return utils::unexpected(std::move(weak_arg).error());
-  if (weak_arg.value()) HElem::set_weak(styles, std::move(*weak_arg.value()));
+  SELVO_TRY(auto weak_arg, args.named<bool>("weak"));
+  if (weak_arg) HElem::set_weak(styles, std::move(*weak_arg));
   return styles;
 }
 

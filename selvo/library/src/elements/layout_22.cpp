@@ -23,21 +23,18 @@ namespace selvo::library::layout {
 namespace {
 
 DiagResult<Content> construct_v_elem(Engine&, Args& args) {
-  auto amount_arg = args.expect<Spacing>("amount");
-  if (!amount_arg.has_value()) return utils::unexpected(std::move(amount_arg).error());
-  auto weak_arg = args.named<bool>("weak");
-  if (!weak_arg.has_value()) return utils::unexpected(std::move(weak_arg).error());
+  SELVO_TRY(auto amount_arg, args.expect<Spacing>("amount"));
+  SELVO_TRY(auto weak_arg, args.named<bool>("weak"));
   return Content::pack(VElem{
-      .amount = std::move(amount_arg).value(),
-      .weak = settable_from(std::move(weak_arg).value()),
+      .amount = std::move(amount_arg),
+      .weak = settable_from(std::move(weak_arg)),
       .attach = {}});
 }
 
 DiagResult<Styles> set_v_elem(Engine&, Args& args) {
   Styles styles;
-  auto weak_arg = args.named<bool>("weak");
-  if (!weak_arg.has_value()) return utils::unexpected(std::move(weak_arg).error());
-  if (weak_arg.value()) VElem::set_weak(styles, std::move(*weak_arg.value()));
+  SELVO_TRY(auto weak_arg, args.named<bool>("weak"));
+  if (weak_arg) VElem::set_weak(styles, std::move(*weak_arg));
   VElem::set_internal_2(styles, bool{false});
   return styles;
 }

@@ -34,37 +34,27 @@ DiagResult<std::optional<Sizing>> named_sizing(Args& args, std::string_view name
 namespace selvo::library::layout::glue {
 
 DiagResult<Content> construct_box_elem(Engine&, Args& args) {
-  auto width_arg = arg::named_sizing(args, "width");
-  if (!width_arg.has_value()) return utils::unexpected(std::move(width_arg).error());
-  auto height_arg = arg::named_smart_rel_length(args, "height");
-  if (!height_arg.has_value()) return utils::unexpected(std::move(height_arg).error());
-  auto baseline_arg = arg::named_baseline_pos(args);
-  if (!baseline_arg.has_value()) return utils::unexpected(std::move(baseline_arg).error());
-  auto fill_arg = arg::named_option_paint(args);
-  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
-  auto stroke_arg = arg::named_sides_option_option_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  auto radius_arg = arg::named_corners_option_rel_length(args);
-  if (!radius_arg.has_value()) return utils::unexpected(std::move(radius_arg).error());
-  auto inset_arg = arg::named_sides_option_rel_length(args, "inset");
-  if (!inset_arg.has_value()) return utils::unexpected(std::move(inset_arg).error());
-  auto outset_arg = arg::named_sides_option_rel_length(args, "outset");
-  if (!outset_arg.has_value()) return utils::unexpected(std::move(outset_arg).error());
-  auto clip_arg = args.named<bool>("clip");
-  if (!clip_arg.has_value()) return utils::unexpected(std::move(clip_arg).error());
-  auto body_arg = arg::find_option_content(args);
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto width_arg, arg::named_sizing(args, "width"));
+  SELVO_TRY(auto height_arg, arg::named_smart_rel_length(args, "height"));
+  SELVO_TRY(auto baseline_arg, arg::named_baseline_pos(args));
+  SELVO_TRY(auto fill_arg, arg::named_option_paint(args));
+  SELVO_TRY(auto stroke_arg, arg::named_sides_option_option_stroke(args));
+  SELVO_TRY(auto radius_arg, arg::named_corners_option_rel_length(args));
+  SELVO_TRY(auto inset_arg, arg::named_sides_option_rel_length(args, "inset"));
+  SELVO_TRY(auto outset_arg, arg::named_sides_option_rel_length(args, "outset"));
+  SELVO_TRY(auto clip_arg, args.named<bool>("clip"));
+  SELVO_TRY(auto body_arg, arg::find_option_content(args));
   return Content::pack(BoxElem{
-      .width = settable_from(std::move(width_arg).value()),
-      .height = settable_from(std::move(height_arg).value()),
-      .baseline = settable_from(std::move(baseline_arg).value()),
-      .fill = settable_from(std::move(fill_arg).value()),
-      .stroke = settable_from(std::move(stroke_arg).value()),
-      .radius = settable_from(std::move(radius_arg).value()),
-      .inset = settable_from(std::move(inset_arg).value()),
-      .outset = settable_from(std::move(outset_arg).value()),
-      .clip = settable_from(std::move(clip_arg).value()),
-      .body = settable_from(std::move(body_arg).value())});
+      .width = settable_from(std::move(width_arg)),
+      .height = settable_from(std::move(height_arg)),
+      .baseline = settable_from(std::move(baseline_arg)),
+      .fill = settable_from(std::move(fill_arg)),
+      .stroke = settable_from(std::move(stroke_arg)),
+      .radius = settable_from(std::move(radius_arg)),
+      .inset = settable_from(std::move(inset_arg)),
+      .outset = settable_from(std::move(outset_arg)),
+      .clip = settable_from(std::move(clip_arg)),
+      .body = settable_from(std::move(body_arg))});
 }
 
 }  // namespace selvo::library::layout::glue

@@ -35,36 +35,26 @@ namespace selvo::library::layout::glue {
 
 DiagResult<Styles> set_box_elem(Engine&, Args& args) {
   Styles styles;
-  auto width_arg = arg::named_sizing(args, "width");
-  if (!width_arg.has_value()) return utils::unexpected(std::move(width_arg).error());
-  if (width_arg.value()) BoxElem::set_width(styles, std::move(*width_arg.value()));
-  auto height_arg = arg::named_smart_rel_length(args, "height");
-  if (!height_arg.has_value()) return utils::unexpected(std::move(height_arg).error());
-  if (height_arg.value()) BoxElem::set_height(styles, std::move(*height_arg.value()));
-  auto baseline_arg = arg::named_baseline_pos(args);
-  if (!baseline_arg.has_value()) return utils::unexpected(std::move(baseline_arg).error());
-  if (baseline_arg.value()) BoxElem::set_baseline(styles, std::move(*baseline_arg.value()));
-  auto fill_arg = arg::named_option_paint(args);
-  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
-  if (fill_arg.value()) BoxElem::set_fill(styles, std::move(*fill_arg.value()));
-  auto stroke_arg = arg::named_sides_option_option_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  if (stroke_arg.value()) BoxElem::set_stroke(styles, std::move(*stroke_arg.value()));
-  auto radius_arg = arg::named_corners_option_rel_length(args);
-  if (!radius_arg.has_value()) return utils::unexpected(std::move(radius_arg).error());
-  if (radius_arg.value()) BoxElem::set_radius(styles, std::move(*radius_arg.value()));
-  auto inset_arg = arg::named_sides_option_rel_length(args, "inset");
-  if (!inset_arg.has_value()) return utils::unexpected(std::move(inset_arg).error());
-  if (inset_arg.value()) BoxElem::set_inset(styles, std::move(*inset_arg.value()));
-  auto outset_arg = arg::named_sides_option_rel_length(args, "outset");
-  if (!outset_arg.has_value()) return utils::unexpected(std::move(outset_arg).error());
-  if (outset_arg.value()) BoxElem::set_outset(styles, std::move(*outset_arg.value()));
-  auto clip_arg = args.named<bool>("clip");
-  if (!clip_arg.has_value()) return utils::unexpected(std::move(clip_arg).error());
-  if (clip_arg.value()) BoxElem::set_clip(styles, std::move(*clip_arg.value()));
-  auto body_arg = arg::find_option_content(args);
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
-  if (body_arg.value()) BoxElem::set_body(styles, std::move(*body_arg.value()));
+  SELVO_TRY(auto width_arg, arg::named_sizing(args, "width"));
+  if (width_arg) BoxElem::set_width(styles, std::move(*width_arg));
+  SELVO_TRY(auto height_arg, arg::named_smart_rel_length(args, "height"));
+  if (height_arg) BoxElem::set_height(styles, std::move(*height_arg));
+  SELVO_TRY(auto baseline_arg, arg::named_baseline_pos(args));
+  if (baseline_arg) BoxElem::set_baseline(styles, std::move(*baseline_arg));
+  SELVO_TRY(auto fill_arg, arg::named_option_paint(args));
+  if (fill_arg) BoxElem::set_fill(styles, std::move(*fill_arg));
+  SELVO_TRY(auto stroke_arg, arg::named_sides_option_option_stroke(args));
+  if (stroke_arg) BoxElem::set_stroke(styles, std::move(*stroke_arg));
+  SELVO_TRY(auto radius_arg, arg::named_corners_option_rel_length(args));
+  if (radius_arg) BoxElem::set_radius(styles, std::move(*radius_arg));
+  SELVO_TRY(auto inset_arg, arg::named_sides_option_rel_length(args, "inset"));
+  if (inset_arg) BoxElem::set_inset(styles, std::move(*inset_arg));
+  SELVO_TRY(auto outset_arg, arg::named_sides_option_rel_length(args, "outset"));
+  if (outset_arg) BoxElem::set_outset(styles, std::move(*outset_arg));
+  SELVO_TRY(auto clip_arg, args.named<bool>("clip"));
+  if (clip_arg) BoxElem::set_clip(styles, std::move(*clip_arg));
+  SELVO_TRY(auto body_arg, arg::find_option_content(args));
+  if (body_arg) BoxElem::set_body(styles, std::move(*body_arg));
   return styles;
 }
 

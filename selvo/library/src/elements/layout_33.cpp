@@ -39,26 +39,21 @@ namespace selvo::library::layout {
 namespace {
 
 DiagResult<Content> construct_move_elem(Engine&, Args& args) {
-  auto dx_arg = arg::named_rel_length(args, "dx");
-  if (!dx_arg.has_value()) return utils::unexpected(std::move(dx_arg).error());
-  auto dy_arg = arg::named_rel_length(args, "dy");
-  if (!dy_arg.has_value()) return utils::unexpected(std::move(dy_arg).error());
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto dx_arg, arg::named_rel_length(args, "dx"));
+  SELVO_TRY(auto dy_arg, arg::named_rel_length(args, "dy"));
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(MoveElem{
-      .dx = settable_from(std::move(dx_arg).value()),
-      .dy = settable_from(std::move(dy_arg).value()),
-      .body = std::move(body_arg).value()});
+      .dx = settable_from(std::move(dx_arg)),
+      .dy = settable_from(std::move(dy_arg)),
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Styles> set_move_elem(Engine&, Args& args) {
   Styles styles;
-  auto dx_arg = arg::named_rel_length(args, "dx");
-  if (!dx_arg.has_value()) return utils::unexpected(std::move(dx_arg).error());
-  if (dx_arg.value()) MoveElem::set_dx(styles, std::move(*dx_arg.value()));
-  auto dy_arg = arg::named_rel_length(args, "dy");
-  if (!dy_arg.has_value()) return utils::unexpected(std::move(dy_arg).error());
-  if (dy_arg.value()) MoveElem::set_dy(styles, std::move(*dy_arg.value()));
+  SELVO_TRY(auto dx_arg, arg::named_rel_length(args, "dx"));
+  if (dx_arg) MoveElem::set_dx(styles, std::move(*dx_arg));
+  SELVO_TRY(auto dy_arg, arg::named_rel_length(args, "dy"));
+  if (dy_arg) MoveElem::set_dy(styles, std::move(*dy_arg));
   return styles;
 }
 

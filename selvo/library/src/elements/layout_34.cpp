@@ -35,68 +35,52 @@ namespace selvo::library::layout {
 namespace {
 
 DiagResult<Content> construct_skew_elem(Engine&, Args& args) {
-  auto ax_arg = args.named<Angle>("ax");
-  if (!ax_arg.has_value()) return utils::unexpected(std::move(ax_arg).error());
-  auto ay_arg = args.named<Angle>("ay");
-  if (!ay_arg.has_value()) return utils::unexpected(std::move(ay_arg).error());
-  auto origin_arg = args.named<Alignment>("origin");
-  if (!origin_arg.has_value()) return utils::unexpected(std::move(origin_arg).error());
-  auto reflow_arg = args.named<bool>("reflow");
-  if (!reflow_arg.has_value()) return utils::unexpected(std::move(reflow_arg).error());
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto ax_arg, args.named<Angle>("ax"));
+  SELVO_TRY(auto ay_arg, args.named<Angle>("ay"));
+  SELVO_TRY(auto origin_arg, args.named<Alignment>("origin"));
+  SELVO_TRY(auto reflow_arg, args.named<bool>("reflow"));
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(SkewElem{
-      .ax = settable_from(std::move(ax_arg).value()),
-      .ay = settable_from(std::move(ay_arg).value()),
-      .origin = settable_from(std::move(origin_arg).value()),
-      .reflow = settable_from(std::move(reflow_arg).value()),
-      .body = std::move(body_arg).value()});
+      .ax = settable_from(std::move(ax_arg)),
+      .ay = settable_from(std::move(ay_arg)),
+      .origin = settable_from(std::move(origin_arg)),
+      .reflow = settable_from(std::move(reflow_arg)),
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Content> construct_rotate_elem(Engine&, Args& args) {
-  auto angle_arg = arg::find_angle(args);
-  if (!angle_arg.has_value()) return utils::unexpected(std::move(angle_arg).error());
-  auto origin_arg = args.named<Alignment>("origin");
-  if (!origin_arg.has_value()) return utils::unexpected(std::move(origin_arg).error());
-  auto reflow_arg = args.named<bool>("reflow");
-  if (!reflow_arg.has_value()) return utils::unexpected(std::move(reflow_arg).error());
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto angle_arg, arg::find_angle(args));
+  SELVO_TRY(auto origin_arg, args.named<Alignment>("origin"));
+  SELVO_TRY(auto reflow_arg, args.named<bool>("reflow"));
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(RotateElem{
-      .angle = settable_from(std::move(angle_arg).value()),
-      .origin = settable_from(std::move(origin_arg).value()),
-      .reflow = settable_from(std::move(reflow_arg).value()),
-      .body = std::move(body_arg).value()});
+      .angle = settable_from(std::move(angle_arg)),
+      .origin = settable_from(std::move(origin_arg)),
+      .reflow = settable_from(std::move(reflow_arg)),
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Styles> set_skew_elem(Engine&, Args& args) {
   Styles styles;
-  auto ax_arg = args.named<Angle>("ax");
-  if (!ax_arg.has_value()) return utils::unexpected(std::move(ax_arg).error());
-  if (ax_arg.value()) SkewElem::set_ax(styles, std::move(*ax_arg.value()));
-  auto ay_arg = args.named<Angle>("ay");
-  if (!ay_arg.has_value()) return utils::unexpected(std::move(ay_arg).error());
-  if (ay_arg.value()) SkewElem::set_ay(styles, std::move(*ay_arg.value()));
-  auto origin_arg = args.named<Alignment>("origin");
-  if (!origin_arg.has_value()) return utils::unexpected(std::move(origin_arg).error());
-  if (origin_arg.value()) SkewElem::set_origin(styles, std::move(*origin_arg.value()));
-  auto reflow_arg = args.named<bool>("reflow");
-  if (!reflow_arg.has_value()) return utils::unexpected(std::move(reflow_arg).error());
-  if (reflow_arg.value()) SkewElem::set_reflow(styles, std::move(*reflow_arg.value()));
+  SELVO_TRY(auto ax_arg, args.named<Angle>("ax"));
+  if (ax_arg) SkewElem::set_ax(styles, std::move(*ax_arg));
+  SELVO_TRY(auto ay_arg, args.named<Angle>("ay"));
+  if (ay_arg) SkewElem::set_ay(styles, std::move(*ay_arg));
+  SELVO_TRY(auto origin_arg, args.named<Alignment>("origin"));
+  if (origin_arg) SkewElem::set_origin(styles, std::move(*origin_arg));
+  SELVO_TRY(auto reflow_arg, args.named<bool>("reflow"));
+  if (reflow_arg) SkewElem::set_reflow(styles, std::move(*reflow_arg));
   return styles;
 }
 
 DiagResult<Styles> set_rotate_elem(Engine&, Args& args) {
   Styles styles;
-  auto angle_arg = arg::find_angle(args);
-  if (!angle_arg.has_value()) return utils::unexpected(std::move(angle_arg).error());
-  if (angle_arg.value()) RotateElem::set_angle(styles, std::move(*angle_arg.value()));
-  auto origin_arg = args.named<Alignment>("origin");
-  if (!origin_arg.has_value()) return utils::unexpected(std::move(origin_arg).error());
-  if (origin_arg.value()) RotateElem::set_origin(styles, std::move(*origin_arg.value()));
-  auto reflow_arg = args.named<bool>("reflow");
-  if (!reflow_arg.has_value()) return utils::unexpected(std::move(reflow_arg).error());
-  if (reflow_arg.value()) RotateElem::set_reflow(styles, std::move(*reflow_arg.value()));
+  SELVO_TRY(auto angle_arg, arg::find_angle(args));
+  if (angle_arg) RotateElem::set_angle(styles, std::move(*angle_arg));
+  SELVO_TRY(auto origin_arg, args.named<Alignment>("origin"));
+  if (origin_arg) RotateElem::set_origin(styles, std::move(*origin_arg));
+  SELVO_TRY(auto reflow_arg, args.named<bool>("reflow"));
+  if (reflow_arg) RotateElem::set_reflow(styles, std::move(*reflow_arg));
   return styles;
 }
 

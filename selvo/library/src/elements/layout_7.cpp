@@ -44,41 +44,31 @@ namespace selvo::library::layout {
 namespace {
 
 DiagResult<Content> construct_grid_v_line(Engine&, Args& args) {
-  auto x_arg = arg::named_smart_usize(args, "x");
-  if (!x_arg.has_value()) return utils::unexpected(std::move(x_arg).error());
-  auto start_arg = arg::named_usize(args, "start");
-  if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
-  auto end_arg = arg::named_option_nonzero_usize(args, "end");
-  if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
-  auto stroke_arg = arg::named_option_shared_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  auto position_arg = arg::named_outer_halignment(args, "position");
-  if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
+  SELVO_TRY(auto x_arg, arg::named_smart_usize(args, "x"));
+  SELVO_TRY(auto start_arg, arg::named_usize(args, "start"));
+  SELVO_TRY(auto end_arg, arg::named_option_nonzero_usize(args, "end"));
+  SELVO_TRY(auto stroke_arg, arg::named_option_shared_stroke(args));
+  SELVO_TRY(auto position_arg, arg::named_outer_halignment(args, "position"));
   return Content::pack(GridVLine{
-      .x = settable_from(std::move(x_arg).value()),
-      .start = settable_from(std::move(start_arg).value()),
-      .end = settable_from(std::move(end_arg).value()),
-      .stroke = settable_from(std::move(stroke_arg).value()),
-      .position = settable_from(std::move(position_arg).value())});
+      .x = settable_from(std::move(x_arg)),
+      .start = settable_from(std::move(start_arg)),
+      .end = settable_from(std::move(end_arg)),
+      .stroke = settable_from(std::move(stroke_arg)),
+      .position = settable_from(std::move(position_arg))});
 }
 
 DiagResult<Styles> set_grid_v_line(Engine&, Args& args) {
   Styles styles;
-  auto x_arg = arg::named_smart_usize(args, "x");
-  if (!x_arg.has_value()) return utils::unexpected(std::move(x_arg).error());
-  if (x_arg.value()) GridVLine::set_x(styles, std::move(*x_arg.value()));
-  auto start_arg = arg::named_usize(args, "start");
-  if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
-  if (start_arg.value()) GridVLine::set_start(styles, std::move(*start_arg.value()));
-  auto end_arg = arg::named_option_nonzero_usize(args, "end");
-  if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
-  if (end_arg.value()) GridVLine::set_end(styles, std::move(*end_arg.value()));
-  auto stroke_arg = arg::named_option_shared_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  if (stroke_arg.value()) GridVLine::set_stroke(styles, std::move(*stroke_arg.value()));
-  auto position_arg = arg::named_outer_halignment(args, "position");
-  if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
-  if (position_arg.value()) GridVLine::set_position(styles, std::move(*position_arg.value()));
+  SELVO_TRY(auto x_arg, arg::named_smart_usize(args, "x"));
+  if (x_arg) GridVLine::set_x(styles, std::move(*x_arg));
+  SELVO_TRY(auto start_arg, arg::named_usize(args, "start"));
+  if (start_arg) GridVLine::set_start(styles, std::move(*start_arg));
+  SELVO_TRY(auto end_arg, arg::named_option_nonzero_usize(args, "end"));
+  if (end_arg) GridVLine::set_end(styles, std::move(*end_arg));
+  SELVO_TRY(auto stroke_arg, arg::named_option_shared_stroke(args));
+  if (stroke_arg) GridVLine::set_stroke(styles, std::move(*stroke_arg));
+  SELVO_TRY(auto position_arg, arg::named_outer_halignment(args, "position"));
+  if (position_arg) GridVLine::set_position(styles, std::move(*position_arg));
   return styles;
 }
 

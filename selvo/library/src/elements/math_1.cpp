@@ -41,45 +41,38 @@ DiagResult<Content> construct_align_point_elem(Engine&, Args&) {
 }
 
 DiagResult<Content> construct_class_elem(Engine&, Args& args) {
-  auto class__arg = args.expect<utils::MathClass>("class");
-  if (!class__arg.has_value()) return utils::unexpected(std::move(class__arg).error());
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto class__arg, args.expect<utils::MathClass>("class"));
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(ClassElem{
-      .class_ = std::move(class__arg).value(),
-      .body = std::move(body_arg).value()});
+      .class_ = std::move(class__arg),
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Content> construct_mid_elem(Engine&, Args& args) {
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(MidElem{
-      .body = std::move(body_arg).value()});
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Content> construct_op_elem(Engine&, Args& args) {
-  auto text_arg = args.expect<Content>("text");
-  if (!text_arg.has_value()) return utils::unexpected(std::move(text_arg).error());
-  auto limits_arg = args.named<bool>("limits");
-  if (!limits_arg.has_value()) return utils::unexpected(std::move(limits_arg).error());
+  SELVO_TRY(auto text_arg, args.expect<Content>("text"));
+  SELVO_TRY(auto limits_arg, args.named<bool>("limits"));
   return Content::pack(OpElem{
-      .text = std::move(text_arg).value(),
-      .limits = settable_from(std::move(limits_arg).value())});
+      .text = std::move(text_arg),
+      .limits = settable_from(std::move(limits_arg))});
 }
 
 DiagResult<Styles> set_lr_elem(Engine&, Args& args) {
   Styles styles;
-  auto size_arg = arg::named_rel_length(args, "size");
-  if (!size_arg.has_value()) return utils::unexpected(std::move(size_arg).error());
-  if (size_arg.value()) LrElem::set_size(styles, std::move(*size_arg.value()));
+  SELVO_TRY(auto size_arg, arg::named_rel_length(args, "size"));
+  if (size_arg) LrElem::set_size(styles, std::move(*size_arg));
   return styles;
 }
 
 DiagResult<Styles> set_op_elem(Engine&, Args& args) {
   Styles styles;
-  auto limits_arg = args.named<bool>("limits");
-  if (!limits_arg.has_value()) return utils::unexpected(std::move(limits_arg).error());
-  if (limits_arg.value()) OpElem::set_limits(styles, std::move(*limits_arg.value()));
+  SELVO_TRY(auto limits_arg, args.named<bool>("limits"));
+  if (limits_arg) OpElem::set_limits(styles, std::move(*limits_arg));
   return styles;
 }
 

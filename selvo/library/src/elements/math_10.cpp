@@ -25,20 +25,15 @@ namespace selvo::library::math::glue {
 
 DiagResult<Styles> set_equation_elem(Engine&, Args& args) {
   Styles styles;
-  auto block_arg = args.named<bool>("block");
-  if (!block_arg.has_value()) return utils::unexpected(std::move(block_arg).error());
-  if (block_arg.value()) EquationElem::set_block(styles, std::move(*block_arg.value()));
-  auto numbering_arg = arg::named_option_numbering(args);
-  if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
-  if (numbering_arg.value()) EquationElem::set_numbering(styles, std::move(*numbering_arg.value()));
-  auto number_align_arg = refuse_waiting_field(EquationElem::kVtable, args, "number-align");
-  if (!number_align_arg.has_value()) return utils::unexpected(std::move(number_align_arg).error());
-  auto supplement_arg = arg::named_smart_option_supplement(args);
-  if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
-  if (supplement_arg.value()) EquationElem::set_supplement(styles, std::move(*supplement_arg.value()));
-  auto alt_arg = arg::named_option_string(args, "alt");
-  if (!alt_arg.has_value()) return utils::unexpected(std::move(alt_arg).error());
-  if (alt_arg.value()) EquationElem::set_alt(styles, std::move(*alt_arg.value()));
+  SELVO_TRY(auto block_arg, args.named<bool>("block"));
+  if (block_arg) EquationElem::set_block(styles, std::move(*block_arg));
+  SELVO_TRY(auto numbering_arg, arg::named_option_numbering(args));
+  if (numbering_arg) EquationElem::set_numbering(styles, std::move(*numbering_arg));
+  SELVO_CHECK(refuse_waiting_field(EquationElem::kVtable, args, "number-align"));
+  SELVO_TRY(auto supplement_arg, arg::named_smart_option_supplement(args));
+  if (supplement_arg) EquationElem::set_supplement(styles, std::move(*supplement_arg));
+  SELVO_TRY(auto alt_arg, arg::named_option_string(args, "alt"));
+  if (alt_arg) EquationElem::set_alt(styles, std::move(*alt_arg));
   return styles;
 }
 

@@ -26,63 +26,53 @@ namespace selvo::library::math {
 namespace {
 
 DiagResult<Content> construct_underline_elem(Engine&, Args& args) {
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(UnderlineElem{
-      .body = std::move(body_arg).value()});
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Content> construct_underbrace_elem(Engine&, Args& args) {
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
-  auto annotation_arg = args.find<std::optional<Content>>();
-  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
+  SELVO_TRY(auto annotation_arg, args.find<std::optional<Content>>());
   return Content::pack(UnderbraceElem{
-      .body = std::move(body_arg).value(),
-      .annotation = settable_from(std::move(annotation_arg).value())});
+      .body = std::move(body_arg),
+      .annotation = settable_from(std::move(annotation_arg))});
 }
 
 DiagResult<Content> construct_overbrace_elem(Engine&, Args& args) {
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
-  auto annotation_arg = args.find<std::optional<Content>>();
-  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
+  SELVO_TRY(auto annotation_arg, args.find<std::optional<Content>>());
   return Content::pack(OverbraceElem{
-      .body = std::move(body_arg).value(),
-      .annotation = settable_from(std::move(annotation_arg).value())});
+      .body = std::move(body_arg),
+      .annotation = settable_from(std::move(annotation_arg))});
 }
 
 DiagResult<Content> construct_underbracket_elem(Engine&, Args& args) {
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
-  auto annotation_arg = args.find<std::optional<Content>>();
-  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
+  SELVO_TRY(auto annotation_arg, args.find<std::optional<Content>>());
   return Content::pack(UnderbracketElem{
-      .body = std::move(body_arg).value(),
-      .annotation = settable_from(std::move(annotation_arg).value())});
+      .body = std::move(body_arg),
+      .annotation = settable_from(std::move(annotation_arg))});
 }
 
 DiagResult<Styles> set_underbrace_elem(Engine&, Args& args) {
   Styles styles;
-  auto annotation_arg = args.find<std::optional<Content>>();
-  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
-  if (annotation_arg.value()) UnderbraceElem::set_annotation(styles, std::move(*annotation_arg.value()));
+  SELVO_TRY(auto annotation_arg, args.find<std::optional<Content>>());
+  if (annotation_arg) UnderbraceElem::set_annotation(styles, std::move(*annotation_arg));
   return styles;
 }
 
 DiagResult<Styles> set_overbrace_elem(Engine&, Args& args) {
   Styles styles;
-  auto annotation_arg = args.find<std::optional<Content>>();
-  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
-  if (annotation_arg.value()) OverbraceElem::set_annotation(styles, std::move(*annotation_arg.value()));
+  SELVO_TRY(auto annotation_arg, args.find<std::optional<Content>>());
+  if (annotation_arg) OverbraceElem::set_annotation(styles, std::move(*annotation_arg));
   return styles;
 }
 
 DiagResult<Styles> set_underbracket_elem(Engine&, Args& args) {
   Styles styles;
-  auto annotation_arg = args.find<std::optional<Content>>();
-  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
-  if (annotation_arg.value()) UnderbracketElem::set_annotation(styles, std::move(*annotation_arg.value()));
+  SELVO_TRY(auto annotation_arg, args.find<std::optional<Content>>());
+  if (annotation_arg) UnderbracketElem::set_annotation(styles, std::move(*annotation_arg));
   return styles;
 }
 

@@ -26,74 +26,62 @@ namespace selvo::library::math {
 namespace {
 
 DiagResult<Content> construct_overbracket_elem(Engine&, Args& args) {
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
-  auto annotation_arg = args.find<std::optional<Content>>();
-  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
+  SELVO_TRY(auto annotation_arg, args.find<std::optional<Content>>());
   return Content::pack(OverbracketElem{
-      .body = std::move(body_arg).value(),
-      .annotation = settable_from(std::move(annotation_arg).value())});
+      .body = std::move(body_arg),
+      .annotation = settable_from(std::move(annotation_arg))});
 }
 
 DiagResult<Content> construct_underparen_elem(Engine&, Args& args) {
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
-  auto annotation_arg = args.find<std::optional<Content>>();
-  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
+  SELVO_TRY(auto annotation_arg, args.find<std::optional<Content>>());
   return Content::pack(UnderparenElem{
-      .body = std::move(body_arg).value(),
-      .annotation = settable_from(std::move(annotation_arg).value())});
+      .body = std::move(body_arg),
+      .annotation = settable_from(std::move(annotation_arg))});
 }
 
 DiagResult<Content> construct_overparen_elem(Engine&, Args& args) {
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
-  auto annotation_arg = args.find<std::optional<Content>>();
-  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
+  SELVO_TRY(auto annotation_arg, args.find<std::optional<Content>>());
   return Content::pack(OverparenElem{
-      .body = std::move(body_arg).value(),
-      .annotation = settable_from(std::move(annotation_arg).value())});
+      .body = std::move(body_arg),
+      .annotation = settable_from(std::move(annotation_arg))});
 }
 
 DiagResult<Content> construct_undershell_elem(Engine&, Args& args) {
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
-  auto annotation_arg = args.find<std::optional<Content>>();
-  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
+  SELVO_TRY(auto annotation_arg, args.find<std::optional<Content>>());
   return Content::pack(UndershellElem{
-      .body = std::move(body_arg).value(),
-      .annotation = settable_from(std::move(annotation_arg).value())});
+      .body = std::move(body_arg),
+      .annotation = settable_from(std::move(annotation_arg))});
 }
 
 DiagResult<Styles> set_overbracket_elem(Engine&, Args& args) {
   Styles styles;
-  auto annotation_arg = args.find<std::optional<Content>>();
-  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
-  if (annotation_arg.value()) OverbracketElem::set_annotation(styles, std::move(*annotation_arg.value()));
+  SELVO_TRY(auto annotation_arg, args.find<std::optional<Content>>());
+  if (annotation_arg) OverbracketElem::set_annotation(styles, std::move(*annotation_arg));
   return styles;
 }
 
 DiagResult<Styles> set_underparen_elem(Engine&, Args& args) {
   Styles styles;
-  auto annotation_arg = args.find<std::optional<Content>>();
-  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
-  if (annotation_arg.value()) UnderparenElem::set_annotation(styles, std::move(*annotation_arg.value()));
+  SELVO_TRY(auto annotation_arg, args.find<std::optional<Content>>());
+  if (annotation_arg) UnderparenElem::set_annotation(styles, std::move(*annotation_arg));
   return styles;
 }
 
 DiagResult<Styles> set_overparen_elem(Engine&, Args& args) {
   Styles styles;
-  auto annotation_arg = args.find<std::optional<Content>>();
-  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
-  if (annotation_arg.value()) OverparenElem::set_annotation(styles, std::move(*annotation_arg.value()));
+  SELVO_TRY(auto annotation_arg, args.find<std::optional<Content>>());
+  if (annotation_arg) OverparenElem::set_annotation(styles, std::move(*annotation_arg));
   return styles;
 }
 
 DiagResult<Styles> set_undershell_elem(Engine&, Args& args) {
   Styles styles;
-  auto annotation_arg = args.find<std::optional<Content>>();
-  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
-  if (annotation_arg.value()) UndershellElem::set_annotation(styles, std::move(*annotation_arg.value()));
+  SELVO_TRY(auto annotation_arg, args.find<std::optional<Content>>());
+  if (annotation_arg) UndershellElem::set_annotation(styles, std::move(*annotation_arg));
   return styles;
 }
 

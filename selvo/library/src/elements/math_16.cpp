@@ -24,27 +24,23 @@ namespace selvo::library::math {
 namespace {
 
 DiagResult<Content> construct_overshell_elem(Engine&, Args& args) {
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
-  auto annotation_arg = args.find<std::optional<Content>>();
-  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
+  SELVO_TRY(auto annotation_arg, args.find<std::optional<Content>>());
   return Content::pack(OvershellElem{
-      .body = std::move(body_arg).value(),
-      .annotation = settable_from(std::move(annotation_arg).value())});
+      .body = std::move(body_arg),
+      .annotation = settable_from(std::move(annotation_arg))});
 }
 
 DiagResult<Content> construct_overline_elem(Engine&, Args& args) {
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(OverlineElem{
-      .body = std::move(body_arg).value()});
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Styles> set_overshell_elem(Engine&, Args& args) {
   Styles styles;
-  auto annotation_arg = args.find<std::optional<Content>>();
-  if (!annotation_arg.has_value()) return utils::unexpected(std::move(annotation_arg).error());
-  if (annotation_arg.value()) OvershellElem::set_annotation(styles, std::move(*annotation_arg.value()));
+  SELVO_TRY(auto annotation_arg, args.find<std::optional<Content>>());
+  if (annotation_arg) OvershellElem::set_annotation(styles, std::move(*annotation_arg));
   return styles;
 }
 

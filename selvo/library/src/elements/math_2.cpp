@@ -37,43 +37,36 @@ namespace selvo::library::math {
 namespace {
 
 DiagResult<Content> construct_frac_elem(Engine&, Args& args) {
-  auto num_arg = args.expect<Content>("num");
-  if (!num_arg.has_value()) return utils::unexpected(std::move(num_arg).error());
-  auto denom_arg = args.expect<Content>("denom");
-  if (!denom_arg.has_value()) return utils::unexpected(std::move(denom_arg).error());
-  auto style_arg = arg::named_frac_style(args);
-  if (!style_arg.has_value()) return utils::unexpected(std::move(style_arg).error());
+  SELVO_TRY(auto num_arg, args.expect<Content>("num"));
+  SELVO_TRY(auto denom_arg, args.expect<Content>("denom"));
+  SELVO_TRY(auto style_arg, arg::named_frac_style(args));
   return Content::pack(FracElem{
-      .num = std::move(num_arg).value(),
-      .denom = std::move(denom_arg).value(),
-      .style = settable_from(std::move(style_arg).value()),
+      .num = std::move(num_arg),
+      .denom = std::move(denom_arg),
+      .style = settable_from(std::move(style_arg)),
       .num_deparenthesized = {},
       .denom_deparenthesized = {}});
 }
 
 DiagResult<Content> construct_root_elem(Engine&, Args& args) {
-  auto index_arg = arg::find_option_content(args);
-  if (!index_arg.has_value()) return utils::unexpected(std::move(index_arg).error());
-  auto radicand_arg = args.expect<Content>("radicand");
-  if (!radicand_arg.has_value()) return utils::unexpected(std::move(radicand_arg).error());
+  SELVO_TRY(auto index_arg, arg::find_option_content(args));
+  SELVO_TRY(auto radicand_arg, args.expect<Content>("radicand"));
   return Content::pack(RootElem{
-      .index = settable_from(std::move(index_arg).value()),
-      .radicand = std::move(radicand_arg).value()});
+      .index = settable_from(std::move(index_arg)),
+      .radicand = std::move(radicand_arg)});
 }
 
 DiagResult<Styles> set_frac_elem(Engine&, Args& args) {
   Styles styles;
-  auto style_arg = arg::named_frac_style(args);
-  if (!style_arg.has_value()) return utils::unexpected(std::move(style_arg).error());
-  if (style_arg.value()) FracElem::set_style(styles, std::move(*style_arg.value()));
+  SELVO_TRY(auto style_arg, arg::named_frac_style(args));
+  if (style_arg) FracElem::set_style(styles, std::move(*style_arg));
   return styles;
 }
 
 DiagResult<Styles> set_root_elem(Engine&, Args& args) {
   Styles styles;
-  auto index_arg = arg::find_option_content(args);
-  if (!index_arg.has_value()) return utils::unexpected(std::move(index_arg).error());
-  if (index_arg.value()) RootElem::set_index(styles, std::move(*index_arg.value()));
+  SELVO_TRY(auto index_arg, arg::find_option_content(args));
+  if (index_arg) RootElem::set_index(styles, std::move(*index_arg));
   return styles;
 }
 

@@ -33,29 +33,23 @@ namespace selvo::library::math {
 namespace {
 
 DiagResult<Content> construct_accent_elem(Engine&, Args& args) {
-  auto base_arg = args.expect<Content>("base");
-  if (!base_arg.has_value()) return utils::unexpected(std::move(base_arg).error());
-  auto accent_arg = args.expect<Accent>("accent");
-  if (!accent_arg.has_value()) return utils::unexpected(std::move(accent_arg).error());
-  auto size_arg = arg::named_rel_length(args, "size");
-  if (!size_arg.has_value()) return utils::unexpected(std::move(size_arg).error());
-  auto dotless_arg = args.named<bool>("dotless");
-  if (!dotless_arg.has_value()) return utils::unexpected(std::move(dotless_arg).error());
+  SELVO_TRY(auto base_arg, args.expect<Content>("base"));
+  SELVO_TRY(auto accent_arg, args.expect<Accent>("accent"));
+  SELVO_TRY(auto size_arg, arg::named_rel_length(args, "size"));
+  SELVO_TRY(auto dotless_arg, args.named<bool>("dotless"));
   return Content::pack(AccentElem{
-      .base = std::move(base_arg).value(),
-      .accent = std::move(accent_arg).value(),
-      .size = settable_from(std::move(size_arg).value()),
-      .dotless = settable_from(std::move(dotless_arg).value())});
+      .base = std::move(base_arg),
+      .accent = std::move(accent_arg),
+      .size = settable_from(std::move(size_arg)),
+      .dotless = settable_from(std::move(dotless_arg))});
 }
 
 DiagResult<Styles> set_accent_elem(Engine&, Args& args) {
   Styles styles;
-  auto size_arg = arg::named_rel_length(args, "size");
-  if (!size_arg.has_value()) return utils::unexpected(std::move(size_arg).error());
-  if (size_arg.value()) AccentElem::set_size(styles, std::move(*size_arg.value()));
-  auto dotless_arg = args.named<bool>("dotless");
-  if (!dotless_arg.has_value()) return utils::unexpected(std::move(dotless_arg).error());
-  if (dotless_arg.value()) AccentElem::set_dotless(styles, std::move(*dotless_arg.value()));
+  SELVO_TRY(auto size_arg, arg::named_rel_length(args, "size"));
+  if (size_arg) AccentElem::set_size(styles, std::move(*size_arg));
+  SELVO_TRY(auto dotless_arg, args.named<bool>("dotless"));
+  if (dotless_arg) AccentElem::set_dotless(styles, std::move(*dotless_arg));
   return styles;
 }
 

@@ -31,57 +31,43 @@ namespace selvo::library::math {
 namespace {
 
 DiagResult<Content> construct_attach_elem(Engine&, Args& args) {
-  auto base_arg = args.expect<Content>("base");
-  if (!base_arg.has_value()) return utils::unexpected(std::move(base_arg).error());
-  auto t_arg = arg::named_option_content(args, "t");
-  if (!t_arg.has_value()) return utils::unexpected(std::move(t_arg).error());
-  auto b_arg = arg::named_option_content(args, "b");
-  if (!b_arg.has_value()) return utils::unexpected(std::move(b_arg).error());
-  auto tl_arg = arg::named_option_content(args, "tl");
-  if (!tl_arg.has_value()) return utils::unexpected(std::move(tl_arg).error());
-  auto bl_arg = arg::named_option_content(args, "bl");
-  if (!bl_arg.has_value()) return utils::unexpected(std::move(bl_arg).error());
-  auto tr_arg = arg::named_option_content(args, "tr");
-  if (!tr_arg.has_value()) return utils::unexpected(std::move(tr_arg).error());
-  auto br_arg = arg::named_option_content(args, "br");
-  if (!br_arg.has_value()) return utils::unexpected(std::move(br_arg).error());
+  SELVO_TRY(auto base_arg, args.expect<Content>("base"));
+  SELVO_TRY(auto t_arg, arg::named_option_content(args, "t"));
+  SELVO_TRY(auto b_arg, arg::named_option_content(args, "b"));
+  SELVO_TRY(auto tl_arg, arg::named_option_content(args, "tl"));
+  SELVO_TRY(auto bl_arg, arg::named_option_content(args, "bl"));
+  SELVO_TRY(auto tr_arg, arg::named_option_content(args, "tr"));
+  SELVO_TRY(auto br_arg, arg::named_option_content(args, "br"));
   return Content::pack(AttachElem{
-      .base = std::move(base_arg).value(),
-      .t = settable_from(std::move(t_arg).value()),
-      .b = settable_from(std::move(b_arg).value()),
-      .tl = settable_from(std::move(tl_arg).value()),
-      .bl = settable_from(std::move(bl_arg).value()),
-      .tr = settable_from(std::move(tr_arg).value()),
-      .br = settable_from(std::move(br_arg).value())});
+      .base = std::move(base_arg),
+      .t = settable_from(std::move(t_arg)),
+      .b = settable_from(std::move(b_arg)),
+      .tl = settable_from(std::move(tl_arg)),
+      .bl = settable_from(std::move(bl_arg)),
+      .tr = settable_from(std::move(tr_arg)),
+      .br = settable_from(std::move(br_arg))});
 }
 
 DiagResult<Content> construct_scripts_elem(Engine&, Args& args) {
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(ScriptsElem{
-      .body = std::move(body_arg).value()});
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Styles> set_attach_elem(Engine&, Args& args) {
   Styles styles;
-  auto t_arg = arg::named_option_content(args, "t");
-  if (!t_arg.has_value()) return utils::unexpected(std::move(t_arg).error());
-  if (t_arg.value()) AttachElem::set_t(styles, std::move(*t_arg.value()));
-  auto b_arg = arg::named_option_content(args, "b");
-  if (!b_arg.has_value()) return utils::unexpected(std::move(b_arg).error());
-  if (b_arg.value()) AttachElem::set_b(styles, std::move(*b_arg.value()));
-  auto tl_arg = arg::named_option_content(args, "tl");
-  if (!tl_arg.has_value()) return utils::unexpected(std::move(tl_arg).error());
-  if (tl_arg.value()) AttachElem::set_tl(styles, std::move(*tl_arg.value()));
-  auto bl_arg = arg::named_option_content(args, "bl");
-  if (!bl_arg.has_value()) return utils::unexpected(std::move(bl_arg).error());
-  if (bl_arg.value()) AttachElem::set_bl(styles, std::move(*bl_arg.value()));
-  auto tr_arg = arg::named_option_content(args, "tr");
-  if (!tr_arg.has_value()) return utils::unexpected(std::move(tr_arg).error());
-  if (tr_arg.value()) AttachElem::set_tr(styles, std::move(*tr_arg.value()));
-  auto br_arg = arg::named_option_content(args, "br");
-  if (!br_arg.has_value()) return utils::unexpected(std::move(br_arg).error());
-  if (br_arg.value()) AttachElem::set_br(styles, std::move(*br_arg.value()));
+  SELVO_TRY(auto t_arg, arg::named_option_content(args, "t"));
+  if (t_arg) AttachElem::set_t(styles, std::move(*t_arg));
+  SELVO_TRY(auto b_arg, arg::named_option_content(args, "b"));
+  if (b_arg) AttachElem::set_b(styles, std::move(*b_arg));
+  SELVO_TRY(auto tl_arg, arg::named_option_content(args, "tl"));
+  if (tl_arg) AttachElem::set_tl(styles, std::move(*tl_arg));
+  SELVO_TRY(auto bl_arg, arg::named_option_content(args, "bl"));
+  if (bl_arg) AttachElem::set_bl(styles, std::move(*bl_arg));
+  SELVO_TRY(auto tr_arg, arg::named_option_content(args, "tr"));
+  if (tr_arg) AttachElem::set_tr(styles, std::move(*tr_arg));
+  SELVO_TRY(auto br_arg, arg::named_option_content(args, "br"));
+  if (br_arg) AttachElem::set_br(styles, std::move(*br_arg));
   return styles;
 }
 

@@ -44,87 +44,69 @@ namespace selvo::library::math {
 namespace {
 
 DiagResult<Content> construct_limits_elem(Engine&, Args& args) {
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
-  auto inline__arg = args.named<bool>("inline");
-  if (!inline__arg.has_value()) return utils::unexpected(std::move(inline__arg).error());
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
+  SELVO_TRY(auto inline__arg, args.named<bool>("inline"));
   return Content::pack(LimitsElem{
-      .body = std::move(body_arg).value(),
-      .inline_ = settable_from(std::move(inline__arg).value())});
+      .body = std::move(body_arg),
+      .inline_ = settable_from(std::move(inline__arg))});
 }
 
 DiagResult<Content> construct_stretch_elem(Engine&, Args& args) {
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
-  auto size_arg = arg::named_rel_length(args, "size");
-  if (!size_arg.has_value()) return utils::unexpected(std::move(size_arg).error());
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
+  SELVO_TRY(auto size_arg, arg::named_rel_length(args, "size"));
   return Content::pack(StretchElem{
-      .body = std::move(body_arg).value(),
-      .size = settable_from(std::move(size_arg).value())});
+      .body = std::move(body_arg),
+      .size = settable_from(std::move(size_arg))});
 }
 
 DiagResult<Content> construct_primes_elem(Engine&, Args& args) {
-  auto count_arg = args.expect<std::uint64_t>("count");
-  if (!count_arg.has_value()) return utils::unexpected(std::move(count_arg).error());
+  SELVO_TRY(auto count_arg, args.expect<std::uint64_t>("count"));
   return Content::pack(PrimesElem{
-      .count = std::move(count_arg).value()});
+      .count = std::move(count_arg)});
 }
 
 DiagResult<Content> construct_cancel_elem(Engine&, Args& args) {
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
-  auto length_arg = args.named<Rel>("length");
-  if (!length_arg.has_value()) return utils::unexpected(std::move(length_arg).error());
-  auto inverted_arg = args.named<bool>("inverted");
-  if (!inverted_arg.has_value()) return utils::unexpected(std::move(inverted_arg).error());
-  auto cross_arg = args.named<bool>("cross");
-  if (!cross_arg.has_value()) return utils::unexpected(std::move(cross_arg).error());
-  auto angle_arg = arg::named_smart_cancel_angle(args);
-  if (!angle_arg.has_value()) return utils::unexpected(std::move(angle_arg).error());
-  auto stroke_arg = arg::named_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
+  SELVO_TRY(auto length_arg, args.named<Rel>("length"));
+  SELVO_TRY(auto inverted_arg, args.named<bool>("inverted"));
+  SELVO_TRY(auto cross_arg, args.named<bool>("cross"));
+  SELVO_TRY(auto angle_arg, arg::named_smart_cancel_angle(args));
+  SELVO_TRY(auto stroke_arg, arg::named_stroke(args));
   return Content::pack(CancelElem{
-      .body = std::move(body_arg).value(),
-      .length = settable_from(std::move(length_arg).value()),
-      .inverted = settable_from(std::move(inverted_arg).value()),
-      .cross = settable_from(std::move(cross_arg).value()),
-      .angle = settable_from(std::move(angle_arg).value()),
-      .stroke = settable_from(std::move(stroke_arg).value())});
+      .body = std::move(body_arg),
+      .length = settable_from(std::move(length_arg)),
+      .inverted = settable_from(std::move(inverted_arg)),
+      .cross = settable_from(std::move(cross_arg)),
+      .angle = settable_from(std::move(angle_arg)),
+      .stroke = settable_from(std::move(stroke_arg))});
 }
 
 DiagResult<Styles> set_limits_elem(Engine&, Args& args) {
   Styles styles;
-  auto inline__arg = args.named<bool>("inline");
-  if (!inline__arg.has_value()) return utils::unexpected(std::move(inline__arg).error());
-  if (inline__arg.value()) LimitsElem::set_inline(styles, std::move(*inline__arg.value()));
+  SELVO_TRY(auto inline__arg, args.named<bool>("inline"));
+  if (inline__arg) LimitsElem::set_inline(styles, std::move(*inline__arg));
   return styles;
 }
 
 DiagResult<Styles> set_stretch_elem(Engine&, Args& args) {
   Styles styles;
-  auto size_arg = arg::named_rel_length(args, "size");
-  if (!size_arg.has_value()) return utils::unexpected(std::move(size_arg).error());
-  if (size_arg.value()) StretchElem::set_size(styles, std::move(*size_arg.value()));
+  SELVO_TRY(auto size_arg, arg::named_rel_length(args, "size"));
+  if (size_arg) StretchElem::set_size(styles, std::move(*size_arg));
   return styles;
 }
 
 DiagResult<Styles> set_cancel_elem(Engine&, Args& args) {
   Styles styles;
-  auto length_arg = args.named<Rel>("length");
-  if (!length_arg.has_value()) return utils::unexpected(std::move(length_arg).error());
-  if (length_arg.value()) CancelElem::set_length(styles, std::move(*length_arg.value()));
-  auto inverted_arg = args.named<bool>("inverted");
-  if (!inverted_arg.has_value()) return utils::unexpected(std::move(inverted_arg).error());
-  if (inverted_arg.value()) CancelElem::set_inverted(styles, std::move(*inverted_arg.value()));
-  auto cross_arg = args.named<bool>("cross");
-  if (!cross_arg.has_value()) return utils::unexpected(std::move(cross_arg).error());
-  if (cross_arg.value()) CancelElem::set_cross(styles, std::move(*cross_arg.value()));
-  auto angle_arg = arg::named_smart_cancel_angle(args);
-  if (!angle_arg.has_value()) return utils::unexpected(std::move(angle_arg).error());
-  if (angle_arg.value()) CancelElem::set_angle(styles, std::move(*angle_arg.value()));
-  auto stroke_arg = arg::named_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  if (stroke_arg.value()) CancelElem::set_stroke(styles, std::move(*stroke_arg.value()));
+  SELVO_TRY(auto length_arg, args.named<Rel>("length"));
+  if (length_arg) CancelElem::set_length(styles, std::move(*length_arg));
+  SELVO_TRY(auto inverted_arg, args.named<bool>("inverted"));
+  if (inverted_arg) CancelElem::set_inverted(styles, std::move(*inverted_arg));
+  SELVO_TRY(auto cross_arg, args.named<bool>("cross"));
+  if (cross_arg) CancelElem::set_cross(styles, std::move(*cross_arg));
+  SELVO_TRY(auto angle_arg, arg::named_smart_cancel_angle(args));
+  if (angle_arg) CancelElem::set_angle(styles, std::move(*angle_arg));
+  SELVO_TRY(auto stroke_arg, arg::named_stroke(args));
+  if (stroke_arg) CancelElem::set_stroke(styles, std::move(*stroke_arg));
   return styles;
 }
 

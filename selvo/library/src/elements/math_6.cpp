@@ -42,62 +42,48 @@ namespace selvo::library::math {
 namespace {
 
 DiagResult<Content> construct_vec_elem(Engine&, Args& args) {
-  auto delim_arg = arg::named_delimiter_pair(args);
-  if (!delim_arg.has_value()) return utils::unexpected(std::move(delim_arg).error());
-  auto align_arg = arg::named_halignment(args);
-  if (!align_arg.has_value()) return utils::unexpected(std::move(align_arg).error());
-  auto gap_arg = arg::named_rel_length(args, "gap");
-  if (!gap_arg.has_value()) return utils::unexpected(std::move(gap_arg).error());
-  auto children_arg = arg::all_content(args);
-  if (!children_arg.has_value()) return utils::unexpected(std::move(children_arg).error());
+  SELVO_TRY(auto delim_arg, arg::named_delimiter_pair(args));
+  SELVO_TRY(auto align_arg, arg::named_halignment(args));
+  SELVO_TRY(auto gap_arg, arg::named_rel_length(args, "gap"));
+  SELVO_TRY(auto children_arg, arg::all_content(args));
   return Content::pack(VecElem{
-      .delim = settable_from(std::move(delim_arg).value()),
-      .align = settable_from(std::move(align_arg).value()),
-      .gap = settable_from(std::move(gap_arg).value()),
-      .children = std::move(children_arg).value()});
+      .delim = settable_from(std::move(delim_arg)),
+      .align = settable_from(std::move(align_arg)),
+      .gap = settable_from(std::move(gap_arg)),
+      .children = std::move(children_arg)});
 }
 
 DiagResult<Content> construct_cases_elem(Engine&, Args& args) {
-  auto delim_arg = arg::named_delimiter_pair(args);
-  if (!delim_arg.has_value()) return utils::unexpected(std::move(delim_arg).error());
-  auto reverse_arg = args.named<bool>("reverse");
-  if (!reverse_arg.has_value()) return utils::unexpected(std::move(reverse_arg).error());
-  auto gap_arg = arg::named_rel_length(args, "gap");
-  if (!gap_arg.has_value()) return utils::unexpected(std::move(gap_arg).error());
-  auto children_arg = arg::all_content(args);
-  if (!children_arg.has_value()) return utils::unexpected(std::move(children_arg).error());
+  SELVO_TRY(auto delim_arg, arg::named_delimiter_pair(args));
+  SELVO_TRY(auto reverse_arg, args.named<bool>("reverse"));
+  SELVO_TRY(auto gap_arg, arg::named_rel_length(args, "gap"));
+  SELVO_TRY(auto children_arg, arg::all_content(args));
   return Content::pack(CasesElem{
-      .delim = settable_from(std::move(delim_arg).value()),
-      .reverse = settable_from(std::move(reverse_arg).value()),
-      .gap = settable_from(std::move(gap_arg).value()),
-      .children = std::move(children_arg).value()});
+      .delim = settable_from(std::move(delim_arg)),
+      .reverse = settable_from(std::move(reverse_arg)),
+      .gap = settable_from(std::move(gap_arg)),
+      .children = std::move(children_arg)});
 }
 
 DiagResult<Styles> set_vec_elem(Engine&, Args& args) {
   Styles styles;
-  auto delim_arg = arg::named_delimiter_pair(args);
-  if (!delim_arg.has_value()) return utils::unexpected(std::move(delim_arg).error());
-  if (delim_arg.value()) VecElem::set_delim(styles, std::move(*delim_arg.value()));
-  auto align_arg = arg::named_halignment(args);
-  if (!align_arg.has_value()) return utils::unexpected(std::move(align_arg).error());
-  if (align_arg.value()) VecElem::set_align(styles, std::move(*align_arg.value()));
-  auto gap_arg = arg::named_rel_length(args, "gap");
-  if (!gap_arg.has_value()) return utils::unexpected(std::move(gap_arg).error());
-  if (gap_arg.value()) VecElem::set_gap(styles, std::move(*gap_arg.value()));
+  SELVO_TRY(auto delim_arg, arg::named_delimiter_pair(args));
+  if (delim_arg) VecElem::set_delim(styles, std::move(*delim_arg));
+  SELVO_TRY(auto align_arg, arg::named_halignment(args));
+  if (align_arg) VecElem::set_align(styles, std::move(*align_arg));
+  SELVO_TRY(auto gap_arg, arg::named_rel_length(args, "gap"));
+  if (gap_arg) VecElem::set_gap(styles, std::move(*gap_arg));
   return styles;
 }
 
 DiagResult<Styles> set_cases_elem(Engine&, Args& args) {
   Styles styles;
-  auto delim_arg = arg::named_delimiter_pair(args);
-  if (!delim_arg.has_value()) return utils::unexpected(std::move(delim_arg).error());
-  if (delim_arg.value()) CasesElem::set_delim(styles, std::move(*delim_arg.value()));
-  auto reverse_arg = args.named<bool>("reverse");
-  if (!reverse_arg.has_value()) return utils::unexpected(std::move(reverse_arg).error());
-  if (reverse_arg.value()) CasesElem::set_reverse(styles, std::move(*reverse_arg.value()));
-  auto gap_arg = arg::named_rel_length(args, "gap");
-  if (!gap_arg.has_value()) return utils::unexpected(std::move(gap_arg).error());
-  if (gap_arg.value()) CasesElem::set_gap(styles, std::move(*gap_arg.value()));
+  SELVO_TRY(auto delim_arg, arg::named_delimiter_pair(args));
+  if (delim_arg) CasesElem::set_delim(styles, std::move(*delim_arg));
+  SELVO_TRY(auto reverse_arg, args.named<bool>("reverse"));
+  if (reverse_arg) CasesElem::set_reverse(styles, std::move(*reverse_arg));
+  SELVO_TRY(auto gap_arg, arg::named_rel_length(args, "gap"));
+  if (gap_arg) CasesElem::set_gap(styles, std::move(*gap_arg));
   return styles;
 }
 

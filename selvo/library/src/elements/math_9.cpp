@@ -24,25 +24,19 @@ DiagResult<std::optional<std::optional<Numbering>>> named_option_numbering(Args&
 namespace selvo::library::math::glue {
 
 DiagResult<Content> construct_equation_elem(Engine&, Args& args) {
-  auto block_arg = args.named<bool>("block");
-  if (!block_arg.has_value()) return utils::unexpected(std::move(block_arg).error());
-  auto numbering_arg = arg::named_option_numbering(args);
-  if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
-  auto number_align_arg = refuse_waiting_field(EquationElem::kVtable, args, "number-align");
-  if (!number_align_arg.has_value()) return utils::unexpected(std::move(number_align_arg).error());
-  auto supplement_arg = arg::named_smart_option_supplement(args);
-  if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
-  auto alt_arg = arg::named_option_string(args, "alt");
-  if (!alt_arg.has_value()) return utils::unexpected(std::move(alt_arg).error());
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto block_arg, args.named<bool>("block"));
+  SELVO_TRY(auto numbering_arg, arg::named_option_numbering(args));
+  SELVO_CHECK(refuse_waiting_field(EquationElem::kVtable, args, "number-align"));
+  SELVO_TRY(auto supplement_arg, arg::named_smart_option_supplement(args));
+  SELVO_TRY(auto alt_arg, arg::named_option_string(args, "alt"));
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(EquationElem{
-      .block = settable_from(std::move(block_arg).value()),
-      .numbering = settable_from(std::move(numbering_arg).value()),
+      .block = settable_from(std::move(block_arg)),
+      .numbering = settable_from(std::move(numbering_arg)),
       .number_align = {},
-      .supplement = settable_from(std::move(supplement_arg).value()),
-      .alt = settable_from(std::move(alt_arg).value()),
-      .body = std::move(body_arg).value(),
+      .supplement = settable_from(std::move(supplement_arg)),
+      .alt = settable_from(std::move(alt_arg)),
+      .body = std::move(body_arg),
       .size = {},
       .variant = {},
       .cramped = {},

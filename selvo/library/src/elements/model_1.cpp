@@ -46,46 +46,35 @@ namespace selvo::library::model {
 namespace {
 
 DiagResult<Content> construct_bibliography_elem(Engine& engine, Args& args) {
-  auto sources_arg = load_given<Bibliography::Field>(engine, arg::expect_spanned_one_or_multiple_data_source(args, "sources"));
-  if (!sources_arg.has_value()) return utils::unexpected(std::move(sources_arg).error());
-  auto title_arg = arg::named_smart_option_content(args, "title");
-  if (!title_arg.has_value()) return utils::unexpected(std::move(title_arg).error());
-  auto full_arg = args.named<bool>("full");
-  if (!full_arg.has_value()) return utils::unexpected(std::move(full_arg).error());
-  auto style_arg = load_given<Derived<CslSource, CslStyle>>(engine, arg::named_csl_source(args));
-  if (!style_arg.has_value()) return utils::unexpected(std::move(style_arg).error());
-  auto target_arg = arg::named_smart_locatable_selector(args, "target");
-  if (!target_arg.has_value()) return utils::unexpected(std::move(target_arg).error());
-  auto group_arg = arg::named_smart_option_string(args);
-  if (!group_arg.has_value()) return utils::unexpected(std::move(group_arg).error());
+  SELVO_TRY(auto sources_arg, load_given<Bibliography::Field>(engine, arg::expect_spanned_one_or_multiple_data_source(args, "sources")));
+  SELVO_TRY(auto title_arg, arg::named_smart_option_content(args, "title"));
+  SELVO_TRY(auto full_arg, args.named<bool>("full"));
+  SELVO_TRY(auto style_arg, load_given<Derived<CslSource, CslStyle>>(engine, arg::named_csl_source(args)));
+  SELVO_TRY(auto target_arg, arg::named_smart_locatable_selector(args, "target"));
+  SELVO_TRY(auto group_arg, arg::named_smart_option_string(args));
   return Content::pack(BibliographyElem{
-      .sources = std::move(sources_arg).value(),
-      .title = settable_from(std::move(title_arg).value()),
-      .full = settable_from(std::move(full_arg).value()),
-      .style = settable_from(std::move(style_arg).value()),
-      .target = settable_from(std::move(target_arg).value()),
-      .group = settable_from(std::move(group_arg).value()),
+      .sources = std::move(sources_arg),
+      .title = settable_from(std::move(title_arg)),
+      .full = settable_from(std::move(full_arg)),
+      .style = settable_from(std::move(style_arg)),
+      .target = settable_from(std::move(target_arg)),
+      .group = settable_from(std::move(group_arg)),
       .lang = {},
       .region = {}});
 }
 
 DiagResult<Styles> set_bibliography_elem(Engine& engine, Args& args) {
   Styles styles;
-  auto title_arg = arg::named_smart_option_content(args, "title");
-  if (!title_arg.has_value()) return utils::unexpected(std::move(title_arg).error());
-  if (title_arg.value()) BibliographyElem::set_title(styles, std::move(*title_arg.value()));
-  auto full_arg = args.named<bool>("full");
-  if (!full_arg.has_value()) return utils::unexpected(std::move(full_arg).error());
-  if (full_arg.value()) BibliographyElem::set_full(styles, std::move(*full_arg.value()));
-  auto style_arg = load_given<Derived<CslSource, CslStyle>>(engine, arg::named_csl_source(args));
-  if (!style_arg.has_value()) return utils::unexpected(std::move(style_arg).error());
-  if (style_arg.value()) BibliographyElem::set_style(styles, std::move(*style_arg.value()));
-  auto target_arg = arg::named_smart_locatable_selector(args, "target");
-  if (!target_arg.has_value()) return utils::unexpected(std::move(target_arg).error());
-  if (target_arg.value()) BibliographyElem::set_target(styles, std::move(*target_arg.value()));
-  auto group_arg = arg::named_smart_option_string(args);
-  if (!group_arg.has_value()) return utils::unexpected(std::move(group_arg).error());
-  if (group_arg.value()) BibliographyElem::set_group(styles, std::move(*group_arg.value()));
+  SELVO_TRY(auto title_arg, arg::named_smart_option_content(args, "title"));
+  if (title_arg) BibliographyElem::set_title(styles, std::move(*title_arg));
+  SELVO_TRY(auto full_arg, args.named<bool>("full"));
+  if (full_arg) BibliographyElem::set_full(styles, std::move(*full_arg));
+  SELVO_TRY(auto style_arg, load_given<Derived<CslSource, CslStyle>>(engine, arg::named_csl_source(args)));
+  if (style_arg) BibliographyElem::set_style(styles, std::move(*style_arg));
+  SELVO_TRY(auto target_arg, arg::named_smart_locatable_selector(args, "target"));
+  if (target_arg) BibliographyElem::set_target(styles, std::move(*target_arg));
+  SELVO_TRY(auto group_arg, arg::named_smart_option_string(args));
+  if (group_arg) BibliographyElem::set_group(styles, std::move(*group_arg));
   return styles;
 }
 

@@ -50,59 +50,46 @@ namespace selvo::library::model {
 namespace {
 
 DiagResult<Content> construct_table_footer(Engine&, Args& args) {
-  auto repeat_arg = args.named<bool>("repeat");
-  if (!repeat_arg.has_value()) return utils::unexpected(std::move(repeat_arg).error());
-  auto children_arg = arg::all_table_item(args);
-  if (!children_arg.has_value()) return utils::unexpected(std::move(children_arg).error());
+  SELVO_TRY(auto repeat_arg, args.named<bool>("repeat"));
+  SELVO_TRY(auto children_arg, arg::all_table_item(args));
   return Content::pack(TableFooter{
-      .repeat = settable_from(std::move(repeat_arg).value()),
-      .children = std::move(children_arg).value()});
+      .repeat = settable_from(std::move(repeat_arg)),
+      .children = std::move(children_arg)});
 }
 
 DiagResult<Content> construct_table_h_line(Engine&, Args& args) {
-  auto y_arg = arg::named_smart_usize(args, "y");
-  if (!y_arg.has_value()) return utils::unexpected(std::move(y_arg).error());
-  auto start_arg = arg::named_usize(args, "start");
-  if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
-  auto end_arg = arg::named_option_nonzero_usize(args, "end");
-  if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
-  auto stroke_arg = arg::named_option_shared_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  auto position_arg = arg::named_outer_valignment(args);
-  if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
+  SELVO_TRY(auto y_arg, arg::named_smart_usize(args, "y"));
+  SELVO_TRY(auto start_arg, arg::named_usize(args, "start"));
+  SELVO_TRY(auto end_arg, arg::named_option_nonzero_usize(args, "end"));
+  SELVO_TRY(auto stroke_arg, arg::named_option_shared_stroke(args));
+  SELVO_TRY(auto position_arg, arg::named_outer_valignment(args));
   return Content::pack(TableHLine{
-      .y = settable_from(std::move(y_arg).value()),
-      .start = settable_from(std::move(start_arg).value()),
-      .end = settable_from(std::move(end_arg).value()),
-      .stroke = settable_from(std::move(stroke_arg).value()),
-      .position = settable_from(std::move(position_arg).value())});
+      .y = settable_from(std::move(y_arg)),
+      .start = settable_from(std::move(start_arg)),
+      .end = settable_from(std::move(end_arg)),
+      .stroke = settable_from(std::move(stroke_arg)),
+      .position = settable_from(std::move(position_arg))});
 }
 
 DiagResult<Styles> set_table_footer(Engine&, Args& args) {
   Styles styles;
-  auto repeat_arg = args.named<bool>("repeat");
-  if (!repeat_arg.has_value()) return utils::unexpected(std::move(repeat_arg).error());
-  if (repeat_arg.value()) TableFooter::set_repeat(styles, std::move(*repeat_arg.value()));
+  SELVO_TRY(auto repeat_arg, args.named<bool>("repeat"));
+  if (repeat_arg) TableFooter::set_repeat(styles, std::move(*repeat_arg));
   return styles;
 }
 
 DiagResult<Styles> set_table_h_line(Engine&, Args& args) {
   Styles styles;
-  auto y_arg = arg::named_smart_usize(args, "y");
-  if (!y_arg.has_value()) return utils::unexpected(std::move(y_arg).error());
-  if (y_arg.value()) TableHLine::set_y(styles, std::move(*y_arg.value()));
-  auto start_arg = arg::named_usize(args, "start");
-  if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
-  if (start_arg.value()) TableHLine::set_start(styles, std::move(*start_arg.value()));
-  auto end_arg = arg::named_option_nonzero_usize(args, "end");
-  if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
-  if (end_arg.value()) TableHLine::set_end(styles, std::move(*end_arg.value()));
-  auto stroke_arg = arg::named_option_shared_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  if (stroke_arg.value()) TableHLine::set_stroke(styles, std::move(*stroke_arg.value()));
-  auto position_arg = arg::named_outer_valignment(args);
-  if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
-  if (position_arg.value()) TableHLine::set_position(styles, std::move(*position_arg.value()));
+  SELVO_TRY(auto y_arg, arg::named_smart_usize(args, "y"));
+  if (y_arg) TableHLine::set_y(styles, std::move(*y_arg));
+  SELVO_TRY(auto start_arg, arg::named_usize(args, "start"));
+  if (start_arg) TableHLine::set_start(styles, std::move(*start_arg));
+  SELVO_TRY(auto end_arg, arg::named_option_nonzero_usize(args, "end"));
+  if (end_arg) TableHLine::set_end(styles, std::move(*end_arg));
+  SELVO_TRY(auto stroke_arg, arg::named_option_shared_stroke(args));
+  if (stroke_arg) TableHLine::set_stroke(styles, std::move(*stroke_arg));
+  SELVO_TRY(auto position_arg, arg::named_outer_valignment(args));
+  if (position_arg) TableHLine::set_position(styles, std::move(*position_arg));
   return styles;
 }
 

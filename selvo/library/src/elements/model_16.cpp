@@ -32,37 +32,27 @@ DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> n
 namespace selvo::library::model::glue {
 
 DiagResult<Content> construct_table_cell(Engine&, Args& args) {
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
-  auto x_arg = arg::named_smart_usize(args, "x");
-  if (!x_arg.has_value()) return utils::unexpected(std::move(x_arg).error());
-  auto y_arg = arg::named_smart_usize(args, "y");
-  if (!y_arg.has_value()) return utils::unexpected(std::move(y_arg).error());
-  auto colspan_arg = arg::named_nonzero_usize(args, "colspan");
-  if (!colspan_arg.has_value()) return utils::unexpected(std::move(colspan_arg).error());
-  auto rowspan_arg = arg::named_nonzero_usize(args, "rowspan");
-  if (!rowspan_arg.has_value()) return utils::unexpected(std::move(rowspan_arg).error());
-  auto inset_arg = arg::named_smart_sides_option_rel_length(args);
-  if (!inset_arg.has_value()) return utils::unexpected(std::move(inset_arg).error());
-  auto align_arg = arg::named_smart_alignment(args);
-  if (!align_arg.has_value()) return utils::unexpected(std::move(align_arg).error());
-  auto fill_arg = arg::named_smart_option_paint(args);
-  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
-  auto stroke_arg = arg::named_sides_shared_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  auto breakable_arg = arg::named_smart_bool(args, "breakable");
-  if (!breakable_arg.has_value()) return utils::unexpected(std::move(breakable_arg).error());
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
+  SELVO_TRY(auto x_arg, arg::named_smart_usize(args, "x"));
+  SELVO_TRY(auto y_arg, arg::named_smart_usize(args, "y"));
+  SELVO_TRY(auto colspan_arg, arg::named_nonzero_usize(args, "colspan"));
+  SELVO_TRY(auto rowspan_arg, arg::named_nonzero_usize(args, "rowspan"));
+  SELVO_TRY(auto inset_arg, arg::named_smart_sides_option_rel_length(args));
+  SELVO_TRY(auto align_arg, arg::named_smart_alignment(args));
+  SELVO_TRY(auto fill_arg, arg::named_smart_option_paint(args));
+  SELVO_TRY(auto stroke_arg, arg::named_sides_shared_stroke(args));
+  SELVO_TRY(auto breakable_arg, arg::named_smart_bool(args, "breakable"));
   return Content::pack(TableCell{
-      .body = std::move(body_arg).value(),
-      .x = settable_from(std::move(x_arg).value()),
-      .y = settable_from(std::move(y_arg).value()),
-      .colspan = settable_from(std::move(colspan_arg).value()),
-      .rowspan = settable_from(std::move(rowspan_arg).value()),
-      .inset = settable_from(std::move(inset_arg).value()),
-      .align = settable_from(std::move(align_arg).value()),
-      .fill = settable_from(std::move(fill_arg).value()),
-      .stroke = settable_from(std::move(stroke_arg).value()),
-      .breakable = settable_from(std::move(breakable_arg).value()),
+      .body = std::move(body_arg),
+      .x = settable_from(std::move(x_arg)),
+      .y = settable_from(std::move(y_arg)),
+      .colspan = settable_from(std::move(colspan_arg)),
+      .rowspan = settable_from(std::move(rowspan_arg)),
+      .inset = settable_from(std::move(inset_arg)),
+      .align = settable_from(std::move(align_arg)),
+      .fill = settable_from(std::move(fill_arg)),
+      .stroke = settable_from(std::move(stroke_arg)),
+      .breakable = settable_from(std::move(breakable_arg)),
       .kind = {},
       .is_repeated = {}});
 }

@@ -46,70 +46,53 @@ namespace selvo::library::model {
 namespace {
 
 DiagResult<Content> construct_csl_indent_elem(Engine&, Args& args) {
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(CslIndentElem{
-      .body = std::move(body_arg).value()});
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Content> construct_csl_light_elem(Engine&, Args& args) {
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(CslLightElem{
-      .body = std::move(body_arg).value()});
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Content> construct_par_elem(Engine&, Args& args) {
-  auto leading_arg = arg::named_length(args, "leading");
-  if (!leading_arg.has_value()) return utils::unexpected(std::move(leading_arg).error());
-  auto spacing_arg = arg::named_length(args, "spacing");
-  if (!spacing_arg.has_value()) return utils::unexpected(std::move(spacing_arg).error());
-  auto justify_arg = args.named<bool>("justify");
-  if (!justify_arg.has_value()) return utils::unexpected(std::move(justify_arg).error());
-  auto justification_limits_arg = arg::named_justification_limits(args);
-  if (!justification_limits_arg.has_value()) return utils::unexpected(std::move(justification_limits_arg).error());
-  auto linebreaks_arg = arg::named_smart_linebreaks(args);
-  if (!linebreaks_arg.has_value()) return utils::unexpected(std::move(linebreaks_arg).error());
-  auto first_line_indent_arg = arg::named_first_line_indent(args);
-  if (!first_line_indent_arg.has_value()) return utils::unexpected(std::move(first_line_indent_arg).error());
-  auto hanging_indent_arg = arg::named_length(args, "hanging-indent");
-  if (!hanging_indent_arg.has_value()) return utils::unexpected(std::move(hanging_indent_arg).error());
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto leading_arg, arg::named_length(args, "leading"));
+  SELVO_TRY(auto spacing_arg, arg::named_length(args, "spacing"));
+  SELVO_TRY(auto justify_arg, args.named<bool>("justify"));
+  SELVO_TRY(auto justification_limits_arg, arg::named_justification_limits(args));
+  SELVO_TRY(auto linebreaks_arg, arg::named_smart_linebreaks(args));
+  SELVO_TRY(auto first_line_indent_arg, arg::named_first_line_indent(args));
+  SELVO_TRY(auto hanging_indent_arg, arg::named_length(args, "hanging-indent"));
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(ParElem{
-      .leading = settable_from(std::move(leading_arg).value()),
-      .spacing = settable_from(std::move(spacing_arg).value()),
-      .justify = settable_from(std::move(justify_arg).value()),
-      .justification_limits = settable_from(std::move(justification_limits_arg).value()),
-      .linebreaks = settable_from(std::move(linebreaks_arg).value()),
-      .first_line_indent = settable_from(std::move(first_line_indent_arg).value()),
-      .hanging_indent = settable_from(std::move(hanging_indent_arg).value()),
-      .body = std::move(body_arg).value()});
+      .leading = settable_from(std::move(leading_arg)),
+      .spacing = settable_from(std::move(spacing_arg)),
+      .justify = settable_from(std::move(justify_arg)),
+      .justification_limits = settable_from(std::move(justification_limits_arg)),
+      .linebreaks = settable_from(std::move(linebreaks_arg)),
+      .first_line_indent = settable_from(std::move(first_line_indent_arg)),
+      .hanging_indent = settable_from(std::move(hanging_indent_arg)),
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Styles> set_par_elem(Engine&, Args& args) {
   Styles styles;
-  auto leading_arg = arg::named_length(args, "leading");
-  if (!leading_arg.has_value()) return utils::unexpected(std::move(leading_arg).error());
-  if (leading_arg.value()) ParElem::set_leading(styles, std::move(*leading_arg.value()));
-  auto spacing_arg = arg::named_length(args, "spacing");
-  if (!spacing_arg.has_value()) return utils::unexpected(std::move(spacing_arg).error());
-  if (spacing_arg.value()) ParElem::set_spacing(styles, std::move(*spacing_arg.value()));
-  auto justify_arg = args.named<bool>("justify");
-  if (!justify_arg.has_value()) return utils::unexpected(std::move(justify_arg).error());
-  if (justify_arg.value()) ParElem::set_justify(styles, std::move(*justify_arg.value()));
-  auto justification_limits_arg = arg::named_justification_limits(args);
-  if (!justification_limits_arg.has_value()) return utils::unexpected(std::move(justification_limits_arg).error());
-  if (justification_limits_arg.value()) ParElem::set_justification_limits(styles, std::move(*justification_limits_arg.value()));
-  auto linebreaks_arg = arg::named_smart_linebreaks(args);
-  if (!linebreaks_arg.has_value()) return utils::unexpected(std::move(linebreaks_arg).error());
-  if (linebreaks_arg.value()) ParElem::set_linebreaks(styles, std::move(*linebreaks_arg.value()));
-  auto first_line_indent_arg = arg::named_first_line_indent(args);
-  if (!first_line_indent_arg.has_value()) return utils::unexpected(std::move(first_line_indent_arg).error());
-  if (first_line_indent_arg.value()) ParElem::set_first_line_indent(styles, std::move(*first_line_indent_arg.value()));
-  auto hanging_indent_arg = arg::named_length(args, "hanging-indent");
-  if (!hanging_indent_arg.has_value()) return utils::unexpected(std::move(hanging_indent_arg).error());
-  if (hanging_indent_arg.value()) ParElem::set_hanging_indent(styles, std::move(*hanging_indent_arg.value()));
+  SELVO_TRY(auto leading_arg, arg::named_length(args, "leading"));
+  if (leading_arg) ParElem::set_leading(styles, std::move(*leading_arg));
+  SELVO_TRY(auto spacing_arg, arg::named_length(args, "spacing"));
+  if (spacing_arg) ParElem::set_spacing(styles, std::move(*spacing_arg));
+  SELVO_TRY(auto justify_arg, args.named<bool>("justify"));
+  if (justify_arg) ParElem::set_justify(styles, std::move(*justify_arg));
+  SELVO_TRY(auto justification_limits_arg, arg::named_justification_limits(args));
+  if (justification_limits_arg) ParElem::set_justification_limits(styles, std::move(*justification_limits_arg));
+  SELVO_TRY(auto linebreaks_arg, arg::named_smart_linebreaks(args));
+  if (linebreaks_arg) ParElem::set_linebreaks(styles, std::move(*linebreaks_arg));
+  SELVO_TRY(auto first_line_indent_arg, arg::named_first_line_indent(args));
+  if (first_line_indent_arg) ParElem::set_first_line_indent(styles, std::move(*first_line_indent_arg));
+  SELVO_TRY(auto hanging_indent_arg, arg::named_length(args, "hanging-indent"));
+  if (hanging_indent_arg) ParElem::set_hanging_indent(styles, std::move(*hanging_indent_arg));
   return styles;
 }
 

@@ -48,56 +48,44 @@ namespace selvo::library::model {
 namespace {
 
 DiagResult<Content> construct_table_header(Engine&, Args& args) {
-  auto repeat_arg = args.named<bool>("repeat");
-  if (!repeat_arg.has_value()) return utils::unexpected(std::move(repeat_arg).error());
-  auto level_arg = arg::named_nonzero_u32(args);
-  if (!level_arg.has_value()) return utils::unexpected(std::move(level_arg).error());
-  auto children_arg = arg::all_table_item(args);
-  if (!children_arg.has_value()) return utils::unexpected(std::move(children_arg).error());
+  SELVO_TRY(auto repeat_arg, args.named<bool>("repeat"));
+  SELVO_TRY(auto level_arg, arg::named_nonzero_u32(args));
+  SELVO_TRY(auto children_arg, arg::all_table_item(args));
   return Content::pack(TableHeader{
-      .repeat = settable_from(std::move(repeat_arg).value()),
-      .level = settable_from(std::move(level_arg).value()),
-      .children = std::move(children_arg).value()});
+      .repeat = settable_from(std::move(repeat_arg)),
+      .level = settable_from(std::move(level_arg)),
+      .children = std::move(children_arg)});
 }
 
 DiagResult<Content> construct_term_item(Engine&, Args& args) {
-  auto term_arg = args.expect<Content>("term");
-  if (!term_arg.has_value()) return utils::unexpected(std::move(term_arg).error());
-  auto description_arg = args.expect<Content>("description");
-  if (!description_arg.has_value()) return utils::unexpected(std::move(description_arg).error());
+  SELVO_TRY(auto term_arg, args.expect<Content>("term"));
+  SELVO_TRY(auto description_arg, args.expect<Content>("description"));
   return Content::pack(TermItem{
-      .term = std::move(term_arg).value(),
-      .description = std::move(description_arg).value()});
+      .term = std::move(term_arg),
+      .description = std::move(description_arg)});
 }
 
 DiagResult<Styles> set_table_header(Engine&, Args& args) {
   Styles styles;
-  auto repeat_arg = args.named<bool>("repeat");
-  if (!repeat_arg.has_value()) return utils::unexpected(std::move(repeat_arg).error());
-  if (repeat_arg.value()) TableHeader::set_repeat(styles, std::move(*repeat_arg.value()));
-  auto level_arg = arg::named_nonzero_u32(args);
-  if (!level_arg.has_value()) return utils::unexpected(std::move(level_arg).error());
-  if (level_arg.value()) TableHeader::set_level(styles, std::move(*level_arg.value()));
+  SELVO_TRY(auto repeat_arg, args.named<bool>("repeat"));
+  if (repeat_arg) TableHeader::set_repeat(styles, std::move(*repeat_arg));
+  SELVO_TRY(auto level_arg, arg::named_nonzero_u32(args));
+  if (level_arg) TableHeader::set_level(styles, std::move(*level_arg));
   return styles;
 }
 
 DiagResult<Styles> set_terms_elem(Engine&, Args& args) {
   Styles styles;
-  auto tight_arg = args.named<bool>("tight");
-  if (!tight_arg.has_value()) return utils::unexpected(std::move(tight_arg).error());
-  if (tight_arg.value()) TermsElem::set_tight(styles, std::move(*tight_arg.value()));
-  auto separator_arg = arg::named_content(args);
-  if (!separator_arg.has_value()) return utils::unexpected(std::move(separator_arg).error());
-  if (separator_arg.value()) TermsElem::set_separator(styles, std::move(*separator_arg.value()));
-  auto indent_arg = arg::named_length(args, "indent");
-  if (!indent_arg.has_value()) return utils::unexpected(std::move(indent_arg).error());
-  if (indent_arg.value()) TermsElem::set_indent(styles, std::move(*indent_arg.value()));
-  auto hanging_indent_arg = arg::named_length(args, "hanging-indent");
-  if (!hanging_indent_arg.has_value()) return utils::unexpected(std::move(hanging_indent_arg).error());
-  if (hanging_indent_arg.value()) TermsElem::set_hanging_indent(styles, std::move(*hanging_indent_arg.value()));
-  auto spacing_arg = arg::named_smart_length(args, "spacing");
-  if (!spacing_arg.has_value()) return utils::unexpected(std::move(spacing_arg).error());
-  if (spacing_arg.value()) TermsElem::set_spacing(styles, std::move(*spacing_arg.value()));
+  SELVO_TRY(auto tight_arg, args.named<bool>("tight"));
+  if (tight_arg) TermsElem::set_tight(styles, std::move(*tight_arg));
+  SELVO_TRY(auto separator_arg, arg::named_content(args));
+  if (separator_arg) TermsElem::set_separator(styles, std::move(*separator_arg));
+  SELVO_TRY(auto indent_arg, arg::named_length(args, "indent"));
+  if (indent_arg) TermsElem::set_indent(styles, std::move(*indent_arg));
+  SELVO_TRY(auto hanging_indent_arg, arg::named_length(args, "hanging-indent"));
+  if (hanging_indent_arg) TermsElem::set_hanging_indent(styles, std::move(*hanging_indent_arg));
+  SELVO_TRY(auto spacing_arg, arg::named_smart_length(args, "spacing"));
+  if (spacing_arg) TermsElem::set_spacing(styles, std::move(*spacing_arg));
   return styles;
 }
 

@@ -28,17 +28,15 @@ namespace selvo::library::model {
 namespace {
 
 DiagResult<Content> construct_title_elem(Engine&, Args& args) {
-  auto body_arg = arg::find_smart_content(args);
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto body_arg, arg::find_smart_content(args));
   return Content::pack(TitleElem{
-      .body = settable_from(std::move(body_arg).value())});
+      .body = settable_from(std::move(body_arg))});
 }
 
 DiagResult<Styles> set_title_elem(Engine&, Args& args) {
   Styles styles;
-  auto body_arg = arg::find_smart_content(args);
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
-  if (body_arg.value()) TitleElem::set_body(styles, std::move(*body_arg.value()));
+  SELVO_TRY(auto body_arg, arg::find_smart_content(args));
+  if (body_arg) TitleElem::set_body(styles, std::move(*body_arg));
   return styles;
 }
 

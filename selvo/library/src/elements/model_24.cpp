@@ -35,37 +35,27 @@ DiagResult<std::optional<Length>> named_length(Args& args, std::string_view name
 namespace selvo::library::model::glue {
 
 DiagResult<Content> construct_figure_elem(Engine&, Args& args) {
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
-  auto alt_arg = arg::named_option_string(args, "alt");
-  if (!alt_arg.has_value()) return utils::unexpected(std::move(alt_arg).error());
-  auto placement_arg = arg::named_option_smart_valignment(args);
-  if (!placement_arg.has_value()) return utils::unexpected(std::move(placement_arg).error());
-  auto scope_arg = arg::named_placement_scope(args);
-  if (!scope_arg.has_value()) return utils::unexpected(std::move(scope_arg).error());
-  auto caption_arg = arg::named_option_figure_caption(args);
-  if (!caption_arg.has_value()) return utils::unexpected(std::move(caption_arg).error());
-  auto kind_arg = arg::named_smart_figure_kind(args);
-  if (!kind_arg.has_value()) return utils::unexpected(std::move(kind_arg).error());
-  auto supplement_arg = arg::named_smart_option_supplement(args);
-  if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
-  auto numbering_arg = arg::named_option_numbering(args);
-  if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
-  auto gap_arg = arg::named_length(args, "gap");
-  if (!gap_arg.has_value()) return utils::unexpected(std::move(gap_arg).error());
-  auto outlined_arg = args.named<bool>("outlined");
-  if (!outlined_arg.has_value()) return utils::unexpected(std::move(outlined_arg).error());
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
+  SELVO_TRY(auto alt_arg, arg::named_option_string(args, "alt"));
+  SELVO_TRY(auto placement_arg, arg::named_option_smart_valignment(args));
+  SELVO_TRY(auto scope_arg, arg::named_placement_scope(args));
+  SELVO_TRY(auto caption_arg, arg::named_option_figure_caption(args));
+  SELVO_TRY(auto kind_arg, arg::named_smart_figure_kind(args));
+  SELVO_TRY(auto supplement_arg, arg::named_smart_option_supplement(args));
+  SELVO_TRY(auto numbering_arg, arg::named_option_numbering(args));
+  SELVO_TRY(auto gap_arg, arg::named_length(args, "gap"));
+  SELVO_TRY(auto outlined_arg, args.named<bool>("outlined"));
   return Content::pack(FigureElem{
-      .body = std::move(body_arg).value(),
-      .alt = settable_from(std::move(alt_arg).value()),
-      .placement = settable_from(std::move(placement_arg).value()),
-      .scope = settable_from(std::move(scope_arg).value()),
-      .caption = settable_from(std::move(caption_arg).value()),
-      .kind = settable_from(std::move(kind_arg).value()),
-      .supplement = settable_from(std::move(supplement_arg).value()),
-      .numbering = settable_from(std::move(numbering_arg).value()),
-      .gap = settable_from(std::move(gap_arg).value()),
-      .outlined = settable_from(std::move(outlined_arg).value()),
+      .body = std::move(body_arg),
+      .alt = settable_from(std::move(alt_arg)),
+      .placement = settable_from(std::move(placement_arg)),
+      .scope = settable_from(std::move(scope_arg)),
+      .caption = settable_from(std::move(caption_arg)),
+      .kind = settable_from(std::move(kind_arg)),
+      .supplement = settable_from(std::move(supplement_arg)),
+      .numbering = settable_from(std::move(numbering_arg)),
+      .gap = settable_from(std::move(gap_arg)),
+      .outlined = settable_from(std::move(outlined_arg)),
       .counter = {},
       .locale = {}});
 }

@@ -36,33 +36,24 @@ namespace selvo::library::model::glue {
 
 DiagResult<Styles> set_figure_elem(Engine&, Args& args) {
   Styles styles;
-  auto alt_arg = arg::named_option_string(args, "alt");
-  if (!alt_arg.has_value()) return utils::unexpected(std::move(alt_arg).error());
-  if (alt_arg.value()) FigureElem::set_alt(styles, std::move(*alt_arg.value()));
-  auto placement_arg = arg::named_option_smart_valignment(args);
-  if (!placement_arg.has_value()) return utils::unexpected(std::move(placement_arg).error());
-  if (placement_arg.value()) FigureElem::set_placement(styles, std::move(*placement_arg.value()));
-  auto scope_arg = arg::named_placement_scope(args);
-  if (!scope_arg.has_value()) return utils::unexpected(std::move(scope_arg).error());
-  if (scope_arg.value()) FigureElem::set_scope(styles, std::move(*scope_arg.value()));
-  auto caption_arg = arg::named_option_figure_caption(args);
-  if (!caption_arg.has_value()) return utils::unexpected(std::move(caption_arg).error());
-  if (caption_arg.value()) FigureElem::set_caption(styles, std::move(*caption_arg.value()));
-  auto kind_arg = arg::named_smart_figure_kind(args);
-  if (!kind_arg.has_value()) return utils::unexpected(std::move(kind_arg).error());
-  if (kind_arg.value()) FigureElem::set_kind(styles, std::move(*kind_arg.value()));
-  auto supplement_arg = arg::named_smart_option_supplement(args);
-  if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
-  if (supplement_arg.value()) FigureElem::set_supplement(styles, std::move(*supplement_arg.value()));
-  auto numbering_arg = arg::named_option_numbering(args);
-  if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
-  if (numbering_arg.value()) FigureElem::set_numbering(styles, std::move(*numbering_arg.value()));
-  auto gap_arg = arg::named_length(args, "gap");
-  if (!gap_arg.has_value()) return utils::unexpected(std::move(gap_arg).error());
-  if (gap_arg.value()) FigureElem::set_gap(styles, std::move(*gap_arg.value()));
-  auto outlined_arg = args.named<bool>("outlined");
-  if (!outlined_arg.has_value()) return utils::unexpected(std::move(outlined_arg).error());
-  if (outlined_arg.value()) FigureElem::set_outlined(styles, std::move(*outlined_arg.value()));
+  SELVO_TRY(auto alt_arg, arg::named_option_string(args, "alt"));
+  if (alt_arg) FigureElem::set_alt(styles, std::move(*alt_arg));
+  SELVO_TRY(auto placement_arg, arg::named_option_smart_valignment(args));
+  if (placement_arg) FigureElem::set_placement(styles, std::move(*placement_arg));
+  SELVO_TRY(auto scope_arg, arg::named_placement_scope(args));
+  if (scope_arg) FigureElem::set_scope(styles, std::move(*scope_arg));
+  SELVO_TRY(auto caption_arg, arg::named_option_figure_caption(args));
+  if (caption_arg) FigureElem::set_caption(styles, std::move(*caption_arg));
+  SELVO_TRY(auto kind_arg, arg::named_smart_figure_kind(args));
+  if (kind_arg) FigureElem::set_kind(styles, std::move(*kind_arg));
+  SELVO_TRY(auto supplement_arg, arg::named_smart_option_supplement(args));
+  if (supplement_arg) FigureElem::set_supplement(styles, std::move(*supplement_arg));
+  SELVO_TRY(auto numbering_arg, arg::named_option_numbering(args));
+  if (numbering_arg) FigureElem::set_numbering(styles, std::move(*numbering_arg));
+  SELVO_TRY(auto gap_arg, arg::named_length(args, "gap"));
+  if (gap_arg) FigureElem::set_gap(styles, std::move(*gap_arg));
+  SELVO_TRY(auto outlined_arg, args.named<bool>("outlined"));
+  if (outlined_arg) FigureElem::set_outlined(styles, std::move(*outlined_arg));
   return styles;
 }
 

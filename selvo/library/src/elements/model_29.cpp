@@ -41,16 +41,13 @@ namespace selvo::library::model {
 namespace {
 
 DiagResult<Content> construct_figure_caption(Engine&, Args& args) {
-  auto position_arg = arg::named_outer_valignment(args);
-  if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
-  auto separator_arg = arg::named_smart_content(args);
-  if (!separator_arg.has_value()) return utils::unexpected(std::move(separator_arg).error());
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto position_arg, arg::named_outer_valignment(args));
+  SELVO_TRY(auto separator_arg, arg::named_smart_content(args));
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(FigureCaption{
-      .position = settable_from(std::move(position_arg).value()),
-      .separator = settable_from(std::move(separator_arg).value()),
-      .body = std::move(body_arg).value(),
+      .position = settable_from(std::move(position_arg)),
+      .separator = settable_from(std::move(separator_arg)),
+      .body = std::move(body_arg),
       .kind = {},
       .supplement = {},
       .numbering = {},
@@ -59,13 +56,11 @@ DiagResult<Content> construct_figure_caption(Engine&, Args& args) {
 }
 
 DiagResult<Content> construct_strong_elem(Engine&, Args& args) {
-  auto delta_arg = args.named<std::int64_t>("delta");
-  if (!delta_arg.has_value()) return utils::unexpected(std::move(delta_arg).error());
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto delta_arg, args.named<std::int64_t>("delta"));
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(StrongElem{
-      .delta = settable_from(std::move(delta_arg).value()),
-      .body = std::move(body_arg).value()});
+      .delta = settable_from(std::move(delta_arg)),
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Content> construct_divider_elem(Engine&, Args&) {
@@ -74,20 +69,17 @@ DiagResult<Content> construct_divider_elem(Engine&, Args&) {
 
 DiagResult<Styles> set_figure_caption(Engine&, Args& args) {
   Styles styles;
-  auto position_arg = arg::named_outer_valignment(args);
-  if (!position_arg.has_value()) return utils::unexpected(std::move(position_arg).error());
-  if (position_arg.value()) FigureCaption::set_position(styles, std::move(*position_arg.value()));
-  auto separator_arg = arg::named_smart_content(args);
-  if (!separator_arg.has_value()) return utils::unexpected(std::move(separator_arg).error());
-  if (separator_arg.value()) FigureCaption::set_separator(styles, std::move(*separator_arg.value()));
+  SELVO_TRY(auto position_arg, arg::named_outer_valignment(args));
+  if (position_arg) FigureCaption::set_position(styles, std::move(*position_arg));
+  SELVO_TRY(auto separator_arg, arg::named_smart_content(args));
+  if (separator_arg) FigureCaption::set_separator(styles, std::move(*separator_arg));
   return styles;
 }
 
 DiagResult<Styles> set_strong_elem(Engine&, Args& args) {
   Styles styles;
-  auto delta_arg = args.named<std::int64_t>("delta");
-  if (!delta_arg.has_value()) return utils::unexpected(std::move(delta_arg).error());
-  if (delta_arg.value()) StrongElem::set_delta(styles, std::move(*delta_arg.value()));
+  SELVO_TRY(auto delta_arg, args.named<std::int64_t>("delta"));
+  if (delta_arg) StrongElem::set_delta(styles, std::move(*delta_arg));
   return styles;
 }
 

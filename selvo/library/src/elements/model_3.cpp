@@ -44,21 +44,16 @@ DiagResult<Content> construct_parbreak_elem(Engine&, Args&) {
 
 DiagResult<Styles> set_par_line(Engine&, Args& args) {
   Styles styles;
-  auto numbering_arg = args.named<std::optional<Numbering>>("numbering");
-  if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
-  if (numbering_arg.value()) ParLine::set_numbering(styles, std::move(*numbering_arg.value()));
-  auto number_align_arg = args.named<Smart<HAlignment>>("number-align");
-  if (!number_align_arg.has_value()) return utils::unexpected(std::move(number_align_arg).error());
-  if (number_align_arg.value()) ParLine::set_number_align(styles, std::move(*number_align_arg.value()));
-  auto number_margin_arg = arg::named_outer_halignment(args, "number-margin");
-  if (!number_margin_arg.has_value()) return utils::unexpected(std::move(number_margin_arg).error());
-  if (number_margin_arg.value()) ParLine::set_number_margin(styles, std::move(*number_margin_arg.value()));
-  auto number_clearance_arg = args.named<Smart<Length>>("number-clearance");
-  if (!number_clearance_arg.has_value()) return utils::unexpected(std::move(number_clearance_arg).error());
-  if (number_clearance_arg.value()) ParLine::set_number_clearance(styles, std::move(*number_clearance_arg.value()));
-  auto numbering_scope_arg = args.named<LineNumberingScope>("numbering-scope");
-  if (!numbering_scope_arg.has_value()) return utils::unexpected(std::move(numbering_scope_arg).error());
-  if (numbering_scope_arg.value()) ParLine::set_numbering_scope(styles, std::move(*numbering_scope_arg.value()));
+  SELVO_TRY(auto numbering_arg, args.named<std::optional<Numbering>>("numbering"));
+  if (numbering_arg) ParLine::set_numbering(styles, std::move(*numbering_arg));
+  SELVO_TRY(auto number_align_arg, args.named<Smart<HAlignment>>("number-align"));
+  if (number_align_arg) ParLine::set_number_align(styles, std::move(*number_align_arg));
+  SELVO_TRY(auto number_margin_arg, arg::named_outer_halignment(args, "number-margin"));
+  if (number_margin_arg) ParLine::set_number_margin(styles, std::move(*number_margin_arg));
+  SELVO_TRY(auto number_clearance_arg, args.named<Smart<Length>>("number-clearance"));
+  if (number_clearance_arg) ParLine::set_number_clearance(styles, std::move(*number_clearance_arg));
+  SELVO_TRY(auto numbering_scope_arg, args.named<LineNumberingScope>("numbering-scope"));
+  if (numbering_scope_arg) ParLine::set_numbering_scope(styles, std::move(*numbering_scope_arg));
   return styles;
 }
 

@@ -30,34 +30,25 @@ DiagResult<std::optional<std::uint64_t>> named_usize(Args& args, std::string_vie
 namespace selvo::library::model::glue {
 
 DiagResult<Content> construct_heading_elem(Engine&, Args& args) {
-  auto level_arg = arg::named_smart_nonzero_usize(args);
-  if (!level_arg.has_value()) return utils::unexpected(std::move(level_arg).error());
-  auto depth_arg = arg::named_nonzero_usize(args, "depth");
-  if (!depth_arg.has_value()) return utils::unexpected(std::move(depth_arg).error());
-  auto offset_arg = arg::named_usize(args, "offset");
-  if (!offset_arg.has_value()) return utils::unexpected(std::move(offset_arg).error());
-  auto numbering_arg = arg::named_option_numbering(args);
-  if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
-  auto supplement_arg = arg::named_smart_option_supplement(args);
-  if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
-  auto outlined_arg = args.named<bool>("outlined");
-  if (!outlined_arg.has_value()) return utils::unexpected(std::move(outlined_arg).error());
-  auto bookmarked_arg = arg::named_smart_bool(args, "bookmarked");
-  if (!bookmarked_arg.has_value()) return utils::unexpected(std::move(bookmarked_arg).error());
-  auto hanging_indent_arg = arg::named_smart_length(args, "hanging-indent");
-  if (!hanging_indent_arg.has_value()) return utils::unexpected(std::move(hanging_indent_arg).error());
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto level_arg, arg::named_smart_nonzero_usize(args));
+  SELVO_TRY(auto depth_arg, arg::named_nonzero_usize(args, "depth"));
+  SELVO_TRY(auto offset_arg, arg::named_usize(args, "offset"));
+  SELVO_TRY(auto numbering_arg, arg::named_option_numbering(args));
+  SELVO_TRY(auto supplement_arg, arg::named_smart_option_supplement(args));
+  SELVO_TRY(auto outlined_arg, args.named<bool>("outlined"));
+  SELVO_TRY(auto bookmarked_arg, arg::named_smart_bool(args, "bookmarked"));
+  SELVO_TRY(auto hanging_indent_arg, arg::named_smart_length(args, "hanging-indent"));
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(HeadingElem{
-      .level = settable_from(std::move(level_arg).value()),
-      .depth = settable_from(std::move(depth_arg).value()),
-      .offset = settable_from(std::move(offset_arg).value()),
-      .numbering = settable_from(std::move(numbering_arg).value()),
-      .supplement = settable_from(std::move(supplement_arg).value()),
-      .outlined = settable_from(std::move(outlined_arg).value()),
-      .bookmarked = settable_from(std::move(bookmarked_arg).value()),
-      .hanging_indent = settable_from(std::move(hanging_indent_arg).value()),
-      .body = std::move(body_arg).value(),
+      .level = settable_from(std::move(level_arg)),
+      .depth = settable_from(std::move(depth_arg)),
+      .offset = settable_from(std::move(offset_arg)),
+      .numbering = settable_from(std::move(numbering_arg)),
+      .supplement = settable_from(std::move(supplement_arg)),
+      .outlined = settable_from(std::move(outlined_arg)),
+      .bookmarked = settable_from(std::move(bookmarked_arg)),
+      .hanging_indent = settable_from(std::move(hanging_indent_arg)),
+      .body = std::move(body_arg),
       .numbers = {}});
 }
 

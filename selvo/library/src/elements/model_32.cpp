@@ -31,30 +31,22 @@ namespace selvo::library::model::glue {
 
 DiagResult<Styles> set_heading_elem(Engine&, Args& args) {
   Styles styles;
-  auto level_arg = arg::named_smart_nonzero_usize(args);
-  if (!level_arg.has_value()) return utils::unexpected(std::move(level_arg).error());
-  if (level_arg.value()) HeadingElem::set_level(styles, std::move(*level_arg.value()));
-  auto depth_arg = arg::named_nonzero_usize(args, "depth");
-  if (!depth_arg.has_value()) return utils::unexpected(std::move(depth_arg).error());
-  if (depth_arg.value()) HeadingElem::set_depth(styles, std::move(*depth_arg.value()));
-  auto offset_arg = arg::named_usize(args, "offset");
-  if (!offset_arg.has_value()) return utils::unexpected(std::move(offset_arg).error());
-  if (offset_arg.value()) HeadingElem::set_offset(styles, std::move(*offset_arg.value()));
-  auto numbering_arg = arg::named_option_numbering(args);
-  if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
-  if (numbering_arg.value()) HeadingElem::set_numbering(styles, std::move(*numbering_arg.value()));
-  auto supplement_arg = arg::named_smart_option_supplement(args);
-  if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
-  if (supplement_arg.value()) HeadingElem::set_supplement(styles, std::move(*supplement_arg.value()));
-  auto outlined_arg = args.named<bool>("outlined");
-  if (!outlined_arg.has_value()) return utils::unexpected(std::move(outlined_arg).error());
-  if (outlined_arg.value()) HeadingElem::set_outlined(styles, std::move(*outlined_arg.value()));
-  auto bookmarked_arg = arg::named_smart_bool(args, "bookmarked");
-  if (!bookmarked_arg.has_value()) return utils::unexpected(std::move(bookmarked_arg).error());
-  if (bookmarked_arg.value()) HeadingElem::set_bookmarked(styles, std::move(*bookmarked_arg.value()));
-  auto hanging_indent_arg = arg::named_smart_length(args, "hanging-indent");
-  if (!hanging_indent_arg.has_value()) return utils::unexpected(std::move(hanging_indent_arg).error());
-  if (hanging_indent_arg.value()) HeadingElem::set_hanging_indent(styles, std::move(*hanging_indent_arg.value()));
+  SELVO_TRY(auto level_arg, arg::named_smart_nonzero_usize(args));
+  if (level_arg) HeadingElem::set_level(styles, std::move(*level_arg));
+  SELVO_TRY(auto depth_arg, arg::named_nonzero_usize(args, "depth"));
+  if (depth_arg) HeadingElem::set_depth(styles, std::move(*depth_arg));
+  SELVO_TRY(auto offset_arg, arg::named_usize(args, "offset"));
+  if (offset_arg) HeadingElem::set_offset(styles, std::move(*offset_arg));
+  SELVO_TRY(auto numbering_arg, arg::named_option_numbering(args));
+  if (numbering_arg) HeadingElem::set_numbering(styles, std::move(*numbering_arg));
+  SELVO_TRY(auto supplement_arg, arg::named_smart_option_supplement(args));
+  if (supplement_arg) HeadingElem::set_supplement(styles, std::move(*supplement_arg));
+  SELVO_TRY(auto outlined_arg, args.named<bool>("outlined"));
+  if (outlined_arg) HeadingElem::set_outlined(styles, std::move(*outlined_arg));
+  SELVO_TRY(auto bookmarked_arg, arg::named_smart_bool(args, "bookmarked"));
+  if (bookmarked_arg) HeadingElem::set_bookmarked(styles, std::move(*bookmarked_arg));
+  SELVO_TRY(auto hanging_indent_arg, arg::named_smart_length(args, "hanging-indent"));
+  if (hanging_indent_arg) HeadingElem::set_hanging_indent(styles, std::move(*hanging_indent_arg));
   return styles;
 }
 

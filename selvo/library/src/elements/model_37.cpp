@@ -40,24 +40,20 @@ namespace selvo::library::model {
 namespace {
 
 DiagResult<Content> construct_outline_entry(Engine&, Args& args) {
-  auto level_arg = arg::expect_nonzero_usize(args, "level");
-  if (!level_arg.has_value()) return utils::unexpected(std::move(level_arg).error());
-  auto element_arg = args.expect<Content>("element");
-  if (!element_arg.has_value()) return utils::unexpected(std::move(element_arg).error());
-  auto fill_arg = arg::named_option_content(args, "fill");
-  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
+  SELVO_TRY(auto level_arg, arg::expect_nonzero_usize(args, "level"));
+  SELVO_TRY(auto element_arg, args.expect<Content>("element"));
+  SELVO_TRY(auto fill_arg, arg::named_option_content(args, "fill"));
   return Content::pack(OutlineEntry{
-      .level = std::move(level_arg).value(),
-      .element = std::move(element_arg).value(),
-      .fill = settable_from(std::move(fill_arg).value()),
+      .level = std::move(level_arg),
+      .element = std::move(element_arg),
+      .fill = settable_from(std::move(fill_arg)),
       .parent = {}});
 }
 
 DiagResult<Styles> set_outline_entry(Engine&, Args& args) {
   Styles styles;
-  auto fill_arg = arg::named_option_content(args, "fill");
-  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
-  if (fill_arg.value()) OutlineEntry::set_fill(styles, std::move(*fill_arg.value()));
+  SELVO_TRY(auto fill_arg, arg::named_option_content(args, "fill"));
+  if (fill_arg) OutlineEntry::set_fill(styles, std::move(*fill_arg));
   return styles;
 }
 

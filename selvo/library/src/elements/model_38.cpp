@@ -41,53 +41,39 @@ namespace selvo::library::model {
 namespace {
 
 DiagResult<Content> construct_document_elem(Engine&, Args& args) {
-  auto path_arg = args.expect<BundlePath>("path");
-  if (!path_arg.has_value()) return utils::unexpected(std::move(path_arg).error());
-  auto format_arg = arg::named_smart_document_format(args);
-  if (!format_arg.has_value()) return utils::unexpected(std::move(format_arg).error());
-  auto title_arg = arg::named_option_content(args, "title");
-  if (!title_arg.has_value()) return utils::unexpected(std::move(title_arg).error());
-  auto author_arg = arg::named_one_or_multiple_string(args, "author");
-  if (!author_arg.has_value()) return utils::unexpected(std::move(author_arg).error());
-  auto description_arg = arg::named_option_content(args, "description");
-  if (!description_arg.has_value()) return utils::unexpected(std::move(description_arg).error());
-  auto keywords_arg = arg::named_one_or_multiple_string(args, "keywords");
-  if (!keywords_arg.has_value()) return utils::unexpected(std::move(keywords_arg).error());
-  auto date_arg = arg::named_smart_option_datetime(args);
-  if (!date_arg.has_value()) return utils::unexpected(std::move(date_arg).error());
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto path_arg, args.expect<BundlePath>("path"));
+  SELVO_TRY(auto format_arg, arg::named_smart_document_format(args));
+  SELVO_TRY(auto title_arg, arg::named_option_content(args, "title"));
+  SELVO_TRY(auto author_arg, arg::named_one_or_multiple_string(args, "author"));
+  SELVO_TRY(auto description_arg, arg::named_option_content(args, "description"));
+  SELVO_TRY(auto keywords_arg, arg::named_one_or_multiple_string(args, "keywords"));
+  SELVO_TRY(auto date_arg, arg::named_smart_option_datetime(args));
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(DocumentElem{
-      .path = std::move(path_arg).value(),
-      .format = settable_from(std::move(format_arg).value()),
-      .title = settable_from(std::move(title_arg).value()),
-      .author = settable_from(std::move(author_arg).value()),
-      .description = settable_from(std::move(description_arg).value()),
-      .keywords = settable_from(std::move(keywords_arg).value()),
-      .date = settable_from(std::move(date_arg).value()),
-      .body = std::move(body_arg).value()});
+      .path = std::move(path_arg),
+      .format = settable_from(std::move(format_arg)),
+      .title = settable_from(std::move(title_arg)),
+      .author = settable_from(std::move(author_arg)),
+      .description = settable_from(std::move(description_arg)),
+      .keywords = settable_from(std::move(keywords_arg)),
+      .date = settable_from(std::move(date_arg)),
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Styles> set_document_elem(Engine&, Args& args) {
   Styles styles;
-  auto format_arg = arg::named_smart_document_format(args);
-  if (!format_arg.has_value()) return utils::unexpected(std::move(format_arg).error());
-  if (format_arg.value()) DocumentElem::set_format(styles, std::move(*format_arg.value()));
-  auto title_arg = arg::named_option_content(args, "title");
-  if (!title_arg.has_value()) return utils::unexpected(std::move(title_arg).error());
-  if (title_arg.value()) DocumentElem::set_title(styles, std::move(*title_arg.value()));
-  auto author_arg = arg::named_one_or_multiple_string(args, "author");
-  if (!author_arg.has_value()) return utils::unexpected(std::move(author_arg).error());
-  if (author_arg.value()) DocumentElem::set_author(styles, std::move(*author_arg.value()));
-  auto description_arg = arg::named_option_content(args, "description");
-  if (!description_arg.has_value()) return utils::unexpected(std::move(description_arg).error());
-  if (description_arg.value()) DocumentElem::set_description(styles, std::move(*description_arg.value()));
-  auto keywords_arg = arg::named_one_or_multiple_string(args, "keywords");
-  if (!keywords_arg.has_value()) return utils::unexpected(std::move(keywords_arg).error());
-  if (keywords_arg.value()) DocumentElem::set_keywords(styles, std::move(*keywords_arg.value()));
-  auto date_arg = arg::named_smart_option_datetime(args);
-  if (!date_arg.has_value()) return utils::unexpected(std::move(date_arg).error());
-  if (date_arg.value()) DocumentElem::set_date(styles, std::move(*date_arg.value()));
+  SELVO_TRY(auto format_arg, arg::named_smart_document_format(args));
+  if (format_arg) DocumentElem::set_format(styles, std::move(*format_arg));
+  SELVO_TRY(auto title_arg, arg::named_option_content(args, "title"));
+  if (title_arg) DocumentElem::set_title(styles, std::move(*title_arg));
+  SELVO_TRY(auto author_arg, arg::named_one_or_multiple_string(args, "author"));
+  if (author_arg) DocumentElem::set_author(styles, std::move(*author_arg));
+  SELVO_TRY(auto description_arg, arg::named_option_content(args, "description"));
+  if (description_arg) DocumentElem::set_description(styles, std::move(*description_arg));
+  SELVO_TRY(auto keywords_arg, arg::named_one_or_multiple_string(args, "keywords"));
+  if (keywords_arg) DocumentElem::set_keywords(styles, std::move(*keywords_arg));
+  SELVO_TRY(auto date_arg, arg::named_smart_option_datetime(args));
+  if (date_arg) DocumentElem::set_date(styles, std::move(*date_arg));
   return styles;
 }
 

@@ -42,13 +42,11 @@ namespace selvo::library::model {
 namespace {
 
 DiagResult<Content> construct_footnote_elem(Engine&, Args& args) {
-  auto numbering_arg = arg::named_numbering(args);
-  if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
-  auto body_arg = args.expect<FootnoteBody>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto numbering_arg, arg::named_numbering(args));
+  SELVO_TRY(auto body_arg, args.expect<FootnoteBody>("body"));
   return Content::pack(FootnoteElem{
-      .numbering = settable_from(std::move(numbering_arg).value()),
-      .body = std::move(body_arg).value()});
+      .numbering = settable_from(std::move(numbering_arg)),
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Content> construct_footnote_container(Engine&, Args&) {
@@ -61,26 +59,21 @@ DiagResult<Content> construct_footnote_marker(Engine&, Args&) {
 
 DiagResult<Styles> set_footnote_elem(Engine&, Args& args) {
   Styles styles;
-  auto numbering_arg = arg::named_numbering(args);
-  if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
-  if (numbering_arg.value()) FootnoteElem::set_numbering(styles, std::move(*numbering_arg.value()));
+  SELVO_TRY(auto numbering_arg, arg::named_numbering(args));
+  if (numbering_arg) FootnoteElem::set_numbering(styles, std::move(*numbering_arg));
   return styles;
 }
 
 DiagResult<Styles> set_footnote_entry(Engine&, Args& args) {
   Styles styles;
-  auto separator_arg = arg::named_content(args);
-  if (!separator_arg.has_value()) return utils::unexpected(std::move(separator_arg).error());
-  if (separator_arg.value()) FootnoteEntry::set_separator(styles, std::move(*separator_arg.value()));
-  auto clearance_arg = arg::named_length(args, "clearance");
-  if (!clearance_arg.has_value()) return utils::unexpected(std::move(clearance_arg).error());
-  if (clearance_arg.value()) FootnoteEntry::set_clearance(styles, std::move(*clearance_arg.value()));
-  auto gap_arg = arg::named_length(args, "gap");
-  if (!gap_arg.has_value()) return utils::unexpected(std::move(gap_arg).error());
-  if (gap_arg.value()) FootnoteEntry::set_gap(styles, std::move(*gap_arg.value()));
-  auto indent_arg = arg::named_length(args, "indent");
-  if (!indent_arg.has_value()) return utils::unexpected(std::move(indent_arg).error());
-  if (indent_arg.value()) FootnoteEntry::set_indent(styles, std::move(*indent_arg.value()));
+  SELVO_TRY(auto separator_arg, arg::named_content(args));
+  if (separator_arg) FootnoteEntry::set_separator(styles, std::move(*separator_arg));
+  SELVO_TRY(auto clearance_arg, arg::named_length(args, "clearance"));
+  if (clearance_arg) FootnoteEntry::set_clearance(styles, std::move(*clearance_arg));
+  SELVO_TRY(auto gap_arg, arg::named_length(args, "gap"));
+  if (gap_arg) FootnoteEntry::set_gap(styles, std::move(*gap_arg));
+  SELVO_TRY(auto indent_arg, arg::named_length(args, "indent"));
+  if (indent_arg) FootnoteEntry::set_indent(styles, std::move(*indent_arg));
   return styles;
 }
 

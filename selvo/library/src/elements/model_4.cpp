@@ -41,41 +41,33 @@ namespace selvo::library::model {
 namespace {
 
 DiagResult<Content> construct_cite_elem(Engine& engine, Args& args) {
-  auto key_arg = args.expect<Label>("key");
-  if (!key_arg.has_value()) return utils::unexpected(std::move(key_arg).error());
-  auto supplement_arg = arg::named_option_content(args, "supplement");
-  if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
-  auto form_arg = arg::named_option_citation_form(args);
-  if (!form_arg.has_value()) return utils::unexpected(std::move(form_arg).error());
-  auto style_arg = load_given<Smart<Derived<CslSource, CslStyle>>>(engine, arg::named_smart_csl_source(args));
-  if (!style_arg.has_value()) return utils::unexpected(std::move(style_arg).error());
+  SELVO_TRY(auto key_arg, args.expect<Label>("key"));
+  SELVO_TRY(auto supplement_arg, arg::named_option_content(args, "supplement"));
+  SELVO_TRY(auto form_arg, arg::named_option_citation_form(args));
+  SELVO_TRY(auto style_arg, load_given<Smart<Derived<CslSource, CslStyle>>>(engine, arg::named_smart_csl_source(args)));
   return Content::pack(CiteElem{
-      .key = std::move(key_arg).value(),
-      .supplement = settable_from(std::move(supplement_arg).value()),
-      .form = settable_from(std::move(form_arg).value()),
-      .style = settable_from(std::move(style_arg).value()),
+      .key = std::move(key_arg),
+      .supplement = settable_from(std::move(supplement_arg)),
+      .form = settable_from(std::move(form_arg)),
+      .style = settable_from(std::move(style_arg)),
       .lang = {},
       .region = {}});
 }
 
 DiagResult<Content> construct_cite_group(Engine&, Args& args) {
-  auto children_arg = args.expect<std::vector<Content>>("children");
-  if (!children_arg.has_value()) return utils::unexpected(std::move(children_arg).error());
+  SELVO_TRY(auto children_arg, args.expect<std::vector<Content>>("children"));
   return Content::pack(CiteGroup{
-      .children = std::move(children_arg).value()});
+      .children = std::move(children_arg)});
 }
 
 DiagResult<Styles> set_cite_elem(Engine& engine, Args& args) {
   Styles styles;
-  auto supplement_arg = arg::named_option_content(args, "supplement");
-  if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
-  if (supplement_arg.value()) CiteElem::set_supplement(styles, std::move(*supplement_arg.value()));
-  auto form_arg = arg::named_option_citation_form(args);
-  if (!form_arg.has_value()) return utils::unexpected(std::move(form_arg).error());
-  if (form_arg.value()) CiteElem::set_form(styles, std::move(*form_arg.value()));
-  auto style_arg = load_given<Smart<Derived<CslSource, CslStyle>>>(engine, arg::named_smart_csl_source(args));
-  if (!style_arg.has_value()) return utils::unexpected(std::move(style_arg).error());
-  if (style_arg.value()) CiteElem::set_style(styles, std::move(*style_arg.value()));
+  SELVO_TRY(auto supplement_arg, arg::named_option_content(args, "supplement"));
+  if (supplement_arg) CiteElem::set_supplement(styles, std::move(*supplement_arg));
+  SELVO_TRY(auto form_arg, arg::named_option_citation_form(args));
+  if (form_arg) CiteElem::set_form(styles, std::move(*form_arg));
+  SELVO_TRY(auto style_arg, load_given<Smart<Derived<CslSource, CslStyle>>>(engine, arg::named_smart_csl_source(args)));
+  if (style_arg) CiteElem::set_style(styles, std::move(*style_arg));
   return styles;
 }
 

@@ -36,28 +36,23 @@ namespace selvo::library::model {
 namespace {
 
 DiagResult<Content> construct_ref_elem(Engine&, Args& args) {
-  auto target_arg = args.expect<Label>("target");
-  if (!target_arg.has_value()) return utils::unexpected(std::move(target_arg).error());
-  auto supplement_arg = arg::named_smart_option_supplement(args);
-  if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
-  auto form_arg = arg::named_ref_form(args);
-  if (!form_arg.has_value()) return utils::unexpected(std::move(form_arg).error());
+  SELVO_TRY(auto target_arg, args.expect<Label>("target"));
+  SELVO_TRY(auto supplement_arg, arg::named_smart_option_supplement(args));
+  SELVO_TRY(auto form_arg, arg::named_ref_form(args));
   return Content::pack(RefElem{
-      .target = std::move(target_arg).value(),
-      .supplement = settable_from(std::move(supplement_arg).value()),
-      .form = settable_from(std::move(form_arg).value()),
+      .target = std::move(target_arg),
+      .supplement = settable_from(std::move(supplement_arg)),
+      .form = settable_from(std::move(form_arg)),
       .citation = {},
       .element = {}});
 }
 
 DiagResult<Styles> set_ref_elem(Engine&, Args& args) {
   Styles styles;
-  auto supplement_arg = arg::named_smart_option_supplement(args);
-  if (!supplement_arg.has_value()) return utils::unexpected(std::move(supplement_arg).error());
-  if (supplement_arg.value()) RefElem::set_supplement(styles, std::move(*supplement_arg.value()));
-  auto form_arg = arg::named_ref_form(args);
-  if (!form_arg.has_value()) return utils::unexpected(std::move(form_arg).error());
-  if (form_arg.value()) RefElem::set_form(styles, std::move(*form_arg.value()));
+  SELVO_TRY(auto supplement_arg, arg::named_smart_option_supplement(args));
+  if (supplement_arg) RefElem::set_supplement(styles, std::move(*supplement_arg));
+  SELVO_TRY(auto form_arg, arg::named_ref_form(args));
+  if (form_arg) RefElem::set_form(styles, std::move(*form_arg));
   return styles;
 }
 

@@ -26,10 +26,9 @@ namespace selvo::library::model {
 namespace {
 
 DiagResult<Content> construct_emph_elem(Engine&, Args& args) {
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(EmphElem{
-      .body = std::move(body_arg).value()});
+      .body = std::move(body_arg)});
 }
 
 // ---- EmphElem

@@ -48,32 +48,25 @@ namespace selvo::library::model {
 namespace {
 
 DiagResult<Content> construct_list_item(Engine&, Args& args) {
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(ListItem{
-      .body = std::move(body_arg).value()});
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Styles> set_list_elem(Engine&, Args& args) {
   Styles styles;
-  auto tight_arg = args.named<bool>("tight");
-  if (!tight_arg.has_value()) return utils::unexpected(std::move(tight_arg).error());
-  if (tight_arg.value()) ListElem::set_tight(styles, std::move(*tight_arg.value()));
-  auto marker_arg = arg::named_list_marker(args);
-  if (!marker_arg.has_value()) return utils::unexpected(std::move(marker_arg).error());
-  if (marker_arg.value()) ListElem::set_marker(styles, std::move(*marker_arg.value()));
-  auto indent_arg = arg::named_length(args, "indent");
-  if (!indent_arg.has_value()) return utils::unexpected(std::move(indent_arg).error());
-  if (indent_arg.value()) ListElem::set_indent(styles, std::move(*indent_arg.value()));
-  auto body_indent_arg = arg::named_length(args, "body-indent");
-  if (!body_indent_arg.has_value()) return utils::unexpected(std::move(body_indent_arg).error());
-  if (body_indent_arg.value()) ListElem::set_body_indent(styles, std::move(*body_indent_arg.value()));
-  auto spacing_arg = arg::named_smart_length(args, "spacing");
-  if (!spacing_arg.has_value()) return utils::unexpected(std::move(spacing_arg).error());
-  if (spacing_arg.value()) ListElem::set_spacing(styles, std::move(*spacing_arg.value()));
-  auto marker_align_arg = args.named<Alignment>("marker-align");
-  if (!marker_align_arg.has_value()) return utils::unexpected(std::move(marker_align_arg).error());
-  if (marker_align_arg.value()) ListElem::set_marker_align(styles, std::move(*marker_align_arg.value()));
+  SELVO_TRY(auto tight_arg, args.named<bool>("tight"));
+  if (tight_arg) ListElem::set_tight(styles, std::move(*tight_arg));
+  SELVO_TRY(auto marker_arg, arg::named_list_marker(args));
+  if (marker_arg) ListElem::set_marker(styles, std::move(*marker_arg));
+  SELVO_TRY(auto indent_arg, arg::named_length(args, "indent"));
+  if (indent_arg) ListElem::set_indent(styles, std::move(*indent_arg));
+  SELVO_TRY(auto body_indent_arg, arg::named_length(args, "body-indent"));
+  if (body_indent_arg) ListElem::set_body_indent(styles, std::move(*body_indent_arg));
+  SELVO_TRY(auto spacing_arg, arg::named_smart_length(args, "spacing"));
+  if (spacing_arg) ListElem::set_spacing(styles, std::move(*spacing_arg));
+  SELVO_TRY(auto marker_align_arg, args.named<Alignment>("marker-align"));
+  if (marker_align_arg) ListElem::set_marker_align(styles, std::move(*marker_align_arg));
   return styles;
 }
 

@@ -48,33 +48,24 @@ namespace {
 
 DiagResult<Styles> set_enum_elem(Engine&, Args& args) {
   Styles styles;
-  auto tight_arg = args.named<bool>("tight");
-  if (!tight_arg.has_value()) return utils::unexpected(std::move(tight_arg).error());
-  if (tight_arg.value()) EnumElem::set_tight(styles, std::move(*tight_arg.value()));
-  auto numbering_arg = arg::named_numbering(args);
-  if (!numbering_arg.has_value()) return utils::unexpected(std::move(numbering_arg).error());
-  if (numbering_arg.value()) EnumElem::set_numbering(styles, std::move(*numbering_arg.value()));
-  auto start_arg = arg::named_smart_u64(args);
-  if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
-  if (start_arg.value()) EnumElem::set_start(styles, std::move(*start_arg.value()));
-  auto full_arg = args.named<bool>("full");
-  if (!full_arg.has_value()) return utils::unexpected(std::move(full_arg).error());
-  if (full_arg.value()) EnumElem::set_full(styles, std::move(*full_arg.value()));
-  auto reversed_arg = args.named<bool>("reversed");
-  if (!reversed_arg.has_value()) return utils::unexpected(std::move(reversed_arg).error());
-  if (reversed_arg.value()) EnumElem::set_reversed(styles, std::move(*reversed_arg.value()));
-  auto indent_arg = arg::named_length(args, "indent");
-  if (!indent_arg.has_value()) return utils::unexpected(std::move(indent_arg).error());
-  if (indent_arg.value()) EnumElem::set_indent(styles, std::move(*indent_arg.value()));
-  auto body_indent_arg = arg::named_length(args, "body-indent");
-  if (!body_indent_arg.has_value()) return utils::unexpected(std::move(body_indent_arg).error());
-  if (body_indent_arg.value()) EnumElem::set_body_indent(styles, std::move(*body_indent_arg.value()));
-  auto spacing_arg = arg::named_smart_length(args, "spacing");
-  if (!spacing_arg.has_value()) return utils::unexpected(std::move(spacing_arg).error());
-  if (spacing_arg.value()) EnumElem::set_spacing(styles, std::move(*spacing_arg.value()));
-  auto number_align_arg = args.named<Alignment>("number-align");
-  if (!number_align_arg.has_value()) return utils::unexpected(std::move(number_align_arg).error());
-  if (number_align_arg.value()) EnumElem::set_number_align(styles, std::move(*number_align_arg.value()));
+  SELVO_TRY(auto tight_arg, args.named<bool>("tight"));
+  if (tight_arg) EnumElem::set_tight(styles, std::move(*tight_arg));
+  SELVO_TRY(auto numbering_arg, arg::named_numbering(args));
+  if (numbering_arg) EnumElem::set_numbering(styles, std::move(*numbering_arg));
+  SELVO_TRY(auto start_arg, arg::named_smart_u64(args));
+  if (start_arg) EnumElem::set_start(styles, std::move(*start_arg));
+  SELVO_TRY(auto full_arg, args.named<bool>("full"));
+  if (full_arg) EnumElem::set_full(styles, std::move(*full_arg));
+  SELVO_TRY(auto reversed_arg, args.named<bool>("reversed"));
+  if (reversed_arg) EnumElem::set_reversed(styles, std::move(*reversed_arg));
+  SELVO_TRY(auto indent_arg, arg::named_length(args, "indent"));
+  if (indent_arg) EnumElem::set_indent(styles, std::move(*indent_arg));
+  SELVO_TRY(auto body_indent_arg, arg::named_length(args, "body-indent"));
+  if (body_indent_arg) EnumElem::set_body_indent(styles, std::move(*body_indent_arg));
+  SELVO_TRY(auto spacing_arg, arg::named_smart_length(args, "spacing"));
+  if (spacing_arg) EnumElem::set_spacing(styles, std::move(*spacing_arg));
+  SELVO_TRY(auto number_align_arg, args.named<Alignment>("number-align"));
+  if (number_align_arg) EnumElem::set_number_align(styles, std::move(*number_align_arg));
   return styles;
 }
 

@@ -42,50 +42,40 @@ namespace selvo::library::model {
 namespace {
 
 DiagResult<Content> construct_enum_item(Engine&, Args& args) {
-  auto number_arg = arg::find_smart_u64(args);
-  if (!number_arg.has_value()) return utils::unexpected(std::move(number_arg).error());
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto number_arg, arg::find_smart_u64(args));
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(EnumItem{
-      .number = settable_from(std::move(number_arg).value()),
-      .body = std::move(body_arg).value()});
+      .number = settable_from(std::move(number_arg)),
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Content> construct_quote_elem(Engine&, Args& args) {
-  auto block_arg = args.named<bool>("block");
-  if (!block_arg.has_value()) return utils::unexpected(std::move(block_arg).error());
-  auto quotes_arg = arg::named_smart_bool(args, "quotes");
-  if (!quotes_arg.has_value()) return utils::unexpected(std::move(quotes_arg).error());
-  auto attribution_arg = arg::named_option_attribution(args);
-  if (!attribution_arg.has_value()) return utils::unexpected(std::move(attribution_arg).error());
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto block_arg, args.named<bool>("block"));
+  SELVO_TRY(auto quotes_arg, arg::named_smart_bool(args, "quotes"));
+  SELVO_TRY(auto attribution_arg, arg::named_option_attribution(args));
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(QuoteElem{
-      .block = settable_from(std::move(block_arg).value()),
-      .quotes = settable_from(std::move(quotes_arg).value()),
-      .attribution = settable_from(std::move(attribution_arg).value()),
-      .body = std::move(body_arg).value()});
+      .block = settable_from(std::move(block_arg)),
+      .quotes = settable_from(std::move(quotes_arg)),
+      .attribution = settable_from(std::move(attribution_arg)),
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Styles> set_enum_item(Engine&, Args& args) {
   Styles styles;
-  auto number_arg = arg::find_smart_u64(args);
-  if (!number_arg.has_value()) return utils::unexpected(std::move(number_arg).error());
-  if (number_arg.value()) EnumItem::set_number(styles, std::move(*number_arg.value()));
+  SELVO_TRY(auto number_arg, arg::find_smart_u64(args));
+  if (number_arg) EnumItem::set_number(styles, std::move(*number_arg));
   return styles;
 }
 
 DiagResult<Styles> set_quote_elem(Engine&, Args& args) {
   Styles styles;
-  auto block_arg = args.named<bool>("block");
-  if (!block_arg.has_value()) return utils::unexpected(std::move(block_arg).error());
-  if (block_arg.value()) QuoteElem::set_block(styles, std::move(*block_arg.value()));
-  auto quotes_arg = arg::named_smart_bool(args, "quotes");
-  if (!quotes_arg.has_value()) return utils::unexpected(std::move(quotes_arg).error());
-  if (quotes_arg.value()) QuoteElem::set_quotes(styles, std::move(*quotes_arg.value()));
-  auto attribution_arg = arg::named_option_attribution(args);
-  if (!attribution_arg.has_value()) return utils::unexpected(std::move(attribution_arg).error());
-  if (attribution_arg.value()) QuoteElem::set_attribution(styles, std::move(*attribution_arg.value()));
+  SELVO_TRY(auto block_arg, args.named<bool>("block"));
+  if (block_arg) QuoteElem::set_block(styles, std::move(*block_arg));
+  SELVO_TRY(auto quotes_arg, arg::named_smart_bool(args, "quotes"));
+  if (quotes_arg) QuoteElem::set_quotes(styles, std::move(*quotes_arg));
+  SELVO_TRY(auto attribution_arg, arg::named_option_attribution(args));
+  if (attribution_arg) QuoteElem::set_attribution(styles, std::move(*attribution_arg));
   return styles;
 }
 

@@ -38,34 +38,28 @@ namespace selvo::library::pdf {
 namespace {
 
 DiagResult<Content> construct_artifact_elem(Engine&, Args& args) {
-  auto kind_arg = arg::named_artifact_kind(args);
-  if (!kind_arg.has_value()) return utils::unexpected(std::move(kind_arg).error());
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto kind_arg, arg::named_artifact_kind(args));
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(ArtifactElem{
-      .kind = settable_from(std::move(kind_arg).value()),
-      .body = std::move(body_arg).value()});
+      .kind = settable_from(std::move(kind_arg)),
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Styles> set_artifact_elem(Engine&, Args& args) {
   Styles styles;
-  auto kind_arg = arg::named_artifact_kind(args);
-  if (!kind_arg.has_value()) return utils::unexpected(std::move(kind_arg).error());
-  if (kind_arg.value()) ArtifactElem::set_kind(styles, std::move(*kind_arg.value()));
+  SELVO_TRY(auto kind_arg, arg::named_artifact_kind(args));
+  if (kind_arg) ArtifactElem::set_kind(styles, std::move(*kind_arg));
   return styles;
 }
 
 DiagResult<Styles> set_attach_elem(Engine&, Args& args) {
   Styles styles;
-  auto relationship_arg = args.named<std::optional<Relationship>>("relationship");
-  if (!relationship_arg.has_value()) return utils::unexpected(std::move(relationship_arg).error());
-  if (relationship_arg.value()) AttachElem::set_relationship(styles, std::move(*relationship_arg.value()));
-  auto mime_type_arg = args.named<std::optional<Str>>("mime-type");
-  if (!mime_type_arg.has_value()) return utils::unexpected(std::move(mime_type_arg).error());
-  if (mime_type_arg.value()) AttachElem::set_mime_type(styles, std::move(*mime_type_arg.value()));
-  auto description_arg = args.named<std::optional<Str>>("description");
-  if (!description_arg.has_value()) return utils::unexpected(std::move(description_arg).error());
-  if (description_arg.value()) AttachElem::set_description(styles, std::move(*description_arg.value()));
+  SELVO_TRY(auto relationship_arg, args.named<std::optional<Relationship>>("relationship"));
+  if (relationship_arg) AttachElem::set_relationship(styles, std::move(*relationship_arg));
+  SELVO_TRY(auto mime_type_arg, args.named<std::optional<Str>>("mime-type"));
+  if (mime_type_arg) AttachElem::set_mime_type(styles, std::move(*mime_type_arg));
+  SELVO_TRY(auto description_arg, args.named<std::optional<Str>>("description"));
+  if (description_arg) AttachElem::set_description(styles, std::move(*description_arg));
   return styles;
 }
 

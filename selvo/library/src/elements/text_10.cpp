@@ -44,74 +44,56 @@ namespace selvo::library::text {
 namespace {
 
 DiagResult<Content> construct_overline_elem(Engine&, Args& args) {
-  auto stroke_arg = arg::named_smart_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  auto offset_arg = arg::named_smart_length(args, "offset");
-  if (!offset_arg.has_value()) return utils::unexpected(std::move(offset_arg).error());
-  auto extent_arg = arg::named_length(args, "extent");
-  if (!extent_arg.has_value()) return utils::unexpected(std::move(extent_arg).error());
-  auto evade_arg = args.named<bool>("evade");
-  if (!evade_arg.has_value()) return utils::unexpected(std::move(evade_arg).error());
-  auto background_arg = args.named<bool>("background");
-  if (!background_arg.has_value()) return utils::unexpected(std::move(background_arg).error());
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto stroke_arg, arg::named_smart_stroke(args));
+  SELVO_TRY(auto offset_arg, arg::named_smart_length(args, "offset"));
+  SELVO_TRY(auto extent_arg, arg::named_length(args, "extent"));
+  SELVO_TRY(auto evade_arg, args.named<bool>("evade"));
+  SELVO_TRY(auto background_arg, args.named<bool>("background"));
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(OverlineElem{
-      .stroke = settable_from(std::move(stroke_arg).value()),
-      .offset = settable_from(std::move(offset_arg).value()),
-      .extent = settable_from(std::move(extent_arg).value()),
-      .evade = settable_from(std::move(evade_arg).value()),
-      .background = settable_from(std::move(background_arg).value()),
-      .body = std::move(body_arg).value()});
+      .stroke = settable_from(std::move(stroke_arg)),
+      .offset = settable_from(std::move(offset_arg)),
+      .extent = settable_from(std::move(extent_arg)),
+      .evade = settable_from(std::move(evade_arg)),
+      .background = settable_from(std::move(background_arg)),
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Content> construct_sub_elem(Engine&, Args& args) {
-  auto typographic_arg = args.named<bool>("typographic");
-  if (!typographic_arg.has_value()) return utils::unexpected(std::move(typographic_arg).error());
-  auto baseline_arg = arg::named_smart_length(args, "baseline");
-  if (!baseline_arg.has_value()) return utils::unexpected(std::move(baseline_arg).error());
-  auto size_arg = arg::named_smart_text_size(args);
-  if (!size_arg.has_value()) return utils::unexpected(std::move(size_arg).error());
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto typographic_arg, args.named<bool>("typographic"));
+  SELVO_TRY(auto baseline_arg, arg::named_smart_length(args, "baseline"));
+  SELVO_TRY(auto size_arg, arg::named_smart_text_size(args));
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(SubElem{
-      .typographic = settable_from(std::move(typographic_arg).value()),
-      .baseline = settable_from(std::move(baseline_arg).value()),
-      .size = settable_from(std::move(size_arg).value()),
-      .body = std::move(body_arg).value()});
+      .typographic = settable_from(std::move(typographic_arg)),
+      .baseline = settable_from(std::move(baseline_arg)),
+      .size = settable_from(std::move(size_arg)),
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Styles> set_overline_elem(Engine&, Args& args) {
   Styles styles;
-  auto stroke_arg = arg::named_smart_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  if (stroke_arg.value()) OverlineElem::set_stroke(styles, std::move(*stroke_arg.value()));
-  auto offset_arg = arg::named_smart_length(args, "offset");
-  if (!offset_arg.has_value()) return utils::unexpected(std::move(offset_arg).error());
-  if (offset_arg.value()) OverlineElem::set_offset(styles, std::move(*offset_arg.value()));
-  auto extent_arg = arg::named_length(args, "extent");
-  if (!extent_arg.has_value()) return utils::unexpected(std::move(extent_arg).error());
-  if (extent_arg.value()) OverlineElem::set_extent(styles, std::move(*extent_arg.value()));
-  auto evade_arg = args.named<bool>("evade");
-  if (!evade_arg.has_value()) return utils::unexpected(std::move(evade_arg).error());
-  if (evade_arg.value()) OverlineElem::set_evade(styles, std::move(*evade_arg.value()));
-  auto background_arg = args.named<bool>("background");
-  if (!background_arg.has_value()) return utils::unexpected(std::move(background_arg).error());
-  if (background_arg.value()) OverlineElem::set_background(styles, std::move(*background_arg.value()));
+  SELVO_TRY(auto stroke_arg, arg::named_smart_stroke(args));
+  if (stroke_arg) OverlineElem::set_stroke(styles, std::move(*stroke_arg));
+  SELVO_TRY(auto offset_arg, arg::named_smart_length(args, "offset"));
+  if (offset_arg) OverlineElem::set_offset(styles, std::move(*offset_arg));
+  SELVO_TRY(auto extent_arg, arg::named_length(args, "extent"));
+  if (extent_arg) OverlineElem::set_extent(styles, std::move(*extent_arg));
+  SELVO_TRY(auto evade_arg, args.named<bool>("evade"));
+  if (evade_arg) OverlineElem::set_evade(styles, std::move(*evade_arg));
+  SELVO_TRY(auto background_arg, args.named<bool>("background"));
+  if (background_arg) OverlineElem::set_background(styles, std::move(*background_arg));
   return styles;
 }
 
 DiagResult<Styles> set_sub_elem(Engine&, Args& args) {
   Styles styles;
-  auto typographic_arg = args.named<bool>("typographic");
-  if (!typographic_arg.has_value()) return utils::unexpected(std::move(typographic_arg).error());
-  if (typographic_arg.value()) SubElem::set_typographic(styles, std::move(*typographic_arg.value()));
-  auto baseline_arg = arg::named_smart_length(args, "baseline");
-  if (!baseline_arg.has_value()) return utils::unexpected(std::move(baseline_arg).error());
-  if (baseline_arg.value()) SubElem::set_baseline(styles, std::move(*baseline_arg.value()));
-  auto size_arg = arg::named_smart_text_size(args);
-  if (!size_arg.has_value()) return utils::unexpected(std::move(size_arg).error());
-  if (size_arg.value()) SubElem::set_size(styles, std::move(*size_arg.value()));
+  SELVO_TRY(auto typographic_arg, args.named<bool>("typographic"));
+  if (typographic_arg) SubElem::set_typographic(styles, std::move(*typographic_arg));
+  SELVO_TRY(auto baseline_arg, arg::named_smart_length(args, "baseline"));
+  if (baseline_arg) SubElem::set_baseline(styles, std::move(*baseline_arg));
+  SELVO_TRY(auto size_arg, arg::named_smart_text_size(args));
+  if (size_arg) SubElem::set_size(styles, std::move(*size_arg));
   return styles;
 }
 

@@ -38,19 +38,15 @@ namespace selvo::library::text {
 namespace {
 
 DiagResult<Content> construct_super_elem(Engine&, Args& args) {
-  auto typographic_arg = args.named<bool>("typographic");
-  if (!typographic_arg.has_value()) return utils::unexpected(std::move(typographic_arg).error());
-  auto baseline_arg = arg::named_smart_length(args, "baseline");
-  if (!baseline_arg.has_value()) return utils::unexpected(std::move(baseline_arg).error());
-  auto size_arg = arg::named_smart_text_size(args);
-  if (!size_arg.has_value()) return utils::unexpected(std::move(size_arg).error());
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto typographic_arg, args.named<bool>("typographic"));
+  SELVO_TRY(auto baseline_arg, arg::named_smart_length(args, "baseline"));
+  SELVO_TRY(auto size_arg, arg::named_smart_text_size(args));
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(SuperElem{
-      .typographic = settable_from(std::move(typographic_arg).value()),
-      .baseline = settable_from(std::move(baseline_arg).value()),
-      .size = settable_from(std::move(size_arg).value()),
-      .body = std::move(body_arg).value()});
+      .typographic = settable_from(std::move(typographic_arg)),
+      .baseline = settable_from(std::move(baseline_arg)),
+      .size = settable_from(std::move(size_arg)),
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Content> construct_space_elem(Engine&, Args&) {
@@ -58,31 +54,26 @@ DiagResult<Content> construct_space_elem(Engine&, Args&) {
 }
 
 DiagResult<Content> construct_linebreak_elem(Engine&, Args& args) {
-  auto justify_arg = args.named<bool>("justify");
-  if (!justify_arg.has_value()) return utils::unexpected(std::move(justify_arg).error());
+  SELVO_TRY(auto justify_arg, args.named<bool>("justify"));
   return Content::pack(LinebreakElem{
-      .justify = settable_from(std::move(justify_arg).value())});
+      .justify = settable_from(std::move(justify_arg))});
 }
 
 DiagResult<Styles> set_super_elem(Engine&, Args& args) {
   Styles styles;
-  auto typographic_arg = args.named<bool>("typographic");
-  if (!typographic_arg.has_value()) return utils::unexpected(std::move(typographic_arg).error());
-  if (typographic_arg.value()) SuperElem::set_typographic(styles, std::move(*typographic_arg.value()));
-  auto baseline_arg = arg::named_smart_length(args, "baseline");
-  if (!baseline_arg.has_value()) return utils::unexpected(std::move(baseline_arg).error());
-  if (baseline_arg.value()) SuperElem::set_baseline(styles, std::move(*baseline_arg.value()));
-  auto size_arg = arg::named_smart_text_size(args);
-  if (!size_arg.has_value()) return utils::unexpected(std::move(size_arg).error());
-  if (size_arg.value()) SuperElem::set_size(styles, std::move(*size_arg.value()));
+  SELVO_TRY(auto typographic_arg, args.named<bool>("typographic"));
+  if (typographic_arg) SuperElem::set_typographic(styles, std::move(*typographic_arg));
+  SELVO_TRY(auto baseline_arg, arg::named_smart_length(args, "baseline"));
+  if (baseline_arg) SuperElem::set_baseline(styles, std::move(*baseline_arg));
+  SELVO_TRY(auto size_arg, arg::named_smart_text_size(args));
+  if (size_arg) SuperElem::set_size(styles, std::move(*size_arg));
   return styles;
 }
 
 DiagResult<Styles> set_linebreak_elem(Engine&, Args& args) {
   Styles styles;
-  auto justify_arg = args.named<bool>("justify");
-  if (!justify_arg.has_value()) return utils::unexpected(std::move(justify_arg).error());
-  if (justify_arg.value()) LinebreakElem::set_justify(styles, std::move(*justify_arg.value()));
+  SELVO_TRY(auto justify_arg, args.named<bool>("justify"));
+  if (justify_arg) LinebreakElem::set_justify(styles, std::move(*justify_arg));
   return styles;
 }
 

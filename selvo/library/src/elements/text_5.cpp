@@ -33,53 +33,42 @@ namespace selvo::library::text {
 namespace {
 
 DiagResult<Content> construct_smallcaps_elem(Engine&, Args& args) {
-  auto all_arg = args.named<bool>("all");
-  if (!all_arg.has_value()) return utils::unexpected(std::move(all_arg).error());
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto all_arg, args.named<bool>("all"));
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(SmallcapsElem{
-      .all = settable_from(std::move(all_arg).value()),
-      .body = std::move(body_arg).value()});
+      .all = settable_from(std::move(all_arg)),
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Content> construct_smart_quote_elem(Engine&, Args& args) {
-  auto double__arg = args.named<bool>("double");
-  if (!double__arg.has_value()) return utils::unexpected(std::move(double__arg).error());
-  auto enabled_arg = args.named<bool>("enabled");
-  if (!enabled_arg.has_value()) return utils::unexpected(std::move(enabled_arg).error());
-  auto alternative_arg = args.named<bool>("alternative");
-  if (!alternative_arg.has_value()) return utils::unexpected(std::move(alternative_arg).error());
-  auto quotes_arg = arg::named_smart_smart_quote_dict(args);
-  if (!quotes_arg.has_value()) return utils::unexpected(std::move(quotes_arg).error());
+  SELVO_TRY(auto double__arg, args.named<bool>("double"));
+  SELVO_TRY(auto enabled_arg, args.named<bool>("enabled"));
+  SELVO_TRY(auto alternative_arg, args.named<bool>("alternative"));
+  SELVO_TRY(auto quotes_arg, arg::named_smart_smart_quote_dict(args));
   return Content::pack(SmartQuoteElem{
-      .double_ = settable_from(std::move(double__arg).value()),
-      .enabled = settable_from(std::move(enabled_arg).value()),
-      .alternative = settable_from(std::move(alternative_arg).value()),
-      .quotes = settable_from(std::move(quotes_arg).value())});
+      .double_ = settable_from(std::move(double__arg)),
+      .enabled = settable_from(std::move(enabled_arg)),
+      .alternative = settable_from(std::move(alternative_arg)),
+      .quotes = settable_from(std::move(quotes_arg))});
 }
 
 DiagResult<Styles> set_smallcaps_elem(Engine&, Args& args) {
   Styles styles;
-  auto all_arg = args.named<bool>("all");
-  if (!all_arg.has_value()) return utils::unexpected(std::move(all_arg).error());
-  if (all_arg.value()) SmallcapsElem::set_all(styles, std::move(*all_arg.value()));
+  SELVO_TRY(auto all_arg, args.named<bool>("all"));
+  if (all_arg) SmallcapsElem::set_all(styles, std::move(*all_arg));
   return styles;
 }
 
 DiagResult<Styles> set_smart_quote_elem(Engine&, Args& args) {
   Styles styles;
-  auto double__arg = args.named<bool>("double");
-  if (!double__arg.has_value()) return utils::unexpected(std::move(double__arg).error());
-  if (double__arg.value()) SmartQuoteElem::set_double(styles, std::move(*double__arg.value()));
-  auto enabled_arg = args.named<bool>("enabled");
-  if (!enabled_arg.has_value()) return utils::unexpected(std::move(enabled_arg).error());
-  if (enabled_arg.value()) SmartQuoteElem::set_enabled(styles, std::move(*enabled_arg.value()));
-  auto alternative_arg = args.named<bool>("alternative");
-  if (!alternative_arg.has_value()) return utils::unexpected(std::move(alternative_arg).error());
-  if (alternative_arg.value()) SmartQuoteElem::set_alternative(styles, std::move(*alternative_arg.value()));
-  auto quotes_arg = arg::named_smart_smart_quote_dict(args);
-  if (!quotes_arg.has_value()) return utils::unexpected(std::move(quotes_arg).error());
-  if (quotes_arg.value()) SmartQuoteElem::set_quotes(styles, std::move(*quotes_arg.value()));
+  SELVO_TRY(auto double__arg, args.named<bool>("double"));
+  if (double__arg) SmartQuoteElem::set_double(styles, std::move(*double__arg));
+  SELVO_TRY(auto enabled_arg, args.named<bool>("enabled"));
+  if (enabled_arg) SmartQuoteElem::set_enabled(styles, std::move(*enabled_arg));
+  SELVO_TRY(auto alternative_arg, args.named<bool>("alternative"));
+  if (alternative_arg) SmartQuoteElem::set_alternative(styles, std::move(*alternative_arg));
+  SELVO_TRY(auto quotes_arg, arg::named_smart_smart_quote_dict(args));
+  if (quotes_arg) SmartQuoteElem::set_quotes(styles, std::move(*quotes_arg));
   return styles;
 }
 

@@ -50,51 +50,38 @@ namespace selvo::library::text {
 namespace {
 
 DiagResult<Content> construct_raw_elem(Engine& engine, Args& args) {
-  auto text_arg = args.expect<RawContent>("text");
-  if (!text_arg.has_value()) return utils::unexpected(std::move(text_arg).error());
-  auto block_arg = args.named<bool>("block");
-  if (!block_arg.has_value()) return utils::unexpected(std::move(block_arg).error());
-  auto lang_arg = arg::named_option_string(args, "lang");
-  if (!lang_arg.has_value()) return utils::unexpected(std::move(lang_arg).error());
-  auto align_arg = arg::named_halignment(args);
-  if (!align_arg.has_value()) return utils::unexpected(std::move(align_arg).error());
-  auto syntaxes_arg = load_given<raw::DerivedSyntaxes>(engine, arg::named_one_or_multiple_data_source(args));
-  if (!syntaxes_arg.has_value()) return utils::unexpected(std::move(syntaxes_arg).error());
-  auto theme_arg = load_given<Smart<std::optional<raw::DerivedTheme>>>(engine, arg::named_smart_option_data_source(args));
-  if (!theme_arg.has_value()) return utils::unexpected(std::move(theme_arg).error());
-  auto tab_size_arg = arg::named_usize(args, "tab-size");
-  if (!tab_size_arg.has_value()) return utils::unexpected(std::move(tab_size_arg).error());
+  SELVO_TRY(auto text_arg, args.expect<RawContent>("text"));
+  SELVO_TRY(auto block_arg, args.named<bool>("block"));
+  SELVO_TRY(auto lang_arg, arg::named_option_string(args, "lang"));
+  SELVO_TRY(auto align_arg, arg::named_halignment(args));
+  SELVO_TRY(auto syntaxes_arg, load_given<raw::DerivedSyntaxes>(engine, arg::named_one_or_multiple_data_source(args)));
+  SELVO_TRY(auto theme_arg, load_given<Smart<std::optional<raw::DerivedTheme>>>(engine, arg::named_smart_option_data_source(args)));
+  SELVO_TRY(auto tab_size_arg, arg::named_usize(args, "tab-size"));
   return Content::pack(RawElem{
-      .text = std::move(text_arg).value(),
-      .block = settable_from(std::move(block_arg).value()),
-      .lang = settable_from(std::move(lang_arg).value()),
-      .align = settable_from(std::move(align_arg).value()),
-      .syntaxes = settable_from(std::move(syntaxes_arg).value()),
-      .theme = settable_from(std::move(theme_arg).value()),
-      .tab_size = settable_from(std::move(tab_size_arg).value()),
+      .text = std::move(text_arg),
+      .block = settable_from(std::move(block_arg)),
+      .lang = settable_from(std::move(lang_arg)),
+      .align = settable_from(std::move(align_arg)),
+      .syntaxes = settable_from(std::move(syntaxes_arg)),
+      .theme = settable_from(std::move(theme_arg)),
+      .tab_size = settable_from(std::move(tab_size_arg)),
       .lines = {}});
 }
 
 DiagResult<Styles> set_raw_elem(Engine& engine, Args& args) {
   Styles styles;
-  auto block_arg = args.named<bool>("block");
-  if (!block_arg.has_value()) return utils::unexpected(std::move(block_arg).error());
-  if (block_arg.value()) RawElem::set_block(styles, std::move(*block_arg.value()));
-  auto lang_arg = arg::named_option_string(args, "lang");
-  if (!lang_arg.has_value()) return utils::unexpected(std::move(lang_arg).error());
-  if (lang_arg.value()) RawElem::set_lang(styles, std::move(*lang_arg.value()));
-  auto align_arg = arg::named_halignment(args);
-  if (!align_arg.has_value()) return utils::unexpected(std::move(align_arg).error());
-  if (align_arg.value()) RawElem::set_align(styles, std::move(*align_arg.value()));
-  auto syntaxes_arg = load_given<raw::DerivedSyntaxes>(engine, arg::named_one_or_multiple_data_source(args));
-  if (!syntaxes_arg.has_value()) return utils::unexpected(std::move(syntaxes_arg).error());
-  if (syntaxes_arg.value()) RawElem::set_syntaxes(styles, std::move(*syntaxes_arg.value()));
-  auto theme_arg = load_given<Smart<std::optional<raw::DerivedTheme>>>(engine, arg::named_smart_option_data_source(args));
-  if (!theme_arg.has_value()) return utils::unexpected(std::move(theme_arg).error());
-  if (theme_arg.value()) RawElem::set_theme(styles, std::move(*theme_arg.value()));
-  auto tab_size_arg = arg::named_usize(args, "tab-size");
-  if (!tab_size_arg.has_value()) return utils::unexpected(std::move(tab_size_arg).error());
-  if (tab_size_arg.value()) RawElem::set_tab_size(styles, std::move(*tab_size_arg.value()));
+  SELVO_TRY(auto block_arg, args.named<bool>("block"));
+  if (block_arg) RawElem::set_block(styles, std::move(*block_arg));
+  SELVO_TRY(auto lang_arg, arg::named_option_string(args, "lang"));
+  if (lang_arg) RawElem::set_lang(styles, std::move(*lang_arg));
+  SELVO_TRY(auto align_arg, arg::named_halignment(args));
+  if (align_arg) RawElem::set_align(styles, std::move(*align_arg));
+  SELVO_TRY(auto syntaxes_arg, load_given<raw::DerivedSyntaxes>(engine, arg::named_one_or_multiple_data_source(args)));
+  if (syntaxes_arg) RawElem::set_syntaxes(styles, std::move(*syntaxes_arg));
+  SELVO_TRY(auto theme_arg, load_given<Smart<std::optional<raw::DerivedTheme>>>(engine, arg::named_smart_option_data_source(args)));
+  if (theme_arg) RawElem::set_theme(styles, std::move(*theme_arg));
+  SELVO_TRY(auto tab_size_arg, arg::named_usize(args, "tab-size"));
+  if (tab_size_arg) RawElem::set_tab_size(styles, std::move(*tab_size_arg));
   return styles;
 }
 

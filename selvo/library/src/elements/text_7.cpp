@@ -42,60 +42,45 @@ namespace selvo::library::text {
 namespace {
 
 DiagResult<Content> construct_raw_line(Engine&, Args& args) {
-  auto number_arg = args.expect<std::int64_t>("number");
-  if (!number_arg.has_value()) return utils::unexpected(std::move(number_arg).error());
-  auto count_arg = args.expect<std::int64_t>("count");
-  if (!count_arg.has_value()) return utils::unexpected(std::move(count_arg).error());
-  auto text_arg = args.expect<Str>("text");
-  if (!text_arg.has_value()) return utils::unexpected(std::move(text_arg).error());
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto number_arg, args.expect<std::int64_t>("number"));
+  SELVO_TRY(auto count_arg, args.expect<std::int64_t>("count"));
+  SELVO_TRY(auto text_arg, args.expect<Str>("text"));
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(RawLine{
-      .number = std::move(number_arg).value(),
-      .count = std::move(count_arg).value(),
-      .text = std::move(text_arg).value(),
-      .body = std::move(body_arg).value()});
+      .number = std::move(number_arg),
+      .count = std::move(count_arg),
+      .text = std::move(text_arg),
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Content> construct_underline_elem(Engine&, Args& args) {
-  auto stroke_arg = arg::named_smart_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  auto offset_arg = arg::named_smart_length(args, "offset");
-  if (!offset_arg.has_value()) return utils::unexpected(std::move(offset_arg).error());
-  auto extent_arg = arg::named_length(args, "extent");
-  if (!extent_arg.has_value()) return utils::unexpected(std::move(extent_arg).error());
-  auto evade_arg = args.named<bool>("evade");
-  if (!evade_arg.has_value()) return utils::unexpected(std::move(evade_arg).error());
-  auto background_arg = args.named<bool>("background");
-  if (!background_arg.has_value()) return utils::unexpected(std::move(background_arg).error());
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto stroke_arg, arg::named_smart_stroke(args));
+  SELVO_TRY(auto offset_arg, arg::named_smart_length(args, "offset"));
+  SELVO_TRY(auto extent_arg, arg::named_length(args, "extent"));
+  SELVO_TRY(auto evade_arg, args.named<bool>("evade"));
+  SELVO_TRY(auto background_arg, args.named<bool>("background"));
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(UnderlineElem{
-      .stroke = settable_from(std::move(stroke_arg).value()),
-      .offset = settable_from(std::move(offset_arg).value()),
-      .extent = settable_from(std::move(extent_arg).value()),
-      .evade = settable_from(std::move(evade_arg).value()),
-      .background = settable_from(std::move(background_arg).value()),
-      .body = std::move(body_arg).value()});
+      .stroke = settable_from(std::move(stroke_arg)),
+      .offset = settable_from(std::move(offset_arg)),
+      .extent = settable_from(std::move(extent_arg)),
+      .evade = settable_from(std::move(evade_arg)),
+      .background = settable_from(std::move(background_arg)),
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Styles> set_underline_elem(Engine&, Args& args) {
   Styles styles;
-  auto stroke_arg = arg::named_smart_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  if (stroke_arg.value()) UnderlineElem::set_stroke(styles, std::move(*stroke_arg.value()));
-  auto offset_arg = arg::named_smart_length(args, "offset");
-  if (!offset_arg.has_value()) return utils::unexpected(std::move(offset_arg).error());
-  if (offset_arg.value()) UnderlineElem::set_offset(styles, std::move(*offset_arg.value()));
-  auto extent_arg = arg::named_length(args, "extent");
-  if (!extent_arg.has_value()) return utils::unexpected(std::move(extent_arg).error());
-  if (extent_arg.value()) UnderlineElem::set_extent(styles, std::move(*extent_arg.value()));
-  auto evade_arg = args.named<bool>("evade");
-  if (!evade_arg.has_value()) return utils::unexpected(std::move(evade_arg).error());
-  if (evade_arg.value()) UnderlineElem::set_evade(styles, std::move(*evade_arg.value()));
-  auto background_arg = args.named<bool>("background");
-  if (!background_arg.has_value()) return utils::unexpected(std::move(background_arg).error());
-  if (background_arg.value()) UnderlineElem::set_background(styles, std::move(*background_arg.value()));
+  SELVO_TRY(auto stroke_arg, arg::named_smart_stroke(args));
+  if (stroke_arg) UnderlineElem::set_stroke(styles, std::move(*stroke_arg));
+  SELVO_TRY(auto offset_arg, arg::named_smart_length(args, "offset"));
+  if (offset_arg) UnderlineElem::set_offset(styles, std::move(*offset_arg));
+  SELVO_TRY(auto extent_arg, arg::named_length(args, "extent"));
+  if (extent_arg) UnderlineElem::set_extent(styles, std::move(*extent_arg));
+  SELVO_TRY(auto evade_arg, args.named<bool>("evade"));
+  if (evade_arg) UnderlineElem::set_evade(styles, std::move(*evade_arg));
+  SELVO_TRY(auto background_arg, args.named<bool>("background"));
+  if (background_arg) UnderlineElem::set_background(styles, std::move(*background_arg));
   return styles;
 }
 

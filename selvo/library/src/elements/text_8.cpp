@@ -39,38 +39,29 @@ namespace selvo::library::text {
 namespace {
 
 DiagResult<Content> construct_strike_elem(Engine&, Args& args) {
-  auto stroke_arg = arg::named_smart_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  auto offset_arg = arg::named_smart_length(args, "offset");
-  if (!offset_arg.has_value()) return utils::unexpected(std::move(offset_arg).error());
-  auto extent_arg = arg::named_length(args, "extent");
-  if (!extent_arg.has_value()) return utils::unexpected(std::move(extent_arg).error());
-  auto background_arg = args.named<bool>("background");
-  if (!background_arg.has_value()) return utils::unexpected(std::move(background_arg).error());
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto stroke_arg, arg::named_smart_stroke(args));
+  SELVO_TRY(auto offset_arg, arg::named_smart_length(args, "offset"));
+  SELVO_TRY(auto extent_arg, arg::named_length(args, "extent"));
+  SELVO_TRY(auto background_arg, args.named<bool>("background"));
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(StrikeElem{
-      .stroke = settable_from(std::move(stroke_arg).value()),
-      .offset = settable_from(std::move(offset_arg).value()),
-      .extent = settable_from(std::move(extent_arg).value()),
-      .background = settable_from(std::move(background_arg).value()),
-      .body = std::move(body_arg).value()});
+      .stroke = settable_from(std::move(stroke_arg)),
+      .offset = settable_from(std::move(offset_arg)),
+      .extent = settable_from(std::move(extent_arg)),
+      .background = settable_from(std::move(background_arg)),
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Styles> set_strike_elem(Engine&, Args& args) {
   Styles styles;
-  auto stroke_arg = arg::named_smart_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  if (stroke_arg.value()) StrikeElem::set_stroke(styles, std::move(*stroke_arg.value()));
-  auto offset_arg = arg::named_smart_length(args, "offset");
-  if (!offset_arg.has_value()) return utils::unexpected(std::move(offset_arg).error());
-  if (offset_arg.value()) StrikeElem::set_offset(styles, std::move(*offset_arg.value()));
-  auto extent_arg = arg::named_length(args, "extent");
-  if (!extent_arg.has_value()) return utils::unexpected(std::move(extent_arg).error());
-  if (extent_arg.value()) StrikeElem::set_extent(styles, std::move(*extent_arg.value()));
-  auto background_arg = args.named<bool>("background");
-  if (!background_arg.has_value()) return utils::unexpected(std::move(background_arg).error());
-  if (background_arg.value()) StrikeElem::set_background(styles, std::move(*background_arg.value()));
+  SELVO_TRY(auto stroke_arg, arg::named_smart_stroke(args));
+  if (stroke_arg) StrikeElem::set_stroke(styles, std::move(*stroke_arg));
+  SELVO_TRY(auto offset_arg, arg::named_smart_length(args, "offset"));
+  if (offset_arg) StrikeElem::set_offset(styles, std::move(*offset_arg));
+  SELVO_TRY(auto extent_arg, arg::named_length(args, "extent"));
+  if (extent_arg) StrikeElem::set_extent(styles, std::move(*extent_arg));
+  SELVO_TRY(auto background_arg, args.named<bool>("background"));
+  if (background_arg) StrikeElem::set_background(styles, std::move(*background_arg));
   return styles;
 }
 

@@ -49,50 +49,37 @@ namespace selvo::library::text {
 namespace {
 
 DiagResult<Content> construct_highlight_elem(Engine&, Args& args) {
-  auto fill_arg = arg::named_option_paint(args);
-  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
-  auto stroke_arg = arg::named_sides_option_option_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  auto top_edge_arg = args.named<TopEdge>("top-edge");
-  if (!top_edge_arg.has_value()) return utils::unexpected(std::move(top_edge_arg).error());
-  auto bottom_edge_arg = args.named<BottomEdge>("bottom-edge");
-  if (!bottom_edge_arg.has_value()) return utils::unexpected(std::move(bottom_edge_arg).error());
-  auto extent_arg = arg::named_length(args, "extent");
-  if (!extent_arg.has_value()) return utils::unexpected(std::move(extent_arg).error());
-  auto radius_arg = arg::named_corners_option_rel_length(args);
-  if (!radius_arg.has_value()) return utils::unexpected(std::move(radius_arg).error());
-  auto body_arg = args.expect<Content>("body");
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto fill_arg, arg::named_option_paint(args));
+  SELVO_TRY(auto stroke_arg, arg::named_sides_option_option_stroke(args));
+  SELVO_TRY(auto top_edge_arg, args.named<TopEdge>("top-edge"));
+  SELVO_TRY(auto bottom_edge_arg, args.named<BottomEdge>("bottom-edge"));
+  SELVO_TRY(auto extent_arg, arg::named_length(args, "extent"));
+  SELVO_TRY(auto radius_arg, arg::named_corners_option_rel_length(args));
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(HighlightElem{
-      .fill = settable_from(std::move(fill_arg).value()),
-      .stroke = settable_from(std::move(stroke_arg).value()),
-      .top_edge = settable_from(std::move(top_edge_arg).value()),
-      .bottom_edge = settable_from(std::move(bottom_edge_arg).value()),
-      .extent = settable_from(std::move(extent_arg).value()),
-      .radius = settable_from(std::move(radius_arg).value()),
-      .body = std::move(body_arg).value()});
+      .fill = settable_from(std::move(fill_arg)),
+      .stroke = settable_from(std::move(stroke_arg)),
+      .top_edge = settable_from(std::move(top_edge_arg)),
+      .bottom_edge = settable_from(std::move(bottom_edge_arg)),
+      .extent = settable_from(std::move(extent_arg)),
+      .radius = settable_from(std::move(radius_arg)),
+      .body = std::move(body_arg)});
 }
 
 DiagResult<Styles> set_highlight_elem(Engine&, Args& args) {
   Styles styles;
-  auto fill_arg = arg::named_option_paint(args);
-  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
-  if (fill_arg.value()) HighlightElem::set_fill(styles, std::move(*fill_arg.value()));
-  auto stroke_arg = arg::named_sides_option_option_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  if (stroke_arg.value()) HighlightElem::set_stroke(styles, std::move(*stroke_arg.value()));
-  auto top_edge_arg = args.named<TopEdge>("top-edge");
-  if (!top_edge_arg.has_value()) return utils::unexpected(std::move(top_edge_arg).error());
-  if (top_edge_arg.value()) HighlightElem::set_top_edge(styles, std::move(*top_edge_arg.value()));
-  auto bottom_edge_arg = args.named<BottomEdge>("bottom-edge");
-  if (!bottom_edge_arg.has_value()) return utils::unexpected(std::move(bottom_edge_arg).error());
-  if (bottom_edge_arg.value()) HighlightElem::set_bottom_edge(styles, std::move(*bottom_edge_arg.value()));
-  auto extent_arg = arg::named_length(args, "extent");
-  if (!extent_arg.has_value()) return utils::unexpected(std::move(extent_arg).error());
-  if (extent_arg.value()) HighlightElem::set_extent(styles, std::move(*extent_arg.value()));
-  auto radius_arg = arg::named_corners_option_rel_length(args);
-  if (!radius_arg.has_value()) return utils::unexpected(std::move(radius_arg).error());
-  if (radius_arg.value()) HighlightElem::set_radius(styles, std::move(*radius_arg.value()));
+  SELVO_TRY(auto fill_arg, arg::named_option_paint(args));
+  if (fill_arg) HighlightElem::set_fill(styles, std::move(*fill_arg));
+  SELVO_TRY(auto stroke_arg, arg::named_sides_option_option_stroke(args));
+  if (stroke_arg) HighlightElem::set_stroke(styles, std::move(*stroke_arg));
+  SELVO_TRY(auto top_edge_arg, args.named<TopEdge>("top-edge"));
+  if (top_edge_arg) HighlightElem::set_top_edge(styles, std::move(*top_edge_arg));
+  SELVO_TRY(auto bottom_edge_arg, args.named<BottomEdge>("bottom-edge"));
+  if (bottom_edge_arg) HighlightElem::set_bottom_edge(styles, std::move(*bottom_edge_arg));
+  SELVO_TRY(auto extent_arg, arg::named_length(args, "extent"));
+  if (extent_arg) HighlightElem::set_extent(styles, std::move(*extent_arg));
+  SELVO_TRY(auto radius_arg, arg::named_corners_option_rel_length(args));
+  if (radius_arg) HighlightElem::set_radius(styles, std::move(*radius_arg));
   return styles;
 }
 

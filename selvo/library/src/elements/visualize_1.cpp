@@ -62,55 +62,42 @@ namespace selvo::library::visualize {
 namespace {
 
 DiagResult<Content> construct_line_elem(Engine&, Args& args) {
-  auto start_arg = arg::named_axes_rel_length(args);
-  if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
-  auto end_arg = arg::named_option_axes_rel_length(args);
-  if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
-  auto length_arg = args.named<Rel>("length");
-  if (!length_arg.has_value()) return utils::unexpected(std::move(length_arg).error());
-  auto angle_arg = arg::named_angle(args, "angle");
-  if (!angle_arg.has_value()) return utils::unexpected(std::move(angle_arg).error());
-  auto stroke_arg = arg::named_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
+  SELVO_TRY(auto start_arg, arg::named_axes_rel_length(args));
+  SELVO_TRY(auto end_arg, arg::named_option_axes_rel_length(args));
+  SELVO_TRY(auto length_arg, args.named<Rel>("length"));
+  SELVO_TRY(auto angle_arg, arg::named_angle(args, "angle"));
+  SELVO_TRY(auto stroke_arg, arg::named_stroke(args));
   return Content::pack(LineElem{
-      .start = settable_from(std::move(start_arg).value()),
-      .end = settable_from(std::move(end_arg).value()),
-      .length = settable_from(std::move(length_arg).value()),
-      .angle = settable_from(std::move(angle_arg).value()),
-      .stroke = settable_from(std::move(stroke_arg).value())});
+      .start = settable_from(std::move(start_arg)),
+      .end = settable_from(std::move(end_arg)),
+      .length = settable_from(std::move(length_arg)),
+      .angle = settable_from(std::move(angle_arg)),
+      .stroke = settable_from(std::move(stroke_arg))});
 }
 
 DiagResult<Styles> set_line_elem(Engine&, Args& args) {
   Styles styles;
-  auto start_arg = arg::named_axes_rel_length(args);
-  if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
-  if (start_arg.value()) LineElem::set_start(styles, std::move(*start_arg.value()));
-  auto end_arg = arg::named_option_axes_rel_length(args);
-  if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
-  if (end_arg.value()) LineElem::set_end(styles, std::move(*end_arg.value()));
-  auto length_arg = args.named<Rel>("length");
-  if (!length_arg.has_value()) return utils::unexpected(std::move(length_arg).error());
-  if (length_arg.value()) LineElem::set_length(styles, std::move(*length_arg.value()));
-  auto angle_arg = arg::named_angle(args, "angle");
-  if (!angle_arg.has_value()) return utils::unexpected(std::move(angle_arg).error());
-  if (angle_arg.value()) LineElem::set_angle(styles, std::move(*angle_arg.value()));
-  auto stroke_arg = arg::named_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  if (stroke_arg.value()) LineElem::set_stroke(styles, std::move(*stroke_arg.value()));
+  SELVO_TRY(auto start_arg, arg::named_axes_rel_length(args));
+  if (start_arg) LineElem::set_start(styles, std::move(*start_arg));
+  SELVO_TRY(auto end_arg, arg::named_option_axes_rel_length(args));
+  if (end_arg) LineElem::set_end(styles, std::move(*end_arg));
+  SELVO_TRY(auto length_arg, args.named<Rel>("length"));
+  if (length_arg) LineElem::set_length(styles, std::move(*length_arg));
+  SELVO_TRY(auto angle_arg, arg::named_angle(args, "angle"));
+  if (angle_arg) LineElem::set_angle(styles, std::move(*angle_arg));
+  SELVO_TRY(auto stroke_arg, arg::named_stroke(args));
+  if (stroke_arg) LineElem::set_stroke(styles, std::move(*stroke_arg));
   return styles;
 }
 
 DiagResult<Styles> set_curve_elem(Engine&, Args& args) {
   Styles styles;
-  auto fill_arg = arg::named_option_paint(args);
-  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
-  if (fill_arg.value()) CurveElem::set_fill(styles, std::move(*fill_arg.value()));
-  auto fill_rule_arg = arg::named_fill_rule(args);
-  if (!fill_rule_arg.has_value()) return utils::unexpected(std::move(fill_rule_arg).error());
-  if (fill_rule_arg.value()) CurveElem::set_fill_rule(styles, std::move(*fill_rule_arg.value()));
-  auto stroke_arg = arg::named_smart_option_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  if (stroke_arg.value()) CurveElem::set_stroke(styles, std::move(*stroke_arg.value()));
+  SELVO_TRY(auto fill_arg, arg::named_option_paint(args));
+  if (fill_arg) CurveElem::set_fill(styles, std::move(*fill_arg));
+  SELVO_TRY(auto fill_rule_arg, arg::named_fill_rule(args));
+  if (fill_rule_arg) CurveElem::set_fill_rule(styles, std::move(*fill_rule_arg));
+  SELVO_TRY(auto stroke_arg, arg::named_smart_option_stroke(args));
+  if (stroke_arg) CurveElem::set_stroke(styles, std::move(*stroke_arg));
   return styles;
 }
 

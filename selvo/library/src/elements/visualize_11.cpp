@@ -49,53 +49,39 @@ namespace selvo::library::visualize {
 namespace {
 
 DiagResult<Content> construct_ellipse_elem(Engine&, Args& args) {
-  auto width_arg = arg::named_smart_rel_length(args, "width");
-  if (!width_arg.has_value()) return utils::unexpected(std::move(width_arg).error());
-  auto height_arg = arg::named_sizing(args, "height");
-  if (!height_arg.has_value()) return utils::unexpected(std::move(height_arg).error());
-  auto fill_arg = arg::named_option_paint(args);
-  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
-  auto stroke_arg = arg::named_smart_option_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  auto inset_arg = arg::named_sides_option_rel_length(args, "inset");
-  if (!inset_arg.has_value()) return utils::unexpected(std::move(inset_arg).error());
-  auto outset_arg = arg::named_sides_option_rel_length(args, "outset");
-  if (!outset_arg.has_value()) return utils::unexpected(std::move(outset_arg).error());
-  auto body_arg = arg::find_option_content(args);
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
+  SELVO_TRY(auto width_arg, arg::named_smart_rel_length(args, "width"));
+  SELVO_TRY(auto height_arg, arg::named_sizing(args, "height"));
+  SELVO_TRY(auto fill_arg, arg::named_option_paint(args));
+  SELVO_TRY(auto stroke_arg, arg::named_smart_option_stroke(args));
+  SELVO_TRY(auto inset_arg, arg::named_sides_option_rel_length(args, "inset"));
+  SELVO_TRY(auto outset_arg, arg::named_sides_option_rel_length(args, "outset"));
+  SELVO_TRY(auto body_arg, arg::find_option_content(args));
   return Content::pack(EllipseElem{
-      .width = settable_from(std::move(width_arg).value()),
-      .height = settable_from(std::move(height_arg).value()),
-      .fill = settable_from(std::move(fill_arg).value()),
-      .stroke = settable_from(std::move(stroke_arg).value()),
-      .inset = settable_from(std::move(inset_arg).value()),
-      .outset = settable_from(std::move(outset_arg).value()),
-      .body = settable_from(std::move(body_arg).value())});
+      .width = settable_from(std::move(width_arg)),
+      .height = settable_from(std::move(height_arg)),
+      .fill = settable_from(std::move(fill_arg)),
+      .stroke = settable_from(std::move(stroke_arg)),
+      .inset = settable_from(std::move(inset_arg)),
+      .outset = settable_from(std::move(outset_arg)),
+      .body = settable_from(std::move(body_arg))});
 }
 
 DiagResult<Styles> set_ellipse_elem(Engine&, Args& args) {
   Styles styles;
-  auto width_arg = arg::named_smart_rel_length(args, "width");
-  if (!width_arg.has_value()) return utils::unexpected(std::move(width_arg).error());
-  if (width_arg.value()) EllipseElem::set_width(styles, std::move(*width_arg.value()));
-  auto height_arg = arg::named_sizing(args, "height");
-  if (!height_arg.has_value()) return utils::unexpected(std::move(height_arg).error());
-  if (height_arg.value()) EllipseElem::set_height(styles, std::move(*height_arg.value()));
-  auto fill_arg = arg::named_option_paint(args);
-  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
-  if (fill_arg.value()) EllipseElem::set_fill(styles, std::move(*fill_arg.value()));
-  auto stroke_arg = arg::named_smart_option_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  if (stroke_arg.value()) EllipseElem::set_stroke(styles, std::move(*stroke_arg.value()));
-  auto inset_arg = arg::named_sides_option_rel_length(args, "inset");
-  if (!inset_arg.has_value()) return utils::unexpected(std::move(inset_arg).error());
-  if (inset_arg.value()) EllipseElem::set_inset(styles, std::move(*inset_arg.value()));
-  auto outset_arg = arg::named_sides_option_rel_length(args, "outset");
-  if (!outset_arg.has_value()) return utils::unexpected(std::move(outset_arg).error());
-  if (outset_arg.value()) EllipseElem::set_outset(styles, std::move(*outset_arg.value()));
-  auto body_arg = arg::find_option_content(args);
-  if (!body_arg.has_value()) return utils::unexpected(std::move(body_arg).error());
-  if (body_arg.value()) EllipseElem::set_body(styles, std::move(*body_arg.value()));
+  SELVO_TRY(auto width_arg, arg::named_smart_rel_length(args, "width"));
+  if (width_arg) EllipseElem::set_width(styles, std::move(*width_arg));
+  SELVO_TRY(auto height_arg, arg::named_sizing(args, "height"));
+  if (height_arg) EllipseElem::set_height(styles, std::move(*height_arg));
+  SELVO_TRY(auto fill_arg, arg::named_option_paint(args));
+  if (fill_arg) EllipseElem::set_fill(styles, std::move(*fill_arg));
+  SELVO_TRY(auto stroke_arg, arg::named_smart_option_stroke(args));
+  if (stroke_arg) EllipseElem::set_stroke(styles, std::move(*stroke_arg));
+  SELVO_TRY(auto inset_arg, arg::named_sides_option_rel_length(args, "inset"));
+  if (inset_arg) EllipseElem::set_inset(styles, std::move(*inset_arg));
+  SELVO_TRY(auto outset_arg, arg::named_sides_option_rel_length(args, "outset"));
+  if (outset_arg) EllipseElem::set_outset(styles, std::move(*outset_arg));
+  SELVO_TRY(auto body_arg, arg::find_option_content(args));
+  if (body_arg) EllipseElem::set_body(styles, std::move(*body_arg));
   return styles;
 }
 

@@ -28,65 +28,53 @@ namespace selvo::library::visualize {
 namespace {
 
 DiagResult<Content> construct_curve_line(Engine&, Args& args) {
-  auto end_arg = args.expect<Axes<Rel>>("end");
-  if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
-  auto relative_arg = args.named<bool>("relative");
-  if (!relative_arg.has_value()) return utils::unexpected(std::move(relative_arg).error());
+  SELVO_TRY(auto end_arg, args.expect<Axes<Rel>>("end"));
+  SELVO_TRY(auto relative_arg, args.named<bool>("relative"));
   return Content::pack(CurveLine{
-      .end = std::move(end_arg).value(),
-      .relative = settable_from(std::move(relative_arg).value())});
+      .end = std::move(end_arg),
+      .relative = settable_from(std::move(relative_arg))});
 }
 
 DiagResult<Content> construct_curve_quad(Engine&, Args& args) {
-  auto control_arg = args.expect<Smart<std::optional<Axes<Rel>>>>("control");
-  if (!control_arg.has_value()) return utils::unexpected(std::move(control_arg).error());
-  auto end_arg = args.expect<Axes<Rel>>("end");
-  if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
-  auto relative_arg = args.named<bool>("relative");
-  if (!relative_arg.has_value()) return utils::unexpected(std::move(relative_arg).error());
+  SELVO_TRY(auto control_arg, args.expect<Smart<std::optional<Axes<Rel>>>>("control"));
+  SELVO_TRY(auto end_arg, args.expect<Axes<Rel>>("end"));
+  SELVO_TRY(auto relative_arg, args.named<bool>("relative"));
   return Content::pack(CurveQuad{
-      .control = std::move(control_arg).value(),
-      .end = std::move(end_arg).value(),
-      .relative = settable_from(std::move(relative_arg).value())});
+      .control = std::move(control_arg),
+      .end = std::move(end_arg),
+      .relative = settable_from(std::move(relative_arg))});
 }
 
 DiagResult<Content> construct_curve_cubic(Engine&, Args& args) {
-  auto control_start_arg = args.expect<std::optional<Smart<Axes<Rel>>>>("control-start");
-  if (!control_start_arg.has_value()) return utils::unexpected(std::move(control_start_arg).error());
-  auto control_end_arg = args.expect<std::optional<Axes<Rel>>>("control-end");
-  if (!control_end_arg.has_value()) return utils::unexpected(std::move(control_end_arg).error());
-  auto end_arg = args.expect<Axes<Rel>>("end");
-  if (!end_arg.has_value()) return utils::unexpected(std::move(end_arg).error());
-  auto relative_arg = args.named<bool>("relative");
-  if (!relative_arg.has_value()) return utils::unexpected(std::move(relative_arg).error());
+  SELVO_TRY(auto control_start_arg, args.expect<std::optional<Smart<Axes<Rel>>>>("control-start"));
+  SELVO_TRY(auto control_end_arg, args.expect<std::optional<Axes<Rel>>>("control-end"));
+  SELVO_TRY(auto end_arg, args.expect<Axes<Rel>>("end"));
+  SELVO_TRY(auto relative_arg, args.named<bool>("relative"));
   return Content::pack(CurveCubic{
-      .control_start = std::move(control_start_arg).value(),
-      .control_end = std::move(control_end_arg).value(),
-      .end = std::move(end_arg).value(),
-      .relative = settable_from(std::move(relative_arg).value())});
+      .control_start = std::move(control_start_arg),
+      .control_end = std::move(control_end_arg),
+      .end = std::move(end_arg),
+      .relative = settable_from(std::move(relative_arg))});
 }
 
 DiagResult<Styles> set_curve_line(Engine&, Args& args) {
   Styles styles;
-  auto relative_arg = args.named<bool>("relative");
-  if (!relative_arg.has_value()) return utils::unexpected(std::move(relative_arg).error());
-  if (relative_arg.value()) CurveLine::set_relative(styles, std::move(*relative_arg.value()));
+  SELVO_TRY(auto relative_arg, args.named<bool>("relative"));
+  if (relative_arg) CurveLine::set_relative(styles, std::move(*relative_arg));
   return styles;
 }
 
 DiagResult<Styles> set_curve_quad(Engine&, Args& args) {
   Styles styles;
-  auto relative_arg = args.named<bool>("relative");
-  if (!relative_arg.has_value()) return utils::unexpected(std::move(relative_arg).error());
-  if (relative_arg.value()) CurveQuad::set_relative(styles, std::move(*relative_arg.value()));
+  SELVO_TRY(auto relative_arg, args.named<bool>("relative"));
+  if (relative_arg) CurveQuad::set_relative(styles, std::move(*relative_arg));
   return styles;
 }
 
 DiagResult<Styles> set_curve_cubic(Engine&, Args& args) {
   Styles styles;
-  auto relative_arg = args.named<bool>("relative");
-  if (!relative_arg.has_value()) return utils::unexpected(std::move(relative_arg).error());
-  if (relative_arg.value()) CurveCubic::set_relative(styles, std::move(*relative_arg.value()));
+  SELVO_TRY(auto relative_arg, args.named<bool>("relative"));
+  if (relative_arg) CurveCubic::set_relative(styles, std::move(*relative_arg));
   return styles;
 }
 

@@ -45,32 +45,25 @@ namespace selvo::library::visualize {
 namespace {
 
 DiagResult<Content> construct_polygon_elem(Engine&, Args& args) {
-  auto fill_arg = arg::named_option_paint(args);
-  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
-  auto fill_rule_arg = arg::named_fill_rule(args);
-  if (!fill_rule_arg.has_value()) return utils::unexpected(std::move(fill_rule_arg).error());
-  auto stroke_arg = arg::named_smart_option_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  auto vertices_arg = args.all<Axes<Rel>>();
-  if (!vertices_arg.has_value()) return utils::unexpected(std::move(vertices_arg).error());
+  SELVO_TRY(auto fill_arg, arg::named_option_paint(args));
+  SELVO_TRY(auto fill_rule_arg, arg::named_fill_rule(args));
+  SELVO_TRY(auto stroke_arg, arg::named_smart_option_stroke(args));
+  SELVO_TRY(auto vertices_arg, args.all<Axes<Rel>>());
   return Content::pack(PolygonElem{
-      .fill = settable_from(std::move(fill_arg).value()),
-      .fill_rule = settable_from(std::move(fill_rule_arg).value()),
-      .stroke = settable_from(std::move(stroke_arg).value()),
-      .vertices = std::move(vertices_arg).value()});
+      .fill = settable_from(std::move(fill_arg)),
+      .fill_rule = settable_from(std::move(fill_rule_arg)),
+      .stroke = settable_from(std::move(stroke_arg)),
+      .vertices = std::move(vertices_arg)});
 }
 
 DiagResult<Styles> set_polygon_elem(Engine&, Args& args) {
   Styles styles;
-  auto fill_arg = arg::named_option_paint(args);
-  if (!fill_arg.has_value()) return utils::unexpected(std::move(fill_arg).error());
-  if (fill_arg.value()) PolygonElem::set_fill(styles, std::move(*fill_arg.value()));
-  auto fill_rule_arg = arg::named_fill_rule(args);
-  if (!fill_rule_arg.has_value()) return utils::unexpected(std::move(fill_rule_arg).error());
-  if (fill_rule_arg.value()) PolygonElem::set_fill_rule(styles, std::move(*fill_rule_arg.value()));
-  auto stroke_arg = arg::named_smart_option_stroke(args);
-  if (!stroke_arg.has_value()) return utils::unexpected(std::move(stroke_arg).error());
-  if (stroke_arg.value()) PolygonElem::set_stroke(styles, std::move(*stroke_arg.value()));
+  SELVO_TRY(auto fill_arg, arg::named_option_paint(args));
+  if (fill_arg) PolygonElem::set_fill(styles, std::move(*fill_arg));
+  SELVO_TRY(auto fill_rule_arg, arg::named_fill_rule(args));
+  if (fill_rule_arg) PolygonElem::set_fill_rule(styles, std::move(*fill_rule_arg));
+  SELVO_TRY(auto stroke_arg, arg::named_smart_option_stroke(args));
+  if (stroke_arg) PolygonElem::set_stroke(styles, std::move(*stroke_arg));
   return styles;
 }
 

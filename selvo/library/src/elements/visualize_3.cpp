@@ -33,35 +33,30 @@ namespace selvo::library::visualize {
 namespace {
 
 DiagResult<Content> construct_curve_close(Engine&, Args& args) {
-  auto mode_arg = arg::named_close_mode(args);
-  if (!mode_arg.has_value()) return utils::unexpected(std::move(mode_arg).error());
+  SELVO_TRY(auto mode_arg, arg::named_close_mode(args));
   return Content::pack(CurveClose{
-      .mode = settable_from(std::move(mode_arg).value())});
+      .mode = settable_from(std::move(mode_arg))});
 }
 
 DiagResult<Content> construct_curve_move(Engine&, Args& args) {
-  auto start_arg = args.expect<Axes<Rel>>("start");
-  if (!start_arg.has_value()) return utils::unexpected(std::move(start_arg).error());
-  auto relative_arg = args.named<bool>("relative");
-  if (!relative_arg.has_value()) return utils::unexpected(std::move(relative_arg).error());
+  SELVO_TRY(auto start_arg, args.expect<Axes<Rel>>("start"));
+  SELVO_TRY(auto relative_arg, args.named<bool>("relative"));
   return Content::pack(CurveMove{
-      .start = std::move(start_arg).value(),
-      .relative = settable_from(std::move(relative_arg).value())});
+      .start = std::move(start_arg),
+      .relative = settable_from(std::move(relative_arg))});
 }
 
 DiagResult<Styles> set_curve_close(Engine&, Args& args) {
   Styles styles;
-  auto mode_arg = arg::named_close_mode(args);
-  if (!mode_arg.has_value()) return utils::unexpected(std::move(mode_arg).error());
-  if (mode_arg.value()) CurveClose::set_mode(styles, std::move(*mode_arg.value()));
+  SELVO_TRY(auto mode_arg, arg::named_close_mode(args));
+  if (mode_arg) CurveClose::set_mode(styles, std::move(*mode_arg));
   return styles;
 }
 
 DiagResult<Styles> set_curve_move(Engine&, Args& args) {
   Styles styles;
-  auto relative_arg = args.named<bool>("relative");
-  if (!relative_arg.has_value()) return utils::unexpected(std::move(relative_arg).error());
-  if (relative_arg.value()) CurveMove::set_relative(styles, std::move(*relative_arg.value()));
+  SELVO_TRY(auto relative_arg, args.named<bool>("relative"));
+  if (relative_arg) CurveMove::set_relative(styles, std::move(*relative_arg));
   return styles;
 }
 

@@ -58,63 +58,46 @@ namespace selvo::library::visualize {
 namespace {
 
 DiagResult<Content> construct_image_elem(Engine& engine, Args& args) {
-  auto source_arg = load_given<ImageSource>(engine, arg::expect_spanned_data_source(args, "source"));
-  if (!source_arg.has_value()) return utils::unexpected(std::move(source_arg).error());
-  auto format_arg = arg::named_smart_image_format(args);
-  if (!format_arg.has_value()) return utils::unexpected(std::move(format_arg).error());
-  auto width_arg = arg::named_smart_rel_length(args, "width");
-  if (!width_arg.has_value()) return utils::unexpected(std::move(width_arg).error());
-  auto height_arg = arg::named_sizing(args, "height");
-  if (!height_arg.has_value()) return utils::unexpected(std::move(height_arg).error());
-  auto alt_arg = arg::named_option_string(args, "alt");
-  if (!alt_arg.has_value()) return utils::unexpected(std::move(alt_arg).error());
-  auto page_arg = arg::named_nonzero_usize(args, "page");
-  if (!page_arg.has_value()) return utils::unexpected(std::move(page_arg).error());
-  auto fit_arg = arg::named_image_fit(args);
-  if (!fit_arg.has_value()) return utils::unexpected(std::move(fit_arg).error());
-  auto scaling_arg = arg::named_smart_image_scaling(args);
-  if (!scaling_arg.has_value()) return utils::unexpected(std::move(scaling_arg).error());
-  auto icc_arg = load_given<Smart<IccProfile>>(engine, arg::named_smart_icc_data_source(args));
-  if (!icc_arg.has_value()) return utils::unexpected(std::move(icc_arg).error());
+  SELVO_TRY(auto source_arg, load_given<ImageSource>(engine, arg::expect_spanned_data_source(args, "source")));
+  SELVO_TRY(auto format_arg, arg::named_smart_image_format(args));
+  SELVO_TRY(auto width_arg, arg::named_smart_rel_length(args, "width"));
+  SELVO_TRY(auto height_arg, arg::named_sizing(args, "height"));
+  SELVO_TRY(auto alt_arg, arg::named_option_string(args, "alt"));
+  SELVO_TRY(auto page_arg, arg::named_nonzero_usize(args, "page"));
+  SELVO_TRY(auto fit_arg, arg::named_image_fit(args));
+  SELVO_TRY(auto scaling_arg, arg::named_smart_image_scaling(args));
+  SELVO_TRY(auto icc_arg, load_given<Smart<IccProfile>>(engine, arg::named_smart_icc_data_source(args)));
   return Content::pack(ImageElem{
-      .source = std::move(source_arg).value(),
-      .format = settable_from(std::move(format_arg).value()),
-      .width = settable_from(std::move(width_arg).value()),
-      .height = settable_from(std::move(height_arg).value()),
-      .alt = settable_from(std::move(alt_arg).value()),
-      .page = settable_from(std::move(page_arg).value()),
-      .fit = settable_from(std::move(fit_arg).value()),
-      .scaling = settable_from(std::move(scaling_arg).value()),
-      .icc = settable_from(std::move(icc_arg).value()),
+      .source = std::move(source_arg),
+      .format = settable_from(std::move(format_arg)),
+      .width = settable_from(std::move(width_arg)),
+      .height = settable_from(std::move(height_arg)),
+      .alt = settable_from(std::move(alt_arg)),
+      .page = settable_from(std::move(page_arg)),
+      .fit = settable_from(std::move(fit_arg)),
+      .scaling = settable_from(std::move(scaling_arg)),
+      .icc = settable_from(std::move(icc_arg)),
       .locale = {}});
 }
 
 DiagResult<Styles> set_image_elem(Engine& engine, Args& args) {
   Styles styles;
-  auto format_arg = arg::named_smart_image_format(args);
-  if (!format_arg.has_value()) return utils::unexpected(std::move(format_arg).error());
-  if (format_arg.value()) ImageElem::set_format(styles, std::move(*format_arg.value()));
-  auto width_arg = arg::named_smart_rel_length(args, "width");
-  if (!width_arg.has_value()) return utils::unexpected(std::move(width_arg).error());
-  if (width_arg.value()) ImageElem::set_width(styles, std::move(*width_arg.value()));
-  auto height_arg = arg::named_sizing(args, "height");
-  if (!height_arg.has_value()) return utils::unexpected(std::move(height_arg).error());
-  if (height_arg.value()) ImageElem::set_height(styles, std::move(*height_arg.value()));
-  auto alt_arg = arg::named_option_string(args, "alt");
-  if (!alt_arg.has_value()) return utils::unexpected(std::move(alt_arg).error());
-  if (alt_arg.value()) ImageElem::set_alt(styles, std::move(*alt_arg.value()));
-  auto page_arg = arg::named_nonzero_usize(args, "page");
-  if (!page_arg.has_value()) return utils::unexpected(std::move(page_arg).error());
-  if (page_arg.value()) ImageElem::set_page(styles, std::move(*page_arg.value()));
-  auto fit_arg = arg::named_image_fit(args);
-  if (!fit_arg.has_value()) return utils::unexpected(std::move(fit_arg).error());
-  if (fit_arg.value()) ImageElem::set_fit(styles, std::move(*fit_arg.value()));
-  auto scaling_arg = arg::named_smart_image_scaling(args);
-  if (!scaling_arg.has_value()) return utils::unexpected(std::move(scaling_arg).error());
-  if (scaling_arg.value()) ImageElem::set_scaling(styles, std::move(*scaling_arg.value()));
-  auto icc_arg = load_given<Smart<IccProfile>>(engine, arg::named_smart_icc_data_source(args));
-  if (!icc_arg.has_value()) return utils::unexpected(std::move(icc_arg).error());
-  if (icc_arg.value()) ImageElem::set_icc(styles, std::move(*icc_arg.value()));
+  SELVO_TRY(auto format_arg, arg::named_smart_image_format(args));
+  if (format_arg) ImageElem::set_format(styles, std::move(*format_arg));
+  SELVO_TRY(auto width_arg, arg::named_smart_rel_length(args, "width"));
+  if (width_arg) ImageElem::set_width(styles, std::move(*width_arg));
+  SELVO_TRY(auto height_arg, arg::named_sizing(args, "height"));
+  if (height_arg) ImageElem::set_height(styles, std::move(*height_arg));
+  SELVO_TRY(auto alt_arg, arg::named_option_string(args, "alt"));
+  if (alt_arg) ImageElem::set_alt(styles, std::move(*alt_arg));
+  SELVO_TRY(auto page_arg, arg::named_nonzero_usize(args, "page"));
+  if (page_arg) ImageElem::set_page(styles, std::move(*page_arg));
+  SELVO_TRY(auto fit_arg, arg::named_image_fit(args));
+  if (fit_arg) ImageElem::set_fit(styles, std::move(*fit_arg));
+  SELVO_TRY(auto scaling_arg, arg::named_smart_image_scaling(args));
+  if (scaling_arg) ImageElem::set_scaling(styles, std::move(*scaling_arg));
+  SELVO_TRY(auto icc_arg, load_given<Smart<IccProfile>>(engine, arg::named_smart_icc_data_source(args)));
+  if (icc_arg) ImageElem::set_icc(styles, std::move(*icc_arg));
   return styles;
 }
 

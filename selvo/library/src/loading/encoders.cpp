@@ -697,26 +697,26 @@ void cbor_value(std::vector<std::uint8_t>& out, const Value& v) {
 
 }  // namespace
 
-utils::Expected<std::string, std::string> encode_json(const Value& value, bool pretty) {
+utils::MessageResult<std::string> encode_json(const Value& value, bool pretty) {
   JsonWriter writer(pretty);
   writer.value(value, 0);
   return std::move(writer.out);
 }
 
-utils::Expected<std::string, std::string> encode_yaml(const Value& value) {
+utils::MessageResult<std::string> encode_yaml(const Value& value) {
   YamlWriter writer;
   writer.node(value, 0, false);
   std::string out = std::move(writer.out);
   if (!utils::utf8::is_valid(out)) {
-    return utils::unexpected(std::string("output is not valid UTF-8"));
+    return utils::unexpected(utils::SharedString("output is not valid UTF-8"));
   }
   return out;
 }
 
-utils::Expected<std::string, std::string> encode_toml(const Dict& value, bool pretty) {
+utils::MessageResult<std::string> encode_toml(const Dict& value, bool pretty) {
   TomlWriter writer(pretty);
   writer.table(value, "", false);
-  if (writer.error) return utils::unexpected(std::move(*writer.error));
+  if (writer.error) return utils::unexpected(utils::SharedString(*writer.error));
   return std::move(writer.out);
 }
 

@@ -34,7 +34,7 @@ DiagResult<Value> encode_failed(Span span, std::string_view format, std::string_
 }
 
 DiagResult<Value> encoded_text(Span span, std::string_view format,
-                               utils::Expected<std::string, std::string> out) {
+                               utils::MessageResult<std::string> out) {
   if (!out) return encode_failed(span, format, out.error());
   return Value::from_str(Str(std::move(out).value()));
 }

@@ -26,6 +26,7 @@
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/hash.hpp"
 #include "selvo/utils/memo.hpp"
+#include "selvo/utils/message_result.hpp"
 #include "selvo/utils/timing.hpp"
 #include "selvo/utils/utf8.hpp"
 #include "selvo/wasm/wasm.hpp"
@@ -122,11 +123,11 @@ struct PluginInstance {
   std::unique_ptr<wasm::Instance> instance;
 };
 
-utils::Expected<PluginInstance, std::string> new_instance(const PluginBase& base, const Snapshot* snapshot) {
+utils::MessageResult<PluginInstance> new_instance(const PluginBase& base, const Snapshot* snapshot) {
   const auto timing = utils::TimingScope::create("create plugin instance");
   PluginInstance out{std::make_unique<CallData>(), nullptr};
   auto made = wasm::Instance::create(base.module, host_functions(), plugin_limits(), out.data.get());
-  if (!made) return utils::unexpected(made.error().describe());
+  if (!made) return utils::unexpected(SharedString(made.error().describe()));
   out.instance = std::move(made).value();
   if (snapshot != nullptr) {
     const auto restoring = utils::TimingScope::create("restore snapshot");
@@ -150,7 +151,7 @@ struct Plugin {
 
   // The most recently returned idle instance, or a new one (restored to
   // the snapshot), made outside the lock.
-  utils::Expected<PluginInstance, std::string> acquire() const {
+  utils::MessageResult<PluginInstance> acquire() const {
     {
       const std::lock_guard<std::mutex> lock(mutex);
       if (!pool.empty()) {
@@ -172,20 +173,23 @@ std::string plural(std::size_t n, std::string_view one, std::string_view many) {
 }
 
 // The host side of the protocol for one call on one instance.
-utils::Expected<Bytes, std::string> call_instance(PluginInstance& instance, std::string_view name,
+utils::MessageResult<Bytes> call_instance(PluginInstance& instance, std::string_view name,
                                                   const std::vector<Bytes>& args) {
   const wasm::FuncType* type = instance.instance->module().export_function_type(name);
   if (type == nullptr) utils::fault("a plugin function without its export");
   const std::string quoted = "plugin function `" + std::string(name) + "`";
   for (wasm::ValType param : type->params) {
-    if (param != wasm::ValType::I32) return utils::unexpected(quoted + " has a parameter that is not a 32-bit integer");
+    if (param != wasm::ValType::I32) {
+      return utils::unexpected(SharedString(quoted + " has a parameter that is not a 32-bit integer"));
+    }
   }
   if (type->results.size() != 1 || type->results[0] != wasm::ValType::I32) {
-    return utils::unexpected(quoted + " does not return exactly one 32-bit integer");
+    return utils::unexpected(SharedString(quoted + " does not return exactly one 32-bit integer"));
   }
   if (type->params.size() != args.size()) {
-    return utils::unexpected("plugin function takes " + plural(type->params.size(), " argument", " arguments") +
-                             ", but " + plural(args.size(), " was", " were") + " given");
+    return utils::unexpected(SharedString("plugin function takes " +
+                                          plural(type->params.size(), " argument", " arguments") + ", but " +
+                                          plural(args.size(), " was", " were") + " given"));
   }
   std::vector<wasm::Value> lengths;
   lengths.reserve(args.size());
@@ -194,13 +198,14 @@ utils::Expected<Bytes, std::string> call_instance(PluginInstance& instance, std:
   data.args = args;
   instance.instance->set_fuel(kPluginFuel);
   auto result = instance.instance->call(name, lengths);
-  if (!result) return utils::unexpected("plugin panicked: " + result.error().describe());
+  if (!result) return utils::unexpected(SharedString("plugin panicked: " + result.error().describe()));
   if (const std::optional<MemoryAccessError> fault = std::exchange(data.memory_error, std::nullopt)) {
     const std::string kind = fault->write ? "write" : "read";
     char offset[16];
     std::snprintf(offset, sizeof offset, "0x%x", fault->offset);
-    return utils::unexpected("plugin tried to " + kind + " out of bounds: pointer " + offset +
-                             " is out of bounds for " + kind + " of length " + std::to_string(fault->length));
+    return utils::unexpected(SharedString("plugin tried to " + kind + " out of bounds: pointer " + offset +
+                                          " is out of bounds for " + kind + " of length " +
+                                          std::to_string(fault->length)));
   }
   std::vector<std::uint8_t> output = std::exchange(data.output, {});
   switch ((*result)[0].as_i32()) {
@@ -208,17 +213,17 @@ utils::Expected<Bytes, std::string> call_instance(PluginInstance& instance, std:
     case 1: {
       const std::string_view text(reinterpret_cast<const char*>(output.data()), output.size());
       if (!utils::utf8::is_valid(text)) {
-        return utils::unexpected(std::string("plugin errored, but did not return a valid error message"));
+        return utils::unexpected(SharedString("plugin errored, but did not return a valid error message"));
       }
-      return utils::unexpected("plugin errored with: " + std::string(text));
+      return utils::unexpected(SharedString("plugin errored with: " + std::string(text)));
     }
-    default: return utils::unexpected(std::string("plugin did not respect the protocol"));
+    default: return utils::unexpected(SharedString("plugin did not respect the protocol"));
   }
 }
 
 // A call on an instance of the plugin; only an instance that succeeded goes
 // back to the pool.
-utils::Expected<Bytes, std::string> call_plugin(const Plugin& plugin, std::string_view name,
+utils::MessageResult<Bytes> call_plugin(const Plugin& plugin, std::string_view name,
                                                 const std::vector<Bytes>& args) {
   SELVO_TRY(PluginInstance instance, plugin.acquire());
   SELVO_TRY(Bytes output, call_instance(instance, name, args));
@@ -249,13 +254,9 @@ class WasmPluginFunc final : public PluginFunc {
 
   utils::Expected<Bytes, SharedString> call(std::vector<Bytes> args) const override {
     const auto timing = utils::TimingScope::create("call plugin");
-    using Result = utils::Expected<Bytes, SharedString>;
+    using Result = utils::MessageResult<Bytes>;
     static utils::MemoCache<Result> cache([](const Result& result) { return result ? result->size() : 0; });
-    return cache.call(key(args), [&]() -> Result {
-      auto output = call_plugin(*plugin_, name_, args);
-      if (!output) return utils::unexpected(SharedString(output.error()));
-      return std::move(output).value();
-    });
+    return cache.call(key(args), [&] { return call_plugin(*plugin_, name_, args); });
   }
 
   void hash(utils::StableHasher& hasher) const override {
@@ -302,19 +303,21 @@ Module into_module(std::shared_ptr<const Plugin> plugin) {
   return Module::anonymous(std::move(scope));
 }
 
-using LoadResult = utils::Expected<Module, std::string>;
+using LoadResult = utils::MessageResult<Module>;
 
 LoadResult load_plugin(const Bytes& bytes) {
   const auto timing = utils::TimingScope::create("load plugin");
   static utils::MemoCache<LoadResult> cache;
   return cache.call(bytes.hash(), [&]() -> LoadResult {
     auto module = wasm::Module::decode(bytes.as_slice());
-    if (!module) return utils::unexpected("failed to load WebAssembly module (" + module.error().describe() + ")");
+    if (!module) {
+      return utils::unexpected(SharedString("failed to load WebAssembly module (" + module.error().describe() + ")"));
+    }
     bool memory = false;
     for (const wasm::Export& item : (*module)->exports()) {
       if (item.name == "memory" && item.kind == wasm::ExternKind::Memory) memory = true;
     }
-    if (!memory) return utils::unexpected(std::string("plugin does not export its memory"));
+    if (!memory) return utils::unexpected(SharedString("plugin does not export its memory"));
     auto base = std::make_shared<const PluginBase>(PluginBase{bytes, std::move(module).value()});
     SELVO_TRY(PluginInstance first, new_instance(*base, nullptr));
     auto plugin = std::make_shared<Plugin>();
@@ -357,7 +360,7 @@ LoadResult transition(const WasmPluginFunc& func, const std::vector<Bytes>& args
 DiagResult<Value> plugin_load(const CallSite& call, Spanned<DataSource> source) {
   SELVO_TRY(Loaded loaded, load(source, call.engine.world));
   LoadResult module = load_plugin(loaded.data);
-  if (!module) return utils::unexpected(error_at_span(source.span, SharedString(module.error())));
+  if (!module) return utils::unexpected(error_at_span(source.span, module.error()));
   return Value::from_module(std::move(module).value());
 }
 
@@ -367,7 +370,7 @@ DiagResult<Value> plugin_transition(const CallSite& call, Spanned<Value> func, s
   const auto* plugin = dynamic_cast<const WasmPluginFunc*>(cast->plugin());
   if (plugin == nullptr) return utils::unexpected(error_at_span(func.span, SharedString("expected plugin function")));
   LoadResult module = transition(*plugin, arguments);
-  if (!module) return utils::unexpected(error_at_span(call.span, SharedString(module.error())));
+  if (!module) return utils::unexpected(error_at_span(call.span, module.error()));
   return Value::from_module(std::move(module).value());
 }
 

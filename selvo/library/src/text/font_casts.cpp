@@ -11,18 +11,18 @@ namespace selvo::library {
 
 namespace {
 
-struct Named {
+struct CastName {
   std::string_view name;
   std::string_view docs;
 };
 
-constexpr std::array<Named, 3> kFontStyles = {{
+constexpr std::array<CastName, 3> kFontStyles = {{
     {"normal", "The default, typically upright style."},
     {"italic", "A cursive style with custom letterform."},
     {"oblique", "Just a slanted version of the normal style."},
 }};
 
-constexpr std::array<Named, 9> kWeights = {{
+constexpr std::array<CastName, 9> kWeights = {{
     {"thin", "Thin weight (100)."},
     {"extralight", "Extra light weight (200)."},
     {"light", "Light weight (300)."},
@@ -35,8 +35,8 @@ constexpr std::array<Named, 9> kWeights = {{
 }};
 
 template <std::size_t N>
-CastInfo named_values(CastInfo info, const std::array<Named, N>& names) {
-  for (const Named& named : names) {
+CastInfo named_values(CastInfo info, const std::array<CastName, N>& names) {
+  for (const CastName& named : names) {
     info = std::move(info) + CastInfo::value(Value::from_str(Str(named.name)), named.docs);
   }
   return info;
@@ -44,7 +44,7 @@ CastInfo named_values(CastInfo info, const std::array<Named, N>& names) {
 
 // The index of a string value among the names, matched byte for byte.
 template <std::size_t N>
-std::optional<std::size_t> find_name(const Value& v, const std::array<Named, N>& names) {
+std::optional<std::size_t> find_name(const Value& v, const std::array<CastName, N>& names) {
   if (!v.is(Kind::Str)) return std::nullopt;
   const std::string_view text = v.as_str();
   for (std::size_t i = 0; i < N; ++i) {

@@ -11,13 +11,14 @@
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/layout/angle.hpp"
 #include "selvo/utils/message_result.hpp"
+#include "visualize/color_unit.hpp"
 
 namespace selvo::library {
 namespace {
 
 using utils::unexpected;
 
-float unit(float x) { return x > 0 ? (x < 1 ? x : 1) : 0; }
+using color_unit::unit;
 
 // x * 255 rounded half away from zero, limited to a byte; NaN gives 0.
 std::uint8_t to_byte(float x) {

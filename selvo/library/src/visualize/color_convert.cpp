@@ -8,6 +8,7 @@
 
 #include "selvo/library/visualize/color.hpp"
 #include "visualize/cmyk_transform.hpp"
+#include "visualize/color_unit.hpp"
 
 namespace selvo::library {
 namespace {
@@ -16,8 +17,7 @@ struct Rgb3 {
   float r, g, b;
 };
 
-// Limits to 0..1; NaN becomes 0.
-float unit(float x) { return x > 0 ? (x < 1 ? x : 1) : 0; }
+using color_unit::unit;
 Vec4 unit4(Vec4 v) { return {unit(v[0]), unit(v[1]), unit(v[2]), unit(v[3])}; }
 
 // B1: sRGB decoding.

@@ -10,23 +10,23 @@
 namespace selvo::library::visualize {
 namespace {
 
-struct Named {
+struct FormatName {
   std::string_view name;
   std::string_view docs;
 };
 
 // In the order of the enumerations.
-constexpr std::array<Named, 4> kExchangeNames = {{
+constexpr std::array<FormatName, 4> kExchangeNames = {{
     {"png", "Raster format for illustrations and transparent graphics."},
     {"jpg", "Lossy raster format suitable for photos."},
     {"gif", "Raster format that is typically used for short animated clips. Loaded as a still image."},
     {"webp", "Raster format that supports both lossy and lossless compression."},
 }};
-constexpr std::array<Named, 2> kVectorNames = {{
+constexpr std::array<FormatName, 2> kVectorNames = {{
     {"svg", "The vector graphics format of the web."},
     {"pdf", "High-fidelity document and graphics format, with focus on exact reproduction in print."},
 }};
-constexpr std::array<Named, 4> kEncodingNames = {{
+constexpr std::array<FormatName, 4> kEncodingNames = {{
     {"rgb8", "Red, green, and blue components."},
     {"rgba8", "Red, green, blue, and alpha components."},
     {"luma8", "A single luma component."},
@@ -38,14 +38,14 @@ constexpr std::array<std::string_view, 2> kVectorDebug = {"Svg", "Pdf"};
 constexpr std::array<std::string_view, 3> kPixelKeys = {"encoding", "width", "height"};
 
 template <std::size_t N>
-CastInfo names_info(const std::array<Named, N>& names) {
+CastInfo names_info(const std::array<FormatName, N>& names) {
   CastInfo info = CastInfo::empty_union();
-  for (const Named& name : names) info = info + CastInfo::value(Value::from_str(Str(name.name)), name.docs);
+  for (const FormatName& name : names) info = info + CastInfo::value(Value::from_str(Str(name.name)), name.docs);
   return info;
 }
 
 template <std::size_t N>
-std::optional<std::size_t> name_index(const Value& v, const std::array<Named, N>& names) {
+std::optional<std::size_t> name_index(const Value& v, const std::array<FormatName, N>& names) {
   if (!v.is(Kind::Str)) return std::nullopt;
   for (std::size_t i = 0; i < N; ++i) {
     if (v.as_str().view() == names[i].name) return i;
@@ -54,7 +54,7 @@ std::optional<std::size_t> name_index(const Value& v, const std::array<Named, N>
 }
 
 template <class E, std::size_t N>
-utils::Expected<E, HintedString> from_names(const Value& v, const std::array<Named, N>& names) {
+utils::Expected<E, HintedString> from_names(const Value& v, const std::array<FormatName, N>& names) {
   if (auto index = name_index(v, names)) return static_cast<E>(*index);
   return utils::unexpected(names_info(names).error(v));
 }

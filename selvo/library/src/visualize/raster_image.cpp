@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "selvo/utils/memo.hpp"
+#include "selvo/utils/message_result.hpp"
 #include "selvo/utils/timing.hpp"
 #include "selvo/utils/vips_session.hpp"
 
@@ -161,25 +162,27 @@ std::optional<double> png_density(std::span<const std::uint8_t> data) {
 namespace {
 
 using utils::unexpected;
-using Result = utils::Expected<RasterImage, std::string>;
+using Result = utils::MessageResult<RasterImage>;
 
 std::optional<double> positive(std::optional<double> value) {
   if (value && std::isfinite(*value) && *value > 0) return value;
   return std::nullopt;
 }
 
-utils::Expected<RasterImageInner, std::string> decode_pixels(const Bytes& data, const PixelFormat& format,
-                                                             const std::optional<Bytes>& icc) {
-  if (format.width == 0 || format.height == 0) return unexpected(std::string("zero-sized images are not allowed"));
+utils::MessageResult<RasterImageInner> decode_pixels(const Bytes& data, const PixelFormat& format,
+                                                     const std::optional<Bytes>& icc) {
+  if (format.width == 0 || format.height == 0) {
+    return unexpected(utils::SharedString("zero-sized images are not allowed"));
+  }
   // 32-bit arithmetic as the format's fields are; any overflow is "too
   // large", decided before the length is compared.
   std::uint32_t area = 0;
   std::uint32_t expected = 0;
   if (__builtin_mul_overflow(format.width, format.height, &area) ||
       __builtin_mul_overflow(area, channel_count(format.encoding), &expected)) {
-    return unexpected(std::string("pixel dimensions are too large"));
+    return unexpected(utils::SharedString("pixel dimensions are too large"));
   }
-  if (data.size() != expected) return unexpected(std::string("pixel dimensions and pixel data do not match"));
+  if (data.size() != expected) return unexpected(utils::SharedString("pixel dimensions and pixel data do not match"));
   static constexpr PixelColor kColors[] = {PixelColor::Rgb, PixelColor::Rgba, PixelColor::Luma, PixelColor::LumaA};
   auto pixels = std::make_shared<PixelBuffer>();
   pixels->width = format.width;
@@ -287,9 +290,11 @@ vips::VImage normalise(vips::VImage image, ExchangeFormat format) {
   return image;
 }
 
-utils::Expected<RasterImageInner, std::string> decode_exchange(const Bytes& data, ExchangeFormat format,
-                                                               const std::optional<Bytes>& passed_icc) {
-  if (!utils::ensure_vips()) return unexpected(std::string("failed to decode image (the decoder could not start)"));
+utils::MessageResult<RasterImageInner> decode_exchange(const Bytes& data, ExchangeFormat format,
+                                                       const std::optional<Bytes>& passed_icc) {
+  if (!utils::ensure_vips()) {
+    return unexpected(utils::SharedString("failed to decode image (the decoder could not start)"));
+  }
   const std::span<const std::uint8_t> bytes = data.as_slice();
   const auto alone = utils::vips_alone();
   vips_error_clear();
@@ -302,7 +307,7 @@ utils::Expected<RasterImageInner, std::string> decode_exchange(const Bytes& data
     // The header alone decides; nothing is allocated for the pixels yet.
     if (width * height > kMaxDecodedPixels ||
         width * height * static_cast<std::uint64_t>(std::max(image.bands(), 4)) * sample > kMaxDecodeBytes) {
-      return unexpected(std::string("file is too large"));
+      return unexpected(utils::SharedString("file is too large"));
     }
     std::optional<Bytes> icc = passed_icc ? passed_icc : blob_field(image, "icc-profile-data");
     if (!icc && format == ExchangeFormat::Gif) icc = gif_profile(bytes);
@@ -323,7 +328,7 @@ utils::Expected<RasterImageInner, std::string> decode_exchange(const Bytes& data
     std::unique_ptr<void, decltype(&g_free)> memory(image.write_to_memory(&size), &g_free);
     const auto* first = static_cast<const std::uint8_t*>(memory.get());
     if (size != std::size_t{pixels->width} * pixels->height * pixels->bytes_per_pixel()) {
-      return unexpected(std::string("failed to decode image (unexpected pixel layout)"));
+      return unexpected(utils::SharedString("failed to decode image (unexpected pixel layout)"));
     }
     pixels->samples.assign(first, first + size);
 
@@ -338,13 +343,13 @@ utils::Expected<RasterImageInner, std::string> decode_exchange(const Bytes& data
     return RasterImageInner{data, RasterFormat{format}, std::move(pixels), orientation, std::move(icc),
                             positive(density)};
   } catch (const vips::VError& error) {
-    return unexpected("failed to decode image (" + utils::vips_message(error) + ")");
+    return unexpected(utils::SharedString("failed to decode image (" + utils::vips_message(error) + ")"));
   }
 }
 
 Result decode(const Bytes& data, const RasterFormat& format, const std::optional<Bytes>& icc) {
   SELVO_TRY(auto inner, std::visit(
-      [&](const auto& kind) -> utils::Expected<RasterImageInner, std::string> {
+      [&](const auto& kind) -> utils::MessageResult<RasterImageInner> {
         if constexpr (std::is_same_v<std::decay_t<decltype(kind)>, PixelFormat>) {
           return decode_pixels(data, kind, icc);
         } else {
@@ -374,8 +379,8 @@ RasterImage RasterImage::from_inner(std::shared_ptr<const RasterImageInner> inne
   return RasterImage(std::move(inner));
 }
 
-utils::Expected<RasterImage, std::string> RasterImage::new_impl(const Bytes& data, const RasterFormat& format,
-                                                                const std::optional<Bytes>& icc) {
+utils::MessageResult<RasterImage> RasterImage::new_impl(const Bytes& data, const RasterFormat& format,
+                                                        const std::optional<Bytes>& icc) {
   const auto timing = utils::TimingScope::create("load raster image");
   static utils::MemoCache<Result> cache(&held_bytes);
   utils::StableHasher hasher;

@@ -22,10 +22,6 @@ struct FrameHandle {
   }
 };
 
-DiagList one_error(Span span, std::string_view message) {
-  return DiagList{SourceDiagnostic::error(span, message)};
-}
-
 bool has_em(const Axes<Length>& axes) { return !axes.x.em.is_zero() || !axes.y.em.is_zero(); }
 
 // A product or sum that is not a number, or not finite, counts as zero.
@@ -47,30 +43,30 @@ DiagResult<Tiling> Tiling::construct(Span call, std::optional<Spanned<Axes<Lengt
                                      const TileLayout& layout) {
   if (size) {
     const Axes<Length>& s = size->v;
-    if (has_em(s)) return unexpected(one_error(size->span, "tile size must be absolute"));
+    if (has_em(s)) return unexpected(error_at_span(size->span, SharedString("tile size must be absolute")));
     if (s.x.abs.is_zero() || s.y.abs.is_zero() || !s.x.abs.is_finite() || !s.y.abs.is_finite()) {
-      return unexpected(one_error(size->span, "tile size must be non-zero and non-infinite"));
+      return unexpected(error_at_span(size->span, SharedString("tile size must be non-zero and non-infinite")));
     }
     // A negative size would make the grid step backwards and never cover
     // the area.
     if (s.x.abs.to_raw() < 0 || s.y.abs.to_raw() < 0) {
-      return unexpected(one_error(size->span, "tile size must be positive"));
+      return unexpected(error_at_span(size->span, SharedString("tile size must be positive")));
     }
   }
-  if (has_em(spacing.v)) return unexpected(one_error(spacing.span, "tile spacing must be absolute"));
+  if (has_em(spacing.v)) return unexpected(error_at_span(spacing.span, SharedString("tile spacing must be absolute")));
   if (!spacing.v.x.abs.is_finite() || !spacing.v.y.abs.is_finite()) {
-    return unexpected(one_error(spacing.span, "tile spacing must be finite"));
+    return unexpected(error_at_span(spacing.span, SharedString("tile spacing must be finite")));
   }
   if (spacing.v.x.abs.to_raw() < 0 || spacing.v.y.abs.to_raw() < 0) {
-    return unexpected(one_error(spacing.span, "tile spacing must not be negative"));
+    return unexpected(error_at_span(spacing.span, SharedString("tile spacing must not be negative")));
   }
   const Axes<Rel>& o = offset.v;
   if (!o.x.abs.em.is_zero() || !o.y.abs.em.is_zero()) {
-    return unexpected(one_error(offset.span, "tile offset must not be font-relative"));
+    return unexpected(error_at_span(offset.span, SharedString("tile offset must not be font-relative")));
   }
   if (!std::isfinite(o.x.rel.get()) || !std::isfinite(o.y.rel.get()) || !o.x.abs.abs.is_finite() ||
       !o.y.abs.abs.is_finite()) {
-    return unexpected(one_error(offset.span, "tile offset must be finite"));
+    return unexpected(error_at_span(offset.span, SharedString("tile offset must be finite")));
   }
 
   Size region = size ? Size{size->v.x.abs, size->v.y.abs} : Size{Abs::inf(), Abs::inf()};

@@ -467,8 +467,8 @@ TEST(RasterImage, FailuresAndLimits) {
     SCOPED_TRACE(c.name);
     auto decoded = RasterImage::new_impl(bytes_of(c.data), exchange(c.format), std::nullopt);
     ASSERT_FALSE(decoded.has_value());
-    EXPECT_EQ(decoded.error().rfind(c.prefix, 0), 0u) << decoded.error();
-    if (std::string_view(c.prefix).ends_with('(')) EXPECT_TRUE(decoded.error().ends_with(")"));
+    EXPECT_TRUE(decoded.error().view().starts_with(c.prefix)) << decoded.error();
+    if (std::string_view(c.prefix).ends_with('(')) EXPECT_TRUE(decoded.error().view().ends_with(")"));
   }
 }
 

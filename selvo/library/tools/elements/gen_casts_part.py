@@ -355,12 +355,10 @@ def construct_function(element, users, types):
             continue
         local = f"{field.member}_arg"
         if waits(element, field, users, types):
-            out.append(f"  auto {local} = refuse_waiting_field({t}::kVtable, args, {gen_string(field.name)});")
-            out.append(f"  if (!{local}.has_value()) return utils::unexpected(std::move({local}).error());")
+            out.append(f"  SELVO_CHECK(refuse_waiting_field({t}::kVtable, args, {gen_string(field.name)}));")
             continue
-        out.append(f"  auto {local} = {take_field(element, field, users, types)};")
-        out.append(f"  if (!{local}.has_value()) return utils::unexpected(std::move({local}).error());")
-        value = f"std::move({local}).value()"
+        out.append(f"  SELVO_TRY(auto {local}, {take_field(element, field, users, types)});")
+        value = f"std::move({local})"
         if not (field.flags["required"] or field.flags["variadic"]):
             value = f"settable_from({value})"
         taken[field.member] = value

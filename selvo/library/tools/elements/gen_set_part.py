@@ -68,16 +68,14 @@ def set_function(element, users, types, setter_name):
         local = f"{field.member}_arg"
         if waits(element, field, users, types):
             name = gen_casts_part.gen_string(field.name)
-            out.append(f"  auto {local} = refuse_waiting_field({t}::kVtable, args, {name});")
-            out.append(f"  if (!{local}.has_value()) return utils::unexpected(std::move({local}).error());")
+            out.append(f"  SELVO_CHECK(refuse_waiting_field({t}::kVtable, args, {name}));")
             continue
         instance = users.get(f"{t}::{field.name}")
-        out.append(f"  auto {local} = {gen_casts_part.take_field(element, field, users, types)};")
-        out.append(f"  if (!{local}.has_value()) return utils::unexpected(std::move({local}).error());")
-        value = f"std::move(*{local}.value())"
+        out.append(f"  SELVO_TRY(auto {local}, {gen_casts_part.take_field(element, field, users, types)});")
+        value = f"std::move(*{local})"
         if instance is not None and instance.spanned() and not field.loads:
             value += ".v"
-        out.append(f"  if ({local}.value()) {t}::{setter_name(field.name)}(styles, {value});")
+        out.append(f"  if ({local}) {t}::{setter_name(field.name)}(styles, {value});")
     for index, internal in pushed_internals(element):
         cpp = internal.type.cpp(types)
         out.append(f"  {t}::set_internal_{index}(styles, {cpp}{internal.pushes});")

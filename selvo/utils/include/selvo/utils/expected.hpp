@@ -122,17 +122,19 @@ class [[nodiscard]] Expected<void, E> final {
 // SELVO_TRY(decl, expr) evaluates expr (an Expected), returns its error from
 // the enclosing function if it failed, and otherwise binds its value:
 //   SELVO_TRY(auto x, args.expect<bool>("x"));
+// The expression is the rest of the arguments, so commas of template
+// arguments in it need no parentheses.
 #define SELVO_TRY_CAT2(a, b) a##b
 #define SELVO_TRY_CAT(a, b) SELVO_TRY_CAT2(a, b)
-#define SELVO_TRY(decl, expr) SELVO_TRY_IMPL(decl, expr, SELVO_TRY_CAT(selvo_try_, __LINE__))
-#define SELVO_TRY_IMPL(decl, expr, tmp)                                              \
-  auto tmp = (expr);                                                                 \
+#define SELVO_TRY(decl, ...) SELVO_TRY_IMPL(decl, SELVO_TRY_CAT(selvo_try_, __LINE__), __VA_ARGS__)
+#define SELVO_TRY_IMPL(decl, tmp, ...)                                               \
+  auto tmp = (__VA_ARGS__);                                                          \
   if (!tmp.has_value()) return ::selvo::utils::unexpected(std::move(tmp).error()); \
   decl = std::move(tmp).value()
 
 // SELVO_CHECK(expr) returns the error of a failed Expected and ignores the
 // value of a successful one.
-#define SELVO_CHECK(expr) SELVO_TRY_CHECK_IMPL(expr, SELVO_TRY_CAT(selvo_check_, __LINE__))
-#define SELVO_TRY_CHECK_IMPL(expr, tmp) \
-  auto tmp = (expr);                    \
+#define SELVO_CHECK(...) SELVO_TRY_CHECK_IMPL(SELVO_TRY_CAT(selvo_check_, __LINE__), __VA_ARGS__)
+#define SELVO_TRY_CHECK_IMPL(tmp, ...) \
+  auto tmp = (__VA_ARGS__);            \
   if (!tmp.has_value()) return ::selvo::utils::unexpected(std::move(tmp).error())

@@ -14,6 +14,7 @@
 #include "selvo/library/foundations/value.hpp"
 #include "selvo/library/load_error.hpp"
 #include "selvo/utils/expected.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::library::loading {
 
@@ -53,9 +54,9 @@ utils::Expected<Value, LoadError> read_csv(std::string_view data, char delimiter
 bool has_json_bom(std::string_view data);
 
 // Each encoder gives the finished output or the writer's own message.
-utils::Expected<std::string, std::string> encode_json(const Value& value, bool pretty);
-utils::Expected<std::string, std::string> encode_yaml(const Value& value);
-utils::Expected<std::string, std::string> encode_toml(const Dict& value, bool pretty);
+utils::MessageResult<std::string> encode_json(const Value& value, bool pretty);
+utils::MessageResult<std::string> encode_yaml(const Value& value);
+utils::MessageResult<std::string> encode_toml(const Dict& value, bool pretty);
 utils::Expected<std::vector<std::uint8_t>, std::string> encode_cbor(const Value& value);
 
 }  // namespace selvo::library::loading

@@ -14,6 +14,7 @@
 #include "selvo/library/visualize/image_format.hpp"
 #include "selvo/utils/expected.hpp"
 #include "selvo/utils/hash.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::library::visualize {
 
@@ -57,7 +58,7 @@ class RasterImage final {
   // Decodes the data (memoised by the hashes of data, format and profile).
   // A passed profile replaces the file's own. The error is the message to
   // report at the image.
-  static utils::Expected<RasterImage, std::string> new_impl(const Bytes& data, const RasterFormat& format,
+  static utils::MessageResult<RasterImage> new_impl(const Bytes& data, const RasterFormat& format,
                                                             const std::optional<Bytes>& icc);
 
   // Wraps a finished record (the decoder's result).

@@ -1,0 +1,153 @@
+#include "pilvar/engine/job.hpp"
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "pilvar/core/error.hpp"
+
+namespace pilvar::engine {
+namespace {
+
+using selvo::utils::unexpected;
+
+}  // namespace
+
+ManagerConfig ManagerConfig::standard(core::Lang lang) {
+  ManagerConfig config;
+  config.workers = std::max(1U, std::thread::hardware_concurrency() / 2);
+  config.lang = lang;
+  return config;
+}
+
+selvo::utils::Expected<JobManager, std::error_code> JobManager::create(std::shared_ptr<EventSink> sink,
+                                                                       const ManagerConfig& config) {
+  auto shared = std::make_shared<worker::Shared>(std::move(sink), config);
+  // Threads already started end with the manager.
+  JobManager manager(shared);
+  const std::size_t count = std::max<std::size_t>(config.workers, 1);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (const std::error_code error = worker::spawn(shared, i)) return unexpected(error);
+  }
+  return manager;
+}
+
+JobManager::~JobManager() {
+  if (!shared_) return;
+  {
+    const std::lock_guard lock(shared_->mutex);
+    shared_->jobs.stopping = true;
+  }
+  shared_->wake.notify_all();
+  shared_->done.notify_all();
+}
+
+JobId JobManager::register_slot(slot::Slot slot) {
+  const std::lock_guard lock(shared_->mutex);
+  worker::JobTable& jobs = shared_->jobs;
+  // The manager's language changed while the job was being made.
+  slot.relabel(jobs.lang);
+  const JobId id = jobs.next_id;
+  ++jobs.next_id;
+  const bool queued = slot.queued;
+  jobs.slots.insert_or_assign(id, std::move(slot));
+  if (queued) shared_->enqueue(id);
+  return id;
+}
+
+void JobManager::close(JobId job) {
+  std::optional<slot::Slot> removed;
+  {
+    const std::lock_guard lock(shared_->mutex);
+    if (const auto found = shared_->jobs.slots.find(job); found != shared_->jobs.slots.end()) {
+      removed = std::move(found->second);
+      shared_->jobs.slots.erase(found);
+    }
+  }
+  shared_->done.notify_all();
+  if (removed) forget_pages(job, std::nullopt);
+  // The slot's sources and outcomes are released here, without a lock.
+}
+
+core::Lang JobManager::lang() const {
+  const std::lock_guard lock(shared_->mutex);
+  return shared_->jobs.lang;
+}
+
+std::vector<JobId> JobManager::set_lang(core::Lang lang) {
+  const std::lock_guard lock(shared_->mutex);
+  worker::JobTable& jobs = shared_->jobs;
+  jobs.lang = lang;
+  std::vector<JobId> relabelled;
+  for (auto& [id, slot] : jobs.slots) {
+    if (slot.lang == lang) continue;
+    relabelled.push_back(id);
+    if (slot.relabel(lang)) shared_->enqueue(id);
+  }
+  return relabelled;
+}
+
+selvo::utils::Expected<Rev, render::EngineError> JobManager::set_options(JobId job,
+                                                                         const core::ConvertOptions& options) {
+  if (auto valid = options.validate(); !valid) {
+    return unexpected(render::EngineError::of_options(core::CoreError::invalid(std::string(valid.error()))));
+  }
+  const std::lock_guard lock(shared_->mutex);
+  const auto found = shared_->jobs.slots.find(job);
+  if (found == shared_->jobs.slots.end()) return unexpected(render::EngineError::of_no_job());
+  slot::Slot& slot = found->second;
+  if (slot.options == options) return slot.rev;
+  slot.options = options;
+  const slot::Bumped bumped = slot.bump();
+  if (bumped.must) shared_->enqueue(job);
+  return bumped.rev;
+}
+
+selvo::utils::Expected<OptionsSet, render::EngineError> JobManager::apply_options(
+    JobId job, const core::ConvertOptions& options) {
+  SELVO_TRY(const Rev rev, set_options(job, options));
+  // A pending large-input question would add the job's information here.
+  if (!with_slot(job, [](const slot::Slot&) {})) {
+    return unexpected(render::EngineError::of_no_job());
+  }
+  return OptionsSet{rev};
+}
+
+selvo::utils::Expected<render::preview::Png, render::preview::PreviewError> JobManager::page_png(
+    JobId job, std::uint32_t doc, Rev rev, std::uint32_t page, std::uint32_t width) {
+  const render::preview::FindOutput find = [this](std::uint32_t job_id, std::uint32_t doc_number, bool& job_found) {
+    return opened_output(job_id, doc_number, job_found);
+  };
+  auto png = render::preview::page_png(shared_->previews, find, job, doc, rev, page, width);
+  // A close or a newer stored revision between the look-up and the cache's
+  // insertion forgot the revision's pages before this one was kept; seen
+  // here, after the insertion, it is forgotten now. Seen later, the close or
+  // the worker forgets it itself.
+  bool job_found = false;
+  const auto still = opened_output(job, doc, job_found);
+  if (png && !(still && *still && (*still)->rev == rev)) {
+    shared_->previews.remove({job, doc, rev, page, render::preview::snap_width(width)});
+  }
+  return png;
+}
+
+std::optional<std::shared_ptr<const render::preview::RevOutput>> JobManager::opened_output(JobId job,
+                                                                                           std::uint32_t doc,
+                                                                                           bool& job_found) const {
+  std::optional<std::shared_ptr<const render::preview::RevOutput>> opened;
+  job_found = with_slot(job, [&](const slot::Slot& slot) {
+    const slot::Outcome* stored = slot.outcome(doc == MERGED_DOC ? DocKey::merged() : DocKey::file(doc));
+    const std::shared_ptr<const RevOutput>* ready = stored != nullptr ? stored->ready() : nullptr;
+    // Shares the whole output, so the PDF outlives the job's next revision
+    // while a page is painted.
+    if (ready != nullptr) opened.emplace(*ready, &(*ready)->opened);
+  });
+  return opened;
+}
+
+void JobManager::forget_pages(JobId job, std::optional<worker::PagesOf> which) {
+  worker::forget_pages(*shared_, job, which);
+}
+
+}  // namespace pilvar::engine
