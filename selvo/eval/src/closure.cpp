@@ -2,7 +2,9 @@
 // context expressions, and the routine that calls them (memoised).
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -18,6 +20,7 @@
 #include "selvo/syntax/kind.hpp"
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/memo.hpp"
+#include "selvo/utils/memo_blocks.hpp"
 
 namespace selvo::eval {
 namespace {
@@ -30,6 +33,55 @@ using utils::Tracked;
 using utils::TrackedMut;
 using syntax::SyntaxKind;
 using syntax::SyntaxNode;
+
+// How the memoised calls of one function value went, and from that which
+// calls go through the memo and which results it keeps. While a function's
+// calls are few, or are found in the memo often enough, every call goes
+// through it and every result is kept. Once many calls of the function ran
+// without being found (a recursion whose arguments never repeat, a `map`
+// over distinct items), looking them up and keeping their results costs
+// more than running them: most of its calls then run past the memo, their
+// reads and changes going to the caller's record as if the body were the
+// caller's own, and of the few that still go through it (so that calls
+// that start to repeat are noticed) only those that evaluated many
+// expressions are kept. Deciding differently changes only what the memo
+// holds, never a result.
+class CallStats final {
+ public:
+  // Whether the next call should go through the memo.
+  bool memoise() const {
+    if (!judged()) return true;
+    return passed_.fetch_add(1, std::memory_order_relaxed) % kOneInPassed == 0;
+  }
+
+  // Whether the result of a call that ran, evaluating `expressions`
+  // expressions (nested calls' included), is worth keeping.
+  bool worth_keeping(std::uint64_t expressions) const {
+    return expressions >= kExpressionsAlwaysWorthKeeping || !judged();
+  }
+
+  // Counts a memoised call: it ran, or its result was found.
+  void count(bool ran) const { (ran ? ran_ : found_).fetch_add(1, std::memory_order_relaxed); }
+
+ private:
+  static constexpr std::uint64_t kRunsBeforeJudging = 64;
+  // Runs per found call beyond which calls are taken not to repeat.
+  static constexpr std::uint64_t kRunsPerFound = 8;
+  // One call in this many of a function whose calls do not repeat still
+  // goes through the memo.
+  static constexpr std::uint64_t kOneInPassed = 16;
+  static constexpr std::uint64_t kExpressionsAlwaysWorthKeeping = 1024;
+
+  // Whether the function's calls are taken not to repeat.
+  bool judged() const {
+    const std::uint64_t ran = ran_.load(std::memory_order_relaxed);
+    return ran >= kRunsBeforeJudging && found_.load(std::memory_order_relaxed) * kRunsPerFound < ran;
+  }
+
+  mutable std::atomic<std::uint64_t> ran_{0};
+  mutable std::atomic<std::uint64_t> found_{0};
+  mutable std::atomic<std::uint64_t> passed_{0};
+};
 
 // What a closure runs: a closure expression, or the body of a `context`
 // block (no name, no parameters).
@@ -96,6 +148,8 @@ class ClosureRecord final : public library::Closure {
   const std::vector<Value> named_defaults;
   const Scope captured_scope;
   const std::size_t positional_count;
+  // How this function value's memoised calls went.
+  CallStats stats;
   // The function's own name, its parameters and the body (for a context
   // body: no name, no parameters).
   std::optional<ast::Ident> own_name;
@@ -264,7 +318,9 @@ DiagResult<Value> run_closure(const Func& func, const ClosureRecord& record, Eng
     vm.bind(*name, std::move(own));
   }
 
-  const std::size_t positional = args.to_pos().size();
+  // Counted in place: the list of positional values would copy them all.
+  std::size_t positional = 0;
+  for (const library::Arg& arg : args.items) positional += arg.name ? 0 : 1;
   std::optional<std::size_t> sink_size;
   if (positional >= record.positional_count) sink_size = positional - record.positional_count;
 
@@ -335,6 +391,17 @@ std::optional<StdLib> defining_library(const Vm& vm) {
   return *vm.library;
 }
 
+// Whether the call that just ran is worth keeping: set by the call's body
+// right before the memo measures its result, on the same thread.
+constinit thread_local bool t_worth_keeping = true;
+
+// What a result holds, for the memo's byte budget. A result not worth
+// keeping measures more than the whole budget, so the memo keeps nothing.
+std::size_t kept_bytes(const DiagResult<Value>& result) {
+  if (!t_worth_keeping) return utils::kMemoByteBudget + 1;
+  return library::retained_bytes(result);
+}
+
 }  // namespace
 
 DiagResult<Value> call_closure(const Func& func, const library::Closure& closure, Engine& engine,
@@ -343,26 +410,37 @@ DiagResult<Value> call_closure(const Func& func, const library::Closure& closure
   const auto& record = static_cast<const ClosureRecord&>(closure);
   const library::RoutineTable* routines = engine.routines;
   Tracked<library::Route> route = engine.route.track();
+  // Styles and locations cannot be hashed yet: a call that sees them runs
+  // afresh every time.
+  const bool memoise = !context.location && !context.styles && record.stats.memoise();
+  bool ran = false;
+  std::optional<utils::ShortLivedBlocks> short_lived;
   auto body = [&](Tracked<World> world, Tracked<library::Introspector> introspector,
                   Tracked<TracedSpan> traced, TrackedMut<Sink> sink,
                   Tracked<library::Route> route) {
     Engine inner{routines, world, introspector, traced, sink, library::Route::extend(route)};
-    return run_closure(func, record, std::move(inner), context, std::move(args));
+    ran = true;
+    const std::uint64_t before = t_evaluated;
+    DiagResult<Value> result = run_closure(func, record, std::move(inner), context, std::move(args));
+    if (memoise) {
+      t_worth_keeping = record.stats.worth_keeping(t_evaluated - before);
+      // The memo makes the entry of a result it will not keep, and drops it.
+      if (!t_worth_keeping) short_lived.emplace();
+    }
+    return result;
   };
-  // Styles and locations cannot be hashed yet: a call that sees them runs
-  // afresh every time.
-  if (context.location || context.styles) {
-    return body(engine.world, engine.introspector, engine.traced, engine.sink, route);
-  }
+  if (!memoise) return body(engine.world, engine.introspector, engine.traced, engine.sink, route);
   static utils::MemoCache<DiagResult<Value>, Tracked<World>, Tracked<library::Introspector>,
                           Tracked<TracedSpan>, TrackedMut<Sink>, Tracked<library::Route>>
-      cache(&library::retained_bytes);
+      cache(&kept_bytes);
   utils::StableHasher hasher;
   hash_into(hasher, func);
   hasher.write_usize(func.span().raw());
   hash_into(hasher, args);
-  return cache.call(hasher.finish128(), body, engine.world, engine.introspector, engine.traced,
-                    engine.sink, route);
+  DiagResult<Value> result = cache.call(hasher.finish128(), body, engine.world, engine.introspector,
+                                        engine.traced, engine.sink, route);
+  record.stats.count(ran);
+  return result;
 }
 
 DiagResult<Value> eval_closure(Vm& vm, ast::Closure closure) {

@@ -188,6 +188,7 @@ DiagList not_supported(ast::Expr expr) {
 }
 
 DiagResult<Value> eval_expr(Vm& vm, ast::Expr expr) {
+  ++t_evaluated;
   // Every expression checks the stack, not only every call: nested
   // arguments such as f(f(f(..))), blocks and markup are evaluated before
   // any invocation begins.
@@ -205,8 +206,9 @@ void settle(Vm& vm, Span span, DiagResult<Value>& result) {
   } else if (value.is_func() && value.as_func().span().is_detached()) {
     value = Value::from_func(value.as_func().spanned(span));
   }
-  if (DiagResult<void> depth = check_depth(value, span); !depth) {
-    result = utils::unexpected(std::move(depth).error());
+  // The common case is one comparison, without a result to build.
+  if (value.depth() > library::kMaxValueDepth) [[unlikely]] {
+    result = utils::unexpected(check_depth(value, span).error());
     return;
   }
   if (vm.inspected && *vm.inspected == span) vm.trace(value);

@@ -3,6 +3,7 @@
 // of the evaluator.
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -29,6 +30,10 @@ using library::Func;
 using library::Kind;
 
 // ---- Code (code.cpp) ----------------------------------------------------------
+
+// The expressions this thread has evaluated: the measure of a closure
+// call's work (a stack segment counts on its own thread, which is lost).
+inline constinit thread_local std::uint64_t t_evaluated = 0;
 
 // The dispatch every rule uses for a sub-expression: the rule of the
 // expression's kind, then the span for spanless content and functions, then

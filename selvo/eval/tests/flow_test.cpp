@@ -272,6 +272,24 @@ TEST(ClosureMemo, SameArgumentsRunTheBodyOnceAndReplayWarnings) {
   EXPECT_EQ(second.warnings(), first.warnings());
 }
 
+// A function whose calls never repeat soon runs most of them past the
+// memo; what those calls read still belongs to the evaluation around them,
+// so that a file they import is seen to change.
+TEST(ClosureMemo, CallsRunPastTheMemoStillTrackWhatTheyRead) {
+  Harness harness;
+  const FileId file = FileId::create(syntax::RootedPath(
+      syntax::VirtualRoot::project(), syntax::VirtualPath::create("/a.svo").value()));
+  const auto write = [&](std::string_view text) {
+    harness.world.set_source(file, syntax::Source::create(file, std::string(text)));
+  };
+  constexpr std::string_view text =
+      "let f(i) = { import \"a.svo\": x; x }; let t = 0; for i in range(300) { t += f(i) }; t";
+  write("#let x = 1");
+  EXPECT_EQ(harness.outcome(harness.run(text)), "300");
+  write("#let x = 2");
+  EXPECT_EQ(harness.outcome(harness.run(text)), "600");
+}
+
 TEST(Cancellation, StopsLoopsAndCallsWithoutCachingTheStop) {
   std::atomic<bool> flag{true};
   {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "selvo/utils/fault.hpp"
+#include "selvo/utils/memo_blocks.hpp"
 
 namespace selvo::utils {
 namespace {
@@ -236,6 +237,25 @@ bool for_each_id(const std::byte* begin, const std::byte* end, Found&& found) {
   return done;
 }
 
+// The largest record whose items a log copies in instead of referring to
+// it: a few reads, so that copying costs no more than the reference.
+constexpr std::uint32_t kLargestCopiedRecord = 4 * 64;
+
+// Whether a record is small and holds only reads whose items are plain
+// bytes (no hook to move or end them) and references to other records, so
+// that a log of reads may copy its items.
+bool copies_as_bytes(const Record& record) {
+  if (record.end() - record.begin() > std::ptrdiff_t{kLargestCopiedRecord}) return false;
+  bool plain = true;
+  for_each_run(record.begin(), record.end(),
+               [&plain](const ItemKind& kind, const std::byte*, std::size_t) {
+                 plain = plain && (kind.role == ItemRole::Child ||
+                                   (kind.role == ItemRole::Read && kind.relocate == nullptr &&
+                                    kind.destroy == nullptr));
+               });
+  return plain;
+}
+
 // Where an id is placed in the builder's index.
 std::size_t index_slot(std::uint64_t low, std::uint64_t high) {
   const std::uint64_t mixed = mix_id({low, high});
@@ -288,6 +308,8 @@ struct Arena {
   bool ended;  // the thread is ending: blocks come from the allocator
 };
 constinit thread_local Arena t_arena{nullptr, nullptr, nullptr, 0, false};
+// The number of ShortLivedBlocks alive on the thread.
+constinit thread_local std::uint32_t t_short_lived_blocks = 0;
 
 void leave_slab(Arena& arena) {
   if (arena.slab == nullptr) return;
@@ -331,6 +353,9 @@ void* allocate_block_slowly(std::size_t total) {
 
 void* allocate_block(std::size_t bytes) {
   const std::size_t total = align_up(bytes, kRunAlign) + kBlockHeader;
+  if (t_short_lived_blocks != 0) {
+    return cut_block(nullptr, static_cast<std::byte*>(::operator new(total, kRecordAlign)));
+  }
   Arena& arena = t_arena;
   if (static_cast<std::size_t>(arena.end - arena.next) >= total) {
     std::byte* at = arena.next;
@@ -647,7 +672,27 @@ void RecordBuilder::append_child(const RecordRef& child) {
   if (!child) return;
   auto* record = const_cast<Record*>(child.get());
   if (owner_ == this_thread_marker()) {
-    append_child_here(record);
+    if (!dedup_ || !copies_as_bytes(*record)) {
+      append_child_here(record);
+      return;
+    }
+    // A small record of plain reads is copied in rather than referred to:
+    // its reads mostly repeat ones the log has (the same questions asked by
+    // every call of a loop or a recursion), and the record can go as soon
+    // as its call is done instead of living as long as this log.
+    for_each_run(record->begin(), record->end(),
+                 [this](const ItemKind& kind, const std::byte* items, std::size_t count) {
+                   for (std::size_t i = 0; i < count; ++i) {
+                     const std::byte* item = items + i * kind.size;
+                     if (kind.role == ItemRole::Child) {
+                       append_child_here(child_in(item));
+                       continue;
+                     }
+                     const Fingerprint id = id_of(item);
+                     append_here(kind, &id,
+                                 [item, &kind](std::byte* at) { std::memcpy(at, item, kind.size); });
+                   }
+                 });
     return;
   }
   std::lock_guard lock(lock_);
@@ -1064,4 +1109,9 @@ std::size_t EntryMap::size() const {
 }
 
 }  // namespace detail
+
+ShortLivedBlocks::ShortLivedBlocks() { ++detail::t_short_lived_blocks; }
+
+ShortLivedBlocks::~ShortLivedBlocks() { --detail::t_short_lived_blocks; }
+
 }  // namespace selvo::utils

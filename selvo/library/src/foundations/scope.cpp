@@ -104,10 +104,33 @@ void Scopes::exit() {
   scopes.pop_back();
 }
 
+namespace {
+
+// The most bindings a local scope is searched through one by one; beyond,
+// its own look-up (an index) is used.
+constexpr std::size_t kScannedBindings = 8;
+
+// The binding of `name` in a local scope, or null. Local scopes are small
+// and a name is looked up through several of them, most of which lack it:
+// the length and the first byte settle almost every comparison without
+// comparing texts.
+const Binding* find_in(const Scope& scope, std::string_view name) {
+  if (scope.size() > kScannedBindings) return scope.get(name);
+  for (const auto& [held, binding] : scope) {
+    const std::string_view text = held.view();
+    if (text.size() == name.size() && (name.empty() || text[0] == name[0]) && text == name) {
+      return &binding;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 const Binding* Scopes::find_local(std::string_view name) const {
-  if (const Binding* found = top.get(name)) return found;
+  if (const Binding* found = find_in(top, name)) return found;
   for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
-    if (const Binding* found = scope->get(name)) return found;
+    if (const Binding* found = find_in(*scope, name)) return found;
   }
   return nullptr;
 }
@@ -132,9 +155,10 @@ HintedResult<const Binding*> Scopes::get_in_math(std::string_view name) const {
 }
 
 HintedResult<Binding*> Scopes::get_mut(std::string_view name) {
-  if (Binding* found = top.get_mut(name)) return found;
+  // The scopes that lack the name are passed over by the quick scan.
+  if (find_in(top, name) != nullptr) return top.get_mut(name);
   for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
-    if (Binding* found = scope->get_mut(name)) return found;
+    if (find_in(*scope, name) != nullptr) return scope->get_mut(name);
   }
   if (base && (base->global->get(name) != nullptr || name == "std")) {
     return utils::unexpected(cannot_mutate_constant(name));

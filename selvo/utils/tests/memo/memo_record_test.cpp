@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "selvo/utils/memo.hpp"
+#include "selvo/utils/memo_blocks.hpp"
 
 namespace selvo::utils {
 
@@ -396,6 +397,55 @@ TEST(MemoRecord, BlocksFreedOnOtherThreads) {
   }
   maker.join();
   EXPECT_EQ(wrong, 0u);
+}
+
+// The reads of a small nested record are copied into the caller's record,
+// and entries made from the allocator are found and dropped like others.
+TEST(MemoRecord, CopiedReadsOfNestedCallsStillBindTheCaller) {
+  MemoCache<std::uint64_t, Tracked<Numbers>> inner;
+  MemoCache<std::uint64_t, Tracked<Numbers>> outer;
+  int inner_runs = 0;
+  int outer_runs = 0;
+  const auto sum = [&](const Numbers& numbers) {
+    return outer.call(
+        memo_key(0),
+        [&](Tracked<Numbers> outer_view) {
+          ++outer_runs;
+          std::uint64_t total = 0;
+          for (std::uint64_t i = 0; i < 3; ++i) {
+            total += inner.call(
+                memo_key(i),
+                [&](Tracked<Numbers> inner_view) {
+                  ++inner_runs;
+                  return inner_view.get(i);
+                },
+                outer_view);
+          }
+          return total;
+        },
+        Tracked<Numbers>(numbers));
+  };
+  evict(0);
+  Numbers numbers{{1, 2, 3}};
+  EXPECT_EQ(sum(numbers), 6u);
+  EXPECT_EQ(sum(numbers), 6u);
+  EXPECT_EQ(outer_runs, 1);
+  numbers.values[2] = 4;
+  EXPECT_EQ(sum(numbers), 7u);
+  EXPECT_EQ(outer_runs, 2);
+  EXPECT_EQ(inner_runs, 4);
+
+  evict(0);
+  {
+    ShortLivedBlocks short_lived;
+    EXPECT_EQ(sum(numbers), 7u);
+  }
+  EXPECT_EQ(sum(numbers), 7u);
+  EXPECT_EQ(outer_runs, 3);
+  numbers.values[0] = 0;
+  EXPECT_EQ(sum(numbers), 6u);
+  EXPECT_EQ(outer_runs, 4);
+  evict(0);
 }
 
 }  // namespace memo_record_test
