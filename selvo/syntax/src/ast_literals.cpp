@@ -144,6 +144,14 @@ std::optional<std::uint8_t> MathRoot::index() const {
 
 std::int64_t Int::get() const {
   std::string_view text = node_->text().view();
+  // Literals are read on every evaluation: short decimal ones, nearly all
+  // of them, are read here directly (18 digits cannot overflow).
+  if (!text.empty() && text.size() <= 18 &&
+      std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    std::int64_t value = 0;
+    for (const char c : text) value = value * 10 + (c - '0');
+    return value;
+  }
   int base = 10;
   if (text.size() > 1) {
     if (text.starts_with("0x")) base = 16;
