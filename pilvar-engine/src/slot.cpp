@@ -55,8 +55,7 @@ bool Slot::relabel(core::Lang to) {
       entry.name = (*source)->display_name(lang);
     }
   }
-  if (rev < kMaxRev) ++rev;
-  return catch_up();
+  return bump().must;
 }
 
 void Slot::set_pasted(SharedLoaded source) {

@@ -53,9 +53,9 @@ std::optional<Work> take_work(JobTable& jobs) {
       slot.queued = false;
       continue;
     }
-    const std::optional<DocKey> shown = slot.shown_doc();
     if (!slot.queued || slot.rendering) continue;
     slot.queued = false;
+    const std::optional<DocKey> shown = slot.shown_doc();
     if (!shown) continue;
     if (const slot::Outcome* stored = slot.outcome(*shown); stored != nullptr && stored->rev() >= slot.rev) continue;
     Work work{id, *shown, {}};
