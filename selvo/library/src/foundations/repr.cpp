@@ -161,35 +161,44 @@ std::string string_literal(std::string_view text) {
 
 std::string format_array_like(std::span<const std::string> parts, bool trailing_comma) {
   std::size_t total = 0;
-  for (const std::string& part : parts) total += part.size();
-  if (!parts.empty()) total += 2 * (parts.size() - 1);
-  std::string list;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) list += ", ";
-    list += parts[i];
+  bool breaks = false;
+  for (const std::string& part : parts) {
+    total += part.size();
+    breaks = breaks || part.find('\n') != std::string::npos;
   }
-  if (total <= 50 && list.find('\n') == std::string::npos) {
-    std::string out = "(" + list;
+  if (!parts.empty()) total += 2 * (parts.size() - 1);
+  if (total <= 50 && !breaks) {
+    std::string out = "(";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (i > 0) out += ", ";
+      out += parts[i];
+    }
     if (trailing_comma) out += ",";
     out += ")";
     return out;
   }
-  std::string body;
-  for (const std::string& part : parts) {
-    std::size_t b = part.find_first_not_of(" \t\n\r");
-    std::size_t e = part.find_last_not_of(" \t\n\r");
-    if (b != std::string::npos) body.append(part, b, e - b + 1);
-    body += ",\n";
-  }
+  // One part a line (each of its lines indented), each part trimmed and
+  // followed by a comma. Written in one pass: nested values are formatted
+  // level by level, so every extra copy here is paid once per level.
   std::string out = "(\n";
-  std::size_t line_start = 0;
-  while (line_start < body.size()) {
-    std::size_t end = body.find('\n', line_start);
-    if (end == std::string::npos) end = body.size();
-    out += "  ";
-    out.append(body, line_start, end - line_start);
-    out += "\n";
-    line_start = end + 1;
+  out.reserve(total + total / 4 + 4 * parts.size() + 4);
+  for (const std::string& part : parts) {
+    std::string_view text(part);
+    const std::size_t first = text.find_first_not_of(" \t\n\r");
+    text = first == std::string_view::npos
+               ? std::string_view()
+               : text.substr(first, text.find_last_not_of(" \t\n\r") - first + 1);
+    for (std::size_t at = 0;;) {
+      const std::size_t end = text.find('\n', at);
+      out += "  ";
+      if (end == std::string_view::npos) {
+        out += text.substr(at);
+        out += ",\n";
+        break;
+      }
+      out += text.substr(at, end - at + 1);
+      at = end + 1;
+    }
   }
   out += ")";
   return out;
