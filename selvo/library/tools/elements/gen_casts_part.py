@@ -160,13 +160,19 @@ def instances_header(gen, instances, types):
     out = [STAMP, "// The typed argument extractions of the library, one function per instance:",
            "// the generic extraction of `Args` with the instance's target (and its name,",
            "// where the instance has one built in).", "#pragma once", ""]
-    system = [h for h in headers(instances, types) if h.startswith("<")]
-    local = sorted(set(h for h in headers(instances, types) if not h.startswith("<")) |
-                   {"selvo/library/foundations/args.hpp",
+    found, opaque = gen.declared_types([instance.target for instance in instances], types,
+                                       LIBRARY / "include")
+    system = [h for h in found if h.startswith("<")]
+    local = sorted(set(h for h in found if not h.startswith("<")) |
+                   {"selvo/library/foundations/args.hpp", "selvo/library/foundations/int.hpp",
                     "selvo/library/foundations/wrapper_casts.hpp"})
     out += [gen.include_line(h) for h in sorted(set(["<optional>", "<string_view>", "<vector>"] + system))]
     out += [""] + [gen.include_line(h) for h in local]
-    out += ["", "namespace selvo::library::arg {", ""]
+    out += ["", "namespace selvo::library {", ""]
+    out.append("// The targets named without their headers.")
+    out += gen.opaque_lines(opaque)
+    out += ["", "}  // namespace selvo::library", ""]
+    out += ["namespace selvo::library::arg {", ""]
     for instance in instances:
         result, params, _ = signature(instance, types)
         out.append(f"DiagResult<{result}> {instance.ident}({params});")
