@@ -10,8 +10,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "selvo/library/elements/layout/pad_elem.hpp"
-#include "selvo/library/elements/text/text_elem.hpp"
+#include "selvo/library/elements/layout.hpp"
+#include "selvo/library/elements/math.hpp"
+#include "selvo/library/elements/model.hpp"
+#include "selvo/library/elements/pdf.hpp"
+#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/visualize.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/model/csl.hpp"
