@@ -124,6 +124,75 @@ class TypeExpr:
         return self.name + (f"<{', '.join(map(str, self.args))}>" if self.args else "")
 
 
+NAMESPACE_OPEN = re.compile(r"^namespace ([A-Za-z_:]*)\s*\{")
+NAMESPACE_CLOSE = re.compile(r"^\}\s*//\s*namespace")
+
+
+def opaque_declaration(row, include_root):
+    """The declaration that names a row's class or scoped enumeration without
+    its header, as the header declares it (its class key, its underlying
+    type); None where the type is no such declaration of the library's own
+    namespace (an alias, a template, a type of another library)."""
+    if row.header == "-" or row.header.startswith("<") or row.cpp.startswith("std::"):
+        return None
+    path = include_root / row.header
+    if not path.is_file():
+        return None
+    scope, _, name = row.cpp.rpartition("::")
+    expected = "selvo::library" + ("::" + scope if scope else "")
+    stack, previous = [], ""
+    for line in path.read_text(encoding="utf-8").splitlines():
+        opened = NAMESPACE_OPEN.match(line)
+        if opened:
+            stack.append(opened.group(1))
+        elif NAMESPACE_CLOSE.match(line) and stack:
+            stack.pop()
+        elif "::".join(part for part in stack if part) == expected and "" not in stack:
+            record = re.match(r"^(struct|class) " + name + r"(?: final)?\s*(?::[^;{]*)?\{", line)
+            if record and not previous.startswith("template"):
+                return (scope, f"{record.group(1)} {name};")
+            scoped = re.match(r"^enum class " + name + r"(?:\s*:\s*([A-Za-z_:0-9]+))?\s*\{", line)
+            if scoped:
+                underlying = f" : {scoped.group(1)}" if scoped.group(1) else ""
+                return (scope, f"enum class {name}{underlying};")
+        if line.strip():
+            previous = line
+    return None
+
+
+def declared_types(exprs, types, include_root):
+    """What declarations of functions over the given types need: the headers
+    of the templates and of the types that cannot be named without them, and
+    the opaque declarations of the others. A declaration needs no complete
+    type, so a header of declarations stays cheap for the many sources that
+    include it; a source that uses a result includes its type's header itself."""
+    found, opaque = set(), set()
+
+    def visit(expr):
+        row = types[expr.name]
+        declared = None if expr.args else opaque_declaration(row, include_root)
+        if declared is not None:
+            opaque.add(declared)
+        elif row.header != "-":
+            found.add(row.header)
+        for arg in expr.args:
+            visit(arg)
+
+    for expr in exprs:
+        visit(expr)
+    return sorted(found), sorted(opaque)
+
+
+def opaque_lines(opaque):
+    """The opaque declarations of `declared_types`, by namespace, for a header's
+    `namespace selvo::library` block."""
+    out = []
+    for scope in sorted(set(scope for scope, _ in opaque)):
+        lines = [text for s, text in opaque if s == scope]
+        out += [f"namespace {scope} {{"] + lines + [f"}}  // namespace {scope}"] if scope else lines
+    return out
+
+
 def parse_type(text, types, where):
     tokens = TOKEN.findall(text)
     if "".join(tokens) != text.replace(" ", ""):

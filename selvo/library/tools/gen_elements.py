@@ -26,8 +26,9 @@ import pathlib
 import re
 import sys
 
-from declarations import (DataError, TypeExpr, TypeRow, cpp_string, include_line,  # noqa: F401
-                          parse_type, read_lines, read_table, read_type_table, write)
+from declarations import (DataError, TypeExpr, TypeRow, cpp_string, declared_types,  # noqa: F401
+                          include_line, opaque_lines, parse_type, read_lines, read_table,
+                          read_type_table, write)
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "elements"))
 import gen_casts_part  # noqa: E402

@@ -8,15 +8,22 @@
 #include <optional>
 #include <vector>
 
-#include "selvo/library/elements/layout.hpp"
-#include "selvo/library/elements/math.hpp"
-#include "selvo/library/elements/model.hpp"
-#include "selvo/library/elements/text.hpp"
-#include "selvo/library/elements/visualize.hpp"
+#include "nested_styles.hpp"
+#include "selvo/library/elements/layout/align_elem.hpp"
+#include "selvo/library/elements/layout/box_elem.hpp"
+#include "selvo/library/elements/layout/grid_cell.hpp"
+#include "selvo/library/elements/layout/grid_elem.hpp"
+#include "selvo/library/elements/layout/grid_h_line.hpp"
+#include "selvo/library/elements/layout/page_elem.hpp"
+#include "selvo/library/elements/math/cancel_elem.hpp"
+#include "selvo/library/elements/model/table_cell.hpp"
+#include "selvo/library/elements/model/table_elem.hpp"
+#include "selvo/library/elements/text/underline_elem.hpp"
+#include "selvo/library/elements/visualize/circle_elem.hpp"
+#include "selvo/library/elements/visualize/rect_elem.hpp"
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/style/getters.hpp"
-#include "nested_styles.hpp"
 
 namespace selvo::library {
 namespace folded_test {

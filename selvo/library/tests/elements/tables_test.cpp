@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "engine_fixture.hpp"
-#include "selvo/library/elements/foundations.hpp"
-#include "selvo/library/elements/layout.hpp"
-#include "selvo/library/elements/math.hpp"
-#include "selvo/library/elements/model.hpp"
-#include "selvo/library/elements/text.hpp"
+#include "selvo/library/elements/layout/hide_elem.hpp"
+#include "selvo/library/elements/math/frac_elem.hpp"
+#include "selvo/library/elements/model/par_line_marker.hpp"
+#include "selvo/library/elements/model/table_elem.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/scope.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/refable.hpp"
 #include "selvo/library/text/lang.hpp"
 
 namespace selvo::library {

@@ -9,9 +9,11 @@ and the value types. Writes
     `arg::named_smart_option_content`, a thin call of the generic extraction
     of `Args` with the target and the name;
   - src/foundations/arg_instances_<n>.cpp: their bodies, a few per file;
-  - tests/foundations/arg_instances.inc: per row its name, the description
-    its error lists, and a probe the tests run (the instance function where
-    one is written, else the same generic extraction);
+  - tests/foundations/arg_instance_rows_<n>.cpp: per row its name, the
+    description its error lists, and a probe the tests run (the instance
+    function where one is written, else the same generic extraction), a few
+    rows per file; tests/foundations/arg_instance_rows.cpp joins them, and
+    tests/foundations/arg_probes.hpp declares the probes;
 
 and gives gen_elements.py the constructors of the element kinds: each
 field is taken from the arguments by its flags (positional and required:
@@ -160,13 +162,19 @@ def instances_header(gen, instances, types):
     out = [STAMP, "// The typed argument extractions of the library, one function per instance:",
            "// the generic extraction of `Args` with the instance's target (and its name,",
            "// where the instance has one built in).", "#pragma once", ""]
-    system = [h for h in headers(instances, types) if h.startswith("<")]
-    local = sorted(set(h for h in headers(instances, types) if not h.startswith("<")) |
-                   {"selvo/library/foundations/args.hpp",
+    found, opaque = gen.declared_types([instance.target for instance in instances], types,
+                                       LIBRARY / "include")
+    system = [h for h in found if h.startswith("<")]
+    local = sorted(set(h for h in found if not h.startswith("<")) |
+                   {"selvo/library/foundations/args.hpp", "selvo/library/foundations/int.hpp",
                     "selvo/library/foundations/wrapper_casts.hpp"})
     out += [gen.include_line(h) for h in sorted(set(["<optional>", "<string_view>", "<vector>"] + system))]
     out += [""] + [gen.include_line(h) for h in local]
-    out += ["", "namespace selvo::library::arg {", ""]
+    out += ["", "namespace selvo::library {", ""]
+    out.append("// The targets named without their headers.")
+    out += gen.opaque_lines(opaque)
+    out += ["", "}  // namespace selvo::library", ""]
+    out += ["namespace selvo::library::arg {", ""]
     for instance in instances:
         result, params, _ = signature(instance, types)
         out.append(f"DiagResult<{result}> {instance.ident}({params});")
@@ -232,53 +240,121 @@ def instances_sources(gen, instances, types):
     return files
 
 
-def probe_headers(gen, instances, types):
-    """The headers of every built row's target, which the test table names."""
-    out = [STAMP, "// The headers of the targets of tests/foundations/arg_instances.inc.", "#pragma once", ""]
+def probe_header(gen, instances, types):
+    """The headers of every built row's target and the probes' declarations,
+    for the tests that run probes by name."""
+    out = [STAMP, "// The probes of the typed argument extractions, which the parts of the",
+           "// table (tests/foundations/arg_instance_rows_<n>.cpp) define.", "#pragma once", ""]
     found = headers(instances, types)
-    out += [gen.include_line(h) for h in found if h.startswith("<")] + [""]
-    out += [gen.include_line(h) for h in found if not h.startswith("<")]
-    out += [gen.include_line("selvo/library/foundations/arg_instances.hpp")]
+    out += [gen.include_line(h) for h in ["<span>"] + found if h.startswith("<")] + [""]
+    out += [gen.include_line(h) for h in found if not h.startswith("<")] + [""]
+    out += [gen.include_line("arg_instance_row.hpp"), ""]
+    out += ["namespace selvo::library::arg_instances_test {", ""]
+    out.append("// Per row whose target exists, a probe: the instance function where one is")
+    out.append("// written, else the generic extraction it would make.")
+    out += ["namespace probe {", ""]
+    for instance in instances:
+        result, params, _ = signature(instance, types)
+        out.append(f"DiagResult<{result}> {instance.ident}({params});")
+    out += ["", "}  // namespace probe", "", "}  // namespace selvo::library::arg_instances_test"]
     return out
 
 
-def instances_test_table(instances, written, types):
-    out = [STAMP, "// Included by tests/foundations/arg_instances_test.cpp.", ""]
-    out.append("// Per row whose target exists, a probe: the instance function where one is")
-    out.append("// written, else the generic extraction it would make.")
-    out.append("namespace probe {")
-    out.append("")
+# What one part of the test table may hold, weighed as the shares of the
+# instance sources are: a row instantiates the description of its target and,
+# where no instance function is written, the generic extraction as well.
+SHARE_ROW_WEIGHT = 48
+
+
+def row_weight(instance, written):
+    own = str(instance.target).count("<") + 1
+    return own if instance.ident in written else 2 * own
+
+
+def instances_test_parts(gen, instances, written, types):
+    """The table of every built row in parts of at most SHARE_ROW_WEIGHT, so
+    that no test file instantiates every cast; each part includes only the
+    headers of its targets and declares the instance functions it calls."""
+    shares, weight = [[]], 0
     for instance in built(instances, types):
-        result, params, call = signature(instance, types)
-        if instance.ident in written:
-            names = "args, name" if "name" in params else "args"
-            call = f"arg::{instance.ident}({names})"
-        out.append(f"DiagResult<{result}> {instance.ident}({params}) {{ return {call}; }}")
+        own = row_weight(instance, written)
+        if shares[-1] and weight + own > SHARE_ROW_WEIGHT:
+            shares.append([])
+            weight = 0
+        shares[-1].append(instance)
+        weight += own
+    files = []
+    for number, share in enumerate(shares, 1):
+        out = [STAMP, "// A part of the table of tests/foundations/arg_instances_test.cpp.", ""]
+        found = headers(share, types)
+        glue = ["selvo/library/foundations/args.hpp", "selvo/library/foundations/int.hpp",
+                "selvo/library/foundations/wrapper_casts.hpp"]
+        local = sorted(set(h for h in found if not h.startswith("<")) - set(glue))
+        system = sorted(set(["<optional>", "<span>", "<string_view>", "<vector>"] +
+                            [h for h in found if h.startswith("<")]))
+        out += [gen.include_line(h) for h in system] + [""]
+        out += [gen.include_line(h) for h in glue] + [""]
+        out += [gen.include_line(h) for h in local] + [""]
+        out += [gen.include_line("arg_instance_row.hpp"), ""]
+        calls = [instance for instance in share if instance.ident in written]
+        if calls:
+            out += ["namespace selvo::library::arg {", ""]
+            out += declarations(calls, types)
+            out += ["", "}  // namespace selvo::library::arg", ""]
+        out += ["namespace selvo::library::arg_instances_test {", ""]
+        out += ["namespace probe {", ""]
+        for instance in share:
+            result, params, call = signature(instance, types)
+            if instance.ident in written:
+                names = "args, name" if "name" in params else "args"
+                call = f"arg::{instance.ident}({names})"
+            out.append(f"DiagResult<{result}> {instance.ident}({params}) {{ return {call}; }}")
+        out += ["", "}  // namespace probe", ""]
+        out.append("// Per row: its name, the description of its error (null where the target")
+        out.append("// makes its own message), its target's description, and its run on the")
+        out.append("// argument list of a probe.")
+        out.append(f"std::span<const InstanceRow> instance_rows_{number}() {{")
+        out.append("  static const InstanceRow kRows[] = {")
+        for instance in share:
+            inner = instance.inner().cpp(types)
+            expected = gen_string(instance.expected) if instance.expected else "nullptr"
+            _, params, _ = signature(instance, types)
+            argument = ", kProbeName" if "name" in params else ""
+            named_in = gen_string(instance.name) if instance.name else "kProbeName"
+            out.append(f"      {{{gen_string(instance.ident)}, Method::{instance.method.capitalize()}, "
+                       f"{named_in}, {expected}, &FromValue<{inner}>::info,")
+            out.append(f"       [](Args& args) {{ return outcome(probe::{instance.ident}(args{argument})); }}}},")
+        out += ["  };", "  return kRows;", "}", "", "}  // namespace selvo::library::arg_instances_test"]
+        files.append((f"arg_instance_rows_{number}.cpp", out))
+    return files
+
+
+def instances_test_table(instances, parts, types):
+    """The parts joined, and the rows whose target waits."""
+    out = [STAMP, "// The table of tests/foundations/arg_instances_test.cpp, its parts joined.", ""]
+    out += ["#include <span>", "#include <vector>", "", '#include "arg_instance_row.hpp"', ""]
+    out += ["namespace selvo::library::arg_instances_test {", ""]
+    out.append("// The parts, in the order of casts.tsv.")
+    out += [f"std::span<const InstanceRow> instance_rows_{number}();" for number in range(1, parts + 1)]
     out.append("")
-    out.append("}  // namespace probe")
-    out.append("")
-    out.append("// Per row whose target exists: its name, the description of its error")
-    out.append("// (null where the target makes its own message), its target's description,")
-    out.append("// and its run on the argument list of a probe.")
-    out.append("const InstanceRow kInstanceRows[] = {")
-    for instance in built(instances, types):
-        inner = instance.inner().cpp(types)
-        expected = gen_string(instance.expected) if instance.expected else "nullptr"
-        _, params, _ = signature(instance, types)
-        argument = ", kProbeName" if "name" in params else ""
-        named_in = gen_string(instance.name) if instance.name else "kProbeName"
-        out.append(f"    {{{gen_string(instance.ident)}, Method::{instance.method.capitalize()}, "
-                   f"{named_in}, {expected}, &FromValue<{inner}>::info,")
-        out.append(f"     [](Args& args) {{ return outcome(probe::{instance.ident}(args{argument})); }}}},")
-    out.append("};")
-    out.append("")
+    out.append("std::span<const InstanceRow> instance_rows() {")
+    out.append("  static const std::vector<InstanceRow> kRows = [] {")
+    out.append("    std::vector<InstanceRow> rows;")
+    for number in range(1, parts + 1):
+        out.append(f"    for (const InstanceRow& row : instance_rows_{number}()) rows.push_back(row);")
+    out += ["    return rows;", "  }();", "  return kRows;", "}", ""]
     out.append("// The rows whose target waits for a type, by that type.")
-    out.append("const WaitingRow kWaitingRows[] = {")
+    out.append("std::span<const WaitingRow> waiting_rows() {")
+    waiting_rows = []
     for instance in instances:
         waiting = instance.target.waiting(types)
         if waiting:
-            out.append(f"    {{{gen_string(instance.ident)}, {gen_string(waiting)}}},")
-    out.append("};")
+            waiting_rows.append(f"      {{{gen_string(instance.ident)}, {gen_string(waiting)}}},")
+    if waiting_rows:
+        out += ["  static const WaitingRow kRows[] = {"] + waiting_rows + ["  };", "  return kRows;"]
+    else:
+        out.append("  return {};")
+    out += ["}", "", "}  // namespace selvo::library::arg_instances_test"]
     return out
 
 
@@ -439,10 +515,18 @@ def write_all(gen, instances, types, generated):
     for path in list(folder.glob("arg_instances*.cpp")):
         if path.name not in names and path.read_text(encoding="utf-8").startswith(STAMP):
             path.unlink()
-    gen.write(LIBRARY / "tests/foundations/arg_instances.inc",
-              instances_test_table(instances, {i.ident for i in written}, types))
-    gen.write(LIBRARY / "tests/foundations/arg_probe_headers.hpp",
-              probe_headers(gen, built(instances, types), types))
+    tests = LIBRARY / "tests/foundations"
+    written_idents = {i.ident for i in written}
+    parts = instances_test_parts(gen, instances, written_idents, types)
+    for name, lines in parts:
+        gen.write(tests / name, lines)
+    names = {name for name, _ in parts}
+    for path in list(tests.glob("arg_instance_rows_*.cpp")):
+        if path.name not in names and path.read_text(encoding="utf-8").startswith(STAMP):
+            path.unlink()
+    gen.write(tests / "arg_instance_rows.cpp", instances_test_table(instances, len(parts), types))
+    gen.write(tests / "arg_probes.hpp",
+              probe_header(gen, built(instances, types), types))
 
 
 # ---- Named choices --------------------------------------------------------------------------

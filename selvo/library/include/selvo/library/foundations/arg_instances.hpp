@@ -11,42 +11,83 @@
 
 #include "selvo/library/diag.hpp"
 #include "selvo/library/foundations/args.hpp"
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/data_source.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
-#include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/angle.hpp"
 #include "selvo/library/layout/axes.hpp"
-#include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/grid_children.hpp"
 #include "selvo/library/layout/grid_values.hpp"
-#include "selvo/library/layout/layouters.hpp"
-#include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/scale.hpp"
 #include "selvo/library/layout/sides.hpp"
-#include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/math/values.hpp"
 #include "selvo/library/model/attribution.hpp"
-#include "selvo/library/model/csl.hpp"
-#include "selvo/library/model/figure_kind.hpp"
-#include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/lists.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/outline_indent.hpp"
-#include "selvo/library/model/par_values.hpp"
-#include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/settings.hpp"
-#include "selvo/library/text/smart_quotes.hpp"
 #include "selvo/library/visualize/image_format.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
+
+namespace selvo::library {
+
+// The targets named without their headers.
+class Alignment;
+class Angle;
+class CancelAngle;
+class Content;
+class CslSource;
+class FigureKind;
+class Lang;
+class ListMarker;
+class Numbering;
+class OutlineIndent;
+class Region;
+class Supplement;
+class WritingScript;
+enum class ArtifactKind : std::uint8_t;
+enum class CitationForm : std::uint8_t;
+enum class CloseMode : std::uint8_t;
+enum class DocumentFormat : std::uint8_t;
+enum class FillRule : std::uint8_t;
+enum class FracStyle : std::uint8_t;
+enum class HAlignment : std::uint8_t;
+enum class ImageFit : std::uint8_t;
+enum class ImageScaling : std::uint8_t;
+enum class Linebreaks : std::uint8_t;
+enum class NumberType : std::uint8_t;
+enum class NumberWidth : std::uint8_t;
+enum class OuterHAlignment : std::uint8_t;
+enum class OuterVAlignment : std::uint8_t;
+enum class Parity : std::uint8_t;
+enum class PlacementScope : std::uint8_t;
+enum class RefForm : std::uint8_t;
+enum class Target : std::uint8_t;
+enum class VAlignment : std::uint8_t;
+struct Alternates;
+struct Augment;
+struct BaselinePos;
+struct BlockBody;
+struct Costs;
+struct DelimiterPair;
+struct FirstLineIndent;
+struct FontFeatures;
+struct FontList;
+struct JustificationLimits;
+struct Length;
+struct LocatableSelector;
+struct NonZeroU32;
+struct NonZeroU64;
+struct Rel;
+struct ScaleAmount;
+struct Sizing;
+struct SmartQuoteDict;
+struct Spacing;
+struct StylisticSets;
+struct TextDir;
+struct TextSize;
+struct TrackSizings;
+
+}  // namespace selvo::library
 
 namespace selvo::library::arg {
 

@@ -3,6 +3,7 @@
 // records: the styles of a record read as its constructor reads it, and the
 // page breaks that every page constructor inserts.
 
+#include <optional>
 #include <utility>
 
 #include "selvo/library/diag.hpp"
@@ -24,6 +25,13 @@ DiagResult<Styles> styles_of_given(DiagResult<E> taken) {
 }
 
 namespace layout {
+
+// A shorthand's share: the field's own argument where given, else the
+// shorthand's.
+template <class T>
+std::optional<T> first_given(std::optional<T> own, std::optional<T> shorthand) {
+  return own ? std::move(own) : std::move(shorthand);
+}
 
 // The two page breaks that every page constructor inserts, built once and
 // shared: a weak break, and a weak break that ends the constructor's scope.

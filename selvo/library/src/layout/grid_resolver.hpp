@@ -1,0 +1,835 @@
+#pragma once
+// The resolution of a grid's or a table's children into its cell grid, one
+// template over the two twins; grid_resolve.cpp and table_resolve.cpp each
+// instantiate it for one twin, so that neither file compiles both.
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "selvo/library/elements/layout/grid_cell.hpp"
+#include "selvo/library/elements/layout/grid_elem.hpp"
+#include "selvo/library/elements/layout/grid_footer.hpp"
+#include "selvo/library/elements/layout/grid_h_line.hpp"
+#include "selvo/library/elements/layout/grid_header.hpp"
+#include "selvo/library/elements/layout/grid_v_line.hpp"
+#include "selvo/library/elements/model/table_cell.hpp"
+#include "selvo/library/elements/model/table_elem.hpp"
+#include "selvo/library/elements/model/table_footer.hpp"
+#include "selvo/library/elements/model/table_h_line.hpp"
+#include "selvo/library/elements/model/table_header.hpp"
+#include "selvo/library/elements/model/table_v_line.hpp"
+#include "selvo/library/engine.hpp"
+#include "selvo/library/foundations/context.hpp"
+#include "selvo/library/foundations/styles.hpp"
+#include "selvo/library/layout/cell_resolution.hpp"
+#include "selvo/library/layout/grid_children.hpp"
+#include "selvo/library/style/folded.hpp"
+#include "selvo/library/style/resolve.hpp"
+#include "selvo/utils/fault.hpp"
+#include "selvo/utils/timing.hpp"
+#include "selvo/library/layout/grid_resolve.hpp"
+
+namespace selvo::library::grid_resolution {
+
+using grid::CellEntry;
+using grid::Line;
+
+// The parent of an empty position while the children are placed.
+inline constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+
+// ---- The twins ----------------------------------------------------------------------------
+
+struct GridTwin {
+  using Elem = layout::GridElem;
+  using Cell = layout::GridCell;
+  using HLine = layout::GridHLine;
+  using VLine = layout::GridVLine;
+  using Header = layout::GridHeader;
+  using Footer = layout::GridFooter;
+  using OtherCell = model::TableCell;
+  using OtherHLine = model::TableHLine;
+  using OtherVLine = model::TableVLine;
+  using OtherHeader = model::TableHeader;
+  using OtherFooter = model::TableFooter;
+  static constexpr std::string_view kName = "grid";
+  static constexpr std::string_view kOther = "table";
+  static constexpr std::string_view kTiming = "grid_to_cellgrid";
+};
+
+struct TableTwin {
+  using Elem = model::TableElem;
+  using Cell = model::TableCell;
+  using HLine = model::TableHLine;
+  using VLine = model::TableVLine;
+  using Header = model::TableHeader;
+  using Footer = model::TableFooter;
+  using OtherCell = layout::GridCell;
+  using OtherHLine = layout::GridHLine;
+  using OtherVLine = layout::GridVLine;
+  using OtherHeader = layout::GridHeader;
+  using OtherFooter = layout::GridFooter;
+  static constexpr std::string_view kName = "table";
+  static constexpr std::string_view kOther = "grid";
+  static constexpr std::string_view kTiming = "table_to_cellgrid";
+};
+
+inline HintedString message(std::string text, std::string hint = {}) {
+  HintedString out{std::move(text), {}};
+  if (!hint.empty()) out.hints.push_back(std::move(hint));
+  return out;
+}
+
+// ---- Children -----------------------------------------------------------------------------
+
+template <class Twin>
+utils::Expected<ConvertedChild, HintedString> item_from(Content content) {
+  const std::string name(Twin::kName);
+  const std::string other(Twin::kOther);
+  if (content.is<typename Twin::Header>() || content.is<typename Twin::OtherHeader>()) {
+    const std::string whose = content.is<typename Twin::Header>() ? name : other;
+    return utils::unexpected(message("cannot place a " + whose + " header within another header or footer"));
+  }
+  if (content.is<typename Twin::Footer>() || content.is<typename Twin::OtherFooter>()) {
+    const std::string whose = content.is<typename Twin::Footer>() ? name : other;
+    return utils::unexpected(message("cannot place a " + whose + " footer within another footer or header"));
+  }
+  auto refuse = [&](std::string_view what, std::string_view as) {
+    return utils::unexpected(message("cannot use `" + other + "." + std::string(what) + "` as a " + name +
+                                         " " + std::string(as),
+                                     "use `" + name + "." + std::string(what) + "` instead"));
+  };
+  if (content.is<typename Twin::OtherCell>()) return refuse("cell", "cell");
+  if (content.is<typename Twin::OtherHLine>()) return refuse("hline", "line");
+  if (content.is<typename Twin::OtherVLine>()) return refuse("vline", "line");
+  if (content.is<typename Twin::HLine>()) return ConvertedChild{GridChildKind::HLine, std::move(content)};
+  if (content.is<typename Twin::VLine>()) return ConvertedChild{GridChildKind::VLine, std::move(content)};
+  if (content.is<typename Twin::Cell>()) return ConvertedChild{GridChildKind::Cell, std::move(content)};
+  // A freshly built cell's span is detached: it takes the wrapped content's.
+  const Span span = content.span();
+  typename Twin::Cell cell{};
+  cell.body = std::move(content);
+  return ConvertedChild{GridChildKind::Cell, Content::pack(std::move(cell)).spanned(span)};
+}
+
+template <class Twin>
+utils::Expected<ConvertedChild, HintedString> child_from(Content content) {
+  const std::string name(Twin::kName);
+  const std::string other(Twin::kOther);
+  if (content.is<typename Twin::OtherHeader>()) {
+    return utils::unexpected(message("cannot use `" + other + ".header` as a " + name + " header",
+                                     "use `" + name + ".header` instead"));
+  }
+  if (content.is<typename Twin::OtherFooter>()) {
+    return utils::unexpected(message("cannot use `" + other + ".footer` as a " + name + " footer",
+                                     "use `" + name + ".footer` instead"));
+  }
+  if (content.is<typename Twin::Header>()) return ConvertedChild{GridChildKind::Header, std::move(content)};
+  if (content.is<typename Twin::Footer>()) return ConvertedChild{GridChildKind::Footer, std::move(content)};
+  return item_from<Twin>(std::move(content));
+}
+
+// ---- Header rows --------------------------------------------------------------------------
+
+// The rows covered by the headers placed so far; ordinary grids never
+// allocate (rows 0 to 63 sit in one word).
+class RowSet final {
+ public:
+  bool contains(std::size_t row) const {
+    if (row < 64) return (inline_ >> row & 1U) != 0;
+    const std::size_t word = row / 64 - 1;
+    return word < overflow_.size() && (overflow_[word] >> (row % 64) & 1U) != 0;
+  }
+  void insert(std::size_t row) {
+    if (row < 64) {
+      inline_ |= std::uint64_t{1} << row;
+      return;
+    }
+    const std::size_t word = row / 64 - 1;
+    if (word >= overflow_.size()) overflow_.resize(word + 1);
+    overflow_[word] |= std::uint64_t{1} << (row % 64);
+  }
+
+ private:
+  std::uint64_t inline_ = 0;
+  std::vector<std::uint64_t> overflow_;
+};
+
+// ---- The resolver -------------------------------------------------------------------------
+
+struct PendingHLine {
+  Span span;
+  Line line;
+  bool y_automatic = false;
+};
+
+struct PendingVLine {
+  Span span;
+  Line line;
+};
+
+struct PlacedFooter {
+  Span span;
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+
+enum class GroupKind : std::uint8_t { Header, Footer };
+
+struct RowGroup {
+  GroupKind kind = GroupKind::Header;
+  std::uint32_t level = 1;
+  std::size_t first_row = 0;
+  std::size_t local_auto = 0;
+  // Per column, the row where a search of cells giving only `x` resumes.
+  std::vector<std::size_t> column_free;
+  std::optional<std::pair<std::size_t, std::size_t>> rows;
+  std::optional<std::size_t> line_mark;
+  std::size_t lines_at_start = 0;
+  bool moved_auto = false;
+};
+
+// Failures inside a step, reported at the span of the child they concern.
+using Step = utils::Expected<void, HintedString>;
+
+inline std::optional<std::size_t> mul(std::size_t a, std::size_t b) {
+  std::size_t out = 0;
+  if (__builtin_mul_overflow(a, b, &out)) return std::nullopt;
+  return out;
+}
+inline std::optional<std::size_t> add(std::size_t a, std::size_t b) {
+  std::size_t out = 0;
+  if (__builtin_add_overflow(a, b, &out)) return std::nullopt;
+  return out;
+}
+
+template <class Twin>
+class Resolver final {
+  using Elem = typename Twin::Elem;
+  using CellE = typename Twin::Cell;
+
+ public:
+  Resolver(const Content& element, Engine& engine, const StyleChain& styles)
+      : element_(element), fields_(**element.to_packed<Elem>()), engine_(engine), styles_(styles),
+        context_{std::nullopt, &styles} {}
+
+  DiagResult<CellGrid> run() {
+    read_values();
+    c_ = std::max<std::size_t>(1, columns_.size());
+    if (c_ > kMaxGridColumns) {
+      return fail(element_.span(), message("too many columns were specified",
+                                           "a " + std::string(Twin::kName) + " has at most " +
+                                               std::to_string(kMaxGridColumns) + " columns"));
+    }
+    const std::size_t n = fields_.children.size();
+    const std::optional<std::size_t> rounded = add(n, (c_ - n % c_) % c_);
+    if (!rounded || *rounded > kMaxGridPositions) {
+      return fail(element_.span(), message("too many cells or lines were given"));
+    }
+    resolved_.reserve(*rounded);
+    for (const auto& child : fields_.children) {
+      DiagResult<void> done = process_child(child.content);
+      if (!done) return traced(DiagResult<CellGrid>(utils::unexpected(std::move(done.error()))));
+    }
+    return traced(finish());
+  }
+
+ private:
+  // ---- Reading the element --------------------------------------------------------------
+
+  void read_values() {
+    const TrackSizings none;
+    columns_ = own_or_styles<Elem>(fields_.columns, styles_, 0, none).sizings;
+    rows_ = own_or_styles<Elem>(fields_.rows, styles_, 1, none).sizings;
+    column_gutter_ = own_or_styles<Elem>(fields_.column_gutter, styles_, 3, none).sizings;
+    row_gutter_ = own_or_styles<Elem>(fields_.row_gutter, styles_, 4, none).sizings;
+    fill_ = own_or_styles<Elem>(fields_.fill, styles_, 7, PerCell<std::optional<Paint>>(std::nullopt));
+    align_ = own_or_styles<Elem>(fields_.align, styles_, 6, PerCell<Smart<Alignment>>(Smart<Alignment>()));
+    inset_ = style_value_over<CellInsets>(fields_.inset, styles_, Elem::kVtable.fields[5]);
+    CellStrokes stroke = style_value_over<CellStrokes>(fields_.stroke, styles_, Elem::kVtable.fields[8]);
+    // Single and array strokes are made absolute once; what a function
+    // gives is made absolute per cell.
+    if (const SideStrokes* single = stroke.single()) {
+      stroke = CellStrokes(grid::absolute_strokes(*single, styles_));
+    } else if (const std::vector<SideStrokes>* items = stroke.items()) {
+      std::vector<SideStrokes> absolute;
+      absolute.reserve(items->size());
+      for (const SideStrokes& item : *items) absolute.push_back(grid::absolute_strokes(item, styles_));
+      stroke = CellStrokes::array(std::move(absolute));
+    }
+    stroke_ = std::move(stroke);
+  }
+
+  grid::CellResolver cell_resolver() {
+    return {engine_, context_, styles_, rows_, row_gutter_, fill_, align_, inset_, stroke_, &strokes_};
+  }
+
+  // ---- Children -----------------------------------------------------------------------
+
+  DiagResult<void> process_child(const Content& child) {
+    auto converted = child_from<Twin>(child);
+    if (!converted) return fail(child.span(), std::move(converted.error()));
+    switch (converted->kind) {
+      case GridChildKind::Header: return process_group(converted->content, GroupKind::Header);
+      case GridChildKind::Footer: return process_group(converted->content, GroupKind::Footer);
+      default: break;
+    }
+    if (converted->kind == GridChildKind::Cell) any_body_cell_ = true;
+    return process_item(*converted, nullptr);
+  }
+
+  DiagResult<void> process_group(const Content& content, GroupKind kind) {
+    std::uint32_t level = 1;
+    bool repeat = true;
+    std::vector<Content> children;
+    if (kind == GroupKind::Header) {
+      const auto& header = **content.to_packed<typename Twin::Header>();
+      repeat = own_or_styles<typename Twin::Header>(header.repeat, styles_, 0, true);
+      level = own_or_styles<typename Twin::Header>(header.level, styles_, 1, NonZeroU32{1}).get;
+      for (const auto& child : header.children) children.push_back(child.content);
+    } else {
+      if (footer_) return fail(content.span(), message("cannot have more than one footer"));
+      const auto& footer = **content.to_packed<typename Twin::Footer>();
+      repeat = own_or_styles<typename Twin::Footer>(footer.repeat, styles_, 0, true);
+      for (const auto& child : footer.children) children.push_back(child.content);
+    }
+
+    RowGroup group;
+    group.kind = kind;
+    group.level = level;
+    // The group begins at the first empty row from the automatic position
+    // (raised to a row start) on.
+    std::size_t row = auto_ / c_ + (auto_ % c_ != 0 ? 1 : 0);
+    while (!row_empty(row)) ++row;
+    group.first_row = row;
+    group.local_auto = row * c_;
+    group.lines_at_start = hlines_.size();
+
+    for (const Content& child : children) {
+      auto converted = item_from<Twin>(child);
+      if (!converted) return fail(child.span(), std::move(converted.error()));
+      SELVO_CHECK(process_item(*converted, &group));
+    }
+    return finish_group(content.span(), group, repeat);
+  }
+
+  bool row_empty(std::size_t row) const {
+    const std::size_t start = row * c_;
+    if (start >= resolved_.size()) return true;
+    for (std::size_t i = start; i < start + c_; ++i) {
+      if (taken(i)) return false;
+    }
+    return true;
+  }
+
+  DiagResult<void> finish_group(Span span, RowGroup& group, bool repeat) {
+    if (!group.rows) {
+      // An empty group still takes one row, holding one default cell.
+      group.local_auto = group.first_row * c_;
+      const std::size_t index = group.first_row * c_;
+      grow_to(index + c_);
+      if (taken(index)) utils::fault("an empty header's default cell found its position taken");
+      SELVO_TRY(auto cell, resolve_cell(default_cell(), 0, group.first_row, 1, group_kind(group)));
+      resolved_[index] = CellEntry(std::move(cell));
+      group.rows = {group.first_row, group.first_row + 1};
+      group.moved_auto = true;
+    }
+    const auto [start, end] = *group.rows;
+    const std::size_t mark = group.line_mark.value_or(hlines_.size());
+    for (std::size_t i = group.lines_at_start; i < mark; ++i) {
+      if (hlines_[i].y_automatic) hlines_[i].line.index = start;
+    }
+    if (group.moved_auto) auto_ = end * c_;
+    if (group.kind == GroupKind::Footer) {
+      footer_ = PlacedFooter{span, start, end};
+      footer_repeat_ = repeat;
+    } else {
+      headers_.push_back({grid::Header{start, end, group.level, false}, repeat});
+      for (std::size_t row = start; row < end; ++row) header_rows_.insert(row);
+    }
+    return {};
+  }
+
+  // ---- Items --------------------------------------------------------------------------
+
+  DiagResult<void> process_item(const ConvertedChild& item, RowGroup* group) {
+    std::size_t& automatic = group != nullptr ? group->local_auto : auto_;
+    const std::size_t group_start = group != nullptr ? group->first_row * c_ : 0;
+    switch (item.kind) {
+      case GridChildKind::HLine: return process_hline(item.content, automatic);
+      case GridChildKind::VLine: return process_vline(item.content, automatic, group_start);
+      case GridChildKind::Cell: return place_cell(item.content, group);
+      default: utils::fault("a header or footer reached the item step");
+    }
+  }
+
+  SideStroke line_stroke(Element elem, const Settable<SideStroke>& own) const {
+    // The line default: a stroke whose every part is unset.
+    SideStroke stroke = get_folded_grid_line_stroke(styles_, elem, SideStroke(Stroke<Length>{}));
+    if (own.is_set()) stroke = fold(own.get(), stroke);
+    if (stroke) *stroke = grid::absolute_stroke(*stroke, styles_);
+    return stroke;
+  }
+
+  template <class L>
+  Line read_line(const L& fields, Element elem) const {
+    Line line;
+    line.start = own_or_styles<L>(fields.start, styles_, 1, std::uint64_t{0});
+    const auto end = own_or_styles<L>(fields.end, styles_, 2, std::optional<NonZeroU64>());
+    if (end) line.end = end->get;
+    line.stroke = line_stroke(elem, fields.stroke);
+    return line;
+  }
+
+  DiagResult<void> process_hline(const Content& content, std::size_t& automatic) {
+    using L = typename Twin::HLine;
+    const auto& fields = **content.to_packed<L>();
+    Line line = read_line(fields, L::elem());
+    const auto y = own_or_styles<L>(fields.y, styles_, 0, Smart<std::uint64_t>());
+    line.index = y.is_auto() ? automatic_row(automatic) : *y.custom();
+    const auto position = own_or_styles<L>(fields.position, styles_, 4, OuterVAlignment::Top);
+    line.position = position == OuterVAlignment::Bottom ? LinePosition::After : LinePosition::Before;
+    if (line.end && *line.end < line.start) {
+      return fail(content.span(), message("line cannot end before it starts"));
+    }
+    hlines_.push_back({content.span(), std::move(line), y.is_auto()});
+    return {};
+  }
+
+  DiagResult<void> process_vline(const Content& content, std::size_t automatic, std::size_t group_start) {
+    using L = typename Twin::VLine;
+    const auto& fields = **content.to_packed<L>();
+    Line line = read_line(fields, L::elem());
+    const auto x = own_or_styles<L>(fields.x, styles_, 0, Smart<std::uint64_t>());
+    line.index = x.is_auto() ? (automatic <= group_start ? 0 : (automatic - 1) % c_ + 1) : *x.custom();
+    const auto position = own_or_styles<L>(fields.position, styles_, 4, OuterHAlignment::Start);
+    const bool rtl = resolve_text_dir(styles_) == Dir::RTL;
+    switch (position) {
+      case OuterHAlignment::Start: line.position = LinePosition::Before; break;
+      case OuterHAlignment::End: line.position = LinePosition::After; break;
+      case OuterHAlignment::Left: line.position = rtl ? LinePosition::After : LinePosition::Before; break;
+      case OuterHAlignment::Right: line.position = rtl ? LinePosition::Before : LinePosition::After; break;
+    }
+    if (line.end && *line.end < line.start) {
+      return fail(content.span(), message("line cannot end before it starts"));
+    }
+    vlines_.push_back({content.span(), std::move(line)});
+    return {};
+  }
+
+  // The row below the last automatically placed cell; rows wholly covered
+  // by cells spanning from above are skipped, moving the automatic position
+  // past them too.
+  std::size_t automatic_row(std::size_t& automatic) const {
+    if (automatic % c_ != 0) return automatic / c_ + 1;
+    while (automatic + c_ <= resolved_.size() &&
+           std::all_of(resolved_.begin() + static_cast<std::ptrdiff_t>(automatic),
+                       resolved_.begin() + static_cast<std::ptrdiff_t>(automatic + c_),
+                       [](const CellEntry& entry) {
+                         const auto* merged = std::get_if<grid::Merged>(&entry);
+                         return merged != nullptr && merged->parent != kAbsent;
+                       })) {
+      automatic += c_;
+    }
+    return automatic / c_;
+  }
+
+  // ---- Cells --------------------------------------------------------------------------
+
+  DiagResult<void> place_cell(const Content& content, RowGroup* group) {
+    const auto& fields = **content.to_packed<CellE>();
+    const std::uint64_t colspan = own_or_styles<CellE>(fields.colspan, styles_, 3, NonZeroU64{1}).get;
+    const std::uint64_t rowspan = own_or_styles<CellE>(fields.rowspan, styles_, 4, NonZeroU64{1}).get;
+    const auto x = own_or_styles<CellE>(fields.x, styles_, 1, Smart<std::uint64_t>());
+    const auto y = own_or_styles<CellE>(fields.y, styles_, 2, Smart<std::uint64_t>());
+    const bool both_auto = x.is_auto() && y.is_auto();
+    const Span span = content.span();
+
+    auto placed = resolve_cell_position(x, y, colspan, rowspan, group);
+    if (!placed) return fail(span, std::move(placed.error()));
+    const std::size_t i = *placed;
+    const std::size_t column = i % c_;
+    const std::size_t row = i / c_;
+
+    if (colspan > c_ - column) {
+      return fail(span, message("cell's colspan would cause it to exceed the available column(s)",
+                                "try placing the cell in another position or reducing its colspan"));
+    }
+    // The rows a cell may reach are bounded, so a huge rowspan is refused
+    // before anything is allocated for it.
+    const std::optional<std::size_t> below = mul(c_, rowspan - 1);
+    const std::optional<std::size_t> last = below ? add(i, *below + (colspan - 1)) : std::nullopt;
+    if (!last || row + rowspan > kMaxGridRows || *last >= kMaxGridPositions) {
+      return fail(span, message("cell would span an exceedingly large position",
+                                "try reducing the cell's rowspan or colspan"));
+    }
+
+    std::optional<CellKind> kind;
+    if (group != nullptr) {
+      auto rows = expand_row_group(*group, row, rowspan);
+      if (!rows) return fail(span, std::move(rows.error()));
+      group->rows = *rows;
+      const std::size_t& automatic = group->local_auto;
+      if (!group->line_mark && automatic > group->first_row * c_) group->line_mark = hlines_.size();
+      if (both_auto) group->moved_auto = true;
+      kind = group_kind(*group);
+    } else {
+      kind = CellKind::data();
+    }
+
+    SELVO_TRY(auto cell, resolve_cell(content, column, row, rowspan, kind));
+    grow_to(*last + 1);
+    if (taken(i)) {
+      return fail(span, message("attempted to place a second cell at column " + std::to_string(column) +
+                                    ", row " + std::to_string(row),
+                                "try specifying your cells in a different order"));
+    }
+    resolved_[i] = CellEntry(std::move(cell));
+    for (std::size_t dy = 0; dy < rowspan; ++dy) {
+      for (std::size_t dx = 0; dx < colspan; ++dx) {
+        if (dx == 0 && dy == 0) continue;
+        const std::size_t at = i + dy * c_ + dx;
+        if (taken(at)) {
+          return fail(span, message("cell would span a previously placed cell at column " +
+                                        std::to_string(column + dx) + ", row " + std::to_string(row + dy),
+                                    "try specifying your cells in a different order or reducing the "
+                                    "cell's rowspan or colspan"));
+        }
+        resolved_[at] = CellEntry(grid::Merged{i});
+      }
+    }
+    return {};
+  }
+
+  // Grows the resolved positions with empty ones to cover `size`, rounded
+  // up to whole rows.
+  void grow_to(std::size_t size) {
+    if (size <= resolved_.size()) return;
+    const std::size_t rounded = size + (c_ - size % c_) % c_;
+    resolved_.resize(rounded, CellEntry(grid::Merged{kAbsent}));
+  }
+
+  bool in_footer(std::size_t row) const { return footer_ && row >= footer_->start && row < footer_->end; }
+
+  bool taken(std::size_t index) const {
+    const auto* merged = std::get_if<grid::Merged>(&resolved_[index]);
+    return merged == nullptr || merged->parent != kAbsent;
+  }
+  bool occupied(std::size_t index) const { return index < resolved_.size() && taken(index); }
+
+  utils::Expected<std::size_t, HintedString> resolve_cell_position(Smart<std::uint64_t> x, Smart<std::uint64_t> y,
+                                                                   std::size_t colspan, std::size_t rowspan,
+                                                                   RowGroup* group) {
+    const bool in_group = group != nullptr;
+    const std::size_t first_row = in_group ? group->first_row : 0;
+    const auto too_large = [] { return utils::unexpected(message("cell position too large")); };
+    if (y.custom() && *y.custom() >= kMaxGridRows) {
+      return utils::unexpected(message("cell position too large",
+                                       "a grid or table has at most " + std::to_string(kMaxGridRows) + " rows"));
+    }
+    if (x.custom()) {
+      const std::size_t column = *x.custom();
+      if (column >= c_) {
+        return utils::unexpected(message("cell could not be placed at invalid column " + std::to_string(column)));
+      }
+      if (y.custom()) {
+        const std::size_t row = *y.custom();
+        if (!in_group) {
+          SELVO_CHECK(check_conflicts(row, rowspan));
+        }
+        const auto index = mul(row, c_);
+        if (!index) return too_large();
+        return *index + column;
+      }
+      // Down column x from the first row, skipping taken positions, header
+      // rows and the footer. A position once unavailable stays so (a
+      // group's own rows become header rows only when it ends), so the
+      // search resumes where the column's last one ended instead of walking
+      // every row above it again.
+      std::vector<std::size_t>& free = in_group ? group->column_free : column_free_;
+      if (free.size() < c_) free.resize(c_, first_row);
+      std::size_t* resume = &free[column];
+      std::size_t row = std::max(first_row, *resume);
+      while (true) {
+        if (row >= kMaxGridRows) return too_large();
+        if (in_footer(row)) {
+          row = footer_->end;
+          continue;
+        }
+        if (!occupied(row * c_ + column) && !header_rows_.contains(row)) {
+          *resume = row;
+          return row * c_ + column;
+        }
+        ++row;
+      }
+    }
+    if (y.custom()) {
+      const std::size_t row = *y.custom();
+      if (!in_group) {
+        SELVO_CHECK(check_conflicts(row, rowspan));
+      }
+      for (std::size_t k = 0; k < c_; ++k) {
+        if (!occupied(row * c_ + k)) return row * c_ + k;
+      }
+      return utils::unexpected(message("cell could not be placed in row " + std::to_string(row) +
+                                           " because it was full",
+                                       "try specifying your cells in a different order"));
+    }
+    // Automatic placement only moves forward.
+    std::size_t& automatic = in_group ? group->local_auto : auto_;
+    std::size_t o = automatic;
+    while (true) {
+      if (o / c_ >= kMaxGridRows) return too_large();
+      if (occupied(o)) {
+        ++o;
+      } else if (header_rows_.contains(o / c_)) {
+        o = (o / c_ + 1) * c_;
+      } else if (in_footer(o / c_)) {
+        o = footer_->end * c_;
+      } else {
+        break;
+      }
+    }
+    automatic = o + (colspan == c_ ? colspan * rowspan : colspan);
+    return o;
+  }
+
+  Step check_conflicts(std::size_t y, std::size_t rowspan) const {
+    // No header or footer lies past the row budget; a larger span fails
+    // once the cell is placed.
+    const std::size_t end = std::min(y + std::min(rowspan, kMaxGridRows), kMaxGridRows);
+    if (!headers_.empty()) {
+      for (std::size_t row = y; row < end; ++row) {
+        if (header_rows_.contains(row)) {
+          return utils::unexpected(message("cell would conflict with header also spanning row " +
+                                               std::to_string(row),
+                                           "try moving the cell or the header"));
+        }
+      }
+    }
+    if (footer_ && y < footer_->end && footer_->start < end) {
+      return utils::unexpected(message("cell would conflict with footer also spanning row " +
+                                           std::to_string(std::max(y, footer_->start)),
+                                       "try reducing the cell's rowspan or moving the footer"));
+    }
+    return {};
+  }
+
+  utils::Expected<std::pair<std::size_t, std::size_t>, HintedString> expand_row_group(const RowGroup& group,
+                                                                                      std::size_t y,
+                                                                                      std::size_t h) const {
+    const std::string_view what = group.kind == GroupKind::Header ? "header" : "footer";
+    auto refuse = [&](std::size_t row) {
+      return utils::unexpected(message("cell would cause " + std::string(what) + " to expand to non-empty row " +
+                                           std::to_string(row),
+                                       "try moving its cells to available rows"));
+    };
+    const std::size_t new_start = group.rows ? std::min(y, group.rows->first) : y;
+    if (new_start < group.first_row) return refuse(group.first_row - 1);
+    const std::size_t new_end = group.rows ? std::max(y + h, group.rows->second) : y + h;
+    auto check = [&](std::size_t from, std::size_t to) -> std::optional<std::size_t> {
+      for (std::size_t row = from; row < to; ++row) {
+        if (row * c_ >= resolved_.size()) return std::nullopt;
+        if (!row_empty(row)) return row;
+      }
+      return std::nullopt;
+    };
+    std::optional<std::size_t> taken;
+    if (group.rows) {
+      taken = check(new_start, group.rows->first);
+      if (!taken) taken = check(group.rows->second, new_end);
+    } else {
+      taken = check(y, y + h);
+    }
+    if (taken) return refuse(*taken);
+    return std::pair{new_start, new_end};
+  }
+
+  static CellKind group_kind(const RowGroup& group) {
+    if (group.kind == GroupKind::Footer) return CellKind::footer();
+    return CellKind::header(NonZeroU32{group.level}, TableHeaderScope::Column);
+  }
+
+  static Content default_cell() {
+    CellE cell{};
+    cell.body = Content::empty();
+    return Content::pack(std::move(cell));
+  }
+
+  // `kind` is the table cell's kind where it has none of its own; grid
+  // cells have none.
+  DiagResult<grid::Cell> resolve_cell(Content content, std::size_t x, std::size_t y, std::size_t rowspan,
+                                      std::optional<CellKind> kind) {
+    if constexpr (std::is_same_v<Twin, TableTwin>) {
+      const Smart<CellKind> given = kind ? Smart<CellKind>(*kind) : Smart<CellKind>();
+      return grid::resolve_table_cell(cell_resolver(), std::move(content), x, y, rowspan, given);
+    } else {
+      return grid::resolve_grid_cell(cell_resolver(), std::move(content), x, y, rowspan);
+    }
+  }
+
+  // ---- Finishing ----------------------------------------------------------------------
+
+  DiagResult<CellGrid> finish() {
+    const std::optional<std::size_t> wanted = mul(c_, rows_.size());
+    if (!wanted || *wanted > kMaxGridPositions) {
+      return fail(element_.span(), message("too many rows were specified",
+                                           "a " + std::string(Twin::kName) + " has at most " +
+                                               std::to_string(kMaxGridPositions) + " cells"));
+    }
+    // The positions become the entries in place: empty ones get a default
+    // cell each.
+    std::vector<CellEntry> entries = std::move(resolved_);
+    entries.resize(std::max(entries.size(), *wanted), CellEntry(grid::Merged{kAbsent}));
+    for (std::size_t p = 0; p < entries.size(); ++p) {
+      const auto* merged = std::get_if<grid::Merged>(&entries[p]);
+      if (merged == nullptr || merged->parent != kAbsent) continue;
+      SELVO_TRY(auto cell, resolve_cell(default_cell(), p % c_, p / c_, 1, std::nullopt));
+      entries[p] = CellEntry(std::move(cell));
+    }
+    const std::size_t r = entries.size() / c_;
+    const bool has_gutter = !column_gutter_.empty() || !row_gutter_.empty();
+
+    SELVO_TRY(auto hlines, collect(hlines_, r, has_gutter, true));
+    SELVO_TRY(auto vlines, collect(vlines_, c_, has_gutter, false));
+    SELVO_TRY(auto footer, finalize_headers_and_footer(has_gutter, r));
+
+    return CellGrid::new_internal({columns_, rows_}, {column_gutter_, row_gutter_}, std::move(vlines),
+                                  std::move(hlines), std::move(headers_), std::move(footer), std::move(entries));
+  }
+
+  template <class Pending>
+  DiagResult<std::vector<std::vector<Line>>> collect(const std::vector<Pending>& pending, std::size_t count,
+                                                     bool has_gutter, bool horizontal) {
+    std::vector<std::vector<Line>> out;
+    for (const Pending& item : pending) {
+      Line line = item.line;
+      const std::string at = std::to_string(line.index);
+      if (line.index > count) {
+        return fail(item.span, message(horizontal ? "cannot place horizontal line at invalid row " + at
+                                                  : "cannot place vertical line at invalid column " + at));
+      }
+      if (line.index == count && line.position == LinePosition::After) {
+        return fail(item.span,
+                    horizontal
+                        ? message("cannot place horizontal line at the 'bottom' position of the bottom border (y = " +
+                                      at + ")",
+                                  "set the line's position to 'top' or place it at a smaller 'y' index")
+                        : message("cannot place vertical line at the 'end' position of the end border (x = " + at +
+                                      ")",
+                                  "set the line's position to 'start' or place it at a smaller 'x' index"));
+      }
+      // Without gutter the far side of a track is the near side of the next.
+      if (line.position == LinePosition::After && !(has_gutter && line.index + 1 != count)) {
+        line.index += 1;
+        line.position = LinePosition::Before;
+      }
+      if (line.index >= out.size()) out.resize(line.index + 1);
+      out[line.index].push_back(std::move(line));
+    }
+    return out;
+  }
+
+  DiagResult<std::optional<grid::Repeatable<grid::Footer>>> finalize_headers_and_footer(bool has_gutter,
+                                                                                       std::size_t r) {
+    std::sort(headers_.begin(), headers_.end(),
+              [](const auto& a, const auto& b) { return a.value.start < b.value.start; });
+    std::uint32_t bound = 0;
+    std::size_t next = footer_ ? footer_->start : r;
+    for (auto it = headers_.rbegin(); it != headers_.rend(); ++it) {
+      grid::Header& header = it->value;
+      if (header.end == next && header.level >= bound) {
+        header.short_lived = true;
+      } else {
+        bound = header.level;
+      }
+      next = header.start;
+    }
+    const std::size_t last_track = r == 0 ? 0 : 2 * r - 1;
+    if (has_gutter) {
+      for (auto& header : headers_) {
+        header.value.start *= 2;
+        header.value.end = std::min<std::uint64_t>(2 * header.value.end, last_track);
+      }
+    }
+    if (!footer_) return std::optional<grid::Repeatable<grid::Footer>>();
+    if (footer_->end != r) return fail(footer_->span, message("footer must end at the last row"));
+    grid::Footer footer{footer_->start, footer_->end, 1};
+    if (has_gutter) {
+      const bool held = !headers_.empty() && headers_.back().value.end == 2 * footer.start;
+      footer.start = held ? 2 * footer.start : (footer.start == 0 ? 0 : 2 * footer.start - 1);
+      footer.end = footer.end == 0 ? 0 : 2 * footer.end - 1;
+    }
+    return std::optional(grid::Repeatable<grid::Footer>{footer, footer_repeat_ && any_body_cell_});
+  }
+
+  // ---- Errors -------------------------------------------------------------------------
+
+  static utils::Unexpected<DiagList> fail(Span span, HintedString error) {
+    SourceDiagnostic diag = SourceDiagnostic::error(span, std::string_view(error.message));
+    for (const std::string& hint : error.hints) diag.hint(std::string_view(hint));
+    return utils::unexpected(DiagList{std::move(diag)});
+  }
+
+  // Errors outside the element (in a per-cell function of another file)
+  // name the call of the element.
+  template <class T>
+  DiagResult<T> traced(DiagResult<T> result) const {
+    return with_trace(std::move(result), engine_.world,
+                      [] { return TracePoint::call(SharedString(Twin::kName)); }, element_.span());
+  }
+
+  const Content& element_;
+  const Elem& fields_;
+  Engine& engine_;
+  const StyleChain& styles_;
+  Context context_;
+
+  std::vector<Sizing> columns_;
+  std::vector<Sizing> rows_;
+  std::vector<Sizing> column_gutter_;
+  std::vector<Sizing> row_gutter_;
+  PerCell<std::optional<Paint>> fill_;
+  PerCell<Smart<Alignment>> align_;
+  CellInsets inset_;
+  CellStrokes stroke_;
+  grid::CellStrokeShare strokes_;
+
+  std::size_t c_ = 1;
+  // Row-major positions; an empty one holds a reference to no parent.
+  std::vector<CellEntry> resolved_;
+  std::size_t auto_ = 0;
+  // Per column, the first row of the body that the search for a cell with
+  // only its column given may still find free.
+  std::vector<std::size_t> column_free_;
+  std::vector<PendingHLine> hlines_;
+  std::vector<PendingVLine> vlines_;
+  std::vector<grid::Repeatable<grid::Header>> headers_;
+  RowSet header_rows_;
+  std::optional<PlacedFooter> footer_;
+  bool footer_repeat_ = true;
+  bool any_body_cell_ = false;
+};
+
+template <class Twin>
+DiagResult<CellGrid> resolve(const Content& element, Engine& engine, const StyleChain& styles) {
+  if (!element.is<typename Twin::Elem>()) {
+    utils::fault("the cell grid resolution was given no " + std::string(Twin::kName));
+  }
+  auto timing = utils::TimingScope::create(Twin::kTiming);
+  return Resolver<Twin>(element, engine, styles).run();
+}
+
+template <class Twin>
+DiagResult<void> synthesize_grid(Content& content, Engine& engine, const StyleChain& styles) {
+  SELVO_TRY(auto grid, resolve<Twin>(content, engine, styles));
+  auto shared = std::make_shared<const CellGrid>(std::move(grid));
+  content.to_packed_mut<typename Twin::Elem>()->fields_mut().grid = SharedCellGrid(std::move(shared));
+  return {};
+}
+
+}  // namespace selvo::library::grid_resolution
