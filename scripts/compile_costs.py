@@ -27,9 +27,11 @@ def record(log, command):
     code = os.waitstatus_to_exitcode(status)
     output = command[command.index("-o") + 1] if "-o" in command else command[-1]
     seconds = usage.ru_utime + usage.ru_stime
-    # One short write with O_APPEND: lines of parallel compilations never mix.
-    with open(log, "a") as f:
-        f.write(f"{seconds:.2f}\t{output}\n")
+    # A failed compilation stops early: its time says nothing of the file.
+    if code == 0:
+        # One short write with O_APPEND: lines of parallel compilations never mix.
+        with open(log, "a") as f:
+            f.write(f"{seconds:.2f}\t{output}\n")
     return code
 
 
