@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -549,8 +549,7 @@ std::string paragraph(std::string_view before, std::string_view middle, std::str
   const std::string dump = layout::testing::describe(
       layout_fragment(test.engine, library::Content::pack(std::move(par)), locator, styles.chain(), regions));
   // Location numbers hash element addresses, which move between processes.
-  static const std::regex kLocation("Location\\(\\d+\\)");
-  return std::regex_replace(dump, kLocation, "Location(_)");
+  return layout::testing::replace_locations(dump, [](std::string_view) { return "Location(_)"; });
 }
 
 TEST(Decorations, ParagraphsMatchTheirGoldenDumps) {

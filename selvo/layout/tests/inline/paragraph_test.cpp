@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <optional>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -48,8 +48,7 @@ library::DiagResult<library::Fragment> lay_out(const std::string& text, const Te
 // The dump with the numbers of locations left out: an element's identity
 // is hashed from its address, which moves between processes.
 std::string without_locations(const std::string& dump) {
-  static const std::regex kLocation("Location\\(\\d+\\)");
-  return std::regex_replace(dump, kLocation, "Location(_)");
+  return layout::testing::replace_locations(dump, [](std::string_view) { return "Location(_)"; });
 }
 
 TEST(InlineLayout, TheFlowLaysAParagraphOutInLines) {

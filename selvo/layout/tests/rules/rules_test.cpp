@@ -7,7 +7,6 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <regex>
 #include <optional>
 #include <string>
 #include <utility>

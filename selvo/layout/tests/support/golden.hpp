@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <functional>
 #include <map>
-#include <regex>
 #include <string>
+#include <string_view>
 
 #include "golden_file.hpp"
 #include "selvo/layout/dump.hpp"
@@ -35,6 +37,31 @@ inline std::string describe(const DiagResult<Fragment>& result) {
   return out;
 }
 
+// Each "Location(<digits>)" of `dump` replaced by what `replace` makes of
+// the digits. Scanned by hand: a regular expression here compiled its
+// matcher's templates again in every test file.
+template <class Replace>
+std::string replace_locations(const std::string& dump, Replace replace) {
+  constexpr std::string_view kOpen = "Location(";
+  std::string out;
+  std::size_t last = 0;
+  std::size_t pos = 0;
+  while ((pos = dump.find(kOpen, pos)) != std::string::npos) {
+    const std::size_t digits = pos + kOpen.size();
+    std::size_t end = digits;
+    while (end < dump.size() && dump[end] >= '0' && dump[end] <= '9') ++end;
+    if (end == digits || end == dump.size() || dump[end] != ')') {
+      ++pos;
+      continue;
+    }
+    out.append(dump, last, pos - last);
+    out += replace(std::string_view(dump).substr(digits, end - digits));
+    last = pos = end + 1;
+  }
+  out.append(dump, last);
+  return out;
+}
+
 // Locations drawn by locators hash the element kinds and layout routines as
 // this build of the program knows them: each distinct one is numbered by its
 // first appearance instead ("Location(#1)"), so that dumps do not change
@@ -42,18 +69,11 @@ inline std::string describe(const DiagResult<Fragment>& result) {
 // short debug form would give two locations that share the low 16 bits one
 // number.
 inline std::string numbered_locations(const std::string& dump) {
-  static const std::regex kLocation(R"(Location\((\d+)\))");
-  std::map<std::string, std::size_t> seen;
-  std::string out;
-  auto last = dump.cbegin();
-  for (std::sregex_iterator it(dump.begin(), dump.end(), kLocation), end; it != end; ++it) {
-    out.append(last, (*it)[0].first);
-    const std::size_t number = seen.try_emplace((*it)[1].str(), seen.size() + 1).first->second;
-    out += "Location(#" + std::to_string(number) + ")";
-    last = (*it)[0].second;
-  }
-  out.append(last, dump.cend());
-  return out;
+  std::map<std::string, std::size_t, std::less<>> seen;
+  return replace_locations(dump, [&](std::string_view digits) {
+    const std::size_t number = seen.try_emplace(std::string(digits), seen.size() + 1).first->second;
+    return "Location(#" + std::to_string(number) + ")";
+  });
 }
 
 // Compares `actual` with tests/data/<name>; PILVAR_UPDATE_GOLDEN=1 rewrites

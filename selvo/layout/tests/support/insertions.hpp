@@ -3,9 +3,10 @@
 // lay a footnote entry out as the note's body, an artifact as its body and
 // a line number as a small block, and builders of footnotes and markers.
 
-#include <regex>
+#include <cstddef>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -63,15 +64,29 @@ inline DiagResult<std::vector<Pair>> realize_insertions(RealizeMode mode, Engine
 // to build. End tags are dropped; start tags of footnotes and line markers,
 // whose locations the tests chose, keep theirs.
 inline std::string chosen_locations_only(const std::string& dump) {
-  static const std::regex kStart(R"(Start\(([a-z-]+), Location\(\d+\)\))");
   std::istringstream in(dump);
   std::string out;
   for (std::string line; std::getline(in, line);) {
     if (line.find(": End(Location(") != std::string::npos) continue;
-    std::smatch match;
-    if (std::regex_search(line, match, kStart) && match[1] != "footnote" &&
-        match[1] != "par-line-marker") {
-      line = match.prefix().str() + "Start(" + match[1].str() + ")" + match.suffix().str();
+    // The first "Start(<kind>, Location(<digits>))" of the line, kinds made
+    // of lower-case letters and hyphens.
+    for (std::size_t pos = line.find("Start("); pos != std::string::npos; pos = line.find("Start(", pos + 1)) {
+      const std::size_t kind_start = pos + 6;
+      std::size_t kind_end = kind_start;
+      while (kind_end < line.size() && ((line[kind_end] >= 'a' && line[kind_end] <= 'z') || line[kind_end] == '-')) {
+        ++kind_end;
+      }
+      constexpr std::string_view kLocation = ", Location(";
+      if (kind_end == kind_start || line.compare(kind_end, kLocation.size(), kLocation) != 0) continue;
+      const std::size_t digits = kind_end + kLocation.size();
+      std::size_t end = digits;
+      while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+      if (end == digits || line.compare(end, 2, "))") != 0) continue;
+      const std::string kind = line.substr(kind_start, kind_end - kind_start);
+      if (kind != "footnote" && kind != "par-line-marker") {
+        line = line.substr(0, pos) + "Start(" + kind + ")" + line.substr(end + 2);
+      }
+      break;
     }
     out += line + "\n";
   }

@@ -22,6 +22,24 @@ std::string version_name(PdfVersion version) {
   return "PDF " + std::string(version_number(version));
 }
 
+Object::Object() = default;
+Object::Object(bool b) : v(b) {}
+Object::Object(int i) : v(std::int64_t{i}) {}
+Object::Object(std::int64_t i) : v(i) {}
+Object::Object(std::uint32_t i) : v(std::int64_t{i}) {}
+Object::Object(double r) : v(r) {}
+Object::Object(float r) : v(double{r}) {}
+Object::Object(Name n) : v(std::move(n)) {}
+Object::Object(String s) : v(std::move(s)) {}
+Object::Object(Array a) : v(std::move(a)) {}
+Object::Object(Dict d) : v(std::move(d)) {}
+Object::Object(Ref r) : v(r) {}
+Object::Object(const Object& other) = default;
+Object::Object(Object&& other) noexcept = default;
+Object& Object::operator=(const Object& other) = default;
+Object& Object::operator=(Object&& other) noexcept = default;
+Object::~Object() = default;
+
 Dict& Dict::set(std::string key, Object value) {
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (keys[i] == key) {

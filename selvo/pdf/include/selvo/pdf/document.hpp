@@ -509,6 +509,9 @@ class Document final {
     std::uint32_t first_annotation = 0;  // the id of the first
   };
 
+  // The numbers fixed before drawing starts.
+  static constexpr Ref kCatalogRef{1}, kPagesRef{2}, kInfoRef{3}, kMetadataRef{4};
+
   FontData& font(FontId id);
   std::string compress(std::string_view data);
   std::array<Ref, 5> font_refs(FontId id);
@@ -535,6 +538,11 @@ class Document final {
   Array destination_array(const XyzDestination& destination, const std::vector<std::pair<Ref, Ref>>& page_refs) const;
   // The shading of the colours, or of the opacities as grey.
   Ref write_gradient(const WriterGradient& gradient, std::vector<IndirectObject>& objects, bool opacity = false);
+
+  // The catalog, page tree, information, metadata and page objects.
+  void write_document_objects(std::vector<IndirectObject>& objects, const std::vector<std::pair<Ref, Ref>>& page_refs,
+                              const std::vector<IndirectObject>& structure_objects,
+                              const std::vector<AnnotationObject>& annotation_objects);
 
   // The rules of the whole document that the chosen standards make.
   void validate_document();

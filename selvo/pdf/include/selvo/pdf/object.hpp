@@ -56,18 +56,25 @@ struct Object {
   using Variant = std::variant<std::monostate, bool, std::int64_t, double, Name, String, Array, Dict, Ref>;
   Variant v;
 
-  Object() = default;
-  Object(bool b) : v(b) {}                      // NOLINT: a value is an object
-  Object(int i) : v(std::int64_t{i}) {}         // NOLINT
-  Object(std::int64_t i) : v(i) {}              // NOLINT
-  Object(std::uint32_t i) : v(std::int64_t{i}) {}  // NOLINT
-  Object(double r) : v(r) {}                    // NOLINT
-  Object(float r) : v(double{r}) {}             // NOLINT
-  Object(Name n) : v(std::move(n)) {}           // NOLINT
-  Object(String s) : v(std::move(s)) {}         // NOLINT
-  Object(Array a) : v(std::move(a)) {}          // NOLINT
-  Object(Dict d) : v(std::move(d)) {}           // NOLINT
-  Object(Ref r) : v(r) {}                       // NOLINT
+  // Defined out of line: the variant's copying, moving and destruction
+  // then compile once instead of in every file that builds objects.
+  Object();
+  Object(bool b);             // NOLINT: a value is an object
+  Object(int i);              // NOLINT
+  Object(std::int64_t i);     // NOLINT
+  Object(std::uint32_t i);    // NOLINT
+  Object(double r);           // NOLINT
+  Object(float r);            // NOLINT
+  Object(Name n);             // NOLINT
+  Object(String s);           // NOLINT
+  Object(Array a);            // NOLINT
+  Object(Dict d);             // NOLINT
+  Object(Ref r);              // NOLINT
+  Object(const Object& other);
+  Object(Object&& other) noexcept;
+  Object& operator=(const Object& other);
+  Object& operator=(Object&& other) noexcept;
+  ~Object();
 
   template <class T>
   const T* as() const {

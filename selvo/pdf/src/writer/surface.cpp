@@ -1,0 +1,618 @@
+#include "selvo/pdf/document.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "selvo/utils/fault.hpp"
+#include "selvo/utils/utf8.hpp"
+#include "writer/font.hpp"
+
+namespace selvo::pdf {
+
+// ---- Paths ----------------------------------------------------------------------
+
+void PathBuilder::move_to(PathPoint p) {
+  if (!segments_.empty() && segments_.back().kind == PathSegment::Kind::Move) {
+    segments_.back().points[0] = p;
+  } else {
+    segments_.push_back({PathSegment::Kind::Move, {p}});
+  }
+  last_move_ = p;
+}
+
+void PathBuilder::line_to(PathPoint p) {
+  if (segments_.empty() || segments_.back().kind == PathSegment::Kind::Close) move_to(last_move_);
+  segments_.push_back({PathSegment::Kind::Line, {p}});
+}
+
+void PathBuilder::cubic_to(PathPoint c1, PathPoint c2, PathPoint p) {
+  if (segments_.empty() || segments_.back().kind == PathSegment::Kind::Close) move_to(last_move_);
+  segments_.push_back({PathSegment::Kind::Cubic, {c1, c2, p}});
+}
+
+void PathBuilder::close() {
+  if (segments_.empty() || segments_.back().kind == PathSegment::Kind::Close) return;
+  segments_.push_back({PathSegment::Kind::Close, {}});
+}
+
+void PathBuilder::push_rect(PathPoint origin, float width, float height) {
+  move_to(origin);
+  line_to({origin.x + width, origin.y});
+  line_to({origin.x + width, origin.y + height});
+  line_to({origin.x, origin.y + height});
+  close();
+}
+
+std::optional<Path> PathBuilder::finish() && {
+  if (segments_.size() < 2) return std::nullopt;
+  Path path;
+  bool first = true;
+  for (const PathSegment& segment : segments_) {
+    const int count = segment.kind == PathSegment::Kind::Cubic ? 3 : segment.kind == PathSegment::Kind::Close ? 0 : 1;
+    for (int i = 0; i < count; ++i) {
+      const PathPoint p = segment.points[static_cast<std::size_t>(i)];
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
+      if (first) {
+        path.min = path.max = p;
+        first = false;
+      }
+      path.min = {std::min(path.min.x, p.x), std::min(path.min.y, p.y)};
+      path.max = {std::max(path.max.x, p.x), std::max(path.max.y, p.y)};
+    }
+  }
+  path.segments = std::move(segments_);
+  return path;
+}
+
+// ---- Surfaces -----------------------------------------------------------------
+
+std::uint32_t Surface::begin_tagged() {
+  if (marked_open_) utils::fault("marked content opened inside marked content");
+  marked_open_ = true;
+  const std::uint32_t mcid = next_mcid_++;
+  content_ += "/P <</MCID " + std::to_string(mcid) + ">> BDC\n";
+  return mcid;
+}
+
+void Surface::begin_artifact(std::string_view subtype, std::optional<std::array<float, 4>> bbox) {
+  if (marked_open_) utils::fault("marked content opened inside marked content");
+  marked_open_ = true;
+  if (subtype.empty() && !bbox) {
+    content_ += "/Artifact BMC\n";
+    return;
+  }
+  // Headers and footers are told apart from other artifacts only from 1.7 on.
+  if (subtype == "Pagination" && document_->settings_.version < PdfVersion::Pdf17) {
+    Violation v;
+    v.kind = ViolationKind::AccessibilityVersion;
+    v.feature = AccessibleFeature::HeadersFooters;
+    v.location = location_;
+    document_->report(std::move(v), false, true);
+  }
+  content_ += "/Artifact <<";
+  if (!subtype.empty()) content_ += "/Type /" + std::string(subtype);
+  if (bbox) {
+    content_ += " /BBox [";
+    for (std::size_t i = 0; i < bbox->size(); ++i) {
+      if (i > 0) content_ += ' ';
+      real((*bbox)[i]);
+    }
+    content_ += ']';
+  }
+  content_ += ">> BDC\n";
+}
+
+void Surface::end_marked() {
+  if (!marked_open_) utils::fault("no marked content to end");
+  marked_open_ = false;
+  content_ += "EMC\n";
+}
+
+Surface::Surface(Document& document, float height) : document_(&document), base_{1, 0, 0, -1, 0, height} {
+  states_.emplace_back();
+  // Frames are y-down with the origin at the top-left; the file is y-up.
+  content_ += "1 0 0 -1 0 ";
+  real(height);
+  content_ += " cm\n";
+}
+
+std::string Surface::resource_key(std::vector<std::pair<std::string, Ref>>& names, std::string_view prefix, Ref ref) {
+  for (const auto& [key, known] : names) {
+    if (known == ref) return key;
+  }
+  names.emplace_back(std::string(prefix) + std::to_string(names.size()), ref);
+  return names.back().first;
+}
+
+void Surface::real(double value) { document_->writer_.write_real(content_, value); }
+
+void Surface::op(std::string_view text) {
+  content_ += text;
+  content_ += '\n';
+}
+
+void Surface::save() {
+  states_.push_back(states_.back());
+  document_->writer_.check_graphics_depth(depth());
+  op("q");
+}
+
+void Surface::push_transform(const Transform& transform) {
+  save();
+  states_.back().ctm = after(states_.back().ctm, transform);
+  for (float value : transform) {
+    real(value);
+    content_ += ' ';
+  }
+  op("cm");
+}
+
+void Surface::push_clip(const Path& path, library::FillRule rule) {
+  save();
+  write_path(path);
+  op(rule == library::FillRule::EvenOdd ? "W* n" : "W n");
+}
+
+void Surface::pop() {
+  if (states_.size() < 2) utils::fault("surface popped more often than pushed");
+  states_.pop_back();
+  op("Q");
+}
+
+void Surface::write_path(const Path& path) {
+  for (const PathSegment& segment : path.segments) {
+    std::size_t count = 0;
+    std::string_view name;
+    switch (segment.kind) {
+      case PathSegment::Kind::Move: count = 1; name = "m"; break;
+      case PathSegment::Kind::Line: count = 1; name = "l"; break;
+      case PathSegment::Kind::Cubic: count = 3; name = "c"; break;
+      case PathSegment::Kind::Close: name = "h"; break;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      real(segment.points[i].x);
+      content_ += ' ';
+      real(segment.points[i].y);
+      content_ += ' ';
+    }
+    op(name);
+  }
+}
+
+std::string Surface::color_space(const Separation& separation) {
+  for (std::size_t i = 0; i < separations_.size(); ++i) {
+    if (separations_[i] == separation) return "CS" + std::to_string(i);
+  }
+  separations_.push_back(separation);
+  report_spot(separation);
+  return "CS" + std::to_string(separations_.size() - 1);
+}
+
+void Surface::color_op(const WriterColor& color, bool stroke) {
+  std::optional<WriterColor>& current = stroke ? states_.back().stroke_color : states_.back().fill_color;
+  if (current == color) return;
+  current = color;
+  auto component = [&](std::uint8_t byte) {
+    real(byte / 255.0);
+    content_ += ' ';
+  };
+  std::visit(
+      [&](const auto& c) {
+        using T = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<T, Gray>) {
+          component(c.v);
+          op(stroke ? "G" : "g");
+        } else if constexpr (std::is_same_v<T, Rgb>) {
+          component(c.r);
+          component(c.g);
+          component(c.b);
+          op(stroke ? "RG" : "rg");
+        } else if constexpr (std::is_same_v<T, Cmyk>) {
+          report_cmyk();
+          component(c.c);
+          component(c.m);
+          component(c.y);
+          component(c.k);
+          op(stroke ? "K" : "k");
+        } else if constexpr (std::is_same_v<T, Separation>) {
+          document_->writer_.write_name(content_, color_space(c));
+          op(stroke ? " CS" : " cs");
+          component(c.tint);
+          op(stroke ? "SCN" : "scn");
+        } else {
+          // A pattern is placed by the space it is drawn in, so it is
+          // chosen anew every time; a gradient's opacities mask what it
+          // paints.
+          current.reset();
+          if (c.gradient && c.gradient->space == ImageSpace::Cmyk) report_cmyk();
+          if (c.gradient && c.gradient->has_opacity()) {
+            report_transparency();
+            const std::string key = resource_key(masks_, "M", document_->opacity_mask_ref(c.gradient));
+            document_->writer_.write_name(content_, key);
+            op(" gs");
+          }
+          content_ += "/Pattern";
+          op(stroke ? " CS" : " cs");
+          document_->writer_.write_name(content_, pattern_name(c));
+          op(stroke ? " SCN" : " scn");
+        }
+      },
+      color);
+}
+
+void Surface::set_alpha(std::uint8_t fill_alpha, std::uint8_t stroke_alpha) {
+  State& state = states_.back();
+  if (state.fill_alpha == fill_alpha && state.stroke_alpha == stroke_alpha) return;
+  state.fill_alpha = fill_alpha;
+  state.stroke_alpha = stroke_alpha;
+  if (fill_alpha < 255 || stroke_alpha < 255) report_transparency();
+  std::size_t index = 0;
+  while (index < alphas_.size() && alphas_[index] != std::pair(fill_alpha, stroke_alpha)) ++index;
+  if (index == alphas_.size()) alphas_.emplace_back(fill_alpha, stroke_alpha);
+  document_->writer_.write_name(content_, "G" + std::to_string(index));
+  op(" gs");
+}
+
+namespace {
+
+// Whether the glyphs run right to left: their clusters fall along the run,
+// or a run of one cluster begins with a right-to-left letter.
+bool right_to_left(std::span<const WriterGlyph> glyphs, std::string_view text) {
+  if (glyphs.front().text_start != glyphs.back().text_start) {
+    return glyphs.front().text_start > glyphs.back().text_start;
+  }
+  if (glyphs.front().text_start >= text.size()) return false;
+  const char32_t c = utils::utf8::decode(text, glyphs.front().text_start).c;
+  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+         (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
+}
+
+// The characters of the text in reverse order.
+std::string reversed(std::string_view text) {
+  std::vector<char32_t> chars;
+  for (std::size_t pos = 0; pos < text.size();) chars.push_back(utils::utf8::next(text, pos));
+  std::string out;
+  for (auto it = chars.rbegin(); it != chars.rend(); ++it) utils::utf8::append(out, *it);
+  return out;
+}
+
+std::uint8_t alpha_byte(float opacity) {
+  return static_cast<std::uint8_t>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f));
+}
+
+// The resource name of a font: a bitmap font's later Type 3 parts get a
+// suffix.
+std::string font_key(FontId font, std::uint32_t part) {
+  std::string key = "F" + std::to_string(font.index);
+  if (part > 0) key += "-" + std::to_string(part);
+  return key;
+}
+
+}  // namespace
+
+void Surface::apply_fill(const Fill& fill) { color_op(fill.paint, false); }
+
+void Surface::apply_stroke(const StrokeStyle& stroke) {
+  color_op(stroke.paint, true);
+  State& state = states_.back();
+  const std::optional<StrokeStyle>& line = state.line;
+  if (!line || line->width != stroke.width) {
+    real(stroke.width);
+    op(" w");
+  }
+  if (!line || line->cap != stroke.cap) {
+    content_ += std::to_string(static_cast<int>(stroke.cap));
+    op(" J");
+  }
+  if (!line || line->join != stroke.join) {
+    content_ += std::to_string(static_cast<int>(stroke.join));
+    op(" j");
+  }
+  if (!line || line->miter_limit != stroke.miter_limit) {
+    // A reader refuses a miter limit below 1.
+    real(std::max(stroke.miter_limit, 1.0f));
+    op(" M");
+  }
+  if (!line || line->dash != stroke.dash) {
+    content_ += '[';
+    if (stroke.dash) {
+      for (std::size_t i = 0; i < stroke.dash->array.size(); ++i) {
+        if (i > 0) content_ += ' ';
+        real(stroke.dash->array[i]);
+      }
+    }
+    content_ += "] ";
+    real(stroke.dash ? stroke.dash->offset : 0);
+    op(" d");
+  }
+  state.line = stroke;
+}
+
+void Surface::draw_path(const Path& path) {
+  if (!fill_ && !stroke_) return;
+  const State& state = states_.back();
+  set_alpha(fill_ ? alpha_byte(fill_->opacity) : state.fill_alpha,
+            stroke_ ? alpha_byte(stroke_->opacity) : state.stroke_alpha);
+  if (fill_) apply_fill(*fill_);
+  if (stroke_) apply_stroke(*stroke_);
+  write_path(path);
+  const bool even_odd = fill_ && fill_->rule == library::FillRule::EvenOdd;
+  if (fill_ && stroke_) {
+    op(even_odd ? "B*" : "B");
+  } else if (fill_) {
+    op(even_odd ? "f*" : "f");
+  } else {
+    op("S");
+  }
+}
+
+void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyph> glyphs, std::string_view text) {
+  if (glyphs.empty() || !(size > 0)) return;
+  FontData& data = document_->font(font);
+  const bool rtl = right_to_left(glyphs, text);
+  std::string missing;
+  std::optional<syntax::Span> missing_at;
+  for (const WriterGlyph& glyph : glyphs) {
+    const std::uint32_t start = std::min<std::uint32_t>(glyph.text_start, static_cast<std::uint32_t>(text.size()));
+    const std::uint32_t end = std::clamp<std::uint32_t>(glyph.text_end, start, static_cast<std::uint32_t>(text.size()));
+    const std::string_view shown = text.substr(start, end - start);
+    // Readers put right-to-left text into logical order by reversing the
+    // characters of each line as drawn, a ligature's characters included;
+    // so a ligature of such a run names its characters in drawing order.
+    data.use(glyph.id, rtl ? reversed(shown) : std::string(shown));
+    if (glyph.id == 0) {
+      missing += shown;
+      if (!missing_at && !glyph.span.is_detached()) missing_at = glyph.span;
+    }
+  }
+  if (!missing.empty()) {
+    Violation v;
+    v.kind = ViolationKind::MissingGlyph;
+    v.text = std::move(missing);
+    v.font = font;
+    v.location = missing_at ? missing_at : location_;
+    document_->report(std::move(v), true, true);
+  }
+  const bool bitmap = data.outlines == Outlines::Bitmap;
+  if (!bitmap && std::find(fonts_.begin(), fonts_.end(), font) == fonts_.end()) {
+    fonts_.push_back(font);
+    document_->font_refs(font);
+  }
+
+  const State& state = states_.back();
+  set_alpha(fill_ ? alpha_byte(fill_->opacity) : state.fill_alpha,
+            stroke_ ? alpha_byte(stroke_->opacity) : state.stroke_alpha);
+  if (fill_) apply_fill(*fill_);
+  if (stroke_) apply_stroke(*stroke_);
+
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  // Thousandths of the size, as TJ moves the pen (a positive number moves
+  // it back).
+  const double per_point = 1000.0 / size;
+  std::size_t elements = 0;
+  bool open_array = false;
+  bool open_string = false;
+  std::size_t string_glyphs = 0;
+  double pending = 0;
+  float rise = 0;
+  auto close_string = [&] {
+    if (open_string) {
+      content_ += '>';
+      open_string = false;
+    }
+  };
+  auto flush = [&] {
+    close_string();
+    if (open_array) {
+      document_->writer_.check_array(elements);
+      op("] TJ");
+      open_array = false;
+    }
+    elements = 0;
+  };
+  // A bitmap font's glyphs may lie in several Type 3 fonts: the run selects
+  // the one of each glyph in turn.
+  std::optional<std::uint32_t> selected;
+  auto select = [&](std::uint32_t part) {
+    if (selected == part) return;
+    flush();
+    selected = part;
+    if (bitmap) {
+      const std::pair<FontId, std::uint32_t> key{font, part};
+      if (std::find(type3_fonts_.begin(), type3_fonts_.end(), key) == type3_fonts_.end()) {
+        type3_fonts_.push_back(key);
+        document_->type3_refs(font, part);
+      }
+    }
+    document_->writer_.write_name(content_, font_key(font, part));
+    content_ += ' ';
+    real(size);
+    op(" Tf");
+  };
+
+  op("BT");
+  select(data.code(glyphs.front().id).part);
+  // Glyphs are drawn upright in the flipped page space.
+  op("1 0 0 -1 0 0 Tm");
+  if (stroke_) op(fill_ ? "2 Tr" : "1 Tr");
+  if (!fill_ && !stroke_) op("3 Tr");
+
+  for (const WriterGlyph& glyph : glyphs) {
+    const FontData::Code code = data.code(glyph.id);
+    select(code.part);
+    if (glyph.y_offset != rise) {
+      flush();
+      rise = glyph.y_offset;
+      real(rise);
+      op(" Ts");
+    }
+    pending += glyph.x_offset * per_point;
+    // Hundredths of a thousandth of the size are finer than any reader
+    // places glyphs; rounding keeps float noise out of the file.
+    pending = std::round(pending * 100) / 100;
+    if (pending != 0) {
+      close_string();
+      if (!open_array) {
+        content_ += '[';
+        open_array = true;
+      }
+      if (elements > 0) content_ += ' ';
+      real(-pending);
+      ++elements;
+    }
+    pending = 0;
+    // Strings stay short enough for every reader.
+    if (open_string && string_glyphs >= 4000) close_string();
+    if (!open_string) {
+      if (!open_array) {
+        content_ += '[';
+        open_array = true;
+      }
+      content_ += '<';
+      open_string = true;
+      string_glyphs = 0;
+      ++elements;
+    }
+    if (!bitmap) {
+      content_ += kHex[code.code >> 12];
+      content_ += kHex[(code.code >> 8) & 15];
+    }
+    content_ += kHex[(code.code >> 4) & 15];
+    content_ += kHex[code.code & 15];
+    ++string_glyphs;
+    pending = (glyph.x_advance - glyph.x_offset) * per_point - data.width(glyph.id);
+  }
+  flush();
+  if (rise != 0) op("0 Ts");
+  op("ET");
+  if (stroke_ || !fill_) op("0 Tr");
+}
+
+namespace {
+
+Array separation_space(const Separation& separation) {
+  Name colorant = std::visit(
+      [](const auto& c) {
+        using T = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<T, std::string>) {
+          return name(c);
+        } else if constexpr (std::is_same_v<T, AllColorant>) {
+          return name("All");
+        } else {
+          return name("None");
+        }
+      },
+      separation.colorant);
+  Array white, full;
+  std::string_view alternate;
+  std::visit(
+      [&](const auto& c) {
+        using T = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<T, Gray>) {
+          alternate = "DeviceGray";
+          white = {1.0};
+          full = {c.v / 255.0};
+        } else if constexpr (std::is_same_v<T, Rgb>) {
+          alternate = "DeviceRGB";
+          white = {1.0, 1.0, 1.0};
+          full = {c.r / 255.0, c.g / 255.0, c.b / 255.0};
+        } else {
+          alternate = "DeviceCMYK";
+          white = {0.0, 0.0, 0.0, 0.0};
+          full = {c.c / 255.0, c.m / 255.0, c.y / 255.0, c.k / 255.0};
+        }
+      },
+      separation.fallback);
+  Dict tint;
+  tint.set("FunctionType", 2).set("Domain", Array{0, 1}).set("C0", white).set("C1", full).set("N", 1);
+  return Array{name("Separation"), colorant, name(alternate), std::move(tint)};
+}
+
+}  // namespace
+
+Dict Surface::resources() {
+  Dict resources;
+  Dict states;
+  for (std::size_t i = 0; i < alphas_.size(); ++i) {
+    Dict state;
+    state.set("Type", name("ExtGState")).set("ca", alphas_[i].first / 255.0).set("CA", alphas_[i].second / 255.0);
+    states.set("G" + std::to_string(i), std::move(state));
+  }
+  for (const auto& [key, ref] : masks_) states.set(key, ref);
+  if (!states.empty()) resources.set("ExtGState", std::move(states));
+  Dict spaces;
+  for (std::size_t i = 0; i < separations_.size(); ++i) {
+    spaces.set("CS" + std::to_string(i), separation_space(separations_[i]));
+  }
+  if (!spaces.empty()) resources.set("ColorSpace", std::move(spaces));
+  if (!fonts_.empty() || !type3_fonts_.empty()) {
+    Dict fonts;
+    for (FontId font : fonts_) fonts.set(font_key(font, 0), document_->font_refs(font)[0]);
+    for (const auto& [font, part] : type3_fonts_) fonts.set(font_key(font, part), document_->type3_refs(font, part)[0]);
+    resources.set("Font", std::move(fonts));
+  }
+  if (!xobjects_.empty()) {
+    Dict xobjects;
+    for (const auto& [key, ref] : xobjects_) xobjects.set(key, ref);
+    resources.set("XObject", std::move(xobjects));
+  }
+  if (!patterns_.empty()) {
+    Dict patterns;
+    for (const auto& [key, ref] : patterns_) patterns.set(key, ref);
+    resources.set("Pattern", std::move(patterns));
+  }
+  return resources;
+}
+
+std::string Surface::pattern_name(const PatternPaint& paint) {
+  return resource_key(patterns_, "P", document_->pattern_ref(paint, after(base_, states_.back().ctm)));
+}
+
+void Surface::draw_image(const WriterImage& image, float width, float height) {
+  if (!image || !(width > 0) || !(height > 0)) return;
+  if (image->has_alpha) report_transparency();
+  if (image->interpolate) report(ViolationKind::SmoothScaling, true, false);
+  if (image->space == ImageSpace::Cmyk && !image->icc) report_cmyk();
+  draw_xobject(document_->image_ref(image), width, height);
+}
+
+void Surface::draw_pdf_page(const WriterPdf& pdf, std::size_t page, float width, float height) {
+  if (!pdf || !(width > 0) || !(height > 0)) return;
+  // What the page holds cannot be checked against the standards.
+  report(ViolationKind::EmbeddedPdf, true, true);
+  draw_xobject(document_->pdf_page_ref(pdf, page, location_), width, height);
+}
+
+void Surface::draw_group(const std::shared_ptr<const WriterTiling>& content, float opacity,
+                         const std::shared_ptr<const WriterTiling>& luminosity_mask) {
+  if (!content) return;
+  const auto [form, state] = document_->group_refs(content, std::clamp(opacity, 0.0f, 1.0f), luminosity_mask);
+  const std::string form_key = resource_key(xobjects_, "X", form);
+  const std::string state_key = resource_key(masks_, "M", state);
+  save();
+  document_->writer_.write_name(content_, state_key);
+  op(" gs");
+  document_->writer_.write_name(content_, form_key);
+  op(" Do");
+  states_.pop_back();
+  op("Q");
+}
+
+void Surface::draw_xobject(Ref ref, float width, float height) {
+  const std::string key = resource_key(xobjects_, "X", ref);
+  // Images and forms fill the unit square, y-up; the surface's space is
+  // y-down.
+  save();
+  real(width);
+  content_ += " 0 0 ";
+  real(-height);
+  content_ += " 0 ";
+  real(height);
+  op(" cm");
+  document_->writer_.write_name(content_, key);
+  op(" Do");
+  states_.pop_back();
+  op("Q");
+}
+
+}  // namespace selvo::pdf
