@@ -2,6 +2,7 @@
 // context expressions, and the routine that calls them (memoised).
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -197,12 +198,15 @@ class ClosureRecord final : public library::Closure {
   std::uint32_t depth_ = 1;
 };
 
+// The frame slots a call keeps inline.
+constexpr std::size_t kInlineSlots = 6;
+
 // The bindings of one call's frame, in the frame's slot order: inline for
 // the usual few, so that a call allocates nothing for them.
 class FrameSlots final {
  public:
   explicit FrameSlots(std::size_t count) {
-    if (count > kInline) spilled_.reserve(count);
+    if (count > kInlineSlots) spilled_.reserve(count);
   }
   FrameSlots(const FrameSlots&) = delete;
   FrameSlots& operator=(const FrameSlots&) = delete;
@@ -221,11 +225,9 @@ class FrameSlots final {
   std::size_t size() const { return spilled_.capacity() != 0 ? spilled_.size() : inline_size_; }
 
  private:
-  static constexpr std::size_t kInline = 6;
-
   Binding* inline_slots() { return std::launder(reinterpret_cast<Binding*>(storage_)); }
 
-  alignas(Binding) std::byte storage_[kInline * sizeof(Binding)];
+  alignas(Binding) std::byte storage_[kInlineSlots * sizeof(Binding)];
   std::size_t inline_size_ = 0;
   std::vector<Binding> spilled_;
 };
@@ -582,20 +584,25 @@ std::optional<DiagResult<Value>> call_closure_in_place(Vm& vm, const Func& func,
     return std::nullopt;
   }
   const auto& record = static_cast<const ClosureRecord&>(*func.closure());
-  if (!record.plain_params) return std::nullopt;
+  if (!record.plain_params || record.frame_names.size() > kInlineSlots) return std::nullopt;
+  // The argument expressions, found in one pass.
+  std::array<std::optional<ast::Expr>, kInlineSlots> exprs;
   std::size_t count = 0;
   for (const ast::Arg& item : args.items()) {
-    if (!std::holds_alternative<ast::Expr>(item)) return std::nullopt;
-    ++count;
+    const auto* expr = std::get_if<ast::Expr>(&item);
+    if (expr == nullptr || count == record.positional_count) return std::nullopt;
+    exprs[count++] = *expr;
   }
   if (count != record.positional_count) return std::nullopt;
 
-  const Func called = func.span().is_detached() ? func.spanned(call_span) : func;
+  std::optional<Func> respanned;
+  if (func.span().is_detached()) respanned = func.spanned(call_span);
+  const Func& called = respanned ? *respanned : func;
   std::uint32_t depth = library::nesting_depth(called);
   FrameSlots slots(record.frame_names.size());
   if (record.own_name) slots.push(own_binding(called, record));
-  for (const ast::Arg& item : args.items()) {
-    DiagResult<Value> value = eval_expr(vm, std::get<ast::Expr>(item));
+  for (std::size_t arg = 0; arg < count; ++arg) {
+    DiagResult<Value> value = eval_expr(vm, *exprs[arg]);
     if (!value) return DiagResult<Value>(utils::unexpected(std::move(value).error()));
     depth = std::max(depth, value->depth());
     slots.push(Binding{.value = std::move(value).value(),
@@ -619,8 +626,8 @@ std::optional<DiagResult<Value>> call_closure_in_place(Vm& vm, const Func& func,
       std::vector<library::Arg> items;
       items.reserve(count);
       std::size_t slot = record.own_name ? 1 : 0;
-      for (const ast::Arg& item : args.items()) {
-        const Span span = std::get<ast::Expr>(item).span();
+      for (std::size_t arg = 0; arg < count; ++arg) {
+        const Span span = exprs[arg]->span();
         items.push_back(
             library::Arg{span, std::nullopt, {std::move(slots.data()[slot++].value), span}});
       }
