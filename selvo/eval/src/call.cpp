@@ -12,6 +12,7 @@
 #include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/dict.hpp"
 #include "selvo/library/foundations/types.hpp"
+#include "selvo/library/foundations/value_bridge.hpp"
 
 namespace selvo::eval {
 namespace {
@@ -299,16 +300,22 @@ DiagResult<void> check_call_depth(Vm& vm, Span span) {
   return utils::unexpected(error_at(span, "maximum function call depth exceeded"));
 }
 
-// The callee of a call whose callee is no field access, which must be a
-// function.
-DiagResult<Func> callee_func(Vm& vm, ast::Expr callee) {
-  SELVO_TRY(Value value, eval_expr(vm, callee));
+// The function `value`, the callee `callee` evaluated; an error when it is
+// none.
+DiagResult<Func> callee_as_func(const Vm& vm, ast::Expr callee, const Value& value) {
   utils::Expected<Func, HintedString> func = to_func(value);
   if (!func) {
     return utils::unexpected(
         error_at(callee.span(), hint_if_shadowed_std(vm, callee, std::move(func).error())));
   }
   return std::move(func).value();
+}
+
+// The callee of a call whose callee is no field access, which must be a
+// function.
+DiagResult<Func> callee_func(Vm& vm, ast::Expr callee) {
+  SELVO_TRY(Value value, eval_expr(vm, callee));
+  return callee_as_func(vm, callee, value);
 }
 
 DiagResult<PreparedCall> with_args(Vm& vm, ast::FuncCall call, Func func) {
@@ -332,10 +339,15 @@ DiagResult<Value> eval_call(Vm& vm, ast::FuncCall call) {
   if (std::optional<ast::FieldAccess> field = callee.to<ast::FieldAccess>()) {
     return call_field(vm, call, *field);
   }
-  SELVO_TRY(Func func, callee_func(vm, callee));
-  if (std::optional<DiagResult<Value>> direct = call_closure_in_place(vm, func, call.args(), span)) {
-    return std::move(*direct);
+  SELVO_TRY(Value value, eval_expr(vm, callee));
+  if (const Func* called = library::value_as_func(value)) {
+    // Called where it lies: the function is not copied out of the value.
+    if (std::optional<DiagResult<Value>> direct =
+            call_closure_in_place(vm, *called, call.args(), span)) {
+      return std::move(*direct);
+    }
   }
+  SELVO_TRY(Func func, callee_as_func(vm, callee, value));
   SELVO_TRY(PreparedCall prepared, with_args(vm, call, std::move(func)));
   return call_guarded(vm, std::move(prepared.func), std::move(prepared.args), span);
 }
