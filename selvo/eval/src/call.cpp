@@ -12,6 +12,7 @@
 #include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/dict.hpp"
 #include "selvo/library/foundations/types.hpp"
+#include "selvo/library/foundations/value_bridge.hpp"
 
 namespace selvo::eval {
 namespace {
@@ -274,16 +275,20 @@ DiagResult<Value> call_guarded(Vm& vm, Func func, Args args, Span call_span) {
   for (const library::Arg& arg : args.items) depth = std::max(depth, arg.value.v.depth());
   return with_room_to_walk(depth, [&]() -> DiagResult<Value> {
     if (args.span.is_detached()) args.span = func.span();
-    DiagResult<Value> result = func.call_impl(vm.engine, *vm.context, std::move(args));
-    return library::with_trace(
-        std::move(result), vm.engine.world,
-        [&func] {
-          std::optional<std::string_view> name = func.name();
-          return library::TracePoint::call(name ? std::optional<SharedString>(SharedString(*name))
-                                                : std::nullopt);
-        },
-        call_span);
+    return trace_call(vm, func, func.call_impl(vm.engine, *vm.context, std::move(args)),
+                      call_span);
   });
+}
+
+DiagResult<Value> trace_call(Vm& vm, const Func& func, DiagResult<Value> result, Span call_span) {
+  return library::with_trace(
+      std::move(result), vm.engine.world,
+      [&func] {
+        std::optional<std::string_view> name = func.name();
+        return library::TracePoint::call(name ? std::optional<SharedString>(SharedString(*name))
+                                              : std::nullopt);
+      },
+      call_span);
 }
 
 namespace {
@@ -295,23 +300,36 @@ DiagResult<void> check_call_depth(Vm& vm, Span span) {
   return utils::unexpected(error_at(span, "maximum function call depth exceeded"));
 }
 
-DiagResult<PreparedCall> prepare_plain_call(Vm& vm, ast::FuncCall call, ast::Expr callee) {
-  SELVO_TRY(Value value, eval_expr(vm, callee));
+// The function `value`, the callee `callee` evaluated; an error when it is
+// none.
+DiagResult<Func> callee_as_func(const Vm& vm, ast::Expr callee, const Value& value) {
   utils::Expected<Func, HintedString> func = to_func(value);
   if (!func) {
     return utils::unexpected(
         error_at(callee.span(), hint_if_shadowed_std(vm, callee, std::move(func).error())));
   }
+  return std::move(func).value();
+}
+
+// The callee of a call whose callee is no field access, which must be a
+// function.
+DiagResult<Func> callee_func(Vm& vm, ast::Expr callee) {
+  SELVO_TRY(Value value, eval_expr(vm, callee));
+  return callee_as_func(vm, callee, value);
+}
+
+DiagResult<PreparedCall> with_args(Vm& vm, ast::FuncCall call, Func func) {
   SELVO_TRY(Args args, eval_args(vm, call.args()));
   args.span = call.span();
-  return PreparedCall{std::move(func).value(), std::move(args)};
+  return PreparedCall{std::move(func), std::move(args)};
 }
 
 }  // namespace
 
 DiagResult<PreparedCall> prepare_call(Vm& vm, ast::FuncCall call) {
   SELVO_CHECK(check_call_depth(vm, call.span()));
-  return prepare_plain_call(vm, call, call.callee());
+  SELVO_TRY(Func func, callee_func(vm, call.callee()));
+  return with_args(vm, call, std::move(func));
 }
 
 DiagResult<Value> eval_call(Vm& vm, ast::FuncCall call) {
@@ -321,7 +339,16 @@ DiagResult<Value> eval_call(Vm& vm, ast::FuncCall call) {
   if (std::optional<ast::FieldAccess> field = callee.to<ast::FieldAccess>()) {
     return call_field(vm, call, *field);
   }
-  SELVO_TRY(PreparedCall prepared, prepare_plain_call(vm, call, callee));
+  SELVO_TRY(Value value, eval_expr(vm, callee));
+  if (const Func* called = library::value_as_func(value)) {
+    // Called where it lies: the function is not copied out of the value.
+    if (std::optional<DiagResult<Value>> direct =
+            call_closure_in_place(vm, *called, call.args(), span)) {
+      return std::move(*direct);
+    }
+  }
+  SELVO_TRY(Func func, callee_as_func(vm, callee, value));
+  SELVO_TRY(PreparedCall prepared, with_args(vm, call, std::move(func)));
   return call_guarded(vm, std::move(prepared.func), std::move(prepared.args), span);
 }
 

@@ -2,8 +2,11 @@
 // context expressions, and the routine that calls them (memoised).
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +24,7 @@
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/memo.hpp"
 #include "selvo/utils/memo_blocks.hpp"
+#include "selvo/utils/timing.hpp"
 
 namespace selvo::eval {
 namespace {
@@ -108,6 +112,7 @@ class ClosureRecord final : public library::Closure {
       params = expression.params();
       body = expression.body();
     }
+    lay_out_frame();
     std::uint32_t deepest = 0;
     for (const Value& value : this->named_defaults) deepest = std::max(deepest, value.depth());
     for (const auto& [name, binding] : this->captured_scope) {
@@ -155,9 +160,76 @@ class ClosureRecord final : public library::Closure {
   std::optional<ast::Ident> own_name;
   ast::Params params = ast::Params::placeholder();
   std::optional<ast::Expr> body;
+  // Whether every parameter is a plain name (no pattern, default or sink):
+  // a call with as many positional arguments then binds its own name and
+  // the parameters in a frame laid out here once, `frame_names` naming its
+  // slots and `frame_idents` giving their identifiers.
+  bool plain_params = false;
+  std::vector<library::Str> frame_names;
+  std::vector<ast::Ident> frame_idents;
+
+  // Whether `args` binds the parameters in the frame: only positional
+  // arguments, one per parameter.
+  bool fits_frame(const Args& args) const {
+    if (!plain_params || args.items.size() != positional_count) return false;
+    for (const library::Arg& arg : args.items) {
+      if (arg.name) return false;
+    }
+    return true;
+  }
 
  private:
+  void lay_out_frame() {
+    if (syntax != ClosureSyntax::Expression) return;
+    std::vector<ast::Ident> idents;
+    if (own_name) idents.push_back(*own_name);
+    for (const ast::Param& param : params.children()) {
+      const auto* pattern = std::get_if<ast::Pattern>(&param);
+      if (pattern == nullptr || pattern->kind() != ast::Pattern::Kind::Normal) return;
+      std::optional<ast::Ident> ident = pattern->normal()->to<ast::Ident>();
+      if (!ident) return;
+      idents.push_back(*ident);
+    }
+    plain_params = true;
+    for (const ast::Ident& ident : idents) frame_names.push_back(ident.get());
+    frame_idents = std::move(idents);
+  }
+
   std::uint32_t depth_ = 1;
+};
+
+// The frame slots a call keeps inline.
+constexpr std::size_t kInlineSlots = 6;
+
+// The bindings of one call's frame, in the frame's slot order: inline for
+// the usual few, so that a call allocates nothing for them.
+class FrameSlots final {
+ public:
+  explicit FrameSlots(std::size_t count) {
+    if (count > kInlineSlots) spilled_.reserve(count);
+  }
+  FrameSlots(const FrameSlots&) = delete;
+  FrameSlots& operator=(const FrameSlots&) = delete;
+  ~FrameSlots() { std::destroy_n(inline_slots(), inline_size_); }
+
+  // Fills the next slot; at most as many as the count given at the start.
+  void push(Binding binding) {
+    if (spilled_.capacity() != 0) {
+      spilled_.push_back(std::move(binding));
+      return;
+    }
+    ::new (static_cast<void*>(inline_slots() + inline_size_)) Binding(std::move(binding));
+    ++inline_size_;
+  }
+  Binding* data() { return spilled_.capacity() != 0 ? spilled_.data() : inline_slots(); }
+  std::size_t size() const { return spilled_.capacity() != 0 ? spilled_.size() : inline_size_; }
+
+ private:
+  Binding* inline_slots() { return std::launder(reinterpret_cast<Binding*>(storage_)); }
+
+  alignas(Binding) std::byte storage_[kInlineSlots * sizeof(Binding)];
+  std::size_t inline_size_ = 0;
+  std::vector<Binding> spilled_;
 };
 
 // Finds the names a piece of syntax reads but does not bind, and copies
@@ -293,22 +365,78 @@ std::size_t count_positional(ast::Params params) {
   return count;
 }
 
-// The call of a closure, run afresh: fresh scopes from the captured ones,
+// The body of a call, evaluated in the machine that holds its bindings;
+// a `return` gives its value.
+DiagResult<Value> run_body(Vm& vm, const ast::Expr& body) {
+  DiagResult<Value> output = eval_expr(vm, body);
+  if (!output) return output;
+  if (vm.flow) {
+    switch (vm.flow->kind) {
+      case FlowEvent::Kind::Return:
+        if (vm.flow->value) return std::move(*vm.flow->value);
+        break;
+      case FlowEvent::Kind::Break:
+      case FlowEvent::Kind::Continue: return utils::unexpected(DiagList{vm.flow->forbidden()});
+    }
+  }
+  return output;
+}
+
+const ast::Expr& body_of(const ClosureRecord& record) {
+  if (!record.body) utils::fault("a context body to be an expression");
+  return *record.body;
+}
+
+// The scopes a call starts from: nothing of its own yet, what the function
+// captured below.
+Scopes call_scopes(const ClosureRecord& record) {
+  Scopes scopes;
+  scopes.captured = record.captured_scope;
+  return scopes;
+}
+
+// The call of a closure whose own name and parameters are bound in `slots`
+// (the frame's order): the body, with the frame below its scopes. With a
+// `caller` whose record the call's reads go to, its inspected span serves.
+DiagResult<Value> run_in_frame(const ClosureRecord& record, Engine engine,
+                               const library::Context& context, FrameSlots& slots,
+                               const Vm* caller) {
+  const ast::Expr& body = body_of(record);
+  Vm vm(std::move(engine), context, call_scopes(record), body.span(), caller);
+  if (record.library) vm.library = &*record.library;
+  vm.scopes.frame = library::CallFrame(record.frame_names, slots.data());
+  for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+    vm.note_bound(record.frame_idents[slot], slots.data()[slot].value);
+  }
+  return run_body(vm, body);
+}
+
+// The binding of the function's own name in its frame.
+Binding own_binding(const Func& func, const ClosureRecord& record) {
+  return Binding{.value = Value::from_func(func), .span = record.own_name->span()};
+}
+
+// The call of a closure, run afresh: fresh scopes over the captured ones,
 // the own name, the parameters, the body.
 DiagResult<Value> run_closure(const Func& func, const ClosureRecord& record, Engine engine,
                               const library::Context& context, Args args) {
+  if (record.fits_frame(args)) {
+    FrameSlots slots(record.frame_names.size());
+    if (record.own_name) slots.push(own_binding(func, record));
+    std::size_t slot = slots.size();
+    if (!args.items.empty()) {
+      for (library::Arg& arg : args.items.make_mut()) {
+        slots.push(Binding{.value = std::move(arg.value.v),
+                           .span = record.frame_idents[slot++].span()});
+      }
+    }
+    return run_in_frame(record, std::move(engine), context, slots, nullptr);
+  }
+
   const std::optional<ast::Ident>& name = record.own_name;
   const ast::Params& params = record.params;
-  if (!record.body) utils::fault("a context body to be an expression");
-  const ast::Expr& body = *record.body;
-
-  Scopes scopes;
-  scopes.top = record.captured_scope;
-  // The call binds its own name, the parameters and a sink: room for them
-  // at once rather than a growth per binding.
-  scopes.top.reserve(record.captured_scope.size() + record.positional_count +
-                     record.named_defaults.size() + 2);
-  Vm vm(std::move(engine), context, std::move(scopes), body.span());
+  const ast::Expr& body = body_of(record);
+  Vm vm(std::move(engine), context, call_scopes(record), body.span());
   if (record.library) vm.library = &*record.library;
 
   if (name) {
@@ -371,19 +499,7 @@ DiagResult<Value> run_closure(const Func& func, const ClosureRecord& record, Eng
     }
   }
   SELVO_CHECK(std::move(args).finish());
-
-  DiagResult<Value> output = eval_expr(vm, body);
-  if (!output) return output;
-  if (vm.flow) {
-    switch (vm.flow->kind) {
-      case FlowEvent::Kind::Return:
-        if (vm.flow->value) return std::move(*vm.flow->value);
-        break;
-      case FlowEvent::Kind::Break:
-      case FlowEvent::Kind::Continue: return utils::unexpected(DiagList{vm.flow->forbidden()});
-    }
-  }
-  return output;
+  return run_body(vm, body);
 }
 
 std::optional<StdLib> defining_library(const Vm& vm) {
@@ -402,23 +518,30 @@ std::size_t kept_bytes(const DiagResult<Value>& result) {
   return library::retained_bytes(result);
 }
 
-}  // namespace
+// Whether a call of `record` goes through the memo. Styles and locations
+// cannot be hashed yet: a call that sees them runs afresh every time.
+bool memoise_call(const ClosureRecord& record, const library::Context& context) {
+  return !context.location && !context.styles && record.stats.memoise();
+}
 
-DiagResult<Value> call_closure(const Func& func, const library::Closure& closure, Engine& engine,
-                               const library::Context& context, Args args) {
-  throw_if_cancelled();
-  const auto& record = static_cast<const ClosureRecord&>(closure);
+// The engine a call's body runs with: the caller's views, one call deeper.
+Engine call_engine(const library::RoutineTable* routines, Tracked<World> world,
+                   Tracked<library::Introspector> introspector, Tracked<TracedSpan> traced,
+                   TrackedMut<Sink> sink, Tracked<library::Route> route) {
+  return Engine{routines, world, introspector, traced, sink, library::Route::extend(route)};
+}
+
+// call_closure once it is decided whether the call goes through the memo.
+DiagResult<Value> call_decided(const Func& func, const ClosureRecord& record, Engine& engine,
+                               const library::Context& context, Args args, bool memoise) {
   const library::RoutineTable* routines = engine.routines;
   Tracked<library::Route> route = engine.route.track();
-  // Styles and locations cannot be hashed yet: a call that sees them runs
-  // afresh every time.
-  const bool memoise = !context.location && !context.styles && record.stats.memoise();
   bool ran = false;
   std::optional<utils::ShortLivedBlocks> short_lived;
   auto body = [&](Tracked<World> world, Tracked<library::Introspector> introspector,
                   Tracked<TracedSpan> traced, TrackedMut<Sink> sink,
                   Tracked<library::Route> route) {
-    Engine inner{routines, world, introspector, traced, sink, library::Route::extend(route)};
+    Engine inner = call_engine(routines, world, introspector, traced, sink, route);
     ran = true;
     const std::uint64_t before = t_evaluated;
     DiagResult<Value> result = run_closure(func, record, std::move(inner), context, std::move(args));
@@ -441,6 +564,78 @@ DiagResult<Value> call_closure(const Func& func, const library::Closure& closure
                                         engine.traced, engine.sink, route);
   record.stats.count(ran);
   return result;
+}
+
+}  // namespace
+
+DiagResult<Value> call_closure(const Func& func, const library::Closure& closure, Engine& engine,
+                               const library::Context& context, Args args) {
+  throw_if_cancelled();
+  const auto& record = static_cast<const ClosureRecord&>(closure);
+  return call_decided(func, record, engine, context, std::move(args),
+                      memoise_call(record, context));
+}
+
+std::optional<DiagResult<Value>> call_closure_in_place(Vm& vm, const Func& func, ast::Args args,
+                                                       Span call_span) {
+  if (func.kind() != Func::Kind::Closure) return std::nullopt;
+  Engine& engine = vm.engine;
+  if (engine.routines == nullptr || engine.routines->eval_closure != &call_closure) {
+    return std::nullopt;
+  }
+  const auto& record = static_cast<const ClosureRecord&>(*func.closure());
+  if (!record.plain_params || record.frame_names.size() > kInlineSlots) return std::nullopt;
+  // The argument expressions, found in one pass.
+  std::array<std::optional<ast::Expr>, kInlineSlots> exprs;
+  std::size_t count = 0;
+  for (const ast::Arg& item : args.items()) {
+    const auto* expr = std::get_if<ast::Expr>(&item);
+    if (expr == nullptr || count == record.positional_count) return std::nullopt;
+    exprs[count++] = *expr;
+  }
+  if (count != record.positional_count) return std::nullopt;
+
+  std::optional<Func> respanned;
+  if (func.span().is_detached()) respanned = func.spanned(call_span);
+  const Func& called = respanned ? *respanned : func;
+  std::uint32_t depth = library::nesting_depth(called);
+  FrameSlots slots(record.frame_names.size());
+  if (record.own_name) slots.push(own_binding(called, record));
+  for (std::size_t arg = 0; arg < count; ++arg) {
+    DiagResult<Value> value = eval_expr(vm, *exprs[arg]);
+    if (!value) return DiagResult<Value>(utils::unexpected(std::move(value).error()));
+    depth = std::max(depth, value->depth());
+    slots.push(Binding{.value = std::move(value).value(),
+                       .span = record.frame_idents[slots.size()].span()});
+  }
+
+  const library::Context& context = *vm.context;
+  return with_room_to_walk(depth, [&]() -> DiagResult<Value> {
+    auto timing = utils::TimingScope::create("func call", called.span().raw());
+    throw_if_cancelled();
+    auto run = [&]() -> DiagResult<Value> {
+      if (!memoise_call(record, context)) {
+        // Runs in the caller's record, whose inspected span the call shares.
+        return run_in_frame(record,
+                            call_engine(engine.routines, engine.world, engine.introspector,
+                                        engine.traced, engine.sink, engine.route.track()),
+                            context, slots, &vm);
+      }
+      // The memo keys the call by its argument list, made as eval_args
+      // makes it.
+      std::vector<library::Arg> items;
+      items.reserve(count);
+      std::size_t slot = record.own_name ? 1 : 0;
+      for (std::size_t arg = 0; arg < count; ++arg) {
+        const Span span = exprs[arg]->span();
+        items.push_back(
+            library::Arg{span, std::nullopt, {std::move(slots.data()[slot++].value), span}});
+      }
+      return call_decided(called, record, engine, context, Args(call_span, std::move(items)),
+                          true);
+    };
+    return trace_call(vm, called, run(), call_span);
+  });
 }
 
 DiagResult<Value> eval_closure(Vm& vm, ast::Closure closure) {

@@ -122,6 +122,13 @@ DiagResult<Value> eval_contextual(Vm& vm, ast::Contextual contextual);
 // a document. Memoised.
 DiagResult<Value> call_closure(const Func& func, const library::Closure& closure, Engine& engine,
                                const Context& context, Args args);
+// The call of `func` with the arguments `args` as eval_call makes it, when
+// `func` is a closure whose parameters are all plain names and the
+// arguments are as many positional ones: the arguments are evaluated
+// straight into the call's frame. None, having evaluated nothing, for any
+// other call.
+std::optional<DiagResult<Value>> call_closure_in_place(Vm& vm, const Func& func, ast::Args args,
+                                                       Span call_span);
 
 // ---- The compile driver (driver.cpp) ------------------------------------------
 
@@ -190,6 +197,9 @@ DiagResult<PreparedCall> prepare_call(Vm& vm, ast::FuncCall call);
 DiagResult<Args> eval_args(Vm& vm, ast::Args args);
 // Every call the evaluator makes: the stack guard, the call and the trace.
 DiagResult<Value> call_guarded(Vm& vm, Func func, Args args, Span call_span);
+// The result of a call of `func` at `call_span`, with the call's trace
+// point added to its errors.
+DiagResult<Value> trace_call(Vm& vm, const Func& func, DiagResult<Value> result, Span call_span);
 
 // The outcomes of resolving `x.m`: a method, which takes the receiver as
 // its first argument; a plain member function; or a member that is no

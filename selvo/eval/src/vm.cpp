@@ -18,12 +18,26 @@ SourceDiagnostic FlowEvent::forbidden() const {
 }
 
 Vm::Vm(Engine engine_in, const Context& context_in, Scopes scopes_in, Span target)
-    : engine(std::move(engine_in)), context(&context_in), scopes(std::move(scopes_in)) {
-  if (std::optional<library::FileId> file = target.id()) inspected = engine.traced.get(*file);
+    : Vm(std::move(engine_in), context_in, std::move(scopes_in), target, nullptr) {}
+
+Vm::Vm(Engine engine_in, const Context& context_in, Scopes scopes_in, Span target,
+       const Vm* caller)
+    : engine(std::move(engine_in)),
+      context(&context_in),
+      scopes(std::move(scopes_in)),
+      file(target.id()) {
+  if (!file) return;
+  inspected = caller != nullptr && caller->file == file ? caller->inspected
+                                                         : engine.traced.get(*file);
 }
 
 void Vm::bind(ast::Ident ident, Binding&& binding) {
-  if (inspected && *inspected == ident.span()) trace(binding.value);
+  note_bound(ident, binding.value);
+  scopes.top.bind(ident.get(), std::move(binding));
+}
+
+void Vm::note_bound(ast::Ident ident, const Value& value) {
+  if (inspected && *inspected == ident.span()) trace(value);
   if (ident.as_str() == "is") {
     warn(SourceDiagnostic::warning(
              ident.span(),
@@ -32,7 +46,6 @@ void Vm::bind(ast::Ident ident, Binding&& binding) {
              .with_hint("rename this variable to avoid future errors")
              .with_hint("try `is_` instead"));
   }
-  scopes.top.bind(ident.get(), std::move(binding));
 }
 
 void Vm::trace(const Value& value) {

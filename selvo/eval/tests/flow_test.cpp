@@ -192,6 +192,13 @@ INSTANTIATE_TEST_SUITE_P(
              "error: missing argument: b @ `h(1)`"},
         Case{"let g(..rest) = rest; g(1, x: 2)", "arguments(x: 2, 1)"},
         Case{"let u(..) = 1; u(1, 2, k: 3)", "1"}, Case{"let f(f) = f; f(5)", "5"},
+        // Parameters are variables of the call: written, shadowed, captured.
+        Case{"let f(x) = { x += 1; x }; (f(1), f(1))", "(2, 2)"},
+        Case{"let f(x) = { let x = x + 1; x }; f(1)", "2"},
+        Case{"let f(x, y) = () => x + y; f(1, 2)()", "3"},
+        Case{"let f(x) = x; f(y)", "error: unknown variable: y @ `y`"},
+        Case{"let f(x) = x; f(1, 2)", "error: unexpected argument @ `2`"},
+        Case{"let f(x, y) = x; f(1)", "error: missing argument: y @ `f(1)`"},
         Case{"let sum((x, y)) = x + y; sum((1, 2))", "3"},
         Case{"let sum((x, y)) = x + y; sum()",
              "error: missing argument: pattern parameter @ `sum()`"},

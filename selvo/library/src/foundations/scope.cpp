@@ -94,11 +94,48 @@ void hash_into(utils::StableHasher& hasher, const Scope& scope) {
   hash_into(hasher, scope.category_);
 }
 
+// ---- CallFrame -----------------------------------------------------------------------
+
+const Binding* CallFrame::get(std::string_view name) const {
+  for (std::size_t slot = names_.size(); slot-- > 0;) {
+    const std::string_view text = names_[slot].view();
+    if (text.size() == name.size() && text == name) return &bindings_[slot];
+  }
+  return nullptr;
+}
+
 // ---- Scopes --------------------------------------------------------------------------
 
-void Scopes::enter() { scopes.push_back(std::exchange(top, Scope())); }
+namespace {
+
+constexpr std::uint32_t kSharedEntryBits = 64;
+
+// Whether `scope` is as a fresh one: no bindings, no library flag, no
+// category.
+bool is_fresh(const Scope& scope) {
+  return scope.empty() && !scope.is_library() && !scope.category();
+}
+
+}  // namespace
+
+void Scopes::enter() {
+  if (entered_ < kSharedEntryBits && is_fresh(top)) {
+    shared_entries_ |= std::uint64_t{1} << entered_;
+  } else {
+    scopes.push_back(std::exchange(top, Scope()));
+  }
+  ++entered_;
+}
 
 void Scopes::exit() {
+  if (entered_ > 0) {
+    --entered_;
+    if (entered_ < kSharedEntryBits && (shared_entries_ >> entered_ & 1) != 0) {
+      shared_entries_ &= ~(std::uint64_t{1} << entered_);
+      top = Scope();
+      return;
+    }
+  }
   if (scopes.empty()) utils::fault("left the outermost scope");
   top = std::move(scopes.back());
   scopes.pop_back();
@@ -132,7 +169,8 @@ const Binding* Scopes::find_local(std::string_view name) const {
   for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
     if (const Binding* found = find_in(*scope, name)) return found;
   }
-  return nullptr;
+  if (const Binding* found = frame.get(name)) return found;
+  return find_in(captured, name);
 }
 
 HintedResult<const Binding*> Scopes::get(std::string_view name) const {
@@ -160,6 +198,8 @@ HintedResult<Binding*> Scopes::get_mut(std::string_view name) {
   for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
     if (find_in(*scope, name) != nullptr) return scope->get_mut(name);
   }
+  if (Binding* found = frame.get_mut(name)) return found;
+  if (find_in(captured, name) != nullptr) return captured.get_mut(name);
   if (base && (base->global->get(name) != nullptr || name == "std")) {
     return utils::unexpected(cannot_mutate_constant(name));
   }

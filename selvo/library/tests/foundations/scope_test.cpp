@@ -4,6 +4,8 @@
 
 #include <iomanip>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "engine_fixture.hpp"
 #include "selvo/library/foundations/module.hpp"
@@ -133,6 +135,56 @@ TEST_F(ScopesTest, LookupOrder) {
 
   scopes.exit();
   EXPECT_EQ(get("x"), "outer x");
+}
+
+// Entering from an empty innermost scope and from one with bindings,
+// nested either way: leaving drops exactly what the left scope bound.
+TEST_F(ScopesTest, LeavingRestoresEachLevel) {
+  scopes.enter();
+  scopes.top.define(Str("a"), str_value("outer a"));
+  scopes.enter();
+  scopes.enter();
+  scopes.top.define(Str("b"), str_value("inner b"));
+  scopes.top.define(Str("a"), str_value("inner a"));
+  EXPECT_EQ(get("a"), "inner a");
+  scopes.exit();
+  EXPECT_EQ(get("b"), "unknown variable: b");
+  EXPECT_EQ(get("a"), "outer a");
+  scopes.exit();
+  EXPECT_EQ(get("a"), "outer a");
+  scopes.exit();
+  EXPECT_EQ(get("a"), "unknown variable: a");
+  EXPECT_TRUE(scopes.top.empty());
+  EXPECT_TRUE(scopes.scopes.empty());
+}
+
+// A call's frame lies below the local scopes and above what the function
+// captured; a later slot hides an earlier one with the same name.
+TEST_F(ScopesTest, CallFrameLookupOrder) {
+  const std::vector<Str> names = {Str("f"), Str("x"), Str("f")};
+  std::vector<Binding> slots = {Binding::detached(str_value("own f")),
+                                Binding::detached(str_value("frame x")),
+                                Binding::detached(str_value("parameter f"))};
+  scopes.frame = CallFrame(names, slots.data());
+  scopes.captured.define(Str("x"), str_value("captured x"));
+  scopes.captured.define(Str("c"), str_value("captured c"));
+  scopes.captured.define(Str("text"), str_value("captured text"));
+  EXPECT_EQ(get("f"), "parameter f");
+  EXPECT_EQ(get("x"), "frame x");
+  EXPECT_EQ(get("c"), "captured c");
+  EXPECT_EQ(get("text"), "captured text");
+  scopes.enter();
+  scopes.top.define(Str("x"), str_value("local x"));
+  EXPECT_EQ(get("x"), "local x");
+  scopes.exit();
+
+  auto frame_x = scopes.get_mut("x");
+  ASSERT_TRUE(frame_x.has_value());
+  frame_x.value()->value = str_value("changed x");
+  EXPECT_EQ(slots[1].value.as_str().str(), "changed x");
+  auto captured_c = scopes.get_mut("c");
+  ASSERT_TRUE(captured_c.has_value());
+  EXPECT_EQ(captured_c.value()->value.as_str().str(), "captured c");
 }
 
 TEST_F(ScopesTest, LocalStdShadowsTheLibrary) {

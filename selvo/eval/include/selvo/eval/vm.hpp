@@ -53,6 +53,10 @@ class Vm final {
   // `target` is the span of the tree about to be evaluated; when it lies in
   // a file, the engine's traced span in that file becomes `inspected`.
   Vm(Engine engine, const Context& context, Scopes scopes, Span target);
+  // With a `caller` whose engine records its reads where this one's does
+  // (a call that runs in its caller's record): when both lie in the same
+  // file, the caller's inspected span is taken rather than read again.
+  Vm(Engine engine, const Context& context, Scopes scopes, Span target, const Vm* caller);
   Vm(const Vm&) = delete;
   Vm& operator=(const Vm&) = delete;
 
@@ -61,6 +65,8 @@ class Vm final {
   std::optional<FlowEvent> flow;
   Scopes scopes;
   std::optional<Span> inspected;
+  // The file of the tree being evaluated, whose traced span `inspected` is.
+  std::optional<library::FileId> file;
   // The standard library that imported files are evaluated against; set by
   // the entry points and carried into closures. Null where nothing can be
   // imported.
@@ -74,6 +80,9 @@ class Vm final {
 
   // Binds a new variable in the innermost scope.
   void bind(ast::Ident ident, Binding&& binding);
+  // What binding `ident` to `value` entails beside the binding itself: the
+  // trace at the inspected span and the warning for a reserved name.
+  void note_bound(ast::Ident ident, const Value& value);
   // Records a value produced at the inspected span.
   void trace(const Value& value);
   // Reports a warning through the engine's sink.

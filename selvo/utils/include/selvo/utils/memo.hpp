@@ -163,7 +163,10 @@ class Reads final {
 template <class T>
 class Constraint final {
  public:
-  Constraint() = default;
+  // Defaulted outside the class, so that it is user-provided: a
+  // value-initialised constraint (as std::tuple makes them) is then not
+  // zero-filled first, which would write its whole inline buffer per call.
+  Constraint();
   Constraint(const Constraint&) = delete;
   Constraint& operator=(const Constraint&) = delete;
 
@@ -206,6 +209,9 @@ class Constraint final {
   friend struct detail::MemoAccess;
   detail::RecordBuilder log_{true};
 };
+
+template <class T>
+Constraint<T>::Constraint() = default;
 
 // A read-only view of a tracked input. Without a constraint a call is just
 // made; with one it is recorded. A type becomes tracked by giving its view
@@ -268,7 +274,8 @@ using MutationPtr = std::shared_ptr<const Mutation<T>>;
 template <class T>
 class MutableConstraint final {
  public:
-  MutableConstraint() = default;
+  // Defaulted outside the class, as Constraint's.
+  MutableConstraint();
   MutableConstraint(const MutableConstraint&) = delete;
   MutableConstraint& operator=(const MutableConstraint&) = delete;
 
@@ -306,6 +313,9 @@ class MutableConstraint final {
   friend struct detail::MemoAccess;
   detail::RecordBuilder log_{false};
 };
+
+template <class T>
+MutableConstraint<T>::MutableConstraint() = default;
 
 // A mutable view of a tracked input: every change goes through `apply`, which
 // makes it and, when tracking, records it for replay. Specialise

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,6 +118,27 @@ class Scope final {
   std::optional<BindingCategory> category_;
 };
 
+// The bindings a function call makes before its body runs (its own name,
+// then its parameters), laid out once per function: the names belong to the
+// function and are numbered slots fixed when it was made, the bindings
+// belong to the call and lie wherever the call keeps them. A later slot
+// hides an earlier one with the same name, as binding the name again would.
+class CallFrame final {
+ public:
+  CallFrame() = default;
+  CallFrame(std::span<const Str> names, Binding* bindings) : names_(names), bindings_(bindings) {}
+
+  std::size_t size() const { return names_.size(); }
+  const Binding* get(std::string_view name) const;
+  Binding* get_mut(std::string_view name) {
+    return const_cast<Binding*>(static_cast<const CallFrame&>(*this).get(name));
+  }
+
+ private:
+  std::span<const Str> names_;
+  Binding* bindings_ = nullptr;
+};
+
 // What the scope stack needs of the standard library: its global and math
 // scopes and the binding of `std`. They live as long as the library.
 struct LibraryScopes {
@@ -136,6 +158,10 @@ class Scopes final {
   // The enclosing scopes, outermost first.
   std::vector<Scope> scopes;
   std::optional<LibraryScopes> base;
+  // In a function call: the call's own bindings, searched after every
+  // local scope, and then what the function captured.
+  CallFrame frame;
+  Scope captured;
 
   // Opens a new innermost scope; the old one becomes an enclosing one.
   void enter();
@@ -153,6 +179,14 @@ class Scopes final {
 
  private:
   const Binding* find_local(std::string_view name) const;
+
+  // The scopes entered while the innermost one was empty share it, and
+  // leaving them only empties it: a block entered in a fresh scope (the
+  // body of a call) then costs no growth of `scopes`. Bit i is set when
+  // the (i+1)-th open entry was such a one; deeper entries always move
+  // the innermost scope out.
+  std::uint64_t shared_entries_ = 0;
+  std::uint32_t entered_ = 0;
 };
 
 }  // namespace selvo::library
