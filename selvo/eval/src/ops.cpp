@@ -85,6 +85,17 @@ DiagResult<Value> assign(Vm& vm, ast::Binary binary, BinOp op, OpFn fn) {
       return Value();
     }
   }
+  if (op == BinOp::AddAssign && place->is_str() && rhs->is_str() &&
+      rhs->as_str().size() <=
+          library::kMaxBufferBytes - std::min(place->as_str().size(), library::kMaxBufferBytes)) {
+    // A string grows where it is stored (in its own buffer when nobody
+    // shares it), as the operator would join it; a join too long for a
+    // string takes the operator's way to its error. The place's value is
+    // not const, only its accessor is.
+    const_cast<library::Str&>(place->as_str()).append(rhs->as_str().view());
+    SELVO_CHECK(note_write(vm, 0, binary.span()));
+    return Value();
+  }
   // The place is none (moved from) while the operator runs, so that a value
   // only it held changes in place.
   ops::Result combined = fn(std::move(*place), std::move(rhs).value());
