@@ -1,6 +1,7 @@
 // Places that assignments and in-place methods write to.
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,13 +28,28 @@ DiagResult<Value*> temporary(Vm& vm, ast::Expr expr) {
   return utils::unexpected(error_at(expr.span(), "cannot mutate a temporary value"));
 }
 
+// The binding of a local variable, innermost scope first, found by one
+// search per scope: only the scope that holds it is made its own.
+Binding* find_local_mut(library::Scopes& scopes, std::string_view name) {
+  if (Binding* found = scopes.top.get_mut(name)) return found;
+  for (auto scope = scopes.scopes.rbegin(); scope != scopes.scopes.rend(); ++scope) {
+    if (Binding* found = scope->get_mut(name)) return found;
+  }
+  return nullptr;
+}
+
 DiagResult<Value*> access_ident(Vm& vm, ast::Ident ident) {
   if (vm.inspected && *vm.inspected == ident.span()) {
     if (auto found = vm.scopes.get(ident.as_str())) vm.trace((*found)->value);
   }
-  library::HintedResult<Binding*> found = vm.scopes.get_mut(ident.as_str());
-  if (!found) return utils::unexpected(error_at(ident.span(), found.error()));
-  Binding& binding = **found;
+  Binding* local = find_local_mut(vm.scopes, ident.as_str());
+  if (local == nullptr) {
+    // Not a local variable: the scopes word the error.
+    library::HintedResult<Binding*> found = vm.scopes.get_mut(ident.as_str());
+    if (!found) return utils::unexpected(error_at(ident.span(), found.error()));
+    local = *found;
+  }
+  Binding& binding = *local;
   if (binding.origin != BindingOrigin::Normal) {
     const char* owner =
         binding.origin == BindingOrigin::CapturedByFunction ? "function" : "context expression";

@@ -286,7 +286,10 @@ DiagResult<Value> eval_code(Vm& vm, CodeCursor& cursor) {
 
 DiagResult<Value> eval_code_block(Vm& vm, ast::CodeBlock block) {
   ast::Exprs exprs = block.body().exprs();
-  CodeCursor cursor{exprs.begin(), exprs.end()};
+  return eval_block_code(vm, CodeCursor{exprs.begin(), exprs.end()});
+}
+
+DiagResult<Value> eval_block_code(Vm& vm, CodeCursor cursor) {
   vm.scopes.enter();
   DiagResult<Value> value = eval_code(vm, cursor);
   if (!value) return value;

@@ -3,12 +3,14 @@
 // and the cancellation flag.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "rules.hpp"
 #include "selvo/eval/cancel.hpp"
+#include "selvo/eval/stack.hpp"
 #include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/bytes.hpp"
 #include "selvo/library/foundations/cast.hpp"
@@ -178,6 +180,16 @@ Binding* rebindable(Vm& vm, ast::Ident name) {
   return present;
 }
 
+// The body of a loop for one iteration, as eval_expr evaluates it; a code
+// block whose expressions were found before.
+DiagResult<Value> eval_body(Vm& vm, ast::Expr body, const std::optional<CodeCursor>& block) {
+  if (!block) return eval_expr(vm, body);
+  ++t_evaluated;
+  DiagResult<Value> result = stack::maybe_grow([&] { return eval_block_code(vm, *block); });
+  settle(vm, body.span(), result);
+  return result;
+}
+
 }  // namespace
 
 DiagResult<bool> eval_condition(Vm& vm, ast::Expr expr) {
@@ -241,15 +253,34 @@ DiagResult<Value> eval_for(Vm& vm, ast::ForLoop loop) {
                      plain_name->as_str() == "is")) {
     plain_name.reset();
   }
+  // A code block's expressions are found once for all iterations.
+  std::optional<CodeCursor> block;
+  if (std::optional<ast::CodeBlock> code = body.to<ast::CodeBlock>()) {
+    ast::Exprs exprs = code->body().exprs();
+    block = CodeCursor{exprs.begin(), exprs.end()};
+  }
   vm.scopes.enter();
+  // The plain variable's binding once made: later iterations overwrite its
+  // value. The loop's scope holds nothing else and nobody shares it (the
+  // body is a block with a scope of its own, and captures copy bindings),
+  // so the binding stays where it is while it remains the scope's only one.
+  Binding* slot = nullptr;
+  const auto still_slot = [&] {
+    const Scope& scope = vm.scopes.top;
+    return scope.size() == 1 && &scope.begin()->second == slot;
+  };
   for (std::uint64_t i = 0, n = items.size(); i < n; ++i) {
     throw_if_cancelled();
-    if (Binding* present = plain_name ? rebindable(vm, *plain_name) : nullptr) {
+    if (slot != nullptr && still_slot()) {
+      slot->value = items.take(i);
+    } else if (Binding* present = plain_name ? rebindable(vm, *plain_name) : nullptr) {
       present->value = items.take(i);
+      slot = present;
     } else {
       SELVO_CHECK(bind_pattern(vm, pattern, items.take(i)));
+      if (plain_name) slot = rebindable(vm, *plain_name);
     }
-    SELVO_TRY(Value value, eval_expr(vm, body));
+    SELVO_TRY(Value value, eval_body(vm, body, block));
     SELVO_CHECK(append(output, std::move(value), body));
     if (take_event(vm)) break;
   }

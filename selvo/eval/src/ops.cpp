@@ -1,6 +1,7 @@
 // Unary and binary operators, with short-circuiting and assignments.
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -71,6 +72,30 @@ DiagResult<Value> assign(Vm& vm, ast::Binary binary, BinOp op, OpFn fn) {
     }
   }
   SELVO_TRY(Value* place, access(vm, target));
+  if ((op == BinOp::AddAssign || op == BinOp::SubAssign) && place->is_int() && rhs->is_int()) {
+    // Integers that stay in range change in place, as the operator would
+    // change them; an overflow takes the operator's way to its error.
+    std::int64_t out = 0;
+    const bool overflow = op == BinOp::AddAssign
+                              ? __builtin_add_overflow(place->as_int(), rhs->as_int(), &out)
+                              : __builtin_sub_overflow(place->as_int(), rhs->as_int(), &out);
+    if (!overflow) {
+      *place = Value::from_int(out);
+      SELVO_CHECK(note_write(vm, 0, binary.span()));
+      return Value();
+    }
+  }
+  if (op == BinOp::AddAssign && place->is_str() && rhs->is_str() &&
+      rhs->as_str().size() <=
+          library::kMaxBufferBytes - std::min(place->as_str().size(), library::kMaxBufferBytes)) {
+    // A string grows where it is stored (in its own buffer when nobody
+    // shares it), as the operator would join it; a join too long for a
+    // string takes the operator's way to its error. The place's value is
+    // not const, only its accessor is.
+    const_cast<library::Str&>(place->as_str()).append(rhs->as_str().view());
+    SELVO_CHECK(note_write(vm, 0, binary.span()));
+    return Value();
+  }
   // The place is none (moved from) while the operator runs, so that a value
   // only it held changes in place.
   ops::Result combined = fn(std::move(*place), std::move(rhs).value());

@@ -54,6 +54,9 @@ struct CodeCursor {
 DiagResult<Value> eval_code(Vm& vm, CodeCursor& cursor);
 
 DiagResult<Value> eval_code_block(Vm& vm, ast::CodeBlock block);
+// The code of a block in a scope of its own: eval_code_block once the
+// block's expressions are found.
+DiagResult<Value> eval_block_code(Vm& vm, CodeCursor cursor);
 DiagResult<Value> eval_array(Vm& vm, ast::Array array);
 DiagResult<Value> eval_dict(Vm& vm, ast::Dict dict);
 

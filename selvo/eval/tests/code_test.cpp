@@ -51,6 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"1 / 0", "error: cannot divide by zero @ `1 / 0`"},
                       Case{"let x = 1; (x = 5)", "none"}, Case{"let x = 1; x += 1; x", "2"},
                       Case{"let x = 1; x = x + 1; x", "2"},
+                      // A string grown in place leaves its copies alone.
+                      Case{R"(let a = "abcdefghijklmnopqrstuvwxyz"; let b = a; b += "!"; (a.len(), b == a + "!"))",
+                           "(26, true)"},
+                      Case{R"(let a = ("x",); let b = a; a.at(0) += "y"; (a, b))",
+                           R"((("xy",), ("x",)))"},
                       Case{R"(let d = (a: 1); d.k = 2; d)", "(a: 1, k: 2)"},
                       Case{R"(let d = (k: 1, a: 1); d.k = 2; d)", "(k: 2, a: 1)"},
                       Case{R"(let d = (a: 1); d.k += 1)",

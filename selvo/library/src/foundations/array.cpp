@@ -403,12 +403,15 @@ MessageResult<Dict> to_dict(Array array) {
 // ---- Iteration, folding and transformation ---------------------------------------------
 
 DiagResult<Array> map(Engine& engine, const Context& context, Array array, const Func& mapper) {
-  std::vector<Value> items = take_items(array);
-  for (Value& item : items) {
-    SELVO_TRY(Value mapped, mapper.call(engine, context, std::span(&item, 1)));
-    item = std::move(mapped);
+  // Each call takes its item as an argument of its own, so the items are
+  // read where they are: an array also bound elsewhere is not copied first.
+  std::vector<Value> mapped;
+  mapped.reserve(array.size());
+  for (const Value& item : array) {
+    SELVO_TRY(Value value, mapper.call(engine, context, std::span(&item, 1)));
+    mapped.push_back(std::move(value));
   }
-  return Array(std::move(items));
+  return Array(std::move(mapped));
 }
 
 DiagResult<Array> filter(Engine& engine, const Context& context, const Array& array, const Func& test) {
