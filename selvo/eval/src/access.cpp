@@ -44,7 +44,8 @@ DiagResult<Value*> access_ident(Vm& vm, ast::Ident ident) {
   }
   Binding* local = find_local_mut(vm.scopes, ident.as_str());
   if (local == nullptr) {
-    // Not a local variable: the scopes word the error.
+    // Not in a block's scope: a parameter in the call's frame, a captured
+    // variable, or a name the scopes word the error for.
     library::HintedResult<Binding*> found = vm.scopes.get_mut(ident.as_str());
     if (!found) return utils::unexpected(error_at(ident.span(), found.error()));
     local = *found;
