@@ -120,7 +120,9 @@ DiagResult<Content> eval_markup(Vm& vm, MarkupCursor& cursor) {
       if (!rule) break;
       rules.push_back(std::move(*rule));
       before.push_back(std::move(pieces));
+      // A rule near the top of a document leaves most of it to come.
       pieces = {};
+      pieces.reserve(cursor.left());
       continue;
     }
     SELVO_TRY(Value value, eval_expr(vm, *expr));
