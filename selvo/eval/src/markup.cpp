@@ -129,7 +129,7 @@ DiagResult<Content> eval_markup(Vm& vm, MarkupCursor& cursor) {
     if (value.is_label()) {
       attach_label(vm, pieces, value.as_label(), expr->span());
     } else {
-      Content piece = display(value);
+      Content piece = display(std::move(value));
       if (piece.span().is_detached()) piece.set_span(expr->span());
       pieces.push_back(std::move(piece));
     }
