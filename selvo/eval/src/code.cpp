@@ -201,8 +201,8 @@ void settle(Vm& vm, Span span, DiagResult<Value>& result) {
   if (!result) return;
   Value& value = result.value();
   if (value.is_content() && value.as_content().span().is_detached()) {
-    Content content = value.as_content();
-    value = Value::from_content(std::move(content).spanned(span));
+    // The span lives in the handle, which this result holds alone.
+    const_cast<Content&>(value.as_content()).set_span(span);
   } else if (value.is_func() && value.as_func().span().is_detached()) {
     value = Value::from_func(value.as_func().spanned(span));
   }

@@ -33,6 +33,15 @@ const Content& shared_parbreak() {
 
 Content display(const Value& value) { return library::display_content(value); }
 
+Content display(Value&& value) {
+  if (!value.is_content()) return library::display_content(value);
+  // The handle is this value's alone (the value is not const, only its
+  // accessor): moving it out spares a count raised and dropped again.
+  Content content = std::move(const_cast<Content&>(value.as_content()));
+  value = Value();
+  return content;
+}
+
 Content sequence(std::vector<Content> pieces) {
   if (pieces.empty()) return Content::empty();
   if (pieces.size() == 1) return std::move(pieces.front());

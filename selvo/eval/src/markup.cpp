@@ -120,14 +120,16 @@ DiagResult<Content> eval_markup(Vm& vm, MarkupCursor& cursor) {
       if (!rule) break;
       rules.push_back(std::move(*rule));
       before.push_back(std::move(pieces));
+      // A rule near the top of a document leaves most of it to come.
       pieces = {};
+      pieces.reserve(cursor.left());
       continue;
     }
     SELVO_TRY(Value value, eval_expr(vm, *expr));
     if (value.is_label()) {
       attach_label(vm, pieces, value.as_label(), expr->span());
     } else {
-      Content piece = display(value);
+      Content piece = display(std::move(value));
       if (piece.span().is_detached()) piece.set_span(expr->span());
       pieces.push_back(std::move(piece));
     }

@@ -268,6 +268,8 @@ const Content& shared_linebreak();
 const Content& shared_parbreak();
 // What a value becomes when it is placed into markup.
 Content display(const Value& value);
+// The same for a value no one else holds: its content moves out unshared.
+Content display(Value&& value);
 // No pieces: the empty content; one: itself; more: a sequence.
 Content sequence(std::vector<Content> pieces);
 // The join of consecutive values of a sequence; content joins with content

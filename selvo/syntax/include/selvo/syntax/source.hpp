@@ -34,7 +34,9 @@ class Source final {
   // node-number spans.
   std::optional<LinkedNode> find(Span span) const;
 
-  // The 128-bit hash: file id, root, root span and text.
+  // The 128-bit hash: file id and text. The tree and its spans are not fed:
+  // `create` is the only way to a source, and it derives both from these
+  // two alone, so hashing them again would walk every node for nothing.
   utils::Hash128 hash() const { return inner_->hash(); }
 
   friend void hash_into(utils::StableHasher& hasher, const Source& source) {
@@ -49,8 +51,6 @@ class Source final {
     FileId id;
     friend void hash_into(utils::StableHasher& hasher, const Inner& inner) {
       hash_into(hasher, inner.id);
-      hash_into(hasher, inner.root);
-      hash_into(hasher, inner.root.span());
       hash_into(hasher, std::string_view(inner.lines.text()));
     }
   };
