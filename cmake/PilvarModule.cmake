@@ -64,7 +64,8 @@ else()
 endif()
 
 # pilvar_module(<target> [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...]
-#               [PRECOMPILE <header>...] [PRECOMPILE_INTERFACE <header>...])
+#               [PRECOMPILE <header>...] [PRECOMPILE_INTERFACE <header>...]
+#               [TEST_PRECOMPILE <header>...])
 #
 # Builds the library <target> from src/**.cpp with include/ public. Tests:
 # tests/*.cpp become <target>_tests; tests/<area>/*.cpp become
@@ -79,7 +80,8 @@ endif()
 # the library and its tests. PRECOMPILE_INTERFACE names headers of the
 # library's own that nearly every file of it and of the folders that depend
 # on it includes: the library, its tests and every folder with the library
-# among its DEPS precompile them.
+# among its DEPS precompile them. TEST_PRECOMPILE names headers that nearly
+# every test file of the folder includes, precompiled for its tests only.
 #
 # A folder with a layers.txt is a layered library: each layer but the last is
 # an object library <target>_<layer> that links only the layers below it, and
@@ -87,7 +89,7 @@ endif()
 # link <target> as before. scripts/check_layers.py assigns the sources and
 # checks that no file includes one of a higher layer.
 function(pilvar_module target)
-  cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;PRECOMPILE;PRECOMPILE_INTERFACE" ${ARGN})
+  cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;PRECOMPILE;PRECOMPILE_INTERFACE;TEST_PRECOMPILE" ${ARGN})
   set(precompile "")
   foreach(dep IN LISTS M_DEPS)
     if(TARGET ${dep})
@@ -213,7 +215,7 @@ function(_pilvar_test exe sources)
     add_library(${pch} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_owner.cpp)
     _pilvar_test_settings(${pch} ${ARGN})
     target_precompile_headers(${pch} PRIVATE ${PILVAR_PRECOMPILED} ${M_PRECOMPILE}
-      <gmock/gmock.h> <gtest/gtest.h>)
+      ${M_TEST_PRECOMPILE} <gtest/gtest.h>)
   endif()
   add_executable(${exe} ${sources})
   _pilvar_test_settings(${exe} ${ARGN})
@@ -235,7 +237,7 @@ function(_pilvar_test_settings tgt)
     target_compile_options(${tgt} PRIVATE -O0)
   endif()
   target_include_directories(${tgt} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-  target_link_libraries(${tgt} PRIVATE ${ARGN} GTest::gtest_main GTest::gmock pilvar_warnings)
+  target_link_libraries(${tgt} PRIVATE ${ARGN} GTest::gtest_main pilvar_warnings)
   target_compile_definitions(${tgt} PRIVATE
     PILVAR_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
 endfunction()
