@@ -1,6 +1,8 @@
 // Markup: the children of a markup node joined into content, labels
 // attached to what precedes them, and the elements of the markup syntax.
 
+#include <iterator>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,8 +42,9 @@ bool is_statement(SyntaxKind kind) {
          kind == SyntaxKind::ModuleInclude;
 }
 
-// Attaches a label to the last piece that a label does not pass over.
-void attach_label(Vm& vm, std::vector<Content>& pieces, Label label, Span label_span) {
+// Attaches a label to the last piece that a label does not pass over,
+// among the pieces since the last rule.
+void attach_label(Vm& vm, std::span<Content> pieces, Label label, Span label_span) {
   for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
     if (piece->elem().capability<library::LabelSkipped>() != nullptr) continue;
     if (piece->label()) {
@@ -109,25 +112,26 @@ std::optional<ast::Expr> MarkupCursor::next() {
 DiagResult<Content> eval_markup(Vm& vm, MarkupCursor& cursor) {
   std::optional<FlowEvent> outer = std::exchange(vm.flow, std::nullopt);
   // Each rule styles the rest of this markup; the pieces before each rule
-  // wait beside it until the end.
+  // wait in the same list until the end, and `starts[i]` is where the
+  // pieces after rule i begin. One list reserved once: a list per rule
+  // reserved for the rest would cost quadratic memory in a run of rules.
   std::vector<PendingRule> rules;
-  std::vector<std::vector<Content>> before;
+  std::vector<std::size_t> starts;
   std::vector<Content> pieces;
   pieces.reserve(cursor.left());
   while (std::optional<ast::Expr> expr = cursor.next()) {
     if (expr->kind() == SyntaxKind::SetRule || expr->kind() == SyntaxKind::ShowRule) {
-      SELVO_TRY(std::optional<PendingRule> rule, eval_rule(vm, *expr, pieces.empty()));
+      const bool alone = pieces.size() == (starts.empty() ? 0 : starts.back());
+      SELVO_TRY(std::optional<PendingRule> rule, eval_rule(vm, *expr, alone));
       if (!rule) break;
       rules.push_back(std::move(*rule));
-      before.push_back(std::move(pieces));
-      // A rule near the top of a document leaves most of it to come.
-      pieces = {};
-      pieces.reserve(cursor.left());
+      starts.push_back(pieces.size());
       continue;
     }
     SELVO_TRY(Value value, eval_expr(vm, *expr));
     if (value.is_label()) {
-      attach_label(vm, pieces, value.as_label(), expr->span());
+      attach_label(vm, std::span<Content>(pieces).subspan(starts.empty() ? 0 : starts.back()),
+                   value.as_label(), expr->span());
     } else {
       Content piece = display(std::move(value));
       if (piece.span().is_detached()) piece.set_span(expr->span());
@@ -135,10 +139,20 @@ DiagResult<Content> eval_markup(Vm& vm, MarkupCursor& cursor) {
     }
     if (vm.flow) break;
   }
+  // The pieces from `begin` to the end, taken out of the list.
+  const auto take_from = [&pieces](std::size_t begin) {
+    if (begin == 0) return std::exchange(pieces, {});
+    const auto first = pieces.begin() + static_cast<std::ptrdiff_t>(begin);
+    std::vector<Content> part(std::make_move_iterator(first), std::make_move_iterator(pieces.end()));
+    pieces.erase(first, pieces.end());
+    return part;
+  };
+  Content rest = sequence(take_from(starts.empty() ? 0 : starts.back()));
   DiagResult<Content> content =
-      unwind_rules(vm, rules, sequence(std::move(pieces)), [&](std::size_t i, Content styled) {
-        before[i].push_back(std::move(styled));
-        return DiagResult<Content>(sequence(std::move(before[i])));
+      unwind_rules(vm, rules, std::move(rest), [&](std::size_t i, Content styled) {
+        std::vector<Content> part = take_from(i == 0 ? 0 : starts[i - 1]);
+        part.push_back(std::move(styled));
+        return DiagResult<Content>(sequence(std::move(part)));
       });
   if (!content) return content;
   if (outer) vm.flow = std::move(outer);

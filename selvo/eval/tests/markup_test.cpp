@@ -148,6 +148,9 @@ TEST(Labels, AttachToContentBeforeThem) {
                "are ignored"},
            Row{"<a> Hi", "space text", "label `<a>` is not attached to anything @ `<a>`"},
            Row{"*Hi* #label(\"a\")", "strong<a> space", ""},
+           // A rule ends the pieces a label can reach.
+           Row{"*Hi* #set text(red)\n<a>", "strong space styled",
+               "label `<a>` is not attached to anything @ `<a>`"},
        }) {
     Harness harness;
     EXPECT_EQ(shape(markup(harness, row.text)), row.shape) << row.text;
