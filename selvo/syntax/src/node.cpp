@@ -91,9 +91,8 @@ using AdoptedList = std::vector<SyntaxNode>;
 
 }  // namespace
 
-// The head of an arena chunk, at its start. Every chunk is aligned to the
-// largest chunk size and no larger, so a block finds its chunk from its own
-// address. While the arena still hands out blocks from the chunk, `live` is
+// The head of an arena chunk, at its start; a block finds it through its
+// own `chunk_offset`. While the arena still hands out blocks from the chunk, `live` is
 // `kHeld` less the blocks freed so far, which keeps it from reaching zero
 // however the blocks come and go; the arena then takes off `kHeld` less the
 // blocks it handed out.
@@ -119,11 +118,11 @@ static_assert(kChunkBytes / (sizeof(InnerNode) + sizeof(SyntaxNode)) < kHeld, "t
 
 void free_chunk(NodeChunk* chunk) noexcept {
   chunk->~NodeChunk();
-  ::operator delete(static_cast<void*>(chunk), std::align_val_t{kChunkBytes});
+  ::operator delete(static_cast<void*>(chunk));
 }
 
-void release_from_chunk(void* block) noexcept {
-  auto* chunk = reinterpret_cast<NodeChunk*>(reinterpret_cast<std::uintptr_t>(block) & ~(kChunkBytes - 1));
+void release_from_chunk(void* block, std::uint32_t offset) noexcept {
+  auto* chunk = reinterpret_cast<NodeChunk*>(static_cast<char*>(block) - offset);
   // The acquire half pairs with the frees of the chunk's other blocks.
   if (chunk->live.fetch_sub(1, std::memory_order_acq_rel) == 1) free_chunk(chunk);
 }
@@ -135,13 +134,13 @@ InnerNode* allocate_inner(std::size_t count, NodeArena* arena = nullptr) {
     utils::fault("an inner syntax node with more than 2^32 children");
   }
   const std::size_t bytes = sizeof(InnerNode) + count * sizeof(SyntaxNode);
-  void* memory = arena != nullptr ? arena->allocate(bytes) : nullptr;
-  const bool pooled = memory != nullptr;
-  if (!pooled) memory = ::operator new(bytes);
+  std::uint32_t offset = 0;
+  void* memory = arena != nullptr ? arena->allocate(bytes, offset) : nullptr;
+  if (memory == nullptr) memory = ::operator new(bytes);
   InnerNode* block = ::new (memory) InnerNode;
   block->count = static_cast<std::uint32_t>(count);
   block->items = reinterpret_cast<SyntaxNode*>(block + 1);
-  block->pooled = pooled;
+  block->chunk_offset = offset;
   return block;
 }
 
@@ -166,10 +165,10 @@ void free_inner(InnerNode* block) noexcept {
   } else {
     std::destroy_n(block->items, block->count);
   }
-  const bool pooled = block->pooled;
+  const std::uint32_t offset = block->chunk_offset;
   block->~InnerNode();
-  if (pooled) {
-    release_from_chunk(block);
+  if (offset != 0) {
+    release_from_chunk(block, offset);
   } else {
     ::operator delete(block);
   }
@@ -177,7 +176,7 @@ void free_inner(InnerNode* block) noexcept {
 
 }  // namespace
 
-void* NodeArena::allocate(std::size_t bytes) {
+void* NodeArena::allocate(std::size_t bytes, std::uint32_t& offset) {
   // A block larger than this wastes too much of a chunk's tail; it is rare.
   static constexpr std::size_t kLargest = kChunkBytes / 16;
   if (bytes > kLargest) return nullptr;
@@ -185,10 +184,11 @@ void* NodeArena::allocate(std::size_t bytes) {
     std::size_t size = chunk_ == nullptr ? kFirstChunkBytes : std::min(2 * chunk_->bytes, kChunkBytes);
     while (size - kChunkHead < bytes) size *= 2;
     retire();
-    chunk_ = ::new (::operator new(size, std::align_val_t{kChunkBytes})) NodeChunk(size);
+    chunk_ = ::new (::operator new(size)) NodeChunk(size);
     used_ = kChunkHead;
   }
   void* block = reinterpret_cast<char*>(chunk_) + used_;
+  offset = static_cast<std::uint32_t>(used_);
   used_ += bytes;
   ++blocks_;
   return block;

@@ -97,9 +97,10 @@ class NodeArena final {
   NodeArena& operator=(const NodeArena&) = delete;
   ~NodeArena() { retire(); }
 
-  // Room for `bytes`, aligned for an inner node, or null when a block of
-  // that size is better taken from the heap.
-  void* allocate(std::size_t bytes);
+  // Room for `bytes`, aligned for an inner node, with its distance from
+  // its chunk's start in `offset`; or null when a block of that size is
+  // better taken from the heap.
+  void* allocate(std::size_t bytes, std::uint32_t& offset);
 
  private:
   // Gives up the arena's hold on the current chunk.
@@ -287,7 +288,10 @@ struct InnerNode {
   bool erroneous = false;
   bool warned = false;
   bool adopted = false;
-  bool pooled = false;  // the block lies in a chunk of a `NodeArena`
+  // For a block that lies in a chunk of a `NodeArena`, its distance from
+  // the chunk's start (never 0, as the chunk's head comes first); 0 for a
+  // block of its own. It fills the head's padding.
+  std::uint32_t chunk_offset = 0;
 
   std::span<SyntaxNode> children() { return {items, count}; }
   std::span<const SyntaxNode> children() const { return {items, count}; }
