@@ -92,10 +92,10 @@ using AdoptedList = std::vector<SyntaxNode>;
 }  // namespace
 
 // The head of an arena chunk, at its start; a block finds it through its
-// own `chunk_offset`. While the arena still hands out blocks from the chunk, `live` is
-// `kHeld` less the blocks freed so far, which keeps it from reaching zero
-// however the blocks come and go; the arena then takes off `kHeld` less the
-// blocks it handed out.
+// own `chunk_offset`. While the arena still hands out blocks from the
+// chunk, `live` is `kHeld` less the blocks freed so far, which keeps it from
+// reaching zero however the blocks come and go; the arena then takes off
+// `kHeld` less the blocks it handed out.
 struct NodeChunk {
   explicit NodeChunk(std::size_t size) : bytes(size) {}
 
