@@ -89,6 +89,32 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"let a = (); for i in range(20000) { a.push((i,)) }; a.len()", "20000"},
         Case{"let d = (:); for i in range(20000) { d.insert(str(i), (i,)) }; d.len()", "20000"}));
 
+// Each level of a nested representation indents the lines of the level
+// inside it by two more spaces, whether that level lays out its parts
+// itself or is a text made whole (a selector's filters).
+TEST(NestedRepresentation, IndentsEachLevel) {
+  const Case cases[] = {
+      {"(k: (1, heading.where(level: 1, outlined: true, numbering: \"1.1.1.1.1.1.1.1.1.1\")))",
+       "(\n  k: (\n    1,\n    heading.where(\n      level: 1,\n      outlined: true,\n"
+       "      numbering: \"1.1.1.1.1.1.1.1.1.1\",\n    ),\n  ),\n)"},
+      {"arguments(strong[#(\"x\" * 44)], n: 1)",
+       "arguments(\n  strong(\n    body: [X44],\n  ),\n  n: 1,\n)"},
+      {"({ set text(red); strong[#(\"x\" * 44)] }, 2)",
+       "(\n  styled(child: strong(\n    body: [X44],\n  ), ..),\n  2,\n)"},
+      {"[#strong[#(\"x\" * 44)] y]",
+       "sequence(\n  strong(\n    body: [X44],\n  ),\n  [ ],\n  [y],\n)"},
+      {"(a: (b: (c: (1, 2))), d: \"short\")", "(a: (b: (c: (1, 2))), d: \"short\")"},
+  };
+  for (const Case& row : cases) {
+    std::string outcome(row.outcome);
+    if (std::size_t at = outcome.find("X44"); at != std::string::npos) {
+      outcome.replace(at, 3, std::string(44, 'x'));
+    }
+    Harness harness;
+    EXPECT_EQ(harness.outcome(harness.run(row.text)), outcome) << row.text;
+  }
+}
+
 // Just under the bound every walk still works, on the test's own stack.
 TEST(DeepValueTest, WalksValuesAtTheBound) {
   const std::string levels = std::to_string(library::kMaxValueDepth - 2);

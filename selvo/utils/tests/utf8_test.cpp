@@ -145,14 +145,17 @@ TEST(Utf8, EncodesEveryScalarAndDecodesItBack) {
 // extended by the next byte, and each decoded character must re-encode to
 // exactly its bytes. The prefixes come from the encoder alone.
 TEST(Utf8, ReplacedRunsAreMaximalSubparts) {
-  std::set<std::string> prefixes;
-  for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+  // Every proper prefix of an encoding leaves out the last byte, which
+  // holds the low six bits: the scalar values that are multiples of 64
+  // have all the prefixes there are.
+  std::set<std::string, std::less<>> prefixes;
+  for (char32_t c = 0x80; c <= 0x10FFFF; c += 64) {
     if (c == 0xD800) c = 0xE000;
     const std::string bytes = encode(c);
     for (std::size_t n = 1; n < bytes.size(); ++n) prefixes.insert(bytes.substr(0, n));
   }
   const auto is_prefix_or_whole = [&](std::string_view run) {
-    if (prefixes.contains(std::string(run))) return true;
+    if (prefixes.contains(run)) return true;
     const Decoded d = decode(run, 0);
     return !is_ill_formed(run, 0, d) && d.len == run.size();
   };
@@ -166,7 +169,7 @@ TEST(Utf8, ReplacedRunsAreMaximalSubparts) {
       const Decoded d = decode(text, pos);
       const std::string_view run = std::string_view(text).substr(pos, d.len);
       if (is_ill_formed(text, pos, d)) {
-        ASSERT_TRUE(d.len == 1 || prefixes.contains(std::string(run))) << text;
+        ASSERT_TRUE(d.len == 1 || prefixes.contains(run)) << text;
         if (pos + d.len < text.size()) {
           ASSERT_FALSE(is_prefix_or_whole(std::string_view(text).substr(pos, d.len + 1))) << text;
         }

@@ -9,6 +9,7 @@
 #include "selvo/library/foundations/value_bridge.hpp"
 #include "selvo/library/math/natives.hpp"
 #include "selvo/utils/fault.hpp"
+#include "repr_writer.hpp"
 
 namespace selvo::library {
 
@@ -142,12 +143,7 @@ Dict Args::to_named() const {
   return dict;
 }
 
-std::string Args::repr() const {
-  std::vector<std::string> parts;
-  parts.reserve(items.size());
-  for (const Arg& arg : items) parts.push_back(arg.repr());
-  return "arguments" + format_array_like(parts, false);
-}
+std::string Args::repr() const { return repr_writer::whole(*this, repr_writer::write_args); }
 
 bool operator==(const Args& a, const Args& b) {
   Array left_pos = a.to_pos();

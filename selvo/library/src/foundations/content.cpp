@@ -14,6 +14,7 @@
 #include "selvo/library/foundations/str.hpp"
 #include "selvo/utils/drop.hpp"
 #include "selvo/utils/fault.hpp"
+#include "repr_writer.hpp"
 
 namespace selvo::library {
 
@@ -117,16 +118,47 @@ utils::Hash128 Content::field_hash() const {
 
 std::string Content::debug() const { return elem_->debug(*this); }
 
-std::string Content::repr() const {
-  if (elem_->repr != nullptr) return elem_->repr(*this);
-  std::vector<std::string> parts;
-  for (const ElementField& field : elem_->fields) {
+std::string Content::repr() const { return repr_writer::whole(*this, repr_writer::write_content); }
+
+// Sequences and styled content, which nest content without bound, are
+// written here, as are the kinds that show their fields; other kinds make
+// their own text.
+bool repr_writer::write_content(const Sink& sink, const Content& content) {
+  if (content.is<foundations::SequenceElem>()) {
+    const auto& children = fields_of<foundations::SequenceElem>(content).children;
+    if (children.empty()) return write_text(sink, "[]");
+    std::vector<Value> values;
+    values.reserve(children.size());
+    for (const Content& child : children) values.push_back(Value::from_content(child));
+    std::vector<Part> parts(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) parts[i].value = &values[i];
+    return write_array_like(sink, "sequence", parts, false);
+  }
+  if (content.is<foundations::StyledElem>()) {
+    constexpr std::string_view kOpen = "styled(child: ";
+    constexpr std::string_view kClose = ", ..)";
+    if (sink.flat && sink.budget < kOpen.size() + kClose.size()) return false;
+    *sink.out += kOpen;
+    Sink child = sink;
+    child.budget -= sink.flat ? kOpen.size() + kClose.size() : 0;
+    if (!write_content(child, fields_of<foundations::StyledElem>(content).child)) return false;
+    *sink.out += kClose;
+    return true;
+  }
+  const ElementVtable& vtable = content.vtable();
+  if (vtable.repr != nullptr) return write_text(sink, vtable.repr(content));
+  std::vector<Value> values;
+  std::vector<Part> parts;
+  values.reserve(vtable.fields.size());
+  for (const ElementField& field : vtable.fields) {
     if (!field.is_built()) continue;
-    if (std::optional<Value> value = field.get(*this)) {
-      parts.push_back(std::string(field.name) + ": " + library::repr(*value));
+    if (std::optional<Value> value = field.get(content)) {
+      values.push_back(std::move(*value));
+      parts.push_back(Part{std::string(field.name) + ": ", nullptr, {}});
     }
   }
-  return std::string(elem_->name) + format_array_like(parts, false);
+  for (std::size_t i = 0; i < values.size(); ++i) parts[i].value = &values[i];
+  return write_array_like(sink, vtable.name, parts, false);
 }
 
 bool operator==(const Content& a, const Content& b) {
@@ -232,14 +264,7 @@ DiagResult<Content> SequenceElem::construct(Engine&, Args& args) {
   return Content::pack(SequenceElem{std::move(children)});
 }
 
-std::string SequenceElem::repr(const Content& content) {
-  const auto& children = fields_of<SequenceElem>(content).children;
-  if (children.empty()) return "[]";
-  std::vector<std::string> parts;
-  parts.reserve(children.size());
-  for (const Content& child : children) parts.push_back(child.repr());
-  return "sequence" + format_array_like(parts, false);
-}
+std::string SequenceElem::repr(const Content& content) { return content.repr(); }
 
 bool StyledElem::eq(const Content& a, const Content& b) {
   const StyledElem& x = fields_of<StyledElem>(a);
@@ -253,9 +278,7 @@ DiagResult<Content> StyledElem::construct(Engine&, Args& args) {
   return Content::pack(StyledElem{std::move(child), std::move(styles)});
 }
 
-std::string StyledElem::repr(const Content& content) {
-  return "styled(child: " + fields_of<StyledElem>(content).child.repr() + ", ..)";
-}
+std::string StyledElem::repr(const Content& content) { return content.repr(); }
 
 std::string SymbolElem::repr(const Content& content) {
   return "[" + fields_of<SymbolElem>(content).text.str() + "]";

@@ -12,6 +12,7 @@
 #include "selvo/syntax/chars.hpp"
 #include "selvo/utils/round.hpp"
 #include "selvo/utils/utf8.hpp"
+#include "repr_writer.hpp"
 
 namespace selvo::library {
 namespace {
@@ -160,49 +161,109 @@ std::string string_literal(std::string_view text) {
 }
 
 std::string format_array_like(std::span<const std::string> parts, bool trailing_comma) {
-  std::size_t total = 0;
-  bool breaks = false;
-  for (const std::string& part : parts) {
-    total += part.size();
-    breaks = breaks || part.find('\n') != std::string::npos;
-  }
-  if (!parts.empty()) total += 2 * (parts.size() - 1);
-  if (total <= 50 && !breaks) {
-    std::string out = "(";
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      if (i > 0) out += ", ";
-      out += parts[i];
-    }
-    if (trailing_comma) out += ",";
-    out += ")";
-    return out;
-  }
-  // One part a line (each of its lines indented), each part trimmed and
-  // followed by a comma. Written in one pass: nested values are formatted
-  // level by level, so every extra copy here is paid once per level.
-  std::string out = "(\n";
-  out.reserve(total + total / 4 + 4 * parts.size() + 4);
-  for (const std::string& part : parts) {
-    std::string_view text(part);
-    const std::size_t first = text.find_first_not_of(" \t\n\r");
-    text = first == std::string_view::npos
-               ? std::string_view()
-               : text.substr(first, text.find_last_not_of(" \t\n\r") - first + 1);
-    for (std::size_t at = 0;;) {
-      const std::size_t end = text.find('\n', at);
-      out += "  ";
-      if (end == std::string_view::npos) {
-        out += text.substr(at);
-        out += ",\n";
-        break;
-      }
-      out += text.substr(at, end - at + 1);
-      at = end + 1;
-    }
-  }
-  out += ")";
+  std::vector<repr_writer::Part> items(parts.size());
+  for (std::size_t i = 0; i < parts.size(); ++i) items[i].text = parts[i];
+  std::string out;
+  repr_writer::write_array_like(repr_writer::Sink{&out}, "", items, trailing_comma);
   return out;
 }
+
+namespace repr_writer {
+namespace {
+
+constexpr std::size_t kFlatBytes = 50;
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Drops the blanks at both ends of the bytes from `start` on.
+void trim_from(std::string& out, std::size_t start) {
+  while (out.size() > start && is_blank(out.back())) out.pop_back();
+  std::size_t first = start;
+  while (first < out.size() && is_blank(out[first])) ++first;
+  out.erase(start, first - start);
+}
+
+bool write_part(const Sink& sink, const Part& part) {
+  if (sink.flat && part.label.size() > sink.budget) return false;
+  *sink.out += part.label;
+  Sink rest = sink;
+  rest.budget -= sink.flat ? part.label.size() : 0;
+  return part.value != nullptr ? write_value(rest, *part.value) : write_text(rest, part.text);
+}
+
+// The parts on one line within the sink's budget and the 50 bytes of the
+// parts themselves.
+bool write_flat(const Sink& sink, std::string_view head, std::span<const Part> parts,
+                bool trailing_comma) {
+  std::string& out = *sink.out;
+  const std::size_t start = out.size();
+  out += head;
+  out += '(';
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) {
+      out += ", ";
+      total += 2;
+    }
+    const std::size_t used = out.size() - start;
+    if (total > kFlatBytes || used > sink.budget) return false;
+    const std::size_t before = out.size();
+    if (!write_part(Sink{&out, true, std::min(kFlatBytes - total, sink.budget - used), 0},
+                    parts[i])) {
+      return false;
+    }
+    total += out.size() - before;
+  }
+  if (trailing_comma) out += ',';
+  out += ')';
+  return total <= kFlatBytes && out.size() - start <= sink.budget;
+}
+
+}  // namespace
+
+bool write_text(const Sink& sink, std::string_view text) {
+  if (sink.flat) {
+    if (text.size() > sink.budget || text.find('\n') != std::string_view::npos) return false;
+    *sink.out += text;
+    return true;
+  }
+  for (std::size_t at = 0;;) {
+    const std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) {
+      *sink.out += text.substr(at);
+      return true;
+    }
+    *sink.out += text.substr(at, end - at + 1);
+    sink.out->append(2 * sink.level, ' ');
+    at = end + 1;
+  }
+}
+
+bool write_array_like(const Sink& sink, std::string_view head, std::span<const Part> parts,
+                      bool trailing_comma) {
+  std::string& out = *sink.out;
+  const std::size_t start = out.size();
+  if (write_flat(Sink{&out, true, sink.flat ? sink.budget : out.max_size(), 0}, head, parts,
+                 trailing_comma)) {
+    return true;
+  }
+  out.resize(start);
+  if (sink.flat) return false;
+  out += head;
+  out += "(\n";
+  for (const Part& part : parts) {
+    out.append(2 * (sink.level + 1), ' ');
+    const std::size_t from = out.size();
+    write_part(Sink{&out, false, 0, sink.level + 1}, part);
+    trim_from(out, from);
+    out += ",\n";
+  }
+  out.append(2 * sink.level, ' ');
+  out += ')';
+  return true;
+}
+
+}  // namespace repr_writer
 
 namespace {
 
@@ -223,32 +284,34 @@ bool is_identifier(std::string_view key) {
   return true;
 }
 
-std::string array_repr(const Array& array) {
-  std::vector<std::string> parts;
+bool write_array(const repr_writer::Sink& sink, const Array& array) {
   const std::size_t shown = std::min(array.size(), kReprLimit);
-  parts.reserve(shown + 1);
-  for (std::size_t i = 0; i < shown; ++i) parts.push_back(repr(array[i]));
+  std::vector<repr_writer::Part> parts(shown);
+  for (std::size_t i = 0; i < shown; ++i) parts[i].value = &array[i];
+  std::string omitted;
   if (array.size() > kReprLimit) {
-    parts.push_back(".. (" + std::to_string(array.size() - kReprLimit) + " items omitted)");
+    omitted = ".. (" + std::to_string(array.size() - kReprLimit) + " items omitted)";
+    parts.push_back(repr_writer::Part{"", nullptr, omitted});
   }
-  return format_array_like(parts, array.size() == 1);
+  return repr_writer::write_array_like(sink, "", parts, array.size() == 1);
 }
 
-std::string dict_repr(const Dict& dict) {
-  if (dict.empty()) return "(:)";
-  std::vector<std::string> parts;
-  std::size_t i = 0;
+bool write_dict(const repr_writer::Sink& sink, const Dict& dict) {
+  if (dict.empty()) return repr_writer::write_text(sink, "(:)");
+  std::vector<repr_writer::Part> parts;
+  parts.reserve(std::min(dict.size(), kReprLimit) + 1);
   for (const auto& [key, item] : dict) {
-    if (i++ == kReprLimit) break;
-    std::string part = is_identifier(key) ? key.str() : string_literal(key);
-    part += ": ";
-    part += repr(item);
-    parts.push_back(std::move(part));
+    if (parts.size() == kReprLimit) break;
+    std::string label = is_identifier(key) ? key.str() : string_literal(key);
+    label += ": ";
+    parts.push_back(repr_writer::Part{std::move(label), &item, {}});
   }
+  std::string omitted;
   if (dict.size() > kReprLimit) {
-    parts.push_back(".. (" + std::to_string(dict.size() - kReprLimit) + " pairs omitted)");
+    omitted = ".. (" + std::to_string(dict.size() - kReprLimit) + " pairs omitted)";
+    parts.push_back(repr_writer::Part{"", nullptr, omitted});
   }
-  return format_array_like(parts, false);
+  return repr_writer::write_array_like(sink, "", parts, false);
 }
 
 }  // namespace
@@ -264,12 +327,8 @@ std::string repr_payload(const Str& str) { return string_literal(str); }
 std::string repr_payload(const Decimal& decimal) {
   return "decimal(\"" + decimal.to_text() + "\")";
 }
-std::string repr_payload(const Array& array) { return array_repr(array); }
-std::string repr_payload(const Dict& dict) { return dict_repr(dict); }
 std::string repr_payload(const Func& func) { return func.repr(); }
-std::string repr_payload(const std::shared_ptr<const Args>& args) { return args->repr(); }
 std::string repr_payload(const Module& module) { return module.repr(); }
-std::string repr_payload(const Content& content) { return content.repr(); }
 std::string repr_payload(const std::shared_ptr<const Bounds>& object) { return object->repr(); }
 std::string repr_payload(const std::shared_ptr<const Color>& color) { return color->repr(); }
 // The rest write themselves.
@@ -280,11 +339,49 @@ std::string repr_payload(const T& payload) {
   return repr(payload);
 }
 
+// The values that nest others are written level by level; the rest are
+// made whole and then placed.
+bool write_payload(const repr_writer::Sink& sink, const Array& array) {
+  return write_array(sink, array);
+}
+bool write_payload(const repr_writer::Sink& sink, const Dict& dict) { return write_dict(sink, dict); }
+bool write_payload(const repr_writer::Sink& sink, const Content& content) {
+  return repr_writer::write_content(sink, content);
+}
+bool write_payload(const repr_writer::Sink& sink, const std::shared_ptr<const Args>& args) {
+  return repr_writer::write_args(sink, *args);
+}
+bool write_payload(const repr_writer::Sink& sink, const Str& str) {
+  // A literal is longer than its text: no need to escape a long one to
+  // find that it does not fit a line.
+  if (sink.flat && str.size() > sink.budget) return false;
+  return repr_writer::write_text(sink, repr_payload(str));
+}
+template <class T>
+bool write_payload(const repr_writer::Sink& sink, const T& payload) {
+  return repr_writer::write_text(sink, repr_payload(payload));
+}
+
 }  // namespace
 
-std::string repr(const Value& value) {
-  return value.visit([](const auto& payload) { return repr_payload(payload); });
+namespace repr_writer {
+
+bool write_value(const Sink& sink, const Value& value) {
+  return value.visit([&](const auto& payload) { return write_payload(sink, payload); });
 }
+
+bool write_args(const Sink& sink, const Args& args) {
+  std::vector<Part> parts;
+  parts.reserve(args.items.size());
+  for (const Arg& arg : args.items) {
+    parts.push_back(Part{arg.name ? arg.name->str() + ": " : std::string(), &arg.value.v, {}});
+  }
+  return write_array_like(sink, "arguments", parts, false);
+}
+
+}  // namespace repr_writer
+
+std::string repr(const Value& value) { return repr_writer::whole(value, repr_writer::write_value); }
 
 }  // namespace selvo::library
 
