@@ -17,26 +17,77 @@ using ast::BinOp;
 
 ops::Result assign_value(Value, Value rhs) { return rhs; }
 
+// The result of `op` on two integers when it is one the operators give
+// without looking further: a sum, difference or product that stays in
+// range, or a comparison. None otherwise (an overflow takes the operator's
+// way to its error). Taken before the operands are handed over by value.
+std::optional<Value> small_int_op(BinOp op, std::int64_t a, std::int64_t b) {
+  std::int64_t out = 0;
+  switch (op) {
+    case BinOp::Add:
+      if (__builtin_add_overflow(a, b, &out)) return std::nullopt;
+      return Value::from_int(out);
+    case BinOp::Sub:
+      if (__builtin_sub_overflow(a, b, &out)) return std::nullopt;
+      return Value::from_int(out);
+    case BinOp::Mul:
+      if (__builtin_mul_overflow(a, b, &out)) return std::nullopt;
+      return Value::from_int(out);
+    case BinOp::Eq: return Value::from_bool(a == b);
+    case BinOp::Neq: return Value::from_bool(a != b);
+    case BinOp::Lt: return Value::from_bool(a < b);
+    case BinOp::Leq: return Value::from_bool(a <= b);
+    case BinOp::Gt: return Value::from_bool(a > b);
+    case BinOp::Geq: return Value::from_bool(a >= b);
+    default: return std::nullopt;
+  }
+}
+
 DiagResult<Value> finish(ops::Result result, Span span) {
   if (!result) return utils::unexpected(error_at(span, result.error()));
   return std::move(result).value();
 }
 
+// The operands of a binary expression, its first and last expressions (as
+// `lhs` and `rhs` find them), found in one pass over its children.
+struct Operands {
+  ast::Expr lhs;
+  ast::Expr rhs;
+};
+Operands operands(ast::Binary binary) {
+  std::optional<ast::Expr> first;
+  std::optional<ast::Expr> last;
+  for (const syntax::SyntaxNode& child : binary.to_untyped().children()) {
+    if (std::optional<ast::Expr> expr = ast::Expr::from_untyped(child)) {
+      if (!first) first = expr;
+      last = expr;
+    }
+  }
+  const ast::Expr none = ast::None::placeholder();
+  return Operands{first.value_or(none), last.value_or(none)};
+}
+
 DiagResult<Value> plain(Vm& vm, ast::Binary binary, BinOp op, OpFn fn) {
-  DiagResult<Value> lhs = eval_expr(vm, binary.lhs());
+  const Operands sides = operands(binary);
+  DiagResult<Value> lhs = eval_expr(vm, sides.lhs);
   if (!lhs) return lhs;
   // Only a boolean left side short-circuits; the right side is then not
   // even looked up.
   if (op == BinOp::And && ops::equal(*lhs, Value::from_bool(false))) return lhs;
   if (op == BinOp::Or && ops::equal(*lhs, Value::from_bool(true))) return lhs;
-  SELVO_TRY(Value rhs, eval_expr(vm, binary.rhs()));
+  SELVO_TRY(Value rhs, eval_expr(vm, sides.rhs));
   if (vm.self_join && *vm.self_join == binary.span()) {
     // `x = x + e`: the assignment replaces the variable's value anyway, so
     // it lets go of it now, and a value that only it held grows in place.
     vm.self_join.reset();
     vm.place_path.clear();
-    DiagResult<Value*> place = access(vm, binary.lhs());
+    DiagResult<Value*> place = access(vm, sides.lhs);
     if (place) **place = Value();
+  }
+  if (lhs->is_int() && rhs.is_int()) {
+    if (std::optional<Value> quick = small_int_op(op, lhs->as_int(), rhs.as_int())) {
+      return std::move(*quick);
+    }
   }
   return with_room_to_walk(std::max(lhs->depth(), rhs.depth()), [&] {
     return finish(fn(std::move(lhs).value(), std::move(rhs)), binary.span());
@@ -44,9 +95,9 @@ DiagResult<Value> plain(Vm& vm, ast::Binary binary, BinOp op, OpFn fn) {
 }
 
 // The join `x + e` of the assignment `x = x + e` to a plain variable.
-std::optional<Span> self_join(ast::Binary assignment) {
-  std::optional<ast::Ident> target = assignment.lhs().to<ast::Ident>();
-  std::optional<ast::Binary> join = assignment.rhs().to<ast::Binary>();
+std::optional<Span> self_join(const Operands& assignment) {
+  std::optional<ast::Ident> target = assignment.lhs.to<ast::Ident>();
+  std::optional<ast::Binary> join = assignment.rhs.to<ast::Binary>();
   if (!target || !join || join->op() != BinOp::Add) return std::nullopt;
   std::optional<ast::Ident> left = join->lhs().to<ast::Ident>();
   if (!left || left->as_str() != target->as_str()) return std::nullopt;
@@ -55,11 +106,12 @@ std::optional<Span> self_join(ast::Binary assignment) {
 
 DiagResult<Value> assign(Vm& vm, ast::Binary binary, BinOp op, OpFn fn) {
   // The right side comes first: the target is resolved only afterwards.
-  if (op == BinOp::Assign) vm.self_join = self_join(binary);
-  DiagResult<Value> rhs = eval_expr(vm, binary.rhs());
+  const Operands sides = operands(binary);
+  if (op == BinOp::Assign) vm.self_join = self_join(sides);
+  DiagResult<Value> rhs = eval_expr(vm, sides.rhs);
   vm.self_join.reset();
   if (!rhs) return rhs;
-  ast::Expr target = binary.lhs();
+  ast::Expr target = sides.lhs;
   vm.place_path.clear();
   if (op == BinOp::Assign) {
     // Plain assignment to a field creates a missing key.
