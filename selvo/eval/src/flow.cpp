@@ -217,6 +217,7 @@ DiagResult<Value> eval_body(Vm& vm, ast::Expr body, const std::optional<BodyBloc
 
 DiagResult<bool> eval_condition(Vm& vm, ast::Expr expr) {
   SELVO_TRY(Value value, eval_expr(vm, expr));
+  if (value.is_bool()) return value.as_bool();
   utils::Expected<bool, HintedString> cast = library::FromValue<bool>::cast(value);
   if (!cast) return utils::unexpected(error_at(expr.span(), cast.error()));
   return *cast;

@@ -1,6 +1,8 @@
 // Unary and binary operators, with short-circuiting and assignments.
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -22,25 +24,26 @@ ops::Result assign_value(Value, Value rhs) { return rhs; }
 // range, or a comparison. None otherwise (an overflow takes the operator's
 // way to its error). Taken before the operands are handed over by value.
 std::optional<Value> small_int_op(BinOp op, std::int64_t a, std::int64_t b) {
-  std::int64_t out = 0;
-  switch (op) {
-    case BinOp::Add:
-      if (__builtin_add_overflow(a, b, &out)) return std::nullopt;
-      return Value::from_int(out);
-    case BinOp::Sub:
-      if (__builtin_sub_overflow(a, b, &out)) return std::nullopt;
-      return Value::from_int(out);
-    case BinOp::Mul:
-      if (__builtin_mul_overflow(a, b, &out)) return std::nullopt;
-      return Value::from_int(out);
-    case BinOp::Eq: return Value::from_bool(a == b);
-    case BinOp::Neq: return Value::from_bool(a != b);
-    case BinOp::Lt: return Value::from_bool(a < b);
-    case BinOp::Leq: return Value::from_bool(a <= b);
-    case BinOp::Gt: return Value::from_bool(a > b);
-    case BinOp::Geq: return Value::from_bool(a >= b);
-    default: return std::nullopt;
+  static_assert(static_cast<int>(BinOp::Neq) == static_cast<int>(BinOp::Eq) + 1 &&
+                static_cast<int>(BinOp::Lt) == static_cast<int>(BinOp::Eq) + 2 &&
+                static_cast<int>(BinOp::Leq) == static_cast<int>(BinOp::Eq) + 3 &&
+                static_cast<int>(BinOp::Gt) == static_cast<int>(BinOp::Eq) + 4 &&
+                static_cast<int>(BinOp::Geq) == static_cast<int>(BinOp::Eq) + 5);
+  const auto index = static_cast<unsigned>(op) - static_cast<unsigned>(BinOp::Eq);
+  if (index < 6) {
+    // Per comparison, the orders it holds for: bit 0 less, bit 1 equal,
+    // bit 2 greater. A lookup rather than a branch per operator.
+    static constexpr std::array<std::uint8_t, 6> kHolds = {0b010, 0b101, 0b001, 0b011, 0b100, 0b110};
+    const unsigned order = a < b ? 0 : a == b ? 1 : 2;
+    return Value::from_bool(((kHolds[index] >> order) & 1) != 0);
   }
+  std::int64_t out = 0;
+  bool overflow = true;
+  if (op == BinOp::Add) overflow = __builtin_add_overflow(a, b, &out);
+  if (op == BinOp::Sub) overflow = __builtin_sub_overflow(a, b, &out);
+  if (op == BinOp::Mul) overflow = __builtin_mul_overflow(a, b, &out);
+  if (overflow) return std::nullopt;
+  return Value::from_int(out);
 }
 
 DiagResult<Value> finish(ops::Result result, Span span) {
@@ -172,29 +175,23 @@ DiagResult<Value> eval_unary(Vm& vm, ast::Unary unary) {
 }
 
 DiagResult<Value> eval_binary(Vm& vm, ast::Binary binary) {
+  // The operator function of each operator, in the enumeration's order.
+  static constexpr std::array<OpFn, 19> kFns = {
+      &ops::add, &ops::sub, &ops::mul, &ops::div, &ops::and_, &ops::or_, &ops::eq,
+      &ops::neq, &ops::lt, &ops::leq, &ops::gt, &ops::geq, &assign_value, &ops::in_,
+      &ops::not_in, &ops::add, &ops::sub, &ops::mul, &ops::div,
+  };
+  static_assert(static_cast<std::size_t>(BinOp::DivAssign) + 1 == kFns.size());
   const BinOp op = binary.op();
+  const OpFn fn = kFns[static_cast<std::size_t>(op)];
   switch (op) {
-    case BinOp::Add: return plain(vm, binary, op, &ops::add);
-    case BinOp::Sub: return plain(vm, binary, op, &ops::sub);
-    case BinOp::Mul: return plain(vm, binary, op, &ops::mul);
-    case BinOp::Div: return plain(vm, binary, op, &ops::div);
-    case BinOp::And: return plain(vm, binary, op, &ops::and_);
-    case BinOp::Or: return plain(vm, binary, op, &ops::or_);
-    case BinOp::Eq: return plain(vm, binary, op, &ops::eq);
-    case BinOp::Neq: return plain(vm, binary, op, &ops::neq);
-    case BinOp::Lt: return plain(vm, binary, op, &ops::lt);
-    case BinOp::Leq: return plain(vm, binary, op, &ops::leq);
-    case BinOp::Gt: return plain(vm, binary, op, &ops::gt);
-    case BinOp::Geq: return plain(vm, binary, op, &ops::geq);
-    case BinOp::In: return plain(vm, binary, op, &ops::in_);
-    case BinOp::NotIn: return plain(vm, binary, op, &ops::not_in);
-    case BinOp::Assign: return assign(vm, binary, op, &assign_value);
-    case BinOp::AddAssign: return assign(vm, binary, op, &ops::add);
-    case BinOp::SubAssign: return assign(vm, binary, op, &ops::sub);
-    case BinOp::MulAssign: return assign(vm, binary, op, &ops::mul);
-    case BinOp::DivAssign: return assign(vm, binary, op, &ops::div);
+    case BinOp::Assign:
+    case BinOp::AddAssign:
+    case BinOp::SubAssign:
+    case BinOp::MulAssign:
+    case BinOp::DivAssign: return assign(vm, binary, op, fn);
+    default: return plain(vm, binary, op, fn);
   }
-  return plain(vm, binary, op, &ops::add);
 }
 
 }  // namespace selvo::eval
