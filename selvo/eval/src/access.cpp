@@ -28,29 +28,14 @@ DiagResult<Value*> temporary(Vm& vm, ast::Expr expr) {
   return utils::unexpected(error_at(expr.span(), "cannot mutate a temporary value"));
 }
 
-// The binding of a local variable, innermost scope first, found by one
-// search per scope: only the scope that holds it is made its own.
-Binding* find_local_mut(library::Scopes& scopes, std::string_view name) {
-  if (Binding* found = scopes.top.get_mut(name)) return found;
-  for (auto scope = scopes.scopes.rbegin(); scope != scopes.scopes.rend(); ++scope) {
-    if (Binding* found = scope->get_mut(name)) return found;
-  }
-  return nullptr;
-}
-
 DiagResult<Value*> access_ident(Vm& vm, ast::Ident ident) {
   if (vm.inspected && *vm.inspected == ident.span()) {
     if (auto found = vm.scopes.get(ident.as_str())) vm.trace((*found)->value);
   }
-  Binding* local = find_local_mut(vm.scopes, ident.as_str());
-  if (local == nullptr) {
-    // Not in a block's scope: a parameter in the call's frame, a captured
-    // variable, or a name the scopes word the error for.
-    library::HintedResult<Binding*> found = vm.scopes.get_mut(ident.as_str());
-    if (!found) return utils::unexpected(error_at(ident.span(), found.error()));
-    local = *found;
-  }
-  Binding& binding = *local;
+  // Only the scope that holds the name is made its own.
+  library::HintedResult<Binding*> found = vm.scopes.get_mut(ident.as_str());
+  if (!found) return utils::unexpected(error_at(ident.span(), found.error()));
+  Binding& binding = **found;
   if (binding.origin != BindingOrigin::Normal) {
     const char* owner =
         binding.origin == BindingOrigin::CapturedByFunction ? "function" : "context expression";

@@ -55,7 +55,12 @@ class CallStats final {
   // Whether the next call should go through the memo.
   bool memoise() const {
     if (!judged()) return true;
-    return passed_.fetch_add(1, std::memory_order_relaxed) % kOneInPassed == 0;
+    // A plain load and store rather than an atomic increment: calls on
+    // other threads that count at the same time only move which call goes
+    // through the memo.
+    const std::uint64_t passed = passed_.load(std::memory_order_relaxed);
+    passed_.store(passed + 1, std::memory_order_relaxed);
+    return passed % kOneInPassed == 0;
   }
 
   // Whether the result of a call that ran, evaluating `expressions`
@@ -167,6 +172,8 @@ class ClosureRecord final : public library::Closure {
   bool plain_params = false;
   std::vector<library::Str> frame_names;
   std::vector<ast::Ident> frame_idents;
+  // Whether binding the frame's names warns (a reserved name among them).
+  bool frame_warns = false;
 
   // Whether `args` binds the parameters in the frame: only positional
   // arguments, one per parameter.
@@ -191,7 +198,10 @@ class ClosureRecord final : public library::Closure {
       idents.push_back(*ident);
     }
     plain_params = true;
-    for (const ast::Ident& ident : idents) frame_names.push_back(ident.get());
+    for (const ast::Ident& ident : idents) {
+      frame_names.push_back(ident.get());
+      frame_warns = frame_warns || ident.as_str() == "is";
+    }
     frame_idents = std::move(idents);
   }
 
@@ -405,8 +415,10 @@ DiagResult<Value> run_in_frame(const ClosureRecord& record, Engine engine,
   Vm vm(std::move(engine), context, call_scopes(record), body.span(), caller);
   if (record.library) vm.library = &*record.library;
   vm.scopes.frame = library::CallFrame(record.frame_names, slots.data());
-  for (std::size_t slot = 0; slot < slots.size(); ++slot) {
-    vm.note_bound(record.frame_idents[slot], slots.data()[slot].value);
+  if (vm.inspected || record.frame_warns) {
+    for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+      vm.note_bound(record.frame_idents[slot], slots.data()[slot].value);
+    }
   }
   return run_body(vm, body);
 }

@@ -187,7 +187,17 @@ DiagList not_supported(ast::Expr expr) {
                                    " cannot be evaluated yet");
 }
 
-DiagResult<Value> eval_expr(Vm& vm, ast::Expr expr) {
+DiagResult<Value> eval_leaf(Vm& vm, ast::Expr expr) {
+  ++t_evaluated;
+  // A leaf needs no stack check: it evaluates nothing below it.
+  DiagResult<Value> result = expr.kind() == SyntaxKind::Ident
+                                 ? ident(vm, *expr.to<ast::Ident>())
+                                 : DiagResult<Value>(Value::from_int(expr.to<ast::Int>()->get()));
+  settle(vm, expr.span(), result);
+  return result;
+}
+
+DiagResult<Value> eval_node(Vm& vm, ast::Expr expr) {
   ++t_evaluated;
   // Every expression checks the stack, not only every call: nested
   // arguments such as f(f(f(..))), blocks and markup are evaluated before
@@ -197,8 +207,7 @@ DiagResult<Value> eval_expr(Vm& vm, ast::Expr expr) {
   return result;
 }
 
-void settle(Vm& vm, Span span, DiagResult<Value>& result) {
-  if (!result) return;
+void settle_fully(Vm& vm, Span span, DiagResult<Value>& result) {
   Value& value = result.value();
   if (value.is_content() && value.as_content().span().is_detached()) {
     // The span lives in the handle, which this result holds alone.

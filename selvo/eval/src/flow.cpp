@@ -2,6 +2,8 @@
 // forever: the constant-condition check, the iteration limit of `while`,
 // and the cancellation flag.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -180,12 +182,33 @@ Binding* rebindable(Vm& vm, ast::Ident name) {
   return present;
 }
 
-// The body of a loop for one iteration, as eval_expr evaluates it; a code
-// block whose expressions were found before.
-DiagResult<Value> eval_body(Vm& vm, ast::Expr body, const std::optional<CodeCursor>& block) {
+// Whether evaluating the node may bind a name in the scope it runs in: a
+// `let` or an import anywhere below it.
+bool may_bind(const SyntaxNode& node) {
+  if (node.kind() == SyntaxKind::LetBinding || node.kind() == SyntaxKind::ModuleImport) return true;
+  for (const SyntaxNode& child : node.children()) {
+    if (may_bind(child)) return true;
+  }
+  return false;
+}
+
+// A loop body that is a code block, its expressions found once for all
+// iterations. A block that binds nothing needs no scope of its own: every
+// name it reads is found the same in the loop's scope.
+struct BodyBlock {
+  CodeCursor cursor;
+  bool own_scope = true;
+};
+
+// The body of a loop for one iteration, as eval_expr evaluates it.
+DiagResult<Value> eval_body(Vm& vm, ast::Expr body, const std::optional<BodyBlock>& block) {
   if (!block) return eval_expr(vm, body);
   ++t_evaluated;
-  DiagResult<Value> result = stack::maybe_grow([&] { return eval_block_code(vm, *block); });
+  DiagResult<Value> result = stack::maybe_grow([&] {
+    if (block->own_scope) return eval_block_code(vm, block->cursor);
+    CodeCursor cursor = block->cursor;
+    return eval_code(vm, cursor);
+  });
   settle(vm, body.span(), result);
   return result;
 }
@@ -194,18 +217,30 @@ DiagResult<Value> eval_body(Vm& vm, ast::Expr body, const std::optional<CodeCurs
 
 DiagResult<bool> eval_condition(Vm& vm, ast::Expr expr) {
   SELVO_TRY(Value value, eval_expr(vm, expr));
+  if (value.is_bool()) return value.as_bool();
   utils::Expected<bool, HintedString> cast = library::FromValue<bool>::cast(value);
   if (!cast) return utils::unexpected(error_at(expr.span(), cast.error()));
   return *cast;
 }
 
 DiagResult<Value> eval_conditional(Vm& vm, ast::Conditional conditional) {
-  SELVO_TRY(bool taken, eval_condition(vm, conditional.condition()));
+  // The condition and the two bodies are its first three expressions, found
+  // in one pass; a missing condition or first body reads as `none`.
+  std::array<std::optional<ast::Expr>, 3> parts;
+  std::size_t found = 0;
+  for (const SyntaxNode& child : conditional.to_untyped().children()) {
+    if (std::optional<ast::Expr> expr = ast::Expr::from_untyped(child)) {
+      parts[found++] = expr;
+      if (found == parts.size()) break;
+    }
+  }
+  const ast::Expr none = ast::None::placeholder();
+  SELVO_TRY(bool taken, eval_condition(vm, parts[0].value_or(none)));
   DiagResult<Value> value = Value();
   if (taken) {
-    value = eval_expr(vm, conditional.if_body());
-  } else if (std::optional<ast::Expr> other = conditional.else_body()) {
-    value = eval_expr(vm, *other);
+    value = eval_expr(vm, parts[1].value_or(none));
+  } else if (parts[2]) {
+    value = eval_expr(vm, *parts[2]);
   }
   if (!value) return value;
   mark_return_conditional(vm);
@@ -254,10 +289,10 @@ DiagResult<Value> eval_for(Vm& vm, ast::ForLoop loop) {
     plain_name.reset();
   }
   // A code block's expressions are found once for all iterations.
-  std::optional<CodeCursor> block;
+  std::optional<BodyBlock> block;
   if (std::optional<ast::CodeBlock> code = body.to<ast::CodeBlock>()) {
     ast::Exprs exprs = code->body().exprs();
-    block = CodeCursor{exprs.begin(), exprs.end()};
+    block = BodyBlock{CodeCursor{exprs.begin(), exprs.end()}, may_bind(code->to_untyped())};
   }
   vm.scopes.enter();
   // The plain variable's binding once made: later iterations overwrite its

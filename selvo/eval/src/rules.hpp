@@ -20,6 +20,7 @@
 #include "selvo/library/foundations/style_list.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/syntax/ast.hpp"
+#include "selvo/syntax/kind.hpp"
 #include "selvo/utils/message_result.hpp"
 
 
@@ -35,14 +36,36 @@ using library::Kind;
 // call's work (a stack segment counts on its own thread, which is lost).
 inline constinit thread_local std::uint64_t t_evaluated = 0;
 
+// eval_expr for an identifier or an integer literal.
+DiagResult<Value> eval_leaf(Vm& vm, ast::Expr expr);
+// eval_expr for every other expression.
+DiagResult<Value> eval_node(Vm& vm, ast::Expr expr);
 // The dispatch every rule uses for a sub-expression: the rule of the
 // expression's kind, then the span for spanless content and functions, then
-// the trace.
-DiagResult<Value> eval_expr(Vm& vm, ast::Expr expr);
+// the trace. The most frequent leaves are told apart here, where each
+// caller's own history predicts them, rather than in one shared jump.
+inline DiagResult<Value> eval_expr(Vm& vm, ast::Expr expr) {
+  const syntax::SyntaxKind kind = expr.kind();
+  if (kind == syntax::SyntaxKind::Ident || kind == syntax::SyntaxKind::Int) {
+    return eval_leaf(vm, expr);
+  }
+  return eval_node(vm, expr);
+}
+// settle for a value that may need one of its steps.
+void settle_fully(Vm& vm, Span span, DiagResult<Value>& result);
 // The steps of eval_expr after the rule: the span for spanless content and
 // functions, the depth check and the trace of the value the expression at
-// `span` gave.
-void settle(Vm& vm, Span span, DiagResult<Value>& result);
+// `span` gave. Most values (no content, no function, not too deep, nothing
+// traced) need none of them, which one inline test settles.
+inline void settle(Vm& vm, Span span, DiagResult<Value>& result) {
+  if (!result) return;
+  const Value& value = *result;
+  if (!value.is_content() && !value.is_func() && value.depth() <= library::kMaxValueDepth &&
+      !vm.inspected) [[likely]] {
+    return;
+  }
+  settle_fully(vm, span, result);
+}
 
 // The expressions of a code sequence still to evaluate.
 struct CodeCursor {

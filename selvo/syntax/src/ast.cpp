@@ -3,6 +3,9 @@
 #include "selvo/syntax/ast.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 
 #include "selvo/syntax/chars.hpp"
 #include "selvo/syntax/package.hpp"
@@ -304,31 +307,54 @@ UnOp Unary::op() const {
 
 Expr Unary::expr() const { return last_expr(*node_); }
 
+namespace {
+
+// What a token child says about a binary expression's operator: nothing
+// (0), the operator at 1 + its number, or one of the two parts of
+// `not in`. A table rather than a switch: operators are read on every
+// evaluation, and a load predicts better than a jump through a table.
+constexpr std::uint8_t kNotPart = 0xFE;
+constexpr std::uint8_t kInPart = 0xFF;
+constexpr std::array<std::uint8_t, kKindCount> kBinOpOfToken = [] {
+  std::array<std::uint8_t, kKindCount> table{};
+  const auto set = [&table](K kind, BinOp op) {
+    table[static_cast<std::size_t>(kind)] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(op) + 1);
+  };
+  set(K::Plus, BinOp::Add);
+  set(K::Minus, BinOp::Sub);
+  set(K::Star, BinOp::Mul);
+  set(K::Slash, BinOp::Div);
+  set(K::And, BinOp::And);
+  set(K::Or, BinOp::Or);
+  set(K::EqEq, BinOp::Eq);
+  set(K::ExclEq, BinOp::Neq);
+  set(K::Lt, BinOp::Lt);
+  set(K::LtEq, BinOp::Leq);
+  set(K::Gt, BinOp::Gt);
+  set(K::GtEq, BinOp::Geq);
+  set(K::Eq, BinOp::Assign);
+  set(K::PlusEq, BinOp::AddAssign);
+  set(K::HyphEq, BinOp::SubAssign);
+  set(K::StarEq, BinOp::MulAssign);
+  set(K::SlashEq, BinOp::DivAssign);
+  table[static_cast<std::size_t>(K::Not)] = kNotPart;
+  table[static_cast<std::size_t>(K::In)] = kInPart;
+  return table;
+}();
+
+}  // namespace
+
 BinOp Binary::op() const {
   bool not_seen = false;
   for (const SyntaxNode& child : kids(*node_)) {
-    switch (child.kind()) {
-      case K::Plus: return BinOp::Add;
-      case K::Minus: return BinOp::Sub;
-      case K::Star: return BinOp::Mul;
-      case K::Slash: return BinOp::Div;
-      case K::And: return BinOp::And;
-      case K::Or: return BinOp::Or;
-      case K::EqEq: return BinOp::Eq;
-      case K::ExclEq: return BinOp::Neq;
-      case K::Lt: return BinOp::Lt;
-      case K::LtEq: return BinOp::Leq;
-      case K::Gt: return BinOp::Gt;
-      case K::GtEq: return BinOp::Geq;
-      case K::Eq: return BinOp::Assign;
-      case K::PlusEq: return BinOp::AddAssign;
-      case K::HyphEq: return BinOp::SubAssign;
-      case K::StarEq: return BinOp::MulAssign;
-      case K::SlashEq: return BinOp::DivAssign;
-      case K::In: return not_seen ? BinOp::NotIn : BinOp::In;
-      case K::Not: not_seen = true; break;
-      default: break;
+    const std::uint8_t part = kBinOpOfToken[static_cast<std::size_t>(child.kind())];
+    if (part == 0) continue;
+    if (part == kNotPart) {
+      not_seen = true;
+      continue;
     }
+    if (part == kInPart) return not_seen ? BinOp::NotIn : BinOp::In;
+    return static_cast<BinOp>(part - 1);
   }
   return BinOp::Add;
 }

@@ -96,10 +96,23 @@ void hash_into(utils::StableHasher& hasher, const Scope& scope) {
 
 // ---- CallFrame -----------------------------------------------------------------------
 
+namespace {
+
+// Whether two names of the same length are equal. Names are short: a loop
+// over their bytes costs less than a call of memcmp.
+bool same_bytes(std::string_view a, std::string_view b) {
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 const Binding* CallFrame::get(std::string_view name) const {
   for (std::size_t slot = names_.size(); slot-- > 0;) {
     const std::string_view text = names_[slot].view();
-    if (text.size() == name.size() && text == name) return &bindings_[slot];
+    if (text.size() == name.size() && same_bytes(text, name)) return &bindings_[slot];
   }
   return nullptr;
 }
@@ -149,13 +162,12 @@ constexpr std::size_t kScannedBindings = 8;
 
 // The binding of `name` in a local scope, or null. Local scopes are small
 // and a name is looked up through several of them, most of which lack it:
-// the length and the first byte settle almost every comparison without
-// comparing texts.
+// the length and the first bytes settle almost every comparison.
 const Binding* find_in(const Scope& scope, std::string_view name) {
   if (scope.size() > kScannedBindings) return scope.get(name);
   for (const auto& [held, binding] : scope) {
     const std::string_view text = held.view();
-    if (text.size() == name.size() && (name.empty() || text[0] == name[0]) && text == name) {
+    if (text.size() == name.size() && same_bytes(text, name)) {
       return &binding;
     }
   }
