@@ -916,7 +916,7 @@ def main():
     this = sys.modules[__name__]
     instances, users, cast_types = gen_casts_part.read_all(this, modules, types)
     casts = (users, cast_types)
-    getters = getters_part.write_all(modules, types, STAMP, write)
+    getters = getters_part.write_all(modules, types, STAMP, write, kind_header_name)
     sources = []
     all_elements = [element for _, elements in modules for element in elements]
     headers = LIBRARY / "include/selvo/library/elements"
