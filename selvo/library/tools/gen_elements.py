@@ -398,12 +398,18 @@ def struct_lines(element, types):
         out.append(f"  {cpp} {member.member}{init};")
     for member in waiting:
         out.append(f"  // {member.member}: waits for {member.type.waiting(types)}.")
-    tied = ", ".join(m.member for m in members)
+    tied = ", ".join(f"self.{m.member}" for m in members)
+    body = f"const Self& self = *this; return std::tie({tied});" if members else "return std::tuple<>();"
     out += ["", "  // The stored fields in declaration order (what hashing and equality",
-            "  // feed); a template, so that only the files that hash or compare",
-            "  // records instantiate the tuple.",
-            "  template <int = 0>",
-            f"  auto stored() const {{ return std::tie({tied}); }}", "};"]
+            "  // feed); a template reading them through a record of a dependent type,",
+            "  // so that only the files that hash or compare records instantiate the",
+            "  // tuple (std::tie is constexpr: a call that depends on nothing would be",
+            "  // instantiated wherever the record is declared).",
+            "  // Tells packing that the record ties its stored fields, without the",
+            "  // tuple's type (asking whether `stored()` exists would instantiate it).",
+            "  static constexpr bool kTiesStored = true;",
+            f"  template <class Self = {element.type_name}>",
+            f"  auto stored() const {{ {body} }}", "};"]
     return out
 
 
@@ -424,6 +430,9 @@ def kind_header(element, types):
     out += ["", f"namespace selvo::library::{element.module} {{", ""]
     out += struct_lines(element, types)
     out += ["", f"}}  // namespace selvo::library::{element.module}"]
+    out += ["", "// Packing a record of this kind measures its depth in the kind's own source.",
+            "namespace selvo::library {", "", depth_instance(element, "extern template"), "",
+            "}  // namespace selvo::library"]
     if weight_of(element) > SHARE_WEIGHT:
         # Declared here, before any file that could define them, since a
         # unity batch may put the kind's own sources ahead of its users.
@@ -433,6 +442,14 @@ def kind_header(element, types):
                 for r, n, p in record_templates(element.module, element, types)]
         out += ["", "}  // namespace selvo::library"]
     return out
+
+
+def depth_instance(element, prefix):
+    """The instantiation of the record's depth (`record_depth` of
+    foundations/content.hpp): declared extern in the kind's header, defined in
+    the source that holds its table."""
+    t = f"{element.module}::{element.type_name}"
+    return f"{prefix} std::uint32_t record_depth<{t}>(const {t}&);"
 
 
 def module_header(module, elements, types):
@@ -732,6 +749,9 @@ def module_body(module, elements, types, casts, getters, split=()):
         if setters:
             out += setters + [""]
     out += [f"}}  // namespace selvo::library::{module}", ""]
+    out += ["namespace selvo::library {", ""]
+    out += [depth_instance(element, "template") for element in elements]
+    out += ["", "}  // namespace selvo::library", ""]
     out += getters_part.definitions(module, kept, getters, types)
     return out
 
@@ -916,7 +936,7 @@ def main():
     this = sys.modules[__name__]
     instances, users, cast_types = gen_casts_part.read_all(this, modules, types)
     casts = (users, cast_types)
-    getters = getters_part.write_all(modules, types, STAMP, write)
+    getters = getters_part.write_all(modules, types, STAMP, write, kind_header_name)
     sources = []
     all_elements = [element for _, elements in modules for element in elements]
     headers = LIBRARY / "include/selvo/library/elements"

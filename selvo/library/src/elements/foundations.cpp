@@ -205,3 +205,13 @@ void TargetElem::set_target(Styles& styles, Target value) {
 }
 
 }  // namespace selvo::library::foundations
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<foundations::SymbolElem>(const foundations::SymbolElem&);
+template std::uint32_t record_depth<foundations::SequenceElem>(const foundations::SequenceElem&);
+template std::uint32_t record_depth<foundations::StyledElem>(const foundations::StyledElem&);
+template std::uint32_t record_depth<foundations::ContextElem>(const foundations::ContextElem&);
+template std::uint32_t record_depth<foundations::TargetElem>(const foundations::TargetElem&);
+
+}  // namespace selvo::library

@@ -108,3 +108,10 @@ void HtmlElem::set_body(Styles& styles, std::optional<Content> value) {
 }
 
 }  // namespace selvo::library::html
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<html::HtmlElem>(const html::HtmlElem&);
+template std::uint32_t record_depth<html::FrameElem>(const html::FrameElem&);
+
+}  // namespace selvo::library

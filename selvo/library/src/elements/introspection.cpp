@@ -171,3 +171,13 @@ const ElementVtable MetadataElem::kVtable = {
 };
 
 }  // namespace selvo::library::introspection
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<introspection::TagElem>(const introspection::TagElem&);
+template std::uint32_t record_depth<introspection::StateUpdateElem>(const introspection::StateUpdateElem&);
+template std::uint32_t record_depth<introspection::CounterUpdateElem>(const introspection::CounterUpdateElem&);
+template std::uint32_t record_depth<introspection::CounterDisplayElem>(const introspection::CounterDisplayElem&);
+template std::uint32_t record_depth<introspection::MetadataElem>(const introspection::MetadataElem&);
+
+}  // namespace selvo::library

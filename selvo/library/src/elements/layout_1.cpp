@@ -103,3 +103,9 @@ void PadElem::set_bottom(Styles& styles, Rel value) {
 }
 
 }  // namespace selvo::library::layout
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<layout::PadElem>(const layout::PadElem&);
+
+}  // namespace selvo::library

@@ -143,3 +143,10 @@ void HideElem::set_internal_1(Styles& styles, bool value) {
 }
 
 }  // namespace selvo::library::layout
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<layout::GridHeader>(const layout::GridHeader&);
+template std::uint32_t record_depth<layout::HideElem>(const layout::HideElem&);
+
+}  // namespace selvo::library

@@ -215,3 +215,9 @@ void PageElem::set_foreground(Styles& styles, std::optional<Content> value) {
 }
 
 }  // namespace selvo::library::layout
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<layout::PageElem>(const layout::PageElem&);
+
+}  // namespace selvo::library

@@ -156,3 +156,10 @@ void AlignElem::set_alignment(Styles& styles, Alignment value) {
 }
 
 }  // namespace selvo::library::layout
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<layout::PagebreakElem>(const layout::PagebreakElem&);
+template std::uint32_t record_depth<layout::AlignElem>(const layout::AlignElem&);
+
+}  // namespace selvo::library

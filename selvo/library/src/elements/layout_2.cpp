@@ -137,3 +137,9 @@ void GridElem::set_stroke(Styles& styles, PerCell<Sides<std::optional<std::optio
 }
 
 }  // namespace selvo::library::layout
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<layout::GridElem>(const layout::GridElem&);
+
+}  // namespace selvo::library

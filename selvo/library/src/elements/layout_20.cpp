@@ -266,3 +266,11 @@ void StackElem::set_spacing(Styles& styles, std::optional<Spacing> value) {
 }
 
 }  // namespace selvo::library::layout
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<layout::PlaceElem>(const layout::PlaceElem&);
+template std::uint32_t record_depth<layout::FlushElem>(const layout::FlushElem&);
+template std::uint32_t record_depth<layout::StackElem>(const layout::StackElem&);
+
+}  // namespace selvo::library

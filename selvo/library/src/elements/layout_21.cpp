@@ -317,3 +317,13 @@ void HElem::set_weak(Styles& styles, bool value) {
 }
 
 }  // namespace selvo::library::layout
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<layout::RepeatElem>(const layout::RepeatElem&);
+template std::uint32_t record_depth<layout::ColumnsElem>(const layout::ColumnsElem&);
+template std::uint32_t record_depth<layout::ColbreakElem>(const layout::ColbreakElem&);
+template std::uint32_t record_depth<layout::LayoutElem>(const layout::LayoutElem&);
+template std::uint32_t record_depth<layout::HElem>(const layout::HElem&);
+
+}  // namespace selvo::library

@@ -83,3 +83,9 @@ void VElem::set_internal_2(Styles& styles, bool value) {
 }
 
 }  // namespace selvo::library::layout
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<layout::VElem>(const layout::VElem&);
+
+}  // namespace selvo::library

@@ -159,3 +159,9 @@ void BoxElem::set_body(Styles& styles, std::optional<Content> value) {
 }
 
 }  // namespace selvo::library::layout
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<layout::BoxElem>(const layout::BoxElem&);
+
+}  // namespace selvo::library

@@ -175,3 +175,9 @@ void BlockElem::set_body(Styles& styles, std::optional<BlockBody> value) {
 }
 
 }  // namespace selvo::library::layout
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<layout::BlockElem>(const layout::BlockElem&);
+
+}  // namespace selvo::library

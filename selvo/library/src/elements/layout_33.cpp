@@ -194,3 +194,11 @@ void ScaleElem::set_reflow(Styles& styles, bool value) {
 }
 
 }  // namespace selvo::library::layout
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<layout::InlineElem>(const layout::InlineElem&);
+template std::uint32_t record_depth<layout::MoveElem>(const layout::MoveElem&);
+template std::uint32_t record_depth<layout::ScaleElem>(const layout::ScaleElem&);
+
+}  // namespace selvo::library

@@ -203,3 +203,10 @@ void RotateElem::set_reflow(Styles& styles, bool value) {
 }
 
 }  // namespace selvo::library::layout
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<layout::SkewElem>(const layout::SkewElem&);
+template std::uint32_t record_depth<layout::RotateElem>(const layout::RotateElem&);
+
+}  // namespace selvo::library

@@ -203,3 +203,10 @@ void GridHLine::set_position(Styles& styles, OuterVAlignment value) {
 }
 
 }  // namespace selvo::library::layout
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<layout::GridFooter>(const layout::GridFooter&);
+template std::uint32_t record_depth<layout::GridHLine>(const layout::GridHLine&);
+
+}  // namespace selvo::library

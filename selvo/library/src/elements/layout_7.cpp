@@ -144,3 +144,9 @@ void GridVLine::set_position(Styles& styles, OuterHAlignment value) {
 }
 
 }  // namespace selvo::library::layout
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<layout::GridVLine>(const layout::GridVLine&);
+
+}  // namespace selvo::library

@@ -153,3 +153,9 @@ void GridCell::set_internal_10(Styles& styles, bool value) {
 }
 
 }  // namespace selvo::library::layout
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<layout::GridCell>(const layout::GridCell&);
+
+}  // namespace selvo::library

@@ -244,3 +244,13 @@ void OpElem::set_limits(Styles& styles, bool value) {
 }
 
 }  // namespace selvo::library::math
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<math::AlignPointElem>(const math::AlignPointElem&);
+template std::uint32_t record_depth<math::ClassElem>(const math::ClassElem&);
+template std::uint32_t record_depth<math::LrElem>(const math::LrElem&);
+template std::uint32_t record_depth<math::MidElem>(const math::MidElem&);
+template std::uint32_t record_depth<math::OpElem>(const math::OpElem&);
+
+}  // namespace selvo::library

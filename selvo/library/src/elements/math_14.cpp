@@ -229,6 +229,15 @@ void UnderbracketElem::set_annotation(Styles& styles, std::optional<Content> val
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<math::UnderlineElem>(const math::UnderlineElem&);
+template std::uint32_t record_depth<math::UnderbraceElem>(const math::UnderbraceElem&);
+template std::uint32_t record_depth<math::OverbraceElem>(const math::OverbraceElem&);
+template std::uint32_t record_depth<math::UnderbracketElem>(const math::UnderbracketElem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 std::optional<Content> get_overbrace_annotation(const StyleChain& chain) {
   return style_value<std::optional<Content>>(chain, math::OverbraceElem::kVtable.fields[1]);
 }

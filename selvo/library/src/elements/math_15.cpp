@@ -247,6 +247,15 @@ void UndershellElem::set_annotation(Styles& styles, std::optional<Content> value
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<math::OverbracketElem>(const math::OverbracketElem&);
+template std::uint32_t record_depth<math::UnderparenElem>(const math::UnderparenElem&);
+template std::uint32_t record_depth<math::OverparenElem>(const math::OverparenElem&);
+template std::uint32_t record_depth<math::UndershellElem>(const math::UndershellElem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 std::optional<Content> get_overparen_annotation(const StyleChain& chain) {
   return style_value<std::optional<Content>>(chain, math::OverparenElem::kVtable.fields[1]);
 }

@@ -119,6 +119,13 @@ void OvershellElem::set_annotation(Styles& styles, std::optional<Content> value)
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<math::OvershellElem>(const math::OvershellElem&);
+template std::uint32_t record_depth<math::OverlineElem>(const math::OverlineElem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 std::optional<Content> get_overshell_annotation(const StyleChain& chain) {
   return style_value<std::optional<Content>>(chain, math::OvershellElem::kVtable.fields[1]);
 }

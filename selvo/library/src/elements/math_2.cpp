@@ -186,6 +186,14 @@ void RootElem::set_index(Styles& styles, std::optional<Content> value) {
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<math::FracElem>(const math::FracElem&);
+template std::uint32_t record_depth<math::BinomElem>(const math::BinomElem&);
+template std::uint32_t record_depth<math::RootElem>(const math::RootElem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 std::optional<Content> get_root_index(const StyleChain& chain) {
   return style_value<std::optional<Content>>(chain, math::RootElem::kVtable.fields[0]);
 }

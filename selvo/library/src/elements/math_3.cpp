@@ -104,3 +104,9 @@ void AccentElem::set_dotless(Styles& styles, bool value) {
 }
 
 }  // namespace selvo::library::math
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<math::AccentElem>(const math::AccentElem&);
+
+}  // namespace selvo::library

@@ -186,6 +186,13 @@ void AttachElem::set_br(Styles& styles, std::optional<Content> value) {
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<math::AttachElem>(const math::AttachElem&);
+template std::uint32_t record_depth<math::ScriptsElem>(const math::ScriptsElem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 std::optional<Content> get_attach_t(const StyleChain& chain) {
   return style_value<std::optional<Content>>(chain, math::AttachElem::kVtable.fields[1]);
 }

@@ -295,6 +295,15 @@ void CancelElem::set_stroke(Styles& styles, Stroke<Length> value) {
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<math::LimitsElem>(const math::LimitsElem&);
+template std::uint32_t record_depth<math::StretchElem>(const math::StretchElem&);
+template std::uint32_t record_depth<math::PrimesElem>(const math::PrimesElem&);
+template std::uint32_t record_depth<math::CancelElem>(const math::CancelElem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 Smart<CancelAngle> get_cancel_angle(const StyleChain& chain) {
   return style_value<Smart<CancelAngle>>(chain, math::CancelElem::kVtable.fields[4]);
 }

@@ -200,3 +200,10 @@ void CasesElem::set_gap(Styles& styles, Rel value) {
 }
 
 }  // namespace selvo::library::math
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<math::VecElem>(const math::VecElem&);
+template std::uint32_t record_depth<math::CasesElem>(const math::CasesElem&);
+
+}  // namespace selvo::library

@@ -111,6 +111,12 @@ void MatElem::set_column_gap(Styles& styles, Rel value) {
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<math::MatElem>(const math::MatElem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 std::optional<Augment> get_mat_augment(const StyleChain& chain) {
   return style_value<std::optional<Augment>>(chain, math::MatElem::kVtable.fields[2]);
 }

@@ -141,3 +141,9 @@ void EquationElem::set_internal_11(Styles& styles, ScriptScale value) {
 }
 
 }  // namespace selvo::library::math
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<math::EquationElem>(const math::EquationElem&);
+
+}  // namespace selvo::library

@@ -158,6 +158,12 @@ void BibliographyElem::set_group(Styles& styles, Smart<std::optional<Str>> value
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<model::BibliographyElem>(const model::BibliographyElem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 Smart<std::optional<Content>> get_bibliography_title(const StyleChain& chain) {
   return style_value<Smart<std::optional<Content>>>(chain, model::BibliographyElem::kVtable.fields[1]);
 }

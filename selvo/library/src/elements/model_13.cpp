@@ -203,3 +203,10 @@ void TableHLine::set_position(Styles& styles, OuterVAlignment value) {
 }
 
 }  // namespace selvo::library::model
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<model::TableFooter>(const model::TableFooter&);
+template std::uint32_t record_depth<model::TableHLine>(const model::TableHLine&);
+
+}  // namespace selvo::library

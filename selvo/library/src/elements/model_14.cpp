@@ -144,3 +144,9 @@ void TableVLine::set_position(Styles& styles, OuterHAlignment value) {
 }
 
 }  // namespace selvo::library::model
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<model::TableVLine>(const model::TableVLine&);
+
+}  // namespace selvo::library

@@ -157,3 +157,9 @@ void TableCell::set_internal_11(Styles& styles, bool value) {
 }
 
 }  // namespace selvo::library::model
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<model::TableCell>(const model::TableCell&);
+
+}  // namespace selvo::library

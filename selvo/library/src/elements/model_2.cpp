@@ -248,6 +248,14 @@ void ParElem::set_hanging_indent(Styles& styles, Length value) {
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<model::CslIndentElem>(const model::CslIndentElem&);
+template std::uint32_t record_depth<model::CslLightElem>(const model::CslLightElem&);
+template std::uint32_t record_depth<model::ParElem>(const model::ParElem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 JustificationLimits get_par_justification_limits(const StyleChain& chain) {
   return style_value<JustificationLimits>(chain, model::ParElem::kVtable.fields[3]);
 }

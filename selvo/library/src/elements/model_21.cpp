@@ -244,6 +244,14 @@ void TermsElem::set_spacing(Styles& styles, Smart<Length> value) {
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<model::TableHeader>(const model::TableHeader&);
+template std::uint32_t record_depth<model::TermsElem>(const model::TermsElem&);
+template std::uint32_t record_depth<model::TermItem>(const model::TermItem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 Content get_terms_separator(const StyleChain& chain) {
   return style_value<Content>(chain, model::TermsElem::kVtable.fields[1]);
 }

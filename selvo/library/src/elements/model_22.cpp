@@ -85,6 +85,12 @@ void TitleElem::set_body(Styles& styles, Smart<Content> value) {
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<model::TitleElem>(const model::TitleElem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 Smart<Content> get_title_body(const StyleChain& chain) {
   return style_value<Smart<Content>>(chain, model::TitleElem::kVtable.fields[0]);
 }

@@ -162,3 +162,9 @@ void FigureElem::set_outlined(Styles& styles, bool value) {
 }
 
 }  // namespace selvo::library::model
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<model::FigureElem>(const model::FigureElem&);
+
+}  // namespace selvo::library

@@ -208,6 +208,14 @@ void StrongElem::set_delta(Styles& styles, std::int64_t value) {
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<model::FigureCaption>(const model::FigureCaption&);
+template std::uint32_t record_depth<model::StrongElem>(const model::StrongElem&);
+template std::uint32_t record_depth<model::DividerElem>(const model::DividerElem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 Smart<Content> get_figure_caption_separator(const StyleChain& chain) {
   return style_value<Smart<Content>>(chain, model::FigureCaption::kVtable.fields[1]);
 }

@@ -186,6 +186,14 @@ void ParLine::set_numbering_scope(Styles& styles, LineNumberingScope value) {
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<model::ParLine>(const model::ParLine&);
+template std::uint32_t record_depth<model::ParLineMarker>(const model::ParLineMarker&);
+template std::uint32_t record_depth<model::ParbreakElem>(const model::ParbreakElem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 std::optional<Numbering> get_par_line_numbering(const StyleChain& chain) {
   return style_value<std::optional<Numbering>>(chain, model::ParLine::kVtable.fields[0]);
 }

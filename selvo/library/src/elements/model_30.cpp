@@ -149,3 +149,9 @@ void HeadingElem::set_hanging_indent(Styles& styles, Smart<Length> value) {
 }
 
 }  // namespace selvo::library::model
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<model::HeadingElem>(const model::HeadingElem&);
+
+}  // namespace selvo::library

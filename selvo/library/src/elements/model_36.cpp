@@ -133,6 +133,13 @@ void OutlineElem::set_indent(Styles& styles, Smart<OutlineIndent> value) {
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<model::OutlineElem>(const model::OutlineElem&);
+template std::uint32_t record_depth<model::PrefixInfo>(const model::PrefixInfo&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 Smart<std::optional<Content>> get_outline_title(const StyleChain& chain) {
   return style_value<Smart<std::optional<Content>>>(chain, model::OutlineElem::kVtable.fields[0]);
 }

@@ -106,6 +106,12 @@ void OutlineEntry::set_internal_3(Styles& styles, std::optional<Content> value) 
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<model::OutlineEntry>(const model::OutlineEntry&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 std::optional<Content> get_outline_entry_fill(const StyleChain& chain) {
   return style_value<std::optional<Content>>(chain, model::OutlineEntry::kVtable.fields[2]);
 }

@@ -164,6 +164,12 @@ void DocumentElem::set_date(Styles& styles, Smart<std::optional<Datetime>> value
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<model::DocumentElem>(const model::DocumentElem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 std::optional<Content> get_document_title(const StyleChain& chain) {
   return style_value<std::optional<Content>>(chain, model::DocumentElem::kVtable.fields[2]);
 }

@@ -239,6 +239,15 @@ void FootnoteEntry::set_indent(Styles& styles, Length value) {
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<model::FootnoteElem>(const model::FootnoteElem&);
+template std::uint32_t record_depth<model::FootnoteContainer>(const model::FootnoteContainer&);
+template std::uint32_t record_depth<model::FootnoteMarker>(const model::FootnoteMarker&);
+template std::uint32_t record_depth<model::FootnoteEntry>(const model::FootnoteEntry&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 Numbering get_footnote_numbering(const StyleChain& chain) {
   return style_value<Numbering>(chain, model::FootnoteElem::kVtable.fields[0]);
 }

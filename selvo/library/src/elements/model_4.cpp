@@ -163,6 +163,13 @@ void CiteElem::set_style(Styles& styles, Smart<Derived<CslSource, CslStyle>> val
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<model::CiteElem>(const model::CiteElem&);
+template std::uint32_t record_depth<model::CiteGroup>(const model::CiteGroup&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 std::optional<Content> get_cite_supplement(const StyleChain& chain) {
   return style_value<std::optional<Content>>(chain, model::CiteElem::kVtable.fields[1]);
 }

@@ -112,6 +112,12 @@ void RefElem::set_form(Styles& styles, RefForm value) {
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<model::RefElem>(const model::RefElem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 Smart<std::optional<Supplement>> get_ref_supplement(const StyleChain& chain) {
   return style_value<Smart<std::optional<Supplement>>>(chain, model::RefElem::kVtable.fields[1]);
 }

@@ -151,3 +151,12 @@ void LinkElem::set_internal_2(Styles& styles, std::optional<Destination> value) 
 }
 
 }  // namespace selvo::library::model
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<model::EmphElem>(const model::EmphElem&);
+template std::uint32_t record_depth<model::LinkElem>(const model::LinkElem&);
+template std::uint32_t record_depth<model::LinkMarker>(const model::LinkMarker&);
+template std::uint32_t record_depth<model::DirectLinkElem>(const model::DirectLinkElem&);
+
+}  // namespace selvo::library

@@ -220,6 +220,14 @@ void ListElem::set_internal_7(Styles& styles, std::uint64_t value) {
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<model::ListElem>(const model::ListElem&);
+template std::uint32_t record_depth<model::ListItem>(const model::ListItem&);
+template std::uint32_t record_depth<model::AssetElem>(const model::AssetElem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 ListMarker get_list_marker(const StyleChain& chain) {
   return style_value<ListMarker>(chain, model::ListElem::kVtable.fields[1]);
 }

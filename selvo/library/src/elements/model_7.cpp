@@ -182,6 +182,12 @@ void EnumElem::set_internal_10(Styles& styles, std::vector<std::uint64_t> value)
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<model::EnumElem>(const model::EnumElem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 Numbering get_enum_numbering(const StyleChain& chain) {
   return style_value<Numbering>(chain, model::EnumElem::kVtable.fields[1]);
 }

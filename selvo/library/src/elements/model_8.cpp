@@ -183,6 +183,13 @@ void QuoteElem::set_internal_4(Styles& styles, std::uint64_t value) {
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<model::EnumItem>(const model::EnumItem&);
+template std::uint32_t record_depth<model::QuoteElem>(const model::QuoteElem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 std::optional<Attribution> get_quote_attribution(const StyleChain& chain) {
   return style_value<std::optional<Attribution>>(chain, model::QuoteElem::kVtable.fields[2]);
 }

@@ -138,3 +138,9 @@ void TableElem::set_stroke(Styles& styles, PerCell<Sides<std::optional<std::opti
 }
 
 }  // namespace selvo::library::model
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<model::TableElem>(const model::TableElem&);
+
+}  // namespace selvo::library

@@ -195,6 +195,14 @@ void AttachElem::set_description(Styles& styles, std::optional<Str> value) {
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<pdf::ArtifactElem>(const pdf::ArtifactElem&);
+template std::uint32_t record_depth<pdf::PdfMarkerTag>(const pdf::PdfMarkerTag&);
+template std::uint32_t record_depth<pdf::AttachElem>(const pdf::AttachElem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 std::optional<Str> get_pdf_attach_mime_type(const StyleChain& chain) {
   return style_value<std::optional<Str>>(chain, pdf::AttachElem::kVtable.fields[3]);
 }

@@ -375,3 +375,9 @@ void TextElem::set_variations(Styles& styles, FontVariations value) {
 }
 
 }  // namespace selvo::library::text
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<text::TextElem>(const text::TextElem&);
+
+}  // namespace selvo::library

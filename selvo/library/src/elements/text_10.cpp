@@ -229,6 +229,13 @@ void SubElem::set_size(Styles& styles, Smart<TextSize> value) {
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<text::OverlineElem>(const text::OverlineElem&);
+template std::uint32_t record_depth<text::SubElem>(const text::SubElem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 bool get_sub_typographic(const StyleChain& chain) {
   return style_value<bool>(chain, text::SubElem::kVtable.fields[0]);
 }

@@ -202,6 +202,14 @@ void LinebreakElem::set_justify(Styles& styles, bool value) {
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<text::SuperElem>(const text::SuperElem&);
+template std::uint32_t record_depth<text::SpaceElem>(const text::SpaceElem&);
+template std::uint32_t record_depth<text::LinebreakElem>(const text::LinebreakElem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 bool get_super_typographic(const StyleChain& chain) {
   return style_value<bool>(chain, text::SuperElem::kVtable.fields[0]);
 }

@@ -179,6 +179,13 @@ void SmartQuoteElem::set_quotes(Styles& styles, Smart<SmartQuoteDict> value) {
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<text::SmallcapsElem>(const text::SmallcapsElem&);
+template std::uint32_t record_depth<text::SmartQuoteElem>(const text::SmartQuoteElem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 bool get_smallcaps_all(const StyleChain& chain) {
   return style_value<bool>(chain, text::SmallcapsElem::kVtable.fields[0]);
 }

@@ -176,6 +176,12 @@ void RawElem::set_tab_size(Styles& styles, std::uint64_t value) {
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<text::RawElem>(const text::RawElem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 std::optional<Str> get_raw_lang(const StyleChain& chain) {
   return style_value<std::optional<Str>>(chain, text::RawElem::kVtable.fields[2]);
 }

@@ -192,3 +192,10 @@ void UnderlineElem::set_background(Styles& styles, bool value) {
 }
 
 }  // namespace selvo::library::text
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<text::RawLine>(const text::RawLine&);
+template std::uint32_t record_depth<text::UnderlineElem>(const text::UnderlineElem&);
+
+}  // namespace selvo::library

@@ -131,3 +131,9 @@ void StrikeElem::set_background(Styles& styles, bool value) {
 }
 
 }  // namespace selvo::library::text
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<text::StrikeElem>(const text::StrikeElem&);
+
+}  // namespace selvo::library

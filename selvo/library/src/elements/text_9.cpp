@@ -168,6 +168,12 @@ void HighlightElem::set_radius(Styles& styles, Corners<std::optional<Rel>> value
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<text::HighlightElem>(const text::HighlightElem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 std::optional<Paint> get_highlight_fill(const StyleChain& chain) {
   return style_value<std::optional<Paint>>(chain, text::HighlightElem::kVtable.fields[0]);
 }

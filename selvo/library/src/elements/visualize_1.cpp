@@ -231,6 +231,13 @@ void CurveElem::set_stroke(Styles& styles, Smart<std::optional<Stroke<Length>>> 
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<visualize::LineElem>(const visualize::LineElem&);
+template std::uint32_t record_depth<visualize::CurveElem>(const visualize::CurveElem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 std::optional<Paint> get_curve_fill(const StyleChain& chain) {
   return style_value<std::optional<Paint>>(chain, visualize::CurveElem::kVtable.fields[0]);
 }

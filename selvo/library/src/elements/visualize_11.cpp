@@ -176,6 +176,12 @@ void EllipseElem::set_body(Styles& styles, std::optional<Content> value) {
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<visualize::EllipseElem>(const visualize::EllipseElem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 std::optional<Paint> get_ellipse_fill(const StyleChain& chain) {
   return style_value<std::optional<Paint>>(chain, visualize::EllipseElem::kVtable.fields[2]);
 }

@@ -125,3 +125,9 @@ void CircleElem::set_body(Styles& styles, std::optional<Content> value) {
 }
 
 }  // namespace selvo::library::visualize
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<visualize::CircleElem>(const visualize::CircleElem&);
+
+}  // namespace selvo::library

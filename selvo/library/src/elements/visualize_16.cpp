@@ -135,3 +135,9 @@ void SquareElem::set_body(Styles& styles, std::optional<Content> value) {
 }
 
 }  // namespace selvo::library::visualize
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<visualize::SquareElem>(const visualize::SquareElem&);
+
+}  // namespace selvo::library

@@ -198,3 +198,11 @@ void CurveCubic::set_relative(Styles& styles, bool value) {
 }
 
 }  // namespace selvo::library::visualize
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<visualize::CurveLine>(const visualize::CurveLine&);
+template std::uint32_t record_depth<visualize::CurveQuad>(const visualize::CurveQuad&);
+template std::uint32_t record_depth<visualize::CurveCubic>(const visualize::CurveCubic&);
+
+}  // namespace selvo::library

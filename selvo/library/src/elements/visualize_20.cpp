@@ -127,6 +127,12 @@ void PolygonElem::set_stroke(Styles& styles, Smart<std::optional<Stroke<Length>>
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<visualize::PolygonElem>(const visualize::PolygonElem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 std::optional<Paint> get_polygon_fill(const StyleChain& chain) {
   return style_value<std::optional<Paint>>(chain, visualize::PolygonElem::kVtable.fields[0]);
 }

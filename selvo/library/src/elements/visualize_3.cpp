@@ -138,3 +138,10 @@ void CurveMove::set_relative(Styles& styles, bool value) {
 }
 
 }  // namespace selvo::library::visualize
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<visualize::CurveClose>(const visualize::CurveClose&);
+template std::uint32_t record_depth<visualize::CurveMove>(const visualize::CurveMove&);
+
+}  // namespace selvo::library

@@ -204,6 +204,12 @@ void ImageElem::set_icc(Styles& styles, Smart<IccProfile> value) {
 
 namespace selvo::library {
 
+template std::uint32_t record_depth<visualize::ImageElem>(const visualize::ImageElem&);
+
+}  // namespace selvo::library
+
+namespace selvo::library {
+
 std::optional<Str> get_image_alt(const StyleChain& chain) {
   return style_value<std::optional<Str>>(chain, visualize::ImageElem::kVtable.fields[4]);
 }

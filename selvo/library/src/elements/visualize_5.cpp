@@ -139,3 +139,9 @@ void RectElem::set_body(Styles& styles, std::optional<Content> value) {
 }
 
 }  // namespace selvo::library::visualize
+
+namespace selvo::library {
+
+template std::uint32_t record_depth<visualize::RectElem>(const visualize::RectElem&);
+
+}  // namespace selvo::library

@@ -110,6 +110,10 @@ def own_set_line(element, types):
         out += ["  // What a set rule gives the fields only the styles keep, in field order.",
                 "  struct Settings {"]
         out += [f"    Settable<{f.type.cpp(types)}> {f.member};" for f in style_only]
-        tied = ", ".join(f.member for f in style_only)
-        out += [f"    auto stored() const {{ return std::tie({tied}); }}", "  };"]
+        tied = ", ".join(f"self.{f.member}" for f in style_only)
+        # Through a record of a dependent type, like the kind's own `stored()`:
+        # only the set rule's source instantiates the tuple.
+        out += ["    template <class Self = Settings>",
+                f"    auto stored() const {{ const Self& self = *this; return std::tie({tied}); }}",
+                "  };"]
     return out

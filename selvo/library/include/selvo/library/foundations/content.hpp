@@ -325,13 +325,21 @@ static_assert(sizeof(Packed<int>) == sizeof(Content));
 
 // ---- Packing -------------------------------------------------------------
 
+// The nesting depth of a record's box: one more than its deepest stored
+// field. Every generated kind (`kTiesStored`) declares it instantiated in the
+// kind's own source, so that packing a record walks none of its field types.
+template <class E>
+std::uint32_t record_depth(const E& fields) {
+  return 1 + fields_depth(fields.stored());
+}
+
 template <class E>
 Content Content::pack(E fields) {
   static_assert(alignof(E) <= 16, "element boxes are aligned to 16 bytes");
   void* memory = ::operator new(kFieldsOffset<E> + sizeof(E), kBoxAlignment);
   auto* header = new (memory) ElementHeader;
   E* stored = new (static_cast<std::byte*>(memory) + kFieldsOffset<E>) E(std::move(fields));
-  if constexpr (requires { stored->stored(); }) header->depth = 1 + fields_depth(stored->stored());
+  if constexpr (requires { E::kTiesStored; }) header->depth = record_depth(*stored);
   return Content(header, E::kVtable, Span::detached());
 }
 

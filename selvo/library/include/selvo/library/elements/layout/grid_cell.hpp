@@ -49,13 +49,25 @@ struct GridCell final {
   bool is_repeated{};
 
   // The stored fields in declaration order (what hashing and equality
-  // feed); a template, so that only the files that hash or compare
-  // records instantiate the tuple.
-  template <int = 0>
-  auto stored() const { return std::tie(body, x, y, colspan, rowspan, inset, align, fill, stroke, breakable, is_repeated); }
+  // feed); a template reading them through a record of a dependent type,
+  // so that only the files that hash or compare records instantiate the
+  // tuple (std::tie is constexpr: a call that depends on nothing would be
+  // instantiated wherever the record is declared).
+  // Tells packing that the record ties its stored fields, without the
+  // tuple's type (asking whether `stored()` exists would instantiate it).
+  static constexpr bool kTiesStored = true;
+  template <class Self = GridCell>
+  auto stored() const { const Self& self = *this; return std::tie(self.body, self.x, self.y, self.colspan, self.rowspan, self.inset, self.align, self.fill, self.stroke, self.breakable, self.is_repeated); }
 };
 
 }  // namespace selvo::library::layout
+
+// Packing a record of this kind measures its depth in the kind's own source.
+namespace selvo::library {
+
+extern template std::uint32_t record_depth<layout::GridCell>(const layout::GridCell&);
+
+}  // namespace selvo::library
 
 // The record operations of this kind are compiled once, in its own sources.
 namespace selvo::library {

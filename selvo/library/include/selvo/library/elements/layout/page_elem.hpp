@@ -46,7 +46,8 @@ struct PageElem final {
     Settable<Rel> footer_descent;
     Settable<std::optional<Content>> background;
     Settable<std::optional<Content>> foreground;
-    auto stored() const { return std::tie(width, height, flipped, margin, bleed, binding, columns, fill, numbering, supplement, number_align, header, header_ascent, footer, footer_descent, background, foreground); }
+    template <class Self = Settings>
+    auto stored() const { const Self& self = *this; return std::tie(self.width, self.height, self.flipped, self.margin, self.bleed, self.binding, self.columns, self.fill, self.numbering, self.supplement, self.number_align, self.header, self.header_ascent, self.footer, self.footer_descent, self.background, self.foreground); }
   };
   static void set_width(Styles& styles, Smart<Length> value);
   static void set_height(Styles& styles, Smart<Length> value);
@@ -67,13 +68,25 @@ struct PageElem final {
   static void set_foreground(Styles& styles, std::optional<Content> value);
 
   // The stored fields in declaration order (what hashing and equality
-  // feed); a template, so that only the files that hash or compare
-  // records instantiate the tuple.
-  template <int = 0>
-  auto stored() const { return std::tie(); }
+  // feed); a template reading them through a record of a dependent type,
+  // so that only the files that hash or compare records instantiate the
+  // tuple (std::tie is constexpr: a call that depends on nothing would be
+  // instantiated wherever the record is declared).
+  // Tells packing that the record ties its stored fields, without the
+  // tuple's type (asking whether `stored()` exists would instantiate it).
+  static constexpr bool kTiesStored = true;
+  template <class Self = PageElem>
+  auto stored() const { return std::tuple<>(); }
 };
 
 }  // namespace selvo::library::layout
+
+// Packing a record of this kind measures its depth in the kind's own source.
+namespace selvo::library {
+
+extern template std::uint32_t record_depth<layout::PageElem>(const layout::PageElem&);
+
+}  // namespace selvo::library
 
 // The record operations of this kind are compiled once, in its own sources.
 namespace selvo::library {

@@ -23,10 +23,22 @@ struct DirectLinkElem final {
   std::optional<Str> alt;
 
   // The stored fields in declaration order (what hashing and equality
-  // feed); a template, so that only the files that hash or compare
-  // records instantiate the tuple.
-  template <int = 0>
-  auto stored() const { return std::tie(loc, body, alt); }
+  // feed); a template reading them through a record of a dependent type,
+  // so that only the files that hash or compare records instantiate the
+  // tuple (std::tie is constexpr: a call that depends on nothing would be
+  // instantiated wherever the record is declared).
+  // Tells packing that the record ties its stored fields, without the
+  // tuple's type (asking whether `stored()` exists would instantiate it).
+  static constexpr bool kTiesStored = true;
+  template <class Self = DirectLinkElem>
+  auto stored() const { const Self& self = *this; return std::tie(self.loc, self.body, self.alt); }
 };
 
 }  // namespace selvo::library::model
+
+// Packing a record of this kind measures its depth in the kind's own source.
+namespace selvo::library {
+
+extern template std::uint32_t record_depth<model::DirectLinkElem>(const model::DirectLinkElem&);
+
+}  // namespace selvo::library

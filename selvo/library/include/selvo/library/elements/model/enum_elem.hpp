@@ -46,10 +46,22 @@ struct EnumElem final {
   std::vector<Content> children;
 
   // The stored fields in declaration order (what hashing and equality
-  // feed); a template, so that only the files that hash or compare
-  // records instantiate the tuple.
-  template <int = 0>
-  auto stored() const { return std::tie(tight, numbering, start, full, reversed, indent, body_indent, spacing, number_align, children); }
+  // feed); a template reading them through a record of a dependent type,
+  // so that only the files that hash or compare records instantiate the
+  // tuple (std::tie is constexpr: a call that depends on nothing would be
+  // instantiated wherever the record is declared).
+  // Tells packing that the record ties its stored fields, without the
+  // tuple's type (asking whether `stored()` exists would instantiate it).
+  static constexpr bool kTiesStored = true;
+  template <class Self = EnumElem>
+  auto stored() const { const Self& self = *this; return std::tie(self.tight, self.numbering, self.start, self.full, self.reversed, self.indent, self.body_indent, self.spacing, self.number_align, self.children); }
 };
 
 }  // namespace selvo::library::model
+
+// Packing a record of this kind measures its depth in the kind's own source.
+namespace selvo::library {
+
+extern template std::uint32_t record_depth<model::EnumElem>(const model::EnumElem&);
+
+}  // namespace selvo::library

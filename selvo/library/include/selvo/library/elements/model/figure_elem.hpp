@@ -61,13 +61,25 @@ struct FigureElem final {
   std::optional<Locale> locale;
 
   // The stored fields in declaration order (what hashing and equality
-  // feed); a template, so that only the files that hash or compare
-  // records instantiate the tuple.
-  template <int = 0>
-  auto stored() const { return std::tie(body, alt, placement, scope, caption, kind, supplement, numbering, gap, outlined, counter, locale); }
+  // feed); a template reading them through a record of a dependent type,
+  // so that only the files that hash or compare records instantiate the
+  // tuple (std::tie is constexpr: a call that depends on nothing would be
+  // instantiated wherever the record is declared).
+  // Tells packing that the record ties its stored fields, without the
+  // tuple's type (asking whether `stored()` exists would instantiate it).
+  static constexpr bool kTiesStored = true;
+  template <class Self = FigureElem>
+  auto stored() const { const Self& self = *this; return std::tie(self.body, self.alt, self.placement, self.scope, self.caption, self.kind, self.supplement, self.numbering, self.gap, self.outlined, self.counter, self.locale); }
 };
 
 }  // namespace selvo::library::model
+
+// Packing a record of this kind measures its depth in the kind's own source.
+namespace selvo::library {
+
+extern template std::uint32_t record_depth<model::FigureElem>(const model::FigureElem&);
+
+}  // namespace selvo::library
 
 // The record operations of this kind are compiled once, in its own sources.
 namespace selvo::library {

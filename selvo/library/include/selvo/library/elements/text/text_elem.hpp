@@ -63,7 +63,8 @@ struct TextElem final {
     Settable<bool> fractions;
     Settable<FontFeatures> features;
     Settable<FontVariations> variations;
-    auto stored() const { return std::tie(font, fallback, style, weight, stretch, size, fill, stroke, tracking, spacing, cjk_latin_spacing, baseline, overhang, top_edge, bottom_edge, lang, region, script, dir, hyphenate, costs, kerning, alternates, stylistic_set, ligatures, discretionary_ligatures, historical_ligatures, number_type, number_width, slashed_zero, fractions, features, variations); }
+    template <class Self = Settings>
+    auto stored() const { const Self& self = *this; return std::tie(self.font, self.fallback, self.style, self.weight, self.stretch, self.size, self.fill, self.stroke, self.tracking, self.spacing, self.cjk_latin_spacing, self.baseline, self.overhang, self.top_edge, self.bottom_edge, self.lang, self.region, self.script, self.dir, self.hyphenate, self.costs, self.kerning, self.alternates, self.stylistic_set, self.ligatures, self.discretionary_ligatures, self.historical_ligatures, self.number_type, self.number_width, self.slashed_zero, self.fractions, self.features, self.variations); }
   };
   static std::string repr(const Content& content);
   static std::string debug(const Content& content);
@@ -105,13 +106,25 @@ struct TextElem final {
   Str text;
 
   // The stored fields in declaration order (what hashing and equality
-  // feed); a template, so that only the files that hash or compare
-  // records instantiate the tuple.
-  template <int = 0>
-  auto stored() const { return std::tie(text); }
+  // feed); a template reading them through a record of a dependent type,
+  // so that only the files that hash or compare records instantiate the
+  // tuple (std::tie is constexpr: a call that depends on nothing would be
+  // instantiated wherever the record is declared).
+  // Tells packing that the record ties its stored fields, without the
+  // tuple's type (asking whether `stored()` exists would instantiate it).
+  static constexpr bool kTiesStored = true;
+  template <class Self = TextElem>
+  auto stored() const { const Self& self = *this; return std::tie(self.text); }
 };
 
 }  // namespace selvo::library::text
+
+// Packing a record of this kind measures its depth in the kind's own source.
+namespace selvo::library {
+
+extern template std::uint32_t record_depth<text::TextElem>(const text::TextElem&);
+
+}  // namespace selvo::library
 
 // The record operations of this kind are compiled once, in its own sources.
 namespace selvo::library {
