@@ -403,6 +403,16 @@ MessageResult<Dict> to_dict(Array array) {
 // ---- Iteration, folding and transformation ---------------------------------------------
 
 DiagResult<Array> map(Engine& engine, const Context& context, Array array, const Func& mapper) {
+  // An array held nowhere else takes the results in its own slots (a
+  // mapper sees only its item, never the array).
+  if (array.is_unique()) {
+    std::vector<Value>& items = array.make_mut();
+    for (Value& item : items) {
+      SELVO_TRY(Value value, mapper.call(engine, context, std::span(&item, 1)));
+      item = std::move(value);
+    }
+    return array;
+  }
   // Each call takes its item as an argument of its own, so the items are
   // read where they are: an array also bound elsewhere is not copied first.
   std::vector<Value> mapped;
@@ -414,7 +424,22 @@ DiagResult<Array> map(Engine& engine, const Context& context, Array array, const
   return Array(std::move(mapped));
 }
 
-DiagResult<Array> filter(Engine& engine, const Context& context, const Array& array, const Func& test) {
+DiagResult<Array> filter(Engine& engine, const Context& context, Array array, const Func& test) {
+  // An array held nowhere else keeps its items by moving them down in its
+  // own buffer: nothing is allocated or copied.
+  if (array.is_unique()) {
+    std::vector<Value>& items = array.make_mut();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      SELVO_TRY(bool keep, ask(engine, context, test, std::span(&items[i], 1)));
+      if (!keep) continue;
+      if (kept != i) items[kept] = std::move(items[i]);
+      ++kept;
+    }
+    items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
+    if (items.empty()) array.clear();
+    return array;
+  }
   std::vector<Value> kept;
   for (const Value& item : array) {
     SELVO_TRY(bool keep, ask(engine, context, test, std::span(&item, 1)));

@@ -128,7 +128,7 @@ DiagResult<Value> array_to_dict(const CallSite& call, Array self) {
 // ---- Iteration, folding and transformation ---------------------------------------------
 
 DiagResult<Value> array_filter(const CallSite& call, Array self, Func test) {
-  SELVO_TRY(Array kept, array::filter(call.engine, call.context, self, test));
+  SELVO_TRY(Array kept, array::filter(call.engine, call.context, std::move(self), test));
   return Value::from_array(std::move(kept));
 }
 

@@ -308,6 +308,20 @@ TEST(ArrayCallbacks, MapFilterAnyAllShortCircuit) {
   EXPECT_EQ(arr_call(ints({1}), "map", {{"", fv(failing), 10}}), "inner failure @ 88");
 }
 
+// An array held elsewhere too is left as it was; one held by the call
+// alone may be changed where it lies.
+TEST(ArrayCallbacks, MapAndFilterLeaveASharedArrayAlone) {
+  const Value kept = ints({1, 2, 3});
+  // The test callback answers with the body given last.
+  Func twice = callback(answer([](const std::vector<Value>& v) { return int_value(2 * v[0].as_int()); }));
+  EXPECT_EQ(arr_call(kept, "map", {{"", fv(twice), 10}}), "(2, 4, 6)");
+  Func odd = callback(answer([](const std::vector<Value>& v) { return boolean(v[0].as_int() % 2 == 1); }));
+  EXPECT_EQ(arr_call(kept, "filter", {{"", fv(odd), 10}}), "(1, 3)");
+  EXPECT_EQ(repr(kept), "(1, 2, 3)");
+  EXPECT_EQ(arr_call(ints({1, 2, 3, 4, 5}), "filter", {{"", fv(odd), 10}}), "(1, 3, 5)");
+  EXPECT_EQ(arr_call(ints({2, 4}), "filter", {{"", fv(odd), 10}}), "()");
+}
+
 TEST(ArrayCallbacks, FoldAndReduce) {
   Func subtract = callback(
       answer([](const std::vector<Value>& v) { return int_value(v[0].as_int() - v[1].as_int()); }), 2);

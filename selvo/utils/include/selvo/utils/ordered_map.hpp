@@ -69,12 +69,20 @@ class OrderedMap final {
   // its position. Returns true when the key was new.
   bool insert(K key, V value) {
     Inner& inner = make_mut();
-    if (auto index = inner.find(key)) {
+    // An indexed map hashes the key once, for the search and the new slot;
+    // a small one searches without hashing.
+    const bool indexed = !inner.slots.empty();
+    const std::uint32_t hash = indexed ? hash_of(key) : 0;
+    if (auto index = indexed ? inner.find_hashed(key, hash) : inner.find_linear(key)) {
       inner.entries[*index].second = std::move(value);
       return false;
     }
     inner.entries.emplace_back(std::move(key), std::move(value));
-    inner.index_last();
+    if (indexed) {
+      inner.index_last(hash);
+    } else {
+      inner.rebuild();
+    }
     return true;
   }
 
@@ -86,7 +94,7 @@ class OrderedMap final {
     Inner& inner = make_mut();
     V value = std::move(inner.entries[*index].second);
     inner.entries.erase(inner.entries.begin() + static_cast<std::ptrdiff_t>(*index));
-    inner.rebuild();
+    inner.rebuild(*index);
     return value;
   }
 
@@ -104,41 +112,67 @@ class OrderedMap final {
   // Maps with at most this many entries are searched without an index.
   static constexpr std::size_t kLinearLimit = 8;
 
+  // The 32 bits of a key's hash that the index keeps: a slot's start and
+  // the tag that rules out most other keys without reading their entries.
+  template <class Q>
+  static std::uint32_t hash_of(const Q& key) {
+    return static_cast<std::uint32_t>(Hash{}(key));
+  }
+
   struct Inner {
     std::vector<Entry> entries;
-    // Empty, or a power-of-two table of entry position + 1 (0 = free),
-    // at most half full.
-    std::vector<std::uint32_t> slots;
+    // Empty, or a power-of-two table of slots, at most half full: a free
+    // slot is 0, a used one holds the key's hash (see hash_of) in the high
+    // half and the entry's position + 1 in the low half.
+    std::vector<std::uint64_t> slots;
+
+    static std::uint64_t slot_of(std::size_t position, std::uint32_t hash) {
+      return (std::uint64_t{hash} << 32) | static_cast<std::uint32_t>(position + 1);
+    }
 
     template <class Q>
     std::optional<std::size_t> find(const Q& key) const {
+      return slots.empty() ? find_linear(key) : find_hashed(key, hash_of(key));
+    }
+
+    template <class Q>
+    std::optional<std::size_t> find_linear(const Q& key) const {
       Equal equal;
-      if (slots.empty()) {
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-          if (equal(entries[i].first, key)) return i;
-        }
-        return std::nullopt;
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (equal(entries[i].first, key)) return i;
       }
+      return std::nullopt;
+    }
+
+    template <class Q>
+    std::optional<std::size_t> find_hashed(const Q& key, std::uint32_t hash) const {
+      if (slots.empty()) return find_linear(key);
+      Equal equal;
       std::size_t mask = slots.size() - 1;
-      for (std::size_t slot = Hash{}(key) & mask;; slot = (slot + 1) & mask) {
-        std::uint32_t position = slots[slot];
-        if (position == 0) return std::nullopt;
-        if (equal(entries[position - 1].first, key)) return position - 1;
+      for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        std::uint64_t used = slots[slot];
+        if (used == 0) return std::nullopt;
+        if (static_cast<std::uint32_t>(used >> 32) != hash) continue;
+        std::size_t position = static_cast<std::uint32_t>(used) - 1;
+        if (equal(entries[position].first, key)) return position;
       }
     }
 
-    // Indexes the entry just appended, growing the table as needed.
-    void index_last() {
+    // Indexes the entry just appended to an indexed map, whose key has the
+    // given hash, growing the table as needed.
+    void index_last(std::uint32_t hash) {
       std::size_t n = entries.size();
-      if (n <= kLinearLimit) return;
-      if (slots.empty() || 2 * n > slots.size()) {
-        rebuild();
-      } else {
-        place(n - 1);
-      }
+      // The grown table is built from the current one, which lacks the new
+      // entry.
+      if (2 * n > slots.size()) rebuild();
+      place(n - 1, hash);
     }
 
-    void rebuild() {
+    // Builds the table for the entries, reusing the hashes of the current
+    // table when there is one. `removed` is the position of an entry just
+    // erased (the table still counts it; later positions move down by one).
+    void rebuild(std::size_t removed = SIZE_MAX) {
+      std::vector<std::uint64_t> old = std::move(slots);
       slots.clear();
       std::size_t n = entries.size();
       if (n <= kLinearLimit) return;
@@ -146,14 +180,24 @@ class OrderedMap final {
       std::size_t capacity = 16;
       while (capacity < 2 * n + 2) capacity *= 2;
       slots.assign(capacity, 0);
-      for (std::size_t i = 0; i < n; ++i) place(i);
+      if (old.empty()) {
+        for (std::size_t i = 0; i < n; ++i) place(i, hash_of(entries[i].first));
+        return;
+      }
+      for (std::uint64_t used : old) {
+        if (used == 0) continue;
+        std::size_t position = static_cast<std::uint32_t>(used) - 1;
+        if (position == removed) continue;
+        if (removed != SIZE_MAX && position > removed) --position;
+        place(position, static_cast<std::uint32_t>(used >> 32));
+      }
     }
 
-    void place(std::size_t position) {
+    void place(std::size_t position, std::uint32_t hash) {
       std::size_t mask = slots.size() - 1;
-      std::size_t slot = Hash{}(entries[position].first) & mask;
+      std::size_t slot = hash & mask;
       while (slots[slot] != 0) slot = (slot + 1) & mask;
-      slots[slot] = static_cast<std::uint32_t>(position + 1);
+      slots[slot] = slot_of(position, hash);
     }
   };
 

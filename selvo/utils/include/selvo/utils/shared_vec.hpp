@@ -63,6 +63,10 @@ class SharedVec final {
   void reserve(std::size_t capacity) { make_mut().reserve(capacity); }
   void clear() { items_.reset(); }
 
+  // Whether this holder alone has the (non-empty) buffer, so that changing
+  // it in place copies nothing.
+  bool is_unique() const { return items_.is_unique(); }
+
   // Whether both share one buffer (identity, not equality).
   bool shares_with(const SharedVec& other) const { return same(items_, other.items_); }
 

@@ -94,7 +94,7 @@ MessageResult<Dict> to_dict(Array array);
 // ---- Iteration, folding and transformation ---------------------------------------------
 
 DiagResult<Array> map(Engine& engine, const Context& context, Array array, const Func& mapper);
-DiagResult<Array> filter(Engine& engine, const Context& context, const Array& array, const Func& test);
+DiagResult<Array> filter(Engine& engine, const Context& context, Array array, const Func& test);
 DiagResult<bool> any(Engine& engine, const Context& context, Array array, const Func& test);
 DiagResult<bool> all(Engine& engine, const Context& context, Array array, const Func& test);
 DiagResult<Value> fold(Engine& engine, const Context& context, Array array, Value init,
