@@ -356,13 +356,86 @@ DiagResult<void> visit_match(State& state, std::span<const Pair> pairs,
 
 // ---- The textual finisher ----------------------------------------------------------------------
 
+namespace {
+
+// Whether visiting the pair again while the run's text grouping is open
+// and innermost only puts it back: a tag, or a member of the grouping. Such
+// a pair went through the show rules with these very styles on its way
+// into the run, and they had nothing more to do with it.
+bool put_back(const Pair& pair) {
+  return is_tag(*pair.content) || kTextualRule.classify(*pair.content) != Role::None;
+}
+
+bool textual_open(State& state) {
+  if (state.groupings.empty()) return false;
+  const ActiveGroup& innermost = state.groupings.innermost();
+  return innermost.rule == &kTextualRule && !innermost.interrupted;
+}
+
+// Replaces the match in the collapsed run sink[start..]. Visiting the run
+// again would put every pair the match does not touch back as it was, so
+// a match costs what it touches rather than the whole run: the pairs in
+// front stay where they are, with the grouping their first text opened,
+// and the pairs behind go back as a whole while the grouping is open to
+// take them.
+DiagResult<void> replace_match(State& state, std::size_t start, TextRuleMatch match) {
+  const std::vector<Pair>& sink = state.sink;
+  const std::size_t match_end = match.offset + match.text.size();
+  // The first pair the match touches, and where the grouping opens when
+  // the pairs in front are visited again.
+  std::size_t first = start;
+  std::size_t cursor = 0;
+  std::optional<std::size_t> opens;
+  bool kept = true;
+  for (; first < sink.size(); ++first) {
+    const Content& content = *sink[first].content;
+    if (is_tag(content)) continue;
+    const std::size_t end = cursor + run_length(content);
+    if (end > match.offset) break;
+    if (!opens) {
+      opens = first;
+      kept = kTextualRule.classify(content) == Role::Trigger;
+    }
+    kept = kept && put_back(sink[first]);
+    cursor = end;
+  }
+  if (!kept) {
+    const PairList run = state.take_from(start);
+    return visit_match(state, run, match);
+  }
+  // The pairs behind the last pair the match touches.
+  std::size_t behind = first;
+  for (std::size_t i = first, at = cursor; i < sink.size() && at < match_end; ++i) {
+    const Content& content = *sink[i].content;
+    if (is_tag(content)) continue;
+    at += run_length(content);
+    behind = i + 1;
+  }
+
+  const PairList run = state.take_from(first);
+  if (opens) state.groupings.push({*opens, &kTextualRule, false, false});
+  match.offset -= cursor;
+  const std::span<const Pair> touched = std::span(run).first(behind - first);
+  SELVO_CHECK(visit_match(state, touched, match));
+  const std::span<const Pair> rest = std::span(run).subspan(behind - first);
+  if (textual_open(state) && std::all_of(rest.begin(), rest.end(), put_back)) {
+    state.sink.insert(state.sink.end(), rest.begin(), rest.end());
+    return {};
+  }
+  for (const Pair& pair : rest) {
+    SELVO_CHECK(visit(state, *pair.content, pair.styles));
+  }
+  return {};
+}
+
+}  // namespace
+
 DiagResult<void> finish_textual(State& state, std::size_t start) {
   start = std::min(start, state.sink.size());
   if (std::optional<TextRuleMatch> match =
           find_match_in_run(std::span(state.sink).subspan(start), state.text_search)) {
     collapse_spaces(state.sink, start);
-    const PairList run = state.take_from(start);
-    return visit_match(state, run, *match);
+    return replace_match(state, start, std::move(*match));
   }
   state.text_search.clear();
 
