@@ -13,9 +13,11 @@ namespace realize_test {
 TEST(Grouping, Paragraphs) {
   check({
       {"text, a space and text make one paragraph; the trailing space goes", Kind::Document,
-       [] { return seq({text("a"), space(), text("b"), space()}); }, "<par> par({\"a\" _ \"b\"}) </>"},
+       [] { return seq({text("a"), space(), text("b"), space()}); },
+       "<par> par({\"a\" _ \"b\"}) </>"},
       {"a paragraph break separates paragraphs", Kind::Document,
-       [] { return seq({text("a"), parbreak(), text("b")}); }, "<par> par(\"a\") </> <par> par(\"b\") </>"},
+       [] { return seq({text("a"), parbreak(), text("b")}); },
+       "<par> par(\"a\") </> <par> par(\"b\") </>"},
       {"a paragraph set rule ends the paragraph before it", Kind::Document,
        [] { return seq({text("a"), styled(text("b"), with_style(&ParElem::set_justify, true))}); },
        "<par> par(\"a\") </> <par> par(\"b\") </>"},
@@ -110,7 +112,8 @@ TEST(TextRules, Matches) {
       {"a smart quote counts as a double quote", Kind::Par,
        [] { return recipe_fixed("\"a", "X", seq({smart_quote(), text("a")})); }, "\"X\""},
       {"a literal text rule", Kind::Par,
-       [] { return styled(text("a.b"), show(*Selector::text("."), text("dot"))); }, "\"a\" \"dot\" \"b\""},
+       [] { return styled(text("a.b"), show(*Selector::text("."), text("dot"))); },
+       "\"a\" \"dot\" \"b\""},
       {"math searches each symbol on its own", Kind::Math,
        [] { return recipe_fixed("x", "X", Content::pack(SymbolElem{Str("x")})); }, "\"X\""},
       {"documents put the result in a paragraph", Kind::Document,
@@ -128,6 +131,66 @@ TEST(TextRules, Matches) {
       {"a rule searched past an earlier match finds its next match", Kind::Par,
        [] { return recipe_fixed("ab", "P", recipe_fixed("c", "Q", text("abcab"))); },
        "\"P\" \"Q\" \"P\""},
+  });
+}
+
+Content labelled(std::string_view value) {
+  Content content = text(value);
+  content.set_label(Label(utils::PicoStr::intern("keep")));
+  return content;
+}
+
+TEST(TextRules, SeveralMatchesInOneRun) {
+  // Each match leaves the run's pairs in front of it and behind it as they
+  // were; what lies around the match's edges is what changes.
+  const Styles no_ligatures = with_style(&TextElem::set_ligatures, false);
+  check({
+      {"tags inside the run stay around the text they enclose", Kind::Par,
+       [] { return recipe_fixed("a", "B", seq({text("a "), labelled("xa a"), text(" a")})); },
+       "\"B\" \" \" <text> \"x\" \"B\" \" \" \"B\" </> \" \" \"B\""},
+      {"in documents too", Kind::Document,
+       [] { return recipe_fixed("a", "B", seq({text("a "), labelled("xa a"), text(" a")})); },
+       "<par> par({styled(\"B\") \" \" <text> \"x\" styled(\"B\") \" \" styled(\"B\") </> \" \" styled(\"B\")}) </>"},
+      {"weak spacing between matches takes the space before it", Kind::Par,
+       [] {
+         return recipe_fixed("a", "B", seq({text("a"), space(), h_spacing(Spacing(Rel()), true),
+                                            text("a"), space(), text("a")}));
+       },
+       "\"B\" h \"B\" _ \"B\""},
+      {"an output with a set rule ends the run at each match", Kind::Par,
+       [no_ligatures] {
+         return styled(text("a a xa"), show(regex("a"), styled(text("B"), no_ligatures)));
+       },
+       "\"B\" \" \" \"B\" \" x\" \"B\""},
+      {"in documents too", Kind::Document,
+       [no_ligatures] {
+         return styled(text("a a xa"), show(regex("a"), styled(text("B"), no_ligatures)));
+       },
+       "<par> par({styled(\"B\") \" \" styled(\"B\") \" x\" styled(\"B\")}) </>"},
+      {"an output that leaves paragraphs splits the run at each match", Kind::Document,
+       [] { return styled(text("a a xa"), show(regex("a"), html_element())); },
+       "elem <par> par(\" \") </> elem <par> par(\" x\") </> elem"},
+      {"matches on both sides of a style boundary", Kind::Par,
+       [no_ligatures] {
+         return recipe_fixed("a", "B", seq({text("a a"), styled(text(" a a"), no_ligatures)}));
+       },
+       "\"B\" \" \" \"B\" \" \" \"B\" \" \" \"B\""},
+      {"a line break between matches", Kind::Par,
+       [] { return recipe_fixed("a", "B", seq({text("a"), space(), linebreak(), text("a a")})); },
+       "\"B\" \\ \"B\" \" \" \"B\""},
+      {"empty outputs leave spaces to collapse across the matches", Kind::Par,
+       [] { return styled(text("a a xa a"), show(regex("a"), seq({}))); }, "\" \" \" x\" \" \""},
+      {"in documents too", Kind::Document,
+       [] { return styled(text("a a xa a"), show(regex("a"), seq({}))); },
+       "<par> par({\" \" \" x\" \" \"}) </>"},
+      {"a word boundary rule over several matches", Kind::Par,
+       [] { return recipe_fixed("\\ba", "B", text("aa a ba a")); },
+       "\"B\" \"B\" \" \" \"B\" \" ba \" \"B\""},
+      {"an output holding its match, twice", Kind::Par,
+       [] { return recipe_fixed("a", "aa", text("a a")); }, "\"aa\" \" \" \"aa\""},
+      {"two rules taking turns", Kind::Document,
+       [] { return recipe_fixed("b", "Q", recipe_fixed("a", "P", text("ab ba ab"))); },
+       "<par> par({styled(\"P\") styled(\"Q\") \" \" styled(\"Q\") styled(\"P\") \" \" styled(\"P\") styled(\"Q\")}) </>"},
   });
 }
 
