@@ -157,6 +157,7 @@ std::optional<TextRuleMatch> choose_match(std::string_view text, const StyleChai
 
 TextSearchMemo::ChainKey chain_key(const StyleChain& styles) {
   TextSearchMemo::ChainKey key;
+  key.reserve(styles.links());
   for (const StyleChain* link = &styles; link != nullptr; link = link->tail()) {
     key.emplace_back(link->head().data(), link->head().size());
   }
