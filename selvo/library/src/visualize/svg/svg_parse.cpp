@@ -1125,18 +1125,20 @@ std::size_t Reader::expansion(const pugi::xml_node& node, std::size_t uses) {
   constexpr std::size_t kUnderWay = static_cast<std::size_t>(-1);
   const std::string_view name = node.name();
   if (std::find(std::begin(kDrawn), std::end(kDrawn), name) == std::end(kDrawn)) return 0;
+  if (property(node, "display") == std::optional<std::string_view>("none")) return 0;
   const auto [entry, fresh] = expansions_.try_emplace(node.internal_object(), kUnderWay);
   if (!fresh) return entry->second == kUnderWay ? 0 : entry->second;
   std::size_t total = 1;
   if (name == "g" || name == "a" || name == "svg") {
     total += children_expansion(node, uses);
   } else if (name == "switch") {
-    // One child is drawn; the largest bounds it.
-    std::size_t most = 0;
+    // The build stops at the first drawn child it may take.
     for (const pugi::xml_node child : node.children()) {
-      if (child.type() == pugi::node_element) most = std::max(most, expansion(child, uses));
+      if (child.type() != pugi::node_element || child.attribute("requiredExtensions")) continue;
+      if (std::find(std::begin(kDrawn), std::end(kDrawn), std::string_view(child.name())) == std::end(kDrawn)) continue;
+      total += expansion(child, uses);
+      break;
     }
-    total += most;
   } else if (name == "use" && uses < kMaxReferenceDepth) {
     // Past the reference depth the build leaves copies out; counting less
     // there only defers the refusal to the node budget.
