@@ -372,13 +372,15 @@ TEST(SvgFailures, KindsAndMessages) {
   for (std::size_t i = 0; i < svg::kMaxElements; ++i) many += "<g/>";
   many += "</svg>";
   // Many copies of copies: ten levels of ten uses each.
-  std::string laughs = "<svg xmlns=\"http://www.w3.org/2000/svg\"><defs><rect id=\"l0\" width=\"1\" height=\"1\"/>";
-  for (int level = 1; level <= 10; ++level) {
-    laughs += "<g id=\"l" + std::to_string(level) + "\">";
-    for (int i = 0; i < 10; ++i) laughs += "<use href=\"#l" + std::to_string(level - 1) + "\"/>";
-    laughs += "</g>";
-  }
-  laughs += "</defs><use href=\"#l10\"/></svg>";
+  auto laughs = [](const std::string& outer_attributes) {
+    std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\"><defs><rect id=\"l0\" width=\"1\" height=\"1\"/>";
+    for (int level = 1; level <= 10; ++level) {
+      text += "<g id=\"l" + std::to_string(level) + "\">";
+      for (int i = 0; i < 10; ++i) text += "<use href=\"#l" + std::to_string(level - 1) + "\"/>";
+      text += "</g>";
+    }
+    return text + "</defs><use href=\"#l10\"" + outer_attributes + "/></svg>";
+  };
   const Case cases[] = {
       {"not UTF-8", "<svg xmlns=\"http://www.w3.org/2000/svg\">\xff</svg>", Kind::NotUtf8,
        "failed to parse SVG (file is not valid UTF-8)"},
@@ -389,7 +391,11 @@ TEST(SvgFailures, KindsAndMessages) {
       {"inflating past the budget", gzip(doc(std::string(svg::kMaxInflatedBytes, ' '))), Kind::TooLarge,
        "failed to parse SVG (file is too large)"},
       {"one element too many", many, Kind::TooLarge, "failed to parse SVG (file is too large)"},
-      {"copies past the node budget", laughs, Kind::TooLarge, "failed to parse SVG (file is too large)"},
+      {"copies past the node budget", laughs(""), Kind::TooLarge, "failed to parse SVG (file is too large)"},
+      // Unpainted copies make no nodes, yet going through them all would
+      // never end.
+      {"unpainted copies past the budget", laughs(" fill=\"none\""), Kind::TooLarge,
+       "failed to parse SVG (file is too large)"},
       {"bad size", doc("", "width=\"0\""), Kind::BadSize, "failed to parse SVG (width, height, or viewbox is invalid)"},
       {"closing tag mismatch", "<svg xmlns=\"http://www.w3.org/2000/svg\">\n  <g></svg>", Kind::Xml,
        "failed to parse SVG (found closing tag 'svg' instead of 'g')"},

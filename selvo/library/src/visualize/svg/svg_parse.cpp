@@ -215,6 +215,11 @@ class Reader final {
                      double fallback = 0);
   pugi::xml_node by_id(std::string_view id) const;
 
+  // Elements one copy of the node goes through, following `use`; saturates
+  // past the node budget. Memoised per element; a reference back into an
+  // expansion under way counts nothing, as the build leaves it out.
+  std::size_t expansion(const pugi::xml_node& node, std::size_t uses = 0);
+  std::size_t children_expansion(const pugi::xml_node& node, std::size_t uses);
   void convert_children(const pugi::xml_node& node, const SvgStyle& style, Group& out);
   void convert_element(const pugi::xml_node& node, const SvgStyle& parent, Group& out,
                        std::optional<Affine> extra = std::nullopt);
@@ -246,6 +251,9 @@ class Reader final {
   std::vector<Viewport> viewports_;
   std::vector<const void*> active_;  // references being followed, for cycles
   std::size_t nodes_ = 0;
+  std::unordered_map<const void*, std::size_t> expansions_;
+  std::size_t copying_ = 0;  // `use` copies being built inside one another
+  std::size_t copied_ = 0;   // elements of the outermost copies, summed
 };
 
 // RAII entry of a reference being followed; refuses cycles and depth.
@@ -1109,6 +1117,51 @@ void Reader::text_element(const pugi::xml_node& node, const SvgStyle& style, Gro
   }
 }
 
+constexpr std::string_view kDrawn[] = {"g", "a", "switch", "svg", "use", "path", "rect", "circle",
+                                       "ellipse", "line", "polyline", "polygon", "image", "text"};
+
+std::size_t Reader::expansion(const pugi::xml_node& node, std::size_t uses) {
+  constexpr std::size_t kSaturated = kMaxTreeNodes + 1;
+  constexpr std::size_t kUnderWay = static_cast<std::size_t>(-1);
+  const std::string_view name = node.name();
+  if (std::find(std::begin(kDrawn), std::end(kDrawn), name) == std::end(kDrawn)) return 0;
+  if (property(node, "display") == std::optional<std::string_view>("none")) return 0;
+  const auto [entry, fresh] = expansions_.try_emplace(node.internal_object(), kUnderWay);
+  if (!fresh) return entry->second == kUnderWay ? 0 : entry->second;
+  std::size_t total = 1;
+  if (name == "g" || name == "a" || name == "svg") {
+    total += children_expansion(node, uses);
+  } else if (name == "switch") {
+    // The build stops at the first drawn child it may take.
+    for (const pugi::xml_node child : node.children()) {
+      if (child.type() != pugi::node_element || child.attribute("requiredExtensions")) continue;
+      if (std::find(std::begin(kDrawn), std::end(kDrawn), std::string_view(child.name())) == std::end(kDrawn)) continue;
+      total += expansion(child, uses);
+      break;
+    }
+  } else if (name == "use" && uses < kMaxReferenceDepth) {
+    // Past the reference depth the build leaves copies out; counting less
+    // there only defers the refusal to the node budget.
+    const pugi::xml_node target = by_id(reference_id(href_of(node)));
+    const std::string_view target_name = target.name();
+    if (target_name == "symbol" || target_name == "svg") {
+      total += 1 + children_expansion(target, uses + 1);
+    } else if (target) {
+      total += expansion(target, uses + 1);
+    }
+  }
+  // The map may have grown meanwhile: look the entry up again.
+  return expansions_[node.internal_object()] = std::min(total, kSaturated);
+}
+
+std::size_t Reader::children_expansion(const pugi::xml_node& node, std::size_t uses) {
+  std::size_t total = 0;
+  for (const pugi::xml_node child : node.children()) {
+    if (child.type() == pugi::node_element) total = std::min(total + expansion(child, uses), kMaxTreeNodes + 1);
+  }
+  return total;
+}
+
 void Reader::convert_children(const pugi::xml_node& node, const SvgStyle& style, Group& out) {
   for (const pugi::xml_node child : node.children()) {
     if (child.type() == pugi::node_element) convert_element(child, style, out);
@@ -1118,8 +1171,6 @@ void Reader::convert_children(const pugi::xml_node& node, const SvgStyle& style,
 void Reader::convert_element(const pugi::xml_node& node, const SvgStyle& parent, Group& out,
                              std::optional<Affine> extra) {
   const std::string_view name = node.name();
-  static constexpr std::string_view kDrawn[] = {"g", "a", "switch", "svg", "use", "path", "rect", "circle",
-                                                "ellipse", "line", "polyline", "polygon", "image", "text"};
   if (std::find(std::begin(kDrawn), std::end(kDrawn), name) == std::end(kDrawn)) return;
   if (property(node, "display") == std::optional<std::string_view>("none")) return;
   const SvgStyle style = compute_style(node, parent);
@@ -1185,6 +1236,19 @@ void Reader::convert_element(const pugi::xml_node& node, const SvgStyle& parent,
     for (pugi::xml_node up = node.parent(); up; up = up.parent()) {
       if (up == target) return;
     }
+    // Copies of copies grow geometrically from a small file: refuse them
+    // from their count, before building any of them.
+    if (copying_ == 0) {
+      copied_ += expansion(node);
+      if (copied_ > kMaxTreeNodes) throw TooLargeSignal{};
+    }
+    struct Nested {
+      std::size_t& depth;
+      explicit Nested(std::size_t& d) : depth(++d) {}
+      ~Nested() { --depth; }
+      Nested(const Nested&) = delete;
+      Nested& operator=(const Nested&) = delete;
+    } const nested(copying_);
     const double x = length_attr(node, "x", style, 0), y = length_attr(node, "y", style, 1);
     const Affine shift = Affine::translate(x, y);
     const std::string_view target_name = target.name();
