@@ -31,6 +31,20 @@ elseif(PILVAR_SANITIZE OR PILVAR_FUZZ)
   target_compile_options(pilvar_sanitizers INTERFACE
     -fsanitize=address,undefined -fno-sanitize=null,alignment,object-size,pointer-overflow
     -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  # Each memory access calls the runtime's check instead of carrying an inline
+  # copy of it: the optimizer and the code generator then see a fifth less
+  # code in every sanitized file, for about a fifth more run time of the
+  # sanitized tests. The checks of stack use after return, which only an
+  # option at run time turns on and which no test run asks for, are not
+  # compiled at all.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(pilvar_sanitizers INTERFACE
+      "SHELL:-mllvm -asan-instrumentation-with-call-threshold=0"
+      -fsanitize-address-use-after-return=never)
+  else()
+    target_compile_options(pilvar_sanitizers INTERFACE
+      --param=asan-instrumentation-with-call-threshold=0)
+  endif()
   target_link_options(pilvar_sanitizers INTERFACE -fsanitize=address,undefined)
 endif()
 if(PILVAR_FUZZ)

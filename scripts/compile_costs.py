@@ -37,14 +37,12 @@ def record(log, command):
 
 def configure(build, log):
     launcher = f"{sys.executable};{os.path.abspath(__file__)};--record;{log};--"
-    flags = "-O1 -gline-tables-only"
     subprocess.run(
-        ["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=None",
-         f"-DCMAKE_C_FLAGS={flags}", f"-DCMAKE_CXX_FLAGS={flags}",
-         "-DPILVAR_FUZZ=ON", "-DPILVAR_WERROR=ON",
+        ["cmake", "-C", os.path.join(ROOT, "scripts", "ci.cmake"), "-S", ROOT, "-B", build,
+         "-G", "Ninja", "-DCMAKE_UNITY_BUILD=OFF",
          f"-DCMAKE_C_COMPILER_LAUNCHER={launcher}",
          f"-DCMAKE_CXX_COMPILER_LAUNCHER={launcher}"],
-        check=True, env={**os.environ, "CC": "clang", "CXX": "clang++"})
+        check=True)
 
 
 def report(log, over):
@@ -75,8 +73,10 @@ def main():
     log = os.path.join(build, "compile_costs.tsv")
     if not args.report_only:
         configure(build, log)
+        # The compilers run with their memory in huge pages, as in scripts/test.sh.
         subprocess.run(["cmake", "--build", build, "-j", str(args.jobs),
-                        *(["--target", *args.targets] if args.targets else [])], check=True)
+                        *(["--target", *args.targets] if args.targets else [])], check=True,
+                       env={**os.environ, "GLIBC_TUNABLES": "glibc.malloc.hugetlb=1"})
     return report(log, args.over)
 
 

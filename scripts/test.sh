@@ -18,15 +18,10 @@ python3 scripts/check_layers.py
 # Lets clones in other folders share the compiler cache.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
-# Unity batches: each target's files are compiled sixteen at a time, so the
-# headers and templates they share are parsed, instantiated and optimized once
-# per batch instead of once per file (about a third of the build's CPU; a
-# batch takes at most about 1.5 GB).
-# Everyday builds compile file by file, which also keeps every file including
-# what it uses.
-CC=clang CXX=clang++ cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=None \
-  -DCMAKE_C_FLAGS="-O1 -gline-tables-only" -DCMAKE_CXX_FLAGS="-O1 -gline-tables-only" \
-  -DPILVAR_FUZZ=ON -DPILVAR_WERROR=ON -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16
-cmake --build build/ci -j "$jobs"
+cmake -C scripts/ci.cmake -S . -B build/ci -G Ninja
+# The compilers' memory in transparent huge pages: fewer page faults and TLB
+# misses, about a twentieth of the build's CPU. Only the build: the sanitized
+# tests allocate through the sanitizers' own allocator.
+GLIBC_TUNABLES=glibc.malloc.hugetlb=1 cmake --build build/ci -j "$jobs"
 ctest --test-dir build/ci -j "$jobs" --output-on-failure -LE fuzz
 ctest --test-dir build/ci -j "$jobs" --output-on-failure -L fuzz
