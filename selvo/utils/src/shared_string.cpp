@@ -67,6 +67,32 @@ void SharedString::append(std::string_view text) {
   set_heap(fresh, new_size);
 }
 
+SharedString SharedString::repeated(std::string_view text, std::size_t times) {
+  SharedString out;
+  if (text.empty() || times == 0) return out;
+  if (times > kMaxSize / text.size()) fault("string too long");
+  const std::size_t size = text.size() * times;
+  char* bytes;
+  if (size <= kInlineCapacity) {
+    bytes = reinterpret_cast<char*>(out.raw_);
+    out.set_inline_size(size);
+  } else {
+    Heap* heap = allocate(size);
+    bytes = heap_bytes(heap);
+    out.set_heap(heap, size);
+  }
+  // The copies made so far are copied again at once, so a short text
+  // repeated many times takes a few dozen copies rather than one per repeat.
+  std::memcpy(bytes, text.data(), text.size());
+  std::size_t filled = text.size();
+  while (filled < size) {
+    const std::size_t chunk = std::min(filled, size - filled);
+    std::memcpy(bytes + filled, bytes, chunk);
+    filled += chunk;
+  }
+  return out;
+}
+
 char* SharedString::data_mut() {
   if (is_inline()) return reinterpret_cast<char*>(raw_);
   if (!heap_is_unique()) {

@@ -47,6 +47,24 @@ TEST(SharedString, AppendCrossesIntoTheHeap) {
   EXPECT_EQ(SharedString("x") + "yz", "xyz");
 }
 
+// The copies double up to the last one, which only part of them fills.
+TEST(SharedString, RepeatedFillsEveryCopy) {
+  struct Case {
+    std::string_view text;
+    std::size_t times;
+  };
+  for (const Case& c : {Case{"", 5}, Case{"ab", 0}, Case{"x", 1}, Case{"abc", 5},
+                        Case{"abc", 6}, Case{"ab", 1000}, Case{"\u00e9t\u00e9", 37},
+                        Case{"a text long enough for the heap", 3}}) {
+    SCOPED_TRACE(std::string(c.text) + " x" + std::to_string(c.times));
+    std::string expected;
+    for (std::size_t i = 0; i < c.times; ++i) expected += c.text;
+    const SharedString repeated = SharedString::repeated(c.text, c.times);
+    EXPECT_EQ(repeated.view(), expected);
+    EXPECT_EQ(repeated.is_inline(), expected.size() <= 15);
+  }
+}
+
 TEST(SharedString, CopiesAreIsolated) {
   SharedString original("a text long enough for the heap");
   SharedString copy = original;

@@ -11,6 +11,7 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/limits.hpp"
 #include "selvo/library/foundations/repr.hpp"
+#include "selvo/library/foundations/str.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/visualize/stroke_value.hpp"
 #include "selvo/utils/find.hpp"
@@ -88,14 +89,9 @@ utils::Expected<std::uint64_t, HintedString> count(const Value& v) {
 
 Result repeat_str(const Str& text, const Value& n) {
   SELVO_TRY(auto times, count(n));
-  unsigned __int128 total = static_cast<unsigned __int128>(text.size()) * times;
-  if (total > kMaxBufferBytes) {
-    return unexpected(unhinted("cannot repeat this string " + std::to_string(times) + " times"));
-  }
-  std::string out;
-  out.reserve(static_cast<std::size_t>(total));
-  for (std::uint64_t i = 0; i < times && !text.empty(); ++i) out += text.view();
-  return Value::from_str(Str(out));
+  MessageResult<Str> repeated = str::repeat(text, times);
+  if (!repeated) return unexpected(unhinted(repeated.error().str()));
+  return Value::from_str(std::move(*repeated));
 }
 
 // Every repeat is a vector of handles to the one box, so the bound is that

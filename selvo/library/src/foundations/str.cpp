@@ -168,11 +168,7 @@ MessageResult<Str> repeat(const Str& text, std::uint64_t n) {
   if (total > kMaxBufferBytes) {
     return utils::unexpected(SharedString("cannot repeat this string " + std::to_string(n) + " times"));
   }
-  if (total == 0) return Str();
-  std::string out;
-  out.reserve(static_cast<std::size_t>(total));
-  for (std::uint64_t i = 0; i < n; ++i) out += text.view();
-  return Str(out);
+  return Str::repeated(text.view(), static_cast<std::size_t>(n));
 }
 
 // ---- Indexing and Unicode ----------------------------------------------------------

@@ -60,6 +60,9 @@ class SharedString final {
   const char* end() const { return data() + size(); }
   bool is_inline() const { return (raw_[kTagByte] & 0x80) != 0; }
 
+  // `text` written `times` times over, in one buffer of the final size.
+  static SharedString repeated(std::string_view text, std::size_t times);
+
   void push_back(char c) { append(std::string_view(&c, 1)); }
   void append(std::string_view text);
   SharedString& operator+=(std::string_view text) {
