@@ -101,7 +101,13 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   // while drawing (fonts drawn with, images, patterns, forms), then each
   // page and its content.
   std::vector<std::pair<Ref, Ref>> page_refs;
-  for (std::size_t i = 0; i < pages_.size(); ++i) page_refs.emplace_back(reserve(), reserve());
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    // Two statements: the arguments of one call are numbered in an order
+    // each compiler picks.
+    const Ref page = reserve();
+    const Ref content = reserve();
+    page_refs.emplace_back(page, content);
+  }
   // A font added but never drawn with is left out.
   std::vector<std::optional<std::array<Ref, 5>>>& font_refs = font_refs_;
   font_refs.resize(fonts_.size());
