@@ -2,26 +2,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "selvo/layout/link_payload.hpp"
 #include "selvo/layout/paged_document.hpp"
-#include "selvo/library/elements/layout/hide_elem.hpp"
-#include "selvo/library/elements/model/footnote_elem.hpp"
-#include "selvo/library/elements/model/link_marker.hpp"
-#include "selvo/library/elements/model/list_elem.hpp"
-#include "selvo/library/elements/model/par_elem.hpp"
-#include "selvo/library/elements/model/strong_elem.hpp"
-#include "selvo/library/elements/model/table_cell.hpp"
-#include "selvo/library/elements/model/table_elem.hpp"
-#include "selvo/library/elements/pdf/pdf_marker_tag.hpp"
+#include "selvo/library/foundations/content.hpp"
+#include "selvo/library/foundations/str.hpp"
 #include "selvo/library/introspection/tag.hpp"
-#include "selvo/library/layout/cell_grid.hpp"
 #include "selvo/library/layout/payload.hpp"
 #include "selvo/library/visualize/shape.hpp"
+#include "tag_tree_elements.hpp"
 
 namespace tag_tree_document {
 namespace {
@@ -47,26 +39,14 @@ class Fuzz final {
 
   void push(FrameItem item) { frames_.back().push(Point{Abs::pt(10), Abs::pt(y_ += 2)}, std::move(item)); }
 
-  template <class E>
-  void start(E fields) {
-    Content element = Content::pack(std::move(fields)).located(Location(selvo::utils::Hash128{++locations_}));
+  void start(Content fields) {
+    Content element = std::move(fields).located(Location(selvo::utils::Hash128{++locations_}));
     push(FrameItem(ElementTag::start(element, {})));
     started_.push_back(std::move(element));
   }
 
-  void marker(PdfMarkerKind kind) { start(pdf::PdfMarkerTag{Content(), kind}); }
-
   void step(std::uint8_t op) {
-    using V = PdfMarkerKind::Variant;
     switch (op % 25) {
-      case 0: start(model::ParElem{}); break;
-      case 1: start(model::StrongElem{}); break;
-      case 2: start(model::LinkMarker{}); break;
-      case 3: start(model::ListElem{}); break;
-      case 4: marker(PdfMarkerKind::of(V::ListItemLabel)); break;
-      case 5: marker(PdfMarkerKind::of(V::ListItemBody)); break;
-      case 6: marker(PdfMarkerKind::of(V::TermsItemBody)); break;
-      case 7: start(layout::HideElem{}); break;
       case 8:
       case 9: {
         if (started_.empty()) break;
@@ -86,7 +66,6 @@ class Fuzz final {
           y_ = 0;
         }
         break;
-      case 13: start(model::FootnoteElem{{}, FootnoteBody(Content())}); break;
       case 14: {
         // A frame of a started footnote (or of any element, as a broken
         // layout might leave one).
@@ -96,32 +75,16 @@ class Fuzz final {
         break;
       }
       case 15: close_logical(); break;
-      case 16: marker(PdfMarkerKind::of(V::ListItemLabel)); break;
-      case 17: marker(PdfMarkerKind::of(V::Label)); break;
-      case 18: marker(PdfMarkerKind::of(V::BibEntry)); break;
-      case 19: marker(PdfMarkerKind::of((next() & 1) != 0 ? V::TermsItemBody : V::TermsItemLabel)); break;
-      case 20: marker(PdfMarkerKind::of(V::OutlineBody)); break;
-      case 21: marker(PdfMarkerKind::bibliography((next() & 1) != 0)); break;
-      case 22: {
-        model::TableElem table;
-        table.grid = SharedCellGrid(grid(next() % 3 + 1, next() % 3 + 1));
-        start(std::move(table));
-        break;
-      }
-      case 23: {
-        model::TableCell cell;
-        cell.x = Smart<std::uint64_t>(static_cast<std::uint64_t>(next() % 3));
-        cell.y = Smart<std::uint64_t>(static_cast<std::uint64_t>(next() % 3));
-        cell.is_repeated = (next() & 1) != 0;
-        start(std::move(cell));
-        break;
-      }
       case 24:
         // A link area: an annotation of the link group around it.
         push(FrameItem(LinkItem{selvo::layout::link_payload(Destination(*Url::from_str(Str("https://a.example")))),
                                 Size{Abs::pt(5), Abs::pt(2)}}));
         break;
-      default: break;
+      default:
+        if (std::optional<Content> element = tag_tree_elements::element_of(op % 25, [this] { return next(); })) {
+          start(std::move(*element));
+        }
+        break;
     }
   }
 
@@ -132,15 +95,6 @@ class Fuzz final {
     group.parent = logical_.back();
     logical_.pop_back();
     frames_.back().push(Point{}, FrameItem(std::move(group)));
-  }
-
-  static std::shared_ptr<const CellGrid> grid(std::size_t columns, std::size_t rows) {
-    auto made = std::make_shared<CellGrid>();
-    made->cols.resize(columns);
-    made->rows.resize(rows);
-    made->entries.assign(columns * rows, grid::CellEntry(grid::Cell{}));
-    made->headers.push_back({grid::Header{0, 1, 1, false}, true});
-    return made;
   }
 
   const std::uint8_t* data_;

@@ -1,8 +1,8 @@
 #pragma once
 // The page tree the tag tree fuzzer exports: any order of introspection
 // tags, drawn shapes, link areas, pages and frame groups with a logical
-// parent, one step per byte. Apart from the fuzzer so that the element
-// headers the steps need and the export compile in files of their own.
+// parent, one step per byte. Apart from the fuzzer so that the pages' headers
+// and the export's compile in files of their own.
 
 #include <cstddef>
 #include <cstdint>
