@@ -76,12 +76,6 @@ nlohmann::ordered_json WarningView::to_json() const {
   return json;
 }
 
-Warning::Warning(const Warning& other) = default;
-Warning::Warning(Warning&& other) noexcept = default;
-Warning& Warning::operator=(const Warning& other) = default;
-Warning& Warning::operator=(Warning&& other) noexcept = default;
-Warning::~Warning() = default;
-
 WarningView Warning::view(Lang lang) const {
   WarningView v;
   const auto count_of = [&](std::uint64_t n) { return i18n::number::count(lang, n); };
