@@ -150,6 +150,15 @@ class Warning final {
     requires std::is_constructible_v<Kind, K&&>
   Warning(K&& kind) : kind_(std::forward<K>(kind)) {}
 
+  // Out of line: copying, moving and destroying the variant of every kind
+  // compile to a table per operation, which cost each file that handles
+  // warnings more than a second of compile time.
+  Warning(const Warning& other);
+  Warning(Warning&& other) noexcept;
+  Warning& operator=(const Warning& other);
+  Warning& operator=(Warning&& other) noexcept;
+  ~Warning();
+
   const Kind& kind() const { return kind_; }
 
   // The warning as the page shows it in the language.

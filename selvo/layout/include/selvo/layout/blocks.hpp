@@ -8,6 +8,7 @@
 
 #include <optional>
 
+#include "selvo/layout/link_payload.hpp"
 #include "selvo/library/diag.hpp"
 #include "selvo/library/engine.hpp"
 #include "selvo/library/foundations/content.hpp"
@@ -88,11 +89,6 @@ struct FrameMarkers {
 
   static FrameMarkers get_in(const StyleChain& chain);
 };
-
-// A link destination as the payload of a link item, and back (null for a
-// payload of another kind).
-library::PayloadRef link_payload(library::Destination destination);
-const library::Destination* destination_of(const library::PayloadRef& payload);
 
 // With a link destination, pushes a link item over the frame (grown by the
 // outset when one is given) on top of everything; then, when hidden,

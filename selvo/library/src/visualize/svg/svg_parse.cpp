@@ -1,10 +1,12 @@
 // The SVG reader: bytes (plain or gzip) to XML with pugixml (the checks
 // of the input and the style sheets are in svg_input.cpp), XML to the
-// drawable tree. Styles are resolved per element from presentation
-// attributes, the document's style sheets and `style`, in that order of
-// precedence; references (`use`, paint servers, clips, masks, markers) are
-// followed with a depth bound and a cycle check, and every node made counts
-// against the tree's budget.
+// drawable tree (paint servers, clip paths and masks are read in
+// svg_paint_servers.cpp, text and images in svg_text_and_images.cpp).
+// Styles are resolved per element from presentation attributes, the
+// document's style sheets and `style`, in that order of precedence;
+// references (`use`, paint servers, clips, masks, markers) are followed
+// with a depth bound and a cycle check, and every node made counts against
+// the tree's budget.
 
 #include <algorithm>
 #include <cmath>
@@ -15,10 +17,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "selvo/library/visualize/raster_image.hpp"
 #include "selvo/library/visualize/svg_parse.hpp"
 #include "visualize/svg/svg_input.hpp"
 #include "visualize/svg/svg_internal.hpp"
+#include "visualize/svg/svg_reader.hpp"
 #include "visualize/svg/svg_style.hpp"
 #include "visualize/svg/svg_text.hpp"
 #include "selvo/utils/utf8.hpp"
@@ -55,11 +57,8 @@ constexpr std::string_view kPresentation[] = {
     "font-style", "font-stretch", "text-anchor", "stop-color", "stop-opacity", "marker-start", "marker-mid",
     "marker-end", "marker", "transform", "font", "overflow"};
 
-struct Viewport {
-  double width = 100, height = 100;
-};
+}  // namespace
 
-// What `url(#id)` or `#id` names, without the rest.
 std::string reference_id(std::string_view text) {
   text = trim_svg_text(text);
   if (text.starts_with("url(")) {
@@ -70,49 +69,6 @@ std::string reference_id(std::string_view text) {
   if (!text.starts_with("#")) return {};
   return std::string(text.substr(1));
 }
-
-std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
-  std::vector<std::uint8_t> out;
-  std::uint32_t buffer = 0;
-  int bits = 0;
-  for (const char c : text) {
-    int v = -1;
-    if (c >= 'A' && c <= 'Z') v = c - 'A';
-    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') v = c - '0' + 52;
-    else if (c == '+' || c == '-') v = 62;
-    else if (c == '/' || c == '_') v = 63;
-    else if (c == '=' || std::isspace(static_cast<unsigned char>(c))) continue;
-    else return std::nullopt;
-    buffer = (buffer << 6) | static_cast<std::uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<std::uint8_t>((buffer >> bits) & 0xff));
-    }
-  }
-  return out;
-}
-
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
-      out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
-
-struct AspectRule {
-  bool none = false;
-  int x = 1, y = 1;  // 0 min, 1 mid, 2 max
-  bool slice = false;
-};
 
 AspectRule parse_aspect(std::string_view text) {
   AspectRule rule;
@@ -131,7 +87,6 @@ AspectRule parse_aspect(std::string_view text) {
   return rule;
 }
 
-// Maps the view box onto a viewport of the given size.
 Affine view_box_transform(const SvgRect& box, const AspectRule& rule, double width, double height) {
   double sx = width / box.width, sy = height / box.height;
   if (rule.none) return Affine::scale(sx, sy).then_after(Affine::translate(-box.x, -box.y));
@@ -152,6 +107,8 @@ std::optional<SvgRect> parse_view_box(std::string_view text) {
   }
   return SvgRect{v[0], v[1], v[2], v[3]};
 }
+
+namespace {
 
 SvgRect transform_rect(const SvgRect& rect, const Affine& m) {
   double xs[4] = {rect.x, rect.x + rect.width, rect.x, rect.x + rect.width};
@@ -191,90 +148,7 @@ std::optional<SvgRect> group_bounds(const Group& group) {
   return total;
 }
 
-struct TextPositions;
-
-class Reader final {
- public:
-  Reader(const pugi::xml_document& document, SvgCallbacks* callbacks) : callbacks_(callbacks) {
-    index(document.document_element());
-  }
-
-  utils::Expected<std::shared_ptr<const Tree>, ParseFailure> read(const pugi::xml_node& root);
-
-  void count_node() {
-    if (++nodes_ > kMaxTreeNodes) throw TooLargeSignal{};
-  }
-
- private:
-  void index(const pugi::xml_node& root);
-  const std::vector<Declaration>& declared(const pugi::xml_node& node);
-  std::optional<std::string_view> property(const pugi::xml_node& node, std::string_view name);
-  SvgStyle compute_style(const pugi::xml_node& node, const SvgStyle& parent);
-  double length(const SvgLength& value, const SvgStyle& style, int axis) const;
-  double length_attr(const pugi::xml_node& node, const char* name, const SvgStyle& style, int axis,
-                     double fallback = 0);
-  pugi::xml_node by_id(std::string_view id) const;
-
-  // Elements one copy of the node goes through, following `use`; saturates
-  // past the node budget. Memoised per element; a reference back into an
-  // expansion under way counts nothing, as the build leaves it out.
-  std::size_t expansion(const pugi::xml_node& node, std::size_t uses = 0);
-  std::size_t children_expansion(const pugi::xml_node& node, std::size_t uses);
-  void convert_children(const pugi::xml_node& node, const SvgStyle& style, Group& out);
-  void convert_element(const pugi::xml_node& node, const SvgStyle& parent, Group& out,
-                       std::optional<Affine> extra = std::nullopt);
-  std::optional<PathData> shape_path(const pugi::xml_node& node, const SvgStyle& style);
-  std::optional<Node> path_node(PathData path, const SvgStyle& style);
-  std::optional<Paint> resolve_paint(const PaintSpec& spec, double opacity, const SvgStyle& style,
-                                     const std::optional<SvgRect>& bbox);
-  std::shared_ptr<const Gradient> gradient(const pugi::xml_node& node, const SvgRect& bbox);
-  std::shared_ptr<const Pattern> pattern(const pugi::xml_node& node, const SvgStyle& style, const SvgRect& bbox);
-  std::shared_ptr<const ClipPath> clip_path(const pugi::xml_node& node, const SvgStyle& style,
-                                            const std::optional<SvgRect>& bbox);
-  std::shared_ptr<const Mask> mask(const pugi::xml_node& node, const SvgStyle& style,
-                                   const std::optional<SvgRect>& bbox);
-  void text_element(const pugi::xml_node& node, const SvgStyle& style, Group& out);
-  void collect_text(const pugi::xml_node& node, const SvgStyle& style, std::vector<TextSpan>& spans,
-                    std::vector<TextPositions*>& holders);
-  void add_markers(const pugi::xml_node& node, const PathData& path, const SvgStyle& style, Group& out);
-  std::optional<Node> image_node(const pugi::xml_node& node, const SvgStyle& style);
-  // Follows `href` chains of paint servers: the first node in the chain
-  // that has the attribute.
-  pugi::xml_attribute inherited_attr(const pugi::xml_node& node, const char* name) const;
-  pugi::xml_node inherited_children(const pugi::xml_node& node) const;
-  static std::string_view href_of(const pugi::xml_node& node);
-
-  SvgCallbacks* callbacks_;
-  std::unordered_map<std::string_view, pugi::xml_node> ids_;
-  std::vector<CssRule> rules_;
-  std::unordered_map<const void*, std::vector<Declaration>> declared_;
-  std::vector<Viewport> viewports_;
-  std::vector<const void*> active_;  // references being followed, for cycles
-  std::size_t nodes_ = 0;
-  std::unordered_map<const void*, std::size_t> expansions_;
-  std::size_t copying_ = 0;  // `use` copies being built inside one another
-  std::size_t copied_ = 0;   // elements of the outermost copies, summed
-};
-
-// RAII entry of a reference being followed; refuses cycles and depth.
-class Following final {
- public:
-  Following(std::vector<const void*>& active, const pugi::xml_node& node) : active_(active) {
-    const void* key = node.internal_object();
-    ok_ = active.size() < kMaxReferenceDepth && std::find(active.begin(), active.end(), key) == active.end();
-    if (ok_) active.push_back(key);
-  }
-  ~Following() {
-    if (ok_) active_.pop_back();
-  }
-  Following(const Following&) = delete;
-  Following& operator=(const Following&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  std::vector<const void*>& active_;
-  bool ok_ = false;
-};
+}  // namespace
 
 void Reader::index(const pugi::xml_node& root) {
   std::vector<pugi::xml_node> pending{root};
@@ -327,6 +201,8 @@ std::optional<std::string_view> Reader::property(const pugi::xml_node& node, std
   return std::nullopt;
 }
 
+namespace {
+
 PaintSpec parse_paint(std::string_view text, const PaintSpec& inherited) {
   text = trim_svg_text(text);
   PaintSpec spec;
@@ -356,6 +232,8 @@ PaintSpec parse_paint(std::string_view text, const PaintSpec& inherited) {
   }
   return inherited;  // an unreadable paint keeps what was inherited
 }
+
+}  // namespace
 
 double parse_opacity(std::string_view text, double fallback) {
   SvgCursor cursor(trim_svg_text(text));
@@ -486,244 +364,6 @@ double Reader::length_attr(const pugi::xml_node& node, const char* name, const S
   return length(*len, style, axis);
 }
 
-std::string_view Reader::href_of(const pugi::xml_node& node) {
-  const pugi::xml_attribute plain = node.attribute("href");
-  if (plain) return plain.value();
-  return node.attribute("xlink:href").value();
-}
-
-pugi::xml_attribute Reader::inherited_attr(const pugi::xml_node& node, const char* name) const {
-  pugi::xml_node current = node;
-  for (std::size_t depth = 0; current && depth < kMaxReferenceDepth; ++depth) {
-    if (const pugi::xml_attribute attribute = current.attribute(name)) return attribute;
-    const std::string id = reference_id(href_of(current));
-    if (id.empty()) break;
-    current = by_id(id);
-  }
-  return {};
-}
-
-pugi::xml_node Reader::inherited_children(const pugi::xml_node& node) const {
-  pugi::xml_node current = node;
-  for (std::size_t depth = 0; current && depth < kMaxReferenceDepth; ++depth) {
-    for (const pugi::xml_node child : current.children()) {
-      if (child.type() == pugi::node_element) return current;
-    }
-    const std::string id = reference_id(href_of(current));
-    if (id.empty()) break;
-    current = by_id(id);
-  }
-  return node;
-}
-
-std::optional<Paint> Reader::resolve_paint(const PaintSpec& spec, double opacity, const SvgStyle& style,
-                                           const std::optional<SvgRect>& bbox) {
-  Paint paint;
-  paint.opacity = opacity;
-  auto plain = [&](PaintSpec::Kind kind, Rgb color) -> std::optional<Paint> {
-    if (kind == PaintSpec::Kind::None) return std::nullopt;
-    paint.kind = Paint::Kind::Color;
-    paint.color = kind == PaintSpec::Kind::CurrentColor ? style.color : color;
-    return paint;
-  };
-  if (spec.kind != PaintSpec::Kind::Url) return plain(spec.kind, spec.color);
-  const pugi::xml_node target = by_id(spec.id);
-  const std::string_view name = target ? target.name() : "";
-  if (name == "linearGradient" || name == "radialGradient") {
-    if (!bbox) return std::nullopt;
-    auto made = gradient(target, *bbox);
-    if (!made) return std::nullopt;
-    if (made->stops.size() == 1) {
-      paint.kind = Paint::Kind::Color;
-      paint.color = made->stops[0].color;
-      paint.opacity *= made->stops[0].opacity;
-      return paint;
-    }
-    paint.kind = Paint::Kind::Gradient;
-    paint.gradient = std::move(made);
-    return paint;
-  }
-  if (name == "pattern") {
-    if (!bbox) return std::nullopt;
-    auto made = pattern(target, style, *bbox);
-    if (!made) return std::nullopt;
-    paint.kind = Paint::Kind::Pattern;
-    paint.pattern = std::move(made);
-    return paint;
-  }
-  return plain(spec.fallback, spec.fallback_color);
-}
-
-std::shared_ptr<const Gradient> Reader::gradient(const pugi::xml_node& node, const SvgRect& bbox) {
-  auto out = std::make_shared<Gradient>();
-  out->kind = std::string_view(node.name()) == "radialGradient" ? Gradient::Kind::Radial : Gradient::Kind::Linear;
-  const bool user = std::string_view(inherited_attr(node, "gradientUnits").value()) == "userSpaceOnUse";
-  const SvgStyle plain;
-  auto num = [&](const char* name, double fallback, int axis) {
-    const pugi::xml_attribute attribute = inherited_attr(node, name);
-    if (!attribute) return fallback;
-    auto len = parse_svg_length(attribute.value());
-    if (!len) return fallback;
-    if (!user) return len->unit == SvgLength::Unit::Percent ? len->value / 100 : len->value;
-    return length(*len, plain, axis);
-  };
-  const Viewport vp = viewports_.empty() ? Viewport{} : viewports_.back();
-  auto pct = [&](double fraction, int axis) {
-    if (!user) return fraction;
-    return fraction * (axis == 0 ? vp.width : axis == 1 ? vp.height : std::sqrt((vp.width * vp.width + vp.height * vp.height) / 2));
-  };
-  if (out->kind == Gradient::Kind::Linear) {
-    out->x1 = num("x1", pct(0, 0), 0);
-    out->y1 = num("y1", pct(0, 1), 1);
-    out->x2 = num("x2", pct(1, 0), 0);
-    out->y2 = num("y2", pct(0, 1), 1);
-  } else {
-    out->cx = num("cx", pct(0.5, 0), 0);
-    out->cy = num("cy", pct(0.5, 1), 1);
-    out->r = num("r", pct(0.5, 2), 2);
-    out->fx = num("fx", out->cx, 0);
-    out->fy = num("fy", out->cy, 1);
-    out->fr = num("fr", 0, 2);
-    if (!(out->r > 0)) return nullptr;
-  }
-  const std::string_view spread = inherited_attr(node, "spreadMethod").value();
-  out->spread = spread == "reflect" ? Spread::Reflect : spread == "repeat" ? Spread::Repeat : Spread::Pad;
-  Affine transform = parse_transform(inherited_attr(node, "gradientTransform").value()).value_or(Affine{});
-  if (!user) {
-    if (!(bbox.width > 0 && bbox.height > 0)) return nullptr;
-    transform = Affine{bbox.width, 0, 0, bbox.height, bbox.x, bbox.y}.then_after(transform);
-  }
-  out->transform = transform;
-  const pugi::xml_node holder = inherited_children(node);
-  double last = 0;
-  for (const pugi::xml_node stop : holder.children("stop")) {
-    GradientStop item;
-    const SvgStyle stop_style = compute_style(stop, SvgStyle{});
-    SvgCursor cursor(stop.attribute("offset").value());
-    double offset = cursor.number().value_or(0);
-    if (cursor.peek() == '%') offset /= 100;
-    offset = std::clamp(offset, 0.0, 1.0);
-    item.offset = std::max(offset, last);
-    last = item.offset;
-    item.color = {0, 0, 0};
-    if (auto color = property(stop, "stop-color")) {
-      if (*color == "currentColor") item.color = stop_style.color;
-      else if (auto parsed = parse_svg_color(*color)) item.color = *parsed;
-    }
-    if (auto opacity = property(stop, "stop-opacity")) item.opacity = parse_opacity(*opacity, 1);
-    out->stops.push_back(item);
-  }
-  if (out->stops.empty()) return nullptr;
-  return out;
-}
-
-std::shared_ptr<const Pattern> Reader::pattern(const pugi::xml_node& node, const SvgStyle& style,
-                                               const SvgRect& bbox) {
-  const Following follow(active_, node);
-  if (!follow.ok()) return nullptr;
-  const bool user = std::string_view(inherited_attr(node, "patternUnits").value()) == "userSpaceOnUse";
-  const bool content_bbox =
-      std::string_view(inherited_attr(node, "patternContentUnits").value()) == "objectBoundingBox";
-  auto num = [&](const char* name, int axis) {
-    const pugi::xml_attribute attribute = inherited_attr(node, name);
-    auto len = parse_svg_length(attribute.value());
-    if (!len) return 0.0;
-    if (!user) {
-      const double fraction = len->unit == SvgLength::Unit::Percent ? len->value / 100 : len->value;
-      return axis == 0 ? bbox.x + fraction * bbox.width : axis == 1 ? bbox.y + fraction * bbox.height
-                       : axis == 2 ? fraction * bbox.width : fraction * bbox.height;
-    }
-    return length(*len, style, axis % 2);
-  };
-  auto out = std::make_shared<Pattern>();
-  out->tile = {num("x", 0), num("y", 1), num("width", 2), num("height", 3)};
-  if (!(out->tile.width > 0 && out->tile.height > 0)) return nullptr;
-  out->transform = parse_transform(inherited_attr(node, "patternTransform").value()).value_or(Affine{});
-  auto content = std::make_shared<Group>();
-  Affine inner = Affine::translate(out->tile.x, out->tile.y);
-  if (auto box = parse_view_box(inherited_attr(node, "viewBox").value()); box && box->width > 0 && box->height > 0) {
-    inner = inner.then_after(view_box_transform(*box, parse_aspect(inherited_attr(node, "preserveAspectRatio").value()),
-                                                out->tile.width, out->tile.height));
-  } else if (content_bbox) {
-    inner = Affine{bbox.width, 0, 0, bbox.height, 0, 0};  // content in bounding-box units, not shifted by x, y
-  } else {
-    inner = Affine{};
-  }
-  content->transform = inner;
-  convert_children(inherited_children(node), SvgStyle{}, *content);
-  out->content = std::move(content);
-  return out;
-}
-
-std::shared_ptr<const ClipPath> Reader::clip_path(const pugi::xml_node& node, const SvgStyle& style,
-                                                  const std::optional<SvgRect>& bbox) {
-  const Following follow(active_, node);
-  if (!follow.ok()) return nullptr;
-  auto out = std::make_shared<ClipPath>();
-  out->transform = parse_transform(node.attribute("transform").value()).value_or(Affine{});
-  if (std::string_view(node.attribute("clipPathUnits").value()) == "objectBoundingBox") {
-    if (!bbox || !(bbox->width > 0 && bbox->height > 0)) return std::make_shared<ClipPath>();  // clips everything
-    out->transform = out->transform.then_after(Affine{bbox->width, 0, 0, bbox->height, bbox->x, bbox->y});
-  }
-  const SvgStyle clip_style = compute_style(node, style);
-  for (const pugi::xml_node child : node.children()) {
-    if (child.type() != pugi::node_element) continue;
-    // Each child draws as it would, and its outline clips.
-    Group holder;
-    convert_element(child, clip_style, holder);
-    std::vector<std::pair<const Node*, Affine>> pending;
-    for (const Node& made : holder.children) pending.emplace_back(&made, Affine{});
-    while (!pending.empty()) {
-      auto [item, m] = pending.back();
-      pending.pop_back();
-      if (item->kind == Node::Kind::Path) {
-        const SvgStyle child_style = compute_style(child, clip_style);
-        out->shapes.push_back({item->path->path, child_style.clip_rule, m});
-      } else if (item->kind == Node::Kind::Group) {
-        const Affine inner = m.then_after(item->group->transform);
-        for (const Node& sub : item->group->children) pending.emplace_back(&sub, inner);
-      }
-    }
-  }
-  const std::string id = reference_id(property(node, "clip-path").value_or(""));
-  if (!id.empty()) {
-    if (const pugi::xml_node next = by_id(id); next && std::string_view(next.name()) == "clipPath") {
-      out->clip = clip_path(next, style, bbox);
-    }
-  }
-  return out;
-}
-
-std::shared_ptr<const Mask> Reader::mask(const pugi::xml_node& node, const SvgStyle& style,
-                                         const std::optional<SvgRect>& bbox) {
-  const Following follow(active_, node);
-  if (!follow.ok()) return nullptr;
-  const bool user = std::string_view(node.attribute("maskUnits").value()) == "userSpaceOnUse";
-  const bool content_bbox = std::string_view(node.attribute("maskContentUnits").value()) == "objectBoundingBox";
-  auto out = std::make_shared<Mask>();
-  auto num = [&](const char* name, double fallback, int axis) {
-    auto len = parse_svg_length(node.attribute(name).value());
-    if (!user) {
-      double fraction = fallback;
-      if (len) fraction = len->unit == SvgLength::Unit::Percent ? len->value / 100 : len->value;
-      if (!bbox) return 0.0;
-      return axis == 0 ? bbox->x + fraction * bbox->width : axis == 1 ? bbox->y + fraction * bbox->height
-                       : axis == 2 ? fraction * bbox->width : fraction * bbox->height;
-    }
-    if (!len) len = SvgLength{fallback * 100, SvgLength::Unit::Percent};
-    return length(*len, style, axis % 2);
-  };
-  out->region = {num("x", -0.1, 0), num("y", -0.1, 1), num("width", 1.2, 2), num("height", 1.2, 3)};
-  auto content = std::make_shared<Group>();
-  if (content_bbox) {
-    if (!bbox) return out;
-    content->transform = Affine{bbox->width, 0, 0, bbox->height, bbox->x, bbox->y};
-  }
-  convert_children(node, SvgStyle{}, *content);
-  out->content = std::move(content);
-  return out;
-}
-
 std::optional<PathData> Reader::shape_path(const pugi::xml_node& node, const SvgStyle& style) {
   const std::string_view name = node.name();
   SvgPathBuilder builder;
@@ -838,6 +478,8 @@ std::optional<Node> Reader::path_node(PathData path, const SvgStyle& style) {
   return node;
 }
 
+namespace {
+
 // The places and directions of a path's vertices, for markers.
 struct Vertex {
   SvgPoint at;
@@ -887,6 +529,8 @@ std::vector<Vertex> path_vertices(const PathData& path) {
   }
   return vertices;
 }
+
+}  // namespace
 
 void Reader::add_markers(const pugi::xml_node& node, const PathData& path, const SvgStyle& style, Group& out) {
   const std::string_view name = node.name();
@@ -959,172 +603,24 @@ void Reader::add_markers(const pugi::xml_node& node, const PathData& path, const
   if (vertices.size() > 1) place(style.marker_end, vertices.back(), false);
 }
 
-std::optional<Node> Reader::image_node(const pugi::xml_node& node, const SvgStyle& style) {
-  const std::string_view href = trim_svg_text(href_of(node));
-  if (href.empty() || !style.visible) return std::nullopt;
-  std::optional<LinkedImage> linked;
-  if (href.starts_with("data:")) {
-    const std::size_t comma = href.find(',');
-    if (comma == std::string_view::npos) return std::nullopt;
-    const std::string_view meta = href.substr(5, comma - 5);
-    const std::string_view payload = href.substr(comma + 1);
-    std::optional<std::vector<std::uint8_t>> bytes;
-    if (meta.ends_with(";base64")) {
-      bytes = decode_base64(payload);
-    } else {
-      const std::string decoded = percent_decode(payload);
-      bytes = std::vector<std::uint8_t>(decoded.begin(), decoded.end());
-    }
-    if (!bytes) return std::nullopt;
-    auto format = detect_exchange_format(*bytes);
-    if (!format) return std::nullopt;  // nested SVG documents are not drawn
-    linked = LinkedImage{Bytes(std::move(*bytes)), *format};
-  } else if (callbacks_ != nullptr) {
-    linked = callbacks_->load_href(href);
-  }
-  if (!linked) return std::nullopt;
-  auto raster = RasterImage::new_impl(linked->data, RasterFormat{linked->format}, std::nullopt);
-  if (!raster || raster->width() == 0 || raster->height() == 0) return std::nullopt;
-  const double iw = raster->width(), ih = raster->height();
-  const double x = length_attr(node, "x", style, 0), y = length_attr(node, "y", style, 1);
-  double w = length_attr(node, "width", style, 0, -1), h = length_attr(node, "height", style, 1, -1);
-  if (w < 0 && h < 0) {
-    w = iw;
-    h = ih;
-  } else if (w < 0) {
-    w = h * iw / ih;
-  } else if (h < 0) {
-    h = w * ih / iw;
-  }
-  if (!(w > 0 && h > 0)) return std::nullopt;
-  const AspectRule rule = parse_aspect(node.attribute("preserveAspectRatio").value());
-  const Affine fit = view_box_transform({0, 0, iw, ih}, rule, w, h);
-  auto out = std::make_shared<ImageNode>();
-  out->data = linked->data;
-  out->format = linked->format;
-  out->view = {x + fit.e, y + fit.f, iw * fit.a, ih * fit.d};
-  if (rule.slice && !rule.none) out->clip = SvgRect{x, y, w, h};
-  count_node();
-  return Node{Node::Kind::Image, nullptr, nullptr, std::move(out)};
-}
-
-// The x, y, dx and dy lists of a text element, which place its characters
-// one by one (and those of its descendants that have no lists of their
-// own), counted after whitespace is collapsed.
-struct TextPositions {
-  std::vector<double> x, y, dx, dy;
-  std::size_t next = 0;  // the index of the next character
-  bool empty() const { return x.empty() && y.empty() && dx.empty() && dy.empty(); }
-};
-
-std::vector<double> number_list(const pugi::xml_node& node, const char* name) {
-  std::vector<double> out;
-  SvgCursor cursor(node.attribute(name).value());
-  while (true) {
-    cursor.skip_separator();
-    const std::size_t start = cursor.pos();
-    auto value = cursor.number();
-    if (!value) break;
-    // Units other than pixels are not written on these lists in practice;
-    // a unit is read and dropped.
-    while (!cursor.done() && std::isalpha(static_cast<unsigned char>(cursor.peek()))) cursor.advance();
-    if (cursor.pos() == start) break;
-    out.push_back(*value);
-  }
-  return out;
-}
-
-// The value for the character each holder counts next, from the innermost
-// holder that has a list for the attribute; `next` has not moved yet.
-std::optional<double> position_of(const std::vector<TextPositions*>& holders,
-                                  std::vector<double> TextPositions::*list) {
-  for (auto it = holders.rbegin(); it != holders.rend(); ++it) {
-    const std::vector<double>& values = (*it)->*list;
-    if (values.empty()) continue;
-    if ((*it)->next < values.size()) return values[(*it)->next];
-    return std::nullopt;
-  }
-  return std::nullopt;
-}
-
-void Reader::collect_text(const pugi::xml_node& node, const SvgStyle& style, std::vector<TextSpan>& spans,
-                          std::vector<TextPositions*>& holders) {
-  TextPositions own{number_list(node, "x"), number_list(node, "y"), number_list(node, "dx"), number_list(node, "dy"), 0};
-  if (!own.empty()) holders.push_back(&own);
-  for (const pugi::xml_node child : node.children()) {
-    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
-      std::string text;
-      bool space = spans.empty() || (!spans.back().text.empty() && spans.back().text.back() == ' ');
-      for (const char c : std::string_view(child.value())) {
-        if (c == '\n' || c == '\r') continue;
-        if (c == ' ' || c == '\t') {
-          if (!space) text.push_back(' ');
-          space = true;
-        } else {
-          text.push_back(c);
-          space = false;
-        }
-      }
-      // A new span wherever a character has a position of its own.
-      TextSpan span;
-      span.style = style;
-      std::size_t pos = 0;
-      while (pos < text.size()) {
-        const std::size_t start = pos;
-        utils::utf8::next(text, pos);
-        const std::optional<double> x = position_of(holders, &TextPositions::x);
-        const std::optional<double> y = position_of(holders, &TextPositions::y);
-        const std::optional<double> dx = position_of(holders, &TextPositions::dx);
-        const std::optional<double> dy = position_of(holders, &TextPositions::dy);
-        for (TextPositions* holder : holders) ++holder->next;
-        if (x || y || dx || dy) {
-          if (!span.text.empty()) spans.push_back(std::move(span));
-          span = TextSpan{};
-          span.style = style;
-          span.x = x;
-          span.y = y;
-          span.dx = dx.value_or(0);
-          span.dy = dy.value_or(0);
-        }
-        span.text.append(text, start, pos - start);
-      }
-      if (!span.text.empty()) spans.push_back(std::move(span));
-    } else if (child.type() == pugi::node_element) {
-      const std::string_view name = child.name();
-      if (name != "tspan" && name != "a") continue;
-      if (property(child, "display") == std::optional<std::string_view>("none")) continue;
-      collect_text(child, compute_style(child, style), spans, holders);
-    }
-  }
-  if (!own.empty()) holders.pop_back();
-}
-
-void Reader::text_element(const pugi::xml_node& node, const SvgStyle& style, Group& out) {
-  if (callbacks_ == nullptr) return;
-  std::vector<TextSpan> spans;
-  std::vector<TextPositions*> holders;
-  collect_text(node, style, spans, holders);
-  if (spans.empty()) return;
-  if (!spans.front().x) spans.front().x = 0;
-  if (!spans.front().y) spans.front().y = 0;
-  for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
-    if (it->text.empty()) continue;
-    if (it->text.back() == ' ') it->text.pop_back();
-    break;
-  }
-  for (SpanOutline& outline : layout_svg_text(*callbacks_, spans)) {
-    if (auto made = path_node(std::move(outline.path), spans[outline.span].style)) out.children.push_back(std::move(*made));
-  }
-}
+namespace {
 
 constexpr std::string_view kDrawn[] = {"g", "a", "switch", "svg", "use", "path", "rect", "circle",
                                        "ellipse", "line", "polyline", "polygon", "image", "text"};
+
+// Whether an element of this name is drawn (or holds drawn elements); the
+// reader skips every other kind.
+bool is_drawn(std::string_view name) {
+  return std::find(std::begin(kDrawn), std::end(kDrawn), name) != std::end(kDrawn);
+}
+
+}  // namespace
 
 std::size_t Reader::expansion(const pugi::xml_node& node, std::size_t uses) {
   constexpr std::size_t kSaturated = kMaxTreeNodes + 1;
   constexpr std::size_t kUnderWay = static_cast<std::size_t>(-1);
   const std::string_view name = node.name();
-  if (std::find(std::begin(kDrawn), std::end(kDrawn), name) == std::end(kDrawn)) return 0;
+  if (!is_drawn(name)) return 0;
   if (property(node, "display") == std::optional<std::string_view>("none")) return 0;
   const auto [entry, fresh] = expansions_.try_emplace(node.internal_object(), kUnderWay);
   if (!fresh) return entry->second == kUnderWay ? 0 : entry->second;
@@ -1135,7 +631,7 @@ std::size_t Reader::expansion(const pugi::xml_node& node, std::size_t uses) {
     // The build stops at the first drawn child it may take.
     for (const pugi::xml_node child : node.children()) {
       if (child.type() != pugi::node_element || child.attribute("requiredExtensions")) continue;
-      if (std::find(std::begin(kDrawn), std::end(kDrawn), std::string_view(child.name())) == std::end(kDrawn)) continue;
+      if (!is_drawn(child.name())) continue;
       total += expansion(child, uses);
       break;
     }
@@ -1171,7 +667,7 @@ void Reader::convert_children(const pugi::xml_node& node, const SvgStyle& style,
 void Reader::convert_element(const pugi::xml_node& node, const SvgStyle& parent, Group& out,
                              std::optional<Affine> extra) {
   const std::string_view name = node.name();
-  if (std::find(std::begin(kDrawn), std::end(kDrawn), name) == std::end(kDrawn)) return;
+  if (!is_drawn(name)) return;
   if (property(node, "display") == std::optional<std::string_view>("none")) return;
   const SvgStyle style = compute_style(node, parent);
 
@@ -1191,10 +687,7 @@ void Reader::convert_element(const pugi::xml_node& node, const SvgStyle& parent,
       if (child.type() != pugi::node_element || child.attribute("requiredExtensions")) continue;
       const std::size_t before = group->children.size();
       convert_element(child, style, *group);
-      if (group->children.size() > before || std::find(std::begin(kDrawn), std::end(kDrawn),
-                                                        std::string_view(child.name())) != std::end(kDrawn)) {
-        break;
-      }
+      if (group->children.size() > before || is_drawn(child.name())) break;
     }
   } else if (name == "svg") {
     // A nested viewport.
@@ -1360,8 +853,6 @@ utils::Expected<std::shared_ptr<const Tree>, ParseFailure> Reader::read(const pu
   tree->node_count = nodes_;
   return std::shared_ptr<const Tree>(std::move(tree));
 }
-
-}  // namespace
 
 utils::Expected<std::shared_ptr<const Tree>, ParseFailure> parse_svg(std::span<const std::uint8_t> data,
                                                                      SvgCallbacks* callbacks) {
