@@ -36,6 +36,8 @@ using syntax::SyntaxKind;
 namespace model = library::model;
 namespace text = library::text;
 
+bool is_rule(SyntaxKind kind) { return kind == SyntaxKind::SetRule || kind == SyntaxKind::ShowRule; }
+
 bool is_statement(SyntaxKind kind) {
   return kind == SyntaxKind::LetBinding || kind == SyntaxKind::SetRule ||
          kind == SyntaxKind::ShowRule || kind == SyntaxKind::ModuleImport ||
@@ -111,6 +113,21 @@ std::optional<ast::Expr> MarkupCursor::next() {
 
 DiagResult<Content> eval_markup(Vm& vm, MarkupCursor& cursor) {
   std::optional<FlowEvent> outer = std::exchange(vm.flow, std::nullopt);
+  std::optional<ast::Expr> expr = cursor.next();
+  if (expr && cursor.left() == 0 && !is_rule(expr->kind())) {
+    // The only child, as in the body of most strong, emphasized, heading
+    // and list markup: its piece is the content, with no list to hold it.
+    SELVO_TRY(Value value, eval_expr(vm, *expr));
+    if (value.is_label()) {
+      attach_label(vm, {}, value.as_label(), expr->span());
+      if (outer) vm.flow = std::move(outer);
+      return Content::empty();
+    }
+    Content content = display(std::move(value));
+    if (content.span().is_detached()) content.set_span(expr->span());
+    if (outer) vm.flow = std::move(outer);
+    return content;
+  }
   // Each rule styles the rest of this markup; the pieces before each rule
   // wait in the same list until the end, and `starts[i]` is where the
   // pieces after rule i begin. One list reserved once: a list per rule
@@ -118,9 +135,9 @@ DiagResult<Content> eval_markup(Vm& vm, MarkupCursor& cursor) {
   std::vector<PendingRule> rules;
   std::vector<std::size_t> starts;
   std::vector<Content> pieces;
-  pieces.reserve(cursor.left());
-  while (std::optional<ast::Expr> expr = cursor.next()) {
-    if (expr->kind() == SyntaxKind::SetRule || expr->kind() == SyntaxKind::ShowRule) {
+  if (expr) pieces.reserve(cursor.left() + 1);
+  for (; expr; expr = cursor.next()) {
+    if (is_rule(expr->kind())) {
       const bool alone = pieces.size() == (starts.empty() ? 0 : starts.back());
       SELVO_TRY(std::optional<PendingRule> rule, eval_rule(vm, *expr, alone));
       if (!rule) break;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <span>
 #include <utility>
 #include <vector>
 #include <ostream>
@@ -625,26 +626,41 @@ utils::Expected<void, Unnumberable> SyntaxNode::numberize(FileId id, std::uint64
 
 template <class F>
 void SyntaxNode::for_each_mut(F&& visit) {
-  std::vector<std::pair<SyntaxNode*, std::size_t>> pending{{this, 0}};
-  while (!pending.empty()) {
-    auto [node, offset] = pending.back();
-    pending.pop_back();
-    visit(*node, offset);
-    switch (node->tag()) {
-      case Tag::Inner: {
-        std::size_t child_offset = offset;
-        for (SyntaxNode& child : node->inner_.make_mut().children()) {
-          pending.emplace_back(&child, child_offset);
-          child_offset += child.len();
-        }
-        break;
+  // Depth first and front to back, as the parser laid the nodes out: the
+  // children of each open node wait as the rest of its list, with the
+  // offset of the first of them.
+  struct Level {
+    std::span<SyntaxNode> children;
+    std::size_t offset;
+  };
+  std::vector<Level> levels;
+  const auto enter = [&](SyntaxNode& first, std::size_t offset) {
+    for (SyntaxNode* node = &first;;) {
+      visit(*node, offset);
+      switch (node->tag()) {
+        case Tag::Inner:
+          levels.push_back({node->inner_.make_mut().children(), offset});
+          return;
+        case Tag::Warning:
+          node = &node->warning_.make_mut().node;
+          continue;
+        default:
+          return;
       }
-      case Tag::Warning:
-        pending.emplace_back(&node->warning_.make_mut().node, offset);
-        break;
-      default:
-        break;
     }
+  };
+  enter(*this, 0);
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.children.empty()) {
+      levels.pop_back();
+      continue;
+    }
+    SyntaxNode& child = level.children.front();
+    level.children = level.children.subspan(1);
+    const std::size_t offset = level.offset;
+    level.offset += child.len();
+    enter(child, offset);
   }
 }
 

@@ -73,6 +73,9 @@ constexpr KindSet kUnclosedAt = {K::End, K::RightBrace, K::RightBracket, K::Semi
 constexpr KindSet kMathArgStop = {K::End, K::RightParen, K::Comma, K::Semicolon, K::Dollar};
 
 constexpr std::uint32_t kMaxDepth = kMaxParseDepth;
+// The bytes of text per node of the parser's list that its first reserve
+// counts on.
+constexpr std::size_t kBytesPerNode = 8;
 
 // Binding strengths of code operators, weakest first. `not` binds its
 // operand like a comparison; unary plus and minus bind tighter than any
@@ -185,6 +188,12 @@ struct MemoEntry {
 class Parser {
  public:
   Parser(std::string_view text, SyntaxMode mode) : text_(text), lexer_(text, mode, &messages_, &blocks_) {
+    // The list holds the top level's children and, above them, the nodes of
+    // the constructs still open. Markup has about one top-level node per ten
+    // bytes (a run of words is one text node); reserving one per eight spares
+    // the copies of a list that doubles its way up, and what the text does
+    // not fill is never written.
+    nodes_.reserve(text.size() / kBytesPerNode + 1);
     lex();
   }
 

@@ -1,7 +1,10 @@
 #include "selvo/library/foundations/args.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "selvo/library/foundations/ops.hpp"
 #include "selvo/library/foundations/repr.hpp"
@@ -36,12 +39,21 @@ Args Args::from_values(Span span, std::span<const Value> values) {
   return Args(span, std::move(items));
 }
 
+namespace {
+
+// Closes the gap that a taken item left at `index` of `list`, the items'
+// own vector; an empty list owns no storage.
+void erase_arg(SharedVec<Arg>& items, std::vector<Arg>& list, std::size_t index) {
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+  if (list.empty()) items.clear();
+}
+
+}  // namespace
+
 Arg Args::remove_at(std::size_t index) {
   std::vector<Arg>& list = items.make_mut();
   Arg arg = std::move(list[index]);
-  list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
-  // An empty list owns no storage.
-  if (list.empty()) items.clear();
+  erase_arg(items, list, index);
   return arg;
 }
 
@@ -64,7 +76,12 @@ bool has_name(const Arg& arg, std::string_view name) {
 std::optional<Spanned<Value>> Args::eat_value() {
   auto index = detail::find_positional(*this, nullptr);
   if (!index) return std::nullopt;
-  return std::move(remove_at(*index).value);
+  // The value moves out of the list directly, not through a whole item:
+  // every call of a native takes its arguments this way.
+  std::vector<Arg>& list = items.make_mut();
+  std::optional<Spanned<Value>> value(std::move(list[*index].value));
+  erase_arg(items, list, *index);
+  return value;
 }
 
 DiagResult<std::vector<Arg>> Args::consume(std::size_t n) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "selvo/library/foundations/args.hpp"
@@ -92,20 +94,33 @@ std::string display_float(double number) {
   return plain_float(number);
 }
 
+namespace {
+
+// Writes the digits of `n` (negative: the negative side holds the smallest
+// integer too) in front of `end` and returns where they begin. A base known
+// here divides by a multiplication rather than a division instruction.
+template <class Base>
+char* digits_before(char* end, std::int64_t n, Base base) {
+  while (n != 0) {
+    const int digit = -static_cast<int>(n % base);
+    n /= base;
+    *--end = static_cast<char>(digit < 10 ? '0' + digit : 'a' + (digit - 10));
+  }
+  return end;
+}
+
+}  // namespace
+
 std::string format_int_with_base(std::int64_t number, int base) {
   if (number == 0) return "0";
   // 64 digits (base 2) and the three bytes of the sign.
   char buf[67];
-  std::size_t pos = sizeof buf;
   const bool negative = number < 0;
-  // Works on the negative side, so that the smallest integer needs no
-  // negation.
-  std::int64_t n = negative ? number : -number;
-  while (n != 0) {
-    int digit = -static_cast<int>(n % base);
-    n /= base;
-    buf[--pos] = static_cast<char>(digit < 10 ? '0' + digit : 'a' + (digit - 10));
-  }
+  const std::int64_t n = negative ? number : -number;
+  char* const end = buf + sizeof buf;
+  char* const first = base == 10 ? digits_before(end, n, std::integral_constant<std::int64_t, 10>())
+                                 : digits_before(end, n, std::int64_t{base});
+  std::size_t pos = static_cast<std::size_t>(first - buf);
   if (negative) {
     pos -= kMinusSign.size();
     kMinusSign.copy(buf + pos, kMinusSign.size());
