@@ -187,12 +187,7 @@ selvo::utils::Expected<Json, FormatError> parse_tree(std::string_view text) {
   }
   Json root;
   TreeBuilder builder(root);
-  // The public SAX entry takes the input format at run time, so it also
-  // compiles the readers of the binary formats: most of this file's compile
-  // time. For JSON text it runs this parser alone, as here.
-  auto input = nlohmann::detail::input_adapter(text.data(), text.data() + text.size());
-  nlohmann::detail::parser<Json, decltype(input)> parser(std::move(input));
-  if (!parser.sax_parse(&builder)) {
+  if (!Json::sax_parse(text.begin(), text.end(), &builder)) {
     if (builder.too_deep()) {
       std::string detail = "nested more than " + std::to_string(kMaxDepth) + " levels deep";
       if (scan.too_deep_at) detail += " at " + position_of(text, *scan.too_deep_at);
