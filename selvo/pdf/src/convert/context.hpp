@@ -23,6 +23,7 @@
 #include "selvo/pdf/document.hpp"
 #include "selvo/pdf/export.hpp"
 #include "selvo/utils/hash.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::pdf {
 
@@ -165,7 +166,7 @@ DiagResult<void> collect_link(FrameCtx& ctx, ExportCtx& export_ctx, const librar
                               Size size);
 // The writer's image of a raster image with its interpolation flag (one per
 // process while cached), or the writer's reason to refuse it.
-utils::Expected<WriterImage, std::string> raster_to_pdf_image(const library::visualize::RasterImage& raster,
+utils::MessageResult<WriterImage> raster_to_pdf_image(const library::visualize::RasterImage& raster,
                                                               bool interpolate);
 // An SVG drawing filling the rectangle from the origin to (width, height).
 void draw_svg(ExportCtx& ctx, Surface& surface, const library::visualize::SvgImage& image, float width, float height);

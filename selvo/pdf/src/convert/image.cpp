@@ -204,7 +204,7 @@ class ImageCache final {
   std::size_t bytes_ = 0;
 };
 
-using RasterResult = utils::Expected<WriterImage, std::string>;
+using RasterResult = utils::MessageResult<WriterImage>;
 
 ImageCache<RasterResult>& raster_cache() {
   static auto* cache = new ImageCache<RasterResult>;
@@ -321,7 +321,7 @@ DiagResult<void> handle_image(FrameCtx& ctx, const visualize::Image& image, Size
     RasterResult converted = raster_to_pdf_image(*raster, interpolate);
     if (!converted) {
       return utils::unexpected(library::error_at_span(
-          span, library::SharedString("failed to process image (" + converted.error() + ")")));
+          span, library::SharedString("failed to process image (" + converted.error().str() + ")")));
     }
     export_ctx.span_of_image.try_emplace((*converted)->identity, span);
     const float width = to_points(drawn.x);

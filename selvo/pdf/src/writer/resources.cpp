@@ -43,35 +43,35 @@ std::uint32_t image_channels(ImageSpace space) {
 
 // ---- JPEG and ICC headers ---------------------------------------------------------
 
-utils::Expected<JpegInfo, std::string> read_jpeg_header(std::span<const std::uint8_t> data) {
-  if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8) return utils::unexpected(std::string("not a JPEG file"));
+utils::MessageResult<JpegInfo> read_jpeg_header(std::span<const std::uint8_t> data) {
+  if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8) return utils::unexpected(utils::SharedString("not a JPEG file"));
   JpegInfo info;
   std::size_t pos = 2;
   while (true) {
     while (pos < data.size() && data[pos] == 0xFF && pos + 1 < data.size() && data[pos + 1] == 0xFF) ++pos;
-    if (pos + 1 >= data.size() || data[pos] != 0xFF) return utils::unexpected(std::string("JPEG file is damaged"));
+    if (pos + 1 >= data.size() || data[pos] != 0xFF) return utils::unexpected(utils::SharedString("JPEG file is damaged"));
     const std::uint8_t marker = data[pos + 1];
     if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
       pos += 2;
       continue;
     }
-    if (marker == 0xD9 || marker == 0xDA) return utils::unexpected(std::string("JPEG file has no frame header"));
-    if (pos + 4 > data.size()) return utils::unexpected(std::string("JPEG file is truncated"));
+    if (marker == 0xD9 || marker == 0xDA) return utils::unexpected(utils::SharedString("JPEG file has no frame header"));
+    if (pos + 4 > data.size()) return utils::unexpected(utils::SharedString("JPEG file is truncated"));
     const std::size_t length = (std::size_t{data[pos + 2]} << 8) | data[pos + 3];
-    if (length < 2 || pos + 2 + length > data.size()) return utils::unexpected(std::string("JPEG file is truncated"));
+    if (length < 2 || pos + 2 + length > data.size()) return utils::unexpected(utils::SharedString("JPEG file is truncated"));
     const std::uint8_t* segment = data.data() + pos + 4;
     const std::size_t body = length - 2;
     if (marker == 0xEE && body >= 5 && std::memcmp(segment, "Adobe", 5) == 0) info.adobe = true;
     const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (frame) {
-      if (body < 6) return utils::unexpected(std::string("JPEG file is truncated"));
-      if (segment[0] != 8) return utils::unexpected(std::string("JPEG files with other than 8-bit samples are not supported"));
+      if (body < 6) return utils::unexpected(utils::SharedString("JPEG file is truncated"));
+      if (segment[0] != 8) return utils::unexpected(utils::SharedString("JPEG files with other than 8-bit samples are not supported"));
       info.height = (std::uint32_t{segment[1]} << 8) | segment[2];
       info.width = (std::uint32_t{segment[3]} << 8) | segment[4];
       info.components = segment[5];
-      if (info.width == 0 || info.height == 0) return utils::unexpected(std::string("JPEG file has no size"));
+      if (info.width == 0 || info.height == 0) return utils::unexpected(utils::SharedString("JPEG file has no size"));
       if (info.components != 1 && info.components != 3 && info.components != 4) {
-        return utils::unexpected(std::string("JPEG file has an unsupported number of colour components"));
+        return utils::unexpected(utils::SharedString("JPEG file has an unsupported number of colour components"));
       }
       return info;
     }
@@ -105,7 +105,7 @@ utils::Hash128 flagged(utils::Hash128 identity, bool interpolate) {
 
 }  // namespace
 
-utils::Expected<WriterImage, std::string> image_from_jpeg(library::Bytes data, std::optional<library::Bytes> icc,
+utils::MessageResult<WriterImage> image_from_jpeg(library::Bytes data, std::optional<library::Bytes> icc,
                                                           bool interpolate) {
   SELVO_TRY(auto info, read_jpeg_header(data.as_slice()));
   auto image = std::make_shared<ImageData>();

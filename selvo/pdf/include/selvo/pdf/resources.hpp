@@ -18,7 +18,7 @@
 #include "selvo/library/foundations/bytes.hpp"
 #include "selvo/pdf/object.hpp"
 #include "selvo/syntax/span.hpp"
-#include "selvo/utils/expected.hpp"
+#include "selvo/utils/message_result.hpp"
 #include "selvo/utils/hash.hpp"
 
 class QPDF;
@@ -84,7 +84,7 @@ class ImageData final {
 using WriterImage = std::shared_ptr<const ImageData>;
 
 // A JPEG file as an image, or the reason it cannot be one.
-utils::Expected<WriterImage, std::string> image_from_jpeg(library::Bytes data, std::optional<library::Bytes> icc,
+utils::MessageResult<WriterImage> image_from_jpeg(library::Bytes data, std::optional<library::Bytes> icc,
                                                           bool interpolate);
 // Takes the size, colour space, alpha plane and profile now and schedules
 // the compression on the thread pool; never fails.
@@ -101,7 +101,7 @@ struct JpegInfo {
   std::uint32_t components = 0;
   bool adobe = false;  // an Adobe marker: CMYK inks stored inverted
 };
-utils::Expected<JpegInfo, std::string> read_jpeg_header(std::span<const std::uint8_t> data);
+utils::MessageResult<JpegInfo> read_jpeg_header(std::span<const std::uint8_t> data);
 
 // Whether the ICC profile's header declares the colour space.
 bool icc_fits(std::span<const std::uint8_t> profile, ImageSpace space);
