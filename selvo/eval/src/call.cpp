@@ -291,17 +291,11 @@ DiagResult<Value> trace_call(Vm& vm, const Func& func, DiagResult<Value> result,
       call_span);
 }
 
-namespace {
-
-// Checked before anything is evaluated, so that unbounded recursion stops
-// at the first call that is too deep.
 DiagResult<void> check_call_depth(Vm& vm, Span span) {
   if (vm.engine.route.within(library::Route::kMaxCallDepth)) return {};
   return utils::unexpected(error_at(span, "maximum function call depth exceeded"));
 }
 
-// The function `value`, the callee `callee` evaluated; an error when it is
-// none.
 DiagResult<Func> callee_as_func(const Vm& vm, ast::Expr callee, const Value& value) {
   utils::Expected<Func, HintedString> func = to_func(value);
   if (!func) {
@@ -310,6 +304,8 @@ DiagResult<Func> callee_as_func(const Vm& vm, ast::Expr callee, const Value& val
   }
   return std::move(func).value();
 }
+
+namespace {
 
 // The callee of a call whose callee is no field access, which must be a
 // function.
