@@ -247,27 +247,27 @@ DiagResult<Value> ResolvedBody::run(Vm& vm, Binding* slots, std::uint32_t index)
     default: break;
   }
   ++t_evaluated;
-  DiagResult<Value> result = stack::maybe_grow([&] { return run_compound(vm, slots, step); });
+  DiagResult<Value> result = stack::maybe_grow([&]() -> DiagResult<Value> {
+    switch (step.op) {
+      case Op::Parenthesized: return run(vm, slots, step.first);
+      case Op::Unary: return run_unary(vm, slots, step);
+      case Op::Binary: return run_binary(vm, slots, step);
+      case Op::Conditional: return run_conditional(vm, slots, step);
+      case Op::Block: return run_block(vm, slots, step);
+      case Op::Call: return run_call(vm, slots, step);
+      case Op::Expr:
+      case Op::Slot:
+      case Op::Constant: break;
+    }
+    return eval_expr(vm, step.expr);
+  });
   settle(vm, step.expr.span(), result);
   return result;
 }
 
-DiagResult<Value> ResolvedBody::run_compound(Vm& vm, Binding* slots, const Step& step) const {
-  switch (step.op) {
-    case Op::Parenthesized: return run(vm, slots, step.first);
-    case Op::Unary: {
-      SELVO_TRY(Value operand, run(vm, slots, step.first));
-      return apply_unary(*step.expr.to<ast::Unary>(), std::move(operand));
-    }
-    case Op::Binary: return run_binary(vm, slots, step);
-    case Op::Conditional: return run_conditional(vm, slots, step);
-    case Op::Block: return run_block(vm, slots, step);
-    case Op::Call: return run_call(vm, slots, step);
-    case Op::Expr:
-    case Op::Slot:
-    case Op::Constant: break;
-  }
-  return eval_expr(vm, step.expr);
+DiagResult<Value> ResolvedBody::run_unary(Vm& vm, Binding* slots, const Step& step) const {
+  SELVO_TRY(Value operand, run(vm, slots, step.first));
+  return apply_unary(*step.expr.to<ast::Unary>(), std::move(operand));
 }
 
 const Value* ResolvedBody::peek(const Binding* slots, std::uint32_t index) const {
@@ -333,8 +333,13 @@ DiagResult<Value> ResolvedBody::run_block(Vm& vm, Binding* slots, const Step& st
     const std::uint32_t child = children_[item];
     DiagResult<Value> value = run(vm, slots, child);
     if (!value) return value;
-    utils::MessageResult<void> joined = join_into(output, std::move(value).value());
-    if (!joined) return utils::unexpected(error_at(steps_[child].expr.span(), joined.error()));
+    if (output.is_none()) {
+      // As join_into takes a first value: nothing to join it with.
+      output = std::move(value).value();
+    } else {
+      utils::MessageResult<void> joined = join_into(output, std::move(value).value());
+      if (!joined) return utils::unexpected(error_at(steps_[child].expr.span(), joined.error()));
+    }
     if (vm.flow) {
       warn_discarded_content(vm, output, warned);
       break;

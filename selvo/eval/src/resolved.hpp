@@ -82,7 +82,7 @@ class ResolvedBody final {
   // The value a Slot or Constant step gives, where it lies; null for other
   // steps.
   const Value* peek(const Binding* slots, std::uint32_t index) const;
-  DiagResult<Value> run_compound(Vm& vm, Binding* slots, const Step& step) const;
+  DiagResult<Value> run_unary(Vm& vm, Binding* slots, const Step& step) const;
   DiagResult<Value> run_binary(Vm& vm, Binding* slots, const Step& step) const;
   DiagResult<Value> run_conditional(Vm& vm, Binding* slots, const Step& step) const;
   DiagResult<Value> run_block(Vm& vm, Binding* slots, const Step& step) const;
