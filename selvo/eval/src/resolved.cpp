@@ -4,17 +4,20 @@
 #include "resolved.hpp"
 
 #include <algorithm>
-#include <array>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "selvo/eval/stack.hpp"
+#include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/cast.hpp"
-#include "selvo/library/foundations/ops.hpp"
+#include "selvo/library/foundations/limits.hpp"
 #include "selvo/library/foundations/value_bridge.hpp"
 #include "selvo/syntax/kind.hpp"
+#include "selvo/utils/message_result.hpp"
 
 namespace selvo::eval {
 namespace {
