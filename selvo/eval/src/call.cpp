@@ -275,13 +275,15 @@ DiagResult<Value> call_guarded(Vm& vm, Func func, Args args, Span call_span) {
   for (const library::Arg& arg : args.items) depth = std::max(depth, arg.value.v.depth());
   return with_room_to_walk(depth, [&]() -> DiagResult<Value> {
     if (args.span.is_detached()) args.span = func.span();
-    return trace_call(vm, func, func.call_impl(vm.engine, *vm.context, std::move(args)),
-                      call_span);
+    DiagResult<Value> result = func.call_impl(vm.engine, *vm.context, std::move(args));
+    trace_call(vm, func, result, call_span);
+    return result;
   });
 }
 
-DiagResult<Value> trace_call(Vm& vm, const Func& func, DiagResult<Value> result, Span call_span) {
-  return library::with_trace(
+void trace_call(Vm& vm, const Func& func, DiagResult<Value>& result, Span call_span) {
+  if (result) return;
+  result = library::with_trace(
       std::move(result), vm.engine.world,
       [&func] {
         std::optional<std::string_view> name = func.name();

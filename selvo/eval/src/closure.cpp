@@ -79,8 +79,9 @@ class CallStats final {
   // Runs per found call beyond which calls are taken not to repeat.
   static constexpr std::uint64_t kRunsPerFound = 8;
   // One call in this many of a function whose calls do not repeat still
-  // goes through the memo.
-  static constexpr std::uint64_t kOneInPassed = 16;
+  // goes through the memo: enough to notice calls that start to repeat,
+  // few enough that hashing and recording cost little.
+  static constexpr std::uint64_t kOneInPassed = 64;
   static constexpr std::uint64_t kExpressionsAlwaysWorthKeeping = 1024;
 
   // Whether the function's calls are taken not to repeat.
@@ -389,20 +390,19 @@ std::size_t count_positional(ast::Params params) {
   return count;
 }
 
-// The value of a call's body evaluated to `output` in the machine that
-// holds its bindings: a `return` gives its value.
-DiagResult<Value> finish_body(Vm& vm, DiagResult<Value> output) {
-  if (!output) return output;
-  if (vm.flow) {
-    switch (vm.flow->kind) {
-      case FlowEvent::Kind::Return:
-        if (vm.flow->value) return std::move(*vm.flow->value);
-        break;
-      case FlowEvent::Kind::Break:
-      case FlowEvent::Kind::Continue: return utils::unexpected(DiagList{vm.flow->forbidden()});
-    }
+// Turns `output`, what a call's body evaluated to in the machine that holds
+// its bindings, into the call's value: a `return` gives its value.
+void finish_body(Vm& vm, DiagResult<Value>& output) {
+  if (!output || !vm.flow) return;
+  switch (vm.flow->kind) {
+    case FlowEvent::Kind::Return:
+      if (vm.flow->value) output = std::move(*vm.flow->value);
+      return;
+    case FlowEvent::Kind::Break:
+    case FlowEvent::Kind::Continue:
+      output = utils::unexpected(DiagList{vm.flow->forbidden()});
+      return;
   }
-  return output;
 }
 
 const ast::Expr& body_of(const ClosureRecord& record) {
@@ -421,7 +421,7 @@ Scopes call_scopes(const ClosureRecord& record) {
 // The call of a closure whose own name and parameters are bound in `slots`
 // (the frame's order): the body, with the frame below its scopes. With a
 // `caller` whose record the call's reads go to, its inspected span serves.
-DiagResult<Value> run_in_frame(const ClosureRecord& record, Engine engine,
+DiagResult<Value> run_in_frame(const ClosureRecord& record, Engine&& engine,
                                const library::Context& context, FrameSlots& slots,
                                const Vm* caller) {
   const ast::Expr& body = body_of(record);
@@ -433,8 +433,10 @@ DiagResult<Value> run_in_frame(const ClosureRecord& record, Engine engine,
       vm.note_bound(record.frame_idents[slot], slots.data()[slot].value);
     }
   }
-  if (!vm.inspected) return finish_body(vm, record.resolved().eval(vm, slots.data()));
-  return finish_body(vm, eval_expr(vm, body));
+  DiagResult<Value> output =
+      vm.inspected ? eval_expr(vm, body) : record.resolved().eval(vm, slots.data());
+  finish_body(vm, output);
+  return output;
 }
 
 // The binding of the function's own name in its frame.
@@ -525,7 +527,9 @@ DiagResult<Value> run_closure(const Func& func, const ClosureRecord& record, Eng
     }
   }
   SELVO_CHECK(std::move(args).finish());
-  return finish_body(vm, eval_expr(vm, body));
+  DiagResult<Value> output = eval_expr(vm, body);
+  finish_body(vm, output);
+  return output;
 }
 
 std::optional<StdLib> defining_library(const Vm& vm) {
@@ -676,7 +680,9 @@ std::optional<DiagResult<Value>> call_closure_in_place(Vm& vm, const Func& func,
       return call_decided(called, record, engine, context, Args(call_span, std::move(items)),
                           true);
     };
-    return trace_call(vm, called, run(), call_span);
+    DiagResult<Value> result = run();
+    trace_call(vm, called, result, call_span);
+    return result;
   });
 }
 

@@ -294,6 +294,14 @@ DiagResult<Value> ResolvedBody::run_binary(Vm& vm, Binding* slots, const Step& s
   DiagResult<Value> lhs = run(vm, slots, step.first);
   if (!lhs) return lhs;
   if ((op == BinOp::And || op == BinOp::Or) && short_circuits(op, *lhs)) return lhs;
+  // An integer met by one read where it lies (`2 * x + 1`).
+  const Value* peeked = peek(slots, step.second);
+  if (peeked != nullptr && lhs->is_int() && peeked->is_int() && !vm.self_join) {
+    if (std::optional<Value> quick = small_int_op(op, lhs->as_int(), peeked->as_int())) {
+      ++t_evaluated;
+      return std::move(*quick);
+    }
+  }
   SELVO_TRY(Value rhs, run(vm, slots, step.second));
   if (lhs->is_int() && rhs.is_int() && !vm.self_join) {
     if (std::optional<Value> quick = small_int_op(op, lhs->as_int(), rhs.as_int())) {

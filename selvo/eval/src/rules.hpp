@@ -287,9 +287,9 @@ DiagResult<Func> callee_as_func(const Vm& vm, ast::Expr callee, const Value& val
 DiagResult<Args> eval_args(Vm& vm, ast::Args args);
 // Every call the evaluator makes: the stack guard, the call and the trace.
 DiagResult<Value> call_guarded(Vm& vm, Func func, Args args, Span call_span);
-// The result of a call of `func` at `call_span`, with the call's trace
-// point added to its errors.
-DiagResult<Value> trace_call(Vm& vm, const Func& func, DiagResult<Value> result, Span call_span);
+// Adds the trace point of a call of `func` at `call_span` to the errors of
+// its `result`, in place: a result that holds a value is not moved.
+void trace_call(Vm& vm, const Func& func, DiagResult<Value>& result, Span call_span);
 
 // The outcomes of resolving `x.m`: a method, which takes the receiver as
 // its first argument; a plain member function; or a member that is no
