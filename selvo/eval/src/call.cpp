@@ -294,7 +294,11 @@ void trace_call(Vm& vm, const Func& func, DiagResult<Value>& result, Span call_s
 }
 
 DiagResult<void> check_call_depth(Vm& vm, Span span) {
-  if (vm.engine.route.within(library::Route::kMaxCallDepth)) return {};
+  if (vm.within_call_depth) return {};
+  if (vm.engine.route.within(library::Route::kMaxCallDepth)) {
+    vm.within_call_depth = true;
+    return {};
+  }
   return utils::unexpected(error_at(span, "maximum function call depth exceeded"));
 }
 

@@ -410,14 +410,6 @@ const ast::Expr& body_of(const ClosureRecord& record) {
   return *record.body;
 }
 
-// The scopes a call starts from: nothing of its own yet, what the function
-// captured below.
-Scopes call_scopes(const ClosureRecord& record) {
-  Scopes scopes;
-  scopes.captured = record.captured_scope;
-  return scopes;
-}
-
 // The call of a closure whose own name and parameters are bound in `slots`
 // (the frame's order): the body, with the frame below its scopes. With a
 // `caller` whose record the call's reads go to, its inspected span serves.
@@ -425,7 +417,7 @@ DiagResult<Value> run_in_frame(const ClosureRecord& record, Engine&& engine,
                                const library::Context& context, FrameSlots& slots,
                                const Vm* caller) {
   const ast::Expr& body = body_of(record);
-  Vm vm(std::move(engine), context, call_scopes(record), body.span(), caller);
+  Vm vm(std::move(engine), context, record.captured_scope, body.span(), caller);
   if (record.library) vm.library = &*record.library;
   vm.scopes.frame = library::CallFrame(record.frame_names, slots.data());
   if (vm.inspected || record.frame_warns) {
@@ -464,7 +456,7 @@ DiagResult<Value> run_closure(const Func& func, const ClosureRecord& record, Eng
   const std::optional<ast::Ident>& name = record.own_name;
   const ast::Params& params = record.params;
   const ast::Expr& body = body_of(record);
-  Vm vm(std::move(engine), context, call_scopes(record), body.span());
+  Vm vm(std::move(engine), context, record.captured_scope, body.span(), nullptr);
   if (record.library) vm.library = &*record.library;
 
   if (name) {
