@@ -275,13 +275,15 @@ DiagResult<Value> call_guarded(Vm& vm, Func func, Args args, Span call_span) {
   for (const library::Arg& arg : args.items) depth = std::max(depth, arg.value.v.depth());
   return with_room_to_walk(depth, [&]() -> DiagResult<Value> {
     if (args.span.is_detached()) args.span = func.span();
-    return trace_call(vm, func, func.call_impl(vm.engine, *vm.context, std::move(args)),
-                      call_span);
+    DiagResult<Value> result = func.call_impl(vm.engine, *vm.context, std::move(args));
+    trace_call(vm, func, result, call_span);
+    return result;
   });
 }
 
-DiagResult<Value> trace_call(Vm& vm, const Func& func, DiagResult<Value> result, Span call_span) {
-  return library::with_trace(
+void trace_call(Vm& vm, const Func& func, DiagResult<Value>& result, Span call_span) {
+  if (result) return;
+  result = library::with_trace(
       std::move(result), vm.engine.world,
       [&func] {
         std::optional<std::string_view> name = func.name();
@@ -291,17 +293,15 @@ DiagResult<Value> trace_call(Vm& vm, const Func& func, DiagResult<Value> result,
       call_span);
 }
 
-namespace {
-
-// Checked before anything is evaluated, so that unbounded recursion stops
-// at the first call that is too deep.
 DiagResult<void> check_call_depth(Vm& vm, Span span) {
-  if (vm.engine.route.within(library::Route::kMaxCallDepth)) return {};
+  if (vm.within_call_depth) return {};
+  if (vm.engine.route.within(library::Route::kMaxCallDepth)) {
+    vm.within_call_depth = true;
+    return {};
+  }
   return utils::unexpected(error_at(span, "maximum function call depth exceeded"));
 }
 
-// The function `value`, the callee `callee` evaluated; an error when it is
-// none.
 DiagResult<Func> callee_as_func(const Vm& vm, ast::Expr callee, const Value& value) {
   utils::Expected<Func, HintedString> func = to_func(value);
   if (!func) {
@@ -310,6 +310,8 @@ DiagResult<Func> callee_as_func(const Vm& vm, ast::Expr callee, const Value& val
   }
   return std::move(func).value();
 }
+
+namespace {
 
 // The callee of a call whose callee is no field access, which must be a
 // function.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "resolved.hpp"
 #include "rules.hpp"
 #include "selvo/eval/cancel.hpp"
 #include "selvo/eval/eval.hpp"
@@ -77,8 +79,9 @@ class CallStats final {
   // Runs per found call beyond which calls are taken not to repeat.
   static constexpr std::uint64_t kRunsPerFound = 8;
   // One call in this many of a function whose calls do not repeat still
-  // goes through the memo.
-  static constexpr std::uint64_t kOneInPassed = 16;
+  // goes through the memo: enough to notice calls that start to repeat,
+  // few enough that hashing and recording cost little.
+  static constexpr std::uint64_t kOneInPassed = 64;
   static constexpr std::uint64_t kExpressionsAlwaysWorthKeeping = 1024;
 
   // Whether the function's calls are taken not to repeat.
@@ -175,6 +178,16 @@ class ClosureRecord final : public library::Closure {
   // Whether binding the frame's names warns (a reserved name among them).
   bool frame_warns = false;
 
+  // The body resolved for the frame; made at the first call that binds
+  // the frame, since many closures are never called.
+  const ResolvedBody& resolved() const {
+    std::call_once(resolved_once_, [this] {
+      if (!body) utils::fault("a closure body to be an expression");
+      resolved_ = std::make_unique<const ResolvedBody>(*body, frame_names);
+    });
+    return *resolved_;
+  }
+
   // Whether `args` binds the parameters in the frame: only positional
   // arguments, one per parameter.
   bool fits_frame(const Args& args) const {
@@ -206,6 +219,8 @@ class ClosureRecord final : public library::Closure {
   }
 
   std::uint32_t depth_ = 1;
+  mutable std::once_flag resolved_once_;
+  mutable std::unique_ptr<const ResolvedBody> resolved_;
 };
 
 // The frame slots a call keeps inline.
@@ -375,21 +390,19 @@ std::size_t count_positional(ast::Params params) {
   return count;
 }
 
-// The body of a call, evaluated in the machine that holds its bindings;
-// a `return` gives its value.
-DiagResult<Value> run_body(Vm& vm, const ast::Expr& body) {
-  DiagResult<Value> output = eval_expr(vm, body);
-  if (!output) return output;
-  if (vm.flow) {
-    switch (vm.flow->kind) {
-      case FlowEvent::Kind::Return:
-        if (vm.flow->value) return std::move(*vm.flow->value);
-        break;
-      case FlowEvent::Kind::Break:
-      case FlowEvent::Kind::Continue: return utils::unexpected(DiagList{vm.flow->forbidden()});
-    }
+// Turns `output`, what a call's body evaluated to in the machine that holds
+// its bindings, into the call's value: a `return` gives its value.
+void finish_body(Vm& vm, DiagResult<Value>& output) {
+  if (!output || !vm.flow) return;
+  switch (vm.flow->kind) {
+    case FlowEvent::Kind::Return:
+      if (vm.flow->value) output = std::move(*vm.flow->value);
+      return;
+    case FlowEvent::Kind::Break:
+    case FlowEvent::Kind::Continue:
+      output = utils::unexpected(DiagList{vm.flow->forbidden()});
+      return;
   }
-  return output;
 }
 
 const ast::Expr& body_of(const ClosureRecord& record) {
@@ -397,22 +410,14 @@ const ast::Expr& body_of(const ClosureRecord& record) {
   return *record.body;
 }
 
-// The scopes a call starts from: nothing of its own yet, what the function
-// captured below.
-Scopes call_scopes(const ClosureRecord& record) {
-  Scopes scopes;
-  scopes.captured = record.captured_scope;
-  return scopes;
-}
-
 // The call of a closure whose own name and parameters are bound in `slots`
 // (the frame's order): the body, with the frame below its scopes. With a
 // `caller` whose record the call's reads go to, its inspected span serves.
-DiagResult<Value> run_in_frame(const ClosureRecord& record, Engine engine,
+DiagResult<Value> run_in_frame(const ClosureRecord& record, Engine&& engine,
                                const library::Context& context, FrameSlots& slots,
                                const Vm* caller) {
   const ast::Expr& body = body_of(record);
-  Vm vm(std::move(engine), context, call_scopes(record), body.span(), caller);
+  Vm vm(std::move(engine), context, record.captured_scope, body.span(), caller);
   if (record.library) vm.library = &*record.library;
   vm.scopes.frame = library::CallFrame(record.frame_names, slots.data());
   if (vm.inspected || record.frame_warns) {
@@ -420,7 +425,10 @@ DiagResult<Value> run_in_frame(const ClosureRecord& record, Engine engine,
       vm.note_bound(record.frame_idents[slot], slots.data()[slot].value);
     }
   }
-  return run_body(vm, body);
+  DiagResult<Value> output =
+      vm.inspected ? eval_expr(vm, body) : record.resolved().eval(vm, slots.data());
+  finish_body(vm, output);
+  return output;
 }
 
 // The binding of the function's own name in its frame.
@@ -448,7 +456,7 @@ DiagResult<Value> run_closure(const Func& func, const ClosureRecord& record, Eng
   const std::optional<ast::Ident>& name = record.own_name;
   const ast::Params& params = record.params;
   const ast::Expr& body = body_of(record);
-  Vm vm(std::move(engine), context, call_scopes(record), body.span());
+  Vm vm(std::move(engine), context, record.captured_scope, body.span(), nullptr);
   if (record.library) vm.library = &*record.library;
 
   if (name) {
@@ -511,7 +519,9 @@ DiagResult<Value> run_closure(const Func& func, const ClosureRecord& record, Eng
     }
   }
   SELVO_CHECK(std::move(args).finish());
-  return run_body(vm, body);
+  DiagResult<Value> output = eval_expr(vm, body);
+  finish_body(vm, output);
+  return output;
 }
 
 std::optional<StdLib> defining_library(const Vm& vm) {
@@ -591,20 +601,36 @@ DiagResult<Value> call_closure(const Func& func, const library::Closure& closure
 std::optional<DiagResult<Value>> call_closure_in_place(Vm& vm, const Func& func, ast::Args args,
                                                        Span call_span) {
   if (func.kind() != Func::Kind::Closure) return std::nullopt;
+  // The argument expressions, found in one pass.
+  class SyntaxArgs final : public InPlaceArgs {
+   public:
+    std::size_t size() const override { return count; }
+    ast::Expr expr(std::size_t index) const override { return *exprs[index]; }
+    DiagResult<Value> eval(Vm& machine, std::size_t index) const override {
+      return eval_expr(machine, *exprs[index]);
+    }
+
+    std::array<std::optional<ast::Expr>, kInlineSlots> exprs;
+    std::size_t count = 0;
+  } found;
+  for (const ast::Arg& item : args.items()) {
+    const auto* expr = std::get_if<ast::Expr>(&item);
+    if (expr == nullptr || found.count == kInlineSlots) return std::nullopt;
+    found.exprs[found.count++] = *expr;
+  }
+  return call_closure_in_place(vm, func, found, call_span);
+}
+
+std::optional<DiagResult<Value>> call_closure_in_place(Vm& vm, const Func& func,
+                                                       const InPlaceArgs& args, Span call_span) {
+  if (func.kind() != Func::Kind::Closure) return std::nullopt;
   Engine& engine = vm.engine;
   if (engine.routines == nullptr || engine.routines->eval_closure != &call_closure) {
     return std::nullopt;
   }
   const auto& record = static_cast<const ClosureRecord&>(*func.closure());
   if (!record.plain_params || record.frame_names.size() > kInlineSlots) return std::nullopt;
-  // The argument expressions, found in one pass.
-  std::array<std::optional<ast::Expr>, kInlineSlots> exprs;
-  std::size_t count = 0;
-  for (const ast::Arg& item : args.items()) {
-    const auto* expr = std::get_if<ast::Expr>(&item);
-    if (expr == nullptr || count == record.positional_count) return std::nullopt;
-    exprs[count++] = *expr;
-  }
+  const std::size_t count = args.size();
   if (count != record.positional_count) return std::nullopt;
 
   std::optional<Func> respanned;
@@ -614,7 +640,7 @@ std::optional<DiagResult<Value>> call_closure_in_place(Vm& vm, const Func& func,
   FrameSlots slots(record.frame_names.size());
   if (record.own_name) slots.push(own_binding(called, record));
   for (std::size_t arg = 0; arg < count; ++arg) {
-    DiagResult<Value> value = eval_expr(vm, *exprs[arg]);
+    DiagResult<Value> value = args.eval(vm, arg);
     if (!value) return DiagResult<Value>(utils::unexpected(std::move(value).error()));
     depth = std::max(depth, value->depth());
     slots.push(Binding{.value = std::move(value).value(),
@@ -639,14 +665,16 @@ std::optional<DiagResult<Value>> call_closure_in_place(Vm& vm, const Func& func,
       items.reserve(count);
       std::size_t slot = record.own_name ? 1 : 0;
       for (std::size_t arg = 0; arg < count; ++arg) {
-        const Span span = exprs[arg]->span();
+        const Span span = args.expr(arg).span();
         items.push_back(
             library::Arg{span, std::nullopt, {std::move(slots.data()[slot++].value), span}});
       }
       return call_decided(called, record, engine, context, Args(call_span, std::move(items)),
                           true);
     };
-    return trace_call(vm, called, run(), call_span);
+    DiagResult<Value> result = run();
+    trace_call(vm, called, result, call_span);
+    return result;
   });
 }
 

@@ -223,6 +223,27 @@ void settle_fully(Vm& vm, Span span, DiagResult<Value>& result) {
   if (vm.inspected && *vm.inspected == span) vm.trace(value);
 }
 
+void warn_discarded_content(Vm& vm, const Value& output, bool& warned) {
+  // Warns once: later warnings would repeat the first at the same span.
+  if (warned || !vm.flow) return;
+  const FlowEvent& event = *vm.flow;
+  if (event.kind != FlowEvent::Kind::Return || !event.value || event.conditional ||
+      !output.is_content()) {
+    return;
+  }
+  warned = true;
+  SourceDiagnostic warning =
+      SourceDiagnostic::warning(event.span,
+                                "this return unconditionally discards the content before it")
+          .with_hint("try omitting the `return` to automatically join all values");
+  if (output.as_content().query_first(state_or_counter_update())) {
+    warning = std::move(warning).with_hint(
+        "state/counter updates are content that must end up in the document to have an "
+        "effect");
+  }
+  vm.warn(std::move(warning));
+}
+
 DiagResult<Value> eval_code(Vm& vm, CodeCursor& cursor) {
   std::optional<FlowEvent> outer = std::exchange(vm.flow, std::nullopt);
   // Each rule styles the rest of the sequence; the output before each rule
@@ -231,27 +252,7 @@ DiagResult<Value> eval_code(Vm& vm, CodeCursor& cursor) {
   std::vector<Value> before;
   Value output;
   bool warned = false;
-  // Warns once when a return discards content: later warnings would repeat
-  // the first at the same span.
-  const auto check_return = [&] {
-    if (warned || !vm.flow) return;
-    const FlowEvent& event = *vm.flow;
-    if (event.kind != FlowEvent::Kind::Return || !event.value || event.conditional ||
-        !output.is_content()) {
-      return;
-    }
-    warned = true;
-    SourceDiagnostic warning =
-        SourceDiagnostic::warning(event.span,
-                                  "this return unconditionally discards the content before it")
-            .with_hint("try omitting the `return` to automatically join all values");
-    if (output.as_content().query_first(state_or_counter_update())) {
-      warning = std::move(warning).with_hint(
-          "state/counter updates are content that must end up in the document to have an "
-          "effect");
-    }
-    vm.warn(std::move(warning));
-  };
+  const auto check_return = [&] { warn_discarded_content(vm, output, warned); };
   while (cursor.at != cursor.end) {
     ast::Expr expr = *cursor.at;
     ++cursor.at;

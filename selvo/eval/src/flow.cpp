@@ -32,10 +32,6 @@ using syntax::SyntaxNode;
 // infinite.
 constexpr std::uint64_t kMaxIterations = 10'000;
 
-void mark_return_conditional(Vm& vm) {
-  if (vm.flow && vm.flow->kind == FlowEvent::Kind::Return) vm.flow->conditional = true;
-}
-
 // Joins an iteration's value into the loop's output.
 DiagResult<void> append(Value& output, Value&& value, ast::Expr body) {
   utils::MessageResult<void> joined = join_into(output, std::move(value));
@@ -214,6 +210,10 @@ DiagResult<Value> eval_body(Vm& vm, ast::Expr body, const std::optional<BodyBloc
 }
 
 }  // namespace
+
+void mark_return_conditional(Vm& vm) {
+  if (vm.flow && vm.flow->kind == FlowEvent::Kind::Return) vm.flow->conditional = true;
+}
 
 DiagResult<bool> eval_condition(Vm& vm, ast::Expr expr) {
   SELVO_TRY(Value value, eval_expr(vm, expr));

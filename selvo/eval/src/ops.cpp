@@ -19,32 +19,13 @@ using ast::BinOp;
 
 ops::Result assign_value(Value, Value rhs) { return rhs; }
 
-// The result of `op` on two integers when it is one the operators give
-// without looking further: a sum, difference or product that stays in
-// range, or a comparison. None otherwise (an overflow takes the operator's
-// way to its error). Taken before the operands are handed over by value.
-std::optional<Value> small_int_op(BinOp op, std::int64_t a, std::int64_t b) {
-  static_assert(static_cast<int>(BinOp::Neq) == static_cast<int>(BinOp::Eq) + 1 &&
-                static_cast<int>(BinOp::Lt) == static_cast<int>(BinOp::Eq) + 2 &&
-                static_cast<int>(BinOp::Leq) == static_cast<int>(BinOp::Eq) + 3 &&
-                static_cast<int>(BinOp::Gt) == static_cast<int>(BinOp::Eq) + 4 &&
-                static_cast<int>(BinOp::Geq) == static_cast<int>(BinOp::Eq) + 5);
-  const auto index = static_cast<unsigned>(op) - static_cast<unsigned>(BinOp::Eq);
-  if (index < 6) {
-    // Per comparison, the orders it holds for: bit 0 less, bit 1 equal,
-    // bit 2 greater. A lookup rather than a branch per operator.
-    static constexpr std::array<std::uint8_t, 6> kHolds = {0b010, 0b101, 0b001, 0b011, 0b100, 0b110};
-    const unsigned order = a < b ? 0 : a == b ? 1 : 2;
-    return Value::from_bool(((kHolds[index] >> order) & 1) != 0);
-  }
-  std::int64_t out = 0;
-  bool overflow = true;
-  if (op == BinOp::Add) overflow = __builtin_add_overflow(a, b, &out);
-  if (op == BinOp::Sub) overflow = __builtin_sub_overflow(a, b, &out);
-  if (op == BinOp::Mul) overflow = __builtin_mul_overflow(a, b, &out);
-  if (overflow) return std::nullopt;
-  return Value::from_int(out);
-}
+// The operator function of each operator, in the enumeration's order.
+constexpr std::array<OpFn, 19> kFns = {
+    &ops::add, &ops::sub, &ops::mul, &ops::div, &ops::and_, &ops::or_, &ops::eq,
+    &ops::neq, &ops::lt, &ops::leq, &ops::gt, &ops::geq, &assign_value, &ops::in_,
+    &ops::not_in, &ops::add, &ops::sub, &ops::mul, &ops::div,
+};
+static_assert(static_cast<std::size_t>(BinOp::DivAssign) + 1 == kFns.size());
 
 DiagResult<Value> finish(ops::Result result, Span span) {
   if (!result) return utils::unexpected(error_at(span, result.error()));
@@ -70,31 +51,14 @@ Operands operands(ast::Binary binary) {
   return Operands{first.value_or(none), last.value_or(none)};
 }
 
-DiagResult<Value> plain(Vm& vm, ast::Binary binary, BinOp op, OpFn fn) {
+DiagResult<Value> plain(Vm& vm, ast::Binary binary, BinOp op) {
   const Operands sides = operands(binary);
   DiagResult<Value> lhs = eval_expr(vm, sides.lhs);
   if (!lhs) return lhs;
-  // Only a boolean left side short-circuits; the right side is then not
-  // even looked up.
-  if (op == BinOp::And && ops::equal(*lhs, Value::from_bool(false))) return lhs;
-  if (op == BinOp::Or && ops::equal(*lhs, Value::from_bool(true))) return lhs;
+  // The right side is then not even looked up.
+  if (short_circuits(op, *lhs)) return lhs;
   SELVO_TRY(Value rhs, eval_expr(vm, sides.rhs));
-  if (vm.self_join && *vm.self_join == binary.span()) {
-    // `x = x + e`: the assignment replaces the variable's value anyway, so
-    // it lets go of it now, and a value that only it held grows in place.
-    vm.self_join.reset();
-    vm.place_path.clear();
-    DiagResult<Value*> place = access(vm, sides.lhs);
-    if (place) **place = Value();
-  }
-  if (lhs->is_int() && rhs.is_int()) {
-    if (std::optional<Value> quick = small_int_op(op, lhs->as_int(), rhs.as_int())) {
-      return std::move(*quick);
-    }
-  }
-  return with_room_to_walk(std::max(lhs->depth(), rhs.depth()), [&] {
-    return finish(fn(std::move(lhs).value(), std::move(rhs)), binary.span());
-  });
+  return apply_binary(vm, binary, sides.lhs, op, std::move(lhs).value(), std::move(rhs));
 }
 
 // The join `x + e` of the assignment `x = x + e` to a plain variable.
@@ -166,6 +130,10 @@ DiagResult<Value> assign(Vm& vm, ast::Binary binary, BinOp op, OpFn fn) {
 
 DiagResult<Value> eval_unary(Vm& vm, ast::Unary unary) {
   SELVO_TRY(Value operand, eval_expr(vm, unary.expr()));
+  return apply_unary(unary, std::move(operand));
+}
+
+DiagResult<Value> apply_unary(ast::Unary unary, Value operand) {
   switch (unary.op()) {
     case ast::UnOp::Pos: return finish(ops::pos(std::move(operand)), unary.span());
     case ast::UnOp::Neg: return finish(ops::neg(std::move(operand)), unary.span());
@@ -174,23 +142,43 @@ DiagResult<Value> eval_unary(Vm& vm, ast::Unary unary) {
   return finish(ops::pos(std::move(operand)), unary.span());
 }
 
-DiagResult<Value> eval_binary(Vm& vm, ast::Binary binary) {
-  // The operator function of each operator, in the enumeration's order.
-  static constexpr std::array<OpFn, 19> kFns = {
-      &ops::add, &ops::sub, &ops::mul, &ops::div, &ops::and_, &ops::or_, &ops::eq,
-      &ops::neq, &ops::lt, &ops::leq, &ops::gt, &ops::geq, &assign_value, &ops::in_,
-      &ops::not_in, &ops::add, &ops::sub, &ops::mul, &ops::div,
-  };
-  static_assert(static_cast<std::size_t>(BinOp::DivAssign) + 1 == kFns.size());
-  const BinOp op = binary.op();
+bool short_circuits(BinOp op, const Value& lhs) {
+  // Only a boolean left side short-circuits.
+  if (op == BinOp::And) return ops::equal(lhs, Value::from_bool(false));
+  if (op == BinOp::Or) return ops::equal(lhs, Value::from_bool(true));
+  return false;
+}
+
+DiagResult<Value> apply_binary(Vm& vm, ast::Binary binary, ast::Expr lhs_expr, BinOp op, Value lhs,
+                               Value rhs) {
+  if (vm.self_join && *vm.self_join == binary.span()) [[unlikely]] {
+    // `x = x + e`: the assignment replaces the variable's value anyway, so
+    // it lets go of it now, and a value that only it held grows in place.
+    vm.self_join.reset();
+    vm.place_path.clear();
+    DiagResult<Value*> place = access(vm, lhs_expr);
+    if (place) **place = Value();
+  }
+  if (lhs.is_int() && rhs.is_int()) {
+    if (std::optional<Value> quick = small_int_op(op, lhs.as_int(), rhs.as_int())) {
+      return std::move(*quick);
+    }
+  }
   const OpFn fn = kFns[static_cast<std::size_t>(op)];
+  return with_room_to_walk(std::max(lhs.depth(), rhs.depth()), [&] {
+    return finish(fn(std::move(lhs), std::move(rhs)), binary.span());
+  });
+}
+
+DiagResult<Value> eval_binary(Vm& vm, ast::Binary binary) {
+  const BinOp op = binary.op();
   switch (op) {
     case BinOp::Assign:
     case BinOp::AddAssign:
     case BinOp::SubAssign:
     case BinOp::MulAssign:
-    case BinOp::DivAssign: return assign(vm, binary, op, fn);
-    default: return plain(vm, binary, op, fn);
+    case BinOp::DivAssign: return assign(vm, binary, op, kFns[static_cast<std::size_t>(op)]);
+    default: return plain(vm, binary, op);
   }
 }
 

@@ -3,6 +3,7 @@
 // of the evaluator.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -75,6 +76,10 @@ struct CodeCursor {
 
 // Joins the values of a code sequence, stopping at a control-flow event.
 DiagResult<Value> eval_code(Vm& vm, CodeCursor& cursor);
+// Once a code sequence whose values joined into `output` meets a pending
+// event: warns, unless `warned` already, when an unconditional return
+// discards content.
+void warn_discarded_content(Vm& vm, const Value& output, bool& warned);
 
 DiagResult<Value> eval_code_block(Vm& vm, ast::CodeBlock block);
 // The code of a block in a scope of its own: eval_code_block once the
@@ -97,6 +102,42 @@ library::MessageResult<Value> field_by_name(const Value& target, std::string_vie
 
 DiagResult<Value> eval_unary(Vm& vm, ast::Unary unary);
 DiagResult<Value> eval_binary(Vm& vm, ast::Binary binary);
+// The result of `op` on two integers when it is one the operators give
+// without looking further: a sum, difference or product that stays in
+// range, or a comparison. None otherwise (an overflow takes the operator's
+// way to its error). Taken before the operands are handed over by value.
+inline std::optional<Value> small_int_op(ast::BinOp op, std::int64_t a, std::int64_t b) {
+  static_assert(static_cast<int>(ast::BinOp::Neq) == static_cast<int>(ast::BinOp::Eq) + 1 &&
+                static_cast<int>(ast::BinOp::Lt) == static_cast<int>(ast::BinOp::Eq) + 2 &&
+                static_cast<int>(ast::BinOp::Leq) == static_cast<int>(ast::BinOp::Eq) + 3 &&
+                static_cast<int>(ast::BinOp::Gt) == static_cast<int>(ast::BinOp::Eq) + 4 &&
+                static_cast<int>(ast::BinOp::Geq) == static_cast<int>(ast::BinOp::Eq) + 5);
+  const auto index = static_cast<unsigned>(op) - static_cast<unsigned>(ast::BinOp::Eq);
+  if (index < 6) {
+    // Per comparison, the orders it holds for: bit 0 less, bit 1 equal,
+    // bit 2 greater. A lookup rather than a branch per operator.
+    static constexpr std::array<std::uint8_t, 6> kHolds = {0b010, 0b101, 0b001, 0b011, 0b100, 0b110};
+    const unsigned order = a < b ? 0 : a == b ? 1 : 2;
+    return Value::from_bool(((kHolds[index] >> order) & 1) != 0);
+  }
+  std::int64_t out = 0;
+  bool overflow = true;
+  if (op == ast::BinOp::Add) overflow = __builtin_add_overflow(a, b, &out);
+  if (op == ast::BinOp::Sub) overflow = __builtin_sub_overflow(a, b, &out);
+  if (op == ast::BinOp::Mul) overflow = __builtin_mul_overflow(a, b, &out);
+  if (overflow) return std::nullopt;
+  return Value::from_int(out);
+}
+
+// The value of `unary` once its operand is evaluated.
+DiagResult<Value> apply_unary(ast::Unary unary, Value operand);
+// Whether the evaluated left side of `op` is the value of the whole
+// expression, its right side never evaluated: `false and ..`, `true or ..`.
+bool short_circuits(ast::BinOp op, const Value& lhs);
+// The value of `binary`, whose operator `op` assigns nothing, once its
+// sides are evaluated; `lhs_expr` is its left side.
+DiagResult<Value> apply_binary(Vm& vm, ast::Binary binary, ast::Expr lhs_expr, ast::BinOp op,
+                               Value lhs, Value rhs);
 
 // ---- Places (access.cpp) ------------------------------------------------------
 
@@ -155,6 +196,20 @@ DiagResult<Value> call_closure(const Func& func, const library::Closure& closure
 // other call.
 std::optional<DiagResult<Value>> call_closure_in_place(Vm& vm, const Func& func, ast::Args args,
                                                        Span call_span);
+// The positional arguments of a call that is made in place: the expression
+// of each, in order, and how one is evaluated.
+class InPlaceArgs {
+ public:
+  virtual std::size_t size() const = 0;
+  virtual ast::Expr expr(std::size_t index) const = 0;
+  virtual DiagResult<Value> eval(Vm& vm, std::size_t index) const = 0;
+
+ protected:
+  ~InPlaceArgs() = default;
+};
+// call_closure_in_place for arguments found already.
+std::optional<DiagResult<Value>> call_closure_in_place(Vm& vm, const Func& func,
+                                                       const InPlaceArgs& args, Span call_span);
 
 // ---- The compile driver (driver.cpp) ------------------------------------------
 
@@ -200,6 +255,8 @@ DiagResult<Content> unwind_rules(
 // The condition of an `if`, a `while` or a set rule, cast to a boolean.
 DiagResult<bool> eval_condition(Vm& vm, ast::Expr expr);
 DiagResult<Value> eval_conditional(Vm& vm, ast::Conditional conditional);
+// Marks a pending return as one that passed a condition or a loop.
+void mark_return_conditional(Vm& vm);
 DiagResult<Value> eval_while(Vm& vm, ast::WhileLoop loop);
 DiagResult<Value> eval_for(Vm& vm, ast::ForLoop loop);
 // Whether the expression always gives the same value: no identifier
@@ -219,13 +276,20 @@ struct PreparedCall {
   Args args;
 };
 DiagResult<PreparedCall> prepare_call(Vm& vm, ast::FuncCall call);
+// Fails at `span` when a call there would be too deep; checked before the
+// call evaluates anything, so that unbounded recursion stops at the first
+// call that is too deep.
+DiagResult<void> check_call_depth(Vm& vm, Span span);
+// The function that the callee `callee` of a call evaluated to; an error
+// at the callee when it is none.
+DiagResult<Func> callee_as_func(const Vm& vm, ast::Expr callee, const Value& value);
 // The argument list with a detached span.
 DiagResult<Args> eval_args(Vm& vm, ast::Args args);
 // Every call the evaluator makes: the stack guard, the call and the trace.
 DiagResult<Value> call_guarded(Vm& vm, Func func, Args args, Span call_span);
-// The result of a call of `func` at `call_span`, with the call's trace
-// point added to its errors.
-DiagResult<Value> trace_call(Vm& vm, const Func& func, DiagResult<Value> result, Span call_span);
+// Adds the trace point of a call of `func` at `call_span` to the errors of
+// its `result`, in place: a result that holds a value is not moved.
+void trace_call(Vm& vm, const Func& func, DiagResult<Value>& result, Span call_span);
 
 // The outcomes of resolving `x.m`: a method, which takes the receiver as
 // its first argument; a plain member function; or a member that is no

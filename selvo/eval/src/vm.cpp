@@ -26,6 +26,17 @@ Vm::Vm(Engine engine_in, const Context& context_in, Scopes scopes_in, Span targe
       context(&context_in),
       scopes(std::move(scopes_in)),
       file(target.id()) {
+  find_inspected(caller);
+}
+
+Vm::Vm(Engine&& engine_in, const Context& context_in, const library::Scope& captured,
+       Span target, const Vm* caller)
+    : engine(std::move(engine_in)), context(&context_in), file(target.id()) {
+  scopes.captured = captured;
+  find_inspected(caller);
+}
+
+void Vm::find_inspected(const Vm* caller) {
   if (!file) return;
   inspected = caller != nullptr && caller->file == file ? caller->inspected
                                                          : engine.traced.get(*file);

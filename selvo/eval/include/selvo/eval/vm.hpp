@@ -57,6 +57,10 @@ class Vm final {
   // (a call that runs in its caller's record): when both lie in the same
   // file, the caller's inspected span is taken rather than read again.
   Vm(Engine engine, const Context& context, Scopes scopes, Span target, const Vm* caller);
+  // A call's machine: no scopes of its own yet, `captured` below them.
+  // Builds the scopes in place rather than moving them in.
+  Vm(Engine&& engine, const Context& context, const library::Scope& captured, Span target,
+     const Vm* caller);
   Vm(const Vm&) = delete;
   Vm& operator=(const Vm&) = delete;
 
@@ -77,6 +81,10 @@ class Vm final {
   // The span of the join `x + e` in an assignment `x = x + e` being
   // evaluated: once both sides are known, `x` lets go of its value.
   std::optional<Span> self_join;
+  // Whether the engine's route was found within the call depth limit. The
+  // route never changes and the test reads the same inputs each time, so
+  // one success serves every call the machine makes.
+  bool within_call_depth = false;
 
   // Binds a new variable in the innermost scope.
   void bind(ast::Ident ident, Binding&& binding);
@@ -87,6 +95,10 @@ class Vm final {
   void trace(const Value& value);
   // Reports a warning through the engine's sink.
   void warn(SourceDiagnostic warning);
+
+ private:
+  // Finds `inspected` in `file`, from the `caller` when it can.
+  void find_inspected(const Vm* caller);
 };
 
 // Adds the hint to reach a shadowed library name when `callee` is a plain

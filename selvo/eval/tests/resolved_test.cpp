@@ -1,0 +1,82 @@
+// Closure bodies as their calls evaluate them, resolved for the frame: each
+// row one text and what it gives. The recursive rows make enough calls that
+// most run past the memo, called in place from the resolved body.
+
+#include <gtest/gtest.h>
+
+#include "harness.hpp"
+
+namespace selvo::eval::testing {
+namespace resolved_test {
+
+class ResolvedTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ResolvedTest, GivesItsOutcome) {
+  Harness harness;
+  EXPECT_EQ(harness.outcome(harness.run(GetParam().text)), GetParam().outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ResolvedTest,
+    ::testing::Values(
+        // A name bound again in the body is looked up where it is bound.
+        Case{"let f(x) = { let x = x + 1; x }\nf(1)", "2"},
+        Case{"let f(x) = { for x in (5,) { } ; x }\nf(1)", "1"},
+        Case{"let f(x) = { let g(x) = x * 10; g(x + 1) + x }\nf(1)", "21"},
+        // A parameter assigned in the body is read back from its slot.
+        Case{"let f(x) = { x = x * 2; x + 1 }\nf(3)", "7"},
+        Case{"let f(x) = { x += 1; x }\nf(3)", "4"},
+        // A later parameter hides the function's own name.
+        Case{"let f(f) = f + 1\nf(1)", "2"},
+        // Captured names and the library stay where they are.
+        Case{"let k = 10\nlet f(x) = x + k\nf(1)", "11"},
+        Case{"let f(x) = str(x) + \"!\"\nf(1)", R"("1!")"},
+        // An import in the body can bind any name.
+        Case{"let f(x) = { import calc: abs; abs(x) }\nf(-2)", "2"},
+        Case{"let f(x) = { import calc: *; abs(x) }\nf(-2)", "2"},
+        Case{"let f(x) = y\nf(1)", "error: unknown variable: y @ `y`"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Operators, ResolvedTest,
+    ::testing::Values(
+        Case{"let f(x) = (x + 1, x - 1, 2 * x, -x, x / 2, x == 1, x < 2, x >= 1)\nf(1)",
+             "(2, 0, 2, -1, 0.5, true, true, true)"},
+        Case{"let f(x) = x or undefined-name\nf(true)", "true"},
+        Case{"let f(x) = x and 1 / 0\nf(false)", "false"},
+        Case{"let f(x) = x in (1, 2)\nf(2)", "true"},
+        Case{"let f(x) = x * x\nf(9223372036854775807)",
+             "error: value is too large @ `x * x`"},
+        Case{"let f(x) = x / 0\nf(1)", "error: cannot divide by zero @ `x / 0`"},
+        Case{"let f(x) = (x) + \"a\"\nf(1)",
+             "error: cannot add integer and string @ `(x) + \"a\"`"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Flow, ResolvedTest,
+    ::testing::Values(
+        Case{"let f(x) = if x < 2 { x } else { x - 1 }\nf(5)", "4"},
+        Case{"let f(x) = if x > 2 { x }\nf(1)", "none"},
+        Case{"let f(x) = if x { 1 } else { 2 }\nf(3)",
+             "error: expected boolean, found integer @ `x`"},
+        Case{"let f(x) = { return x + 1; 5 }\nf(1)", "2"},
+        Case{"let f(x) = { if x > 0 { return 1 }; 2 }\nf(1)", "1"},
+        Case{"let f(x) = { \"a\"; \"b\" + str(x) }\nf(1)", R"("ab1")"},
+        Case{"let f(x) = { 1; x }\nf(2)", "error: cannot join integer with integer @ `x`"},
+        Case{"let f(x) = { break }\nf(2)", "error: cannot break outside of loop @ `break`"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, ResolvedTest,
+    ::testing::Values(
+        Case{"let f(n, path) = if n < 2 { n } else { f(n - 1, 2 * path) + f(n - 2, 2 * path + 1) }\n"
+             "f(15, 1)",
+             "610"},
+        // The callee is read before the arguments rebind its name.
+        Case{"let f(g) = g((g = none))\nf(x => x)", "none"},
+        Case{"let f(g) = g(1)\nf(x => x + 1)", "2"},
+        Case{"let f(x) = x(1)\nf(2)", "error: expected function, found integer @ `x`"},
+        Case{"let f(x, g) = g(x, x)\nf(1, (a, b) => a + b)", "2"},
+        Case{"let f(x, y: 1) = x + y\nf(1, y: 2)", "3"},
+        Case{"let f(n) = f(n + 1)\nf(1)",
+             "error: maximum function call depth exceeded @ `f(n + 1)`"}));
+
+}  // namespace resolved_test
+}  // namespace selvo::eval::testing
