@@ -1,5 +1,8 @@
 #include "selvo/library/engine.hpp"
 
+#include <cstdint>
+#include <limits>
+
 namespace selvo::library {
 
 bool Route::contains(FileId file) const {
@@ -7,15 +10,28 @@ bool Route::contains(FileId file) const {
   return outer_ ? outer_->contains(file) : false;
 }
 
+Route::Route(Tracked<Route> outer, std::uint64_t length)
+    : outer_(outer), length_(length), span_(length) {
+  if (outer.is_tracking()) {
+    base_ = outer;
+    return;
+  }
+  const Route& untracked = outer.untracked();
+  base_ = untracked.base_;
+  span_ = untracked.span_ > std::numeric_limits<std::uint64_t>::max() - length
+              ? std::numeric_limits<std::uint64_t>::max()
+              : untracked.span_ + length;
+}
+
 bool Route::within(std::uint64_t depth) const {
   std::uint64_t upper = upper_.load(std::memory_order_relaxed);
-  std::uint64_t total = upper > std::numeric_limits<std::uint64_t>::max() - length_
+  std::uint64_t total = upper > std::numeric_limits<std::uint64_t>::max() - span_
                             ? std::numeric_limits<std::uint64_t>::max()
-                            : upper + length_;
+                            : upper + span_;
   if (total <= depth) return true;
-  if (!outer_) return true;
-  if (depth < length_) return false;
-  bool ok = outer_->within(depth - length_);
+  if (depth < span_) return false;
+  if (!base_) return true;
+  bool ok = base_->within(depth - span_);
   // The bound only falls; losing the exchange to another thread leaves a
   // larger bound, which is never wrong, only slower.
   if (ok && depth < upper) {

@@ -298,7 +298,9 @@ class Route final {
 
   Route(Route&& other) noexcept
       : outer_(other.outer_),
+        base_(other.base_),
         length_(other.length_),
+        span_(other.span_),
         upper_(other.upper_.load(std::memory_order_relaxed)),
         file_(other.file_) {}
   Route& operator=(Route&&) = delete;
@@ -322,13 +324,20 @@ class Route final {
   std::optional<FileId> file() const { return file_; }
 
  private:
-  Route(Tracked<Route> outer, std::uint64_t length)
-      : outer_(outer), length_(length), upper_(std::numeric_limits<std::uint64_t>::max()) {}
+  Route(Tracked<Route> outer, std::uint64_t length);
 
   std::optional<Tracked<Route>> outer_;
+  // The nearest link of the chain whose reads are recorded, if any: the
+  // depth test asks it in one call, so that a memoised evaluation records the
+  // same question as when each link was asked in turn.
+  std::optional<Tracked<Route>> base_;
   std::uint64_t length_ = 0;
-  // A bound for the outer chain, learned from successful tests; only falls.
-  mutable std::atomic<std::uint64_t> upper_{0};
+  // The length of this segment and of the untracked segments between it and
+  // `base_`, which the depth test need not walk.
+  std::uint64_t span_ = 0;
+  // A bound for the chain beyond `span_`, learned from successful tests;
+  // only falls.
+  mutable std::atomic<std::uint64_t> upper_{std::numeric_limits<std::uint64_t>::max()};
   std::optional<FileId> file_;
 };
 
