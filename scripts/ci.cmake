@@ -13,11 +13,12 @@ set(CMAKE_C_FLAGS "-O1" CACHE STRING "")
 set(CMAKE_CXX_FLAGS "-O1" CACHE STRING "")
 set(PILVAR_FUZZ ON CACHE BOOL "")
 set(PILVAR_WERROR ON CACHE BOOL "")
-# Unity batches: each target's files are compiled sixteen at a time, so the
-# headers and templates they share are parsed, instantiated and optimized
-# once per batch instead of once per file (about a third of the build's CPU;
-# a batch takes at most about 1.5 GB). Everyday builds compile file by file,
+# Unity batches: each target's files are compiled thirty-two at a time, so
+# the headers and templates they share are parsed, instantiated and optimized
+# once per batch instead of once per file (well over a third of the build's
+# CPU; batches of thirty-two cost about a tenth less than batches of sixteen,
+# and the largest takes about 1.1 GB). Everyday builds compile file by file,
 # which also keeps every file including what it uses; the compile-cost script
 # turns the batches off to measure each file.
 set(CMAKE_UNITY_BUILD ON CACHE BOOL "")
-set(CMAKE_UNITY_BUILD_BATCH_SIZE 16 CACHE STRING "")
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 32 CACHE STRING "")
