@@ -1,7 +1,14 @@
 #pragma once
 // A value or an error, for functions that fail for reasons callers handle.
 // The interface follows std::expected (C++23) so that code can move to it.
+//
+// The value and the error share a union beside a flag, with the special
+// members written out once here: a std::variant would instantiate its
+// visitation tables for copying, moving, assigning and destroying for every
+// result type, and every file would compile and optimize them again, while
+// nearly every function of the engine returns a result.
 
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -36,13 +43,181 @@ inline constexpr bool kIsExpected = false;
 template <class T, class E>
 inline constexpr bool kIsExpected<Expected<T, E>> = true;
 
+namespace expected_detail {
+
+// Reading the side that a result does not hold breaks the caller's
+// invariant: it throws std::bad_variant_access, what std::get throws for the
+// alternative a variant does not hold. Out of line, so that each access
+// stays one test and one call.
+[[noreturn]] void wrong_side();
+
+template <class T>
+inline constexpr bool kTrivial =
+    std::is_trivially_copy_constructible_v<T> && std::is_trivially_move_constructible_v<T> &&
+    std::is_trivially_copy_assignable_v<T> && std::is_trivially_move_assignable_v<T> &&
+    std::is_trivially_destructible_v<T>;
+
+struct ValueTag {};
+struct ErrorTag {};
+
+// Results of trivial types stay trivial (passed in registers, copied as bytes).
+template <class T, class E, bool = kTrivial<T> && kTrivial<E>>
+struct Storage {
+  template <class... A>
+  constexpr explicit Storage(ValueTag, A&&... args)
+      : value(std::forward<A>(args)...), has_value(true) {}
+  template <class... A>
+  constexpr explicit Storage(ErrorTag, A&&... args)
+      : error(std::forward<A>(args)...), has_value(false) {}
+
+  union {
+    T value;
+    E error;
+  };
+  bool has_value;
+};
+
 template <class T, class E>
-class [[nodiscard]] Expected final {
+struct Storage<T, E, false> {
+  static constexpr bool kNothrowMove =
+      std::is_nothrow_move_constructible_v<T> && std::is_nothrow_move_constructible_v<E>;
+
+  template <class... A>
+  constexpr explicit Storage(ValueTag, A&&... args)
+      : value(std::forward<A>(args)...), has_value(true) {}
+  template <class... A>
+  constexpr explicit Storage(ErrorTag, A&&... args)
+      : error(std::forward<A>(args)...), has_value(false) {}
+
+  constexpr Storage(const Storage& other) : has_value(other.has_value) {
+    if (has_value) {
+      std::construct_at(std::addressof(value), other.value);
+    } else {
+      std::construct_at(std::addressof(error), other.error);
+    }
+  }
+  constexpr Storage(Storage&& other) noexcept(kNothrowMove) : has_value(other.has_value) {
+    if (has_value) {
+      std::construct_at(std::addressof(value), std::move(other.value));
+    } else {
+      std::construct_at(std::addressof(error), std::move(other.error));
+    }
+  }
+  constexpr Storage& operator=(const Storage& other) {
+    if (has_value && other.has_value) {
+      value = other.value;
+    } else if (!has_value && !other.has_value) {
+      error = other.error;
+    } else {
+      // The copy is made before this side is dropped, so a copy that throws
+      // leaves this result as it was.
+      Storage copy(other);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  constexpr Storage& operator=(Storage&& other) noexcept(
+      kNothrowMove && std::is_nothrow_move_assignable_v<T> &&
+      std::is_nothrow_move_assignable_v<E>) {
+    if (has_value && other.has_value) {
+      value = std::move(other.value);
+    } else if (!has_value && !other.has_value) {
+      error = std::move(other.error);
+    } else {
+      // Between dropping one side and making the other there is no side to
+      // fall back on.
+      static_assert(kNothrowMove, "a result that changes sides moves without throwing");
+      if (other.has_value) {
+        std::destroy_at(std::addressof(error));
+        std::construct_at(std::addressof(value), std::move(other.value));
+      } else {
+        std::destroy_at(std::addressof(value));
+        std::construct_at(std::addressof(error), std::move(other.error));
+      }
+      has_value = other.has_value;
+    }
+    return *this;
+  }
+  constexpr ~Storage() {
+    if (has_value) {
+      std::destroy_at(std::addressof(value));
+    } else {
+      std::destroy_at(std::addressof(error));
+    }
+  }
+
+  union {
+    T value;
+    E error;
+  };
+  bool has_value;
+};
+
+// Bases that delete the copies and moves that one of the two sides lacks, so
+// that the result's own defaulted members are deleted with them.
+template <bool kCopyable>
+struct CopyConstruct {};
+template <>
+struct CopyConstruct<false> {
+  CopyConstruct() = default;
+  CopyConstruct(const CopyConstruct&) = delete;
+  CopyConstruct(CopyConstruct&&) = default;
+  CopyConstruct& operator=(const CopyConstruct&) = default;
+  CopyConstruct& operator=(CopyConstruct&&) = default;
+};
+template <bool kMovable>
+struct MoveConstruct {};
+template <>
+struct MoveConstruct<false> {
+  MoveConstruct() = default;
+  MoveConstruct(const MoveConstruct&) = default;
+  MoveConstruct(MoveConstruct&&) = delete;
+  MoveConstruct& operator=(const MoveConstruct&) = default;
+  MoveConstruct& operator=(MoveConstruct&&) = default;
+};
+template <bool kCopyable>
+struct CopyAssign {};
+template <>
+struct CopyAssign<false> {
+  CopyAssign() = default;
+  CopyAssign(const CopyAssign&) = default;
+  CopyAssign(CopyAssign&&) = default;
+  CopyAssign& operator=(const CopyAssign&) = delete;
+  CopyAssign& operator=(CopyAssign&&) = default;
+};
+template <bool kMovable>
+struct MoveAssign {};
+template <>
+struct MoveAssign<false> {
+  MoveAssign() = default;
+  MoveAssign(const MoveAssign&) = default;
+  MoveAssign(MoveAssign&&) = default;
+  MoveAssign& operator=(const MoveAssign&) = default;
+  MoveAssign& operator=(MoveAssign&&) = delete;
+};
+
+template <class T, class E>
+inline constexpr bool kCopyConstructible =
+    std::is_copy_constructible_v<T> && std::is_copy_constructible_v<E>;
+template <class T, class E>
+inline constexpr bool kMoveConstructible =
+    std::is_move_constructible_v<T> && std::is_move_constructible_v<E>;
+
+}  // namespace expected_detail
+
+template <class T, class E>
+class [[nodiscard]] Expected final
+    : expected_detail::CopyConstruct<expected_detail::kCopyConstructible<T, E>>,
+      expected_detail::MoveConstruct<expected_detail::kMoveConstructible<T, E>>,
+      expected_detail::CopyAssign<expected_detail::kCopyConstructible<T, E> &&
+                                  std::is_copy_assignable_v<T> && std::is_copy_assignable_v<E>>,
+      expected_detail::MoveAssign<expected_detail::kMoveConstructible<T, E> &&
+                                  std::is_move_assignable_v<T> && std::is_move_assignable_v<E>> {
  public:
   using value_type = T;
   using error_type = E;
 
-  Expected() requires std::is_default_constructible_v<T> : data_(std::in_place_index<0>) {}
+  Expected() requires std::is_default_constructible_v<T> : data_(expected_detail::ValueTag{}) {}
   template <class U = T>
     requires std::is_constructible_v<T, U&&> &&
              (!std::is_same_v<std::remove_cvref_t<U>, Expected>) &&
@@ -51,30 +226,42 @@ class [[nodiscard]] Expected final {
              // failed result returned as an Expected<bool> would quietly
              // become the value false.
              (!std::is_same_v<std::remove_cv_t<T>, bool> || !kIsExpected<std::remove_cvref_t<U>>)
-  Expected(U&& value) : data_(std::in_place_index<0>, std::forward<U>(value)) {}
+  Expected(U&& value) : data_(expected_detail::ValueTag{}, std::forward<U>(value)) {}
   template <class G>
     requires std::is_constructible_v<E, const G&>
-  Expected(const Unexpected<G>& error) : data_(std::in_place_index<1>, error.error()) {}
+  Expected(const Unexpected<G>& error) : data_(expected_detail::ErrorTag{}, error.error()) {}
   template <class G>
     requires std::is_constructible_v<E, G&&>
   Expected(Unexpected<G>&& error)
-      : data_(std::in_place_index<1>, std::move(error).error()) {}
+      : data_(expected_detail::ErrorTag{}, std::move(error).error()) {}
 
-  bool has_value() const { return data_.index() == 0; }
+  bool has_value() const { return data_.has_value; }
   explicit operator bool() const { return has_value(); }
 
-  T& value() & { return std::get<0>(data_); }
-  const T& value() const& { return std::get<0>(data_); }
-  T&& value() && { return std::get<0>(std::move(data_)); }
+  T& value() & {
+    if (!data_.has_value) expected_detail::wrong_side();
+    return data_.value;
+  }
+  const T& value() const& {
+    if (!data_.has_value) expected_detail::wrong_side();
+    return data_.value;
+  }
+  T&& value() && { return std::move(value()); }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
   T&& operator*() && { return std::move(*this).value(); }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
 
-  E& error() & { return std::get<1>(data_); }
-  const E& error() const& { return std::get<1>(data_); }
-  E&& error() && { return std::get<1>(std::move(data_)); }
+  E& error() & {
+    if (data_.has_value) expected_detail::wrong_side();
+    return data_.error;
+  }
+  const E& error() const& {
+    if (data_.has_value) expected_detail::wrong_side();
+    return data_.error;
+  }
+  E&& error() && { return std::move(error()); }
 
   template <class U>
   T value_or(U&& fallback) const& {
@@ -82,7 +269,7 @@ class [[nodiscard]] Expected final {
   }
 
  private:
-  std::variant<T, E> data_;
+  expected_detail::Storage<T, E> data_;
 };
 
 template <class E>
