@@ -181,11 +181,15 @@ class ClosureRecord final : public library::Closure {
   // The body resolved for the frame; made at the first call that binds
   // the frame, since many closures are never called.
   const ResolvedBody& resolved() const {
+    if (const ResolvedBody* made = resolved_.load(std::memory_order_acquire)) [[likely]] {
+      return *made;
+    }
     std::call_once(resolved_once_, [this] {
       if (!body) utils::fault("a closure body to be an expression");
-      resolved_ = std::make_unique<const ResolvedBody>(*body, frame_names);
+      resolved_body_ = std::make_unique<const ResolvedBody>(*body, frame_names, own_name.has_value());
+      resolved_.store(resolved_body_.get(), std::memory_order_release);
     });
-    return *resolved_;
+    return *resolved_body_;
   }
 
   // Whether `args` binds the parameters in the frame: only positional
@@ -220,7 +224,9 @@ class ClosureRecord final : public library::Closure {
 
   std::uint32_t depth_ = 1;
   mutable std::once_flag resolved_once_;
-  mutable std::unique_ptr<const ResolvedBody> resolved_;
+  mutable std::unique_ptr<const ResolvedBody> resolved_body_;
+  // resolved_body_ once made: one load on every call after the first.
+  mutable std::atomic<const ResolvedBody*> resolved_{nullptr};
 };
 
 // The frame slots a call keeps inline.
@@ -237,14 +243,19 @@ class FrameSlots final {
   FrameSlots& operator=(const FrameSlots&) = delete;
   ~FrameSlots() { std::destroy_n(inline_slots(), inline_size_); }
 
-  // Fills the next slot; at most as many as the count given at the start.
-  void push(Binding binding) {
+  // Fills the next slot with a binding made at `span` and holding none,
+  // for the caller to give its value; at most as many as the count given
+  // at the start.
+  Binding& push(Span span) {
+    Binding* slot = nullptr;
     if (spilled_.capacity() != 0) {
-      spilled_.push_back(std::move(binding));
-      return;
+      slot = &spilled_.emplace_back();
+    } else {
+      slot = ::new (static_cast<void*>(inline_slots() + inline_size_)) Binding();
+      ++inline_size_;
     }
-    ::new (static_cast<void*>(inline_slots() + inline_size_)) Binding(std::move(binding));
-    ++inline_size_;
+    slot->span = span;
+    return *slot;
   }
   Binding* data() { return spilled_.capacity() != 0 ? spilled_.data() : inline_slots(); }
   std::size_t size() const { return spilled_.capacity() != 0 ? spilled_.size() : inline_size_; }
@@ -410,30 +421,41 @@ const ast::Expr& body_of(const ClosureRecord& record) {
   return *record.body;
 }
 
-// The call of a closure whose own name and parameters are bound in `slots`
-// (the frame's order): the body, with the frame below its scopes. With a
-// `caller` whose record the call's reads go to, its inspected span serves.
-DiagResult<Value> run_in_frame(const ClosureRecord& record, Engine&& engine,
+// The binding of the function's own name in its frame: empty when the
+// resolved body takes the function from the call rather than the slot
+// (run_in_frame fills it for a body evaluated from its syntax).
+void push_own(FrameSlots& slots, const Func& func, const ClosureRecord& record) {
+  if (!record.own_name) return;
+  Binding& own = slots.push(record.own_name->span());
+  if (record.resolved().reads_own_slot()) own.value = Value::from_func(func);
+}
+
+// The call of `func`, a closure whose own name and parameters are bound in
+// `slots` (the frame's order, as push_own and the arguments fill them): the
+// body, with the frame below its scopes. With a `caller` whose record the
+// call's reads go to, its inspected span serves.
+DiagResult<Value> run_in_frame(const Func& func, const ClosureRecord& record, Engine&& engine,
                                const library::Context& context, FrameSlots& slots,
                                const Vm* caller) {
   const ast::Expr& body = body_of(record);
   Vm vm(std::move(engine), context, record.captured_scope, body.span(), caller);
   if (record.library) vm.library = &*record.library;
   vm.scopes.frame = library::CallFrame(record.frame_names, slots.data());
+  if (vm.inspected) {
+    if (record.own_name && !record.resolved().reads_own_slot()) {
+      slots.data()[0].value = Value::from_func(func);
+    }
+  }
   if (vm.inspected || record.frame_warns) {
     for (std::size_t slot = 0; slot < slots.size(); ++slot) {
       vm.note_bound(record.frame_idents[slot], slots.data()[slot].value);
     }
   }
   DiagResult<Value> output =
-      vm.inspected ? eval_expr(vm, body) : record.resolved().eval(vm, slots.data());
+      vm.inspected ? eval_expr(vm, body)
+                   : record.resolved().eval(vm, slots.data(), record.own_name ? &func : nullptr);
   finish_body(vm, output);
   return output;
-}
-
-// The binding of the function's own name in its frame.
-Binding own_binding(const Func& func, const ClosureRecord& record) {
-  return Binding{.value = Value::from_func(func), .span = record.own_name->span()};
 }
 
 // The call of a closure, run afresh: fresh scopes over the captured ones,
@@ -442,15 +464,14 @@ DiagResult<Value> run_closure(const Func& func, const ClosureRecord& record, Eng
                               const library::Context& context, Args args) {
   if (record.fits_frame(args)) {
     FrameSlots slots(record.frame_names.size());
-    if (record.own_name) slots.push(own_binding(func, record));
+    push_own(slots, func, record);
     std::size_t slot = slots.size();
     if (!args.items.empty()) {
       for (library::Arg& arg : args.items.make_mut()) {
-        slots.push(Binding{.value = std::move(arg.value.v),
-                           .span = record.frame_idents[slot++].span()});
+        slots.push(record.frame_idents[slot++].span()).value = std::move(arg.value.v);
       }
     }
-    return run_in_frame(record, std::move(engine), context, slots, nullptr);
+    return run_in_frame(func, record, std::move(engine), context, slots, nullptr);
   }
 
   const std::optional<ast::Ident>& name = record.own_name;
@@ -606,8 +627,14 @@ std::optional<DiagResult<Value>> call_closure_in_place(Vm& vm, const Func& func,
    public:
     std::size_t size() const override { return count; }
     ast::Expr expr(std::size_t index) const override { return *exprs[index]; }
-    DiagResult<Value> eval(Vm& machine, std::size_t index) const override {
-      return eval_expr(machine, *exprs[index]);
+    bool eval(Vm& machine, std::size_t index, Value& out, DiagList& error) const override {
+      DiagResult<Value> value = eval_expr(machine, *exprs[index]);
+      if (!value) {
+        error = std::move(value).error();
+        return false;
+      }
+      out = std::move(value).value();
+      return true;
     }
 
     std::array<std::optional<ast::Expr>, kInlineSlots> exprs;
@@ -638,13 +665,15 @@ std::optional<DiagResult<Value>> call_closure_in_place(Vm& vm, const Func& func,
   const Func& called = respanned ? *respanned : func;
   std::uint32_t depth = library::nesting_depth(called);
   FrameSlots slots(record.frame_names.size());
-  if (record.own_name) slots.push(own_binding(called, record));
+  push_own(slots, called, record);
+  DiagList error;
   for (std::size_t arg = 0; arg < count; ++arg) {
-    DiagResult<Value> value = args.eval(vm, arg);
-    if (!value) return DiagResult<Value>(utils::unexpected(std::move(value).error()));
-    depth = std::max(depth, value->depth());
-    slots.push(Binding{.value = std::move(value).value(),
-                       .span = record.frame_idents[slots.size()].span()});
+    // Evaluated straight into its slot, which nothing reads before the body.
+    Binding& binding = slots.push(record.frame_idents[slots.size()].span());
+    if (!args.eval(vm, arg, binding.value, error)) {
+      return DiagResult<Value>(utils::unexpected(std::move(error)));
+    }
+    depth = std::max(depth, binding.value.depth());
   }
 
   const library::Context& context = *vm.context;
@@ -654,7 +683,7 @@ std::optional<DiagResult<Value>> call_closure_in_place(Vm& vm, const Func& func,
     auto run = [&]() -> DiagResult<Value> {
       if (!memoise_call(record, context)) {
         // Runs in the caller's record, whose inspected span the call shares.
-        return run_in_frame(record,
+        return run_in_frame(called, record,
                             call_engine(engine.routines, engine.world, engine.introspector,
                                         engine.traced, engine.sink, engine.route.track()),
                             context, slots, &vm);
