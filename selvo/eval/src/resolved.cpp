@@ -240,17 +240,6 @@ ResolvedBody::ResolvedBody(ast::Expr body, std::span<const library::Str> frame, 
 
 namespace {
 
-// A step's result taken into `out`, its error into the frame's.
-[[gnu::always_inline]] inline bool take_result(DiagResult<Value>&& result, Value& out,
-                                               DiagList& error) {
-  if (!result) [[unlikely]] {
-    error = std::move(result).error();
-    return false;
-  }
-  out = std::move(result).value();
-  return true;
-}
-
 // settle for a step's value that may need one of its steps.
 [[gnu::noinline]] bool settle_step_fully(Vm& vm, Span span, Value& out, DiagList& error) {
   DiagResult<Value> result = std::move(out);
@@ -277,13 +266,14 @@ namespace {
 
 }  // namespace
 
-DiagResult<Value> ResolvedBody::eval(Vm& vm, Binding* slots, const Func* own) const {
+bool ResolvedBody::eval(Vm& vm, Binding* slots, const Func* own, Value& out,
+                        DiagList& error) const {
   const bool own_settles_nothing = own != nullptr && !own->span().is_detached() &&
                                    library::nesting_depth(*own) <= library::kMaxValueDepth;
   Frame frame{vm, slots, own, own_settles_nothing, {}};
-  Value out;
-  if (!run(frame, root_, out)) return utils::unexpected(std::move(frame.error));
-  return out;
+  if (run(frame, root_, out)) return true;
+  error = std::move(frame.error);
+  return false;
 }
 
 bool ResolvedBody::run(Frame& frame, std::uint32_t index, Value& out) const {
@@ -491,8 +481,10 @@ bool ResolvedBody::run_call(Frame& frame, const Step& step, Value& out) const {
   if (callee != nullptr) called = library::value_as_func(*callee);
   const StepArgs args(*this, frame, step);
   if (called != nullptr) {
-    if (std::optional<DiagResult<Value>> direct = call_closure_in_place(vm, *called, args, span)) {
-      return take_result(std::move(*direct), out, frame.error);
+    switch (call_closure_in_place(vm, *called, args, span, out, frame.error)) {
+      case InPlaceCall::Done: return true;
+      case InPlaceCall::Failed: return false;
+      case InPlaceCall::NotMade: break;
     }
   }
   DiagResult<Func> func =

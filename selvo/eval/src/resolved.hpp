@@ -37,10 +37,11 @@ class ResolvedBody final {
   // the slot can stay empty unless the body is evaluated from its syntax.
   bool reads_own_slot() const { return reads_own_slot_; }
 
-  // The body's value, evaluated in `vm`, whose frame binds `slots`, as a
-  // call of `own` (the function, for a body with an own-name slot). The
-  // machine traces no span: tracing takes the syntax's own way.
-  DiagResult<Value> eval(Vm& vm, Binding* slots, const Func* own) const;
+  // Evaluates the body in `vm`, whose frame binds `slots`, as a call of
+  // `own` (the function, for a body with an own-name slot): its value goes
+  // into `out`, or it gives false with its error in `error`. The machine
+  // traces no span: tracing takes the syntax's own way.
+  bool eval(Vm& vm, Binding* slots, const Func* own, Value& out, DiagList& error) const;
 
  private:
   enum class Op : std::uint8_t {

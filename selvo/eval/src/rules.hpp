@@ -12,6 +12,7 @@
 #include <span>
 #include <variant>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,16 @@ inline DiagResult<Value> eval_expr(Vm& vm, ast::Expr expr) {
     return eval_leaf(vm, expr);
   }
   return eval_node(vm, expr);
+}
+// A result taken apart: its value into `out`, or its error into `error`.
+[[gnu::always_inline]] inline bool take_result(DiagResult<Value>&& result, Value& out,
+                                               DiagList& error) {
+  if (!result) [[unlikely]] {
+    error = std::move(result).error();
+    return false;
+  }
+  out = std::move(result).value();
+  return true;
 }
 // settle for a value that may need one of its steps.
 void settle_fully(Vm& vm, Span span, DiagResult<Value>& result);
@@ -173,10 +184,10 @@ DiagResult<void> check_depth(const Value& value, Span span);
 // Runs `work`, which may walk values `depth` levels deep, here when the
 // stack has room for that, else on a new segment that has.
 template <class F>
-DiagResult<Value> with_room_to_walk(std::uint32_t depth, F&& work) {
+std::invoke_result_t<F> with_room_to_walk(std::uint32_t depth, F&& work) {
   const std::size_t need = stack::kRedZone + std::size_t{depth} * library::kWalkStackPerLevel;
   if (stack::has_room(need)) [[likely]] return std::forward<F>(work)();
-  std::optional<DiagResult<Value>> result;
+  std::optional<std::invoke_result_t<F>> result;
   stack::run_on_new_segment(std::max(stack::kSegmentSize, 2 * need),
                             [&] { result.emplace(std::forward<F>(work)()); });
   return std::move(*result);
@@ -226,9 +237,12 @@ class InPlaceArgs {
  protected:
   ~InPlaceArgs() = default;
 };
-// call_closure_in_place for arguments found already.
-std::optional<DiagResult<Value>> call_closure_in_place(Vm& vm, const Func& func,
-                                                       const InPlaceArgs& args, Span call_span);
+// How a call made in place went.
+enum class InPlaceCall : std::uint8_t { NotMade, Done, Failed };
+// call_closure_in_place for arguments found already: the call's value goes
+// into `out` (Done), its error into `error` (Failed).
+InPlaceCall call_closure_in_place(Vm& vm, const Func& func, const InPlaceArgs& args,
+                                  Span call_span, Value& out, DiagList& error);
 
 // ---- The compile driver (driver.cpp) ------------------------------------------
 
