@@ -132,6 +132,9 @@ class ResolvedBody::Builder final {
   }
 
   bool pure(std::uint32_t step) const { return body_.steps_[step].pure; }
+  bool is_leaf(std::uint32_t step) const {
+    return body_.steps_[step].op == Op::Slot || body_.steps_[step].op == Op::Constant;
+  }
 
   std::uint32_t add(Step step) {
     body_.steps_.push_back(step);
@@ -164,7 +167,8 @@ class ResolvedBody::Builder final {
     if (is_assignment(op) || sides.size() < 2) return generic(expr, false);
     const std::uint32_t lhs = resolve(sides.front());
     const std::uint32_t rhs = resolve(sides.back());
-    return add(Step{Op::Binary, op, pure(lhs) && pure(rhs), expr, lhs, rhs});
+    const Op kind = is_leaf(lhs) && is_leaf(rhs) ? Op::LeafBinary : Op::Binary;
+    return add(Step{kind, op, pure(lhs) && pure(rhs), expr, lhs, rhs});
   }
 
   std::uint32_t conditional(ast::Expr expr) {
@@ -236,6 +240,13 @@ ResolvedBody::ResolvedBody(ast::Expr body, std::span<const library::Str> frame, 
   for (Step& step : steps_) {
     if (step.op == Op::Slot && step.first == 0) step.op = Op::Own;
   }
+  // The function is no value that lies anywhere to be read.
+  for (Step& step : steps_) {
+    if (step.op == Op::LeafBinary &&
+        (steps_[step.first].op == Op::Own || steps_[step.second].op == Op::Own)) {
+      step.op = Op::Binary;
+    }
+  }
 }
 
 namespace {
@@ -292,6 +303,15 @@ bool ResolvedBody::run(Frame& frame, std::uint32_t index, Value& out) const {
       ++t_evaluated;
       out = constants_[step.first];
       return settle_step(frame.vm, step.expr.span(), out, frame.error);
+    case Op::LeafBinary:
+      // An integer or a boolean settles nothing; the sides count as
+      // evaluated, as they would be.
+      if (quick_int_op(step.binary_op, *peek(frame, step.first), *peek(frame, step.second),
+                       frame.vm, out)) {
+        t_evaluated += 3;
+        return true;
+      }
+      break;
     default: break;
   }
   ++t_evaluated;
@@ -299,7 +319,8 @@ bool ResolvedBody::run(Frame& frame, std::uint32_t index, Value& out) const {
     switch (step.op) {
       case Op::Parenthesized: return run(frame, step.first, out);
       case Op::Unary: return run_unary(frame, step, out);
-      case Op::Binary: return run_binary(frame, step, out);
+      case Op::Binary:
+      case Op::LeafBinary: return run_binary(frame, step, out);
       case Op::Conditional: return run_conditional(frame, step, out);
       case Op::Block: return run_block(frame, step, out);
       case Op::Call: return run_call(frame, step, out);

@@ -59,6 +59,9 @@ class ResolvedBody final {
     Unary,
     // An operator that assigns nothing: `first` and `second` are the sides.
     Binary,
+    // A Binary step whose sides are both Slot or Constant steps (`n < 2`):
+    // two integers meet at once, before the stack is checked.
+    LeafBinary,
     // `first` the condition, `second` the first body, `third` the second
     // body or kNoStep.
     Conditional,
