@@ -48,7 +48,16 @@ INSTANTIATE_TEST_SUITE_P(
              "error: value is too large @ `x * x`"},
         Case{"let f(x) = x / 0\nf(1)", "error: cannot divide by zero @ `x / 0`"},
         Case{"let f(x) = (x) + \"a\"\nf(1)",
-             "error: cannot add integer and string @ `(x) + \"a\"`"}));
+             "error: cannot add integer and string @ `(x) + \"a\"`"},
+        // Two sides read from slots or literals that are no two integers.
+        Case{"let f(x) = x + 1.5\nf(1)", "2.5"},
+        Case{"let f(x, y) = (x < y, x + y)\nf(\"a\", \"b\")", R"((true, "ab"))"},
+        Case{"let f(x) = x and true\nf(false)", "false"},
+        Case{"let f(x) = x + 1\nf(\"a\")", "error: cannot add string and integer @ `x + 1`"},
+        Case{"let f(x) = x - 1\nf(-9223372036854775807 - 1)",
+             "error: value is too large @ `x - 1`"},
+        // The function's own name on a side.
+        Case{"let f(n) = if n > 0 { f(n - 1) } else { f == f }\nf(2)", "true"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Flow, ResolvedTest,
