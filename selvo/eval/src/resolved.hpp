@@ -16,8 +16,9 @@ namespace selvo::eval {
 // numbered slots, its literals made up front, its operators chosen and the
 // parts of its conditionals, blocks and calls found once. Each step
 // evaluates as eval_expr evaluates its expression: it counts as one
-// evaluated expression, checks the stack and settles its value at the
-// expression's span. A name is read from its slot only when nothing in the
+// evaluated expression, checks the stack (but for two integers read from
+// slots or literals that meet an operator, which go no deeper than a
+// literal) and settles its value at the expression's span. A name is read from its slot only when nothing in the
 // body can bind it in a scope of the call (no `let`, loop, parameter or
 // import of that name; no import at all, since an import can bind names the
 // syntax does not show). Everything else (assignments, loops, markup, ...)
