@@ -246,7 +246,7 @@ class FrameSlots final {
   // Fills the next slot with a binding made at `span` and holding none,
   // for the caller to give its value; at most as many as the count given
   // at the start.
-  Binding& push(Span span) {
+  [[gnu::always_inline]] Binding& push(Span span) {
     Binding* slot = nullptr;
     if (spilled_.capacity() != 0) {
       slot = &spilled_.emplace_back();

@@ -399,7 +399,7 @@ bool ResolvedBody::run_conditional(Frame& frame, const Step& step, Value& out) c
   } else {
     out = Value();
   }
-  mark_return_conditional(frame.vm);
+  if (frame.vm.flow) mark_return_conditional(frame.vm);
   return true;
 }
 
@@ -452,7 +452,8 @@ class ResolvedBody::StepArgs final : public InPlaceArgs {
   ast::Expr expr(std::size_t index) const override { return body_.steps_[step(index)].expr; }
   bool eval(Vm& /*vm*/, std::size_t index, Value& out, DiagList& error) const override {
     if (body_.run(frame_, step(index), out)) return true;
-    error = std::move(frame_.error);
+    // A call step collects its error in the frame's list itself.
+    if (&error != &frame_.error) error = std::move(frame_.error);
     return false;
   }
 

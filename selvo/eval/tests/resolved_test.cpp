@@ -99,7 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Read through the scopes by a step evaluated from the syntax.
         Case{"let f(n) = { let g = f; if n > 0 { g(n - 1) } else { 7 } }\nf(3)", "7"},
         Case{"let f(n) = if n > 0 { (f,).at(0)(n - 1) } else { 8 }\nf(3)", "8"},
-        Case{"let f(n) = if n > 0 { f(n - 1) } else { (x => f)(0) == f }\nf(2)", "true"}));
+        Case{"let f(n) = if n > 0 { f(n - 1) } else { (x => f)(0) == f }\nf(2)", "true"},
+        // Called with arguments that the frame does not bind.
+        Case{"let f(n) = if n > 0 { f(n - 1, 1) } else { 0 }\nf(1)",
+             "error: unexpected argument @ `1`"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, ResolvedTest,
