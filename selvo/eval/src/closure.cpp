@@ -186,7 +186,8 @@ class ClosureRecord final : public library::Closure {
     }
     std::call_once(resolved_once_, [this] {
       if (!body) utils::fault("a closure body to be an expression");
-      resolved_body_ = std::make_unique<const ResolvedBody>(*body, frame_names, own_name.has_value());
+      resolved_body_ =
+          std::make_unique<const ResolvedBody>(*body, frame_names, own_name.has_value());
       resolved_.store(resolved_body_.get(), std::memory_order_release);
     });
     return *resolved_body_;
@@ -449,10 +450,9 @@ bool run_in_frame(const Func& func, const ClosureRecord& record, Engine&& engine
   Vm vm(std::move(engine), context, record.captured_scope, body.span(), caller);
   if (record.library) vm.library = &*record.library;
   vm.scopes.frame = library::CallFrame(record.frame_names, slots.data());
-  if (vm.inspected) {
-    if (record.own_name && !record.resolved().reads_own_slot()) {
-      slots.data()[0].value = Value::from_func(func);
-    }
+  if (vm.inspected && record.own_name && !record.resolved().reads_own_slot()) {
+    // The syntax reads the own name through the scopes.
+    slots.data()[0].value = Value::from_func(func);
   }
   if (vm.inspected || record.frame_warns) {
     for (std::size_t slot = 0; slot < slots.size(); ++slot) {
@@ -643,13 +643,7 @@ std::optional<DiagResult<Value>> call_closure_in_place(Vm& vm, const Func& func,
     std::size_t size() const override { return count; }
     ast::Expr expr(std::size_t index) const override { return *exprs[index]; }
     bool eval(Vm& machine, std::size_t index, Value& out, DiagList& error) const override {
-      DiagResult<Value> value = eval_expr(machine, *exprs[index]);
-      if (!value) {
-        error = std::move(value).error();
-        return false;
-      }
-      out = std::move(value).value();
-      return true;
+      return take_result(eval_expr(machine, *exprs[index]), out, error);
     }
 
     std::array<std::optional<ast::Expr>, kInlineSlots> exprs;

@@ -18,12 +18,12 @@ namespace selvo::eval {
 // evaluates as eval_expr evaluates its expression: it counts as one
 // evaluated expression, checks the stack (but for two integers read from
 // slots or literals that meet an operator, which go no deeper than a
-// literal) and settles its value at the expression's span. A name is read from its slot only when nothing in the
-// body can bind it in a scope of the call (no `let`, loop, parameter or
-// import of that name; no import at all, since an import can bind names the
-// syntax does not show). Everything else (assignments, loops, markup, ...)
-// stays an expression that eval_expr evaluates in the same machine, whose
-// scopes still hold the frame.
+// literal) and settles its value at the expression's span. A name is read
+// from its slot only when nothing in the body can bind it in a scope of the
+// call (no `let`, loop, parameter or import of that name; no import at all,
+// since an import can bind names the syntax does not show). Everything else
+// (assignments, loops, markup, ...) stays an expression that eval_expr
+// evaluates in the same machine, whose scopes still hold the frame.
 class ResolvedBody final {
  public:
   // Resolves `body` for a frame whose slots bear the names `frame`; with
