@@ -181,11 +181,16 @@ class ClosureRecord final : public library::Closure {
   // The body resolved for the frame; made at the first call that binds
   // the frame, since many closures are never called.
   const ResolvedBody& resolved() const {
+    if (const ResolvedBody* made = resolved_.load(std::memory_order_acquire)) [[likely]] {
+      return *made;
+    }
     std::call_once(resolved_once_, [this] {
       if (!body) utils::fault("a closure body to be an expression");
-      resolved_ = std::make_unique<const ResolvedBody>(*body, frame_names);
+      resolved_body_ =
+          std::make_unique<const ResolvedBody>(*body, frame_names, own_name.has_value());
+      resolved_.store(resolved_body_.get(), std::memory_order_release);
     });
-    return *resolved_;
+    return *resolved_body_;
   }
 
   // Whether `args` binds the parameters in the frame: only positional
@@ -220,7 +225,9 @@ class ClosureRecord final : public library::Closure {
 
   std::uint32_t depth_ = 1;
   mutable std::once_flag resolved_once_;
-  mutable std::unique_ptr<const ResolvedBody> resolved_;
+  mutable std::unique_ptr<const ResolvedBody> resolved_body_;
+  // resolved_body_ once made: one load on every call after the first.
+  mutable std::atomic<const ResolvedBody*> resolved_{nullptr};
 };
 
 // The frame slots a call keeps inline.
@@ -237,14 +244,19 @@ class FrameSlots final {
   FrameSlots& operator=(const FrameSlots&) = delete;
   ~FrameSlots() { std::destroy_n(inline_slots(), inline_size_); }
 
-  // Fills the next slot; at most as many as the count given at the start.
-  void push(Binding binding) {
+  // Fills the next slot with a binding made at `span` and holding none,
+  // for the caller to give its value; at most as many as the count given
+  // at the start.
+  [[gnu::always_inline]] Binding& push(Span span) {
+    Binding* slot = nullptr;
     if (spilled_.capacity() != 0) {
-      spilled_.push_back(std::move(binding));
-      return;
+      slot = &spilled_.emplace_back();
+    } else {
+      slot = ::new (static_cast<void*>(inline_slots() + inline_size_)) Binding();
+      ++inline_size_;
     }
-    ::new (static_cast<void*>(inline_slots() + inline_size_)) Binding(std::move(binding));
-    ++inline_size_;
+    slot->span = span;
+    return *slot;
   }
   Binding* data() { return spilled_.capacity() != 0 ? spilled_.data() : inline_slots(); }
   std::size_t size() const { return spilled_.capacity() != 0 ? spilled_.size() : inline_size_; }
@@ -390,19 +402,26 @@ std::size_t count_positional(ast::Params params) {
   return count;
 }
 
-// Turns `output`, what a call's body evaluated to in the machine that holds
-// its bindings, into the call's value: a `return` gives its value.
-void finish_body(Vm& vm, DiagResult<Value>& output) {
-  if (!output || !vm.flow) return;
+// Turns `out`, what a call's body evaluated to in the machine that holds
+// its bindings, into the call's value: a `return` gives its value, and a
+// `break` or `continue` fails with its error in `error`.
+bool finish_body(Vm& vm, Value& out, DiagList& error) {
+  if (!vm.flow) [[likely]] return true;
   switch (vm.flow->kind) {
     case FlowEvent::Kind::Return:
-      if (vm.flow->value) output = std::move(*vm.flow->value);
-      return;
+      if (vm.flow->value) out = std::move(*vm.flow->value);
+      return true;
     case FlowEvent::Kind::Break:
-    case FlowEvent::Kind::Continue:
-      output = utils::unexpected(DiagList{vm.flow->forbidden()});
-      return;
+    case FlowEvent::Kind::Continue: break;
   }
+  error = DiagList{vm.flow->forbidden()};
+  return false;
+}
+
+void finish_body(Vm& vm, DiagResult<Value>& output) {
+  if (!output || !vm.flow) return;
+  DiagList error;
+  if (!finish_body(vm, *output, error)) output = utils::unexpected(std::move(error));
 }
 
 const ast::Expr& body_of(const ClosureRecord& record) {
@@ -410,30 +429,43 @@ const ast::Expr& body_of(const ClosureRecord& record) {
   return *record.body;
 }
 
-// The call of a closure whose own name and parameters are bound in `slots`
-// (the frame's order): the body, with the frame below its scopes. With a
-// `caller` whose record the call's reads go to, its inspected span serves.
-DiagResult<Value> run_in_frame(const ClosureRecord& record, Engine&& engine,
-                               const library::Context& context, FrameSlots& slots,
-                               const Vm* caller) {
+// The binding of the function's own name in its frame: empty when the
+// resolved body takes the function from the call rather than the slot
+// (run_in_frame fills it for a body evaluated from its syntax).
+void push_own(FrameSlots& slots, const Func& func, const ClosureRecord& record) {
+  if (!record.own_name) return;
+  Binding& own = slots.push(record.own_name->span());
+  if (record.resolved().reads_own_slot()) own.value = Value::from_func(func);
+}
+
+// The call of `func`, a closure whose own name and parameters are bound in
+// `slots` (the frame's order, as push_own and the arguments fill them): the
+// body, with the frame below its scopes, its value put into `out` or its
+// error into `error`. With a `caller` whose record the call's reads go to,
+// its inspected span serves.
+bool run_in_frame(const Func& func, const ClosureRecord& record, Engine&& engine,
+                  const library::Context& context, FrameSlots& slots, const Vm* caller,
+                  Value& out, DiagList& error) {
   const ast::Expr& body = body_of(record);
   Vm vm(std::move(engine), context, record.captured_scope, body.span(), caller);
   if (record.library) vm.library = &*record.library;
   vm.scopes.frame = library::CallFrame(record.frame_names, slots.data());
+  if (vm.inspected && record.own_name && !record.resolved().reads_own_slot()) {
+    // The syntax reads the own name through the scopes.
+    slots.data()[0].value = Value::from_func(func);
+  }
   if (vm.inspected || record.frame_warns) {
     for (std::size_t slot = 0; slot < slots.size(); ++slot) {
       vm.note_bound(record.frame_idents[slot], slots.data()[slot].value);
     }
   }
-  DiagResult<Value> output =
-      vm.inspected ? eval_expr(vm, body) : record.resolved().eval(vm, slots.data());
-  finish_body(vm, output);
-  return output;
-}
-
-// The binding of the function's own name in its frame.
-Binding own_binding(const Func& func, const ClosureRecord& record) {
-  return Binding{.value = Value::from_func(func), .span = record.own_name->span()};
+  if (vm.inspected) {
+    DiagResult<Value> output = eval_expr(vm, body);
+    finish_body(vm, output);
+    return take_result(std::move(output), out, error);
+  }
+  return record.resolved().eval(vm, slots.data(), record.own_name ? &func : nullptr, out, error) &&
+         finish_body(vm, out, error);
 }
 
 // The call of a closure, run afresh: fresh scopes over the captured ones,
@@ -442,15 +474,19 @@ DiagResult<Value> run_closure(const Func& func, const ClosureRecord& record, Eng
                               const library::Context& context, Args args) {
   if (record.fits_frame(args)) {
     FrameSlots slots(record.frame_names.size());
-    if (record.own_name) slots.push(own_binding(func, record));
+    push_own(slots, func, record);
     std::size_t slot = slots.size();
     if (!args.items.empty()) {
       for (library::Arg& arg : args.items.make_mut()) {
-        slots.push(Binding{.value = std::move(arg.value.v),
-                           .span = record.frame_idents[slot++].span()});
+        slots.push(record.frame_idents[slot++].span()).value = std::move(arg.value.v);
       }
     }
-    return run_in_frame(record, std::move(engine), context, slots, nullptr);
+    Value out;
+    DiagList error;
+    if (!run_in_frame(func, record, std::move(engine), context, slots, nullptr, out, error)) {
+      return utils::unexpected(std::move(error));
+    }
+    return out;
   }
 
   const std::optional<ast::Ident>& name = record.own_name;
@@ -606,8 +642,8 @@ std::optional<DiagResult<Value>> call_closure_in_place(Vm& vm, const Func& func,
    public:
     std::size_t size() const override { return count; }
     ast::Expr expr(std::size_t index) const override { return *exprs[index]; }
-    DiagResult<Value> eval(Vm& machine, std::size_t index) const override {
-      return eval_expr(machine, *exprs[index]);
+    bool eval(Vm& machine, std::size_t index, Value& out, DiagList& error) const override {
+      return take_result(eval_expr(machine, *exprs[index]), out, error);
     }
 
     std::array<std::optional<ast::Expr>, kInlineSlots> exprs;
@@ -618,63 +654,74 @@ std::optional<DiagResult<Value>> call_closure_in_place(Vm& vm, const Func& func,
     if (expr == nullptr || found.count == kInlineSlots) return std::nullopt;
     found.exprs[found.count++] = *expr;
   }
-  return call_closure_in_place(vm, func, found, call_span);
+  Value out;
+  DiagList error;
+  switch (call_closure_in_place(vm, func, found, call_span, out, error)) {
+    case InPlaceCall::Done: return DiagResult<Value>(std::move(out));
+    case InPlaceCall::Failed: return DiagResult<Value>(utils::unexpected(std::move(error)));
+    case InPlaceCall::NotMade: break;
+  }
+  return std::nullopt;
 }
 
-std::optional<DiagResult<Value>> call_closure_in_place(Vm& vm, const Func& func,
-                                                       const InPlaceArgs& args, Span call_span) {
-  if (func.kind() != Func::Kind::Closure) return std::nullopt;
+InPlaceCall call_closure_in_place(Vm& vm, const Func& func, const InPlaceArgs& args,
+                                  Span call_span, Value& out, DiagList& error) {
+  if (func.kind() != Func::Kind::Closure) return InPlaceCall::NotMade;
   Engine& engine = vm.engine;
   if (engine.routines == nullptr || engine.routines->eval_closure != &call_closure) {
-    return std::nullopt;
+    return InPlaceCall::NotMade;
   }
   const auto& record = static_cast<const ClosureRecord&>(*func.closure());
-  if (!record.plain_params || record.frame_names.size() > kInlineSlots) return std::nullopt;
+  if (!record.plain_params || record.frame_names.size() > kInlineSlots) {
+    return InPlaceCall::NotMade;
+  }
   const std::size_t count = args.size();
-  if (count != record.positional_count) return std::nullopt;
+  if (count != record.positional_count) return InPlaceCall::NotMade;
 
   std::optional<Func> respanned;
   if (func.span().is_detached()) respanned = func.spanned(call_span);
   const Func& called = respanned ? *respanned : func;
   std::uint32_t depth = library::nesting_depth(called);
   FrameSlots slots(record.frame_names.size());
-  if (record.own_name) slots.push(own_binding(called, record));
+  push_own(slots, called, record);
   for (std::size_t arg = 0; arg < count; ++arg) {
-    DiagResult<Value> value = args.eval(vm, arg);
-    if (!value) return DiagResult<Value>(utils::unexpected(std::move(value).error()));
-    depth = std::max(depth, value->depth());
-    slots.push(Binding{.value = std::move(value).value(),
-                       .span = record.frame_idents[slots.size()].span()});
+    // Evaluated straight into its slot, which nothing reads before the body.
+    Binding& binding = slots.push(record.frame_idents[slots.size()].span());
+    if (!args.eval(vm, arg, binding.value, error)) return InPlaceCall::Failed;
+    depth = std::max(depth, binding.value.depth());
   }
 
   const library::Context& context = *vm.context;
-  return with_room_to_walk(depth, [&]() -> DiagResult<Value> {
+  return with_room_to_walk(depth, [&]() -> InPlaceCall {
     auto timing = utils::TimingScope::create("func call", called.span().raw());
     throw_if_cancelled();
-    auto run = [&]() -> DiagResult<Value> {
-      if (!memoise_call(record, context)) {
-        // Runs in the caller's record, whose inspected span the call shares.
-        return run_in_frame(record,
-                            call_engine(engine.routines, engine.world, engine.introspector,
-                                        engine.traced, engine.sink, engine.route.track()),
-                            context, slots, &vm);
+    if (!memoise_call(record, context)) {
+      // Runs in the caller's record, whose inspected span the call shares.
+      if (run_in_frame(called, record,
+                       call_engine(engine.routines, engine.world, engine.introspector,
+                                   engine.traced, engine.sink, engine.route.track()),
+                       context, slots, &vm, out, error)) [[likely]] {
+        return InPlaceCall::Done;
       }
-      // The memo keys the call by its argument list, made as eval_args
-      // makes it.
-      std::vector<library::Arg> items;
-      items.reserve(count);
-      std::size_t slot = record.own_name ? 1 : 0;
-      for (std::size_t arg = 0; arg < count; ++arg) {
-        const Span span = args.expr(arg).span();
-        items.push_back(
-            library::Arg{span, std::nullopt, {std::move(slots.data()[slot++].value), span}});
-      }
-      return call_decided(called, record, engine, context, Args(call_span, std::move(items)),
-                          true);
-    };
-    DiagResult<Value> result = run();
+      DiagResult<Value> failed = utils::unexpected(std::move(error));
+      trace_call(vm, called, failed, call_span);
+      error = std::move(failed).error();
+      return InPlaceCall::Failed;
+    }
+    // The memo keys the call by its argument list, made as eval_args makes
+    // it.
+    std::vector<library::Arg> items;
+    items.reserve(count);
+    std::size_t slot = record.own_name ? 1 : 0;
+    for (std::size_t arg = 0; arg < count; ++arg) {
+      const Span span = args.expr(arg).span();
+      items.push_back(
+          library::Arg{span, std::nullopt, {std::move(slots.data()[slot++].value), span}});
+    }
+    DiagResult<Value> result =
+        call_decided(called, record, engine, context, Args(call_span, std::move(items)), true);
     trace_call(vm, called, result, call_span);
-    return result;
+    return take_result(std::move(result), out, error) ? InPlaceCall::Done : InPlaceCall::Failed;
   });
 }
 

@@ -160,9 +160,8 @@ DiagResult<Value> apply_binary(Vm& vm, ast::Binary binary, ast::Expr lhs_expr, B
     if (place) **place = Value();
   }
   if (lhs.is_int() && rhs.is_int()) {
-    if (std::optional<Value> quick = small_int_op(op, lhs.as_int(), rhs.as_int())) {
-      return std::move(*quick);
-    }
+    Value quick;
+    if (small_int_op(op, lhs.as_int(), rhs.as_int(), quick)) return quick;
   }
   const OpFn fn = kFns[static_cast<std::size_t>(op)];
   return with_room_to_walk(std::max(lhs.depth(), rhs.depth()), [&] {

@@ -132,6 +132,9 @@ class ResolvedBody::Builder final {
   }
 
   bool pure(std::uint32_t step) const { return body_.steps_[step].pure; }
+  bool is_leaf(std::uint32_t step) const {
+    return body_.steps_[step].op == Op::Slot || body_.steps_[step].op == Op::Constant;
+  }
 
   std::uint32_t add(Step step) {
     body_.steps_.push_back(step);
@@ -164,7 +167,8 @@ class ResolvedBody::Builder final {
     if (is_assignment(op) || sides.size() < 2) return generic(expr, false);
     const std::uint32_t lhs = resolve(sides.front());
     const std::uint32_t rhs = resolve(sides.back());
-    return add(Step{Op::Binary, op, pure(lhs) && pure(rhs), expr, lhs, rhs});
+    const Op kind = is_leaf(lhs) && is_leaf(rhs) ? Op::LeafBinary : Op::Binary;
+    return add(Step{kind, op, pure(lhs) && pure(rhs), expr, lhs, rhs});
   }
 
   std::uint32_t conditional(ast::Expr expr) {
@@ -226,151 +230,231 @@ class ResolvedBody::Builder final {
   bool opaque_ = false;
 };
 
-ResolvedBody::ResolvedBody(ast::Expr body, std::span<const library::Str> frame) {
+ResolvedBody::ResolvedBody(ast::Expr body, std::span<const library::Str> frame, bool own_slot) {
   Builder builder(*this, body, frame);
   root_ = builder.resolve(body);
+  reads_own_slot_ = !own_slot || std::any_of(steps_.begin(), steps_.end(), [](const Step& step) {
+    return step.op == Op::Expr;
+  });
+  if (reads_own_slot_) return;
+  for (Step& step : steps_) {
+    if (step.op == Op::Slot && step.first == 0) step.op = Op::Own;
+  }
+  // The function is no value that lies anywhere to be read.
+  for (Step& step : steps_) {
+    if (step.op == Op::LeafBinary &&
+        (steps_[step.first].op == Op::Own || steps_[step.second].op == Op::Own)) {
+      step.op = Op::Binary;
+    }
+  }
 }
 
-DiagResult<Value> ResolvedBody::run(Vm& vm, Binding* slots, std::uint32_t index) const {
+namespace {
+
+// settle for a step's value that may need one of its steps.
+[[gnu::noinline]] bool settle_step_fully(Vm& vm, Span span, Value& out, DiagList& error) {
+  DiagResult<Value> result = std::move(out);
+  settle_fully(vm, span, result);
+  return take_result(std::move(result), out, error);
+}
+
+// settle for a step's value in `out`: most values need nothing, which one
+// inline test settles.
+[[gnu::always_inline]] inline bool settle_step(Vm& vm, Span span, Value& out, DiagList& error) {
+  if (!out.is_content() && !out.is_func() && out.depth() <= library::kMaxValueDepth &&
+      !vm.inspected) [[likely]] {
+    return true;
+  }
+  return settle_step_fully(vm, span, out, error);
+}
+
+// An operator met by two integers where small_int_op gives its value.
+[[gnu::always_inline]] inline bool quick_int_op(ast::BinOp op, const Value& lhs, const Value& rhs,
+                                                const Vm& vm, Value& out) {
+  return lhs.is_int() && rhs.is_int() && !vm.self_join &&
+         small_int_op(op, lhs.as_int(), rhs.as_int(), out);
+}
+
+}  // namespace
+
+bool ResolvedBody::eval(Vm& vm, Binding* slots, const Func* own, Value& out,
+                        DiagList& error) const {
+  const bool own_settles_nothing = own != nullptr && !own->span().is_detached() &&
+                                   library::nesting_depth(*own) <= library::kMaxValueDepth;
+  Frame frame{vm, slots, own, own_settles_nothing, {}};
+  if (run(frame, root_, out)) return true;
+  error = std::move(frame.error);
+  return false;
+}
+
+bool ResolvedBody::run(Frame& frame, std::uint32_t index, Value& out) const {
   const Step& step = steps_[index];
   switch (step.op) {
-    case Op::Expr: return eval_expr(vm, step.expr);
-    case Op::Slot: {
+    case Op::Expr: return take_result(eval_expr(frame.vm, step.expr), out, frame.error);
+    case Op::Slot:
       ++t_evaluated;
-      DiagResult<Value> result = slots[step.first].value;
-      settle(vm, step.expr.span(), result);
-      return result;
-    }
-    case Op::Constant: {
+      out = frame.slots[step.first].value;
+      return settle_step(frame.vm, step.expr.span(), out, frame.error);
+    case Op::Own:
       ++t_evaluated;
-      DiagResult<Value> result = constants_[step.first];
-      settle(vm, step.expr.span(), result);
-      return result;
-    }
+      out = Value::from_func(*frame.own);
+      return settle_step(frame.vm, step.expr.span(), out, frame.error);
+    case Op::Constant:
+      ++t_evaluated;
+      out = constants_[step.first];
+      return settle_step(frame.vm, step.expr.span(), out, frame.error);
+    case Op::LeafBinary:
+      // An integer or a boolean settles nothing; the sides count as
+      // evaluated, as they would be.
+      if (quick_int_op(step.binary_op, *peek(frame, step.first), *peek(frame, step.second),
+                       frame.vm, out)) {
+        t_evaluated += 3;
+        return true;
+      }
+      break;
     default: break;
   }
   ++t_evaluated;
-  DiagResult<Value> result = stack::maybe_grow([&]() -> DiagResult<Value> {
+  const bool done = stack::maybe_grow([&]() -> bool {
     switch (step.op) {
-      case Op::Parenthesized: return run(vm, slots, step.first);
-      case Op::Unary: return run_unary(vm, slots, step);
-      case Op::Binary: return run_binary(vm, slots, step);
-      case Op::Conditional: return run_conditional(vm, slots, step);
-      case Op::Block: return run_block(vm, slots, step);
-      case Op::Call: return run_call(vm, slots, step);
+      case Op::Parenthesized: return run(frame, step.first, out);
+      case Op::Unary: return run_unary(frame, step, out);
+      case Op::Binary:
+      case Op::LeafBinary: return run_binary(frame, step, out);
+      case Op::Conditional: return run_conditional(frame, step, out);
+      case Op::Block: return run_block(frame, step, out);
+      case Op::Call: return run_call(frame, step, out);
       case Op::Expr:
       case Op::Slot:
+      case Op::Own:
       case Op::Constant: break;
     }
-    return eval_expr(vm, step.expr);
+    return take_result(eval_expr(frame.vm, step.expr), out, frame.error);
   });
-  settle(vm, step.expr.span(), result);
-  return result;
+  return done && settle_step(frame.vm, step.expr.span(), out, frame.error);
 }
 
-DiagResult<Value> ResolvedBody::run_unary(Vm& vm, Binding* slots, const Step& step) const {
-  SELVO_TRY(Value operand, run(vm, slots, step.first));
-  return apply_unary(*step.expr.to<ast::Unary>(), std::move(operand));
+bool ResolvedBody::run_unary(Frame& frame, const Step& step, Value& out) const {
+  Value operand;
+  if (!run(frame, step.first, operand)) return false;
+  return take_result(apply_unary(*step.expr.to<ast::Unary>(), std::move(operand)), out,
+                     frame.error);
 }
 
-const Value* ResolvedBody::peek(const Binding* slots, std::uint32_t index) const {
+const Value* ResolvedBody::peek(const Frame& frame, std::uint32_t index) const {
   const Step& step = steps_[index];
-  if (step.op == Op::Slot) return &slots[step.first].value;
+  if (step.op == Op::Slot) return &frame.slots[step.first].value;
   if (step.op == Op::Constant) return &constants_[step.first];
   return nullptr;
 }
 
-DiagResult<Value> ResolvedBody::run_binary(Vm& vm, Binding* slots, const Step& step) const {
+bool ResolvedBody::run_binary(Frame& frame, const Step& step, Value& out) const {
   const BinOp op = step.binary_op;
   // Two integers read where they lie: nothing to settle, nothing to copy.
-  const Value* left = peek(slots, step.first);
-  const Value* right = left != nullptr ? peek(slots, step.second) : nullptr;
-  if (right != nullptr && left->is_int() && right->is_int() && !vm.self_join) {
-    if (std::optional<Value> quick = small_int_op(op, left->as_int(), right->as_int())) {
-      t_evaluated += 2;
-      return std::move(*quick);
-    }
+  const Value* left = peek(frame, step.first);
+  const Value* right = left != nullptr ? peek(frame, step.second) : nullptr;
+  if (right != nullptr && quick_int_op(op, *left, *right, frame.vm, out)) {
+    t_evaluated += 2;
+    return true;
   }
-  DiagResult<Value> lhs = run(vm, slots, step.first);
-  if (!lhs) return lhs;
-  if ((op == BinOp::And || op == BinOp::Or) && short_circuits(op, *lhs)) return lhs;
+  Value lhs;
+  if (!run(frame, step.first, lhs)) return false;
+  if ((op == BinOp::And || op == BinOp::Or) && short_circuits(op, lhs)) {
+    out = std::move(lhs);
+    return true;
+  }
   // An integer met by one read where it lies (`2 * x + 1`).
-  const Value* peeked = peek(slots, step.second);
-  if (peeked != nullptr && lhs->is_int() && peeked->is_int() && !vm.self_join) {
-    if (std::optional<Value> quick = small_int_op(op, lhs->as_int(), peeked->as_int())) {
-      ++t_evaluated;
-      return std::move(*quick);
-    }
+  const Value* peeked = peek(frame, step.second);
+  if (peeked != nullptr && quick_int_op(op, lhs, *peeked, frame.vm, out)) {
+    ++t_evaluated;
+    return true;
   }
-  SELVO_TRY(Value rhs, run(vm, slots, step.second));
-  if (lhs->is_int() && rhs.is_int() && !vm.self_join) {
-    if (std::optional<Value> quick = small_int_op(op, lhs->as_int(), rhs.as_int())) {
-      return std::move(*quick);
-    }
-  }
-  return apply_binary(vm, *step.expr.to<ast::Binary>(), steps_[step.first].expr, op,
-                      std::move(lhs).value(), std::move(rhs));
+  Value rhs;
+  if (!run(frame, step.second, rhs)) return false;
+  if (quick_int_op(op, lhs, rhs, frame.vm, out)) return true;
+  return take_result(apply_binary(frame.vm, *step.expr.to<ast::Binary>(),
+                                  steps_[step.first].expr, op, std::move(lhs), std::move(rhs)),
+                     out, frame.error);
 }
 
-DiagResult<Value> ResolvedBody::run_conditional(Vm& vm, Binding* slots, const Step& step) const {
+bool ResolvedBody::run_conditional(Frame& frame, const Step& step, Value& out) const {
   // As eval_condition takes the condition.
-  SELVO_TRY(Value condition, run(vm, slots, step.first));
+  Value condition;
+  if (!run(frame, step.first, condition)) return false;
   bool taken = false;
   if (condition.is_bool()) {
     taken = condition.as_bool();
   } else {
     utils::Expected<bool, HintedString> cast = library::FromValue<bool>::cast(condition);
-    if (!cast) return utils::unexpected(error_at(steps_[step.first].expr.span(), cast.error()));
+    if (!cast) {
+      frame.error = error_at(steps_[step.first].expr.span(), cast.error());
+      return false;
+    }
     taken = *cast;
   }
-  DiagResult<Value> value = Value();
   if (taken) {
-    value = run(vm, slots, step.second);
+    if (!run(frame, step.second, out)) return false;
   } else if (step.third != kNoStep) {
-    value = run(vm, slots, step.third);
+    if (!run(frame, step.third, out)) return false;
+  } else {
+    out = Value();
   }
-  if (!value) return value;
-  mark_return_conditional(vm);
-  return value;
+  if (frame.vm.flow) mark_return_conditional(frame.vm);
+  return true;
 }
 
-DiagResult<Value> ResolvedBody::run_block(Vm& vm, Binding* slots, const Step& step) const {
-  // As eval_block_code and eval_code take a sequence without rules.
-  vm.scopes.enter();
-  std::optional<FlowEvent> outer = std::exchange(vm.flow, std::nullopt);
-  Value output;
+bool ResolvedBody::run_block(Frame& frame, const Step& step, Value& out) const {
+  // As eval_block_code and eval_code take a sequence without rules. Steps
+  // that bind nothing and raise no event need neither a scope of their own
+  // nor the pending event put aside.
+  Vm& vm = frame.vm;
+  const bool scoped = !step.pure;
+  std::optional<FlowEvent> outer;
+  if (scoped) {
+    vm.scopes.enter();
+    outer = std::exchange(vm.flow, std::nullopt);
+  }
+  // As join_into takes a first value: nothing to join it with.
+  out = Value();
   bool warned = false;
   for (std::uint32_t item = step.second; item < step.second + step.third; ++item) {
     const std::uint32_t child = children_[item];
-    DiagResult<Value> value = run(vm, slots, child);
-    if (!value) return value;
-    if (output.is_none()) {
-      // As join_into takes a first value: nothing to join it with.
-      output = std::move(value).value();
+    if (out.is_none()) {
+      if (!run(frame, child, out)) return false;
     } else {
-      utils::MessageResult<void> joined = join_into(output, std::move(value).value());
-      if (!joined) return utils::unexpected(error_at(steps_[child].expr.span(), joined.error()));
+      Value value;
+      if (!run(frame, child, value)) return false;
+      utils::MessageResult<void> joined = join_into(out, std::move(value));
+      if (!joined) {
+        frame.error = error_at(steps_[child].expr.span(), joined.error());
+        return false;
+      }
     }
-    if (vm.flow) {
-      warn_discarded_content(vm, output, warned);
+    if (scoped && vm.flow) {
+      warn_discarded_content(vm, out, warned);
       break;
     }
   }
-  if (outer) vm.flow = std::move(outer);
-  vm.scopes.exit();
-  return output;
+  if (scoped) {
+    if (outer) vm.flow = std::move(outer);
+    vm.scopes.exit();
+  }
+  return true;
 }
 
 // The arguments of a call step, evaluated as steps.
 class ResolvedBody::StepArgs final : public InPlaceArgs {
  public:
-  StepArgs(const ResolvedBody& body, Binding* slots, const Step& call)
-      : body_(body), slots_(slots), call_(call) {}
+  StepArgs(const ResolvedBody& body, Frame& frame, const Step& call)
+      : body_(body), frame_(frame), call_(call) {}
 
   std::size_t size() const override { return call_.third; }
   ast::Expr expr(std::size_t index) const override { return body_.steps_[step(index)].expr; }
-  DiagResult<Value> eval(Vm& vm, std::size_t index) const override {
-    return body_.run(vm, slots_, step(index));
+  bool eval(Vm& /*vm*/, std::size_t index, Value& out, DiagList& error) const override {
+    if (body_.run(frame_, step(index), out)) return true;
+    // A call step collects its error in the frame's list itself.
+    if (&error != &frame_.error) error = std::move(frame_.error);
+    return false;
   }
 
  private:
@@ -379,49 +463,69 @@ class ResolvedBody::StepArgs final : public InPlaceArgs {
   }
 
   const ResolvedBody& body_;
-  Binding* slots_;
+  Frame& frame_;
   const Step& call_;
 };
 
-DiagResult<Value> ResolvedBody::run_call(Vm& vm, Binding* slots, const Step& step) const {
+bool ResolvedBody::run_call(Frame& frame, const Step& step, Value& out) const {
   // As eval_call takes a call whose callee is no field access.
+  Vm& vm = frame.vm;
   const Span span = step.expr.span();
-  SELVO_CHECK(check_call_depth(vm, span));
+  if (DiagResult<void> depth = check_call_depth(vm, span); !depth) {
+    frame.error = std::move(depth).error();
+    return false;
+  }
   const Step& callee_step = steps_[step.first];
   // A function in a slot is called where it lies when nothing the
   // arguments evaluate can rebind the slot (`f((f = none))` must call the
-  // old `f`) and reading it would settle nothing.
+  // old `f`) and reading it would settle nothing; the function's own name
+  // names the function of the call, which nothing rebinds.
+  const Func* called = nullptr;
   const Value* callee = nullptr;
   Value read;
-  if (callee_step.op == Op::Slot && step.pure) {
-    const Value& held = slots[callee_step.first].value;
+  if (callee_step.op == Op::Own) {
+    if (frame.own_settles_nothing) {
+      ++t_evaluated;
+      called = frame.own;
+    }
+  } else if (callee_step.op == Op::Slot && step.pure) {
+    const Value& held = frame.slots[callee_step.first].value;
     if (held.is_func() && !held.as_func().span().is_detached() &&
         held.depth() <= library::kMaxValueDepth) {
       ++t_evaluated;
       callee = &held;
     }
   }
-  if (callee == nullptr) {
-    SELVO_TRY(Value value, run(vm, slots, step.first));
-    read = std::move(value);
+  if (called == nullptr && callee == nullptr) {
+    if (!run(frame, step.first, read)) return false;
     callee = &read;
   }
-  const StepArgs args(*this, slots, step);
-  if (const Func* called = library::value_as_func(*callee)) {
-    if (std::optional<DiagResult<Value>> direct = call_closure_in_place(vm, *called, args, span)) {
-      return std::move(*direct);
+  if (callee != nullptr) called = library::value_as_func(*callee);
+  const StepArgs args(*this, frame, step);
+  if (called != nullptr) {
+    switch (call_closure_in_place(vm, *called, args, span, out, frame.error)) {
+      case InPlaceCall::Done: return true;
+      case InPlaceCall::Failed: return false;
+      case InPlaceCall::NotMade: break;
     }
   }
-  SELVO_TRY(Func func, callee_as_func(vm, callee_step.expr, *callee));
+  DiagResult<Func> func =
+      callee != nullptr ? callee_as_func(vm, callee_step.expr, *callee) : DiagResult<Func>(*called);
+  if (!func) {
+    frame.error = std::move(func).error();
+    return false;
+  }
   // As eval_args makes a list of positional arguments.
   std::vector<library::Arg> items;
-  items.reserve(args.size());
-  for (std::size_t arg = 0; arg < args.size(); ++arg) {
-    SELVO_TRY(Value value, args.eval(vm, arg));
-    const Span arg_span = args.expr(arg).span();
+  items.reserve(step.third);
+  for (std::uint32_t arg = step.second; arg < step.second + step.third; ++arg) {
+    Value value;
+    if (!run(frame, children_[arg], value)) return false;
+    const Span arg_span = steps_[children_[arg]].expr.span();
     items.push_back(library::Arg{arg_span, std::nullopt, {std::move(value), arg_span}});
   }
-  return call_guarded(vm, std::move(func), Args(span, std::move(items)), span);
+  return take_result(call_guarded(vm, std::move(func).value(), Args(span, std::move(items)), span),
+                     out, frame.error);
 }
 
 }  // namespace selvo::eval

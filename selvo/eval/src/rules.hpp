@@ -6,10 +6,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <variant>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "selvo/eval/stack.hpp"
@@ -51,6 +55,16 @@ inline DiagResult<Value> eval_expr(Vm& vm, ast::Expr expr) {
     return eval_leaf(vm, expr);
   }
   return eval_node(vm, expr);
+}
+// A result taken apart: its value into `out`, or its error into `error`.
+[[gnu::always_inline]] inline bool take_result(DiagResult<Value>&& result, Value& out,
+                                               DiagList& error) {
+  if (!result) [[unlikely]] {
+    error = std::move(result).error();
+    return false;
+  }
+  out = std::move(result).value();
+  return true;
 }
 // settle for a value that may need one of its steps.
 void settle_fully(Vm& vm, Span span, DiagResult<Value>& result);
@@ -102,11 +116,22 @@ library::MessageResult<Value> field_by_name(const Value& target, std::string_vie
 
 DiagResult<Value> eval_unary(Vm& vm, ast::Unary unary);
 DiagResult<Value> eval_binary(Vm& vm, ast::Binary binary);
+// Puts the plain value `make` gives (a boolean or a number: made without
+// allocating, so without throwing) into `out`, made where it is kept. A
+// value built aside and moved in would be read whole right after its
+// payload was written in part, and that read waits for the write.
+template <class Make>
+void make_plain_in(Value& out, Make&& make) noexcept {
+  std::destroy_at(&out);
+  ::new (static_cast<void*>(&out)) Value(std::forward<Make>(make)());
+}
+
 // The result of `op` on two integers when it is one the operators give
 // without looking further: a sum, difference or product that stays in
-// range, or a comparison. None otherwise (an overflow takes the operator's
-// way to its error). Taken before the operands are handed over by value.
-inline std::optional<Value> small_int_op(ast::BinOp op, std::int64_t a, std::int64_t b) {
+// range, or a comparison. False otherwise (an overflow takes the operator's
+// way to its error). Taken before the operands are handed over by value;
+// the value is written into `out` as it is made, with no result around it.
+inline bool small_int_op(ast::BinOp op, std::int64_t a, std::int64_t b, Value& out) {
   static_assert(static_cast<int>(ast::BinOp::Neq) == static_cast<int>(ast::BinOp::Eq) + 1 &&
                 static_cast<int>(ast::BinOp::Lt) == static_cast<int>(ast::BinOp::Eq) + 2 &&
                 static_cast<int>(ast::BinOp::Leq) == static_cast<int>(ast::BinOp::Eq) + 3 &&
@@ -118,15 +143,18 @@ inline std::optional<Value> small_int_op(ast::BinOp op, std::int64_t a, std::int
     // bit 2 greater. A lookup rather than a branch per operator.
     static constexpr std::array<std::uint8_t, 6> kHolds = {0b010, 0b101, 0b001, 0b011, 0b100, 0b110};
     const unsigned order = a < b ? 0 : a == b ? 1 : 2;
-    return Value::from_bool(((kHolds[index] >> order) & 1) != 0);
+    const bool holds = ((kHolds[index] >> order) & 1) != 0;
+    make_plain_in(out, [holds] { return Value::from_bool(holds); });
+    return true;
   }
-  std::int64_t out = 0;
+  std::int64_t sum = 0;
   bool overflow = true;
-  if (op == ast::BinOp::Add) overflow = __builtin_add_overflow(a, b, &out);
-  if (op == ast::BinOp::Sub) overflow = __builtin_sub_overflow(a, b, &out);
-  if (op == ast::BinOp::Mul) overflow = __builtin_mul_overflow(a, b, &out);
-  if (overflow) return std::nullopt;
-  return Value::from_int(out);
+  if (op == ast::BinOp::Add) overflow = __builtin_add_overflow(a, b, &sum);
+  if (op == ast::BinOp::Sub) overflow = __builtin_sub_overflow(a, b, &sum);
+  if (op == ast::BinOp::Mul) overflow = __builtin_mul_overflow(a, b, &sum);
+  if (overflow) return false;
+  make_plain_in(out, [sum] { return Value::from_int(sum); });
+  return true;
 }
 
 // The value of `unary` once its operand is evaluated.
@@ -156,10 +184,10 @@ DiagResult<void> check_depth(const Value& value, Span span);
 // Runs `work`, which may walk values `depth` levels deep, here when the
 // stack has room for that, else on a new segment that has.
 template <class F>
-DiagResult<Value> with_room_to_walk(std::uint32_t depth, F&& work) {
+std::invoke_result_t<F> with_room_to_walk(std::uint32_t depth, F&& work) {
   const std::size_t need = stack::kRedZone + std::size_t{depth} * library::kWalkStackPerLevel;
   if (stack::has_room(need)) [[likely]] return std::forward<F>(work)();
-  std::optional<DiagResult<Value>> result;
+  std::optional<std::invoke_result_t<F>> result;
   stack::run_on_new_segment(std::max(stack::kSegmentSize, 2 * need),
                             [&] { result.emplace(std::forward<F>(work)()); });
   return std::move(*result);
@@ -202,14 +230,19 @@ class InPlaceArgs {
  public:
   virtual std::size_t size() const = 0;
   virtual ast::Expr expr(std::size_t index) const = 0;
-  virtual DiagResult<Value> eval(Vm& vm, std::size_t index) const = 0;
+  // Evaluates the argument into `out`, or gives false with its error in
+  // `error`.
+  virtual bool eval(Vm& vm, std::size_t index, Value& out, DiagList& error) const = 0;
 
  protected:
   ~InPlaceArgs() = default;
 };
-// call_closure_in_place for arguments found already.
-std::optional<DiagResult<Value>> call_closure_in_place(Vm& vm, const Func& func,
-                                                       const InPlaceArgs& args, Span call_span);
+// How a call made in place went.
+enum class InPlaceCall : std::uint8_t { NotMade, Done, Failed };
+// call_closure_in_place for arguments found already: the call's value goes
+// into `out` (Done), its error into `error` (Failed).
+InPlaceCall call_closure_in_place(Vm& vm, const Func& func, const InPlaceArgs& args,
+                                  Span call_span, Value& out, DiagList& error);
 
 // ---- The compile driver (driver.cpp) ------------------------------------------
 

@@ -48,7 +48,16 @@ INSTANTIATE_TEST_SUITE_P(
              "error: value is too large @ `x * x`"},
         Case{"let f(x) = x / 0\nf(1)", "error: cannot divide by zero @ `x / 0`"},
         Case{"let f(x) = (x) + \"a\"\nf(1)",
-             "error: cannot add integer and string @ `(x) + \"a\"`"}));
+             "error: cannot add integer and string @ `(x) + \"a\"`"},
+        // Two sides read from slots or literals that are no two integers.
+        Case{"let f(x) = x + 1.5\nf(1)", "2.5"},
+        Case{"let f(x, y) = (x < y, x + y)\nf(\"a\", \"b\")", R"((true, "ab"))"},
+        Case{"let f(x) = x and true\nf(false)", "false"},
+        Case{"let f(x) = x + 1\nf(\"a\")", "error: cannot add string and integer @ `x + 1`"},
+        Case{"let f(x) = x - 1\nf(-9223372036854775807 - 1)",
+             "error: value is too large @ `x - 1`"},
+        // The function's own name on a side.
+        Case{"let f(n) = if n > 0 { f(n - 1) } else { f == f }\nf(2)", "true"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Flow, ResolvedTest,
@@ -77,6 +86,49 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"let f(x, y: 1) = x + y\nf(1, y: 2)", "3"},
         Case{"let f(n) = f(n + 1)\nf(1)",
              "error: maximum function call depth exceeded @ `f(n + 1)`"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    OwnName, ResolvedTest,
+    ::testing::Values(
+        // Read as a value where no step reads the frame by name.
+        Case{"let f(n) = if n > 0 { f(n - 1) } else { f }\nf(3) == f", "true"},
+        Case{"let f(n, g) = if n > 0 { f(n - 1, f) } else { g }\nf(2, none) == f", "true"},
+        // Assigned in the body: every read takes the slot.
+        Case{"let f(n) = { if n == 0 { f = 5 }; f }\nf(0)", "5"},
+        Case{"let f(n) = { if n > 0 { f = x => x * 10 }; f(1) }\nf(2)", "10"},
+        // Read through the scopes by a step evaluated from the syntax.
+        Case{"let f(n) = { let g = f; if n > 0 { g(n - 1) } else { 7 } }\nf(3)", "7"},
+        Case{"let f(n) = if n > 0 { (f,).at(0)(n - 1) } else { 8 }\nf(3)", "8"},
+        Case{"let f(n) = if n > 0 { f(n - 1) } else { (x => f)(0) == f }\nf(2)", "true"},
+        // Called with arguments that the frame does not bind.
+        Case{"let f(n) = if n > 0 { f(n - 1, 1) } else { 0 }\nf(1)",
+             "error: unexpected argument @ `1`"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, ResolvedTest,
+    ::testing::Values(
+        Case{"let f(x) = { { x } + { 1 } }\nf(1)", "2"},
+        Case{"let f(x) = { { }; x }\nf(3)", "3"},
+        Case{"let f(x) = { \"a\"; { \"b\"; str(x) } }\nf(1)", R"("ab1")"},
+        Case{"let f(x) = { { return x }; 2 }\nf(1)", "1"},
+        Case{"let f(x) = { (return x) + { 1 } }\nf(1)", "1"},
+        Case{"let f(x) = { { let y = x; y } + { y } }\nf(1)",
+             "error: unknown variable: y @ `y`"},
+        Case{"let f(x) = { { x }; { 1 } }\nf(2)",
+             "error: cannot join integer with integer @ `{ 1 }`"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ResolvedTest,
+    ::testing::Values(
+        Case{"let f(x) = f(x / 0)\nf(1)", "error: cannot divide by zero @ `x / 0`"},
+        Case{"let f(n) = if n == 0 { 1 / 0 } else { f(n - 1) + 1 }\nf(3)",
+             "error: cannot divide by zero @ `1 / 0`"},
+        Case{"let f(n) = if n == 0 { -\"a\" } else { 1 + f(n - 1) }\nf(2)",
+             "error: cannot apply '-' to string @ `-\"a\"`"},
+        Case{"let f(g) = g(1)\nf(str)", R"("1")"},
+        Case{"let f(g, x) = g(x, x + 1)\nf(calc.max, 1)", "2"},
+        Case{"let f(g) = g(1 / 0)\nf(str)", "error: cannot divide by zero @ `1 / 0`"},
+        Case{"let f(g) = g(1, 2)\nf(x => x)", "error: unexpected argument @ `2`"}));
 
 }  // namespace resolved_test
 }  // namespace selvo::eval::testing
