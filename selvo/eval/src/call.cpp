@@ -2,7 +2,11 @@
 // in-place methods of arrays and dictionaries.
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -93,6 +97,116 @@ DiagList no_method_error(const Value& receiver, const syntax::SyntaxNode& callee
   return error_at(callee.span(), message);
 }
 
+void spread_into(std::vector<Arg>& items, Value value, Span span) {
+  if (value.is_array()) {
+    for (const Value& item : value.as_array()) items.push_back(Arg{span, std::nullopt, {item, span}});
+  } else if (value.is_dict()) {
+    for (const auto& [key, item] : value.as_dict()) items.push_back(Arg{span, key, {item, span}});
+  } else {
+    for (const Arg& item : value.as_args().items) items.push_back(item);
+  }
+}
+
+// Evaluates one argument of a list into `items`: a positional or named
+// value, or the items a spread value gives.
+DiagResult<void> eval_arg(Vm& vm, const ast::Arg& item, std::vector<Arg>& items) {
+  if (const auto* expr = std::get_if<ast::Expr>(&item)) {
+    SELVO_TRY(Value value, eval_expr(vm, *expr));
+    items.push_back(Arg{expr->span(), std::nullopt, {std::move(value), expr->span()}});
+  } else if (const auto* named = std::get_if<ast::Named>(&item)) {
+    ast::Expr expr = named->expr();
+    SELVO_TRY(Value value, eval_expr(vm, expr));
+    items.push_back(Arg{named->span(), Str(named->name().get()),
+                        {std::move(value), expr.span()}});
+  } else {
+    const ast::Spread& spread = std::get<ast::Spread>(item);
+    SELVO_TRY(Value value, eval_expr(vm, spread.expr()));
+    if (value.is_none()) return {};
+    if (!value.is_array() && !value.is_dict() && !value.is_args()) {
+      return utils::unexpected(error_at(
+          spread.span(), "cannot spread " + std::string(value.ty().long_name())));
+    }
+    spread_into(items, std::move(value), spread.span());
+  }
+  return {};
+}
+
+// The arguments of an in-place method. A list of at most two positional
+// values (what `push` and `insert` take) is kept as those values, without
+// an argument list; any other list is evaluated as every call's is.
+struct MethodArgs {
+  static constexpr std::size_t kInline = 2;
+
+  std::array<Spanned<Value>, kInline> positional;
+  std::size_t count = 0;
+  std::optional<Args> list;
+
+  // The general list, as `eval_args` gives it.
+  Args into_args(Span span) && {
+    if (list) {
+      list->span = span;
+      return std::move(*list);
+    }
+    std::vector<Arg> items;
+    items.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      const Span at = positional[i].span;
+      items.push_back(Arg{at, std::nullopt, std::move(positional[i])});
+    }
+    return Args(span, std::move(items));
+  }
+};
+
+DiagResult<MethodArgs> eval_method_args(Vm& vm, ast::Args args) {
+  MethodArgs out;
+  std::vector<Arg> items;
+  bool general = false;
+  for (const ast::Arg& item : args.items()) {
+    if (!general) {
+      const auto* expr = std::get_if<ast::Expr>(&item);
+      if (expr != nullptr && out.count < MethodArgs::kInline) {
+        SELVO_TRY(Value value, eval_expr(vm, *expr));
+        out.positional[out.count++] = Spanned<Value>{std::move(value), expr->span()};
+        continue;
+      }
+      // The values evaluated so far become the list's first items.
+      general = true;
+      items.reserve(args.to_untyped().children().size());
+      for (std::size_t i = 0; i < out.count; ++i) {
+        const Span at = out.positional[i].span;
+        items.push_back(Arg{at, std::nullopt, std::move(out.positional[i])});
+      }
+      out.count = 0;
+    }
+    SELVO_CHECK(eval_arg(vm, item, items));
+  }
+  if (general) out.list = Args(Span::detached(), std::move(items));
+  return out;
+}
+
+// `push` onto an array and `insert` into a dictionary with their positional
+// arguments alone: the value goes in without an argument list, the errors
+// and the depth are those of the general way. None when the call is another.
+std::optional<DiagResult<Value>> mutate_inline(Value& place, std::string_view name,
+                                               MethodArgs& args) {
+  if (args.list) return std::nullopt;
+  if (place.is_array() && name == "push" && args.count == 1) {
+    Value& value = args.positional[0].v;
+    place.raise_depth(value.depth());
+    place.as_array_mut().push_back(std::move(value));
+    return DiagResult<Value>(Value());
+  }
+  if (place.is_dict() && name == "insert" && args.count == 2) {
+    DiagResult<Str> key = library::detail::cast_at<Str>(std::move(args.positional[0]));
+    if (!key) return DiagResult<Value>(utils::unexpected(std::move(key).error()));
+    Value& value = args.positional[1].v;
+    place.raise_depth(value.depth());
+    place.as_dict_mut().insert(std::move(key).value(), std::move(value));
+    return DiagResult<Value>(Value());
+  }
+  return std::nullopt;
+}
+
 // Runs a mutating method on the value where it is stored.
 DiagResult<Value> mutate_in_place(Value& place, std::string_view name, Args args, Span span) {
   Value result;
@@ -152,14 +266,15 @@ DiagResult<Value> call_field(Vm& vm, ast::FuncCall call, ast::FieldAccess callee
   Value receiver;
   if (is_mutating_method(name)) {
     // Arguments first: the receiver is reached as a place afterwards.
-    SELVO_TRY(Args evaluated, eval_args(vm, call.args()));
-    evaluated.span = span;
-    args = std::move(evaluated);
+    SELVO_TRY(MethodArgs evaluated, eval_method_args(vm, call.args()));
     vm.place_path.clear();
     SELVO_TRY(Value* place, access(vm, callee.target()));
     Value& target = *place;
     if (target.is_array() || (target.is_dict() && is_dict_mutator(name))) {
-      DiagResult<Value> result = mutate_in_place(target, name, std::move(*args), span);
+      std::optional<DiagResult<Value>> inline_result = mutate_inline(target, name, evaluated);
+      DiagResult<Value> result =
+          inline_result ? std::move(*inline_result)
+                        : mutate_in_place(target, name, std::move(evaluated).into_args(span), span);
       if (result) {
         DiagResult<void> noted = note_write(vm, target.depth(), span);
         if (noted) noted = check_depth(target, span);
@@ -170,6 +285,7 @@ DiagResult<Value> call_field(Vm& vm, ast::FuncCall call, ast::FieldAccess callee
           [name] { return library::TracePoint::call(SharedString(name)); }, span);
     }
     receiver = target;
+    args = std::move(evaluated).into_args(span);
   } else {
     SELVO_TRY(Value evaluated, eval_expr(vm, callee.target()));
     receiver = std::move(evaluated);
@@ -190,16 +306,6 @@ DiagResult<Value> call_field(Vm& vm, ast::FuncCall call, ast::FieldAccess callee
     return call_guarded(vm, std::move(method->func), std::move(*args), span);
   }
   return call_guarded(vm, std::move(std::get<Plain>(resolved).func), std::move(*args), span);
-}
-
-void spread_into(std::vector<Arg>& items, Value value, Span span) {
-  if (value.is_array()) {
-    for (const Value& item : value.as_array()) items.push_back(Arg{span, std::nullopt, {item, span}});
-  } else if (value.is_dict()) {
-    for (const auto& [key, item] : value.as_dict()) items.push_back(Arg{span, key, {item, span}});
-  } else {
-    for (const Arg& item : value.as_args().items) items.push_back(item);
-  }
 }
 
 }  // namespace
@@ -245,24 +351,7 @@ DiagResult<Args> eval_args(Vm& vm, ast::Args args) {
   // but spread arguments, so that a short list is allocated once.
   items.reserve(args.to_untyped().children().size());
   for (const ast::Arg& item : args.items()) {
-    if (const auto* expr = std::get_if<ast::Expr>(&item)) {
-      SELVO_TRY(Value value, eval_expr(vm, *expr));
-      items.push_back(Arg{expr->span(), std::nullopt, {std::move(value), expr->span()}});
-    } else if (const auto* named = std::get_if<ast::Named>(&item)) {
-      ast::Expr expr = named->expr();
-      SELVO_TRY(Value value, eval_expr(vm, expr));
-      items.push_back(Arg{named->span(), Str(named->name().get()),
-                          {std::move(value), expr.span()}});
-    } else {
-      const ast::Spread& spread = std::get<ast::Spread>(item);
-      SELVO_TRY(Value value, eval_expr(vm, spread.expr()));
-      if (value.is_none()) continue;
-      if (!value.is_array() && !value.is_dict() && !value.is_args()) {
-        return utils::unexpected(error_at(
-            spread.span(), "cannot spread " + std::string(value.ty().long_name())));
-      }
-      spread_into(items, std::move(value), spread.span());
-    }
+    SELVO_CHECK(eval_arg(vm, item, items));
   }
   return Args(Span::detached(), std::move(items));
 }

@@ -2,11 +2,13 @@
 // forever: the constant-condition check, the iteration limit of `while`,
 // and the cancellation flag.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "selvo/library/foundations/bytes.hpp"
 #include "selvo/library/foundations/cast.hpp"
 #include "selvo/library/foundations/int_range.hpp"
+#include "selvo/library/foundations/limits.hpp"
 #include "selvo/library/foundations/str.hpp"
 #include "selvo/syntax/kind.hpp"
 #include "selvo/utils/message_result.hpp"
@@ -25,6 +28,7 @@ namespace selvo::eval {
 namespace {
 
 using library::Array;
+using library::Str;
 using syntax::SyntaxKind;
 using syntax::SyntaxNode;
 
@@ -32,8 +36,23 @@ using syntax::SyntaxNode;
 // infinite.
 constexpr std::uint64_t kMaxIterations = 10'000;
 
-// Joins an iteration's value into the loop's output.
+// Joins an iteration's value into the loop's output. Strings grow the
+// output's one buffer in place (doubling its room as the join of `+` does)
+// without a round through the library's join; a join the library would
+// refuse for its size takes the general way, which words the error.
 DiagResult<void> append(Value& output, Value&& value, ast::Expr body) {
+  if (output.is_str() && value.is_str()) {
+    const std::string_view text = value.as_str().view();
+    if (text.size() <= library::kMaxBufferBytes - std::min(output.as_str().size(),
+                                                           library::kMaxBufferBytes)) {
+      // The handle moves out of the output (left an empty string), so that a
+      // buffer nobody else holds grows without being copied.
+      Str joined = std::move(const_cast<Str&>(output.as_str()));
+      joined.append(text);
+      output = Value::from_str(std::move(joined));
+      return {};
+    }
+  }
   utils::MessageResult<void> joined = join_into(output, std::move(value));
   if (!joined) return utils::unexpected(error_at(body.span(), joined.error()));
   return {};

@@ -176,6 +176,41 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"assert(false, message: \"no\")",
              "error: assertion failed: no @ `assert(false, message: \"no\")`"}));
 
+// `push` and `insert` with positional arguments alone change the variable's
+// value without an argument list; every other list takes the general way.
+// Either way another holder of the value never sees the change, the errors
+// name the same argument, and a change stays when an argument is left over.
+INSTANTIATE_TEST_SUITE_P(
+    InPlaceMethods, CodeTest,
+    ::testing::Values(
+        Case{"let a = (1,); let b = a; a.push(2); (a, b)", "((1, 2), (1,))"},
+        Case{"let a = (1,); let b = a; b.push(2); (a, b)", "((1,), (1, 2))"},
+        Case{"let a = ((1,),); let b = a; a.at(0).push(2); (a, b)", "(((1, 2),), ((1,),))"},
+        Case{R"(let d = (a: 1); let e = d; d.insert("b", 2); (d, e))",
+             "((a: 1, b: 2), (a: 1))"},
+        Case{R"(let d = (a: 1); let e = d; e.insert("a", 2); (d, e))", "((a: 1), (a: 2))"},
+        Case{R"(let d = (a: (:)); let e = d; d.at("a").insert("b", 1); (d, e))",
+             "((a: (b: 1)), (a: (:)))"},
+        Case{"let a = (); a.push(a); a.push(a); a", "((), ((),))"},
+        Case{R"(let d = (:); d.insert(sym.arrow, 1); d)", R"(("→": 1))"},
+        Case{"let d = (:); d.insert(1, 2)", "error: expected string, found integer @ `1`"},
+        Case{"let d = (:); d.insert(..(1, 2))", "error: expected string, found integer @ `..(1, 2)`"},
+        Case{"let a = (); a.push()", "error: missing argument: value @ `a.push()`"},
+        Case{R"(let d = (:); d.insert("k"))", "error: missing argument: value @ `d.insert(\"k\")`"},
+        Case{"let a = (); a.push(1, 2)", "error: unexpected argument @ `2`"},
+        Case{"let a = (); a.push(1, 2, 3)", "error: unexpected argument @ `2`"},
+        Case{"let a = (1,); a.insert(0, 5, 6)", "error: unexpected argument @ `6`"},
+        Case{"let a = (); a.push(value: 1)",
+             "error: the argument `value` is positional @ `value: 1` | try removing `value:`"},
+        Case{"let a = (); a.push(1, key: 2)", "error: unexpected argument: key @ `key: 2`"},
+        Case{"let a = (); a.push(..(1,)); a", "(1,)"},
+        Case{R"(let d = (:); d.insert("a", ..(2,)); d)", "(a: 2)"},
+        Case{"let a = (); a.push(1/0)", "error: cannot divide by zero @ `1/0`"},
+        Case{"let a = 1; a.push(2)", "error: type integer has no method `push` @ `a.push`"},
+        Case{"let a = (1, 2); a.insert(5, 0)",
+             "error: array index out of bounds (index: 5, len: 2) @ `a.insert(5, 0)`"},
+        Case{"let a = (3, 1, 2); let r = a.remove(0); let p = a.pop(); (r, p, a)", "(3, 2, (1,))"}));
+
 // Containment in modules, values shown in markup, alignment fields, selector equality, styled content and the
 // binding forms, each as the language defines it.
 INSTANTIATE_TEST_SUITE_P(

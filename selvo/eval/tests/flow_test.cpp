@@ -115,6 +115,28 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"for c in \"ab\U0001F44B\U0001F3FD\" { (c,) }",
              "(\"a\", \"b\", \"\U0001F44B\U0001F3FD\")"}));
 
+// A loop's strings join into one growing string; a join with any other
+// kind goes through the library's join, whose result and errors stay those
+// of a loop without strings.
+INSTANTIATE_TEST_SUITE_P(
+    LoopJoins, FlowTest,
+    ::testing::Values(
+        Case{"for i in range(12) { str(i) }", R"("01234567891011")"},
+        Case{"for i in range(3) { str(i) + \",\" }", R"("0,1,2,")"},
+        Case{"for x in (1, 2, 3) { if x != 2 { str(x) } }", R"("13")"},
+        Case{R"(let s = "abcdefghijklmnopqrstuvwxyz"; let t = for x in (1, 2) { s }; (s.len(), t.len(), s == t.slice(26)))",
+             "(26, 52, true)"},
+        Case{R"(let s = "abcdefghijklmnopqrstuvwxyz"; let t = for x in (1, 2) { s }; s)",
+             R"("abcdefghijklmnopqrstuvwxyz")"},
+        Case{R"(let n = 0; while n < 3 { n += 1; str(n) })", R"("123")"},
+        Case{R"(for x in (1, 2) { if x == 1 { "a" } else { sym.arrow } })", R"("a→")"},
+        Case{R"(for x in (1, 2) { if x == 1 { sym.arrow } else { "a" } })", R"("→a")"},
+        Case{R"(type(for x in (1, 2) { if x == 1 { "a" } else { [b] } }))", "content"},
+        Case{R"(for x in (1, 2) { if x == 1 { "a" } else { x } })",
+             R"(error: cannot join string with integer @ `{ if x == 1 { "a" } else { x } }`)"},
+        Case{R"(for x in (1, 2) { if x == 1 { x } else { "a" } })",
+             R"(error: cannot join integer with string @ `{ if x == 1 { x } else { "a" } }`)"}));
+
 // A loop over `range(..)` takes its integers one at a time; it must give
 // what a loop over the array the call makes gives, errors included.
 class RangeLoopTest : public ::testing::TestWithParam<std::string_view> {};

@@ -56,7 +56,7 @@ void Value::copy_from(const Value& other) {
 }
 
 void Value::move_from(Value&& other) noexcept {
-  if (plain_bytes(other.kind_)) {
+  if (moved_as_bytes(other.kind_)) {
     take_bytes(other);
     return;
   }

@@ -108,6 +108,43 @@ TEST(Value, CopyAndMove) {
   EXPECT_EQ(a.as_array().size(), 2u);
 }
 
+// Strings and collections move as bytes: the destination takes the holder's
+// count (no count is gained or lost), so a change through it still copies
+// what another holder shares, and the source is none.
+struct HandleMoveCase {
+  const char* name;
+  Value (*make)();
+  // Changes the value in place; what `held` must not see.
+  void (*change)(Value&);
+};
+
+const HandleMoveCase kHandleMoveCases[] = {
+    {"heap string", [] { return str("a text longer than fifteen bytes"); }, nullptr},
+    {"array", [] { return Value::from_array(Array{Value::from_int(1), str("two")}); },
+     [](Value& value) { value.as_array_mut().push_back(Value::from_int(3)); }},
+    {"dictionary", [] { return Value::from_dict(Dict{{Str("a"), Value::from_int(1)}}); },
+     [](Value& value) { value.as_dict_mut().insert(Str("b"), Value::from_int(2)); }},
+};
+
+TEST(Value, HandlesMoveWithTheirCount) {
+  for (const HandleMoveCase& row : kHandleMoveCases) {
+    SCOPED_TRACE(row.name);
+    const Value held = row.make();
+    Value source = held;
+    Value moved(std::move(source));
+    Value assigned = str("another text longer than fifteen bytes");
+    assigned = std::move(moved);
+    EXPECT_TRUE(source.is_none());  // NOLINT: a moved-from value is none
+    EXPECT_TRUE(moved.is_none());   // NOLINT: a moved-from value is none
+    EXPECT_EQ(assigned, held);
+    EXPECT_EQ(assigned.depth(), held.depth());
+    if (row.change == nullptr) continue;
+    row.change(assigned);
+    EXPECT_NE(assigned, held);
+    EXPECT_EQ(held, row.make());
+  }
+}
+
 // One value of every kind that can exist, made through its factory.
 std::vector<Value> one_of_each_kind() {
   Dict dict{{Str("a"), Value::from_int(1)}};

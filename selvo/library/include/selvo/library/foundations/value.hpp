@@ -100,7 +100,7 @@ class Value final {
   // lengths, ...) happen on every step of an evaluation: they are inline
   // and touch no table; other payloads go through the out-of-line path.
   Value(Value&& other) noexcept : kind_(Kind::None) {
-    if (plain_bytes(other.kind_)) {
+    if (moved_as_bytes(other.kind_)) {
       take_bytes(other);
     } else {
       move_from(std::move(other));
@@ -110,7 +110,7 @@ class Value final {
   Value& operator=(Value&& other) noexcept {
     if (this != &other) {
       if (!plain_bytes(kind_)) destroy();
-      if (plain_bytes(other.kind_)) {
+      if (moved_as_bytes(other.kind_)) {
         take_bytes(other);
       } else {
         move_from(std::move(other));
@@ -189,7 +189,26 @@ class Value final {
     static constexpr std::array<bool, 256> kPlain = plain_table();
     return kPlain[static_cast<std::uint8_t>(kind)];
   }
-  // Takes a plain payload; `other` becomes none.
+  // Whether a move may copy the payload's bytes and forget the source's
+  // without destroying it: plain payloads, and the handles of strings,
+  // arrays, dictionaries and functions, which hold no pointer into
+  // themselves (an inline string's bytes are its own) and whose moved-from
+  // state would be dropped for nothing. They move on every step of a join,
+  // a call's result and an argument.
+  static constexpr std::array<bool, 256> moved_as_bytes_table() {
+    std::array<bool, 256> table = plain_table();
+    table[static_cast<std::uint8_t>(Kind::Str)] = true;
+    table[static_cast<std::uint8_t>(Kind::Array)] = true;
+    table[static_cast<std::uint8_t>(Kind::Dict)] = true;
+    table[static_cast<std::uint8_t>(Kind::Func)] = true;
+    return table;
+  }
+  static bool moved_as_bytes(Kind kind) {
+    static constexpr std::array<bool, 256> kMovedAsBytes = moved_as_bytes_table();
+    return kMovedAsBytes[static_cast<std::uint8_t>(kind)];
+  }
+  // Takes a payload that moves as bytes; `other` becomes none without its
+  // payload being destroyed (the payload now belongs to this value).
   void take_bytes(Value& other) noexcept {
     std::memcpy(static_cast<void*>(&p_), &other.p_, sizeof p_);
     kind_ = other.kind_;
