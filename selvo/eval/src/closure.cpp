@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -632,6 +633,37 @@ DiagResult<Value> call_closure(const Func& func, const library::Closure& closure
   const auto& record = static_cast<const ClosureRecord&>(closure);
   return call_decided(func, record, engine, context, std::move(args),
                       memoise_call(record, context));
+}
+
+DiagResult<Value> call_closure_with_values(const Func& func, const library::Closure& closure,
+                                           Engine& engine, const library::Context& context,
+                                           std::span<const Value> values) {
+  const auto& record = static_cast<const ClosureRecord&>(closure);
+  if (!record.plain_params || values.size() != record.positional_count) {
+    return call_closure(func, closure, engine, context, Args::from_values(func.span(), values));
+  }
+  throw_if_cancelled();
+  if (memoise_call(record, context)) {
+    // The memo keys the call by its argument list.
+    return call_decided(func, record, engine, context, Args::from_values(func.span(), values),
+                        true);
+  }
+  // What call_decided and run_closure do past the memo, the values copied
+  // straight into the frame.
+  FrameSlots slots(record.frame_names.size());
+  push_own(slots, func, record);
+  for (const Value& value : values) {
+    slots.push(record.frame_idents[slots.size()].span()).value = value;
+  }
+  Value out;
+  DiagList error;
+  if (!run_in_frame(func, record,
+                    call_engine(engine.routines, engine.world, engine.introspector, engine.traced,
+                                engine.sink, engine.route.track()),
+                    context, slots, nullptr, out, error)) {
+    return utils::unexpected(std::move(error));
+  }
+  return out;
 }
 
 std::optional<DiagResult<Value>> call_closure_in_place(Vm& vm, const Func& func, ast::Args args,

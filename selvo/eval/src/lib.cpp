@@ -239,6 +239,7 @@ RoutineTable evaluator_routines() {
   RoutineTable table;
   fill_driver_routines(table);
   table.eval_closure = &call_closure;
+  table.eval_closure_with_values = &call_closure_with_values;
   table.eval_string = &eval_string_routine;
   return table;
 }

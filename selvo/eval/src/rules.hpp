@@ -217,6 +217,12 @@ DiagResult<Value> eval_contextual(Vm& vm, ast::Contextual contextual);
 // a document. Memoised.
 DiagResult<Value> call_closure(const Func& func, const library::Closure& closure, Engine& engine,
                                const Context& context, Args args);
+// The slot for calls with positional values alone: call_closure with the
+// list of those values, which a call that binds them into its frame past
+// the memo does not make.
+DiagResult<Value> call_closure_with_values(const Func& func, const library::Closure& closure,
+                                           Engine& engine, const Context& context,
+                                           std::span<const Value> values);
 // The call of `func` with the arguments `args` as eval_call makes it, when
 // `func` is a closure whose parameters are all plain names and the
 // arguments are as many positional ones: the arguments are evaluated

@@ -130,5 +130,27 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"let f(g) = g(1 / 0)\nf(str)", "error: cannot divide by zero @ `1 / 0`"},
         Case{"let f(g) = g(1, 2)\nf(x => x)", "error: unexpected argument @ `2`"}));
 
+// Closures called by natives, once per item: past the first calls most run
+// past the memo, their values bound straight into the frame.
+INSTANTIATE_TEST_SUITE_P(
+    FromNatives, ResolvedTest,
+    ::testing::Values(
+        Case{"let k = 3\nrange(200).map(x => x * k).sum()", "59700"},
+        Case{"range(200).map((x, y: 2) => x * y).sum()", "39800"},
+        Case{"range(200).enumerate().map(p => p.at(0) * p.at(1)).sum()", "2646700"},
+        Case{"range(200).enumerate().map(((i, x)) => i + x).sum()", "39800"},
+        Case{"let f(x) = if x > 0 { f(x - 1) + 1 } else { 0 }\nrange(30).map(f).sum()", "435"},
+        Case{"let f(x) = x + 1\nrange(200).map(f).map(f).last()", "201"},
+        Case{"range(200).fold(0, (a, x) => a + x)", "19900"},
+        Case{"range(200).sorted(key: x => -x).first()", "199"},
+        Case{"range(200).filter(x => calc.rem(x, 3) == 0).len()", "67"},
+        Case{"range(200).map(x => if x == 150 { 1 / 0 } else { x }).len()",
+             "error: cannot divide by zero @ `1 / 0`"},
+        Case{"range(200).filter(x => if x < 150 { true } else { 1 }).len()",
+             "error: expected boolean, found integer @ `x`"},
+        Case{"range(200).map((x, y) => x)", "error: missing argument: y @ `(x, y)`"},
+        Case{"range(200).map(x => x.at(0))",
+             "error: type integer has no method `at` @ `x.at`"}));
+
 }  // namespace resolved_test
 }  // namespace selvo::eval::testing

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <span>
 #include <utility>
 
 #include "selvo/library/engine.hpp"
@@ -305,6 +306,12 @@ DiagResult<Value> Func::call_impl(Engine& engine, const Context& context, Args a
 
 DiagResult<Value> Func::call(Engine& engine, const Context& context,
                              std::span<const Value> values) const {
+  if (kind() == Kind::Closure && engine.routines != nullptr &&
+      engine.routines->eval_closure_with_values != nullptr) {
+    // The timing call_impl gives every call.
+    auto timing = utils::TimingScope::create("func call", span_.raw());
+    return engine.routines->eval_closure_with_values(*this, *closure(), engine, context, values);
+  }
   return call_impl(engine, context, Args::from_values(span_, values));
 }
 

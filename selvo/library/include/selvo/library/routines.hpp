@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "selvo/library/diag.hpp"
@@ -54,6 +55,14 @@ struct RoutineTable {
   // route. `func` is the function value that holds `closure`.
   DiagResult<Value> (*eval_closure)(const Func& func, const Closure& closure, Engine& engine,
                                     const Context& context, Args args) = nullptr;
+
+  // eval_closure with positional values alone, as library code calls (a
+  // `map` calls its mapper once per item): what eval_closure with the list
+  // of those values answers, without making the list when the call does
+  // not need it. Empty: such calls go through eval_closure.
+  DiagResult<Value> (*eval_closure_with_values)(const Func& func, const Closure& closure,
+                                                Engine& engine, const Context& context,
+                                                std::span<const Value> values) = nullptr;
 
   // Parses `text` in `mode` and evaluates it with `scope` as its only outer
   // scope, one level below `route`, seeing `introspector` and `context`;
