@@ -147,7 +147,7 @@ struct MethodArgs {
       list->span = span;
       return std::move(*list);
     }
-    std::vector<Arg> items;
+    library::ArgList items;
     items.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
       const Span at = positional[i].span;

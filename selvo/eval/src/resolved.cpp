@@ -516,7 +516,7 @@ bool ResolvedBody::run_call(Frame& frame, const Step& step, Value& out) const {
     return false;
   }
   // As eval_args makes a list of positional arguments.
-  std::vector<library::Arg> items;
+  library::ArgList items;
   items.reserve(step.third);
   for (std::uint32_t arg = step.second; arg < step.second + step.third; ++arg) {
     Value value;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,28 +34,73 @@ std::uint32_t nesting_depth(const Args& args) {
   return deepest + 1;
 }
 
+// ---- Item list ------------------------------------------------------------------
+
+ArgList::ArgList(std::vector<Arg> items) {
+  if (items.empty()) return;
+  reserve(items.size());
+  for (Arg& item : items) push_back(std::move(item));
+}
+
+void ArgList::regrow(std::size_t capacity) {
+  const std::size_t count = size();
+  auto* block = static_cast<Block*>(::operator new(sizeof(Block) + capacity * sizeof(Arg)));
+  new (block) Block{{1}, 0, capacity};
+  auto* target = reinterpret_cast<Arg*>(reinterpret_cast<char*>(block) + sizeof(Block));
+  const bool alone = is_unique();
+  try {
+    for (Arg* source = items(); block->size < count; ++source, ++block->size) {
+      if (alone) {
+        new (target + block->size) Arg(std::move(*source));
+      } else {
+        new (target + block->size) Arg(*source);
+      }
+    }
+  } catch (...) {
+    destroy(block, nullptr);
+    throw;
+  }
+  release();
+  block_ = block;
+}
+
+void ArgList::erase(Arg* first, Arg* last) {
+  if (first == last) return;
+  Arg* end = items() + block_->size;
+  Arg* kept_end = std::move(last, end, first);
+  std::destroy(kept_end, end);
+  block_->size -= static_cast<std::size_t>(end - kept_end);
+  // An empty list owns no storage.
+  if (block_->size == 0) release();
+}
+
+void ArgList::insert(std::size_t index, Arg item) {
+  push_back(std::move(item));
+  Arg* end = items() + block_->size;
+  std::rotate(items() + index, end - 1, end);
+}
+
+void ArgList::destroy(void* block, const void* /*context*/) noexcept {
+  auto* header = static_cast<Block*>(block);
+  auto* first = reinterpret_cast<Arg*>(static_cast<char*>(block) + sizeof(Block));
+  std::destroy(first, first + header->size);
+  header->~Block();
+  ::operator delete(block);
+}
+
+// ---- Argument list --------------------------------------------------------------
+
 Args Args::from_values(Span span, std::span<const Value> values) {
-  std::vector<Arg> items;
-  items.reserve(values.size());
-  for (const Value& value : values) items.push_back(Arg{span, std::nullopt, {value, span}});
-  return Args(span, std::move(items));
+  Args args(span);
+  args.items.reserve(values.size());
+  for (const Value& value : values) args.items.push_back(Arg{span, std::nullopt, {value, span}});
+  return args;
 }
-
-namespace {
-
-// Closes the gap that a taken item left at `index` of `list`, the items'
-// own vector; an empty list owns no storage.
-void erase_arg(SharedVec<Arg>& items, std::vector<Arg>& list, std::size_t index) {
-  list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
-  if (list.empty()) items.clear();
-}
-
-}  // namespace
 
 Arg Args::remove_at(std::size_t index) {
-  std::vector<Arg>& list = items.make_mut();
+  ArgList::Mut list = items.make_mut();
   Arg arg = std::move(list[index]);
-  erase_arg(items, list, index);
+  list.erase(list.begin() + index);
   return arg;
 }
 
@@ -78,9 +125,9 @@ std::optional<Spanned<Value>> Args::eat_value() {
   if (!index) return std::nullopt;
   // The value moves out of the list directly, not through a whole item:
   // every call of a native takes its arguments this way.
-  std::vector<Arg>& list = items.make_mut();
+  ArgList::Mut list = items.make_mut();
   std::optional<Spanned<Value>> value(std::move(list[*index].value));
-  erase_arg(items, list, *index);
+  list.erase(list.begin() + *index);
   return value;
 }
 
@@ -89,7 +136,7 @@ DiagResult<std::vector<Arg>> Args::consume(std::size_t n) {
   taken.reserve(std::min(n, items.size()));
   if (n != 0 && !items.empty()) {
     // One pass that closes the gaps, rather than one erase per argument.
-    std::vector<Arg>& list = items.make_mut();
+    ArgList::Mut list = items.make_mut();
     std::size_t kept = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (!list[i].name && taken.size() < n) {
@@ -99,8 +146,7 @@ DiagResult<std::vector<Arg>> Args::consume(std::size_t n) {
       if (kept != i) list[kept] = std::move(list[i]);
       ++kept;
     }
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
-    if (list.empty()) items.clear();
+    list.erase(list.begin() + kept, list.end());
   }
   if (taken.size() < n) {
     return utils::unexpected(DiagList{SourceDiagnostic::error(span, std::string_view("not enough arguments"))});
@@ -180,7 +226,7 @@ bool operator==(const Args& a, const Args& b) {
 }
 
 Args operator+(Args a, Args b) {
-  std::vector<Arg> joined;
+  ArgList joined;
   joined.reserve(a.size() + b.size());
   for (const Arg& arg : a.items) {
     bool replaced = arg.name && std::any_of(b.items.begin(), b.items.end(), [&](const Arg& other) {

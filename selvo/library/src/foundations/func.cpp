@@ -287,7 +287,7 @@ DiagResult<Value> Func::call_impl(Engine& engine, const Context& context, Args a
     }
     case Kind::With: {
       const Args& bound = *with_bound();
-      std::vector<Arg> items;
+      ArgList items;
       items.reserve(bound.size() + args.size());
       for (const Arg& arg : bound.items) items.push_back(arg);
       Args own = args.take();
@@ -295,7 +295,7 @@ DiagResult<Value> Func::call_impl(Engine& engine, const Context& context, Args a
         // Moved when the call's list is the only holder, copied otherwise.
         for (Arg& arg : own.items.make_mut()) items.push_back(std::move(arg));
       }
-      args.items = SharedVec<Arg>(std::move(items));
+      args.items = std::move(items);
       const Func& inner = *with_inner();
       if (args.span.is_detached()) args.span = inner.span();
       return inner.call_impl(engine, context, std::move(args));
@@ -351,9 +351,9 @@ DiagResult<Value> Func::call_with_numbers(Engine& engine, const Context& context
 MessageResult<Value> Func::where_(Args& args) const {
   Dict fields = args.to_named();
   if (!args.items.empty()) {
-    std::vector<Arg>& list = args.items.make_mut();
-    std::erase_if(list, [](const Arg& arg) { return arg.name.has_value(); });
-    if (list.empty()) args.items.clear();
+    ArgList::Mut list = args.items.make_mut();
+    list.erase(std::remove_if(list.begin(), list.end(), [](const Arg& arg) { return arg.name.has_value(); }),
+               list.end());
   }
 
   std::optional<Element> elem = element();

@@ -141,6 +141,101 @@ TEST(ArgsExtraction, TakeLeavesAnEmptyListWithItsSpan) {
   EXPECT_EQ(taken.size(), 1u);
 }
 
+// A list of `count` positional integers 0, 1, ...
+Args numbered(std::size_t count) {
+  std::vector<testing::ArgSpec> specs;
+  for (std::size_t i = 0; i < count; ++i) {
+    specs.push_back({"", int_value(static_cast<std::int64_t>(i)), 10 + i});
+  }
+  return make_args(std::move(specs));
+}
+
+struct CopyChangeCase {
+  const char* name;
+  std::size_t count;
+  void (*change)(Args& copy);
+  std::vector<std::string> changed;
+};
+
+// Each change goes to one copy of a shared list: the copy ends with the
+// changed items and the other copy keeps every item it had.
+const CopyChangeCase kCopyChangeCases[] = {
+    {"eat the first of two", 2, [](Args& a) { (void)a.eat_value(); }, {"1"}},
+    {"eat the only one", 1, [](Args& a) { (void)a.eat_value(); }, {}},
+    {"insert in front", 2, [](Args& a) { a.insert(0, testing::span(30), int_value(9)); }, {"9", "0", "1"}},
+    {"insert in the middle", 3, [](Args& a) { a.insert(1, testing::span(30), int_value(9)); },
+     {"0", "9", "1", "2"}},
+    {"insert at the end of a full block", 4, [](Args& a) { a.insert(4, testing::span(30), int_value(9)); },
+     {"0", "1", "2", "3", "9"}},
+    {"push past the first room", 4,
+     [](Args& a) { a.items.push_back(Arg{a.span, std::nullopt, {int_value(9), a.span}}); },
+     {"0", "1", "2", "3", "9"}},
+    {"change an item in place", 2, [](Args& a) { a.items.make_mut()[1].value.v = int_value(7); }, {"0", "7"}},
+    {"take all", 3, [](Args& a) { (void)a.all<std::int64_t>(); }, {}},
+    {"consume one", 3, [](Args& a) { (void)a.consume(1); }, {"1", "2"}},
+    {"find the second", 2, [](Args& a) { (void)a.find<std::int64_t>(); }, {"1"}},
+    {"reserve more room", 2, [](Args& a) { a.items.reserve(40); }, {"0", "1"}},
+    {"clear", 2, [](Args& a) { a.items.clear(); }, {}},
+    {"take", 2, [](Args& a) { (void)a.take(); }, {}},
+};
+
+TEST(ArgsItems, ChangingOneCopyLeavesTheOtherAlone) {
+  for (const CopyChangeCase& c : kCopyChangeCases) {
+    SCOPED_TRACE(c.name);
+    Args original = numbered(c.count);
+    const std::vector<std::string> before = remaining(original);
+    Args copy = original;
+    ASSERT_TRUE(copy.items.shares_with(original.items));
+    c.change(copy);
+    EXPECT_EQ(remaining(copy), c.changed);
+    EXPECT_EQ(remaining(original), before);
+    // The untouched copy still works as a list of its own.
+    EXPECT_EQ(original.all<std::int64_t>().value().size(), c.count);
+    EXPECT_TRUE(original.empty());
+    EXPECT_EQ(remaining(copy), c.changed);
+  }
+}
+
+TEST(ArgsItems, GrowingKeepsOrderWhileEarlierCopiesKeepTheirs) {
+  Args args = numbered(0);
+  std::vector<Args> copies;
+  for (std::int64_t i = 0; i < 40; ++i) {
+    copies.push_back(args);
+    args.items.push_back(Arg{args.span, std::nullopt, {int_value(i), args.span}});
+  }
+  for (std::size_t n = 0; n < copies.size(); ++n) {
+    ASSERT_EQ(copies[n].size(), n);
+    for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(copies[n].items[i].value.v, int_value(static_cast<std::int64_t>(i)));
+  }
+  ASSERT_EQ(args.size(), 40U);
+  for (std::size_t i = 0; i < 40; ++i) EXPECT_EQ(args.items[i].value.v, int_value(static_cast<std::int64_t>(i)));
+}
+
+TEST(ArgsItems, AnEmptyListHoldsNoStorage) {
+  const ArgList none;
+  Args eaten = numbered(2);
+  (void)eaten.eat_value();
+  (void)eaten.eat_value();
+  Args reserved(testing::span(3));
+  reserved.items.reserve(0);
+  Args built = Args::from_values(testing::span(3), {});
+  for (const Args* args : {&eaten, &reserved, &built}) {
+    EXPECT_TRUE(args->empty());
+    EXPECT_TRUE(args->items.shares_with(none));
+    EXPECT_FALSE(args->items.is_unique());
+  }
+}
+
+TEST(ArgsItems, FromValuesSpansEveryArgumentWithTheList) {
+  const Value values[] = {int_value(1), str_value("a"), int_value(3)};
+  Args args = Args::from_values(testing::span(5), values);
+  EXPECT_EQ(remaining(args), (std::vector<std::string>{"1", "\"a\"", "3"}));
+  for (const Arg& arg : args.items) {
+    EXPECT_EQ(arg.span, testing::span(5));
+    EXPECT_EQ(arg.value.span, testing::span(5));
+  }
+}
+
 TEST(ArgsValue, FieldAndConversions) {
   Args args = make_args({{"a", int_value(1), 10}, {"", int_value(5), 11}, {"a", int_value(2), 12}});
   EXPECT_EQ(args.field("a").value(), int_value(2));

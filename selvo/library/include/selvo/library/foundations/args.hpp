@@ -9,7 +9,11 @@
 // (`FromValue<T>`: `info()` and `cast()`, plus an optional kind test
 // `castable()` for `find`); the scanning and the errors are shared code.
 
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +26,7 @@
 #include "selvo/library/foundations/cast.hpp"
 #include "selvo/library/foundations/func.hpp"
 #include "selvo/library/foundations/value.hpp"
+#include "selvo/utils/drop.hpp"
 #include "selvo/utils/expected.hpp"
 
 namespace selvo::library {
@@ -38,6 +43,122 @@ struct Arg {
   std::string repr() const;
 };
 
+// The items of an argument list. One counted block holds the count, the room
+// and the items themselves, so that building a list of known length costs a
+// single allocation (every call of a native builds one). Copies share the
+// block; a change to a shared block copies it first. The empty list
+// allocates nothing.
+class ArgList final {
+ public:
+  // Changing access to the items, taken by `make_mut` on a list this holder
+  // alone has. Valid until the list is changed otherwise.
+  class Mut final {
+   public:
+    Arg* begin() const { return list_->items(); }
+    Arg* end() const { return list_->items() + list_->size(); }
+    std::size_t size() const { return list_->size(); }
+    bool empty() const { return list_->empty(); }
+    Arg& operator[](std::size_t index) const { return list_->items()[index]; }
+    // Removes the items in [first, last), closing the gap; a list left
+    // empty lets its block go.
+    void erase(Arg* first, Arg* last) const { list_->erase(first, last); }
+    void erase(Arg* at) const { list_->erase(at, at + 1); }
+    void clear() const { list_->clear(); }
+
+   private:
+    friend class ArgList;
+    explicit Mut(ArgList& list) : list_(&list) {}
+    ArgList* list_;
+  };
+
+  ArgList() = default;
+  explicit ArgList(std::vector<Arg> items);
+  ArgList(const ArgList& other) noexcept : block_(other.block_) {
+    if (block_ != nullptr) block_->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  ArgList(ArgList&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+  ArgList& operator=(const ArgList& other) noexcept {
+    ArgList(other).swap(*this);
+    return *this;
+  }
+  ArgList& operator=(ArgList&& other) noexcept {
+    ArgList(std::move(other)).swap(*this);
+    return *this;
+  }
+  ~ArgList() { release(); }
+
+  std::size_t size() const { return block_ != nullptr ? block_->size : 0; }
+  bool empty() const { return size() == 0; }
+  const Arg& operator[](std::size_t index) const { return items()[index]; }
+  const Arg* begin() const { return items(); }
+  const Arg* end() const { return items() + size(); }
+
+  // The items for changing in place; copies them first if they are shared.
+  Mut make_mut() {
+    if (block_ != nullptr && !is_unique()) regrow(block_->capacity);
+    return Mut(*this);
+  }
+  // Room for `capacity` items without a further allocation, in a block this
+  // holder alone has; no room at all is no block.
+  void reserve(std::size_t capacity) {
+    if (capacity == 0) return;
+    if (block_ == nullptr || block_->capacity < capacity || !is_unique()) {
+      regrow(std::max(capacity, size()));
+    }
+  }
+  void push_back(Arg item) {
+    if (block_ == nullptr || block_->size == block_->capacity || !is_unique()) {
+      regrow(std::max<std::size_t>(kFirstCapacity, 2 * size()));
+    }
+    new (items() + block_->size) Arg(std::move(item));
+    ++block_->size;
+  }
+  // Inserts at `index`, which may be at most size().
+  void insert(std::size_t index, Arg item);
+  void clear() noexcept { release(); }
+  void swap(ArgList& other) noexcept { std::swap(block_, other.block_); }
+
+  // Whether this holder alone has the (non-empty) block.
+  bool is_unique() const {
+    return block_ != nullptr && block_->refs.load(std::memory_order_acquire) == 1;
+  }
+  // Whether both share one block (identity, not equality).
+  bool shares_with(const ArgList& other) const { return block_ == other.block_; }
+
+ private:
+  // The items follow the header in the same allocation.
+  struct Block {
+    std::atomic<std::size_t> refs;
+    std::size_t size;
+    std::size_t capacity;
+  };
+  static_assert(sizeof(Block) % alignof(Arg) == 0, "the items follow the header unpadded");
+  static constexpr std::size_t kFirstCapacity = 4;
+
+  Arg* items() const {
+    return block_ != nullptr ? reinterpret_cast<Arg*>(reinterpret_cast<char*>(block_) + sizeof(Block))
+                             : nullptr;
+  }
+  // Moves (alone) or copies (shared) the items into a new block of the
+  // given room, at least size().
+  void regrow(std::size_t capacity);
+  void erase(Arg* first, Arg* last);
+  void release() noexcept {
+    Block* block = std::exchange(block_, nullptr);
+    if (block == nullptr || block->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    // Items may hold values nested as deep as a loop made them; a list
+    // emptied by its natives holds none and is freed at once.
+    if (block->size == 0) {
+      destroy(block, nullptr);
+    } else {
+      utils::drop_later(&destroy, block);
+    }
+  }
+  static void destroy(void* block, const void* context) noexcept;
+
+  Block* block_ = nullptr;
+};
+
 // The error list for a failed cast of the value at `span`.
 DiagList cast_error(Span span, const HintedString& failure);
 
@@ -46,6 +167,7 @@ class Args final {
   Args() = default;
   explicit Args(Span span) : span(span) {}
   Args(Span span, std::vector<Arg> items) : span(span), items(std::move(items)) {}
+  Args(Span span, ArgList items) : span(span), items(std::move(items)) {}
 
   // One positional argument per value, each spanned at `span` (argument and
   // value alike).
@@ -55,7 +177,7 @@ class Args final {
   // function's span.
   Span span = Span::detached();
   // Shared by copies of the list and copied before a change.
-  SharedVec<Arg> items;
+  ArgList items;
 
   std::size_t size() const { return items.size(); }
   bool empty() const { return items.empty(); }
@@ -232,7 +354,7 @@ DiagResult<std::vector<Spanned<T>>> Args::all_spanned() {
   std::vector<Spanned<T>> values;
   std::vector<SourceDiagnostic> errors;
   if (items.empty()) return values;
-  std::vector<Arg>& list = items.make_mut();
+  ArgList::Mut list = items.make_mut();
   std::size_t kept = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (list[i].name) {
@@ -248,8 +370,7 @@ DiagResult<std::vector<Spanned<T>>> Args::all_spanned() {
       for (const SourceDiagnostic& error : cast.error()) errors.push_back(error);
     }
   }
-  list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
-  if (list.empty()) items.clear();
+  list.erase(list.begin() + kept, list.end());
   if (!errors.empty()) return utils::unexpected(DiagList(std::move(errors)));
   return values;
 }
