@@ -184,6 +184,18 @@ DiagResult<MethodArgs> eval_method_args(Vm& vm, ast::Args args) {
   return out;
 }
 
+// The two changes both ways of running `push` and `insert` share: the
+// value goes in and the place's nesting depth follows it.
+void push_onto(Value& place, Value value) {
+  place.raise_depth(value.depth());
+  place.as_array_mut().push_back(std::move(value));
+}
+
+void insert_into(Value& place, Str key, Value value) {
+  place.raise_depth(value.depth());
+  place.as_dict_mut().insert(std::move(key), std::move(value));
+}
+
 // `push` onto an array and `insert` into a dictionary with their positional
 // arguments alone: the value goes in without an argument list, the errors
 // and the depth are those of the general way. None when the call is another.
@@ -191,17 +203,13 @@ std::optional<DiagResult<Value>> mutate_inline(Value& place, std::string_view na
                                                MethodArgs& args) {
   if (args.list) return std::nullopt;
   if (place.is_array() && name == "push" && args.count == 1) {
-    Value& value = args.positional[0].v;
-    place.raise_depth(value.depth());
-    place.as_array_mut().push_back(std::move(value));
+    push_onto(place, std::move(args.positional[0].v));
     return DiagResult<Value>(Value());
   }
   if (place.is_dict() && name == "insert" && args.count == 2) {
     DiagResult<Str> key = library::detail::cast_at<Str>(std::move(args.positional[0]));
     if (!key) return DiagResult<Value>(utils::unexpected(std::move(key).error()));
-    Value& value = args.positional[1].v;
-    place.raise_depth(value.depth());
-    place.as_dict_mut().insert(std::move(key).value(), std::move(value));
+    insert_into(place, std::move(key).value(), std::move(args.positional[1].v));
     return DiagResult<Value>(Value());
   }
   return std::nullopt;
@@ -214,8 +222,7 @@ DiagResult<Value> mutate_in_place(Value& place, std::string_view name, Args args
     library::Array& array = place.as_array_mut();
     if (name == "push") {
       SELVO_TRY(Value value, args.expect<Value>("value"));
-      place.raise_depth(value.depth());
-      array.push_back(std::move(value));
+      push_onto(place, std::move(value));
     } else if (name == "pop") {
       library::MessageResult<Value> popped = library::array::pop(array);
       if (!popped) return utils::unexpected(error_at(span, popped.error().view()));
@@ -241,8 +248,7 @@ DiagResult<Value> mutate_in_place(Value& place, std::string_view name, Args args
   } else if (place.is_dict() && name == "insert") {
     SELVO_TRY(Str key, args.expect<Str>("key"));
     SELVO_TRY(Value value, args.expect<Value>("value"));
-    place.raise_depth(value.depth());
-    place.as_dict_mut().insert(std::move(key), std::move(value));
+    insert_into(place, std::move(key), std::move(value));
   } else if (place.is_dict() && name == "remove") {
     SELVO_TRY(Str key, args.expect<Str>("key"));
     SELVO_TRY(std::optional<Value> fallback, args.named<Value>("default"));
