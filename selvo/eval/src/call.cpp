@@ -131,6 +131,27 @@ DiagResult<void> eval_arg(Vm& vm, const ast::Arg& item, std::vector<Arg>& items)
   return {};
 }
 
+// Whether the arguments are positional values alone, at most `room` of
+// them.
+bool positional_alone(ast::Args args, std::size_t room) {
+  std::size_t count = 0;
+  for (const ast::Arg& item : args.items()) {
+    if (!std::holds_alternative<ast::Expr>(item) || ++count > room) return false;
+  }
+  return true;
+}
+
+// Evaluates arguments that positional_alone accepted into `values`, after
+// those already there.
+DiagResult<void> eval_positional(Vm& vm, ast::Args args, PositionalValues& values) {
+  for (const ast::Arg& item : args.items()) {
+    const ast::Expr& expr = std::get<ast::Expr>(item);
+    SELVO_TRY(Value value, eval_expr(vm, expr));
+    values.push(expr.span(), std::move(value), expr.span());
+  }
+  return {};
+}
+
 // The arguments of an in-place method. A list of at most two positional
 // values (what `push` and `insert` take) is kept as those values, without
 // an argument list; any other list is evaluated as every call's is.
@@ -302,16 +323,24 @@ DiagResult<Value> call_field(Vm& vm, ast::FuncCall call, ast::FieldAccess callee
   if (auto* failed = std::get_if<NotCallable>(&resolved)) {
     return utils::unexpected(error_at(callee.span(), failed->message));
   }
+  auto* method = std::get_if<Method>(&resolved);
+  Func& func = method != nullptr ? method->func : std::get<Plain>(resolved).func;
+  const std::size_t receivers = method != nullptr ? 1 : 0;
+  if (!args && PositionalValues::taken_by(func) &&
+      positional_alone(call.args(), PositionalValues::kMax - receivers)) {
+    PositionalValues values;
+    // Where the general way inserts the receiver into the call's list.
+    if (method != nullptr) values.push(span, std::move(method->receiver), receiver_span);
+    SELVO_CHECK(eval_positional(vm, call.args(), values));
+    return call_guarded(vm, std::move(func), values, span);
+  }
   if (!args) {
     SELVO_TRY(Args evaluated, eval_args(vm, call.args()));
     evaluated.span = span;
     args = std::move(evaluated);
   }
-  if (auto* method = std::get_if<Method>(&resolved)) {
-    args->insert(0, receiver_span, std::move(method->receiver));
-    return call_guarded(vm, std::move(method->func), std::move(*args), span);
-  }
-  return call_guarded(vm, std::move(std::get<Plain>(resolved).func), std::move(*args), span);
+  if (method != nullptr) args->insert(0, receiver_span, std::move(method->receiver));
+  return call_guarded(vm, std::move(func), std::move(*args), span);
 }
 
 }  // namespace
@@ -371,6 +400,26 @@ DiagResult<Value> call_guarded(Vm& vm, Func func, Args args, Span call_span) {
   return with_room_to_walk(depth, [&]() -> DiagResult<Value> {
     if (args.span.is_detached()) args.span = func.span();
     DiagResult<Value> result = func.call_impl(vm.engine, *vm.context, std::move(args));
+    trace_call(vm, func, result, call_span);
+    return result;
+  });
+}
+
+bool PositionalValues::taken_by(const Func& func) {
+  const library::NativeFuncData* data = func.native();
+  return data != nullptr && data->call_positional != nullptr;
+}
+
+DiagResult<Value> call_guarded(Vm& vm, Func func, PositionalValues& values, Span call_span) {
+  if (func.span().is_detached()) func = std::move(func).spanned(call_span);
+  const std::span<library::PositionalArg> items(values.items.data(), values.count);
+  std::uint32_t depth = library::nesting_depth(func);
+  for (const library::PositionalArg& item : items) depth = std::max(depth, item.value.v.depth());
+  return with_room_to_walk(depth, [&]() -> DiagResult<Value> {
+    // As a list without a span of its own takes the function's.
+    const Span args_span = call_span.is_detached() ? func.span() : call_span;
+    DiagResult<Value> result =
+        func.call_positional(vm.engine, *vm.context, library::PositionalArgs(args_span, items));
     trace_call(vm, func, result, call_span);
     return result;
   });
@@ -445,6 +494,11 @@ DiagResult<Value> eval_call(Vm& vm, ast::FuncCall call) {
     }
   }
   SELVO_TRY(Func func, callee_as_func(vm, callee, value));
+  if (PositionalValues::taken_by(func) && positional_alone(call.args(), PositionalValues::kMax)) {
+    PositionalValues values;
+    SELVO_CHECK(eval_positional(vm, call.args(), values));
+    return call_guarded(vm, std::move(func), values, span);
+  }
   SELVO_TRY(PreparedCall prepared, with_args(vm, call, std::move(func)));
   return call_guarded(vm, std::move(prepared.func), std::move(prepared.args), span);
 }

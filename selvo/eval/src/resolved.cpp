@@ -515,6 +515,16 @@ bool ResolvedBody::run_call(Frame& frame, const Step& step, Value& out) const {
     frame.error = std::move(func).error();
     return false;
   }
+  if (PositionalValues::taken_by(*func) && step.third <= PositionalValues::kMax) {
+    PositionalValues values;
+    for (std::uint32_t arg = step.second; arg < step.second + step.third; ++arg) {
+      Value value;
+      if (!run(frame, children_[arg], value)) return false;
+      const Span arg_span = steps_[children_[arg]].expr.span();
+      values.push(arg_span, std::move(value), arg_span);
+    }
+    return take_result(call_guarded(vm, std::move(func).value(), values, span), out, frame.error);
+  }
   // As eval_args makes a list of positional arguments.
   library::ArgList items;
   items.reserve(step.third);

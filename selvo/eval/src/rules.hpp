@@ -326,6 +326,26 @@ DiagResult<Func> callee_as_func(const Vm& vm, ast::Expr callee, const Value& val
 DiagResult<Args> eval_args(Vm& vm, ast::Args args);
 // Every call the evaluator makes: the stack guard, the call and the trace.
 DiagResult<Value> call_guarded(Vm& vm, Func func, Args args, Span call_span);
+
+// The arguments of a call of positional values alone, evaluated where the
+// call keeps them (a method's receiver first) rather than into a list.
+struct PositionalValues {
+  static constexpr std::size_t kMax = 4;
+  std::array<library::PositionalArg, kMax> items;
+  std::size_t count = 0;
+
+  // Whether the function takes such values without a list: a native
+  // function whose glue takes all its parameters.
+  static bool taken_by(const Func& func);
+  // Whether `count` more values fit.
+  bool fits(std::size_t more) const { return count + more <= kMax; }
+  void push(Span arg_span, Value value, Span value_span) {
+    items[count++] = library::PositionalArg{arg_span, {std::move(value), value_span}};
+  }
+};
+// call_guarded for a call of positional values alone: the same guard, call
+// and trace, the values given as they are.
+DiagResult<Value> call_guarded(Vm& vm, Func func, PositionalValues& values, Span call_span);
 // Adds the trace point of a call of `func` at `call_span` to the errors of
 // its `result`, in place: a result that holds a value is not moved.
 void trace_call(Vm& vm, const Func& func, DiagResult<Value>& result, Span call_span);

@@ -211,6 +211,67 @@ INSTANTIATE_TEST_SUITE_P(
              "error: array index out of bounds (index: 5, len: 2) @ `a.insert(5, 0)`"},
         Case{"let a = (3, 1, 2); let r = a.remove(0); let p = a.pop(); (r, p, a)", "(3, 2, (1,))"}));
 
+// Calls of native functions with positional values alone take them without
+// an argument list. Each text marks one call's end of arguments with `@`;
+// the same text with a spread of none there (which adds no argument but
+// makes the call take the general way) must give the same outcome, its
+// spans read without the spread.
+TEST(PositionalCalls, GiveWhatTheListGives) {
+  const Case cases[] = {
+      {"str(12@)", R"("12")"},
+      {"let f = str; f(3@)", R"("3")"},
+      {"str(@)", "error: missing argument: value @ `str()`"},
+      {"str(1, 2@)", "error: unexpected argument @ `2`"},
+      {"str(true@)",
+       "error: expected integer, float, decimal, version, bytes, label, type, or string, "
+       "found boolean @ `true`"},
+      {"int(\"12\"@)", "12"},
+      {"calc.abs(-3@)", "3"},
+      {"calc.max(1, 3, 2@)", "3"},
+      {"calc.max(1, 3, 2, 7, 5@)", "7"},
+      {"calc.norm(3, 4@)", "5.0"},
+      {"calc.norm(3, \"a\", 4, \"b\"@)",
+       "error: expected float, found string @ `\"a\"` ;; "
+       "expected float, found string @ `\"b\"`"},
+      {"\"abc\".len(@)", "3"},
+      {"\"abc\".len(1@)", "error: unexpected argument @ `1`"},
+      {"\"abc\".at(1@)", R"("b")"},
+      {"\"abc\".at(@)", "error: missing argument: index @ `\"abc\".at()`"},
+      {"\"abc\".at(\"x\"@)", "error: expected integer, found string @ `\"x\"`"},
+      {"\"abc\".at(10@)",
+       "error: no default value was specified and string index out of bounds (index: 10, len: 3) "
+       "@ `\"abc\".at(10)`"},
+      {"\"a\".from-unicode(@)", "error: expected integer, found string @ `\"a\"`"},
+      {"(1, 2, 3).slice(1@)", "(2, 3)"},
+      {"(a: 1).at(\"a\"@)", "1"},
+      {"(a: 1).at(\"b\"@)",
+       "error: dictionary does not contain key \"b\" and no default value was specified "
+       "@ `(a: 1).at(\"b\")`"},
+      {"arguments(1, 2@)", "arguments(1, 2)"},
+      {"let f(x) = str(x@); f(5)", R"("5")"},
+      {"let f(x) = str(x, 1@); f(5)", "error: unexpected argument @ `1`"},
+      {"let f(x) = calc.norm(x, 2, \"c\"@); f(5)",
+       "error: expected float, found string @ `\"c\"`"},
+  };
+  for (const Case& c : cases) {
+    const std::string text(c.text);
+    const std::size_t mark = text.find('@');
+    ASSERT_NE(mark, std::string::npos) << text;
+    const std::string spread = text[mark - 1] == '(' ? "..none" : ", ..none";
+    Harness positional;
+    EXPECT_EQ(positional.outcome(positional.run(text.substr(0, mark) + text.substr(mark + 1))),
+              c.outcome)
+        << text;
+    Harness general;
+    std::string outcome =
+        general.outcome(general.run(text.substr(0, mark) + spread + text.substr(mark + 1)));
+    for (std::size_t at; (at = outcome.find(spread)) != std::string::npos;) {
+      outcome.erase(at, spread.size());
+    }
+    EXPECT_EQ(outcome, c.outcome) << text;
+  }
+}
+
 // Containment in modules, values shown in markup, alignment fields, selector equality, styled content and the
 // binding forms, each as the language defines it.
 INSTANTIATE_TEST_SUITE_P(

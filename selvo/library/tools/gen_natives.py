@@ -238,8 +238,16 @@ def emit(spec, source_name):
             signature.append("Args& args")
         out.append(f"DiagResult<Value> {function.ident}({', '.join(signature)});")
 
-        out.append(f"DiagResult<Value> {function.ident}_glue(Engine& engine, const Context& context, "
-                   "Args& args) {")
+        # A glue that takes every parameter serves an argument list and a
+        # call's positional values alike; one whose body reads the live list
+        # takes the list alone.
+        if live:
+            out.append(f"DiagResult<Value> {function.ident}_glue(Engine& engine, "
+                       "const Context& context, Args& args) {")
+        else:
+            out.append("template <class A>")
+            out.append(f"DiagResult<Value> {function.ident}_glue(Engine& engine, "
+                       "const Context& context, A& args) {")
         passed = []
         for param, name in zip(function.params, decls):
             if param.live:
@@ -258,10 +266,14 @@ def emit(spec, source_name):
         out.append(f"  return {function.ident}({call_args});")
         out.append("}")
 
-        lines = [f"    .call = &{function.ident}_glue,",
-                 f"    .name = {cpp_string(function.name)},",
-                 f"    .title = {cpp_string(function.title)},",
-                 f"    .docs = {cpp_string(chr(10).join(function.doc))},"]
+        if live:
+            lines = [f"    .call = &{function.ident}_glue,"]
+        else:
+            lines = [f"    .call = &{function.ident}_glue<Args>,",
+                     f"    .call_positional = &{function.ident}_glue<PositionalArgs>,"]
+        lines += [f"    .name = {cpp_string(function.name)},",
+                  f"    .title = {cpp_string(function.title)},",
+                  f"    .docs = {cpp_string(chr(10).join(function.doc))},"]
         if function.keywords:
             lines.append(f"    .keywords = {record}Keywords,")
         lines.append(f"    .source_file = {cpp_string(function.source)},")

@@ -173,6 +173,26 @@ DiagResult<void> Args::finish() && {
   return utils::unexpected(DiagList{SourceDiagnostic::error(first.span, std::move(message))});
 }
 
+DiagResult<void> PositionalArgs::finish() {
+  if (next_ == items_.size()) return {};
+  return utils::unexpected(
+      DiagList{SourceDiagnostic::error(items_[next_].span, SharedString("unexpected argument"))});
+}
+
+Args PositionalArgs::into_args() && {
+  ArgList list;
+  list.reserve(items_.size() - next_);
+  for (; next_ < items_.size(); ++next_) {
+    PositionalArg& item = items_[next_];
+    list.push_back(Arg{item.span, std::nullopt, std::move(item.value)});
+  }
+  return Args(span, std::move(list));
+}
+
+SourceDiagnostic PositionalArgs::missing_argument(std::string_view name) const {
+  return SourceDiagnostic::error(span, "missing argument: " + std::string(name));
+}
+
 SourceDiagnostic Args::missing_argument(std::string_view name) const {
   for (const Arg& arg : items) {
     if (!detail::has_name(arg, name)) continue;

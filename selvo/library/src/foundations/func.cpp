@@ -304,6 +304,21 @@ DiagResult<Value> Func::call_impl(Engine& engine, const Context& context, Args a
   utils::fault("function of unknown kind");
 }
 
+DiagResult<Value> Func::call_positional(Engine& engine, const Context& context,
+                                        PositionalArgs args) const {
+  const NativeFuncData* data = kind() == Kind::Native ? native() : nullptr;
+  if (data == nullptr || data->call_positional == nullptr) {
+    return call_impl(engine, context, std::move(args).into_args());
+  }
+  // The timing call_impl gives every call.
+  auto timing = utils::TimingScope::create("func call", span_.raw());
+  DiagResult<Value> result = data->call_positional(engine, context, args);
+  if (result) {
+    SELVO_CHECK(args.finish());
+  }
+  return result;
+}
+
 DiagResult<Value> Func::call(Engine& engine, const Context& context,
                              std::span<const Value> values) const {
   if (kind() == Kind::Closure && engine.routines != nullptr &&

@@ -1,6 +1,9 @@
 #include "selvo/library/foundations/types.hpp"
 
-#include <unordered_map>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 
 #include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/content_natives.hpp"
@@ -61,16 +64,47 @@ const NativeTypeData* const kNativeTypes[] = {
 
 }  // namespace
 
+// Method and constructor calls look their type up on every call, so the
+// records are indexed once in a small open-addressing table keyed by record
+// address: a multiplication and a probe or two, no division.
+class NativeTypeIndex final {
+ public:
+  NativeTypeIndex() {
+    static_assert(std::size(kNativeTypes) * 4 <= kSlots, "the table stays at most a quarter full");
+    for (const NativeTypeData* data : kNativeTypes) {
+      const TypeRecord* record = &data->type().record();
+      std::size_t at = slot(record);
+      while (records_[at] != nullptr) at = (at + 1) % kSlots;
+      records_[at] = record;
+      types_[at] = data;
+    }
+  }
+
+  const NativeTypeData* find(const TypeRecord* record) const {
+    for (std::size_t at = slot(record);; at = (at + 1) % kSlots) {
+      if (records_[at] == record) return types_[at];
+      if (records_[at] == nullptr) return nullptr;
+    }
+  }
+
+ private:
+  static constexpr unsigned kSlotBits = 7;
+  static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+
+  static std::size_t slot(const TypeRecord* record) {
+    // Fibonacci hashing: the high bits of the product mix every bit of the
+    // address.
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(record) *
+                                     0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits));
+  }
+
+  std::array<const TypeRecord*, kSlots> records_{};
+  std::array<const NativeTypeData*, kSlots> types_{};
+};
+
 const NativeTypeData* native_type(Type type) {
-  // Method calls look their type up every time, so the table is indexed
-  // once by record address.
-  static const auto kIndex = [] {
-    std::unordered_map<const TypeRecord*, const NativeTypeData*> index;
-    for (const NativeTypeData* data : kNativeTypes) index.emplace(&data->type().record(), data);
-    return index;
-  }();
-  auto found = kIndex.find(&type.record());
-  return found == kIndex.end() ? nullptr : found->second;
+  static const NativeTypeIndex kIndex;
+  return kIndex.find(&type.record());
 }
 
 MessageResult<Func> type_constructor(Type type) {

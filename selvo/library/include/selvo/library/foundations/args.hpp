@@ -384,6 +384,96 @@ DiagResult<std::vector<T>> Args::all() {
   return values;
 }
 
+// ---- Positional values alone ---------------------------------------------------------
+
+// One argument of a call written with positional values alone.
+struct PositionalArg {
+  // The span of the whole argument, where a surplus one is reported.
+  Span span;
+  Spanned<Value> value;
+};
+
+// The arguments of a call that gives positional values alone, as most calls
+// do: taken in order like an argument list's, with the same casts, errors
+// and spans, without building one. A native function's glue takes its
+// parameters from either (see native.hpp); named parameters find nothing.
+class PositionalArgs final {
+ public:
+  PositionalArgs(Span span, std::span<PositionalArg> items) : span(span), items_(items) {}
+
+  // The span of the call's arguments, as Args::span.
+  Span span;
+
+  std::optional<Spanned<Value>> eat_value() {
+    if (next_ == items_.size()) return std::nullopt;
+    return std::move(items_[next_++].value);
+  }
+
+  template <class T>
+  DiagResult<std::optional<T>> eat() {
+    auto value = eat_value();
+    if (!value) return std::optional<T>();
+    SELVO_TRY(auto cast, detail::cast_at<T>(std::move(*value)));
+    return std::optional<T>(std::move(cast));
+  }
+  template <class T>
+  DiagResult<T> expect(std::string_view name) {
+    auto value = eat_value();
+    if (!value) return utils::unexpected(DiagList{missing_argument(name)});
+    return detail::cast_at<T>(std::move(*value));
+  }
+  template <class T>
+  DiagResult<Spanned<T>> expect_spanned(std::string_view name) {
+    auto value = eat_value();
+    if (!value) return utils::unexpected(DiagList{missing_argument(name)});
+    const Span at = value->span;
+    SELVO_TRY(auto cast, detail::cast_at<T>(std::move(*value)));
+    return Spanned<T>{std::move(cast), at};
+  }
+  template <class T>
+  DiagResult<std::optional<T>> named(std::string_view /*name*/) {
+    return std::optional<T>();
+  }
+  // The rest of the values, cast; the errors of all of them come back
+  // together, as from Args::all_spanned.
+  template <class T>
+  DiagResult<std::vector<Spanned<T>>> all_spanned() {
+    std::vector<Spanned<T>> values;
+    std::vector<SourceDiagnostic> errors;
+    for (; next_ < items_.size(); ++next_) {
+      Spanned<Value>& value = items_[next_].value;
+      const Span at = value.span;
+      auto cast = detail::cast_at<T>(std::move(value));
+      if (cast.has_value()) {
+        values.push_back(Spanned<T>{std::move(cast).value(), at});
+      } else {
+        for (const SourceDiagnostic& error : cast.error()) errors.push_back(error);
+      }
+    }
+    if (!errors.empty()) return utils::unexpected(DiagList(std::move(errors)));
+    return values;
+  }
+  template <class T>
+  DiagResult<std::vector<T>> all() {
+    SELVO_TRY(auto spanned, all_spanned<T>());
+    std::vector<T> values;
+    values.reserve(spanned.size());
+    for (Spanned<T>& value : spanned) values.push_back(std::move(value.v));
+    return values;
+  }
+
+  // Fails with the first value not taken, as Args::finish.
+  DiagResult<void> finish();
+  // The values not taken yet, as an argument list.
+  Args into_args() &&;
+  // As Args::missing_argument for a list without named arguments.
+  SourceDiagnostic missing_argument(std::string_view name) const;
+
+ private:
+  std::span<PositionalArg> items_;
+  std::size_t next_ = 0;
+};
+
 // ---- Wrappers ------------------------------------------------------------------------
 
 // T or none. None is decided before T is asked, so a T that would also take

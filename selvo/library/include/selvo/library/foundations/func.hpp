@@ -26,6 +26,7 @@
 namespace selvo::library {
 
 class Args;
+class PositionalArgs;
 class Bytes;
 class CastInfo;
 class Closure;
@@ -112,6 +113,11 @@ class Func final {
 
   // The single entry point of every call.
   DiagResult<Value> call_impl(Engine& engine, const Context& context, Args args) const;
+  // A call written with positional values alone, given as those values: what
+  // call_impl does with the list of them, without making the list when the
+  // function is native.
+  DiagResult<Value> call_positional(Engine& engine, const Context& context,
+                                    PositionalArgs args) const;
   // Calls with positional arguments spanned at the function's span.
   DiagResult<Value> call(Engine& engine, const Context& context, std::span<const Value> values) const;
   // The calls library code makes with native arguments, each a positional
@@ -164,12 +170,18 @@ static_assert(sizeof(Func) == 16);
 // calls the typed function and turns the result into a value. Whatever it
 // leaves in `args` is reported by `Func::call_impl` as unexpected.
 using NativeCall = DiagResult<Value> (*)(Engine& engine, const Context& context, Args& args);
+// The same glue over a call's positional values (see PositionalArgs). Every
+// native function whose glue takes all its parameters has one.
+using NativePositionalCall = DiagResult<Value> (*)(Engine& engine, const Context& context,
+                                                   PositionalArgs& args);
 
 // The static record of a native function, declared once as constant data
 // (see FUNCS.md). The parameter list, the return information and the scope
 // are built on first use from the declaration.
 struct NativeFuncData {
   NativeCall call = nullptr;
+  // Null for a function whose body reads the live argument list.
+  NativePositionalCall call_positional = nullptr;
   // Bound and called under this name, lower case with hyphens.
   std::string_view name = {};
   std::string_view title = {};

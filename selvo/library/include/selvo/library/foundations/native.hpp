@@ -113,21 +113,21 @@ struct Variadic {
 
 // ---- Taking declared parameters out of a call -------------------------------------
 
-template <class T>
-DiagResult<T> take(Args& args, const Positional<T>& param) {
-  return args.expect<T>(param.decl.name);
+template <class A, class T>
+DiagResult<T> take(A& args, const Positional<T>& param) {
+  return args.template expect<T>(param.decl.name);
 }
 
 // The same, keeping the span of the argument's value.
-template <class T>
-DiagResult<Spanned<T>> take_spanned(Args& args, const Positional<T>& param) {
-  return args.expect_spanned<T>(param.decl.name);
+template <class A, class T>
+DiagResult<Spanned<T>> take_spanned(A& args, const Positional<T>& param) {
+  return args.template expect_spanned<T>(param.decl.name);
 }
 
-template <class T>
-DiagResult<std::optional<T>> take(Args& args, const OptionalPositional<T>& param) {
+template <class A, class T>
+DiagResult<std::optional<T>> take(A& args, const OptionalPositional<T>& param) {
   (void)param;
-  return args.eat<T>();
+  return args.template eat<T>();
 }
 
 // A default that does not cast to its own parameter's type is a fault in
@@ -145,41 +145,44 @@ DiagResult<T> or_default(DiagResult<std::optional<T>> found, const ParamDecl& de
 }
 }  // namespace detail
 
-template <class T>
-DiagResult<T> take(Args& args, const OptionalPositionalOr<T>& param) {
-  return detail::or_default(args.eat<T>(), param.decl);
+template <class A, class T>
+DiagResult<T> take(A& args, const OptionalPositionalOr<T>& param) {
+  return detail::or_default(args.template eat<T>(), param.decl);
 }
 
-template <class T>
-DiagResult<std::optional<T>> take(Args& args, const Named<T>& param) {
-  return args.named<T>(param.decl.name);
+template <class A, class T>
+DiagResult<std::optional<T>> take(A& args, const Named<T>& param) {
+  return args.template named<T>(param.decl.name);
 }
 
-template <class T>
-DiagResult<T> take(Args& args, const NamedOr<T>& param) {
-  return detail::or_default(args.named<T>(param.decl.name), param.decl);
+template <class A, class T>
+DiagResult<T> take(A& args, const NamedOr<T>& param) {
+  return detail::or_default(args.template named<T>(param.decl.name), param.decl);
 }
 
-template <class T>
-DiagResult<std::vector<T>> take(Args& args, const Variadic<T>& param) {
+template <class A, class T>
+DiagResult<std::vector<T>> take(A& args, const Variadic<T>& param) {
   (void)param;
-  return args.all<T>();
+  return args.template all<T>();
 }
 
 // The span of the value of the last argument named `name` (the one that
 // counts), or the span of the call's arguments when there is none.
 Span named_value_span(const Args& args, std::string_view name);
+inline Span named_value_span(const PositionalArgs& args, std::string_view /*name*/) {
+  return args.span;
+}
 
 // A named parameter with the span of its value, for errors about it.
-template <class T>
-DiagResult<Spanned<std::optional<T>>> take_spanned(Args& args, const Named<T>& param) {
+template <class A, class T>
+DiagResult<Spanned<std::optional<T>>> take_spanned(A& args, const Named<T>& param) {
   const Span span = named_value_span(args, param.decl.name);
   SELVO_TRY(std::optional<T> value, take(args, param));
   return Spanned<std::optional<T>>{std::move(value), span};
 }
 
-template <class T>
-DiagResult<Spanned<T>> take_spanned(Args& args, const NamedOr<T>& param) {
+template <class A, class T>
+DiagResult<Spanned<T>> take_spanned(A& args, const NamedOr<T>& param) {
   const Span span = named_value_span(args, param.decl.name);
   SELVO_TRY(T value, take(args, param));
   return Spanned<T>{std::move(value), span};
@@ -187,10 +190,10 @@ DiagResult<Spanned<T>> take_spanned(Args& args, const NamedOr<T>& param) {
 
 // Every positional argument with its span; the cast errors of all
 // arguments come back together, as for `take`.
-template <class T>
-DiagResult<std::vector<Spanned<T>>> take_spanned(Args& args, const Variadic<T>& param) {
+template <class A, class T>
+DiagResult<std::vector<Spanned<T>>> take_spanned(A& args, const Variadic<T>& param) {
   (void)param;
-  return args.all_spanned<T>();
+  return args.template all_spanned<T>();
 }
 
 // Where a native function was called: what its body may need besides its
@@ -217,6 +220,7 @@ DiagResult<T> at_call(utils::Expected<T, E> result, const CallSite& call) {
 // the call's arguments is taken out and must be empty, before the function
 // runs (so a surplus argument has no effect).
 inline DiagResult<void> finish_call(Args& args) { return args.take().finish(); }
+inline DiagResult<void> finish_call(PositionalArgs& args) { return args.finish(); }
 
 // Shared return descriptions.
 CastInfo returns_any();
