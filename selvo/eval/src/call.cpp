@@ -132,11 +132,14 @@ DiagResult<void> eval_arg(Vm& vm, const ast::Arg& item, std::vector<Arg>& items)
 }
 
 // Whether the arguments are positional values alone, at most `room` of
-// them.
+// them: judged by the kinds of the list's children, as `Args::items` tells
+// its items apart, without making their views.
 bool positional_alone(ast::Args args, std::size_t room) {
   std::size_t count = 0;
-  for (const ast::Arg& item : args.items()) {
-    if (!std::holds_alternative<ast::Expr>(item) || ++count > room) return false;
+  for (const syntax::SyntaxNode& child : args.to_untyped().children()) {
+    const syntax::SyntaxKind kind = child.kind();
+    if (kind == syntax::SyntaxKind::Named || kind == syntax::SyntaxKind::Spread) return false;
+    if (ast::is_expr_kind(kind) && ++count > room) return false;
   }
   return true;
 }
@@ -326,16 +329,17 @@ DiagResult<Value> call_field(Vm& vm, ast::FuncCall call, ast::FieldAccess callee
   auto* method = std::get_if<Method>(&resolved);
   Func& func = method != nullptr ? method->func : std::get<Plain>(resolved).func;
   const std::size_t receivers = method != nullptr ? 1 : 0;
+  const ast::Args written = call.args();
   if (!args && PositionalValues::taken_by(func) &&
-      positional_alone(call.args(), PositionalValues::kMax - receivers)) {
+      positional_alone(written, PositionalValues::kMax - receivers)) {
     PositionalValues values;
     // Where the general way inserts the receiver into the call's list.
     if (method != nullptr) values.push(span, std::move(method->receiver), receiver_span);
-    SELVO_CHECK(eval_positional(vm, call.args(), values));
+    SELVO_CHECK(eval_positional(vm, written, values));
     return call_guarded(vm, std::move(func), values, span);
   }
   if (!args) {
-    SELVO_TRY(Args evaluated, eval_args(vm, call.args()));
+    SELVO_TRY(Args evaluated, eval_args(vm, written));
     evaluated.span = span;
     args = std::move(evaluated);
   }
@@ -494,9 +498,10 @@ DiagResult<Value> eval_call(Vm& vm, ast::FuncCall call) {
     }
   }
   SELVO_TRY(Func func, callee_as_func(vm, callee, value));
-  if (PositionalValues::taken_by(func) && positional_alone(call.args(), PositionalValues::kMax)) {
+  if (const ast::Args written = call.args();
+      PositionalValues::taken_by(func) && positional_alone(written, PositionalValues::kMax)) {
     PositionalValues values;
-    SELVO_CHECK(eval_positional(vm, call.args(), values));
+    SELVO_CHECK(eval_positional(vm, written, values));
     return call_guarded(vm, std::move(func), values, span);
   }
   SELVO_TRY(PreparedCall prepared, with_args(vm, call, std::move(func)));

@@ -34,6 +34,15 @@ std::optional<T> last_of(const SyntaxNode& node) {
   return std::nullopt;
 }
 
+// The view found, else a placeholder. Written out rather than with
+// `value_or`, which would make the placeholder on every call: accessors run
+// once per evaluated node.
+template <class T>
+T or_placeholder(std::optional<T> view) {
+  if (view) return *view;
+  return T::placeholder();
+}
+
 // The `n`th (from 0) child that is an expression.
 std::optional<Expr> nth_expr(const SyntaxNode& node, std::size_t n) {
   for (const SyntaxNode& child : kids(node)) {
@@ -55,11 +64,22 @@ std::optional<Expr> expr_after(const SyntaxNode& node, K marker) {
 
 Expr none_expr() { return None::placeholder(); }
 
-Expr first_expr(const SyntaxNode& node) { return first_of<Expr>(node).value_or(none_expr()); }
-Expr last_expr(const SyntaxNode& node) { return last_of<Expr>(node).value_or(none_expr()); }
+// The expression or pattern found, else a placeholder none.
+Pattern none_pattern();
+Expr or_none(std::optional<Expr> expr) {
+  if (expr) return *expr;
+  return none_expr();
+}
+Pattern or_none(std::optional<Pattern> pattern) {
+  if (pattern) return *pattern;
+  return none_pattern();
+}
+
+Expr first_expr(const SyntaxNode& node) { return or_none(first_of<Expr>(node)); }
+Expr last_expr(const SyntaxNode& node) { return or_none(last_of<Expr>(node)); }
 
 Pattern none_pattern() { return *Pattern::from_untyped(None::placeholder().to_untyped()); }
-Pattern first_pattern(const SyntaxNode& node) { return first_of<Pattern>(node).value_or(none_pattern()); }
+Pattern first_pattern(const SyntaxNode& node) { return or_none(first_of<Pattern>(node)); }
 
 // The first math identifier or math field access, else an empty identifier.
 Expr math_access(const SyntaxNode& node) {
@@ -210,13 +230,13 @@ Exprs Markup::exprs() const { return Exprs(kids(*node_)); }
 Exprs Math::exprs() const { return Exprs(kids(*node_)); }
 Exprs Code::exprs() const { return Exprs(kids(*node_)); }
 
-Markup Strong::body() const { return first_of<Markup>(*node_).value_or(Markup::placeholder()); }
-Markup Emph::body() const { return first_of<Markup>(*node_).value_or(Markup::placeholder()); }
-Markup Heading::body() const { return first_of<Markup>(*node_).value_or(Markup::placeholder()); }
-Markup ListItem::body() const { return first_of<Markup>(*node_).value_or(Markup::placeholder()); }
-Markup EnumItem::body() const { return first_of<Markup>(*node_).value_or(Markup::placeholder()); }
-Markup TermItem::term() const { return first_of<Markup>(*node_).value_or(Markup::placeholder()); }
-Markup TermItem::description() const { return last_of<Markup>(*node_).value_or(Markup::placeholder()); }
+Markup Strong::body() const { return or_placeholder(first_of<Markup>(*node_)); }
+Markup Emph::body() const { return or_placeholder(first_of<Markup>(*node_)); }
+Markup Heading::body() const { return or_placeholder(first_of<Markup>(*node_)); }
+Markup ListItem::body() const { return or_placeholder(first_of<Markup>(*node_)); }
+Markup EnumItem::body() const { return or_placeholder(first_of<Markup>(*node_)); }
+Markup TermItem::term() const { return or_placeholder(first_of<Markup>(*node_)); }
+Markup TermItem::description() const { return or_placeholder(last_of<Markup>(*node_)); }
 
 std::size_t Heading::depth() const {
   for (const SyntaxNode& child : kids(*node_)) {
@@ -229,7 +249,7 @@ Children<Text, &Text::from_untyped> Raw::lines() const { return Children<Text, &
 
 std::optional<ContentBlock> Ref::supplement() const { return last_of<ContentBlock>(*node_); }
 
-Math Equation::body() const { return first_of<Math>(*node_).value_or(Math::placeholder()); }
+Math Equation::body() const { return or_placeholder(first_of<Math>(*node_)); }
 
 bool Equation::block() const {
   auto children = kids(*node_);
@@ -238,13 +258,13 @@ bool Equation::block() const {
 }
 
 Expr MathFieldAccess::target() const { return math_access(*node_); }
-MathIdent MathFieldAccess::field() const { return last_of<MathIdent>(*node_).value_or(MathIdent::placeholder()); }
+MathIdent MathFieldAccess::field() const { return or_placeholder(last_of<MathIdent>(*node_)); }
 
 Expr MathCall::callee() const { return math_access(*node_); }
-MathArgs MathCall::args() const { return last_of<MathArgs>(*node_).value_or(MathArgs::placeholder()); }
+MathArgs MathCall::args() const { return or_placeholder(last_of<MathArgs>(*node_)); }
 
 Expr MathDelimited::open() const { return first_expr(*node_); }
-Math MathDelimited::body() const { return first_of<Math>(*node_).value_or(Math::placeholder()); }
+Math MathDelimited::body() const { return or_placeholder(first_of<Math>(*node_)); }
 Expr MathDelimited::close() const { return last_expr(*node_); }
 
 Expr MathAttach::base() const { return first_expr(*node_); }
@@ -267,8 +287,8 @@ Expr MathRoot::radicand() const { return first_expr(*node_); }
 
 // ---- Code --------------------------------------------------------------------
 
-Code CodeBlock::body() const { return first_of<Code>(*node_).value_or(Code::placeholder()); }
-Markup ContentBlock::body() const { return first_of<Markup>(*node_).value_or(Markup::placeholder()); }
+Code CodeBlock::body() const { return or_placeholder(first_of<Code>(*node_)); }
+Markup ContentBlock::body() const { return or_placeholder(first_of<Markup>(*node_)); }
 
 Expr Parenthesized::expr() const { return first_expr(*node_); }
 Pattern Parenthesized::pattern() const { return first_pattern(*node_); }
@@ -278,9 +298,9 @@ Children<ArrayItem, &to_array_item> Array::items() const {
 }
 Children<DictItem, &to_dict_item> Dict::items() const { return Children<DictItem, &to_dict_item>(kids(*node_)); }
 
-Ident Named::name() const { return first_of<Ident>(*node_).value_or(Ident::placeholder()); }
+Ident Named::name() const { return or_placeholder(first_of<Ident>(*node_)); }
 Expr Named::expr() const { return last_expr(*node_); }
-Pattern Named::pattern() const { return last_of<Pattern>(*node_).value_or(none_pattern()); }
+Pattern Named::pattern() const { return or_none(last_of<Pattern>(*node_)); }
 
 Expr Keyed::key() const { return first_expr(*node_); }
 Expr Keyed::expr() const { return last_expr(*node_); }
@@ -363,12 +383,12 @@ Expr Binary::lhs() const { return first_expr(*node_); }
 Expr Binary::rhs() const { return last_expr(*node_); }
 
 Expr FieldAccess::target() const { return first_expr(*node_); }
-Ident FieldAccess::field() const { return last_of<Ident>(*node_).value_or(Ident::placeholder()); }
+Ident FieldAccess::field() const { return or_placeholder(last_of<Ident>(*node_)); }
 
 Children<Arg, &to_arg> Args::items() const { return Children<Arg, &to_arg>(kids(*node_)); }
 
 Expr FuncCall::callee() const { return first_expr(*node_); }
-Args FuncCall::args() const { return last_of<Args>(*node_).value_or(Args::placeholder()); }
+Args FuncCall::args() const { return or_placeholder(last_of<Args>(*node_)); }
 
 Children<Param, &to_param> Params::children() const { return Children<Param, &to_param>(kids(*node_)); }
 
@@ -378,7 +398,7 @@ std::optional<Ident> Closure::name() const {
   return Ident::from_untyped(children.front());
 }
 
-Params Closure::params() const { return first_of<Params>(*node_).value_or(Params::placeholder()); }
+Params Closure::params() const { return or_placeholder(first_of<Params>(*node_)); }
 Expr Closure::body() const { return last_expr(*node_); }
 
 // ---- Statements --------------------------------------------------------------
@@ -387,7 +407,7 @@ LetBindingKind LetBinding::kind() const {
   Pattern pattern = first_pattern(*node_);
   if (pattern.kind() == Pattern::Kind::Normal) {
     if (auto closure = Closure::from_untyped(pattern.to_untyped())) {
-      return LetBindingKind(closure->name().value_or(Ident::placeholder()));
+      return LetBindingKind(or_placeholder(closure->name()));
     }
   }
   return LetBindingKind(pattern);
@@ -415,7 +435,7 @@ Pattern DestructAssignment::pattern() const { return first_pattern(*node_); }
 Expr DestructAssignment::value() const { return last_expr(*node_); }
 
 Expr SetRule::target() const { return first_expr(*node_); }
-Args SetRule::args() const { return last_of<Args>(*node_).value_or(Args::placeholder()); }
+Args SetRule::args() const { return or_placeholder(last_of<Args>(*node_)); }
 std::optional<Expr> SetRule::condition() const { return expr_after(*node_, K::If); }
 
 std::optional<Expr> ShowRule::selector() const {
@@ -433,26 +453,26 @@ Expr ShowRule::transform() const { return last_expr(*node_); }
 Expr Contextual::body() const { return first_expr(*node_); }
 
 Expr Conditional::condition() const { return first_expr(*node_); }
-Expr Conditional::if_body() const { return nth_expr(*node_, 1).value_or(none_expr()); }
+Expr Conditional::if_body() const { return or_none(nth_expr(*node_, 1)); }
 std::optional<Expr> Conditional::else_body() const { return nth_expr(*node_, 2); }
 
 Expr WhileLoop::condition() const { return first_expr(*node_); }
 Expr WhileLoop::body() const { return last_expr(*node_); }
 
 Pattern ForLoop::pattern() const { return first_pattern(*node_); }
-Expr ForLoop::iterable() const { return expr_after(*node_, K::In).value_or(none_expr()); }
+Expr ForLoop::iterable() const { return or_none(expr_after(*node_, K::In)); }
 Expr ForLoop::body() const { return last_expr(*node_); }
 
 Children<Ident, &Ident::from_untyped> ImportItemPath::iter() const {
   return Children<Ident, &Ident::from_untyped>(kids(*node_));
 }
-Ident ImportItemPath::name() const { return last_of<Ident>(*node_).value_or(Ident::placeholder()); }
+Ident ImportItemPath::name() const { return or_placeholder(last_of<Ident>(*node_)); }
 
 ImportItemPath RenamedImportItem::path() const {
-  return first_of<ImportItemPath>(*node_).value_or(ImportItemPath::placeholder());
+  return or_placeholder(first_of<ImportItemPath>(*node_));
 }
 Ident RenamedImportItem::original_name() const { return path().name(); }
-Ident RenamedImportItem::new_name() const { return last_of<Ident>(*node_).value_or(Ident::placeholder()); }
+Ident RenamedImportItem::new_name() const { return or_placeholder(last_of<Ident>(*node_)); }
 
 Children<ImportItem, &to_import_item> ImportItems::iter() const {
   return Children<ImportItem, &to_import_item>(kids(*node_));

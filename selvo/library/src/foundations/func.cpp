@@ -38,8 +38,6 @@ struct FuncShared {
 
 namespace {
 
-constexpr std::uintptr_t kKindMask = 7;
-
 struct ClosureBlock final : detail::FuncShared {
   explicit ClosureBlock(std::shared_ptr<const Closure> closure)
       : FuncShared(Func::Kind::Closure), closure(std::move(closure)) {
@@ -78,7 +76,7 @@ struct WithBlock final : detail::FuncShared {
 
 std::uintptr_t tag(const void* pointer, Func::Kind kind) {
   auto bits = reinterpret_cast<std::uintptr_t>(pointer);
-  if ((bits & kKindMask) != 0) utils::fault("function records must be 8-aligned");
+  if ((bits & Func::kKindMask) != 0) utils::fault("function records must be 8-aligned");
   return bits | static_cast<std::uintptr_t>(kind);
 }
 
@@ -121,14 +119,6 @@ Func Func::with_args(Func inner, Args bound) {
   return Func(tag(new WithBlock(std::move(inner), std::move(bound)), Kind::With), span);
 }
 
-Func::Func(const Func& other) : bits_(other.bits_), span_(other.span_) { retain(); }
-
-Func::Func(Func&& other) noexcept : bits_(other.bits_), span_(other.span_) {
-  // A moved-from function becomes a native-kind handle to nothing that is
-  // only ever destroyed or assigned.
-  other.bits_ = 0;
-}
-
 Func& Func::operator=(const Func& other) {
   Func copy(other);
   std::swap(bits_, copy.bits_);
@@ -144,10 +134,6 @@ Func& Func::operator=(Func&& other) noexcept {
   }
   return *this;
 }
-
-Func::~Func() { release(); }
-
-Func::Kind Func::kind() const { return static_cast<Kind>(bits_ & kKindMask); }
 
 std::uint32_t nesting_depth(const Func& func) {
   const detail::FuncShared* block = func.shared();
@@ -428,7 +414,7 @@ void hash_into(utils::StableHasher& hasher, const Func& func) {
   hasher.write_usize(static_cast<std::uint64_t>(func.kind()));
   switch (func.kind()) {
     case Func::Kind::Native:
-    case Func::Kind::Element: hasher.write_usize(utils::static_offset(func.bits_ & ~kKindMask)); break;
+    case Func::Kind::Element: hasher.write_usize(utils::static_offset(func.bits_ & ~Func::kKindMask)); break;
     case Func::Kind::Closure: {
       // The 16 bytes of the cached hash, low half first.
       utils::Hash128 hash = static_cast<const ClosureBlock*>(func.shared())->hash();

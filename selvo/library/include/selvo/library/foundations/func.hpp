@@ -75,6 +75,8 @@ class Func final {
   // The kinds in this order; the order is also the kind number that hashing
   // writes.
   enum class Kind : std::uint8_t { Native = 0, Element = 1, Closure = 2, Plugin = 3, With = 4 };
+  // The low bits of the handle, which hold the kind.
+  static constexpr std::uintptr_t kKindMask = 7;
 
   explicit Func(const NativeFuncData& data, Span span = Span::detached());
   static Func element(Element element, Span span = Span::detached());
@@ -84,13 +86,21 @@ class Func final {
   // call's own arguments; its span is the span of `inner`.
   static Func with_args(Func inner, Args bound);
 
-  Func(const Func& other);
-  Func(Func&& other) noexcept;
+  // Copies of a static record's handle (most functions) count nothing, so
+  // they stay inline; a shared kind counts its block out of line.
+  Func(const Func& other) : bits_(other.bits_), span_(other.span_) {
+    if (counted()) retain();
+  }
+  // A moved-from function becomes a native-kind handle to nothing that is
+  // only ever destroyed or assigned.
+  Func(Func&& other) noexcept : bits_(other.bits_), span_(other.span_) { other.bits_ = 0; }
   Func& operator=(const Func& other);
   Func& operator=(Func&& other) noexcept;
-  ~Func();
+  ~Func() {
+    if (counted()) release();
+  }
 
-  Kind kind() const;
+  Kind kind() const { return static_cast<Kind>(bits_ & kKindMask); }
   Span span() const { return span_; }
   // The same function with another span.
   Func spanned(Span span) const&;
@@ -151,6 +161,8 @@ class Func final {
 
  private:
   Func(std::uintptr_t bits, Span span) : bits_(bits), span_(span) {}
+  // Whether the handle is of a shared kind (closure, plugin, with-bound).
+  bool counted() const { return (bits_ & kKindMask) >= static_cast<std::uintptr_t>(Kind::Closure); }
   detail::FuncShared* shared() const;
   void retain() const;
   void release();
