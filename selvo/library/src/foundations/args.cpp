@@ -173,10 +173,8 @@ DiagResult<void> Args::finish() && {
   return utils::unexpected(DiagList{SourceDiagnostic::error(first.span, std::move(message))});
 }
 
-DiagResult<void> PositionalArgs::finish() {
-  if (next_ == items_.size()) return {};
-  return utils::unexpected(
-      DiagList{SourceDiagnostic::error(items_[next_].span, SharedString("unexpected argument"))});
+DiagList PositionalArgs::surplus() const {
+  return DiagList{SourceDiagnostic::error(items_[next_].span, SharedString("unexpected argument"))};
 }
 
 Args PositionalArgs::into_args() && {

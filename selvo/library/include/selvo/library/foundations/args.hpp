@@ -463,13 +463,19 @@ class PositionalArgs final {
   }
 
   // Fails with the first value not taken, as Args::finish.
-  DiagResult<void> finish();
+  DiagResult<void> finish() {
+    if (next_ == items_.size()) return {};
+    return utils::unexpected(surplus());
+  }
   // The values not taken yet, as an argument list.
   Args into_args() &&;
   // As Args::missing_argument for a list without named arguments.
   SourceDiagnostic missing_argument(std::string_view name) const;
 
  private:
+  // The error of the first value not taken.
+  DiagList surplus() const;
+
   std::span<PositionalArg> items_;
   std::size_t next_ = 0;
 };
