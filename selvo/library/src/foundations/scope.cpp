@@ -56,16 +56,16 @@ constexpr std::size_t kScannedBindings = 8;
 
 // ---- Scope ---------------------------------------------------------------------------
 
-std::optional<std::size_t> Scope::position(std::string_view name) const {
+std::size_t Scope::position(std::string_view name) const {
   const std::size_t size = bindings_.size();
-  if (size > kScannedBindings) return bindings_.index_of(name);
+  if (size > kScannedBindings) return bindings_.index_of(name).value_or(kUnbound);
   // A name is looked up through several local scopes, most of which lack
   // it: the length and the first bytes settle almost every comparison.
   for (std::size_t at = 0; at < size; ++at) {
     const std::string_view text = bindings_.entry_at(at).first.view();
     if (text.size() == name.size() && same_bytes(text, name)) return at;
   }
-  return std::nullopt;
+  return kUnbound;
 }
 
 Binding& Scope::bind(Str name, Binding binding) {
@@ -174,14 +174,14 @@ namespace {
 
 // The binding of `name` in a scope, or null.
 const Binding* find_in(const Scope& scope, std::string_view name) {
-  const std::optional<std::size_t> at = scope.position(name);
-  return at ? &scope.binding_at(*at) : nullptr;
+  const std::size_t at = scope.position(name);
+  return at != Scope::kUnbound ? &scope.binding_at(at) : nullptr;
 }
 
 // The same, the scope made its own first.
 Binding* find_mut_in(Scope& scope, std::string_view name) {
-  const std::optional<std::size_t> at = scope.position(name);
-  return at ? &scope.binding_at_mut(*at) : nullptr;
+  const std::size_t at = scope.position(name);
+  return at != Scope::kUnbound ? &scope.binding_at_mut(at) : nullptr;
 }
 
 }  // namespace

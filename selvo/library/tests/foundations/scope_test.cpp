@@ -57,12 +57,12 @@ TEST(Scope, PositionOfEachName) {
         EXPECT_EQ(scope.binding_at(i).value, int_value(static_cast<std::int64_t>(i)));
         EXPECT_EQ(scope.get_mut(all[i]), &scope.binding_at(i));
       } else {
-        EXPECT_EQ(scope.position(all[i]), std::nullopt) << all[i] << " of " << count;
+        EXPECT_EQ(scope.position(all[i]), Scope::kUnbound) << all[i] << " of " << count;
         EXPECT_EQ(scope.get_mut(all[i]), nullptr);
       }
     }
-    EXPECT_EQ(scope.position(""), std::nullopt);
-    EXPECT_EQ(scope.position("abcd"), std::nullopt);
+    EXPECT_EQ(scope.position(""), Scope::kUnbound);
+    EXPECT_EQ(scope.position("abcd"), Scope::kUnbound);
   }
 }
 

@@ -102,13 +102,16 @@ class Scope final {
 
   const Binding* get(std::string_view name) const { return bindings_.find(name); }
   Binding* get_mut(std::string_view name) {
-    const std::optional<std::size_t> at = position(name);
-    return at ? &binding_at_mut(*at) : nullptr;
+    const std::size_t at = position(name);
+    return at != kUnbound ? &binding_at_mut(at) : nullptr;
   }
-  // Where `name` is bound, in the order names were first bound. A small
-  // scope compares names byte by byte, which settles a miss on the length
-  // or the first byte; a larger one asks its index.
-  std::optional<std::size_t> position(std::string_view name) const;
+  // What `position` gives for a name the scope lacks.
+  static constexpr std::size_t kUnbound = SIZE_MAX;
+  // Where `name` is bound, in the order names were first bound, or
+  // kUnbound (a plain word: it is asked of several scopes per look-up). A
+  // small scope compares names byte by byte, which settles a miss on the
+  // length or the first byte; a larger one asks its index.
+  std::size_t position(std::string_view name) const;
   const Binding& binding_at(std::size_t position) const {
     return bindings_.entry_at(position).second;
   }
