@@ -57,13 +57,13 @@ constexpr std::size_t kScannedBindings = 8;
 // ---- Scope ---------------------------------------------------------------------------
 
 std::size_t Scope::position(std::string_view name) const {
-  const std::size_t size = bindings_.size();
-  if (size > kScannedBindings) return bindings_.index_of(name).value_or(kUnbound);
+  const auto entries = bindings_.span();
+  if (entries.size() > kScannedBindings) return bindings_.index_of(name).value_or(kUnbound);
   // A name is looked up through several local scopes, most of which lack
   // it: the length and the first bytes settle almost every comparison.
-  for (std::size_t at = 0; at < size; ++at) {
-    const std::string_view text = bindings_.entry_at(at).first.view();
-    if (text.size() == name.size() && same_bytes(text, name)) return at;
+  for (std::size_t at = 0; at < entries.size(); ++at) {
+    const Str& held = entries[at].first;
+    if (held.size() == name.size() && same_bytes(held.view(), name)) return at;
   }
   return kUnbound;
 }
