@@ -98,7 +98,13 @@ class SlotTable final {
     std::swap(size_, other.size_);
     return *this;
   }
-  ~SlotTable() { free_zeroed(slots_, size_ * sizeof(std::uint32_t)); }
+  ~SlotTable() { clear(); }
+
+  void clear() noexcept {
+    free_zeroed(slots_, size_ * sizeof(std::uint32_t));
+    slots_ = nullptr;
+    size_ = 0;
+  }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -283,7 +289,7 @@ class OrderedMap final {
     // Builds the table for the entries, hashing every key again: the
     // table keeps too few bits of each hash to place it in a larger one.
     void rebuild() {
-      slots = {};
+      slots.clear();
       const std::size_t n = entries.size();
       if (n <= kLinearLimit) return;
       check_indexable(n);
@@ -316,7 +322,7 @@ class OrderedMap final {
       V value = std::move(entries[removed - 1].second);
       entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(removed - 1));
       if (entries.size() <= kLinearLimit) {
-        slots = {};
+        slots.clear();
         return value;
       }
       // Later entries moved down by one; their positions are the low bits,
