@@ -33,9 +33,13 @@ DiagResult<Value*> access_ident(Vm& vm, ast::Ident ident) {
     if (auto found = vm.scopes.get(ident.as_str())) vm.trace((*found)->value);
   }
   // Only the scope that holds the name is made its own.
-  library::HintedResult<Binding*> found = vm.scopes.get_mut(ident.as_str());
-  if (!found) return utils::unexpected(error_at(ident.span(), found.error()));
-  Binding& binding = **found;
+  Binding* found = vm.scopes.find_mut(ident.as_str());
+  if (found == nullptr) [[unlikely]] {
+    library::HintedResult<Binding*> missing = vm.scopes.get_mut(ident.as_str());
+    if (!missing) return utils::unexpected(error_at(ident.span(), missing.error()));
+    found = *missing;
+  }
+  Binding& binding = *found;
   if (binding.origin != BindingOrigin::Normal) {
     const char* owner =
         binding.origin == BindingOrigin::CapturedByFunction ? "function" : "context expression";

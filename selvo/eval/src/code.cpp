@@ -57,9 +57,13 @@ Value numeric(ast::Numeric node) {
 }
 
 DiagResult<Value> ident(Vm& vm, ast::Ident node) {
-  library::HintedResult<const Binding*> found = vm.scopes.get(node.as_str());
-  if (!found) return utils::unexpected(error_at(node.span(), found.error()));
-  const Binding& binding = **found;
+  const Binding* found = vm.scopes.find(node.as_str());
+  if (found == nullptr) [[unlikely]] {
+    library::HintedResult<const Binding*> missing = vm.scopes.get(node.as_str());
+    if (!missing) return utils::unexpected(error_at(node.span(), missing.error()));
+    found = *missing;
+  }
+  const Binding& binding = *found;
   if (binding.deprecation) {
     HintedString hinted = binding.deprecation->to_hinted();
     SourceDiagnostic warning = SourceDiagnostic::warning(node.span(), hinted.message);
@@ -256,7 +260,6 @@ DiagResult<Value> eval_code(Vm& vm, CodeCursor& cursor) {
   while (cursor.at != cursor.end) {
     ast::Expr expr = *cursor.at;
     ++cursor.at;
-    DiagResult<Value> value = Value();
     if (expr.kind() == SyntaxKind::SetRule || expr.kind() == SyntaxKind::ShowRule) {
       SELVO_TRY(std::optional<PendingRule> rule, eval_rule(vm, expr, output.is_none()));
       if (rule) {
@@ -265,11 +268,14 @@ DiagResult<Value> eval_code(Vm& vm, CodeCursor& cursor) {
         continue;
       }
     } else {
-      value = eval_expr(vm, expr);
+      DiagResult<Value> value = eval_expr(vm, expr);
+      if (!value) return value;
+      // Statements give none, which joins into nothing.
+      if (!value->is_none()) {
+        utils::MessageResult<void> joined = join_into(output, std::move(value).value());
+        if (!joined) return utils::unexpected(error_at(expr.span(), joined.error()));
+      }
     }
-    if (!value) return value;
-    utils::MessageResult<void> joined = join_into(output, std::move(value).value());
-    if (!joined) return utils::unexpected(error_at(expr.span(), joined.error()));
     if (vm.flow) {
       check_return();
       break;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,8 @@ constexpr std::uint64_t kMaxIterations = 10'000;
 // without a round through the library's join; a join the library would
 // refuse for its size takes the general way, which words the error.
 DiagResult<void> append(Value& output, Value&& value, ast::Expr body) {
+  // A body of statements gives none, which joins into nothing.
+  if (value.is_none()) return {};
   if (output.is_str() && value.is_str()) {
     const std::string_view text = value.as_str().view();
     if (text.size() <= library::kMaxBufferBytes - std::min(output.as_str().size(),
@@ -213,7 +216,33 @@ bool may_bind(const SyntaxNode& node) {
 struct BodyBlock {
   CodeCursor cursor;
   bool own_scope = true;
+  // The block's one expression when it has no other and is no rule: what
+  // eval_code would make of it is its value (joined into nothing).
+  std::optional<ast::Expr> single;
 };
+
+BodyBlock body_block(ast::CodeBlock code) {
+  ast::Exprs exprs = code.body().exprs();
+  BodyBlock block{CodeCursor{exprs.begin(), exprs.end()}, may_bind(code.to_untyped()),
+                  std::nullopt};
+  ast::Exprs::iterator first = exprs.begin();
+  if (first != exprs.end() && std::next(first) == exprs.end() &&
+      first->kind() != SyntaxKind::SetRule && first->kind() != SyntaxKind::ShowRule) {
+    block.single = *first;
+  }
+  return block;
+}
+
+// The one expression of a body that opens no scope, as eval_code evaluates
+// a sequence of one: its value, and the check of a pending return.
+DiagResult<Value> eval_single(Vm& vm, ast::Expr expr) {
+  DiagResult<Value> value = eval_expr(vm, expr);
+  if (value && vm.flow) {
+    bool warned = false;
+    warn_discarded_content(vm, *value, warned);
+  }
+  return value;
+}
 
 // The body of a loop for one iteration, as eval_expr evaluates it.
 DiagResult<Value> eval_body(Vm& vm, ast::Expr body, const std::optional<BodyBlock>& block) {
@@ -221,6 +250,9 @@ DiagResult<Value> eval_body(Vm& vm, ast::Expr body, const std::optional<BodyBloc
   ++t_evaluated;
   DiagResult<Value> result = stack::maybe_grow([&] {
     if (block->own_scope) return eval_block_code(vm, block->cursor);
+    // eval_code would set aside a pending event and put it back; a loop
+    // takes every event of an iteration before the next one begins.
+    if (block->single && !vm.flow) return eval_single(vm, *block->single);
     CodeCursor cursor = block->cursor;
     return eval_code(vm, cursor);
   });
@@ -309,10 +341,7 @@ DiagResult<Value> eval_for(Vm& vm, ast::ForLoop loop) {
   }
   // A code block's expressions are found once for all iterations.
   std::optional<BodyBlock> block;
-  if (std::optional<ast::CodeBlock> code = body.to<ast::CodeBlock>()) {
-    ast::Exprs exprs = code->body().exprs();
-    block = BodyBlock{CodeCursor{exprs.begin(), exprs.end()}, may_bind(code->to_untyped())};
-  }
+  if (std::optional<ast::CodeBlock> code = body.to<ast::CodeBlock>()) block = body_block(*code);
   vm.scopes.enter();
   // The plain variable's binding once made: later iterations overwrite its
   // value. The loop's scope holds nothing else and nobody shares it (the

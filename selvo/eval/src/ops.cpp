@@ -33,26 +33,13 @@ DiagResult<Value> finish(ops::Result result, Span span) {
 }
 
 // The operands of a binary expression, its first and last expressions (as
-// `lhs` and `rhs` find them), found in one pass over its children.
+// `lhs` and `rhs` find them).
 struct Operands {
   ast::Expr lhs;
   ast::Expr rhs;
 };
-Operands operands(ast::Binary binary) {
-  std::optional<ast::Expr> first;
-  std::optional<ast::Expr> last;
-  for (const syntax::SyntaxNode& child : binary.to_untyped().children()) {
-    if (std::optional<ast::Expr> expr = ast::Expr::from_untyped(child)) {
-      if (!first) first = expr;
-      last = expr;
-    }
-  }
-  const ast::Expr none = ast::None::placeholder();
-  return Operands{first.value_or(none), last.value_or(none)};
-}
 
-DiagResult<Value> plain(Vm& vm, ast::Binary binary, BinOp op) {
-  const Operands sides = operands(binary);
+DiagResult<Value> plain(Vm& vm, ast::Binary binary, const Operands& sides, BinOp op) {
   DiagResult<Value> lhs = eval_expr(vm, sides.lhs);
   if (!lhs) return lhs;
   // The right side is then not even looked up.
@@ -71,9 +58,8 @@ std::optional<Span> self_join(const Operands& assignment) {
   return join->span();
 }
 
-DiagResult<Value> assign(Vm& vm, ast::Binary binary, BinOp op, OpFn fn) {
+DiagResult<Value> assign(Vm& vm, ast::Binary binary, const Operands& sides, BinOp op, OpFn fn) {
   // The right side comes first: the target is resolved only afterwards.
-  const Operands sides = operands(binary);
   if (op == BinOp::Assign) vm.self_join = self_join(sides);
   DiagResult<Value> rhs = eval_expr(vm, sides.rhs);
   vm.self_join.reset();
@@ -170,14 +156,16 @@ DiagResult<Value> apply_binary(Vm& vm, ast::Binary binary, ast::Expr lhs_expr, B
 }
 
 DiagResult<Value> eval_binary(Vm& vm, ast::Binary binary) {
-  const BinOp op = binary.op();
+  const ast::BinaryParts parts = binary.parts();
+  const BinOp op = parts.op;
+  const Operands sides{parts.lhs, parts.rhs};
   switch (op) {
     case BinOp::Assign:
     case BinOp::AddAssign:
     case BinOp::SubAssign:
     case BinOp::MulAssign:
-    case BinOp::DivAssign: return assign(vm, binary, op, kFns[static_cast<std::size_t>(op)]);
-    default: return plain(vm, binary, op);
+    case BinOp::DivAssign: return assign(vm, binary, sides, op, kFns[static_cast<std::size_t>(op)]);
+    default: return plain(vm, binary, sides, op);
   }
 }
 

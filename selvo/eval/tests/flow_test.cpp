@@ -69,6 +69,58 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"let a = ((1,),); let b = a; a.at(0).at(0) = 5; b", "((1,),)"}));
 
 INSTANTIATE_TEST_SUITE_P(
+    NamesAndAssignments, FlowTest,
+    ::testing::Values(
+        // A name bound outside the loop and assigned in its body.
+        Case{"let t = 0; for i in range(5) { t += i }; t", "10"},
+        // A `let` in the body shadows the outer name for the rest of the body.
+        Case{"let t = 0; for i in range(3) { let t = 10; t += i }; t", "0"},
+        Case{"let t = 0; for i in range(3) { t += i; let t = 10; t += i }; t", "3"},
+        Case{"let x = 1; { { x += 1 } }; x", "2"},
+        // Scopes beyond the size searched byte by byte, and names alike in length
+        // and first byte.
+        Case{"let a0 = 0; let a1 = 1; let a2 = 2; let a3 = 3; let a4 = 4; let a5 = 5; "
+             "let a6 = 6; let a7 = 7; let a8 = 8; let a9 = 9; a9 += 1; a0 += a9; (a0, a9, a8)",
+             "(10, 10, 8)"},
+        Case{"let ab = 1; let ac = 2; let a = 3; ac += ab; a -= ac; (ab, ac, a)", "(1, 3, 0)"},
+        // Writes through a name whose scope or value another holder shares.
+        Case{"let a = (1, 2); let b = a; for i in range(2) { b.push(i) }; (a, b)",
+             "((1, 2), (1, 2, 0, 1))"},
+        Case{"let a = (k: 1); let b = a; "
+             "for i in range(2) { b.k += i; b.insert(str(i), i) }; (a, b)",
+             R"(((k: 1), (k: 2, "0": 0, "1": 1)))"},
+        Case{"let x = 1; let f() = x; x = 5; (f(), x)", "(1, 5)"},
+        // Errors of assignments, inside loops too.
+        Case{"let x = 1; let f() = { x += 1 }; f()",
+             "error: variables from outside the function are read-only and cannot be modified "
+             "@ `x`"},
+        Case{"y += 1", "error: unknown variable: y @ `y`"},
+        Case{"for i in range(2) { y += i }", "error: unknown variable: y @ `y`"},
+        Case{"calc = 1", "error: cannot mutate a constant: calc @ `calc`"},
+        Case{"for i in range(2) { calc += i }", "error: cannot mutate a constant: calc @ `calc`"},
+        Case{"std = 1", "error: cannot mutate a constant: std @ `std`"},
+        Case{"let x = 1; (x) += 2; x", "3"},
+        Case{R"(let s = ""; for i in range(3) { s += str(i) }; s)", R"("012")"},
+        // Every operator of the one pass over a binary expression's children.
+        Case{R"(("a" not in ("b",), 1 in (1, 2), 3 not in (1, 2), 1 < 2 and 2 > 3))",
+             "(true, true, true, false)"},
+        // A local name that hides the library's, looked up and assigned.
+        Case{"let str = 1; str(2)",
+             "error: expected function, found integer @ `str` | use `std.str` to access the "
+             "shadowed standard library function"},
+        Case{"let str = (a) => a + 1; for i in range(2) { str = (a) => a * 2 }; str(3)", "6"},
+        Case{"let i = 5; for i in range(2) { i += 10 }; i", "5"},
+        Case{"let t = 0; for i in range(4) { if i == 2 { continue }; t += i }; t", "4"},
+        Case{"let x = 1; let g = () => { let x = 2; x += 1; x }; (g(), x)", "(3, 1)"},
+        // Iterations and statements that give none join into nothing.
+        Case{"let r = for i in range(3) { none }; r", "none"},
+        Case{"let r = for i in range(3) { i; none }; r",
+             "error: cannot join integer with integer @ `{ i; none }`"},
+        Case{R"(let r = for i in range(3) { if i == 1 { "a" } }; r)", R"("a")"},
+        Case{R"({ "a"; none; "b" })", R"("ab")"},
+        Case{"let x = 2; x *= 3; x /= 2; x -= 1; (x, 1 + 2 * 3 - 4 / 2)", "(2.0, 5.0)"}));
+
+INSTANTIATE_TEST_SUITE_P(
     Conditionals, FlowTest,
     ::testing::Values(Case{"if false { 1 }", "none"}, Case{"if true { 1 } else { 2 }", "1"},
                       Case{"if false { 1 } else if true { 2 } else { 3 }", "2"},

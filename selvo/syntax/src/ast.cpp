@@ -379,6 +379,33 @@ BinOp Binary::op() const {
   return BinOp::Add;
 }
 
+BinaryParts Binary::parts() const {
+  const SyntaxNode* first = nullptr;
+  const SyntaxNode* last = nullptr;
+  std::uint8_t found = 0;
+  bool not_seen = false;
+  for (const SyntaxNode& child : kids(*node_)) {
+    const std::uint8_t part = kBinOpOfToken[static_cast<std::size_t>(child.kind())];
+    if (part != 0 && found == 0) {
+      if (part == kNotPart) {
+        not_seen = true;
+      } else if (part == kInPart) {
+        const BinOp in = not_seen ? BinOp::NotIn : BinOp::In;
+        found = static_cast<std::uint8_t>(static_cast<std::uint8_t>(in) + 1);
+      } else {
+        found = part;
+      }
+    }
+    if (is_expr_kind(child.kind())) {
+      if (first == nullptr) first = &child;
+      last = &child;
+    }
+  }
+  const BinOp op = found == 0 ? BinOp::Add : static_cast<BinOp>(found - 1);
+  if (first == nullptr) return BinaryParts{none_expr(), op, none_expr()};
+  return BinaryParts{*Expr::from_untyped(*first), op, *Expr::from_untyped(*last)};
+}
+
 Expr Binary::lhs() const { return first_expr(*node_); }
 Expr Binary::rhs() const { return last_expr(*node_); }
 

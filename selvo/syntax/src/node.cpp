@@ -333,7 +333,7 @@ std::size_t SyntaxNode::len() const {
   }
 }
 
-const utils::SharedString& SyntaxNode::text() const {
+const utils::SharedString& SyntaxNode::wrapped_text() const {
   const SyntaxNode& node = unwrapped();
   switch (node.tag()) {
     case Tag::Leaf:
@@ -430,7 +430,7 @@ void SyntaxNode::release_subtrees() noexcept {
   --depth;
 }
 
-std::span<const SyntaxNode> SyntaxNode::children() const {
+std::span<const SyntaxNode> SyntaxNode::wrapped_children() const {
   const SyntaxNode& node = unwrapped();
   if (node.tag() != Tag::Inner) return {};
   return node.inner_->children();

@@ -343,15 +343,29 @@ TEST(Ast, BinaryOperators) {
       {"a <= b", BinOp::Leq},       {"a > b", BinOp::Gt},         {"a >= b", BinOp::Geq},
       {"a = b", BinOp::Assign},     {"a in b", BinOp::In},        {"a not in b", BinOp::NotIn},
       {"a += b", BinOp::AddAssign}, {"a -= b", BinOp::SubAssign}, {"a *= b", BinOp::MulAssign},
-      {"a /= b", BinOp::DivAssign}, {"-a * -b", BinOp::Mul},
+      {"a /= b", BinOp::DivAssign}, {"-a * -b", BinOp::Mul},     {"a + b * c", BinOp::Add},
+      {"(a) not in b", BinOp::NotIn}, {"a.b = c", BinOp::Assign},
+  };
+  // The one pass of `parts` finds what the three accessors find.
+  const auto expect_parts = [](Binary binary, const std::string& text) {
+    const BinaryParts parts = binary.parts();
+    EXPECT_EQ(parts.op, binary.op()) << text;
+    EXPECT_EQ(&parts.lhs.to_untyped(), &binary.lhs().to_untyped()) << text;
+    EXPECT_EQ(&parts.rhs.to_untyped(), &binary.rhs().to_untyped()) << text;
   };
   for (const auto& [text, op] : cases) {
     SyntaxNode root = parse_code(text);
     EXPECT_EQ(view_of<Binary>(root).op(), op) << text;
+    expect_parts(view_of<Binary>(root), text);
   }
   // Without an operator token the operation reads as addition.
   SyntaxNode bare = SyntaxNode::inner(K::Binary, {SyntaxNode::leaf(K::Ident, SharedString("a"))});
   EXPECT_EQ(Binary::from_untyped(bare)->op(), BinOp::Add);
+  expect_parts(*Binary::from_untyped(bare), "a");
+  SyntaxNode empty = SyntaxNode::inner(K::Binary, {});
+  EXPECT_EQ(s(Binary::from_untyped(empty)->parts().lhs), "None:");
+  EXPECT_EQ(s(Binary::from_untyped(empty)->parts().rhs), "None:");
+  EXPECT_EQ(Binary::from_untyped(empty)->parts().op, BinOp::Add);
 }
 
 TEST(Ast, LetBindings) {

@@ -37,7 +37,36 @@ void hash_into(utils::StableHasher& hasher, const Binding& binding) {
   }
 }
 
+namespace {
+
+// Whether two names of the same length are equal. Names are short: a loop
+// over their bytes costs less than a call of memcmp.
+bool same_bytes(std::string_view a, std::string_view b) {
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// The most bindings a scope is searched through one by one; beyond, its
+// index is used.
+constexpr std::size_t kScannedBindings = 8;
+
+}  // namespace
+
 // ---- Scope ---------------------------------------------------------------------------
+
+std::size_t Scope::position(std::string_view name) const {
+  const auto entries = bindings_.span();
+  if (entries.size() > kScannedBindings) return bindings_.index_of(name).value_or(kUnbound);
+  // A name is looked up through several local scopes, most of which lack
+  // it: the length and the first bytes settle almost every comparison.
+  for (std::size_t at = 0; at < entries.size(); ++at) {
+    const Str& held = entries[at].first;
+    if (held.size() == name.size() && same_bytes(held.view(), name)) return at;
+  }
+  return kUnbound;
+}
 
 Binding& Scope::bind(Str name, Binding binding) {
   if (Binding* present = bindings_.find_mut(name.view())) {
@@ -96,19 +125,6 @@ void hash_into(utils::StableHasher& hasher, const Scope& scope) {
 
 // ---- CallFrame -----------------------------------------------------------------------
 
-namespace {
-
-// Whether two names of the same length are equal. Names are short: a loop
-// over their bytes costs less than a call of memcmp.
-bool same_bytes(std::string_view a, std::string_view b) {
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 const Binding* CallFrame::get(std::string_view name) const {
   for (std::size_t slot = names_.size(); slot-- > 0;) {
     const std::string_view text = names_[slot].view();
@@ -156,22 +172,16 @@ void Scopes::exit() {
 
 namespace {
 
-// The most bindings a local scope is searched through one by one; beyond,
-// its own look-up (an index) is used.
-constexpr std::size_t kScannedBindings = 8;
-
-// The binding of `name` in a local scope, or null. Local scopes are small
-// and a name is looked up through several of them, most of which lack it:
-// the length and the first bytes settle almost every comparison.
+// The binding of `name` in a scope, or null.
 const Binding* find_in(const Scope& scope, std::string_view name) {
-  if (scope.size() > kScannedBindings) return scope.get(name);
-  for (const auto& [held, binding] : scope) {
-    const std::string_view text = held.view();
-    if (text.size() == name.size() && same_bytes(text, name)) {
-      return &binding;
-    }
-  }
-  return nullptr;
+  const std::size_t at = scope.position(name);
+  return at != Scope::kUnbound ? &scope.binding_at(at) : nullptr;
+}
+
+// The same, the scope made its own first.
+Binding* find_mut_in(Scope& scope, std::string_view name) {
+  const std::size_t at = scope.position(name);
+  return at != Scope::kUnbound ? &scope.binding_at_mut(at) : nullptr;
 }
 
 }  // namespace
@@ -183,6 +193,13 @@ const Binding* Scopes::find_local(std::string_view name) const {
   }
   if (const Binding* found = frame.get(name)) return found;
   return find_in(captured, name);
+}
+
+const Binding* Scopes::find(std::string_view name) const {
+  if (const Binding* found = find_local(name)) return found;
+  if (!base) return nullptr;
+  if (const Binding* found = base->global->get(name)) return found;
+  return name == "std" ? base->std_binding : nullptr;
 }
 
 HintedResult<const Binding*> Scopes::get(std::string_view name) const {
@@ -204,14 +221,18 @@ HintedResult<const Binding*> Scopes::get_in_math(std::string_view name) const {
   return utils::unexpected(unknown_variable_in_math(name, in_global));
 }
 
-HintedResult<Binding*> Scopes::get_mut(std::string_view name) {
-  // The scopes that lack the name are passed over by the quick scan.
-  if (find_in(top, name) != nullptr) return top.get_mut(name);
+Binding* Scopes::find_mut(std::string_view name) {
+  // Only the scope that holds the name is made its own.
+  if (Binding* found = find_mut_in(top, name)) return found;
   for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
-    if (find_in(*scope, name) != nullptr) return scope->get_mut(name);
+    if (Binding* found = find_mut_in(*scope, name)) return found;
   }
   if (Binding* found = frame.get_mut(name)) return found;
-  if (find_in(captured, name) != nullptr) return captured.get_mut(name);
+  return find_mut_in(captured, name);
+}
+
+HintedResult<Binding*> Scopes::get_mut(std::string_view name) {
+  if (Binding* found = find_mut(name)) return found;
   if (base && (base->global->get(name) != nullptr || name == "std")) {
     return utils::unexpected(cannot_mutate_constant(name));
   }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <iomanip>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine_fixture.hpp"
@@ -34,6 +37,33 @@ TEST(Scope, RebindingKeepsThePosition) {
   EXPECT_EQ(names(scope), (std::vector<std::string>{"x", "y"}));
   EXPECT_EQ(scope.get("x")->value, int_value(3));
   EXPECT_EQ(scope.get("z"), nullptr);
+}
+
+// Each name is found where it was bound, in scopes searched name by name and
+// in scopes large enough to ask their index; names alike in length and
+// first bytes are told apart.
+TEST(Scope, PositionOfEachName) {
+  const std::vector<std::string> all = {"a",   "ab",  "ac", "abc",       "b",         "abd",
+                                        "x1",  "x2",  "xy", "a-b",       "a_b",       "z",
+                                        "ab1", "ba",  "q",  "long-name", "long-namf", "c"};
+  for (std::size_t count = 1; count <= all.size(); ++count) {
+    Scope scope;
+    for (std::size_t i = 0; i < count; ++i) {
+      scope.define(Str(all[i]), int_value(static_cast<std::int64_t>(i)));
+    }
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (i < count) {
+        ASSERT_EQ(scope.position(all[i]), i) << all[i] << " of " << count;
+        EXPECT_EQ(scope.binding_at(i).value, int_value(static_cast<std::int64_t>(i)));
+        EXPECT_EQ(scope.get_mut(all[i]), &scope.binding_at(i));
+      } else {
+        EXPECT_EQ(scope.position(all[i]), Scope::kUnbound) << all[i] << " of " << count;
+        EXPECT_EQ(scope.get_mut(all[i]), nullptr);
+      }
+    }
+    EXPECT_EQ(scope.position(""), Scope::kUnbound);
+    EXPECT_EQ(scope.position("abcd"), Scope::kUnbound);
+  }
 }
 
 TEST(Scope, BindingOperationsUseTheCurrentCategory) {
@@ -203,6 +233,45 @@ TEST_F(ScopesTest, MutationOfLibraryNamesIsAConstantError) {
   EXPECT_EQ(scopes.get_mut("std").error().message, "cannot mutate a constant: std");
   EXPECT_EQ(scopes.get_mut("alpha").error().message, "unknown variable: alpha");
   EXPECT_EQ(scopes.get_mut("nothing").error().message, "unknown variable: nothing");
+}
+
+// A write through the stack makes the scope that holds the name its own: a
+// copy taken before keeps the old binding.
+TEST_F(ScopesTest, WritesLeaveCopiesOfTheScopeAlone) {
+  scopes.top.define(Str("x"), int_value(1));
+  scopes.enter();
+  scopes.top.define(Str("y"), int_value(2));
+  const Scope outer_copy = scopes.scopes.back();
+  const Scope inner_copy = scopes.top;
+  scopes.find_mut("x")->value = int_value(10);
+  scopes.get_mut("y").value()->value = int_value(20);
+  EXPECT_EQ(outer_copy.get("x")->value, int_value(1));
+  EXPECT_EQ(inner_copy.get("y")->value, int_value(2));
+  EXPECT_EQ(scopes.find("x")->value, int_value(10));
+  EXPECT_EQ(scopes.find("y")->value, int_value(20));
+}
+
+// find and find_mut give the binding get and get_mut give, and null where
+// those give an error.
+TEST_F(ScopesTest, FindAgreesWithGet) {
+  const std::vector<Str> names = {Str("f")};
+  std::vector<Binding> slots = {Binding::detached(str_value("frame f"))};
+  scopes.frame = CallFrame(names, slots.data());
+  scopes.captured.define(Str("c"), str_value("captured c"));
+  scopes.top.define(Str("x"), str_value("outer x"));
+  scopes.top.define(Str("text"), str_value("local text"));
+  scopes.enter();
+  scopes.top.define(Str("x"), str_value("inner x"));
+  scopes.top.define(Str("y"), str_value("inner y"));
+  for (const std::string_view name :
+       {"x", "y", "f", "c", "text", "std", "my-var", "alpha", "nothing", ""}) {
+    HintedResult<const Binding*> got = scopes.get(name);
+    EXPECT_EQ(scopes.find(name), got ? *got : nullptr) << name;
+    HintedResult<Binding*> got_mut = scopes.get_mut(name);
+    EXPECT_EQ(scopes.find_mut(name), got_mut ? *got_mut : nullptr) << name;
+  }
+  EXPECT_EQ(scopes.find("x")->value, str_value("inner x"));
+  EXPECT_EQ(scopes.find("my-var")->value, str_value("global dashed"));
 }
 
 TEST_F(ScopesTest, ShadowCheck) {

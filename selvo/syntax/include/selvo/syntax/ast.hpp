@@ -652,12 +652,21 @@ class Unary final : public AstNode<Unary, SyntaxKind::Unary> {
   Expr expr() const;
 };
 
+// What `lhs`, `op` and `rhs` of a binary expression give.
+struct BinaryParts {
+  Expr lhs;
+  BinOp op;
+  Expr rhs;
+};
+
 class Binary final : public AstNode<Binary, SyntaxKind::Binary> {
  public:
   using AstNode::AstNode;
   BinOp op() const;
   Expr lhs() const;
   Expr rhs() const;
+  // The three of them in one pass over the children.
+  BinaryParts parts() const;
 };
 
 class FieldAccess final : public AstNode<FieldAccess, SyntaxKind::FieldAccess> {

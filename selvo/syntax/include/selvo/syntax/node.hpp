@@ -168,11 +168,13 @@ class SyntaxNode final {
   Span span() const { return span_; }
   // Byte length of the text the node covers.
   std::size_t len() const;
-  // A leaf's text, an error's covered text, empty for inner nodes.
-  const utils::SharedString& text() const;
+  // A leaf's text, an error's covered text, empty for inner nodes. Inline
+  // for a leaf, which the evaluator asks on every name it looks up.
+  const utils::SharedString& text() const { return tag_ == Tag::Leaf ? text_ : wrapped_text(); }
   // All leaf and error texts below, in order.
   std::string full_text() const;
-  // Empty unless inner.
+  // Empty unless inner. Inline for an inner node, which the evaluator
+  // walks on every step.
   std::span<const SyntaxNode> children() const;
   bool erroneous() const;
   bool warned() const;
@@ -247,6 +249,10 @@ class SyntaxNode final {
   // Move-assigns over a node that is not a leaf.
   void assign_over_tree(SyntaxNode&& other) noexcept;
   SyntaxNode& unwrapped_mut();
+  // text() and children() of any node: through warning wrappers, for
+  // errors and leaves.
+  const utils::SharedString& wrapped_text() const;
+  std::span<const SyntaxNode> wrapped_children() const;
   InnerNode* inner_mut();
   void check_sub_range(std::size_t start, std::size_t end) const;
   // Moves the nodes below this one that have children of their own into
@@ -296,6 +302,11 @@ struct InnerNode {
   std::span<SyntaxNode> children() { return {items, count}; }
   std::span<const SyntaxNode> children() const { return {items, count}; }
 };
+
+inline std::span<const SyntaxNode> SyntaxNode::children() const {
+  if (tag_ == Tag::Inner) return inner_->children();
+  return wrapped_children();
+}
 
 struct ErrorNode {
   std::vector<Hint> hints;

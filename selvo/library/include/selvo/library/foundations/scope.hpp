@@ -3,6 +3,7 @@
 // bindings), the binding itself, and the evaluator's stack of scopes over
 // the standard library with its look-up order and errors.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -100,7 +101,23 @@ class Scope final {
   void reserve(std::size_t capacity) { bindings_.reserve(capacity); }
 
   const Binding* get(std::string_view name) const { return bindings_.find(name); }
-  Binding* get_mut(std::string_view name) { return bindings_.find_mut(name); }
+  Binding* get_mut(std::string_view name) {
+    const std::size_t at = position(name);
+    return at != kUnbound ? &binding_at_mut(at) : nullptr;
+  }
+  // What `position` gives for a name the scope lacks.
+  static constexpr std::size_t kUnbound = SIZE_MAX;
+  // Where `name` is bound, in the order names were first bound, or
+  // kUnbound (a plain word: it is asked of several scopes per look-up). A
+  // small scope compares names byte by byte, which settles a miss on the
+  // length or the first byte; a larger one asks its index.
+  std::size_t position(std::string_view name) const;
+  const Binding& binding_at(std::size_t position) const {
+    return bindings_.entry_at(position).second;
+  }
+  // The binding at `position`, the scope made its own first (it may share
+  // its bindings with copies of it).
+  Binding& binding_at_mut(std::size_t position) { return bindings_.value_at_mut(position); }
   std::size_t size() const { return bindings_.size(); }
   bool empty() const { return bindings_.empty(); }
   // The bindings with their names, in the order names were first bound.
@@ -168,6 +185,12 @@ class Scopes final {
   // Drops the innermost scope; the last enclosing one becomes it again.
   void exit();
 
+  // Local scopes innermost first, then the global scope, then `std`; null
+  // for an unknown name, whose error `get` words.
+  const Binding* find(std::string_view name) const;
+  // As `find`, but local scopes only, each searched once; null for a name
+  // they lack, whose error `get_mut` words.
+  Binding* find_mut(std::string_view name);
   // Local scopes innermost first, then the global scope, then `std`.
   HintedResult<const Binding*> get(std::string_view name) const;
   // As `get`, but the math scope stands for the global one.
