@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "selvo/utils/ordered_map.hpp"
 #include "selvo/utils/shared_string.hpp"
 #include "selvo/utils/shared_vec.hpp"
+#include "selvo/utils/zeroed.hpp"
 
 namespace selvo::utils {
 namespace containers_test {
@@ -246,6 +252,184 @@ TEST(OrderedMap, CollidingHashesNeverConfuseKeys) {
   for (int i = 0; i < 50; ++i) map.insert(i, i * i);
   for (int i = 0; i < 50; ++i) EXPECT_EQ(*map.find(i), i * i);
   EXPECT_EQ(map.find(50), nullptr);
+}
+
+
+// Hashes that crowd keys together, so that probes run long, wrap around the
+// end of the table and pass keys with the same tag or the same home.
+struct SameHome {  // every key starts at slot 0; tags differ
+  std::size_t operator()(int key) const { return static_cast<std::size_t>(key) << 40; }
+};
+struct SameTag {  // homes differ; every tag is 0
+  std::size_t operator()(int key) const { return static_cast<std::size_t>(key) % 5; }
+};
+struct NearEnd {  // homes bunch at the last slots of any table size
+  std::size_t operator()(int key) const {
+    return ~std::size_t{0} - static_cast<std::size_t>(key % 3);
+  }
+};
+
+// One step of a script: insert key i (value i * 7 + round) or remove it.
+struct MapStep {
+  bool insert;
+  int from;
+  int to;    // keys from..to-1
+  int step;  // every step-th key
+};
+
+struct MapScript {
+  const char* name;
+  std::vector<MapStep> steps;
+};
+
+// Runs a script against a plain vector of pairs and checks after every
+// step that both agree on order, on every present key and on absent ones.
+template <class Hash>
+void check_against_model(const MapScript& script) {
+  OrderedMap<int, int, Hash> map;
+  std::vector<std::pair<int, int>> model;
+  int round = 0;
+  int largest = 0;
+  for (const MapStep& step : script.steps) {
+    ++round;
+    for (int key = step.from; key < step.to; key += step.step) {
+      largest = std::max(largest, key + 1);
+      auto it = std::find_if(model.begin(), model.end(), [&](auto& e) { return e.first == key; });
+      if (step.insert) {
+        const int value = key * 7 + round;
+        EXPECT_EQ(map.insert(key, value), it == model.end()) << script.name << " key " << key;
+        if (it == model.end()) {
+          model.emplace_back(key, value);
+        } else {
+          it->second = value;
+        }
+      } else {
+        auto removed = map.remove(key);
+        ASSERT_EQ(removed.has_value(), it != model.end()) << script.name << " key " << key;
+        if (it != model.end()) {
+          EXPECT_EQ(*removed, it->second) << script.name << " key " << key;
+          model.erase(it);
+        }
+      }
+    }
+    ASSERT_EQ(map.size(), model.size()) << script.name << " after step " << round;
+    for (std::size_t i = 0; i < model.size(); ++i) {
+      ASSERT_EQ(map.entry_at(i), model[i]) << script.name << " after step " << round;
+      ASSERT_EQ(map.index_of(model[i].first), i) << script.name << " after step " << round;
+    }
+    for (int key = 0; key <= largest; ++key) {
+      bool present = std::any_of(model.begin(), model.end(), [&](auto& e) { return e.first == key; });
+      ASSERT_EQ(map.contains(key), present) << script.name << " key " << key << " step " << round;
+    }
+  }
+}
+
+const MapScript kMapScripts[] = {
+    // Growth across the limit of the linear search and each doubling of the
+    // index up to a few thousand keys.
+    {"grow", {{true, 0, 3000, 1}}},
+    {"grow to the linear limit then past it", {{true, 0, 8, 1}, {true, 8, 9, 1}, {true, 9, 17, 1}}},
+    // Removal back below the linear limit, then growth again.
+    {"shrink to linear and regrow", {{true, 0, 40, 1}, {false, 0, 35, 1}, {true, 100, 140, 1}}},
+    // Removal from runs of colliding slots, then look-ups and new keys.
+    {"remove every other", {{true, 0, 600, 1}, {false, 0, 600, 2}, {true, 0, 600, 3}}},
+    {"remove from the front", {{true, 0, 300, 1}, {false, 0, 250, 1}, {true, 300, 400, 1}}},
+    {"remove from the back", {{true, 0, 300, 1}, {false, 150, 300, 1}, {true, 0, 300, 1}}},
+    {"remove absent keys", {{true, 0, 50, 2}, {false, 1, 50, 2}, {false, 0, 50, 4}}},
+    {"replace values", {{true, 0, 100, 1}, {true, 0, 100, 1}, {false, 10, 20, 1}, {true, 0, 30, 1}}},
+};
+
+TEST(OrderedMap, AgreesWithAModelUnderEveryHash) {
+  for (const MapScript& script : kMapScripts) {
+    check_against_model<std::hash<int>>(script);
+    check_against_model<IndexHash<int>>(script);
+    check_against_model<SameHome>(script);
+    check_against_model<SameTag>(script);
+    check_against_model<NearEnd>(script);
+    check_against_model<Collide>(script);
+  }
+}
+
+// A change through one holder is never seen through another, whichever of
+// them changes and however the change moves the index.
+struct SharedChange {
+  const char* name;
+  int size;
+  void (*change)(Map& map);
+};
+
+const SharedChange kSharedChanges[] = {
+    {"insert new small", 5, [](Map& m) { m.insert(SharedString("new"), -1); }},
+    {"insert new crossing the linear limit", 8, [](Map& m) { m.insert(SharedString("new"), -1); }},
+    {"insert new growing the index", 15, [](Map& m) { m.insert(SharedString("new"), -1); }},
+    {"insert present", 40, [](Map& m) { m.insert(SharedString("k3"), -1); }},
+    {"find_mut", 40, [](Map& m) { *m.find_mut("k7"sv) = -1; }},
+    {"value_at_mut", 40, [](Map& m) { m.value_at_mut(0) = -1; }},
+    {"remove", 40, [](Map& m) { m.remove("k0"sv); }},
+    {"remove to linear", 9, [](Map& m) { m.remove("k4"sv); }},
+    {"clear", 40, [](Map& m) { m.clear(); }},
+};
+
+std::string key_of(int i) { return std::string("k").append(std::to_string(i)); }
+
+TEST(OrderedMap, CopiesShareUntilOneChanges) {
+  for (const SharedChange& c : kSharedChanges) {
+    for (bool change_copy : {true, false}) {
+      Map original;
+      for (int i = 0; i < c.size; ++i) original.insert(SharedString(key_of(i)), i);
+      Map copy = original;
+      ASSERT_TRUE(copy.shares_with(original)) << c.name;
+      c.change(change_copy ? copy : original);
+      const Map& kept = change_copy ? original : copy;
+      ASSERT_EQ(kept.size(), static_cast<std::size_t>(c.size)) << c.name;
+      for (int i = 0; i < c.size; ++i) {
+        const std::string key = key_of(i);
+        EXPECT_EQ(kept.entry_at(static_cast<std::size_t>(i)).first, std::string_view(key)) << c.name;
+        ASSERT_NE(kept.find(std::string_view(key)), nullptr) << c.name << " " << key;
+        EXPECT_EQ(*kept.find(std::string_view(key)), i) << c.name << " " << key;
+      }
+      EXPECT_FALSE(kept.contains("new"sv)) << c.name;
+    }
+  }
+}
+
+// The index hash of text: equal for a string and its view, and different
+// for texts that differ in any byte, length or position (short, at the
+// 4-, 8- and 16-byte edges of its loads, and long).
+TEST(OrderedMap, IndexHashOfTextTellsTextsApart) {
+  const IndexHash<SharedString> hash;
+  std::vector<std::string> texts = {"", "a", "b", "ab", "ba", "abc", "abd", "abcd", "abce",
+                                    "abcdefg", "abcdefh", "abcdefgh", "abcdefgi", "abcdefghijklmnop",
+                                    "abcdefghijklmnoq", "abcdefghijklmnopq", "bbcdefghijklmnopq",
+                                    std::string(100, 'x'), std::string(100, 'x').append("y"),
+                                    std::string("y").append(100, 'x'), std::string(2, '\0'),
+                                    std::string(3, '\0')};
+  for (int i = 0; i < 2000; ++i) texts.push_back(std::to_string(i));
+  std::vector<std::uint64_t> hashes;
+  for (const std::string& text : texts) {
+    EXPECT_EQ(hash(SharedString(text)), hash(std::string_view(text))) << text;
+    hashes.push_back(hash(std::string_view(text)));
+  }
+  std::sort(hashes.begin(), hashes.end());
+  EXPECT_EQ(std::adjacent_find(hashes.begin(), hashes.end()), hashes.end());
+}
+
+// Zeroed blocks of every size class (heap, and whole or partial huge
+// pages) are zero throughout and writable to their last byte.
+TEST(Zeroed, BlocksAreZeroAndWritable) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  for (std::size_t bytes : {std::size_t{1}, std::size_t{4096}, 2 * kMiB - 1, 2 * kMiB,
+                            2 * kMiB + 1, 5 * kMiB}) {
+    auto* block = static_cast<unsigned char*>(allocate_zeroed(bytes));
+    ASSERT_NE(block, nullptr) << bytes;
+    EXPECT_EQ(std::count(block, block + bytes, 0), static_cast<std::ptrdiff_t>(bytes)) << bytes;
+    block[0] = 1;
+    block[bytes - 1] = 2;
+    EXPECT_EQ(block[bytes - 1], 2) << bytes;
+    free_zeroed(block, bytes);
+  }
+  EXPECT_EQ(allocate_zeroed(0), nullptr);
+  free_zeroed(nullptr, 0);
 }
 
 }  // namespace containers_test

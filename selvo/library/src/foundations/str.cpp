@@ -4,6 +4,7 @@
 #include <unicode/normalizer2.h>
 
 #include <charconv>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,28 @@ namespace str {
 
 // ---- Construction and representation ---------------------------------------------
 
+namespace {
+
+// An integer in decimal, as format_int_with_base writes it, without a
+// std::string in between: most fit the string's inline bytes, so `str(i)`
+// allocates nothing.
+Str int_in_decimal(std::int64_t number) {
+  // The minus sign and up to 20 digits.
+  char buf[kMinusSign.size() + 20];
+  char* const digits = buf + kMinusSign.size();
+  const std::uint64_t magnitude =
+      number < 0 ? 0 - static_cast<std::uint64_t>(number) : static_cast<std::uint64_t>(number);
+  char* const end = std::to_chars(digits, buf + sizeof buf, magnitude).ptr;
+  char* start = digits;
+  if (number < 0) {
+    start -= kMinusSign.size();
+    kMinusSign.copy(start, kMinusSign.size());
+  }
+  return Str(std::string_view(start, static_cast<std::size_t>(end - start)));
+}
+
+}  // namespace
+
 HintedResult<Str> construct(ToStr value, std::optional<std::int64_t> base) {
   const auto* number = std::get_if<std::int64_t>(&value.value);
   if (number == nullptr) {
@@ -156,7 +179,8 @@ HintedResult<Str> construct(ToStr value, std::optional<std::int64_t> base) {
     }
     if (*base < 2 || *base > 36) return utils::unexpected(unhinted("base must be between 2 and 36"));
   }
-  return Str(format_int_with_base(*number, static_cast<int>(base.value_or(10))));
+  if (!base || *base == 10) return int_in_decimal(*number);
+  return Str(format_int_with_base(*number, static_cast<int>(*base)));
 }
 
 std::string repr(std::string_view text) { return string_literal(text); }
