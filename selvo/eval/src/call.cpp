@@ -97,7 +97,7 @@ DiagList no_method_error(const Value& receiver, const syntax::SyntaxNode& callee
   return error_at(callee.span(), message);
 }
 
-void spread_into(std::vector<Arg>& items, Value value, Span span) {
+void spread_into(library::ArgList& items, Value value, Span span) {
   if (value.is_array()) {
     for (const Value& item : value.as_array()) items.push_back(Arg{span, std::nullopt, {item, span}});
   } else if (value.is_dict()) {
@@ -109,7 +109,7 @@ void spread_into(std::vector<Arg>& items, Value value, Span span) {
 
 // Evaluates one argument of a list into `items`: a positional or named
 // value, or the items a spread value gives.
-DiagResult<void> eval_arg(Vm& vm, const ast::Arg& item, std::vector<Arg>& items) {
+DiagResult<void> eval_arg(Vm& vm, const ast::Arg& item, library::ArgList& items) {
   if (const auto* expr = std::get_if<ast::Expr>(&item)) {
     SELVO_TRY(Value value, eval_expr(vm, *expr));
     items.push_back(Arg{expr->span(), std::nullopt, {std::move(value), expr->span()}});
@@ -144,15 +144,25 @@ bool positional_alone(ast::Args args, std::size_t room) {
   return true;
 }
 
+// Evaluates, in order, the arguments that positional_alone accepted,
+// handing each value and its span to `put`.
+template <class Put>
+DiagResult<void> eval_each_positional(Vm& vm, ast::Args args, Put&& put) {
+  for (const syntax::SyntaxNode& child : args.to_untyped().children()) {
+    if (!ast::is_expr_kind(child.kind())) continue;
+    const ast::Expr expr = *ast::Expr::from_untyped(child);
+    SELVO_TRY(Value value, eval_expr(vm, expr));
+    put(std::move(value), expr.span());
+  }
+  return {};
+}
+
 // Evaluates arguments that positional_alone accepted into `values`, after
 // those already there.
 DiagResult<void> eval_positional(Vm& vm, ast::Args args, PositionalValues& values) {
-  for (const ast::Arg& item : args.items()) {
-    const ast::Expr& expr = std::get<ast::Expr>(item);
-    SELVO_TRY(Value value, eval_expr(vm, expr));
-    values.push(expr.span(), std::move(value), expr.span());
-  }
-  return {};
+  return eval_each_positional(vm, args, [&](Value value, Span span) {
+    values.push(span, std::move(value), span);
+  });
 }
 
 // The arguments of an in-place method. A list of at most two positional
@@ -183,28 +193,14 @@ struct MethodArgs {
 
 DiagResult<MethodArgs> eval_method_args(Vm& vm, ast::Args args) {
   MethodArgs out;
-  std::vector<Arg> items;
-  bool general = false;
-  for (const ast::Arg& item : args.items()) {
-    if (!general) {
-      const auto* expr = std::get_if<ast::Expr>(&item);
-      if (expr != nullptr && out.count < MethodArgs::kInline) {
-        SELVO_TRY(Value value, eval_expr(vm, *expr));
-        out.positional[out.count++] = Spanned<Value>{std::move(value), expr->span()};
-        continue;
-      }
-      // The values evaluated so far become the list's first items.
-      general = true;
-      items.reserve(args.to_untyped().children().size());
-      for (std::size_t i = 0; i < out.count; ++i) {
-        const Span at = out.positional[i].span;
-        items.push_back(Arg{at, std::nullopt, std::move(out.positional[i])});
-      }
-      out.count = 0;
-    }
-    SELVO_CHECK(eval_arg(vm, item, items));
+  if (positional_alone(args, MethodArgs::kInline)) {
+    SELVO_CHECK(eval_each_positional(vm, args, [&](Value value, Span span) {
+      out.positional[out.count++] = Spanned<Value>{std::move(value), span};
+    }));
+    return out;
   }
-  if (general) out.list = Args(Span::detached(), std::move(items));
+  SELVO_TRY(Args list, eval_args(vm, args));
+  out.list = std::move(list);
   return out;
 }
 
@@ -385,7 +381,7 @@ DiagResult<FieldCallee> resolve_field_callee(Vm& vm, const syntax::SyntaxNode& c
 }
 
 DiagResult<Args> eval_args(Vm& vm, ast::Args args) {
-  std::vector<Arg> items;
+  library::ArgList items;
   // The children (arguments, commas, parentheses) bound the count of all
   // but spread arguments, so that a short list is allocated once.
   items.reserve(args.to_untyped().children().size());
