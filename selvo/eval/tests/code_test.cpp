@@ -248,6 +248,12 @@ TEST(PositionalCalls, GiveWhatTheListGives) {
        "error: dictionary does not contain key \"b\" and no default value was specified "
        "@ `(a: 1).at(\"b\")`"},
       {"arguments(1, 2@)", "arguments(1, 2)"},
+      // An array or dictionary the function takes is its own: the variable
+      // that gave it keeps its value.
+      {"let a = (3, 1, 2); let s = a.sorted(@); (a, s)", "((3, 1, 2), (1, 2, 3))"},
+      {"let a = (1, 2); let r = a.rev(@); (a, r)", "((1, 2), (2, 1))"},
+      {"let d = (b: 2, a: 1); let p = d.pairs(@); (d, p)",
+       R"(((b: 2, a: 1), (("b", 2), ("a", 1))))"},
       {"let f(x) = str(x@); f(5)", R"("5")"},
       {"let f(x) = str(x, 1@); f(5)", "error: unexpected argument @ `1`"},
       {"let f(x) = calc.norm(x, 2, \"c\"@); f(5)",

@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -271,6 +272,13 @@ bool castable(const Value& value) {
 
 template <class T>
 DiagResult<T> cast_at(Spanned<Value>&& value) {
+  // An array or dictionary taken as itself moves out of the value it came
+  // in, which the caller drops, so that taking it changes no count.
+  if constexpr (std::is_same_v<T, Array>) {
+    if (value.v.is(Kind::Array)) return std::move(value.v.as_array_mut());
+  } else if constexpr (std::is_same_v<T, Dict>) {
+    if (value.v.is(Kind::Dict)) return std::move(value.v.as_dict_mut());
+  }
   auto cast = FromValue<T>::cast(value.v);
   if (!cast.has_value()) return utils::unexpected(cast_error(value.span, cast.error()));
   return std::move(cast).value();
