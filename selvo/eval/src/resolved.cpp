@@ -515,24 +515,28 @@ bool ResolvedBody::run_call(Frame& frame, const Step& step, Value& out) const {
     frame.error = std::move(func).error();
     return false;
   }
-  if (PositionalValues::taken_by(*func) && step.third <= PositionalValues::kMax) {
-    PositionalValues values;
+  // Evaluates the arguments in order, handing each value and its span to
+  // `put`; false when one fails.
+  const auto each_arg = [&](auto&& put) {
     for (std::uint32_t arg = step.second; arg < step.second + step.third; ++arg) {
       Value value;
       if (!run(frame, children_[arg], value)) return false;
-      const Span arg_span = steps_[children_[arg]].expr.span();
-      values.push(arg_span, std::move(value), arg_span);
+      put(std::move(value), steps_[children_[arg]].expr.span());
     }
+    return true;
+  };
+  if (PositionalValues::taken_by(*func) && step.third <= PositionalValues::kMax) {
+    PositionalValues values;
+    if (!each_arg([&](Value value, Span at) { values.push(at, std::move(value), at); })) return false;
     return take_result(call_guarded(vm, std::move(func).value(), values, span), out, frame.error);
   }
   // As eval_args makes a list of positional arguments.
   library::ArgList items;
   items.reserve(step.third);
-  for (std::uint32_t arg = step.second; arg < step.second + step.third; ++arg) {
-    Value value;
-    if (!run(frame, children_[arg], value)) return false;
-    const Span arg_span = steps_[children_[arg]].expr.span();
-    items.push_back(library::Arg{arg_span, std::nullopt, {std::move(value), arg_span}});
+  if (!each_arg([&](Value value, Span at) {
+        items.push_back(library::Arg{at, std::nullopt, {std::move(value), at}});
+      })) {
+    return false;
   }
   return take_result(call_guarded(vm, std::move(func).value(), Args(span, std::move(items)), span),
                      out, frame.error);

@@ -337,8 +337,6 @@ struct PositionalValues {
   // Whether the function takes such values without a list: a native
   // function whose glue takes all its parameters.
   static bool taken_by(const Func& func);
-  // Whether `count` more values fit.
-  bool fits(std::size_t more) const { return count + more <= kMax; }
   void push(Span arg_span, Value value, Span value_span) {
     items[count++] = library::PositionalArg{arg_span, {std::move(value), value_span}};
   }

@@ -163,7 +163,32 @@ class ArgList final {
 // The error list for a failed cast of the value at `span`.
 DiagList cast_error(Span span, const HintedString& failure);
 
-class Args final {
+// The typed extractions of positional arguments, written once for each
+// source of arguments (`Args`, `PositionalArgs`) over its own `eat_value`,
+// `missing_argument` and `all_spanned`.
+template <class Source>
+class TakesPositional {
+ public:
+  // Removes the first positional argument and casts it; none when there is
+  // no positional argument.
+  template <class T>
+  DiagResult<std::optional<T>> eat();
+  // `eat`, or the missing-argument error for `name` when there is nothing.
+  template <class T>
+  DiagResult<T> expect(std::string_view name);
+  // The same, keeping the span of the argument's value.
+  template <class T>
+  DiagResult<Spanned<T>> expect_spanned(std::string_view name);
+  // Every remaining positional argument, cast; the errors of all of them
+  // come back together.
+  template <class T>
+  DiagResult<std::vector<T>> all();
+
+ private:
+  Source& self() { return static_cast<Source&>(*this); }
+};
+
+class Args final : public TakesPositional<Args> {
  public:
   Args() = default;
   explicit Args(Span span) : span(span) {}
@@ -183,15 +208,8 @@ class Args final {
   std::size_t size() const { return items.size(); }
   bool empty() const { return items.empty(); }
 
-  // ---- Typed extraction ------------------------------------------------------
+  // ---- Typed extraction (and eat, expect, expect_spanned, all) ---------------
 
-  // Removes the first positional argument and casts it; none when there is
-  // no positional argument.
-  template <class T>
-  DiagResult<std::optional<T>> eat();
-  // `eat`, or the missing-argument error for `name` when there is nothing.
-  template <class T>
-  DiagResult<T> expect(std::string_view name);
   // Removes the first positional argument whose kind T can take, and casts it.
   template <class T>
   DiagResult<std::optional<T>> find();
@@ -199,13 +217,10 @@ class Args final {
   // the first failing cast ends the search.
   template <class T>
   DiagResult<std::optional<T>> named(std::string_view name);
-  // Removes every positional argument and casts each; all failures together.
-  template <class T>
-  DiagResult<std::vector<T>> all();
 
-  // The same, keeping the value's span beside the cast value.
-  template <class T>
-  DiagResult<Spanned<T>> expect_spanned(std::string_view name);
+  // The same, keeping the value's span beside the cast value; all_spanned
+  // removes every positional argument and casts each, all failures
+  // together.
   template <class T>
   DiagResult<std::optional<Spanned<T>>> named_spanned(std::string_view name);
   template <class T>
@@ -300,28 +315,41 @@ struct FromValue<Value> {
   static utils::Expected<Value, HintedString> cast(const Value& value) { return value; }
 };
 
+template <class Source>
 template <class T>
-DiagResult<std::optional<T>> Args::eat() {
-  auto value = eat_value();
+DiagResult<std::optional<T>> TakesPositional<Source>::eat() {
+  auto value = self().eat_value();
   if (!value) return std::optional<T>();
   SELVO_TRY(auto cast, detail::cast_at<T>(std::move(*value)));
   return std::optional<T>(std::move(cast));
 }
 
+template <class Source>
 template <class T>
-DiagResult<T> Args::expect(std::string_view name) {
-  auto value = eat_value();
-  if (!value) return utils::unexpected(DiagList{missing_argument(name)});
+DiagResult<T> TakesPositional<Source>::expect(std::string_view name) {
+  auto value = self().eat_value();
+  if (!value) return utils::unexpected(DiagList{self().missing_argument(name)});
   return detail::cast_at<T>(std::move(*value));
 }
 
+template <class Source>
 template <class T>
-DiagResult<Spanned<T>> Args::expect_spanned(std::string_view name) {
-  auto value = eat_value();
-  if (!value) return utils::unexpected(DiagList{missing_argument(name)});
+DiagResult<Spanned<T>> TakesPositional<Source>::expect_spanned(std::string_view name) {
+  auto value = self().eat_value();
+  if (!value) return utils::unexpected(DiagList{self().missing_argument(name)});
   Span span = value->span;
   SELVO_TRY(auto cast, detail::cast_at<T>(std::move(*value)));
   return Spanned<T>{std::move(cast), span};
+}
+
+template <class Source>
+template <class T>
+DiagResult<std::vector<T>> TakesPositional<Source>::all() {
+  SELVO_TRY(auto spanned, self().template all_spanned<T>());
+  std::vector<T> values;
+  values.reserve(spanned.size());
+  for (Spanned<T>& value : spanned) values.push_back(std::move(value.v));
+  return values;
 }
 
 template <class T>
@@ -383,14 +411,6 @@ DiagResult<std::vector<Spanned<T>>> Args::all_spanned() {
   return values;
 }
 
-template <class T>
-DiagResult<std::vector<T>> Args::all() {
-  SELVO_TRY(auto spanned, all_spanned<T>());
-  std::vector<T> values;
-  values.reserve(spanned.size());
-  for (Spanned<T>& value : spanned) values.push_back(std::move(value.v));
-  return values;
-}
 
 // ---- Positional values alone ---------------------------------------------------------
 
@@ -405,7 +425,7 @@ struct PositionalArg {
 // do: taken in order like an argument list's, with the same casts, errors
 // and spans, without building one. A native function's glue takes its
 // parameters from either (see native.hpp); named parameters find nothing.
-class PositionalArgs final {
+class PositionalArgs final : public TakesPositional<PositionalArgs> {
  public:
   PositionalArgs(Span span, std::span<PositionalArg> items) : span(span), items_(items) {}
 
@@ -417,27 +437,6 @@ class PositionalArgs final {
     return std::move(items_[next_++].value);
   }
 
-  template <class T>
-  DiagResult<std::optional<T>> eat() {
-    auto value = eat_value();
-    if (!value) return std::optional<T>();
-    SELVO_TRY(auto cast, detail::cast_at<T>(std::move(*value)));
-    return std::optional<T>(std::move(cast));
-  }
-  template <class T>
-  DiagResult<T> expect(std::string_view name) {
-    auto value = eat_value();
-    if (!value) return utils::unexpected(DiagList{missing_argument(name)});
-    return detail::cast_at<T>(std::move(*value));
-  }
-  template <class T>
-  DiagResult<Spanned<T>> expect_spanned(std::string_view name) {
-    auto value = eat_value();
-    if (!value) return utils::unexpected(DiagList{missing_argument(name)});
-    const Span at = value->span;
-    SELVO_TRY(auto cast, detail::cast_at<T>(std::move(*value)));
-    return Spanned<T>{std::move(cast), at};
-  }
   template <class T>
   DiagResult<std::optional<T>> named(std::string_view /*name*/) {
     return std::optional<T>();
@@ -459,14 +458,6 @@ class PositionalArgs final {
       }
     }
     if (!errors.empty()) return utils::unexpected(DiagList(std::move(errors)));
-    return values;
-  }
-  template <class T>
-  DiagResult<std::vector<T>> all() {
-    SELVO_TRY(auto spanned, all_spanned<T>());
-    std::vector<T> values;
-    values.reserve(spanned.size());
-    for (Spanned<T>& value : spanned) values.push_back(std::move(value.v));
     return values;
   }
 
