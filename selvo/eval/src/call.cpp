@@ -38,15 +38,25 @@ utils::Expected<Func, HintedString> to_func(const Value& value) {
 }
 
 // A method binding of a type's or element's scope, with the warning of a
-// deprecated one.
-std::optional<Value> scoped_method(Vm& vm, const Scope& scope, std::string_view name,
-                                   Span field_span) {
+// deprecated one; null when the scope lacks the name.
+const Binding* scoped_method(Vm& vm, const Scope& scope, std::string_view name,
+                             Span field_span) {
   const Binding* binding = scope.get(name);
-  if (binding == nullptr) return std::nullopt;
-  if (binding->deprecation) {
+  if (binding != nullptr && binding->deprecation) {
     library::SpanWarningSink(vm.engine.sink, field_span).emit(binding->deprecation->to_hinted());
   }
-  return binding->value;
+  return binding;
+}
+
+// The method `name` of the receiver's type where resolve_field_callee
+// would take it as it is: a function whose binding warns of nothing, in a
+// machine that traces nothing. Null otherwise, and the call resolves its
+// callee the general way.
+const Func* type_method(const Vm& vm, const Value& receiver, std::string_view name) {
+  if (vm.inspected) return nullptr;
+  const Binding* binding = library::type_scope(receiver.ty()).get(name);
+  if (binding == nullptr || binding->deprecation) return nullptr;
+  return library::value_as_func(binding->value);
 }
 
 // The error of `x.m(..)` when `x` has no method `m`: worded from what the
@@ -191,17 +201,15 @@ struct MethodArgs {
   }
 };
 
-DiagResult<MethodArgs> eval_method_args(Vm& vm, ast::Args args) {
-  MethodArgs out;
+DiagResult<void> eval_method_args(Vm& vm, ast::Args args, MethodArgs& out) {
   if (positional_alone(args, MethodArgs::kInline)) {
-    SELVO_CHECK(eval_each_positional(vm, args, [&](Value value, Span span) {
+    return eval_each_positional(vm, args, [&](Value value, Span span) {
       out.positional[out.count++] = Spanned<Value>{std::move(value), span};
-    }));
-    return out;
+    });
   }
   SELVO_TRY(Args list, eval_args(vm, args));
   out.list = std::move(list);
-  return out;
+  return {};
 }
 
 // The two changes both ways of running `push` and `insert` share: the
@@ -292,7 +300,8 @@ DiagResult<Value> call_field(Vm& vm, ast::FuncCall call, ast::FieldAccess callee
   Value receiver;
   if (is_mutating_method(name)) {
     // Arguments first: the receiver is reached as a place afterwards.
-    SELVO_TRY(MethodArgs evaluated, eval_method_args(vm, call.args()));
+    MethodArgs evaluated;
+    SELVO_CHECK(eval_method_args(vm, call.args(), evaluated));
     vm.place_path.clear();
     SELVO_TRY(Value* place, access(vm, callee.target()));
     Value& target = *place;
@@ -317,6 +326,15 @@ DiagResult<Value> call_field(Vm& vm, ast::FuncCall call, ast::FieldAccess callee
     receiver = std::move(evaluated);
   }
   const Span receiver_span = callee.target().span();
+  const ast::Args written = call.args();
+  if (const Func* found = args ? nullptr : type_method(vm, receiver, name);
+      found != nullptr && PositionalValues::taken_by(*found) &&
+      positional_alone(written, PositionalValues::kMax - 1)) {
+    PositionalValues values;
+    values.push(span, std::move(receiver), receiver_span);
+    SELVO_CHECK(eval_positional(vm, written, values));
+    return call_guarded(vm, *found, values, span);
+  }
   SELVO_TRY(FieldCallee resolved,
       resolve_field_callee(vm, callee.to_untyped(), name, field.span(), std::move(receiver), false));
   if (auto* failed = std::get_if<NotCallable>(&resolved)) {
@@ -325,7 +343,6 @@ DiagResult<Value> call_field(Vm& vm, ast::FuncCall call, ast::FieldAccess callee
   auto* method = std::get_if<Method>(&resolved);
   Func& func = method != nullptr ? method->func : std::get<Plain>(resolved).func;
   const std::size_t receivers = method != nullptr ? 1 : 0;
-  const ast::Args written = call.args();
   if (!args && PositionalValues::taken_by(func) &&
       positional_alone(written, PositionalValues::kMax - receivers)) {
     PositionalValues values;
@@ -352,29 +369,36 @@ bool is_mutating_method(std::string_view name) {
 DiagResult<FieldCallee> resolve_field_callee(Vm& vm, const syntax::SyntaxNode& callee,
                                              std::string_view name, Span field_span,
                                              Value receiver, bool in_math) {
-  std::optional<Value> found = scoped_method(vm, library::type_scope(receiver.ty()), name, field_span);
-  bool method = found.has_value();
-  if (!found && receiver.is_content()) {
-    found = scoped_method(vm, receiver.as_content().elem().scope(), name, field_span);
-    method = found.has_value();
+  // Methods are read where their scope keeps them; a member of a module,
+  // function, type or symbol is a value of its own.
+  const Binding* binding = scoped_method(vm, library::type_scope(receiver.ty()), name, field_span);
+  if (binding == nullptr && receiver.is_content()) {
+    binding = scoped_method(vm, receiver.as_content().elem().scope(), name, field_span);
   }
-  if (!found) {
+  const bool method = binding != nullptr;
+  std::optional<Value> member;
+  if (!method) {
     switch (receiver.kind()) {
       case Kind::Symbol:
       case Kind::Func:
       case Kind::Type:
       case Kind::Module: {
         library::SpanWarningSink sink(vm.engine.sink, field_span);
-        library::MessageResult<Value> member = field_by_name(receiver, name, sink);
-        if (!member) return utils::unexpected(error_at(field_span, member.error().view()));
-        found = std::move(member).value();
+        library::MessageResult<Value> read = field_by_name(receiver, name, sink);
+        if (!read) return utils::unexpected(error_at(field_span, read.error().view()));
+        member = std::move(read).value();
         break;
       }
       default: return utils::unexpected(no_method_error(receiver, callee, name, in_math));
     }
   }
-  if (vm.inspected && *vm.inspected == callee.span()) vm.trace(*found);
-  utils::Expected<Func, HintedString> func = to_func(*found);
+  const Value& found = method ? binding->value : *member;
+  if (vm.inspected && *vm.inspected == callee.span()) vm.trace(found);
+  if (const Func* direct = library::value_as_func(found)) {
+    if (method) return FieldCallee(Method{*direct, std::move(receiver)});
+    return FieldCallee(Plain{*direct});
+  }
+  utils::Expected<Func, HintedString> func = to_func(found);
   if (!func) return FieldCallee(NotCallable{std::move(func).error()});
   if (method) return FieldCallee(Method{std::move(func).value(), std::move(receiver)});
   return FieldCallee(Plain{std::move(func).value()});
@@ -412,7 +436,7 @@ bool PositionalValues::taken_by(const Func& func) {
 
 DiagResult<Value> call_guarded(Vm& vm, Func func, PositionalValues& values, Span call_span) {
   if (func.span().is_detached()) func = std::move(func).spanned(call_span);
-  const std::span<library::PositionalArg> items(values.items.data(), values.count);
+  const std::span<library::PositionalArg> items = values.span();
   std::uint32_t depth = library::nesting_depth(func);
   for (const library::PositionalArg& item : items) depth = std::max(depth, item.value.v.depth());
   return with_room_to_walk(depth, [&]() -> DiagResult<Value> {

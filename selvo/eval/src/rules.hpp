@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -329,17 +330,34 @@ DiagResult<Value> call_guarded(Vm& vm, Func func, Args args, Span call_span);
 
 // The arguments of a call of positional values alone, evaluated where the
 // call keeps them (a method's receiver first) rather than into a list.
-struct PositionalValues {
+// Only the values pushed are made and dropped: most calls give one or two.
+class PositionalValues final {
+ public:
   static constexpr std::size_t kMax = 4;
-  std::array<library::PositionalArg, kMax> items;
-  std::size_t count = 0;
+
+  PositionalValues() = default;
+  PositionalValues(const PositionalValues&) = delete;
+  PositionalValues& operator=(const PositionalValues&) = delete;
+  ~PositionalValues() { std::destroy_n(items(), count_); }
 
   // Whether the function takes such values without a list: a native
   // function whose glue takes all its parameters.
   static bool taken_by(const Func& func);
+  // At most kMax values in all.
   void push(Span arg_span, Value value, Span value_span) {
-    items[count++] = library::PositionalArg{arg_span, {std::move(value), value_span}};
+    std::construct_at(items() + count_,
+                      library::PositionalArg{arg_span, {std::move(value), value_span}});
+    ++count_;
   }
+  std::span<library::PositionalArg> span() { return {items(), count_}; }
+
+ private:
+  library::PositionalArg* items() {
+    return std::launder(reinterpret_cast<library::PositionalArg*>(storage_));
+  }
+
+  alignas(library::PositionalArg) std::byte storage_[kMax * sizeof(library::PositionalArg)];
+  std::size_t count_ = 0;
 };
 // call_guarded for a call of positional values alone: the same guard, call
 // and trace, the values given as they are.

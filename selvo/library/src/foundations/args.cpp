@@ -307,9 +307,9 @@ utils::Expected<Func, HintedString> FromValue<Func>::cast(const Value& value) {
     return std::move(func).value();
   }
   if (value.is(Kind::Type)) {
-    auto constructor = type_constructor(value.as_type());
-    if (!constructor.has_value()) return utils::unexpected(HintedString{constructor.error().str(), {}});
-    return std::move(constructor).value();
+    // Calls such as `str(i)` take this way on every evaluation.
+    if (const NativeFuncData* constructor = constructor_of(value.as_type())) return Func(*constructor);
+    return utils::unexpected(HintedString{type_constructor(value.as_type()).error().str(), {}});
   }
   return utils::unexpected(info().error(value));
 }

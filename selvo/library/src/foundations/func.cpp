@@ -126,17 +126,8 @@ Func& Func::operator=(const Func& other) {
   return *this;
 }
 
-Func& Func::operator=(Func&& other) noexcept {
-  if (this != &other) {
-    release();
-    bits_ = std::exchange(other.bits_, 0);
-    span_ = other.span_;
-  }
-  return *this;
-}
-
-std::uint32_t nesting_depth(const Func& func) {
-  const detail::FuncShared* block = func.shared();
+std::uint32_t Func::shared_depth() const {
+  const detail::FuncShared* block = shared();
   return block != nullptr ? block->depth : 0;
 }
 
@@ -165,15 +156,6 @@ Func Func::spanned(Span span) const& {
   return copy;
 }
 
-Func Func::spanned(Span span) && {
-  span_ = span;
-  return std::move(*this);
-}
-
-const NativeFuncData* Func::native() const {
-  if (kind() != Kind::Native || bits_ == 0) return nullptr;
-  return reinterpret_cast<const NativeFuncData*>(bits_);
-}
 
 std::optional<Element> Func::element() const {
   if (kind() != Kind::Element) return std::nullopt;

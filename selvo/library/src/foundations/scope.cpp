@@ -56,7 +56,7 @@ constexpr std::size_t kScannedBindings = 8;
 
 // ---- Scope ---------------------------------------------------------------------------
 
-std::size_t Scope::position(std::string_view name) const {
+std::size_t Scope::position_of(std::string_view name) const {
   const auto entries = bindings_.span();
   if (entries.size() > kScannedBindings) return bindings_.index_of(name).value_or(kUnbound);
   // A name is looked up through several local scopes, most of which lack
@@ -73,6 +73,7 @@ Binding& Scope::bind(Str name, Binding binding) {
     *present = std::move(binding);
     return *present;
   }
+  names_ |= name_bit(name.view());
   bindings_.insert(std::move(name), std::move(binding));
   return bindings_.value_at_mut(bindings_.size() - 1);
 }
@@ -172,27 +173,28 @@ void Scopes::exit() {
 
 namespace {
 
-// The binding of `name` in a scope, or null.
-const Binding* find_in(const Scope& scope, std::string_view name) {
-  const std::size_t at = scope.position(name);
+// The binding of `name` in a scope, or null; `bit` is the name's name_bit.
+const Binding* find_in(const Scope& scope, std::string_view name, std::uint64_t bit) {
+  const std::size_t at = scope.position(name, bit);
   return at != Scope::kUnbound ? &scope.binding_at(at) : nullptr;
 }
 
 // The same, the scope made its own first.
-Binding* find_mut_in(Scope& scope, std::string_view name) {
-  const std::size_t at = scope.position(name);
+Binding* find_mut_in(Scope& scope, std::string_view name, std::uint64_t bit) {
+  const std::size_t at = scope.position(name, bit);
   return at != Scope::kUnbound ? &scope.binding_at_mut(at) : nullptr;
 }
 
 }  // namespace
 
 const Binding* Scopes::find_local(std::string_view name) const {
-  if (const Binding* found = find_in(top, name)) return found;
+  const std::uint64_t bit = Scope::name_bit(name);
+  if (const Binding* found = find_in(top, name, bit)) return found;
   for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
-    if (const Binding* found = find_in(*scope, name)) return found;
+    if (const Binding* found = find_in(*scope, name, bit)) return found;
   }
   if (const Binding* found = frame.get(name)) return found;
-  return find_in(captured, name);
+  return find_in(captured, name, bit);
 }
 
 const Binding* Scopes::find(std::string_view name) const {
@@ -223,12 +225,13 @@ HintedResult<const Binding*> Scopes::get_in_math(std::string_view name) const {
 
 Binding* Scopes::find_mut(std::string_view name) {
   // Only the scope that holds the name is made its own.
-  if (Binding* found = find_mut_in(top, name)) return found;
+  const std::uint64_t bit = Scope::name_bit(name);
+  if (Binding* found = find_mut_in(top, name, bit)) return found;
   for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
-    if (Binding* found = find_mut_in(*scope, name)) return found;
+    if (Binding* found = find_mut_in(*scope, name, bit)) return found;
   }
   if (Binding* found = frame.get_mut(name)) return found;
-  return find_mut_in(captured, name);
+  return find_mut_in(captured, name, bit);
 }
 
 HintedResult<Binding*> Scopes::get_mut(std::string_view name) {

@@ -107,10 +107,13 @@ const NativeTypeData* native_type(Type type) {
   return kIndex.find(&type.record());
 }
 
-MessageResult<Func> type_constructor(Type type) {
+const NativeFuncData* constructor_of(Type type) {
   const NativeTypeData* data = native_type(type);
-  const NativeFuncData* constructor =
-      data != nullptr && data->constructor != nullptr ? data->constructor() : nullptr;
+  return data != nullptr && data->constructor != nullptr ? data->constructor() : nullptr;
+}
+
+MessageResult<Func> type_constructor(Type type) {
+  const NativeFuncData* constructor = constructor_of(type);
   if (constructor == nullptr) {
     return utils::unexpected(SharedString("type " + std::string(type.long_name()) +
                                           " does not have a constructor"));

@@ -287,9 +287,12 @@ bool castable(const Value& value) {
 
 template <class T>
 DiagResult<T> cast_at(Spanned<Value>&& value) {
-  // An array or dictionary taken as itself moves out of the value it came
-  // in, which the caller drops, so that taking it changes no count.
-  if constexpr (std::is_same_v<T, Array>) {
+  // Any value, and an array or dictionary taken as itself, moves out of the
+  // value it came in, which the caller drops, so that taking it changes no
+  // count.
+  if constexpr (std::is_same_v<T, Value>) {
+    return std::move(value.v);
+  } else if constexpr (std::is_same_v<T, Array>) {
     if (value.v.is(Kind::Array)) return std::move(value.v.as_array_mut());
   } else if constexpr (std::is_same_v<T, Dict>) {
     if (value.v.is(Kind::Dict)) return std::move(value.v.as_dict_mut());
@@ -432,9 +435,11 @@ class PositionalArgs final : public TakesPositional<PositionalArgs> {
   // The span of the call's arguments, as Args::span.
   Span span;
 
-  std::optional<Spanned<Value>> eat_value() {
-    if (next_ == items_.size()) return std::nullopt;
-    return std::move(items_[next_++].value);
+  // The next value where it lies, to be moved out of; null when all were
+  // taken.
+  Spanned<Value>* eat_value() {
+    if (next_ == items_.size()) return nullptr;
+    return &items_[next_++].value;
   }
 
   template <class T>

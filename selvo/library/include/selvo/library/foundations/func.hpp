@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "selvo/library/diag.hpp"
@@ -95,7 +96,14 @@ class Func final {
   // only ever destroyed or assigned.
   Func(Func&& other) noexcept : bits_(other.bits_), span_(other.span_) { other.bits_ = 0; }
   Func& operator=(const Func& other);
-  Func& operator=(Func&& other) noexcept;
+  Func& operator=(Func&& other) noexcept {
+    if (this != &other) {
+      if (counted()) release();
+      bits_ = std::exchange(other.bits_, 0);
+      span_ = other.span_;
+    }
+    return *this;
+  }
   ~Func() {
     if (counted()) release();
   }
@@ -104,10 +112,16 @@ class Func final {
   Span span() const { return span_; }
   // The same function with another span.
   Func spanned(Span span) const&;
-  Func spanned(Span span) &&;
+  Func spanned(Span span) && {
+    span_ = span;
+    return std::move(*this);
+  }
 
   // The representation's parts; null when the function is of another kind.
-  const NativeFuncData* native() const;
+  const NativeFuncData* native() const {
+    if (kind() != Kind::Native || bits_ == 0) return nullptr;
+    return reinterpret_cast<const NativeFuncData*>(bits_);
+  }
   std::optional<Element> element() const;
   const Closure* closure() const;
   const PluginFunc* plugin() const;
@@ -157,13 +171,16 @@ class Func final {
   friend bool operator==(const Func& a, const Func& b);
   friend void hash_into(utils::StableHasher& hasher, const Func& func);
   // See Value::depth: 0 for native and element functions.
-  friend std::uint32_t nesting_depth(const Func& func);
+  friend std::uint32_t nesting_depth(const Func& func) {
+    return func.counted() ? func.shared_depth() : 0;
+  }
 
  private:
   Func(std::uintptr_t bits, Span span) : bits_(bits), span_(span) {}
   // Whether the handle is of a shared kind (closure, plugin, with-bound).
   bool counted() const { return (bits_ & kKindMask) >= static_cast<std::uintptr_t>(Kind::Closure); }
   detail::FuncShared* shared() const;
+  std::uint32_t shared_depth() const;
   void retain() const;
   void release();
 

@@ -111,7 +111,23 @@ class Scope final {
   // kUnbound (a plain word: it is asked of several scopes per look-up). A
   // small scope compares names byte by byte, which settles a miss on the
   // length or the first byte; a larger one asks its index.
-  std::size_t position(std::string_view name) const;
+  std::size_t position(std::string_view name) const { return position(name, name_bit(name)); }
+  // The same, `bit` being the name's `name_bit`, computed once for all the
+  // scopes a look-up asks.
+  std::size_t position(std::string_view name, std::uint64_t bit) const {
+    return (names_ & bit) != 0 ? position_of(name) : kUnbound;
+  }
+
+  // One bit of 64 chosen by a name's length and its first and last bytes.
+  // A scope keeps the bits of every name bound in it, so that most scopes
+  // a look-up passes settle that they lack a name with one test.
+  static std::uint64_t name_bit(std::string_view name) {
+    if (name.empty()) return 1;
+    const std::uint64_t key = std::uint64_t{static_cast<unsigned char>(name.front())} |
+                              std::uint64_t{static_cast<unsigned char>(name.back())} << 8 |
+                              std::uint64_t{name.size()} << 16;
+    return std::uint64_t{1} << (key * 0x9E3779B97F4A7C15ULL >> 58);
+  }
   const Binding& binding_at(std::size_t position) const {
     return bindings_.entry_at(position).second;
   }
@@ -130,7 +146,11 @@ class Scope final {
   friend void hash_into(utils::StableHasher& hasher, const Scope& scope);
 
  private:
+  std::size_t position_of(std::string_view name) const;
+
   utils::OrderedMap<Str, Binding> bindings_;
+  // The name_bit of every name bound here.
+  std::uint64_t names_ = 0;
   bool library_ = false;
   std::optional<BindingCategory> category_;
 };

@@ -38,6 +38,8 @@ struct NativeTypeData {
 // The native part of a type, or null when the type has none.
 const NativeTypeData* native_type(Type type);
 
+// The record of the type's constructor, or null when it has none.
+const NativeFuncData* constructor_of(Type type);
 // The type's constructor as a function value with a detached span, or
 // "type {long name} does not have a constructor".
 MessageResult<Func> type_constructor(Type type);

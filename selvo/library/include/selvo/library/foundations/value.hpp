@@ -99,10 +99,11 @@ class Value final {
   // Moves and drops of values whose payload is plain bytes (none, numbers,
   // lengths, ...) happen on every step of an evaluation: they are inline
   // and touch no table; other payloads go through the out-of-line path.
-  Value(Value&& other) noexcept : kind_(Kind::None) {
+  Value(Value&& other) noexcept {
     if (moved_as_bytes(other.kind_)) {
       take_bytes(other);
     } else {
+      kind_ = Kind::None;
       move_from(std::move(other));
     }
   }
@@ -210,9 +211,8 @@ class Value final {
   // Takes a payload that moves as bytes; `other` becomes none without its
   // payload being destroyed (the payload now belongs to this value).
   void take_bytes(Value& other) noexcept {
-    std::memcpy(static_cast<void*>(&p_), &other.p_, sizeof p_);
-    kind_ = other.kind_;
-    depth_ = other.depth_;
+    // Tag, depth and payload in one copy of the whole value.
+    std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(Value));
     other.kind_ = Kind::None;
     other.depth_ = 0;
   }
