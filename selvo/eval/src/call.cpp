@@ -148,21 +148,26 @@ bool positional_alone(ast::Args args, std::size_t room) {
   std::size_t count = 0;
   for (const syntax::SyntaxNode& child : args.to_untyped().children()) {
     const syntax::SyntaxKind kind = child.kind();
-    if (kind == syntax::SyntaxKind::Named || kind == syntax::SyntaxKind::Spread) return false;
-    if (ast::is_expr_kind(kind) && ++count > room) return false;
+    if (ast::is_expr_kind(kind)) {
+      if (++count > room) return false;
+    } else if (kind == syntax::SyntaxKind::Named || kind == syntax::SyntaxKind::Spread) {
+      return false;
+    }
   }
   return true;
 }
 
 // Evaluates, in order, the arguments that positional_alone accepted,
-// handing each value and its span to `put`.
+// handing each value (to be moved from where it lies) and its span to
+// `put`.
 template <class Put>
 DiagResult<void> eval_each_positional(Vm& vm, ast::Args args, Put&& put) {
   for (const syntax::SyntaxNode& child : args.to_untyped().children()) {
     if (!ast::is_expr_kind(child.kind())) continue;
     const ast::Expr expr = *ast::Expr::from_untyped(child);
-    SELVO_TRY(Value value, eval_expr(vm, expr));
-    put(std::move(value), expr.span());
+    DiagResult<Value> value = eval_expr(vm, expr);
+    if (!value) return utils::unexpected(std::move(value).error());
+    put(std::move(*value), expr.span());
   }
   return {};
 }
@@ -170,7 +175,7 @@ DiagResult<void> eval_each_positional(Vm& vm, ast::Args args, Put&& put) {
 // Evaluates arguments that positional_alone accepted into `values`, after
 // those already there.
 DiagResult<void> eval_positional(Vm& vm, ast::Args args, PositionalValues& values) {
-  return eval_each_positional(vm, args, [&](Value value, Span span) {
+  return eval_each_positional(vm, args, [&](Value&& value, Span span) {
     values.push(span, std::move(value), span);
   });
 }
@@ -203,7 +208,7 @@ struct MethodArgs {
 
 DiagResult<void> eval_method_args(Vm& vm, ast::Args args, MethodArgs& out) {
   if (positional_alone(args, MethodArgs::kInline)) {
-    return eval_each_positional(vm, args, [&](Value value, Span span) {
+    return eval_each_positional(vm, args, [&](Value&& value, Span span) {
       out.positional[out.count++] = Spanned<Value>{std::move(value), span};
     });
   }

@@ -527,13 +527,15 @@ bool ResolvedBody::run_call(Frame& frame, const Step& step, Value& out) const {
   };
   if (PositionalValues::taken_by(*func) && step.third <= PositionalValues::kMax) {
     PositionalValues values;
-    if (!each_arg([&](Value value, Span at) { values.push(at, std::move(value), at); })) return false;
+    if (!each_arg([&](Value&& value, Span at) { values.push(at, std::move(value), at); })) {
+      return false;
+    }
     return take_result(call_guarded(vm, std::move(func).value(), values, span), out, frame.error);
   }
   // As eval_args makes a list of positional arguments.
   library::ArgList items;
   items.reserve(step.third);
-  if (!each_arg([&](Value value, Span at) {
+  if (!each_arg([&](Value&& value, Span at) {
         items.push_back(library::Arg{at, std::nullopt, {std::move(value), at}});
       })) {
     return false;

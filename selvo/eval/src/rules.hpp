@@ -344,9 +344,10 @@ class PositionalValues final {
   // function whose glue takes all its parameters.
   static bool taken_by(const Func& func);
   // At most kMax values in all.
-  void push(Span arg_span, Value value, Span value_span) {
-    std::construct_at(items() + count_,
-                      library::PositionalArg{arg_span, {std::move(value), value_span}});
+  void push(Span arg_span, Value&& value, Span value_span) {
+    // Made in place: the value moves once.
+    ::new (static_cast<void*>(items() + count_))
+        library::PositionalArg{arg_span, {std::move(value), value_span}};
     ++count_;
   }
   std::span<library::PositionalArg> span() { return {items(), count_}; }

@@ -118,6 +118,14 @@ def public_members(rows):
     for row in rows:
         if row.access == "unit":
             out.append(f"static Value {factory_name(row)}() {{ return Value(Kind::{row.enumerator}); }}")
+        elif row.access == "value":
+            # Plain payloads (numbers, lengths, ...) are made on every step
+            # of an evaluation: inline, and with no depth to find.
+            out += [f"static Value {factory_name(row)}({factory_parameter(row)} value) {{",
+                    f"  Value v(Kind::{row.enumerator});",
+                    f"  std::construct_at(&v.p_.{row.member}, std::move(value));",
+                    "  return v;",
+                    "}"]
         elif row.has_payload:
             out.append(f"static Value {factory_name(row)}({factory_parameter(row)} value);")
     out += ["", "// Tests of the kind."]
@@ -203,7 +211,7 @@ def private_members(rows):
 def factories(rows):
     out = [STAMP, "// The factories of Value; included by value.cpp."]
     for row in rows:
-        if not row.has_payload or row.access == "unit":
+        if not row.has_payload or row.access in ("unit", "value"):
             continue
         out += ["", f"Value Value::{factory_name(row)}({factory_parameter(row)} value) {{"]
         if row.access == "handle":
@@ -214,8 +222,7 @@ def factories(rows):
         else:
             made = "std::move(value)"
         out.append(f"  std::construct_at(&v.p_.{row.member}, {made});")
-        if row.access != "value":
-            out.append(f"  v.depth_ = payload_depth(v.p_.{row.member});")
+        out.append(f"  v.depth_ = payload_depth(v.p_.{row.member});")
         out += ["  return v;", "}"]
     return out
 

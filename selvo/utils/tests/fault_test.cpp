@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "selvo/utils/fault.hpp"
@@ -91,6 +92,24 @@ TEST(Expected, HoldsValueOrError) {
   Expected<void, std::string> failed = unexpected(std::string("no"));
   EXPECT_TRUE(nothing);
   EXPECT_EQ(failed.error(), "no");
+}
+
+// A result without a value holds its error only while it failed, across
+// copies, moves and assignments from either side.
+TEST(Expected, VoidResultsChangeSides) {
+  Expected<void, std::string> result;
+  EXPECT_THROW((void)result.error(), std::bad_variant_access);
+  result = unexpected(std::string("first"));
+  Expected<void, std::string> copy = result;
+  EXPECT_EQ(copy.error(), "first");
+  result = Expected<void, std::string>();
+  EXPECT_TRUE(result);
+  EXPECT_THROW((void)result.error(), std::bad_variant_access);
+  EXPECT_EQ(copy.error(), "first");
+  Expected<void, std::string> moved = std::move(copy);
+  EXPECT_EQ(moved.error(), "first");
+  moved = unexpected(std::string("second"));
+  EXPECT_EQ(moved.error(), "second");
 }
 
 // A result of another type never becomes a bool result: a failure would

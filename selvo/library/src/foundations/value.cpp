@@ -19,9 +19,7 @@
 
 namespace selvo::library {
 
-Value::Value(const Value& other) : kind_(Kind::None) { copy_from(other); }
-
-Value& Value::operator=(const Value& other) {
+Value& Value::assign_copy(const Value& other) {
   if (this != &other) {
     Value copy(other);
     swap(copy);

@@ -75,8 +75,12 @@ class Arc final {
   void retain() const noexcept {
     if (block_) block_->refs.fetch_add(1, std::memory_order_relaxed);
   }
+  // Inline for an empty handle, which most dropped lists of errors are.
   void release() noexcept {
-    if (block_ && block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    if (block_ != nullptr) release_block();
+  }
+  void release_block() noexcept {
+    if (block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
       drop_later([](void* block, const void*) { delete static_cast<Block*>(block); }, block_);
     }
     block_ = nullptr;

@@ -272,6 +272,13 @@ class [[nodiscard]] Expected final
   expected_detail::Storage<T, E> data_;
 };
 
+namespace expected_detail {
+// What a successful Expected<void, E> holds.
+struct Done {};
+}  // namespace expected_detail
+
+// A result without a value: the error is made only on failure, so that a
+// success (almost every result) costs a flag to make, move and drop.
 template <class E>
 class [[nodiscard]] Expected<void, E> final {
  public:
@@ -281,23 +288,22 @@ class [[nodiscard]] Expected<void, E> final {
   Expected() = default;
   template <class G>
     requires std::is_constructible_v<E, const G&>
-  Expected(const Unexpected<G>& error) : error_(error.error()), failed_(true) {}
+  Expected(const Unexpected<G>& error) : result_(error) {}
   template <class G>
     requires std::is_constructible_v<E, G&&>
-  Expected(Unexpected<G>&& error) : error_(std::move(error).error()), failed_(true) {}
+  Expected(Unexpected<G>&& error) : result_(std::move(error)) {}
 
-  bool has_value() const { return !failed_; }
+  bool has_value() const { return result_.has_value(); }
   explicit operator bool() const { return has_value(); }
   void value() const {}
   void operator*() const {}
 
-  E& error() & { return error_; }
-  const E& error() const& { return error_; }
-  E&& error() && { return std::move(error_); }
+  E& error() & { return result_.error(); }
+  const E& error() const& { return result_.error(); }
+  E&& error() && { return std::move(result_).error(); }
 
  private:
-  E error_{};
-  bool failed_ = false;
+  Expected<expected_detail::Done, E> result_;
 };
 
 }  // namespace selvo::utils

@@ -149,8 +149,11 @@ class OrderedMap final {
   bool empty() const { return size() == 0; }
   const_iterator begin() const { return entries().begin(); }
   const_iterator end() const { return entries().end(); }
-  const Entry& entry_at(std::size_t index) const { return entries()[index]; }
-  std::span<const Entry> span() const { return entries(); }
+  // Below size(), so the map has its entries: no empty list is asked.
+  const Entry& entry_at(std::size_t index) const { return inner_->entries[index]; }
+  std::span<const Entry> span() const {
+    return inner_ ? std::span<const Entry>(inner_->entries) : std::span<const Entry>();
+  }
 
   // Position of a key in insertion order. Q may be any type that Hash and
   // Equal accept together with K (a view for string keys).

@@ -95,10 +95,18 @@ class Value final {
  public:
   // none.
   Value() noexcept : kind_(Kind::None) {}
-  Value(const Value& other);
-  // Moves and drops of values whose payload is plain bytes (none, numbers,
-  // lengths, ...) happen on every step of an evaluation: they are inline
-  // and touch no table; other payloads go through the out-of-line path.
+  // Copies, moves and drops of values whose payload is plain bytes (none,
+  // numbers, lengths, ...) happen on every step of an evaluation: they are
+  // inline and touch no table; other payloads go through the out-of-line
+  // path.
+  Value(const Value& other) {
+    if (plain_bytes(other.kind_)) {
+      std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(Value));
+    } else {
+      kind_ = Kind::None;
+      copy_from(other);
+    }
+  }
   Value(Value&& other) noexcept {
     if (moved_as_bytes(other.kind_)) {
       take_bytes(other);
@@ -107,7 +115,13 @@ class Value final {
       move_from(std::move(other));
     }
   }
-  Value& operator=(const Value& other);
+  Value& operator=(const Value& other) {
+    if (this != &other && plain_bytes(kind_) && plain_bytes(other.kind_)) {
+      std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(Value));
+      return *this;
+    }
+    return assign_copy(other);
+  }
   Value& operator=(Value&& other) noexcept {
     if (this != &other) {
       if (!plain_bytes(kind_)) destroy();
@@ -175,6 +189,7 @@ class Value final {
   [[noreturn]] static void no_payload(Kind kind);
   void destroy() noexcept;
   void copy_from(const Value& other);
+  Value& assign_copy(const Value& other);
   void move_from(Value&& other) noexcept;
   // Whether a kind's payload is trivially copyable, as a table indexed by
   // the tag. A bit test lets the compiler read the tag together with the
