@@ -52,13 +52,21 @@ bool same_bytes(std::string_view a, std::string_view b) {
 // index is used.
 constexpr std::size_t kScannedBindings = 8;
 
+// The position of `name` in a scope larger than that, from its index. Out
+// of line, so that the scan of a small scope stays small enough to inline
+// where a look-up walks the scopes.
+[[gnu::noinline]] std::size_t indexed_position(const utils::OrderedMap<Str, Binding>& bindings,
+                                               std::string_view name) {
+  return bindings.index_of(name).value_or(Scope::kUnbound);
+}
+
 }  // namespace
 
 // ---- Scope ---------------------------------------------------------------------------
 
 std::size_t Scope::position_of(std::string_view name) const {
   const auto entries = bindings_.span();
-  if (entries.size() > kScannedBindings) return bindings_.index_of(name).value_or(kUnbound);
+  if (entries.size() > kScannedBindings) return indexed_position(bindings_, name);
   // A name is looked up through several local scopes, most of which lack
   // it: the length and the first bytes settle almost every comparison.
   for (std::size_t at = 0; at < entries.size(); ++at) {
