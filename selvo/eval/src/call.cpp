@@ -476,6 +476,14 @@ DiagResult<void> check_call_depth(Vm& vm, Span span) {
 }
 
 DiagResult<Func> callee_as_func(const Vm& vm, ast::Expr callee, const Value& value) {
+  // A function, or a type that has a constructor (`str(i)`), as the cast
+  // gives them, without its result in between.
+  if (const Func* direct = library::value_as_func(value)) return *direct;
+  if (value.is(Kind::Type)) {
+    if (const library::NativeFuncData* constructor = library::constructor_of(value.as_type())) {
+      return Func(*constructor);
+    }
+  }
   utils::Expected<Func, HintedString> func = to_func(value);
   if (!func) {
     return utils::unexpected(

@@ -37,43 +37,10 @@ void hash_into(utils::StableHasher& hasher, const Binding& binding) {
   }
 }
 
-namespace {
-
-// Whether two names of the same length are equal. Names are short: a loop
-// over their bytes costs less than a call of memcmp.
-bool same_bytes(std::string_view a, std::string_view b) {
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
-// The most bindings a scope is searched through one by one; beyond, its
-// index is used.
-constexpr std::size_t kScannedBindings = 8;
-
-// The position of `name` in a scope larger than that, from its index. Out
-// of line, so that the scan of a small scope stays small enough to inline
-// where a look-up walks the scopes.
-[[gnu::noinline]] std::size_t indexed_position(const utils::OrderedMap<Str, Binding>& bindings,
-                                               std::string_view name) {
-  return bindings.index_of(name).value_or(Scope::kUnbound);
-}
-
-}  // namespace
-
 // ---- Scope ---------------------------------------------------------------------------
 
-std::size_t Scope::position_of(std::string_view name) const {
-  const auto entries = bindings_.span();
-  if (entries.size() > kScannedBindings) return indexed_position(bindings_, name);
-  // A name is looked up through several local scopes, most of which lack
-  // it: the length and the first bytes settle almost every comparison.
-  for (std::size_t at = 0; at < entries.size(); ++at) {
-    const Str& held = entries[at].first;
-    if (held.size() == name.size() && same_bytes(held.view(), name)) return at;
-  }
-  return kUnbound;
+std::size_t Scope::indexed_position(std::string_view name) const {
+  return bindings_.index_of(name).value_or(kUnbound);
 }
 
 Binding& Scope::bind(Str name, Binding binding) {
@@ -137,7 +104,7 @@ void hash_into(utils::StableHasher& hasher, const Scope& scope) {
 const Binding* CallFrame::get(std::string_view name) const {
   for (std::size_t slot = names_.size(); slot-- > 0;) {
     const std::string_view text = names_[slot].view();
-    if (text.size() == name.size() && same_bytes(text, name)) return &bindings_[slot];
+    if (Scope::same_name(text, name)) return &bindings_[slot];
   }
   return nullptr;
 }

@@ -118,6 +118,17 @@ class Scope final {
     return (names_ & bit) != 0 ? position_of(name) : kUnbound;
   }
 
+  // Whether two names are equal. Names are short: a loop over their bytes,
+  // which the length settles for most other names, costs less than a call
+  // of memcmp.
+  static bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+
   // One bit of 64 chosen by a name's length and its first and last bytes.
   // A scope keeps the bits of every name bound in it, so that most scopes
   // a look-up passes settle that they lack a name with one test.
@@ -146,7 +157,21 @@ class Scope final {
   friend void hash_into(utils::StableHasher& hasher, const Scope& scope);
 
  private:
-  std::size_t position_of(std::string_view name) const;
+  // The most bindings a scope is searched through one by one; beyond, its
+  // index is asked.
+  static constexpr std::size_t kScannedBindings = 8;
+
+  // `position` past the name's bit: inline, since a look-up asks it of
+  // each scope that may hold the name, and most hold a binding or two.
+  std::size_t position_of(std::string_view name) const {
+    const auto entries = bindings_.span();
+    if (entries.size() > kScannedBindings) return indexed_position(name);
+    for (std::size_t at = 0; at < entries.size(); ++at) {
+      if (same_name(entries[at].first.view(), name)) return at;
+    }
+    return kUnbound;
+  }
+  std::size_t indexed_position(std::string_view name) const;
 
   utils::OrderedMap<Str, Binding> bindings_;
   // The name_bit of every name bound here.
