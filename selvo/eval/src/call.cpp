@@ -180,6 +180,18 @@ DiagResult<void> eval_positional(Vm& vm, ast::Args args, PositionalValues& value
   });
 }
 
+// Calls `func` with the written arguments, which positional_alone accepted,
+// evaluated as positional values after `receiver` (a method's, moved from)
+// when there is one.
+DiagResult<Value> call_with_positional(Vm& vm, Func func, ast::Args written, Span span,
+                                       Value* receiver, Span receiver_span) {
+  PositionalValues values;
+  // Where the general way inserts the receiver into the call's list.
+  if (receiver != nullptr) values.push(span, std::move(*receiver), receiver_span);
+  SELVO_CHECK(eval_positional(vm, written, values));
+  return call_guarded(vm, std::move(func), values, span);
+}
+
 // The arguments of an in-place method. A list of at most two positional
 // values (what `push` and `insert` take) is kept as those values, without
 // an argument list; any other list is evaluated as every call's is.
@@ -335,10 +347,7 @@ DiagResult<Value> call_field(Vm& vm, ast::FuncCall call, ast::FieldAccess callee
   if (const Func* found = args ? nullptr : type_method(vm, receiver, name);
       found != nullptr && PositionalValues::taken_by(*found) &&
       positional_alone(written, PositionalValues::kMax - 1)) {
-    PositionalValues values;
-    values.push(span, std::move(receiver), receiver_span);
-    SELVO_CHECK(eval_positional(vm, written, values));
-    return call_guarded(vm, *found, values, span);
+    return call_with_positional(vm, *found, written, span, &receiver, receiver_span);
   }
   SELVO_TRY(FieldCallee resolved,
       resolve_field_callee(vm, callee.to_untyped(), name, field.span(), std::move(receiver), false));
@@ -350,11 +359,8 @@ DiagResult<Value> call_field(Vm& vm, ast::FuncCall call, ast::FieldAccess callee
   const std::size_t receivers = method != nullptr ? 1 : 0;
   if (!args && PositionalValues::taken_by(func) &&
       positional_alone(written, PositionalValues::kMax - receivers)) {
-    PositionalValues values;
-    // Where the general way inserts the receiver into the call's list.
-    if (method != nullptr) values.push(span, std::move(method->receiver), receiver_span);
-    SELVO_CHECK(eval_positional(vm, written, values));
-    return call_guarded(vm, std::move(func), values, span);
+    return call_with_positional(vm, std::move(func), written, span,
+                                method != nullptr ? &method->receiver : nullptr, receiver_span);
   }
   if (!args) {
     SELVO_TRY(Args evaluated, eval_args(vm, written));
@@ -420,17 +426,30 @@ DiagResult<Args> eval_args(Vm& vm, ast::Args args) {
   return Args(Span::detached(), std::move(items));
 }
 
-DiagResult<Value> call_guarded(Vm& vm, Func func, Args args, Span call_span) {
+namespace {
+
+// What every call of the evaluator does around `call()`: the function takes
+// the call's span when it has none, the stack makes room for walking the
+// function and the arguments `items` (memoised calls hash them, natives
+// walk them), and a failure gets the call's trace point.
+template <class Items, class Call>
+DiagResult<Value> guarded(Vm& vm, Func& func, const Items& items, Span call_span, Call&& call) {
   if (func.span().is_detached()) func = std::move(func).spanned(call_span);
-  // Memoised calls hash the function and its arguments, and natives walk
-  // them.
   std::uint32_t depth = library::nesting_depth(func);
-  for (const library::Arg& arg : args.items) depth = std::max(depth, arg.value.v.depth());
+  for (const auto& item : items) depth = std::max(depth, item.value.v.depth());
   return with_room_to_walk(depth, [&]() -> DiagResult<Value> {
-    if (args.span.is_detached()) args.span = func.span();
-    DiagResult<Value> result = func.call_impl(vm.engine, *vm.context, std::move(args));
+    DiagResult<Value> result = call();
     trace_call(vm, func, result, call_span);
     return result;
+  });
+}
+
+}  // namespace
+
+DiagResult<Value> call_guarded(Vm& vm, Func func, Args args, Span call_span) {
+  return guarded(vm, func, args.items, call_span, [&] {
+    if (args.span.is_detached()) args.span = func.span();
+    return func.call_impl(vm.engine, *vm.context, std::move(args));
   });
 }
 
@@ -440,17 +459,11 @@ bool PositionalValues::taken_by(const Func& func) {
 }
 
 DiagResult<Value> call_guarded(Vm& vm, Func func, PositionalValues& values, Span call_span) {
-  if (func.span().is_detached()) func = std::move(func).spanned(call_span);
   const std::span<library::PositionalArg> items = values.span();
-  std::uint32_t depth = library::nesting_depth(func);
-  for (const library::PositionalArg& item : items) depth = std::max(depth, item.value.v.depth());
-  return with_room_to_walk(depth, [&]() -> DiagResult<Value> {
+  return guarded(vm, func, items, call_span, [&] {
     // As a list without a span of its own takes the function's.
     const Span args_span = call_span.is_detached() ? func.span() : call_span;
-    DiagResult<Value> result =
-        func.call_positional(vm.engine, *vm.context, library::PositionalArgs(args_span, items));
-    trace_call(vm, func, result, call_span);
-    return result;
+    return func.call_positional(vm.engine, *vm.context, library::PositionalArgs(args_span, items));
   });
 }
 
@@ -533,9 +546,7 @@ DiagResult<Value> eval_call(Vm& vm, ast::FuncCall call) {
   SELVO_TRY(Func func, callee_as_func(vm, callee, value));
   if (const ast::Args written = call.args();
       PositionalValues::taken_by(func) && positional_alone(written, PositionalValues::kMax)) {
-    PositionalValues values;
-    SELVO_CHECK(eval_positional(vm, written, values));
-    return call_guarded(vm, std::move(func), values, span);
+    return call_with_positional(vm, std::move(func), written, span, nullptr, span);
   }
   SELVO_TRY(PreparedCall prepared, with_args(vm, call, std::move(func)));
   return call_guarded(vm, std::move(prepared.func), std::move(prepared.args), span);

@@ -362,48 +362,56 @@ constexpr std::array<std::uint8_t, kKindCount> kBinOpOfToken = [] {
   return table;
 }();
 
+// Reads a binary expression's operator from its children in order: the
+// first operator token, `not` before `in` making `not in`.
+class OpReader final {
+ public:
+  void read(K kind) {
+    const std::uint8_t part = kBinOpOfToken[static_cast<std::size_t>(kind)];
+    if (part == 0 || found_ != 0) return;
+    if (part == kNotPart) {
+      not_seen_ = true;
+    } else if (part == kInPart) {
+      const BinOp in = not_seen_ ? BinOp::NotIn : BinOp::In;
+      found_ = static_cast<std::uint8_t>(static_cast<std::uint8_t>(in) + 1);
+    } else {
+      found_ = part;
+    }
+  }
+  bool done() const { return found_ != 0; }
+  // `+` when no operator was read.
+  BinOp op() const { return found_ == 0 ? BinOp::Add : static_cast<BinOp>(found_ - 1); }
+
+ private:
+  // The operator + 1, or 0 before one is read.
+  std::uint8_t found_ = 0;
+  bool not_seen_ = false;
+};
+
 }  // namespace
 
 BinOp Binary::op() const {
-  bool not_seen = false;
+  OpReader reader;
   for (const SyntaxNode& child : kids(*node_)) {
-    const std::uint8_t part = kBinOpOfToken[static_cast<std::size_t>(child.kind())];
-    if (part == 0) continue;
-    if (part == kNotPart) {
-      not_seen = true;
-      continue;
-    }
-    if (part == kInPart) return not_seen ? BinOp::NotIn : BinOp::In;
-    return static_cast<BinOp>(part - 1);
+    reader.read(child.kind());
+    if (reader.done()) break;
   }
-  return BinOp::Add;
+  return reader.op();
 }
 
 BinaryParts Binary::parts() const {
   const SyntaxNode* first = nullptr;
   const SyntaxNode* last = nullptr;
-  std::uint8_t found = 0;
-  bool not_seen = false;
+  OpReader reader;
   for (const SyntaxNode& child : kids(*node_)) {
-    const std::uint8_t part = kBinOpOfToken[static_cast<std::size_t>(child.kind())];
-    if (part != 0 && found == 0) {
-      if (part == kNotPart) {
-        not_seen = true;
-      } else if (part == kInPart) {
-        const BinOp in = not_seen ? BinOp::NotIn : BinOp::In;
-        found = static_cast<std::uint8_t>(static_cast<std::uint8_t>(in) + 1);
-      } else {
-        found = part;
-      }
-    }
+    reader.read(child.kind());
     if (is_expr_kind(child.kind())) {
       if (first == nullptr) first = &child;
       last = &child;
     }
   }
-  const BinOp op = found == 0 ? BinOp::Add : static_cast<BinOp>(found - 1);
-  if (first == nullptr) return BinaryParts{none_expr(), op, none_expr()};
-  return BinaryParts{*Expr::from_untyped(*first), op, *Expr::from_untyped(*last)};
+  if (first == nullptr) return BinaryParts{none_expr(), reader.op(), none_expr()};
+  return BinaryParts{*Expr::from_untyped(*first), reader.op(), *Expr::from_untyped(*last)};
 }
 
 Expr Binary::lhs() const { return first_expr(*node_); }

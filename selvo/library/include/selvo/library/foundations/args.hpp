@@ -302,6 +302,30 @@ DiagResult<T> cast_at(Spanned<Value>&& value) {
   return std::move(cast).value();
 }
 
+// The positional values of a call cast one by one, as `all_spanned` gives
+// them: every value, or the errors of all that failed together.
+template <class T>
+class CastAll final {
+ public:
+  void add(Spanned<Value>&& value) {
+    const Span span = value.span;
+    auto cast = cast_at<T>(std::move(value));
+    if (cast.has_value()) {
+      values_.push_back(Spanned<T>{std::move(cast).value(), span});
+    } else {
+      for (const SourceDiagnostic& error : cast.error()) errors_.push_back(error);
+    }
+  }
+  DiagResult<std::vector<Spanned<T>>> finish() && {
+    if (!errors_.empty()) return utils::unexpected(DiagList(std::move(errors_)));
+    return std::move(values_);
+  }
+
+ private:
+  std::vector<Spanned<T>> values_;
+  std::vector<SourceDiagnostic> errors_;
+};
+
 // The position of the first positional item passing `test` (or any when
 // null), scanning without copying.
 std::optional<std::size_t> find_positional(const Args& args, bool (*test)(const Value&));
@@ -390,9 +414,8 @@ DiagResult<std::optional<T>> Args::named(std::string_view name) {
 
 template <class T>
 DiagResult<std::vector<Spanned<T>>> Args::all_spanned() {
-  std::vector<Spanned<T>> values;
-  std::vector<SourceDiagnostic> errors;
-  if (items.empty()) return values;
+  detail::CastAll<T> cast;
+  if (items.empty()) return std::move(cast).finish();
   ArgList::Mut list = items.make_mut();
   std::size_t kept = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {
@@ -401,17 +424,10 @@ DiagResult<std::vector<Spanned<T>>> Args::all_spanned() {
       ++kept;
       continue;
     }
-    Span span = list[i].value.span;
-    auto cast = detail::cast_at<T>(std::move(list[i].value));
-    if (cast.has_value()) {
-      values.push_back(Spanned<T>{std::move(cast).value(), span});
-    } else {
-      for (const SourceDiagnostic& error : cast.error()) errors.push_back(error);
-    }
+    cast.add(std::move(list[i].value));
   }
   list.erase(list.begin() + kept, list.end());
-  if (!errors.empty()) return utils::unexpected(DiagList(std::move(errors)));
-  return values;
+  return std::move(cast).finish();
 }
 
 
@@ -450,20 +466,9 @@ class PositionalArgs final : public TakesPositional<PositionalArgs> {
   // together, as from Args::all_spanned.
   template <class T>
   DiagResult<std::vector<Spanned<T>>> all_spanned() {
-    std::vector<Spanned<T>> values;
-    std::vector<SourceDiagnostic> errors;
-    for (; next_ < items_.size(); ++next_) {
-      Spanned<Value>& value = items_[next_].value;
-      const Span at = value.span;
-      auto cast = detail::cast_at<T>(std::move(value));
-      if (cast.has_value()) {
-        values.push_back(Spanned<T>{std::move(cast).value(), at});
-      } else {
-        for (const SourceDiagnostic& error : cast.error()) errors.push_back(error);
-      }
-    }
-    if (!errors.empty()) return utils::unexpected(DiagList(std::move(errors)));
-    return values;
+    detail::CastAll<T> cast;
+    for (; next_ < items_.size(); ++next_) cast.add(std::move(items_[next_].value));
+    return std::move(cast).finish();
   }
 
   // Fails with the first value not taken, as Args::finish.
