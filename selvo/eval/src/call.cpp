@@ -26,8 +26,6 @@ using library::SharedString;
 using library::Spanned;
 using library::Str;
 
-bool is_dict_mutator(std::string_view name) { return name == "insert" || name == "remove"; }
-
 std::string no_such_method(const Value& receiver, std::string_view name) {
   return "type " + std::string(receiver.ty().long_name()) + " has no method `" +
          std::string(name) + "`";
@@ -244,14 +242,14 @@ void insert_into(Value& place, Str key, Value value) {
 // `push` onto an array and `insert` into a dictionary with their positional
 // arguments alone: the value goes in without an argument list, the errors
 // and the depth are those of the general way. None when the call is another.
-std::optional<DiagResult<Value>> mutate_inline(Value& place, std::string_view name,
+std::optional<DiagResult<Value>> mutate_inline(Value& place, InPlaceMethod method,
                                                MethodArgs& args) {
   if (args.list) return std::nullopt;
-  if (place.is_array() && name == "push" && args.count == 1) {
+  if (place.is_array() && method == InPlaceMethod::Push && args.count == 1) {
     push_onto(place, std::move(args.positional[0].v));
     return DiagResult<Value>(Value());
   }
-  if (place.is_dict() && name == "insert" && args.count == 2) {
+  if (place.is_dict() && method == InPlaceMethod::Insert && args.count == 2) {
     DiagResult<Str> key = library::detail::cast_at<Str>(std::move(args.positional[0]));
     if (!key) return DiagResult<Value>(utils::unexpected(std::move(key).error()));
     insert_into(place, std::move(key).value(), std::move(args.positional[1].v));
@@ -260,19 +258,20 @@ std::optional<DiagResult<Value>> mutate_inline(Value& place, std::string_view na
   return std::nullopt;
 }
 
-// Runs a mutating method on the value where it is stored.
-DiagResult<Value> mutate_in_place(Value& place, std::string_view name, Args args, Span span) {
+// Runs the mutating method `name` on the value where it is stored.
+DiagResult<Value> mutate_in_place(Value& place, std::string_view name, InPlaceMethod method,
+                                  Args args, Span span) {
   Value result;
   if (place.is_array()) {
     library::Array& array = place.as_array_mut();
-    if (name == "push") {
+    if (method == InPlaceMethod::Push) {
       SELVO_TRY(Value value, args.expect<Value>("value"));
       push_onto(place, std::move(value));
-    } else if (name == "pop") {
+    } else if (method == InPlaceMethod::Pop) {
       library::MessageResult<Value> popped = library::array::pop(array);
       if (!popped) return utils::unexpected(error_at(span, popped.error().view()));
       result = std::move(popped).value();
-    } else if (name == "insert") {
+    } else if (method == InPlaceMethod::Insert) {
       SELVO_TRY(std::int64_t index, args.expect<std::int64_t>("index"));
       SELVO_TRY(Value value, args.expect<Value>("value"));
       const std::uint32_t depth = value.depth();
@@ -280,7 +279,7 @@ DiagResult<Value> mutate_in_place(Value& place, std::string_view name, Args args
           library::array::insert(array, index, std::move(value));
       if (inserted) place.raise_depth(depth);
       if (!inserted) return utils::unexpected(error_at(span, inserted.error().view()));
-    } else if (name == "remove") {
+    } else if (method == InPlaceMethod::Remove) {
       SELVO_TRY(std::int64_t index, args.expect<std::int64_t>("index"));
       SELVO_TRY(std::optional<Value> fallback, args.named<Value>("default"));
       library::MessageResult<Value> removed =
@@ -290,11 +289,11 @@ DiagResult<Value> mutate_in_place(Value& place, std::string_view name, Args args
     } else {
       return utils::unexpected(error_at(span, no_such_method(place, name)));
     }
-  } else if (place.is_dict() && name == "insert") {
+  } else if (place.is_dict() && method == InPlaceMethod::Insert) {
     SELVO_TRY(Str key, args.expect<Str>("key"));
     SELVO_TRY(Value value, args.expect<Value>("value"));
     insert_into(place, std::move(key), std::move(value));
-  } else if (place.is_dict() && name == "remove") {
+  } else if (place.is_dict() && method == InPlaceMethod::Remove) {
     SELVO_TRY(Str key, args.expect<Str>("key"));
     SELVO_TRY(std::optional<Value> fallback, args.named<Value>("default"));
     library::MessageResult<Value> removed =
@@ -313,20 +312,23 @@ DiagResult<Value> call_field(Vm& vm, ast::FuncCall call, ast::FieldAccess callee
   const Span span = call.span();
   ast::Ident field = callee.field();
   const std::string_view name = field.as_str();
+  const ast::Expr target_expr = callee.target();
   std::optional<Args> args;
   Value receiver;
-  if (is_mutating_method(name)) {
+  if (const InPlaceMethod method = in_place_method(name); method != InPlaceMethod::None) {
     // Arguments first: the receiver is reached as a place afterwards.
     MethodArgs evaluated;
     SELVO_CHECK(eval_method_args(vm, call.args(), evaluated));
     vm.place_path.clear();
-    SELVO_TRY(Value* place, access(vm, callee.target()));
+    SELVO_TRY(Value* place, access(vm, target_expr));
     Value& target = *place;
-    if (target.is_array() || (target.is_dict() && is_dict_mutator(name))) {
-      std::optional<DiagResult<Value>> inline_result = mutate_inline(target, name, evaluated);
+    const bool dict_method = method == InPlaceMethod::Insert || method == InPlaceMethod::Remove;
+    if (target.is_array() || (target.is_dict() && dict_method)) {
+      std::optional<DiagResult<Value>> inline_result = mutate_inline(target, method, evaluated);
       DiagResult<Value> result =
           inline_result ? std::move(*inline_result)
-                        : mutate_in_place(target, name, std::move(evaluated).into_args(span), span);
+                        : mutate_in_place(target, name, method,
+                                          std::move(evaluated).into_args(span), span);
       if (result) {
         DiagResult<void> noted = note_write(vm, target.depth(), span);
         if (noted) noted = check_depth(target, span);
@@ -339,10 +341,10 @@ DiagResult<Value> call_field(Vm& vm, ast::FuncCall call, ast::FieldAccess callee
     receiver = target;
     args = std::move(evaluated).into_args(span);
   } else {
-    SELVO_TRY(Value evaluated, eval_expr(vm, callee.target()));
+    SELVO_TRY(Value evaluated, eval_expr(vm, target_expr));
     receiver = std::move(evaluated);
   }
-  const Span receiver_span = callee.target().span();
+  const Span receiver_span = target_expr.span();
   const ast::Args written = call.args();
   if (const Func* found = args ? nullptr : type_method(vm, receiver, name);
       found != nullptr && PositionalValues::taken_by(*found) &&
@@ -372,10 +374,6 @@ DiagResult<Value> call_field(Vm& vm, ast::FuncCall call, ast::FieldAccess callee
 }
 
 }  // namespace
-
-bool is_mutating_method(std::string_view name) {
-  return name == "push" || name == "pop" || name == "insert" || name == "remove";
-}
 
 DiagResult<FieldCallee> resolve_field_callee(Vm& vm, const syntax::SyntaxNode& callee,
                                              std::string_view name, Span field_span,

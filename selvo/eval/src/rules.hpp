@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
@@ -387,8 +388,29 @@ using FieldCallee = std::variant<Method, Plain, NotCallable>;
 DiagResult<FieldCallee> resolve_field_callee(Vm& vm, const syntax::SyntaxNode& callee,
                                              std::string_view name, Span field_span,
                                              Value receiver, bool in_math);
-// Whether `name` is one of the in-place methods of arrays and dictionaries.
-bool is_mutating_method(std::string_view name);
+// The in-place methods of arrays and dictionaries, and every other name.
+enum class InPlaceMethod : std::uint8_t { None, Push, Pop, Insert, Remove };
+// Whether the bytes of `name`, whose length is that of `word`, are
+// `word`'s: one load of a fixed size rather than a call of memcmp.
+template <std::size_t N>
+bool same_bytes(std::string_view name, const char (&word)[N]) {
+  return std::memcmp(name.data(), word, N - 1) == 0;
+}
+// Which of them `name` is. Every method call asks, so the length picks the
+// candidates before any byte is compared.
+inline InPlaceMethod in_place_method(std::string_view name) {
+  switch (name.size()) {
+    case 3: return same_bytes(name, "pop") ? InPlaceMethod::Pop : InPlaceMethod::None;
+    case 4: return same_bytes(name, "push") ? InPlaceMethod::Push : InPlaceMethod::None;
+    case 6:
+      if (same_bytes(name, "insert")) return InPlaceMethod::Insert;
+      return same_bytes(name, "remove") ? InPlaceMethod::Remove : InPlaceMethod::None;
+    default: return InPlaceMethod::None;
+  }
+}
+inline bool is_mutating_method(std::string_view name) {
+  return in_place_method(name) != InPlaceMethod::None;
+}
 
 // ---- Math (math.cpp) ----------------------------------------------------------
 

@@ -149,6 +149,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{R"(let d = (a: 1); d.insert("b", 2); d)", "(a: 1, b: 2)"},
         Case{R"(let d = (a: 1, b: 2); let r = d.remove("a"); d)", "(b: 2)"},
         Case{"let d = (a: 1); d.push(1)", "error: type dictionary has no method `push` @ `d.push`"},
+        // Names as long as an in-place method's, with other bytes, are no such method.
+        Case{"let a = (1, 2); a.posh(3)", "error: type array has no method `posh` @ `a.posh`"},
+        Case{"let a = (1, 2); a.pip()", "error: type array has no method `pip` @ `a.pip`"},
+        Case{R"(let d = (a: 1); d.insurt("b", 2))",
+             "error: type dictionary has no method `insurt` @ `d.insurt`"},
+        Case{R"(let d = (a: 1); d.remave("a"))",
+             "error: type dictionary has no method `remave` @ `d.remave`"},
+        Case{"let d = (a: 1); d.pop()", "error: type dictionary has no method `pop` @ `d.pop`"},
         Case{"let d = (push: 1); d.push(1)",
              "error: cannot directly call dictionary keys as functions @ `d.push` | to access the "
              "`push` key, remove the function arguments: `d.push` | dictionary keys cannot be "

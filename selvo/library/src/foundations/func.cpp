@@ -273,7 +273,7 @@ DiagResult<Value> Func::call_impl(Engine& engine, const Context& context, Args a
 }
 
 DiagResult<Value> Func::call_positional(Engine& engine, const Context& context,
-                                        PositionalArgs args) const {
+                                        PositionalArgs&& args) const {
   const NativeFuncData* data = native();
   if (data == nullptr || data->call_positional == nullptr) {
     return call_impl(engine, context, std::move(args).into_args());

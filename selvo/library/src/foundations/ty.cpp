@@ -3,20 +3,12 @@
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
-namespace {
 
-constexpr TypeRecord kKindTypes[] = {
+constexpr TypeRecord detail::kKindTypes[kKindCount - 1] = {
 #include "foundations/kind_types.inc"
 };
-static_assert(std::size(kKindTypes) == kKindCount - 1);
-
-}  // namespace
-
-Type Type::of(Kind kind) {
-  auto index = static_cast<std::size_t>(kind);
-  if (index >= std::size(kKindTypes)) utils::fault("dynamic values report their own type");
-  return Type(kKindTypes[index]);
-}
+// Every kind but the last has its record: a missing one would be left empty.
+static_assert(!detail::kKindTypes[kKindCount - 2].name.empty());
 
 std::string repr(Type type) {
   if (type == Type::of(Kind::Auto)) return "type(auto)";

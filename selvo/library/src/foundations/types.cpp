@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 
 #include "selvo/library/foundations/array.hpp"
 #include "selvo/library/foundations/content_natives.hpp"
@@ -64,15 +65,21 @@ const NativeTypeData* const kNativeTypes[] = {
 
 }  // namespace
 
-// Method and constructor calls look their type up on every call, so the
-// records are indexed once in a small open-addressing table keyed by record
-// address: a multiplication and a probe or two, no division.
+// Method and constructor calls look their type up on every call. The type
+// of a kind's values is found by the kind, in a table of one entry a kind;
+// the types of dynamic values in a small open-addressing table keyed by
+// record address: a multiplication and a probe or two, no division.
 class NativeTypeIndex final {
  public:
   NativeTypeIndex() {
     static_assert(std::size(kNativeTypes) * 4 <= kSlots, "the table stays at most a quarter full");
     for (const NativeTypeData* data : kNativeTypes) {
-      const TypeRecord* record = &data->type().record();
+      const Type type = data->type();
+      if (const std::optional<Kind> kind = type.kind()) {
+        by_kind_[static_cast<std::size_t>(*kind)] = data;
+        continue;
+      }
+      const TypeRecord* record = &type.record();
       std::size_t at = slot(record);
       while (records_[at] != nullptr) at = (at + 1) % kSlots;
       records_[at] = record;
@@ -80,7 +87,11 @@ class NativeTypeIndex final {
     }
   }
 
-  const NativeTypeData* find(const TypeRecord* record) const {
+  const NativeTypeData* find(Type type) const {
+    if (const std::optional<Kind> kind = type.kind()) {
+      return by_kind_[static_cast<std::size_t>(*kind)];
+    }
+    const TypeRecord* record = &type.record();
     for (std::size_t at = slot(record);; at = (at + 1) % kSlots) {
       if (records_[at] == record) return types_[at];
       if (records_[at] == nullptr) return nullptr;
@@ -98,13 +109,21 @@ class NativeTypeIndex final {
                                      0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits));
   }
 
+  std::array<const NativeTypeData*, kKindCount - 1> by_kind_{};
   std::array<const TypeRecord*, kSlots> records_{};
   std::array<const NativeTypeData*, kSlots> types_{};
 };
 
-const NativeTypeData* native_type(Type type) {
+// Built out of line, so that the look-up's own code stays a few
+// instructions long.
+[[gnu::noinline]] const NativeTypeIndex& build_native_type_index() {
   static const NativeTypeIndex kIndex;
-  return kIndex.find(&type.record());
+  return kIndex;
+}
+
+const NativeTypeData* native_type(Type type) {
+  static const NativeTypeIndex& kIndex = build_native_type_index();
+  return kIndex.find(type);
 }
 
 const NativeFuncData* constructor_of(Type type) {

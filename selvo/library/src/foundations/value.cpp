@@ -113,10 +113,7 @@ std::uint32_t nesting_depth(const Dict& dict) {
 
 #include "value_factories.inc"
 
-Type Value::ty() const {
-  if (kind_ == Kind::Dyn) return Type(p_.dynamic_->type());
-  return Type::of(kind_);
-}
+Type Value::dynamic_type() const { return Type(p_.dynamic_->type()); }
 
 const Scope* Value::scope() const {
   switch (kind_) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,22 @@ TEST(KindNatives, TypesHaveTheirConstructorsAndScopes) {
   EXPECT_EQ(scope_names(Type::of(Kind::Version)), (std::vector<std::string>{"at"}));
   EXPECT_TRUE(scope_names(Type::of(Kind::Symbol)).empty());
   EXPECT_TRUE(scope_names(path_type()).empty());
+}
+
+// A type finds its kind by where its record lies; a record of its own, as
+// dynamic values have, is no kind's and has no native part.
+TEST(KindNatives, TypesOfKindsKnowTheirKinds) {
+  for (int k = 0; k < kKindCount - 1; ++k) {
+    const Kind kind = static_cast<Kind>(k);
+    EXPECT_EQ(Type::of(kind).kind(), kind) << Type::of(kind).short_name();
+  }
+  static constexpr TypeRecord kOwn{"own", "own", "Own"};
+  EXPECT_EQ(Type(kOwn).kind(), std::nullopt);
+  EXPECT_EQ(native_type(Type(kOwn)), nullptr);
+  EXPECT_EQ(&type_scope(Type(kOwn)), &type_scope(Type(kOwn)));
+  EXPECT_TRUE(type_scope(Type(kOwn)).empty());
+  ASSERT_NE(native_type(Type::of(Kind::Str)), nullptr);
+  EXPECT_EQ(native_type(Type::of(Kind::Str))->type(), Type::of(Kind::Str));
 }
 
 TEST(KindNatives, DatetimeConstructor) {

@@ -10,6 +10,7 @@
 // counted handle and a span, so the dynamic value can hold it inline.
 // FUNCS.md shows how a native function is declared and called.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -55,14 +56,20 @@ class OnceCell final {
 
   template <class Build>
   const T& get(Build&& build) const {
-    std::call_once(flag_, [&] { value_ = new const T(build()); });
-    return *value_;
+    // Once built, the value is one load away: every method call asks its
+    // type's scope here.
+    if (const T* built = value_.load(std::memory_order_acquire)) [[likely]] {
+      return *built;
+    }
+    std::call_once(flag_, [&] { value_.store(new const T(build()), std::memory_order_release); });
+    return *value_.load(std::memory_order_acquire);
   }
 
  private:
   mutable std::once_flag flag_;
-  // Written once under flag_; call_once orders it before every reader.
-  mutable const T* value_ = nullptr;
+  // Stored once under flag_; the release store publishes the built value
+  // to the readers that find it without taking the flag.
+  mutable std::atomic<const T*> value_{nullptr};
 };
 
 namespace detail {
@@ -140,8 +147,11 @@ class Func final {
   // A call written with positional values alone, given as those values: what
   // call_impl does with the list of them, without making the list when the
   // function is native.
+  // The values are taken where the caller built them: a copy of the list
+  // would be read right after its fields were written, and the wide loads
+  // of such a copy wait for those stores.
   DiagResult<Value> call_positional(Engine& engine, const Context& context,
-                                    PositionalArgs args) const;
+                                    PositionalArgs&& args) const;
   // Calls with positional arguments spanned at the function's span.
   DiagResult<Value> call(Engine& engine, const Context& context, std::span<const Value> values) const;
   // The calls library code makes with native arguments, each a positional

@@ -3,14 +3,19 @@
 // static record. The records of kinds 0 to 28 are built in; a dynamic value
 // reports the record of its own native type.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "selvo/library/foundations/kind.hpp"
+#include "selvo/utils/fault.hpp"
 #include "selvo/utils/hash.hpp"
 
 namespace selvo::library {
+
 
 // The static record of a type. One record exists per type for the life of
 // the program, so a type is identified by its record's address. The record
@@ -25,13 +30,33 @@ struct TypeRecord {
   std::string_view title;
 };
 
+namespace detail {
+// The records of kinds 0 to 28, in the order of the kinds.
+extern const TypeRecord kKindTypes[kKindCount - 1];
+}  // namespace detail
+
 class Type final {
  public:
   explicit constexpr Type(const TypeRecord& record) : record_(&record) {}
 
   // The type of the values of a kind; `Kind::Dyn` has no single type and is
   // an internal fault.
-  static Type of(Kind kind);
+  static Type of(Kind kind) {
+    const auto index = static_cast<std::size_t>(kind);
+    if (index >= kKindCount - 1) utils::fault("dynamic values report their own type");
+    return Type(detail::kKindTypes[index]);
+  }
+
+  // The kind whose values have this type; none for the types of dynamic
+  // values. Told by where the record lies, without comparing names.
+  std::optional<Kind> kind() const {
+    const std::less<const TypeRecord*> before;
+    if (before(record_, detail::kKindTypes) ||
+        !before(record_, detail::kKindTypes + (kKindCount - 1))) {
+      return std::nullopt;
+    }
+    return static_cast<Kind>(record_ - detail::kKindTypes);
+  }
 
   const TypeRecord& record() const { return *record_; }
   std::string_view short_name() const { return record_->name; }

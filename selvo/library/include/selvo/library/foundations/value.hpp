@@ -157,7 +157,7 @@ class Value final {
 
   // The type of the value: its kind's type, or for a dynamic value the type
   // its object reports.
-  Type ty() const;
+  Type ty() const { return kind_ == Kind::Dyn ? dynamic_type() : Type::of(kind_); }
 
   // The scope that field access on the value resolves in: a type's methods
   // and constants, a module's definitions, a function's associated scope.
@@ -185,6 +185,8 @@ class Value final {
     return *this;
   }
   [[noreturn]] void wrong_kind(Kind wanted) const;
+  // The type a dynamic value's object reports.
+  Type dynamic_type() const;
   // A kind that is declared but has no payload yet.
   [[noreturn]] static void no_payload(Kind kind);
   void destroy() noexcept;
