@@ -178,16 +178,16 @@ DiagResult<void> eval_positional(Vm& vm, ast::Args args, PositionalValues& value
   });
 }
 
-// Calls `func` with the written arguments, which positional_alone accepted,
-// evaluated as positional values after `receiver` (a method's, moved from)
-// when there is one.
-DiagResult<Value> call_with_positional(Vm& vm, Func func, ast::Args written, Span span,
+// Calls `func`, which PositionalValues takes, with the written arguments,
+// which positional_alone accepted, evaluated as positional values after
+// `receiver` (a method's, moved from) when there is one.
+DiagResult<Value> call_with_positional(Vm& vm, const Func& func, ast::Args written, Span span,
                                        Value* receiver, Span receiver_span) {
   PositionalValues values;
   // Where the general way inserts the receiver into the call's list.
   if (receiver != nullptr) values.push(span, std::move(*receiver), receiver_span);
   SELVO_CHECK(eval_positional(vm, written, values));
-  return call_guarded(vm, std::move(func), values, span);
+  return call_native(vm, *func.native(), func.span(), values, span);
 }
 
 // The arguments of an in-place method. A list of at most two positional
@@ -426,6 +426,19 @@ DiagResult<Args> eval_args(Vm& vm, ast::Args args) {
 
 namespace {
 
+// trace_call for a function known by its name (none for an unnamed one).
+void trace_named_call(Vm& vm, std::optional<std::string_view> name, DiagResult<Value>& result,
+                      Span call_span) {
+  if (result) return;
+  result = library::with_trace(
+      std::move(result), vm.engine.world,
+      [name] {
+        return library::TracePoint::call(name ? std::optional<SharedString>(SharedString(*name))
+                                              : std::nullopt);
+      },
+      call_span);
+}
+
 // What every call of the evaluator does around `call()`: the function takes
 // the call's span when it has none, the stack makes room for walking the
 // function and the arguments `items` (memoised calls hash them, natives
@@ -456,25 +469,28 @@ bool PositionalValues::taken_by(const Func& func) {
   return data != nullptr && data->call_positional != nullptr;
 }
 
-DiagResult<Value> call_guarded(Vm& vm, Func func, PositionalValues& values, Span call_span) {
+DiagResult<Value> call_native(Vm& vm, const library::NativeFuncData& native, Span func_span,
+                              PositionalValues& values, Span call_span) {
+  // As guarded does for every function: one without a span takes the
+  // call's, and the stack makes room for walking the values (a native
+  // function holds none of its own).
+  if (func_span.is_detached()) func_span = call_span;
   const std::span<library::PositionalArg> items = values.span();
-  return guarded(vm, func, items, call_span, [&] {
+  std::uint32_t depth = 0;
+  for (const library::PositionalArg& item : items) depth = std::max(depth, item.value.v.depth());
+  return with_room_to_walk(depth, [&]() -> DiagResult<Value> {
     // As a list without a span of its own takes the function's.
-    const Span args_span = call_span.is_detached() ? func.span() : call_span;
-    return func.call_positional(vm.engine, *vm.context, library::PositionalArgs(args_span, items));
+    const Span args_span = call_span.is_detached() ? func_span : call_span;
+    DiagResult<Value> result = library::call_native_positional(
+        native, func_span, vm.engine, *vm.context, library::PositionalArgs(args_span, items));
+    trace_named_call(vm, native.name, result, call_span);
+    return result;
   });
 }
 
 void trace_call(Vm& vm, const Func& func, DiagResult<Value>& result, Span call_span) {
   if (result) return;
-  result = library::with_trace(
-      std::move(result), vm.engine.world,
-      [&func] {
-        std::optional<std::string_view> name = func.name();
-        return library::TracePoint::call(name ? std::optional<SharedString>(SharedString(*name))
-                                              : std::nullopt);
-      },
-      call_span);
+  trace_named_call(vm, func.name(), result, call_span);
 }
 
 DiagResult<void> check_call_depth(Vm& vm, Span span) {

@@ -530,7 +530,8 @@ bool ResolvedBody::run_call(Frame& frame, const Step& step, Value& out) const {
     if (!each_arg([&](Value&& value, Span at) { values.push(at, std::move(value), at); })) {
       return false;
     }
-    return take_result(call_guarded(vm, std::move(func).value(), values, span), out, frame.error);
+    return take_result(call_native(vm, *func->native(), func->span(), values, span), out,
+                       frame.error);
   }
   // As eval_args makes a list of positional arguments.
   library::ArgList items;

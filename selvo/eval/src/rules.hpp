@@ -361,9 +361,12 @@ class PositionalValues final {
   alignas(library::PositionalArg) std::byte storage_[kMax * sizeof(library::PositionalArg)];
   std::size_t count_ = 0;
 };
-// call_guarded for a call of positional values alone: the same guard, call
-// and trace, the values given as they are.
-DiagResult<Value> call_guarded(Vm& vm, Func func, PositionalValues& values, Span call_span);
+// call_guarded for a call of positional values alone of a native function
+// that takes them (PositionalValues::taken_by), given its record and span:
+// the same guard, call and trace, the values given as they are, without a
+// function value in between.
+DiagResult<Value> call_native(Vm& vm, const library::NativeFuncData& native, Span func_span,
+                              PositionalValues& values, Span call_span);
 // Adds the trace point of a call of `func` at `call_span` to the errors of
 // its `result`, in place: a result that holds a value is not moved.
 void trace_call(Vm& vm, const Func& func, DiagResult<Value>& result, Span call_span);

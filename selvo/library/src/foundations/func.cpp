@@ -278,9 +278,15 @@ DiagResult<Value> Func::call_positional(Engine& engine, const Context& context,
   if (data == nullptr || data->call_positional == nullptr) {
     return call_impl(engine, context, std::move(args).into_args());
   }
+  return call_native_positional(*data, span_, engine, context, std::move(args));
+}
+
+DiagResult<Value> call_native_positional(const NativeFuncData& data, Span func_span,
+                                         Engine& engine, const Context& context,
+                                         PositionalArgs&& args) {
   // The timing call_impl gives every call.
-  auto timing = utils::TimingScope::create("func call", span_.raw());
-  DiagResult<Value> result = data->call_positional(engine, context, args);
+  auto timing = utils::TimingScope::create("func call", func_span.raw());
+  DiagResult<Value> result = data.call_positional(engine, context, args);
   if (result) {
     SELVO_CHECK(args.finish());
   }

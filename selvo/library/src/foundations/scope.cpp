@@ -1,5 +1,7 @@
 #include "selvo/library/foundations/scope.hpp"
 
+#include <bit>
+
 #include "selvo/library/foundations/func.hpp"
 #include "selvo/library/foundations/module.hpp"
 #include "selvo/library/foundations/repr.hpp"
@@ -172,10 +174,34 @@ const Binding* Scopes::find_local(std::string_view name) const {
   return find_in(captured, name, bit);
 }
 
+std::size_t Scopes::global_hit_slot(std::string_view name) {
+  // The name's bit, whose position mixes its length and its first and last
+  // bytes.
+  return static_cast<std::size_t>(std::countr_zero(Scope::name_bit(name))) % kGlobalHits;
+}
+
+const Binding* Scopes::find_global(std::string_view name) const {
+  const GlobalHit& hit = global_hits_[global_hit_slot(name)];
+  if (hit.scope == base->global && Scope::same_name(hit.name, name)) [[likely]] {
+    return hit.binding;
+  }
+  return find_global_in_scope(name);
+}
+
+// Out of line, so that a hit in the table costs no more than its test.
+[[gnu::noinline]] const Binding* Scopes::find_global_in_scope(std::string_view name) const {
+  const Scope* global = base->global;
+  const std::size_t at = global->position(name);
+  if (at == Scope::kUnbound) return nullptr;
+  GlobalHit& hit = global_hits_[global_hit_slot(name)];
+  hit = GlobalHit{global, global->name_at(at), &global->binding_at(at)};
+  return hit.binding;
+}
+
 const Binding* Scopes::find(std::string_view name) const {
   if (const Binding* found = find_local(name)) return found;
   if (!base) return nullptr;
-  if (const Binding* found = base->global->get(name)) return found;
+  if (const Binding* found = find_global(name)) return found;
   return name == "std" ? base->std_binding : nullptr;
 }
 

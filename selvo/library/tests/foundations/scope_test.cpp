@@ -274,6 +274,39 @@ TEST_F(ScopesTest, FindAgreesWithGet) {
   EXPECT_EQ(scopes.find("my-var")->value, str_value("global dashed"));
 }
 
+// Global names found again from the table of recent ones: many names
+// sharing its few entries, names with equal lengths and ends, a local name
+// that comes to hide a global one and another global scope all give what
+// the global scope itself holds.
+TEST_F(ScopesTest, GlobalNamesFoundAgain) {
+  std::vector<std::string> names;
+  for (char first = 'a'; first <= 'z'; ++first) {
+    names.push_back(std::string(1, first));
+    names.push_back(std::string(1, first) + "-" + first);
+    names.push_back(std::string(1, first) + "_" + first);
+  }
+  for (const std::string& name : names) global.define(Str(name), str_value("global " + name));
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& name : names) {
+      const Binding* found = scopes.find(name);
+      ASSERT_NE(found, nullptr) << name;
+      EXPECT_EQ(found->value, str_value("global " + name)) << name;
+    }
+    EXPECT_EQ(scopes.find("text")->value, str_value("global text"));
+    EXPECT_EQ(scopes.find("a-z"), nullptr);
+    EXPECT_EQ(scopes.find("std")->value, str_value("std module"));
+  }
+  scopes.top.define(Str("b"), str_value("local b"));
+  EXPECT_EQ(scopes.find("b")->value, str_value("local b"));
+
+  Scope other = Scope::library();
+  other.define(Str("a"), str_value("other a"));
+  scopes.base = LibraryScopes{&other, &math, &std_binding};
+  EXPECT_EQ(scopes.find("a")->value, str_value("other a"));
+  EXPECT_EQ(scopes.find("c"), nullptr);
+  EXPECT_EQ(scopes.find("text"), nullptr);
+}
+
 TEST_F(ScopesTest, ShadowCheck) {
   EXPECT_FALSE(scopes.check_std_shadowed("text"));
   scopes.top.define(Str("text"), int_value(1));

@@ -248,6 +248,13 @@ struct NativeFuncData {
   OnceCell<Scope> scope_cell{};
 };
 
+// What Func::call_positional does for a native function that has positional
+// glue (`call_positional` set), for callers that hold its record and span
+// rather than a function value.
+DiagResult<Value> call_native_positional(const NativeFuncData& data, Span func_span,
+                                         Engine& engine, const Context& context,
+                                         PositionalArgs&& args);
+
 // ---- The other kinds, as the library sees them ------------------------------
 
 // A function defined in a document. The evaluator implements it and calls it

@@ -3,6 +3,7 @@
 // bindings), the binding itself, and the evaluator's stack of scopes over
 // the standard library with its look-up order and errors.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -142,6 +143,10 @@ class Scope final {
   const Binding& binding_at(std::size_t position) const {
     return bindings_.entry_at(position).second;
   }
+  // The name bound at `position`, as the scope keeps it.
+  std::string_view name_at(std::size_t position) const {
+    return bindings_.entry_at(position).first.view();
+  }
   // The binding at `position`, the scope made its own first (it may share
   // its bindings with copies of it).
   Binding& binding_at_mut(std::size_t position) { return bindings_.value_at_mut(position); }
@@ -247,6 +252,21 @@ class Scopes final {
 
  private:
   const Binding* find_local(std::string_view name) const;
+  // The binding of `name` in the global scope, or null. Loops read the same
+  // library names (`str`, `calc`, ...) over and over, so the last ones found
+  // wait in a small table, each beside its name as the global scope keeps
+  // it: a hit compares the name's bytes instead of asking the scope's index.
+  const Binding* find_global(std::string_view name) const;
+  const Binding* find_global_in_scope(std::string_view name) const;
+  static std::size_t global_hit_slot(std::string_view name);
+
+  struct GlobalHit {
+    const Scope* scope = nullptr;
+    std::string_view name;
+    const Binding* binding = nullptr;
+  };
+  static constexpr std::size_t kGlobalHits = 8;
+  mutable std::array<GlobalHit, kGlobalHits> global_hits_{};
 
   // The scopes entered while the innermost one was empty share it, and
   // leaving them only empties it: a block entered in a fresh scope (the
