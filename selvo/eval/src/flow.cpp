@@ -41,9 +41,9 @@ constexpr std::uint64_t kMaxIterations = 10'000;
 // output's one buffer in place (doubling its room as the join of `+` does)
 // without a round through the library's join; a join the library would
 // refuse for its size takes the general way, which words the error.
+// The callers skip none, what a body of statements gives, which joins into
+// nothing: most loops are such, and the test costs less than the call.
 DiagResult<void> append(Value& output, Value&& value, ast::Expr body) {
-  // A body of statements gives none, which joins into nothing.
-  if (value.is_none()) return {};
   if (output.is_str() && value.is_str()) {
     const std::string_view text = value.as_str().view();
     if (text.size() <= library::kMaxBufferBytes - std::min(output.as_str().size(),
@@ -316,7 +316,9 @@ DiagResult<Value> eval_while(Vm& vm, ast::WhileLoop loop) {
       return utils::unexpected(error_at(loop.span(), "loop seems to be infinite"));
     }
     SELVO_TRY(Value value, eval_expr(vm, body));
-    SELVO_CHECK(append(output, std::move(value), body));
+    if (!value.is_none()) {
+      SELVO_CHECK(append(output, std::move(value), body));
+    }
     if (take_event(vm)) break;
     ++count;
   }
@@ -364,7 +366,9 @@ DiagResult<Value> eval_for(Vm& vm, ast::ForLoop loop) {
       if (plain_name) slot = rebindable(vm, *plain_name);
     }
     SELVO_TRY(Value value, eval_body(vm, body, block));
-    SELVO_CHECK(append(output, std::move(value), body));
+    if (!value.is_none()) {
+      SELVO_CHECK(append(output, std::move(value), body));
+    }
     if (take_event(vm)) break;
   }
   vm.scopes.exit();
