@@ -189,10 +189,7 @@ template <class F>
 std::invoke_result_t<F> with_room_to_walk(std::uint32_t depth, F&& work) {
   const std::size_t need = stack::kRedZone + std::size_t{depth} * library::kWalkStackPerLevel;
   if (stack::has_room(need)) [[likely]] return std::forward<F>(work)();
-  std::optional<std::invoke_result_t<F>> result;
-  stack::run_on_new_segment(std::max(stack::kSegmentSize, 2 * need),
-                            [&] { result.emplace(std::forward<F>(work)()); });
-  return std::move(*result);
+  return stack::run_grown(std::max(stack::kSegmentSize, 2 * need), std::forward<F>(work));
 }
 
 // ---- Bindings (binding.cpp) ---------------------------------------------------

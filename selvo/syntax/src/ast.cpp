@@ -417,13 +417,13 @@ BinaryParts Binary::parts() const {
 Expr Binary::lhs() const { return first_expr(*node_); }
 Expr Binary::rhs() const { return last_expr(*node_); }
 
-Expr FieldAccess::target() const { return first_expr(*node_); }
-Ident FieldAccess::field() const { return or_placeholder(last_of<Ident>(*node_)); }
+Expr FieldAccess::scanned_target() const { return first_expr(*node_); }
+Ident FieldAccess::scanned_field() const { return or_placeholder(last_of<Ident>(*node_)); }
 
 Children<Arg, &to_arg> Args::items() const { return Children<Arg, &to_arg>(kids(*node_)); }
 
-Expr FuncCall::callee() const { return first_expr(*node_); }
-Args FuncCall::args() const { return or_placeholder(last_of<Args>(*node_)); }
+Expr FuncCall::scanned_callee() const { return first_expr(*node_); }
+Args FuncCall::scanned_args() const { return or_placeholder(last_of<Args>(*node_)); }
 
 Children<Param, &to_param> Params::children() const { return Children<Param, &to_param>(kids(*node_)); }
 

@@ -46,15 +46,23 @@ inline bool has_room(std::size_t need) {
 // exception thrown by `work` is thrown again here.
 void run_on_new_segment(std::size_t size, const std::function<void()>& work);
 
+// Runs `work` on a new segment of `size` bytes and returns its result. Out
+// of line, so that callers which mostly run `work` where they are build
+// nothing for this case.
+template <class F>
+[[gnu::noinline]] std::invoke_result_t<F> run_grown(std::size_t size, F&& work) {
+  using R = std::invoke_result_t<F>;
+  std::optional<R> result;
+  run_on_new_segment(size, [&] { result.emplace(std::forward<F>(work)()); });
+  return std::move(*result);
+}
+
 // Runs `work` here when more than the red zone is left, else on a new
 // segment, and returns its result.
 template <class F>
 std::invoke_result_t<F> maybe_grow(F&& work) {
   if (has_room(kRedZone)) [[likely]] return std::forward<F>(work)();
-  using R = std::invoke_result_t<F>;
-  std::optional<R> result;
-  run_on_new_segment(kSegmentSize, [&] { result.emplace(std::forward<F>(work)()); });
-  return std::move(*result);
+  return run_grown(kSegmentSize, std::forward<F>(work));
 }
 
 }  // namespace selvo::eval::stack

@@ -669,11 +669,39 @@ class Binary final : public AstNode<Binary, SyntaxKind::Binary> {
   BinaryParts parts() const;
 };
 
+namespace detail {
+// The first or the last child of `node` as a T, where the parser places
+// most parts of a node; none when that child is no T (the accessor then
+// scans the children).
+template <class T>
+std::optional<T> front_child(const SyntaxNode& node) {
+  const std::span<const SyntaxNode> children = node.children();
+  return children.empty() ? std::nullopt : T::from_untyped(children.front());
+}
+template <class T>
+std::optional<T> back_child(const SyntaxNode& node) {
+  const std::span<const SyntaxNode> children = node.children();
+  return children.empty() ? std::nullopt : T::from_untyped(children.back());
+}
+}  // namespace detail
+
+// The accessors of field accesses and calls, which every call evaluates,
+// find their part in the first or the last child without a call.
 class FieldAccess final : public AstNode<FieldAccess, SyntaxKind::FieldAccess> {
  public:
   using AstNode::AstNode;
-  Expr target() const;
-  Ident field() const;
+  Expr target() const {
+    if (std::optional<Expr> front = detail::front_child<Expr>(to_untyped())) return *front;
+    return scanned_target();
+  }
+  Ident field() const {
+    if (std::optional<Ident> back = detail::back_child<Ident>(to_untyped())) return *back;
+    return scanned_field();
+  }
+
+ private:
+  Expr scanned_target() const;
+  Ident scanned_field() const;
 };
 
 class Args final : public AstNode<Args, SyntaxKind::Args> {
@@ -686,8 +714,18 @@ class Args final : public AstNode<Args, SyntaxKind::Args> {
 class FuncCall final : public AstNode<FuncCall, SyntaxKind::FuncCall> {
  public:
   using AstNode::AstNode;
-  Expr callee() const;
-  Args args() const;
+  Expr callee() const {
+    if (std::optional<Expr> front = detail::front_child<Expr>(to_untyped())) return *front;
+    return scanned_callee();
+  }
+  Args args() const {
+    if (std::optional<Args> back = detail::back_child<Args>(to_untyped())) return *back;
+    return scanned_args();
+  }
+
+ private:
+  Expr scanned_callee() const;
+  Args scanned_args() const;
 };
 
 class Params final : public AstNode<Params, SyntaxKind::Params> {
