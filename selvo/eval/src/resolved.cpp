@@ -176,11 +176,26 @@ class ResolvedBody::Builder final {
     const std::vector<ast::Expr> parts = expr_children(expr.to_untyped());
     if (parts.size() < 2) return generic(expr, false);
     const std::uint32_t condition = resolve(parts[0]);
-    const std::uint32_t then = resolve(parts[1]);
-    const std::uint32_t otherwise = parts.size() > 2 ? resolve(parts[2]) : kNoStep;
+    const std::uint32_t then = resolve_branch(parts[1]);
+    const std::uint32_t otherwise = parts.size() > 2 ? resolve_branch(parts[2]) : kNoStep;
     const bool all_pure =
         pure(condition) && pure(then) && (otherwise == kNoStep || pure(otherwise));
     return add(Step{Op::Conditional, {}, all_pure, expr, condition, then, otherwise});
+  }
+
+  // A branch of a conditional: a block of one expression that binds
+  // nothing gives that expression's value, settled at its own span, so the
+  // branch is that expression (`if n < 2 { n }`). Where the block's span
+  // tells more (a join in an outer block fails at it), it stays a block.
+  std::uint32_t resolve_branch(ast::Expr expr) {
+    const std::uint32_t step = resolve(expr);
+    const Step made = body_.steps_[step];
+    if (made.op != Op::Block || !made.pure || made.third != 1) return step;
+    // The block's step and its list of children were the last made.
+    const std::uint32_t inner = body_.children_[made.second];
+    body_.steps_.pop_back();
+    body_.children_.resize(made.second);
+    return inner;
   }
 
   std::uint32_t block(ast::Expr expr) {

@@ -115,7 +115,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"let f(x) = { { let y = x; y } + { y } }\nf(1)",
              "error: unknown variable: y @ `y`"},
         Case{"let f(x) = { { x }; { 1 } }\nf(2)",
-             "error: cannot join integer with integer @ `{ 1 }`"}));
+             "error: cannot join integer with integer @ `{ 1 }`"},
+        // A branch of one expression gives that expression's value.
+        Case{"let f(x) = if x { y => y + 1 } else { 0 }\nf(true)(1)", "2"},
+        Case{"let f(x) = { 1; if x { 2 } else { 3 } }\nf(true)",
+             "error: cannot join integer with integer @ `if x { 2 } else { 3 }`"},
+        Case{"let f(x) = if x { { 1 } + { \"a\" } } else { 0 }\nf(true)",
+             "error: cannot add integer and string @ `{ 1 } + { \"a\" }`"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, ResolvedTest,

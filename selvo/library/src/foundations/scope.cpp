@@ -177,13 +177,13 @@ const Binding* Scopes::find_local(std::string_view name) const {
 std::size_t Scopes::global_hit_slot(std::string_view name) {
   // The name's bit, whose position mixes its length and its first and last
   // bytes.
-  return static_cast<std::size_t>(std::countr_zero(Scope::name_bit(name))) % kGlobalHits;
+  return static_cast<std::size_t>(std::countr_zero(Scope::name_bit(name))) % GlobalHits::kSlots;
 }
 
 const Binding* Scopes::find_global(std::string_view name) const {
-  const GlobalHit& hit = global_hits_[global_hit_slot(name)];
-  if (hit.scope == base->global && Scope::same_name(hit.name, name)) [[likely]] {
-    return hit.binding;
+  if (const Binding* hit = global_hits_.find(base->global, name, global_hit_slot(name)))
+      [[likely]] {
+    return hit;
   }
   return find_global_in_scope(name);
 }
@@ -193,9 +193,9 @@ const Binding* Scopes::find_global(std::string_view name) const {
   const Scope* global = base->global;
   const std::size_t at = global->position(name);
   if (at == Scope::kUnbound) return nullptr;
-  GlobalHit& hit = global_hits_[global_hit_slot(name)];
-  hit = GlobalHit{global, global->name_at(at), &global->binding_at(at)};
-  return hit.binding;
+  const Binding* binding = &global->binding_at(at);
+  global_hits_.put(global, global->name_at(at), binding, global_hit_slot(name));
+  return binding;
 }
 
 const Binding* Scopes::find(std::string_view name) const {

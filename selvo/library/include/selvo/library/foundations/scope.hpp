@@ -3,7 +3,6 @@
 // bindings), the binding itself, and the evaluator's stack of scopes over
 // the standard library with its look-up order and errors.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -260,13 +259,49 @@ class Scopes final {
   const Binding* find_global_in_scope(std::string_view name) const;
   static std::size_t global_hit_slot(std::string_view name);
 
-  struct GlobalHit {
-    const Scope* scope = nullptr;
-    std::string_view name;
-    const Binding* binding = nullptr;
+  // The table: an entry holds a hit only where its bit in `filled_` is
+  // set, so that making the scopes of a call, which mostly reads no global
+  // name, writes one byte rather than the whole table. A copy starts empty,
+  // as a cache may.
+  class GlobalHits final {
+   public:
+    static constexpr std::size_t kSlots = 8;
+
+    GlobalHits() {}  // NOLINT: the entries stay unset until filled
+    GlobalHits(const GlobalHits& /*other*/) {}  // NOLINT: see above
+    GlobalHits& operator=(const GlobalHits& /*other*/) {
+      filled_ = 0;
+      return *this;
+    }
+
+    // The binding found for `name` in `global` at `slot`, or null.
+    const Binding* find(const Scope* global, std::string_view name, std::size_t slot) const {
+      const Entry& entry = entries_[slot];
+      if ((filled_ >> slot & 1U) == 0 || entry.scope != global ||
+          !Scope::same_name(std::string_view(entry.name, entry.size), name)) {
+        return nullptr;
+      }
+      return entry.binding;
+    }
+    // Keeps `binding`, bound in `global` under `name` as the scope keeps it.
+    void put(const Scope* global, std::string_view name, const Binding* binding,
+             std::size_t slot) {
+      entries_[slot] = Entry{global, name.data(), name.size(), binding};
+      filled_ = static_cast<std::uint8_t>(filled_ | 1U << slot);
+    }
+
+   private:
+    struct Entry {
+      const Scope* scope;
+      const char* name;
+      std::size_t size;
+      const Binding* binding;
+    };
+    Entry entries_[kSlots];
+    std::uint8_t filled_ = 0;
   };
-  static constexpr std::size_t kGlobalHits = 8;
-  mutable std::array<GlobalHit, kGlobalHits> global_hits_{};
+  static_assert(GlobalHits::kSlots <= 8, "one bit per slot in a byte");
+  mutable GlobalHits global_hits_;
 
   // The scopes entered while the innermost one was empty share it, and
   // leaving them only empties it: a block entered in a fresh scope (the
