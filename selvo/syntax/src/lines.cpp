@@ -1,6 +1,8 @@
 #include "selvo/syntax/lines.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "selvo/syntax/chars.hpp"
@@ -8,10 +10,42 @@
 
 namespace selvo::syntax {
 
+namespace {
+
+// The end of the run of printable ASCII bytes (0x20 to 0x7F) from `pos`.
+std::size_t printable_ascii_run(std::string_view text, std::size_t pos) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  while (pos + 8 <= text.size()) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + pos, 8);
+    // A byte of 0x80 or more, or one below 0x20 (which the subtraction
+    // carries into its high bit), stops the word.
+    if (((word | (word - 0x20 * kOnes)) & kHigh) != 0) break;
+    pos += 8;
+  }
+  while (pos < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x20 || byte >= 0x80) break;
+    ++pos;
+  }
+  return pos;
+}
+
+}  // namespace
+
 std::vector<LineStart> lines(std::string_view text) {
   std::vector<LineStart> starts{{0, 0}};
   std::size_t utf16 = 0;
   for (std::size_t pos = 0; pos < text.size();) {
+    // Printable ASCII, most of any text, is one unit a byte and breaks no
+    // line: eight bytes of it are passed at once.
+    const std::size_t run = printable_ascii_run(text, pos);
+    if (run != pos) {
+      utf16 += run - pos;
+      pos = run;
+      continue;
+    }
     auto [c, len] = utf8::decode(text, pos);
     pos += len;
     utf16 += c > 0xFFFF ? 2 : 1;

@@ -693,10 +693,15 @@ class Mapping {
  public:
   explicit Mapping(const SpanMapper& mapper) : pairs_(mapper.pairs) {}
 
-  // Through the last pair at or before x.
-  std::size_t start(std::size_t x) const { return through(last_at_most(x), x); }
+  // Through the last pair at or before x. A mapper of one pair, as most
+  // evaluated texts have, maps every position through it without a search.
+  std::size_t start(std::size_t x) const {
+    return pairs_.size() == 1 ? through(pairs_.front(), x) : through(last_at_most(x), x);
+  }
   // Through the last pair before x.
-  std::size_t end(std::size_t x) const { return through(last_below(x), x); }
+  std::size_t end(std::size_t x) const {
+    return pairs_.size() == 1 ? through(pairs_.front(), x) : through(last_below(x), x);
+  }
   ByteRange range(std::size_t from, std::size_t to) const {
     if (from == to) {
       std::size_t pos = from == 0 && !pairs_.empty() ? pairs_.front().second : end(from);
@@ -719,7 +724,10 @@ class Mapping {
   // serves, and a mapper without pairs maps positions to themselves.
   std::size_t through(Pairs::const_iterator after, std::size_t x) const {
     if (pairs_.empty()) return x;
-    const auto& [p, q] = after == pairs_.begin() ? *after : *(after - 1);
+    return through(after == pairs_.begin() ? *after : *(after - 1), x);
+  }
+  static std::size_t through(const std::pair<std::size_t, std::size_t>& pair, std::size_t x) {
+    const auto& [p, q] = pair;
     return x >= p ? x - p + q : (q > p - x ? q - (p - x) : 0);
   }
 

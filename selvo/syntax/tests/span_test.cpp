@@ -74,6 +74,12 @@ TEST(Lines, Entries) {
       {"\xF0\x9F\x98\x80\n", {{0, 0}, {5, 3}}},
       {"x\xE2\x80\xA8y\xC2\x85z\x0B", {{0, 0}, {4, 2}, {7, 4}, {9, 6}}},
       {"a\n", {{0, 0}, {2, 2}}},
+      // Breaks and wide characters anywhere in and after runs of ASCII
+      // longer than eight bytes.
+      {"abcdefghij\nkl", {{0, 0}, {11, 11}}},
+      {"abcdefg\x0C" "abcdefgh", {{0, 0}, {8, 8}}},
+      {"abcdefgh\xC3\xA9" "abcdefgh\n", {{0, 0}, {19, 18}}},
+      {"0123456789abcdef\r\n", {{0, 0}, {18, 18}}},
   };
   for (const auto& c : cases) EXPECT_EQ(lines(c.text), c.starts) << c.text;
 }
