@@ -273,14 +273,15 @@ namespace {
   return take_result(std::move(result), out, error);
 }
 
-// settle for a step's value in `out`: most values need nothing, which one
-// inline test settles.
-[[gnu::always_inline]] inline bool settle_step(Vm& vm, Span span, Value& out, DiagList& error) {
+// settle for a step's value in `out` at the span of `expr`: most values
+// need nothing, which one inline test settles before the span is read.
+[[gnu::always_inline]] inline bool settle_step(Vm& vm, const ast::Expr& expr, Value& out,
+                                               DiagList& error) {
   if (!out.is_content() && !out.is_func() && out.depth() <= library::kMaxValueDepth &&
       !vm.inspected) [[likely]] {
     return true;
   }
-  return settle_step_fully(vm, span, out, error);
+  return settle_step_fully(vm, expr.span(), out, error);
 }
 
 // An operator met by two integers where small_int_op gives its value.
@@ -309,15 +310,15 @@ bool ResolvedBody::run(Frame& frame, std::uint32_t index, Value& out) const {
     case Op::Slot:
       ++t_evaluated;
       out = frame.slots[step.first].value;
-      return settle_step(frame.vm, step.expr.span(), out, frame.error);
+      return settle_step(frame.vm, step.expr, out, frame.error);
     case Op::Own:
       ++t_evaluated;
       out = Value::from_func(*frame.own);
-      return settle_step(frame.vm, step.expr.span(), out, frame.error);
+      return settle_step(frame.vm, step.expr, out, frame.error);
     case Op::Constant:
       ++t_evaluated;
       out = constants_[step.first];
-      return settle_step(frame.vm, step.expr.span(), out, frame.error);
+      return settle_step(frame.vm, step.expr, out, frame.error);
     case Op::LeafBinary:
       // An integer or a boolean settles nothing; the sides count as
       // evaluated, as they would be.
@@ -346,7 +347,7 @@ bool ResolvedBody::run(Frame& frame, std::uint32_t index, Value& out) const {
     }
     return take_result(eval_expr(frame.vm, step.expr), out, frame.error);
   });
-  return done && settle_step(frame.vm, step.expr.span(), out, frame.error);
+  return done && settle_step(frame.vm, step.expr, out, frame.error);
 }
 
 bool ResolvedBody::run_unary(Frame& frame, const Step& step, Value& out) const {
