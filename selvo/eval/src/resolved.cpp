@@ -185,20 +185,15 @@ class ResolvedBody::Builder final {
 
   // A branch of a conditional: a block of one expression that binds
   // nothing gives that expression's value, settled at its own span, so the
-  // branch is that expression (`if n < 2 { n }`). Where the block's span
-  // tells more (a join in an outer block fails at it), it stays a block.
+  // branch is that expression (`if n < 2 { n }`). Elsewhere the block's
+  // span tells more (a join in an outer block fails at it).
   std::uint32_t resolve_branch(ast::Expr expr) {
-    const std::uint32_t step = resolve(expr);
-    const Step made = body_.steps_[step];
-    if (made.op != Op::Block || !made.pure || made.third != 1) return step;
-    // The block's step and its list of children were the last made.
-    const std::uint32_t inner = body_.children_[made.second];
-    body_.steps_.pop_back();
-    body_.children_.resize(made.second);
-    return inner;
+    return expr.kind() == SyntaxKind::CodeBlock ? block(expr, true) : resolve(expr);
   }
 
-  std::uint32_t block(ast::Expr expr) {
+  // With `as_branch`, a block of one expression that binds nothing is that
+  // expression's step (see resolve_branch).
+  std::uint32_t block(ast::Expr expr, bool as_branch = false) {
     std::vector<std::uint32_t> steps;
     bool all_pure = true;
     for (ast::Expr item : expr.to<ast::CodeBlock>()->body().exprs()) {
@@ -208,6 +203,7 @@ class ResolvedBody::Builder final {
       steps.push_back(resolve(item));
       all_pure = all_pure && pure(steps.back());
     }
+    if (as_branch && all_pure && steps.size() == 1) return steps.front();
     return add(Step{Op::Block, {}, all_pure, expr, 0, children(steps),
                     static_cast<std::uint32_t>(steps.size())});
   }
