@@ -13,6 +13,7 @@
 #include "selvo/library/foundations/duration.hpp"
 #include "selvo/library/layout/payload.hpp"
 #include "selvo/library/visualize/svg_image.hpp"
+#include "selvo/library/visualize/svg_parse.hpp"
 #include "selvo/syntax/source.hpp"
 #include "support/export.hpp"
 #include "support/readback.hpp"
@@ -133,6 +134,24 @@ TEST(SvgExport, UnusableSizesDrawNothing) {
   for (const Size size : {Size{Abs::pt(0), Abs::pt(10)}, Size{Abs::pt(10), Abs::pt(-1)}}) {
     auto read = read_back(export_ok(with_image(image, size), untagged()));
     EXPECT_FALSE(read.resolve(read.pages()[0]["/Resources"]).contains("/Pattern"));
+  }
+}
+
+TEST(SvgExport, DrawingsAtTheReadersLimitsPassTheCheck) {
+  namespace svg = visualize::svg;
+  std::string deep;
+  for (std::size_t i = 1; i < svg::kMaxNestingDepth; ++i) deep += "<g opacity=\"0.9\" transform=\"translate(0.01 0)\">";
+  deep += "<rect width=\"9\" height=\"9\"/>";
+  for (std::size_t i = 1; i < svg::kMaxNestingDepth; ++i) deep += "</g>";
+  const std::string largest = std::to_string(static_cast<long long>(svg::kMaxExtent));
+  const std::string cases[] = {
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">" + deep + "</svg>",
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + largest + "\" height=\"" + largest +
+          "\"><rect width=\"" + largest + "\" height=\"" + largest + "\"/></svg>",
+  };
+  for (const std::string& text : cases) {
+    const visualize::Image image = svg_image(text);
+    export_ok(with_image(image, Size{Abs::pt(200), Abs::pt(100)}), untagged());
   }
 }
 

@@ -88,13 +88,23 @@ TEST(SvgSize, FollowsWidthHeightAndViewBox) {
 
 TEST(SvgSize, RefusesUnusableSizes) {
   const std::string cases[] = {"width=\"0\" height=\"10\"", "width=\"-5\" height=\"10\"",
-                               "viewBox=\"0 0 0 10\"", "viewBox=\"0 0 10\"", "viewBox=\"0 0 -1 -1\" width=\"10\""};
+                               "viewBox=\"0 0 0 10\"", "viewBox=\"0 0 10\"", "viewBox=\"0 0 -1 -1\" width=\"10\"",
+                               // Past what a PDF's numbers hold.
+                               "width=\"1e30\" height=\"1e30\"", "width=\"10\" height=\"1e10\"",
+                               "viewBox=\"0 0 1e30 1e30\"", "viewBox=\"-1e30 0 10 10\"", "width=\"1e28em\""};
   for (const std::string& attrs : cases) {
     SCOPED_TRACE(attrs);
     auto tree = svg::parse_svg(span_of(doc("", attrs)), nullptr);
     ASSERT_FALSE(tree.has_value());
     EXPECT_EQ(tree.error().kind, svg::ParseFailure::Kind::BadSize);
   }
+}
+
+TEST(SvgSize, TheLargestExtentIsRead) {
+  const std::string largest = std::to_string(static_cast<long long>(svg::kMaxExtent));
+  auto tree = parse_ok(doc("", "width=\"" + largest + "\" viewBox=\"0 0 " + largest + " 1\""));
+  EXPECT_DOUBLE_EQ(tree->width, svg::kMaxExtent);
+  EXPECT_DOUBLE_EQ(tree->height, 1);
 }
 
 TEST(SvgSize, ViewBoxPlacesTheContent) {
@@ -381,7 +391,21 @@ TEST(SvgFailures, KindsAndMessages) {
     }
     return text + "</defs><use href=\"#l10\"" + outer_attributes + "/></svg>";
   };
+  auto nested = [](std::size_t levels, const std::string& open, const std::string& inner, const std::string& close) {
+    std::string text;
+    for (std::size_t i = 0; i < levels; ++i) text += open;
+    text += inner;
+    for (std::size_t i = 0; i < levels; ++i) text += close;
+    return text;
+  };
+  // Within the budget alone, past it once copied below a hundred levels.
+  const std::string deep_target = nested(200, "<g>", "<rect width=\"1\" height=\"1\"/>", "</g>");
+  const std::string deep_use = doc("<defs><g id=\"deep\">" + deep_target + "</g></defs>" +
+                                   nested(100, "<g>", "<use href=\"#deep\"/>", "</g>"));
   const Case cases[] = {
+      {"groups nested far past the budget", doc(nested(50'000, "<g>", "<rect width=\"1\" height=\"1\"/>", "</g>")),
+       Kind::TooDeep, "failed to parse SVG (elements are nested too deeply)"},
+      {"a deep copy under deep groups", deep_use, Kind::TooDeep, "failed to parse SVG (elements are nested too deeply)"},
       {"not UTF-8", "<svg xmlns=\"http://www.w3.org/2000/svg\">\xff</svg>", Kind::NotUtf8,
        "failed to parse SVG (file is not valid UTF-8)"},
       {"broken gzip", "\x1f\x8b\x08\x00garbage", Kind::NotCompressed,
@@ -416,6 +440,22 @@ TEST(SvgFailures, KindsAndMessages) {
                                                   svg::failure_detail(tree.error().kind));
     EXPECT_EQ(error.message.str(), c.message);
   }
+}
+
+TEST(SvgFailures, NestingUpToTheBudgetIsDrawn) {
+  // The innermost element sits `levels` deep below the root.
+  auto groups = [](std::size_t levels) {
+    std::string text;
+    for (std::size_t i = 1; i < levels; ++i) text += "<g>";
+    text += "<rect width=\"100\" height=\"100\" fill=\"red\"/>";
+    for (std::size_t i = 1; i < levels; ++i) text += "</g>";
+    return doc(text);
+  };
+  const auto at_budget = parse_ok(groups(svg::kMaxNestingDepth));
+  expect_pixels(*at_budget, {{50, 50, kRed}});
+  const auto beyond = svg::parse_svg(span_of(groups(svg::kMaxNestingDepth + 1)), nullptr);
+  ASSERT_FALSE(beyond.has_value());
+  EXPECT_EQ(beyond.error().kind, svg::ParseFailure::Kind::TooDeep);
 }
 
 TEST(SvgFailures, ManyEntityReferencesAreCheckedInOnePass) {
@@ -625,6 +665,17 @@ TEST(SvgText, SetInTheEnginesFonts) {
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(ink(image->tree()) > 100, c.drawn);
   }
+}
+
+TEST(SvgText, SpansNestedPastTheBudgetAreRefused) {
+  WorldFixture f;
+  std::string spans;
+  for (std::size_t i = 0; i < svg::kMaxNestingDepth; ++i) spans += "<tspan>";
+  spans += "x";
+  for (std::size_t i = 0; i < svg::kMaxNestingDepth; ++i) spans += "</tspan>";
+  auto image = f.load(doc("<text font-family=\"Noto Sans\">" + spans + "</text>"));
+  ASSERT_FALSE(image.has_value());
+  EXPECT_EQ(image.error().message.str(), "failed to parse SVG (elements are nested too deeply)");
 }
 
 TEST(SvgText, TwoFontsAndAFallbackEnterTheIdentity) {

@@ -16,6 +16,8 @@ namespace selvo::library::visualize::svg {
 
 // Thrown when a budget is exceeded; the reader turns it into its failure.
 struct TooLargeSignal {};
+// Thrown past the nesting budget.
+struct TooDeepSignal {};
 
 inline std::string_view trim_svg_text(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);

@@ -40,6 +40,7 @@ std::string_view failure_detail(ParseFailure::Kind kind) {
     case ParseFailure::Kind::TooLarge: return "file is too large";
     case ParseFailure::Kind::BadSize: return "width, height, or viewbox is invalid";
     case ParseFailure::Kind::Xml: return "";
+    case ParseFailure::Kind::TooDeep: return "elements are nested too deeply";
   }
   return "";
 }
@@ -147,6 +148,9 @@ std::optional<SvgRect> group_bounds(const Group& group) {
   for (const Node& child : group.children) total = union_rect(total, node_bounds(child));
   return total;
 }
+
+// False for NaN and infinities too.
+bool within_extent(double value) { return std::fabs(value) <= kMaxExtent; }
 
 }  // namespace
 
@@ -632,6 +636,7 @@ std::size_t Reader::expansion(const pugi::xml_node& node, std::size_t uses) {
     for (const pugi::xml_node child : node.children()) {
       if (child.type() != pugi::node_element || child.attribute("requiredExtensions")) continue;
       if (!is_drawn(child.name())) continue;
+      const Descent down(depth_);
       total += expansion(child, uses);
       break;
     }
@@ -643,6 +648,7 @@ std::size_t Reader::expansion(const pugi::xml_node& node, std::size_t uses) {
     if (target_name == "symbol" || target_name == "svg") {
       total += 1 + children_expansion(target, uses + 1);
     } else if (target) {
+      const Descent down(depth_);
       total += expansion(target, uses + 1);
     }
   }
@@ -651,6 +657,8 @@ std::size_t Reader::expansion(const pugi::xml_node& node, std::size_t uses) {
 }
 
 std::size_t Reader::children_expansion(const pugi::xml_node& node, std::size_t uses) {
+  // Counted as the build counts them: children one level below.
+  const Descent down(depth_);
   std::size_t total = 0;
   for (const pugi::xml_node child : node.children()) {
     if (child.type() == pugi::node_element) total = std::min(total + expansion(child, uses), kMaxTreeNodes + 1);
@@ -669,6 +677,7 @@ void Reader::convert_element(const pugi::xml_node& node, const SvgStyle& parent,
   const std::string_view name = node.name();
   if (!is_drawn(name)) return;
   if (property(node, "display") == std::optional<std::string_view>("none")) return;
+  const Descent down(depth_);
   const SvgStyle style = compute_style(node, parent);
 
   auto group = std::make_shared<Group>();
@@ -816,7 +825,8 @@ utils::Expected<std::shared_ptr<const Tree>, ParseFailure> Reader::read(const pu
   std::optional<SvgRect> box;
   if (box_attr) {
     box = parse_view_box(box_attr.value());
-    if (!box || !(box->width > 0 && box->height > 0) || !std::isfinite(box->width) || !std::isfinite(box->height)) {
+    if (!box || !(box->width > 0 && box->height > 0) || !within_extent(box->x) || !within_extent(box->y) ||
+        !within_extent(box->width) || !within_extent(box->height)) {
       return unexpected(ParseFailure{ParseFailure::Kind::BadSize, {}});
     }
   }
@@ -836,7 +846,7 @@ utils::Expected<std::shared_ptr<const Tree>, ParseFailure> Reader::read(const pu
   if (box && width && !height) height = *width * box->height / box->width;
   if (box && height && !width) width = *height * box->width / box->height;
   const double w = width.value_or(box_w), h = height.value_or(box_h);
-  if (!(w > 0 && h > 0) || !std::isfinite(w) || !std::isfinite(h)) {
+  if (!(w > 0 && h > 0) || !within_extent(w) || !within_extent(h)) {
     return unexpected(ParseFailure{ParseFailure::Kind::BadSize, {}});
   }
   auto tree = std::make_shared<Tree>();
@@ -897,6 +907,8 @@ utils::Expected<std::shared_ptr<const Tree>, ParseFailure> parse_svg(std::span<c
     return reader.read(root);
   } catch (const TooLargeSignal&) {
     return unexpected(ParseFailure{ParseFailure::Kind::TooLarge, {}});
+  } catch (const TooDeepSignal&) {
+    return unexpected(ParseFailure{ParseFailure::Kind::TooDeep, {}});
   }
 }
 

@@ -108,6 +108,23 @@ class Reader final {
   std::unordered_map<const void*, std::size_t> expansions_;
   std::size_t copying_ = 0;  // `use` copies being built inside one another
   std::size_t copied_ = 0;   // elements of the outermost copies, summed
+  std::size_t depth_ = 0;    // elements being read inside one another
+};
+
+// RAII step one level down the elements being read: every step recurses,
+// so past the nesting budget the document is refused.
+class Descent final {
+ public:
+  explicit Descent(std::size_t& depth) : depth_(depth) {
+    if (depth_ >= kMaxNestingDepth) throw TooDeepSignal{};
+    ++depth_;
+  }
+  ~Descent() { --depth_; }
+  Descent(const Descent&) = delete;
+  Descent& operator=(const Descent&) = delete;
+
+ private:
+  std::size_t& depth_;
 };
 
 // RAII entry of a reference being followed; refuses cycles and depth.

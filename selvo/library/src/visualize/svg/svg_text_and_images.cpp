@@ -200,6 +200,7 @@ void Reader::collect_text(const pugi::xml_node& node, const SvgStyle& style, std
       const std::string_view name = child.name();
       if (name != "tspan" && name != "a") continue;
       if (property(child, "display") == std::optional<std::string_view>("none")) continue;
+      const Descent down(depth_);
       collect_text(child, compute_style(child, style), spans, holders);
     }
   }

@@ -32,6 +32,13 @@ inline constexpr std::size_t kMaxInflatedBytes = std::size_t{64} << 20;
 inline constexpr std::size_t kMaxTreeNodes = 1'000'000;
 // References followed inside one another (`use`, gradients, patterns).
 inline constexpr std::size_t kMaxReferenceDepth = 64;
+// The magnitude of the root's width, height and view box numbers, in user
+// units: larger ones make scales and coordinates a PDF cannot hold.
+inline constexpr double kMaxExtent = 1e9;
+// Elements drawn inside one another, counting those that references
+// (`use`, clip paths, masks, patterns, markers) bring in below the element
+// that refers to them. Reading and drawing recurse once per level.
+inline constexpr std::size_t kMaxNestingDepth = 256;
 
 // Whether the bytes are taken as an SVG document: a gzip signature, or the
 // SVG namespace name within the first 2048 bytes.
@@ -61,7 +68,7 @@ class SvgCallbacks {
 };
 
 struct ParseFailure {
-  enum class Kind : std::uint8_t { NotUtf8, NotCompressed, TooLarge, BadSize, Xml };
+  enum class Kind : std::uint8_t { NotUtf8, NotCompressed, TooLarge, BadSize, Xml, TooDeep };
   Kind kind = Kind::Xml;
   XmlReaderError xml;  // for Xml
 };
