@@ -13,6 +13,7 @@
 #include "support/export.hpp"
 #include "support/images.hpp"
 #include "support/readback.hpp"
+#include "writer/font.hpp"
 
 namespace selvo::pdf {
 namespace image_test {
@@ -212,6 +213,75 @@ TEST(Images, PdfPagesArePlacedAsForms) {
   ASSERT_EQ(error.hints.size(), 3u);
   EXPECT_EQ(std::string(error.hints[0].text.view()),
             "the current export target is PDF 1.4, while the PDF has version PDF 1.7");
+}
+
+// A file of `pages` pages whose contents compress well, all sharing one
+// picture that does not.
+std::vector<std::uint8_t> shared_picture_pdf(int pages) {
+  std::string picture(60'000, '\0');
+  std::uint32_t state = 1;
+  for (char& c : picture) {
+    state = state * 1'103'515'245u + 12'345u;
+    c = static_cast<char>(state >> 24);
+  }
+  std::string drawing;
+  for (int i = 0; i < 4'000; ++i) drawing += "0 0 m 100 100 l S\n";
+  const std::string contents = deflate({reinterpret_cast<const std::uint8_t*>(drawing.data()), drawing.size()});
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                      "<< /Type /XObject /Subtype /Image /Width 200 /Height 100 /ColorSpace "
+                                      "/DeviceRGB /BitsPerComponent 8 /Length 60000 >>\nstream\n" +
+                                          picture + "\nendstream"};
+  std::string kids;
+  for (int i = 0; i < pages; ++i) {
+    kids += std::to_string(4 + 2 * i) + " 0 R ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents " + std::to_string(5 + 2 * i) +
+                      " 0 R /Resources << /XObject << /P 3 0 R >> >> >>");
+    objects.push_back("<< /Length " + std::to_string(contents.size()) + " /Filter /FlateDecode >>\nstream\n" +
+                      contents + "\nendstream");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+  std::string out = "%PDF-1.5\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (const std::size_t offset : offsets) {
+    const std::string number = std::to_string(offset);
+    out += std::string(10 - number.size(), '0') + number + " 00000 n \n";
+  }
+  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return {out.begin(), out.end()};
+}
+
+TEST(Images, PlacedPdfPagesStaySmall) {
+  // Each page's contents once came out decoded and the shared picture
+  // once per page: sixty times the file.
+  constexpr int kPages = 60;
+  const std::vector<std::uint8_t> input = shared_picture_pdf(kPages);
+  auto opened = visualize::PdfDocument::create(Bytes::copy_from(input));
+  ASSERT_TRUE(opened);
+  layout::PagedDocument document;
+  for (int i = 0; i < kPages; ++i) {
+    auto page = visualize::PdfImage::create(*opened, static_cast<std::size_t>(i));
+    ASSERT_TRUE(page);
+    document.pages.push_back(testing::page_of({{Point{Abs::pt(20), Abs::pt(20)},
+                                                visualize::image_item(visualize::Image::new_impl(*page, std::nullopt, {}),
+                                                                      Size{Abs::pt(120), Abs::pt(120)},
+                                                                      Span::detached())}}));
+  }
+  const std::vector<std::uint8_t> output = export_ok(document, untagged());
+  EXPECT_LT(output.size(), 2 * input.size());
+  // The picture is written once, for every page's form.
+  const std::string text(output.begin(), output.end());
+  std::size_t pictures = 0;
+  for (std::size_t at = text.find("/Subtype /Image"); at != std::string::npos; at = text.find("/Subtype /Image", at + 1)) {
+    ++pictures;
+  }
+  EXPECT_EQ(pictures, 1u);
 }
 
 TEST(Images, PdfPageFailuresAreToldApart) {

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QPDF;
@@ -25,10 +27,16 @@ struct Value {
   std::size_t ref = 0;        // the index of the referenced object
 };
 
+// An object's number and generation in the reader.
+using ObjectId = std::pair<int, int>;
+
 struct Object {
   Value value;  // a stream's dictionary when `stream`
   bool stream = false;
   std::string data;  // a stream's data, still encoded by its filters
+  ObjectId id;
+  // Copied by an earlier import: only referred to, its value left empty.
+  bool known = false;
 };
 
 enum class Status : std::uint8_t { Ok, Encrypted, Corrupt, PageOutOfRange };
@@ -41,7 +49,8 @@ struct Imported {
   std::string version;  // the file's, such as "1.7"
 };
 
-// Never throws; imports run one at a time.
-Imported import_page(QPDF& reader, std::size_t page);
+// Never throws; imports run one at a time. Objects for which `known` is
+// true (fonts and pictures that pages share) are not copied again.
+Imported import_page(QPDF& reader, std::size_t page, const std::function<bool(ObjectId)>& known);
 
 }  // namespace selvo::pdf::pdf_import

@@ -10,6 +10,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <exception>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -24,6 +25,7 @@ constexpr int kMaxDepth = 256;
 
 struct Copier {
   std::vector<Object>& objects;
+  const std::function<bool(ObjectId)>& known;
   std::map<QPDFObjGen, std::size_t> indices;
   std::vector<QPDFObjectHandle> pending;
 
@@ -33,8 +35,13 @@ struct Copier {
     if (found != indices.end()) return found->second;
     const std::size_t index = objects.size();
     objects.emplace_back();
+    objects.back().id = {id.getObj(), id.getGen()};
     indices.emplace(id, index);
-    pending.push_back(handle);
+    if (known(objects.back().id)) {
+      objects.back().known = true;
+    } else {
+      pending.push_back(handle);
+    }
     return index;
   }
 
@@ -82,6 +89,7 @@ struct Copier {
 
   void fill(std::size_t index, QPDFObjectHandle handle) {
     Object object;
+    object.id = objects[index].id;
     object.value = copy(handle, 0, true);
     if (handle.isStream()) {
       object.stream = true;
@@ -94,7 +102,7 @@ struct Copier {
 
 }  // namespace
 
-Imported import_page(QPDF& reader, std::size_t page) {
+Imported import_page(QPDF& reader, std::size_t page, const std::function<bool(ObjectId)>& known) {
   // The reader's documents are shared by every export and change when a
   // page is made a form: one import at a time.
   static std::mutex lock;
@@ -121,8 +129,10 @@ Imported import_page(QPDF& reader, std::size_t page) {
     QPDFObjectHandle matrix = form.getDict().getKey("/Matrix");
     if (matrix.isMatrix()) own = QPDFMatrix(matrix.getArrayAsMatrix());
 
-    Copier copier{out.objects, {}, {}};
+    Copier copier{out.objects, known, {}, {}};
     out.objects.emplace_back();
+    out.objects.back().id = {form.getObjGen().getObj(), form.getObjGen().getGen()};
+    copier.indices.emplace(form.getObjGen(), 0);
     copier.fill(0, form);
     while (!copier.pending.empty()) {
       QPDFObjectHandle next = copier.pending.back();

@@ -1,6 +1,8 @@
 // Pages of other PDF files placed as forms: copied out of the reader when
 // the document is finished, so that their failures are reported then.
 
+#include <map>
+
 #include "selvo/pdf/document.hpp"
 #include "writer/font.hpp"
 #include "writer/pdf_import.hpp"
@@ -54,11 +56,16 @@ Object convert_value(const pdf_import::Value& value, const std::vector<Ref>& ref
 }  // namespace
 
 std::optional<EmbeddedPdfError> Document::write_pdf_pages(std::vector<IndirectObject>& objects) {
+  // The objects already written for each reader: pages of one file share
+  // fonts and pictures, which are written once.
+  std::map<const QPDF*, std::map<pdf_import::ObjectId, Ref>> written;
   for (const PdfPageEntry& entry : pdf_pages_) {
     EmbeddedPdfError error;
     error.location = entry.location;
     if (!entry.pdf->reader) return error;
-    pdf_import::Imported imported = pdf_import::import_page(*entry.pdf->reader, entry.page);
+    std::map<pdf_import::ObjectId, Ref>& copied = written[entry.pdf->reader.get()];
+    pdf_import::Imported imported = pdf_import::import_page(
+        *entry.pdf->reader, entry.page, [&](pdf_import::ObjectId id) { return copied.contains(id); });
     switch (imported.status) {
       case pdf_import::Status::Ok: break;
       case pdf_import::Status::Encrypted: error.kind = EmbeddedPdfError::Kind::Encrypted; return error;
@@ -72,14 +79,21 @@ std::optional<EmbeddedPdfError> Document::write_pdf_pages(std::vector<IndirectOb
     }
     std::vector<Ref> refs;
     refs.push_back(entry.ref);
-    for (std::size_t i = 1; i < imported.objects.size(); ++i) refs.push_back(reserve());
+    for (std::size_t i = 1; i < imported.objects.size(); ++i) {
+      const pdf_import::Object& object = imported.objects[i];
+      refs.push_back(object.known ? copied.at(object.id) : copied.emplace(object.id, reserve()).first->second);
+    }
     for (std::size_t i = 0; i < imported.objects.size(); ++i) {
       pdf_import::Object& object = imported.objects[i];
+      if (object.known) continue;
       Object value = convert_value(object.value, refs);
+      // Other streams keep the data and filters they came with; the page's
+      // form holds its contents decoded by the reader, compressed here.
       IndirectObject out{refs[i], {}, std::nullopt, false};
       if (object.stream) {
         if (Dict* dict = std::get_if<Dict>(&value.v)) out.dict = std::move(*dict);
         out.stream = std::move(object.data);
+        out.compress = i == 0 && !out.dict.get("Filter");
       } else if (Dict* dict = std::get_if<Dict>(&value.v)) {
         out.dict = std::move(*dict);
       } else {
