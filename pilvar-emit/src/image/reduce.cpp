@@ -53,8 +53,8 @@ std::uint64_t sample_bytes(VipsBandFormat format) {
   }
 }
 
-vips::VImage load(ImageFileFormat format, VipsBlob* blob) {
-  vips::VOption* options = vips::VImage::option()->set("fail_on", VIPS_FAIL_ON_ERROR);
+vips::VImage load(ImageFileFormat format, VipsBlob* blob, VipsAccess access = VIPS_ACCESS_RANDOM) {
+  vips::VOption* options = vips::VImage::option()->set("fail_on", VIPS_FAIL_ON_ERROR)->set("access", access);
   switch (format) {
     case ImageFileFormat::Png: return vips::VImage::pngload_buffer(blob, options);
     case ImageFileFormat::Jpeg: return vips::VImage::jpegload_buffer(blob, options);
@@ -175,6 +175,28 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> target_px(const PreparedP
   if (!(density > kTargetDpi)) return std::nullopt;
   const double scale = kTargetDpi / density;
   return std::pair{target_side(page.width * scale), target_side(page.height * scale)};
+}
+
+bool decodes(std::span<const std::uint8_t> bytes, ImageFileFormat format) {
+  switch (format) {
+    case ImageFileFormat::Png:
+    case ImageFileFormat::Jpeg:
+    case ImageFileFormat::Gif:
+    case ImageFileFormat::WebP: break;
+    default: return true;
+  }
+  // Without the library the typesetter reports the failure itself.
+  if (!detail::ensure_vips()) return true;
+  const auto shared = detail::vips_shared();
+  vips_error_clear();
+  try {
+    const Blob blob(vips_blob_new(nullptr, bytes.data(), bytes.size()));
+    // The average reads every pixel once, in order.
+    (void)load(format, blob.get(), VIPS_ACCESS_SEQUENTIAL).avg();
+    return true;
+  } catch (const vips::VError&) {
+    return false;
+  }
 }
 
 std::optional<Reduced> make_reduced(const PreparedPage& page, std::uint32_t width,

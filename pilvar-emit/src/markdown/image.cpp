@@ -10,6 +10,7 @@
 #include "pilvar/core/i18n.hpp"
 #include "pilvar/emit/formats/embed.hpp"
 #include "pilvar/emit/image/prepare.hpp"
+#include "pilvar/emit/image/reduce.hpp"
 #include "pilvar/emit/markdown/markdown.hpp"
 #include "pilvar/emit/svo/literal.hpp"
 #include "pilvar/emit/svo/templates.hpp"
@@ -42,6 +43,9 @@ Outcome load_local(const std::filesystem::path& path) {
     const bool exists = std::filesystem::exists(path, error);
     return exists && regular ? MissingImageReason::Unreadable : MissingImageReason::NotFound;
   }
+  // The budget of image data holds before anything is read.
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size > formats::embed::kMaxBytes) return MissingImageReason::Unreadable;
   auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
                                                            std::istreambuf_iterator<char>());
   if (in.bad()) return MissingImageReason::Unreadable;
@@ -51,6 +55,9 @@ Outcome load_local(const std::filesystem::path& path) {
                                                                                  : MissingImageReason::Unreadable;
   if (prepared->pages.empty()) return MissingImageReason::Unsupported;
   emit::image::PreparedPage& page = prepared->pages.front();
+  // A picture damaged past its header would fail the whole document where
+  // it is typeset.
+  if (!page.bytes || !emit::image::reduce::decodes(*page.bytes, page.format)) return MissingImageReason::Unreadable;
   LoadedImage out{path.string(), std::move(page.bytes), formats::embed::extension_of(page.format), std::nullopt, {}};
   if (page.format != emit::image::ImageFileFormat::Svg) {
     const auto pixels = [](double v) -> std::uint32_t {
@@ -66,6 +73,9 @@ Outcome load_local(const std::filesystem::path& path) {
 Outcome from_embedded(std::string key, std::string_view base64, std::optional<std::string_view> type) {
   auto loaded = formats::embed::load_embedded(formats::embed::EmbedSource{base64}, type);
   if (!loaded) return MissingImageReason::BadDataUri;
+  if (loaded->bytes && !emit::image::reduce::decodes(*loaded->bytes, loaded->format)) {
+    return MissingImageReason::BadDataUri;
+  }
   return LoadedImage{std::move(key), std::move(loaded->bytes), loaded->ext, loaded->size, {}};
 }
 

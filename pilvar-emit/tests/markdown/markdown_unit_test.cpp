@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "pilvar/core/options.hpp"
+#include "pilvar/emit/formats/embed.hpp"
 #include "pilvar/emit/markdown/markdown.hpp"
 #include "pilvar/emit/markdown/session.hpp"
 
@@ -255,6 +258,51 @@ TEST(Images, VirtualPathsStartAtTheDocumentNumber) {
   EXPECT_EQ(body.files[1].path, "/inputs/5.png");
 }
 
+
+// A picture that cannot be typeset, because it is damaged past its header
+// or larger than the image budget, becomes the placeholder with its
+// warning rather than the document's failure; a large file is refused
+// before it is read.
+TEST(Images, DamagedAndOversizedPicturesArePlaceholders) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(::testing::TempDir()) / "pilvar-md-damaged";
+  fs::remove_all(root);
+  fs::create_directories(root);
+  const fs::path pic = fs::path(PILVAR_TEST_DATA) / "markdown" / "pic.png";
+  const std::uintmax_t whole = fs::file_size(pic);
+  fs::copy_file(pic, root / "cut.png");
+  fs::resize_file(root / "cut.png", whole - 20);
+  // Sparse: the size is there, the disk blocks are not.
+  fs::copy_file(pic, root / "huge.png");
+  fs::resize_file(root / "huge.png", formats::embed::kMaxBytes + 1);
+  struct Case {
+    std::string name;
+    bool placed;
+  };
+  EmitContext context;
+  context.folder = root;
+  for (const Case& c : {Case{"cut.png", false}, Case{"huge.png", false}, Case{(root / "huge.png").string(), false}}) {
+    const EmitBody body = emit_body("![](" + c.name + ") text", "x", core::ConvertOptions{}, context);
+    EXPECT_EQ(body.files.size(), c.placed ? 1u : 0u) << c.name;
+    ASSERT_EQ(body.warnings.size(), c.placed ? 0u : 1u) << c.name;
+    if (c.placed) continue;
+    const auto* missing = std::get_if<core::Warning::MissingImage>(&body.warnings[0].kind());
+    ASSERT_NE(missing, nullptr) << c.name;
+    EXPECT_EQ(missing->reason, core::MissingImageReason::Unreadable);
+    EXPECT_NE(body.buf.markup.find("pvr-image-missing"), std::string::npos);
+  }
+  // A damaged picture in a data URI is a bad one.
+  const std::vector<std::uint8_t> bytes = [&] {
+    std::ifstream in(root / "cut.png", std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }();
+  const EmitBody body =
+      emit_body("![](data:image/png;base64," + base64(std::string(bytes.begin(), bytes.end())) + ")", "x",
+                core::ConvertOptions{}, context);
+  EXPECT_TRUE(body.files.empty());
+  ASSERT_EQ(body.warnings.size(), 1u);
+  fs::remove_all(root);
+}
 
 // A relative image is read only from the source's folder tree: a path that
 // climbs out of it, or a link inside it that points out, gives a warning.

@@ -2,11 +2,13 @@
 // Smaller copies of large images for image documents: a picture with more
 // than 200 pixels per inch at its placed size is scaled down to exactly 200
 // and re-encoded, as JPEG when opaque, else as PNG. The engine keeps the
-// copies in a cache shared by all render workers.
+// copies in a cache shared by all render workers. Beside them, the check
+// that a picture decodes to its end.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "pilvar/emit/image/format.hpp"
@@ -72,6 +74,12 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> target_px(const PreparedP
 // copy would not be smaller than the prepared bytes.
 std::optional<Reduced> make_reduced(const PreparedPage& page, std::uint32_t width,
                                     std::uint32_t height);
+
+// Whether PNG, JPEG, GIF or WebP bytes decode to their end as the
+// typesetter will decode them: a file cut short or damaged past its header
+// fails only there. Streams the pixels without keeping them; other formats
+// count as decoding.
+bool decodes(std::span<const std::uint8_t> bytes, ImageFileFormat format);
 
 // Byte counts of the images a document places, before and after reduction.
 struct ReduceTotals {
