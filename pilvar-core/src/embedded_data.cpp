@@ -266,6 +266,7 @@ const File kFiles[] = {
     "one": "A link is shown as plain text, because only web, email and phone links and links within the document are kept: {link}",
     "other": "{count} links are shown as plain text, because only web, email and phone links and links within the document are kept. The first: {link}"
   },
+  "warning.nesting_flattened": "Lists or quotes in {name} are nested more deeply than can be shown, so the deepest levels aren't indented further.",
   "warning.xml_problem.mismatched_tag": "an end tag doesn't match its start tag",
   "warning.xml_problem.unexpected_end": "the file ends before an element, tag or comment is closed",
   "warning.xml_problem.bad_attribute": "an attribute is malformed or repeated",
@@ -1126,6 +1127,7 @@ const File kFiles[] = {
     "one": "Un enlace se muestra como texto normal, porque solo se conservan los enlaces web, de correo y de teléfono y los enlaces dentro del documento: {link}",
     "other": "{count} enlaces se muestran como texto normal, porque solo se conservan los enlaces web, de correo y de teléfono y los enlaces dentro del documento. El primero: {link}"
   },
+  "warning.nesting_flattened": "Las listas o citas de {name} están anidadas a más profundidad de la que se puede mostrar, así que los niveles más profundos no se sangran más.",
   "warning.xml_problem.mismatched_tag": "una etiqueta de cierre no coincide con su etiqueta de apertura",
   "warning.xml_problem.unexpected_end": "el archivo termina antes de que se cierre un elemento, una etiqueta o un comentario",
   "warning.xml_problem.bad_attribute": "un atributo está mal formado o repetido",

@@ -198,6 +198,10 @@ WarningView Warning::view(Lang lang) const {
             counted(w.count);
             v.vars["link"] = w.link;
           },
+          [&](const NestingFlattened& w) {
+            v.code = "nesting_flattened";
+            v.vars["name"] = w.name;
+          },
       },
       kind_);
   return v;

@@ -1,9 +1,11 @@
 #include <array>
 #include <string>
+#include <variant>
 
 #include "markdown/context.hpp"
 #include "markdown/parse.hpp"
 #include "markdown/screen.hpp"
+#include "pilvar/emit/markdown/markdown.hpp"
 #include "pilvar/emit/svo/literal.hpp"
 #include "pilvar/emit/svo/templates.hpp"
 #include "pilvar/emit/table/hints.hpp"
@@ -87,7 +89,38 @@ void emit_code_block(MdContext& ctx, const Node& node, svo::SvoBuf& buf) {
   ctx.plain += code;
 }
 
+// Past the depth the levels show, once per document.
+bool flattened(MdContext& ctx) {
+  if (ctx.nesting < kMaxShownNesting) return false;
+  for (const core::Warning& warning : ctx.warnings) {
+    if (std::holds_alternative<core::Warning::NestingFlattened>(warning.kind())) return true;
+  }
+  ctx.warnings.emplace_back(core::Warning::NestingFlattened{ctx.source_name});
+  return true;
+}
+
+// A list past the depth the levels show: its items as paragraphs of their
+// own, even in a tight list, each led by its marker.
+void emit_flat_list(MdContext& ctx, const Node& list, svo::SvoBuf& buf) {
+  std::uint64_t number = list.start;
+  for (const Node& item : list.children) {
+    buf.parbreak();
+    if (list.ordered) {
+      buf.text(std::to_string(number++) + ". ");
+    } else if (item.kind == Kind::TaskItem) {
+      buf.text(item.flag ? "\u2612 " : "\u2610 ");
+    } else {
+      buf.text("\u2022 ");
+    }
+    emit_blocks(ctx, item, buf, list.flag);
+  }
+}
+
 void emit_list(MdContext& ctx, const Node& list, svo::SvoBuf& buf) {
+  if (flattened(ctx)) {
+    emit_flat_list(ctx, list, buf);
+    return;
+  }
   std::vector<svo::Arg> args;
   args.push_back({"tight", svo::Val::raw(list.flag ? "true" : "false")});
   bool all_tasks = true;
@@ -138,10 +171,18 @@ void emit_blocks(MdContext& ctx, const Node& parent, svo::SvoBuf& buf, bool tigh
 void emit_block(MdContext& ctx, const Node& node, svo::SvoBuf& buf, bool tight) {
   switch (node.kind) {
     case Kind::BlockQuote:
+      if (flattened(ctx)) {
+        emit_blocks(ctx, node, buf, false);
+        break;
+      }
       buf.markup += "#quote(block: true)";
       nested(ctx, buf, [&](svo::SvoBuf& inner) { emit_blocks(ctx, node, inner, false); });
       break;
     case Kind::Alert: {
+      if (flattened(ctx)) {
+        emit_blocks(ctx, node, buf, false);
+        break;
+      }
       buf.markup += '#';
       buf.markup += templates::kPvrCallout;
       buf.markup += '(';

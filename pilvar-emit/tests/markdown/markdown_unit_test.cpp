@@ -304,6 +304,36 @@ TEST(Images, DamagedAndOversizedPicturesArePlaceholders) {
   fs::remove_all(root);
 }
 
+// Lists and quotes nested past the shown depth are written at it, with
+// one warning: every level costs the typesetter several of its limited
+// nested show rules and layouts.
+TEST(Nesting, DeepListsAndQuotesStopIndenting) {
+  constexpr std::uint64_t kDeep = 40;
+  std::string list, quote, mixed;
+  for (std::uint64_t i = 0; i < kDeep; ++i) {
+    list += std::string(2 * i, ' ') + "- item " + std::to_string(i) + "\n";
+    quote += std::string(i + 1, '>') + " quote " + std::to_string(i) + "\n" + std::string(i + 1, '>') + "\n";
+    mixed += std::string(3 * i, ' ') + (i % 2 ? "1. " : "- ") + "level " + std::to_string(i) + "\n";
+  }
+  for (const std::string& text : {list, quote, mixed}) {
+    const EmitBody body = emit_body(text, "deep.md", core::ConvertOptions{}, EmitContext{});
+    const std::size_t levels =
+        occurrences(body.buf.markup, "#list(") + occurrences(body.buf.markup, "#enum(") + occurrences(body.buf.markup, "#quote(");
+    EXPECT_EQ(levels, kMaxShownNesting) << text;
+    ASSERT_EQ(body.warnings.size(), 1u);
+    const auto* flattened = std::get_if<core::Warning::NestingFlattened>(&body.warnings[0].kind());
+    ASSERT_NE(flattened, nullptr);
+    // Every item's text is still there.
+    EXPECT_NE(body.buf.markup.find(std::to_string(kDeep - 1)), std::string::npos);
+  }
+  // At the depth, nothing changes.
+  std::string shallow;
+  for (std::uint64_t i = 0; i < kMaxShownNesting; ++i) shallow += std::string(2 * i, ' ') + "- item\n";
+  const EmitBody body = emit_body(shallow, "x", core::ConvertOptions{}, EmitContext{});
+  EXPECT_EQ(occurrences(body.buf.markup, "#list("), kMaxShownNesting);
+  EXPECT_TRUE(body.warnings.empty());
+}
+
 // A relative image is read only from the source's folder tree: a path that
 // climbs out of it, or a link inside it that points out, gives a warning.
 // Absolute paths and file URLs name their file outright and are read.

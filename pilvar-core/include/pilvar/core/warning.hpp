@@ -130,6 +130,11 @@ class Warning final {
   struct MarkdownAsWritten {
     std::string name;
   };
+  // Lists or quotes of a Markdown file nested past the depth whose levels
+  // are shown; the deeper levels are not indented further.
+  struct NestingFlattened {
+    std::string name;
+  };
   // Links of a converted document that point elsewhere than the web, an
   // email address, a telephone number or the document itself, shown as
   // their text; `link` is the first such target, as a message shows it.
@@ -144,7 +149,7 @@ class Warning final {
                             FirstFrameOnly, ImageScaledToFit, ImageConverted, SvgExternalRefs, JsonNotFormatted,
                             CsvQuotesIgnored, PdfExtrasDropped, MathFallback, LyricsLinesIgnored, DataLinesSkipped,
                             DuplicateKeys, XmlNotWellFormed, NotebookOutputTrimmed, NotebookInteractiveOutput,
-                            EbookFixedLayout, MarkdownAsWritten, LinksShownAsText>;
+                            EbookFixedLayout, MarkdownAsWritten, LinksShownAsText, NestingFlattened>;
 
   template <class K>
     requires std::is_constructible_v<Kind, K&&>

@@ -2,6 +2,7 @@
 // Markdown documents: one Markdown text becomes the body of a markup
 // document, with its plain text, pictures and warnings.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,11 @@
 #include "pilvar/emit/math/formulas.hpp"
 
 namespace pilvar::emit::markdown {
+
+// Quotes, alerts and list items opened inside one another past this depth
+// are written at it, without a level of their own: the typesetter counts a
+// few levels of its limit of nested show rules and layouts for each.
+inline constexpr std::uint64_t kMaxShownNesting = 20;
 
 // The body of a Markdown document; `name` is the title of last resort.
 EmitBody emit_body(std::string_view text, std::string_view name, const core::ConvertOptions& options,
