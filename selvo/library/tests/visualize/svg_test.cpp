@@ -90,7 +90,7 @@ TEST(SvgSize, RefusesUnusableSizes) {
   const std::string cases[] = {"width=\"0\" height=\"10\"", "width=\"-5\" height=\"10\"",
                                "viewBox=\"0 0 0 10\"", "viewBox=\"0 0 10\"", "viewBox=\"0 0 -1 -1\" width=\"10\"",
                                // Past what a PDF's numbers hold.
-                               "width=\"1e30\" height=\"1e30\"", "width=\"10\" height=\"1e10\"",
+                               "width=\"1e30\" height=\"1e30\"", "width=\"10\" height=\"1000001\"",
                                "viewBox=\"0 0 1e30 1e30\"", "viewBox=\"-1e30 0 10 10\"", "width=\"1e28em\""};
   for (const std::string& attrs : cases) {
     SCOPED_TRACE(attrs);

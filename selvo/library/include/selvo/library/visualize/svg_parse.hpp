@@ -33,8 +33,9 @@ inline constexpr std::size_t kMaxTreeNodes = 1'000'000;
 // References followed inside one another (`use`, gradients, patterns).
 inline constexpr std::size_t kMaxReferenceDepth = 64;
 // The magnitude of the root's width, height and view box numbers, in user
-// units: larger ones make scales and coordinates a PDF cannot hold.
-inline constexpr double kMaxExtent = 1e9;
+// units. A PDF keeps five decimal places: a larger drawing placed at a
+// usable size scales by a factor that rounds to nothing.
+inline constexpr double kMaxExtent = 1e6;
 // Elements drawn inside one another, counting those that references
 // (`use`, clip paths, masks, patterns, markers) bring in below the element
 // that refers to them. Reading and drawing recurse once per level.
