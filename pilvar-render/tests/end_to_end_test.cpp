@@ -262,6 +262,34 @@ std::string numbered_lines() {
 }
 const std::string kLongText = numbered_lines();
 
+// Lists thirty levels deep and quotes thirty-five deep, as generated
+// documentation and long mail threads nest them.
+std::string deep_nesting() {
+  std::string out;
+  for (int i = 0; i < 30; ++i) out += std::string(2 * static_cast<std::size_t>(i), ' ') + "- item " + std::to_string(i) + "\n";
+  out += "\n";
+  for (int i = 1; i <= 35; ++i) {
+    const std::string marks(static_cast<std::size_t>(i), '>');
+    out += marks + " quote " + std::to_string(i) + "\n" + marks + "\n";
+  }
+  return out;
+}
+
+// A picture whose header is whole and whose pixels are cut short, between
+// two paragraphs.
+std::string damaged_picture() {
+  const std::string picture = encoded_picture(".png");
+  const std::string cut = picture.substr(0, picture.size() - 30);
+  static constexpr std::string_view kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string base64;
+  for (std::size_t i = 0; i < cut.size(); i += 3) {
+    std::uint32_t group = 0;
+    for (std::size_t k = 0; k < 3; ++k) group = group << 8 | (i + k < cut.size() ? static_cast<unsigned char>(cut[i + k]) : 0u);
+    for (std::size_t k = 0; k < 4; ++k) base64 += i + k <= cut.size() ? kDigits[(group >> (18 - 6 * k)) & 63] : '=';
+  }
+  return "Before the picture.\n\n![](data:image/png;base64," + base64 + ")\n\nAfter the picture.\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, EndToEnd,
     ::testing::Values(FileCase{"notes.txt", "Hello world.\n\nThis is plain text, in two paragraphs.\n",
@@ -289,6 +317,11 @@ INSTANTIATE_TEST_SUITE_P(
                                "$$\nf(x) = \\begin{cases} 1 & x > 0 \\\\ 0 & \\text{otherwise} \\end{cases}\n$$\n\n"
                                "Closing words.\n",
                                "Before after otherwise Closing words", 1},
+                      // Deeper levels stop indenting rather than fail.
+                      FileCase{"nested.md", "", "item 0 item 29 quote 1 quote 35", 3, 0, Shape::Any, &deep_nesting},
+                      // A damaged picture is the placeholder, as a missing one.
+                      FileCase{"damaged.md", "", "Before the picture Embedded image could not be read After the picture",
+                               1, 0, Shape::Any, &damaged_picture},
                       FileCase{"people.csv", "name,age,city\nAlice,30,Paris\nBob,25,Berlin\n",
                                "name age city Alice 30 Paris Bob 25 Berlin", 1},
                       // The text extractor may read the borderless key and
