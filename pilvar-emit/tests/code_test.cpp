@@ -25,7 +25,7 @@ class FixedXmlCheck final : public XmlCheck {
 EmitBody body_of(std::string_view name, std::string_view extension, std::string_view text,
                  const core::ConvertOptions& options = {}, core::Lang lang = core::Lang::En,
                  const XmlCheck* xml = nullptr) {
-  return emit_body(CodeSource{name, extension, text}, options, EmitContext{std::nullopt, 0, lang, 0}, xml);
+  return emit_body(CodeSource{name, extension, text}, options, EmitContext{std::nullopt, 0, lang, 0, {}}, xml);
 }
 
 core::ConvertOptions with(AutoToggle pretty_json, AutoToggle pretty_xml = AutoToggle::Auto) {

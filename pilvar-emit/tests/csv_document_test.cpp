@@ -21,7 +21,7 @@ Table parsed(std::string_view text, core::TableHeader header = core::TableHeader
 EmitBody body_of(const Table& table, const core::ConvertOptions& options = {},
                  std::optional<merge::Mark> mark = std::nullopt) {
   return emit_body(table, SourceFacts{"  prices.csv\n", options, std::move(mark)},
-                   EmitContext{std::nullopt, 0, core::Lang::En, 0});
+                   EmitContext{std::nullopt, 0, core::Lang::En, 0, {}});
 }
 
 TEST(CsvDocument, HeaderNumbersAndHints) {

@@ -50,7 +50,7 @@ TEST(EmitMerged, MarkdownAndPdf) {
   const Folders folders = {{}, {"scans", "2024"}};
   const std::vector<Place> place = places(folders);
   EmitBody pdf_body = pdf::emit_body(prepared, "scan.pdf", core::ConvertOptions{},
-                                     EmitContext{std::nullopt, 0, core::Lang::En, 0}, Mark{"scan.pdf", place[1]});
+                                     EmitContext{std::nullopt, 0, core::Lang::En, 0, {}}, Mark{"scan.pdf", place[1]});
   pdf_body.warnings.emplace_back(core::Warning::MathFallback{3});
   pdf_body.warnings.emplace_back(core::Warning::LooksLikeMarkdown{});
 

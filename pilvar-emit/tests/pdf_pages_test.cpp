@@ -25,7 +25,7 @@ core::ConvertOptions fit_options() {
 TEST(PdfPages, OriginalSizeEveryPageWithOneMark) {
   const merge::Mark mark{"report.pdf", merge::Place{{"docs"}, 1}};
   const EmitBody body = emit_body(prepared({{612, 792}, {842, 595}, {612, 792}}), " report.pdf ",
-                                  core::ConvertOptions{}, EmitContext{std::nullopt, 0, core::Lang::En, 7}, mark);
+                                  core::ConvertOptions{}, EmitContext{std::nullopt, 0, core::Lang::En, 7, {}}, mark);
   test::expect_golden(body.buf.markup, "pdf_pages/original_marked.svo");
   EXPECT_EQ(body.kind, core::SourceKind::Pdf);
   EXPECT_EQ(body.name, " report.pdf ");
@@ -41,7 +41,7 @@ TEST(PdfPages, FitToLetterWithAutoOrientation) {
   // A landscape page gets a landscape box: content 648 × 468, scale
   // 648 / 842. The portrait page beside it gets a portrait box.
   const EmitBody body = emit_body(prepared({{842, 595}, {595, 842}}), "report.pdf", fit_options(),
-                                  EmitContext{std::nullopt, 0, core::Lang::Es, 0}, std::nullopt);
+                                  EmitContext{std::nullopt, 0, core::Lang::Es, 0, {}}, std::nullopt);
   test::expect_golden(body.buf.markup, "pdf_pages/fit_letter_auto.svo");
   EXPECT_EQ(body.files.at(0).path, "/inputs/0.pdf");
 }

@@ -17,7 +17,7 @@ using core::TextStyle;
 EmitBody body_of(std::string_view text, TextStyle style = TextStyle::Document,
                  std::uint8_t tab_width = 4) {
   return emit_body(text, TextOptions{"  notes.txt ", tab_width, style},
-                   EmitContext{std::nullopt, 0, core::Lang::Es, 0});
+                   EmitContext{std::nullopt, 0, core::Lang::Es, 0, {}});
 }
 
 std::string numbered_lines(int count) {

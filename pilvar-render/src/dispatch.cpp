@@ -1,6 +1,7 @@
 #include "pilvar/render/dispatch.hpp"
 
 #include <filesystem>
+#include <span>
 
 #include "pilvar/core/code_langs.hpp"
 #include "pilvar/core/encodings.hpp"
@@ -24,6 +25,7 @@
 #include "pilvar/text/json_stream.hpp"
 #include "pilvar/text/markdown_score.hpp"
 #include "pilvar/text/table.hpp"
+#include "selvo/library/visualize/svg_parse.hpp"
 
 namespace pilvar::render::dispatch {
 namespace {
@@ -45,6 +47,10 @@ emit::EmitContext emit_context(const PartContext& context, std::optional<std::fi
   out.label_scope = context.part;
   out.lang = context.lang;
   out.document_number = context.file_base;
+  // Without fonts and linked pictures: the reader's own checks only.
+  out.svg_readable = [](std::span<const std::uint8_t> bytes) {
+    return selvo::library::visualize::svg::parse_svg(bytes, nullptr).has_value();
+  };
   return out;
 }
 

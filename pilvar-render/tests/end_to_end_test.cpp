@@ -275,19 +275,30 @@ std::string deep_nesting() {
   return out;
 }
 
-// A picture whose header is whole and whose pixels are cut short, between
-// two paragraphs.
-std::string damaged_picture() {
-  const std::string picture = encoded_picture(".png");
-  const std::string cut = picture.substr(0, picture.size() - 30);
+std::string base64_of(std::string_view bytes) {
   static constexpr std::string_view kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string base64;
-  for (std::size_t i = 0; i < cut.size(); i += 3) {
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
     std::uint32_t group = 0;
-    for (std::size_t k = 0; k < 3; ++k) group = group << 8 | (i + k < cut.size() ? static_cast<unsigned char>(cut[i + k]) : 0u);
-    for (std::size_t k = 0; k < 4; ++k) base64 += i + k <= cut.size() ? kDigits[(group >> (18 - 6 * k)) & 63] : '=';
+    for (std::size_t k = 0; k < 3; ++k) {
+      group = group << 8 | (i + k < bytes.size() ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+    }
+    for (std::size_t k = 0; k < 4; ++k) out += i + k <= bytes.size() ? kDigits[(group >> (18 - 6 * k)) & 63] : '=';
   }
-  return "Before the picture.\n\n![](data:image/png;base64," + base64 + ")\n\nAfter the picture.\n";
+  return out;
+}
+
+// Pictures the typesetter cannot read between two paragraphs: one whose
+// header is whole and whose pixels are cut short, and a drawing nested past
+// the reader's depth.
+std::string damaged_pictures() {
+  const std::string picture = encoded_picture(".png");
+  std::string drawing = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">";
+  for (int i = 0; i < 2'000; ++i) drawing += "<g>";
+  for (int i = 0; i < 2'000; ++i) drawing += "</g>";
+  drawing += "</svg>";
+  return "Before the pictures.\n\n![](data:image/png;base64," + base64_of(picture.substr(0, picture.size() - 30)) +
+         ")\n\n![](data:image/svg+xml;base64," + base64_of(drawing) + ")\n\nAfter the pictures.\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -320,8 +331,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // Deeper levels stop indenting rather than fail.
                       FileCase{"nested.md", "", "item 0 item 29 quote 1 quote 35", 3, 0, Shape::Any, &deep_nesting},
                       // A damaged picture is the placeholder, as a missing one.
-                      FileCase{"damaged.md", "", "Before the picture Embedded image could not be read After the picture",
-                               1, 0, Shape::Any, &damaged_picture},
+                      FileCase{"damaged.md", "",
+                               "Before the pictures Embedded image could not be read Embedded image could not be read "
+                               "After the pictures",
+                               1, 0, Shape::Any, &damaged_pictures},
                       FileCase{"people.csv", "name,age,city\nAlice,30,Paris\nBob,25,Berlin\n",
                                "name age city Alice 30 Paris Bob 25 Berlin", 1},
                       // The text extractor may read the borderless key and

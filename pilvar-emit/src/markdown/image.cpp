@@ -35,7 +35,14 @@ struct LoadedImage {
 struct Remote {};
 using Outcome = std::variant<LoadedImage, Remote, MissingImageReason>;
 
-Outcome load_local(const std::filesystem::path& path) {
+// Whether the typesetter will read the picture: raster data decoded to its
+// end, SVG through the typesetter's reader when the caller gives it.
+bool readable(const EmitContext& context, std::span<const std::uint8_t> bytes, emit::image::ImageFileFormat format) {
+  if (format == emit::image::ImageFileFormat::Svg) return !context.svg_readable || context.svg_readable(bytes);
+  return emit::image::reduce::decodes(bytes, format);
+}
+
+Outcome load_local(const EmitContext& context, const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::error_code error;
   const bool regular = std::filesystem::is_regular_file(path, error);
@@ -57,7 +64,7 @@ Outcome load_local(const std::filesystem::path& path) {
   emit::image::PreparedPage& page = prepared->pages.front();
   // A picture damaged past its header would fail the whole document where
   // it is typeset.
-  if (!page.bytes || !emit::image::reduce::decodes(*page.bytes, page.format)) return MissingImageReason::Unreadable;
+  if (!page.bytes || !readable(context, *page.bytes, page.format)) return MissingImageReason::Unreadable;
   LoadedImage out{path.string(), std::move(page.bytes), formats::embed::extension_of(page.format), std::nullopt, {}};
   if (page.format != emit::image::ImageFileFormat::Svg) {
     const auto pixels = [](double v) -> std::uint32_t {
@@ -70,16 +77,17 @@ Outcome load_local(const std::filesystem::path& path) {
   return out;
 }
 
-Outcome from_embedded(std::string key, std::string_view base64, std::optional<std::string_view> type) {
+Outcome from_embedded(const EmitContext& context, std::string key, std::string_view base64,
+                      std::optional<std::string_view> type) {
   auto loaded = formats::embed::load_embedded(formats::embed::EmbedSource{base64}, type);
   if (!loaded) return MissingImageReason::BadDataUri;
-  if (loaded->bytes && !emit::image::reduce::decodes(*loaded->bytes, loaded->format)) {
+  if (loaded->bytes && !readable(context, *loaded->bytes, loaded->format)) {
     return MissingImageReason::BadDataUri;
   }
   return LoadedImage{std::move(key), std::move(loaded->bytes), loaded->ext, loaded->size, {}};
 }
 
-Outcome data_uri(std::string_view u) {
+Outcome data_uri(const EmitContext& context, std::string_view u) {
   const std::string_view rest = u.substr(5);
   const std::size_t comma = rest.find(',');
   if (comma == std::string_view::npos) return MissingImageReason::BadDataUri;
@@ -97,7 +105,7 @@ Outcome data_uri(std::string_view u) {
   const std::optional<std::string_view> type =
       media.find('/') != std::string_view::npos ? std::optional<std::string_view>(media) : std::nullopt;
   const std::string payload = percent_decode(rest.substr(comma + 1));
-  return from_embedded("data:" + std::string(u), payload, type);
+  return from_embedded(context, "data:" + std::string(u), payload, type);
 }
 
 // The local path of a file URL whose host is empty or the local host.
@@ -147,7 +155,7 @@ Outcome attachment(MdContext& ctx, std::string_view u) {
   const std::string& text = types.at(*chosen_type);
   auto [read, added] = ctx.read_attachments.try_emplace(&text);
   if (added) {
-    Outcome outcome = from_embedded("attachment:" + *chosen_type + ";" + text, text, *chosen_type);
+    Outcome outcome = from_embedded(ctx.emit, "attachment:" + *chosen_type + ";" + text, text, *chosen_type);
     if (LoadedImage* loaded = std::get_if<LoadedImage>(&outcome)) {
       read->second.path = ctx.files.register_file(std::move(loaded->key), std::move(loaded->data), loaded->ext);
       read->second.size = loaded->size;
@@ -178,19 +186,19 @@ Outcome resolve(MdContext& ctx, std::string_view url) {
   const std::string u = trimmed(url);
   if (!scheme) {
     const std::string decoded = percent_decode(u);
-    if (decoded.starts_with('/')) return load_local(decoded);
+    if (decoded.starts_with('/')) return load_local(ctx.emit, decoded);
     if (!ctx.emit.folder) return MissingImageReason::NotFound;
     // A relative reference stays inside the source's folder tree: one that
     // climbs out of it, itself or through a link, is not read.
     if (!inside_folder(*ctx.emit.folder, decoded)) return MissingImageReason::NotFound;
-    return load_local(*ctx.emit.folder / decoded);
+    return load_local(ctx.emit, *ctx.emit.folder / decoded);
   }
   if (*scheme == "http" || *scheme == "https") return Remote{};
-  if (*scheme == "data") return data_uri(u);
+  if (*scheme == "data") return data_uri(ctx.emit, u);
   if (*scheme == "file") {
     const std::optional<std::string> path = file_url_path(u);
     if (!path) return MissingImageReason::NotFound;
-    return load_local(*path);
+    return load_local(ctx.emit, *path);
   }
   return MissingImageReason::NotFound;
 }

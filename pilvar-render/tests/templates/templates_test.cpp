@@ -176,7 +176,7 @@ void expect_evaluates(const emit::EmitOutput& doc) {
   EXPECT_EQ(world.describe(world.sink.warnings()), "");
 }
 
-emit::EmitContext english() { return emit::EmitContext{std::nullopt, 0, core::Lang::En, 0}; }
+emit::EmitContext english() { return emit::EmitContext{std::nullopt, 0, core::Lang::En, 0, {}}; }
 
 TEST(GeneratedDocuments, PlainText) {
   const core::ConvertOptions options;
