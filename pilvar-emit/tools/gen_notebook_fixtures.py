@@ -2,7 +2,8 @@
 """Writes the notebook fixture that holds every kind of cell and output.
 
 The pictures in it are built byte by byte (a PNG and a JPEG header that
-give their sizes, a small SVG), so the notebook stays readable. Run it from
+give their sizes, a small SVG, and a whole small PNG for the attachment,
+which the Markdown writer decodes), so the notebook stays readable. Run it from
 anywhere; it rewrites pilvar-emit/tests/data/notebook/every_output.ipynb
 and the same file as a seed of the notebook fuzz target.
 """
@@ -10,6 +11,7 @@ and the same file as a seed of the notebook fuzz target.
 import base64
 import json
 import struct
+import zlib
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -21,6 +23,17 @@ def png(width, height):
     """A PNG signature and header chunk: enough for its size to be read."""
     ihdr = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
     return b"\x89PNG\r\n\x1a\n" + struct.pack(">I", len(ihdr)) + b"IHDR" + ihdr + b"\x00\x00\x00\x00"
+
+
+def whole_png(width, height):
+    """A PNG whose pixels decode too (opaque black): a picture the writer
+    places only when it reads to its end."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    rows = b"".join(b"\x00" + b"\x00\x00\x00\xff" * width for _ in range(height))
+    ihdr = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", zlib.compress(rows, 9)) +
+            chunk(b"IEND", b""))
 
 
 def jpeg(width, height):
@@ -71,7 +84,7 @@ LONG = "".join(f"line {n}\n" for n in range(1, 206))
 
 CELLS = [
     markdown("# Every output\n\nA notebook with a note[^n] and $x^2$.\n\n[^n]: The note.\n"),
-    markdown("![dot](attachment:dot.png)\n", attachments={"dot.png": {"image/png": b64(png(3, 3))}}),
+    markdown("![dot](attachment:dot.png)\n", attachments={"dot.png": {"image/png": b64(whole_png(3, 3))}}),
     code(1, "print('a')\nprint('b')\n\n", [
         stream("stdout", "a\n"), stream("stdout", "b\n"), stream("stderr", "careful\n"),
         stream("stdout", "10%\r50%\r100%\n"),
