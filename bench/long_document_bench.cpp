@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "pilvar/core/options.hpp"
@@ -27,53 +29,55 @@ RenderSettings quiet_settings() {
   return settings;
 }
 
-void record(benchmark::State& state, std::size_t pages) {
-  state.counters["n"] = static_cast<double>(state.range(0));
-  state.counters["pages"] = static_cast<double>(pages);
-}
-
-// Compiles the markup once per iteration from empty caches.
-void compile(benchmark::State& state, const std::string& markup) {
-  const RenderSettings settings = quiet_settings();
+// Runs `once` in every iteration, from empty caches. It answers the pages
+// it made, or none once it has failed the benchmark.
+template <class Once>
+void from_scratch(benchmark::State& state, Once&& once) {
   std::size_t pages = 0;
   for (auto _ : state) {
     state.PauseTiming();
     selvo::utils::evict(0);
     state.ResumeTiming();
+    const std::optional<std::size_t> made = once();
+    if (!made) return;
+    pages = *made;
+  }
+  state.counters["n"] = static_cast<double>(state.range(0));
+  state.counters["pages"] = static_cast<double>(pages);
+}
+
+// Compiles the markup.
+void compile(benchmark::State& state, const std::string& markup) {
+  const RenderSettings settings = quiet_settings();
+  from_scratch(state, [&]() -> std::optional<std::size_t> {
     auto compiled = pilvar::render::compile::compile(markup, {}, settings);
     if (!compiled) {
       state.SkipWithError(compiled.error().message.c_str());
-      return;
+      return std::nullopt;
     }
-    pages = compiled->document.pages.size();
     benchmark::DoNotOptimize(compiled->document.pages.data());
-  }
-  record(state, pages);
+    return compiled->document.pages.size();
+  });
 }
 
 // Converts a file's text the way the program does, PDF included.
 void convert(benchmark::State& state, const std::string& text, const char* name) {
   const pilvar::core::ConvertOptions options;
   const RenderSettings settings = quiet_settings();
-  std::size_t pages = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    selvo::utils::evict(0);
-    state.ResumeTiming();
+  from_scratch(state, [&]() -> std::optional<std::size_t> {
     const auto prepared = pilvar::render::tools::prepare_text(text, name, options);
     if (!prepared) {
       state.SkipWithError(prepared.error().str().c_str());
-      return;
+      return std::nullopt;
     }
     auto rendered = pilvar::render::convert::render_prepared(*prepared, settings);
     if (!rendered) {
       state.SkipWithError(rendered.error().render.message.c_str());
-      return;
+      return std::nullopt;
     }
-    pages = rendered->pages.size();
     benchmark::DoNotOptimize(rendered->pdf->data());
-  }
-  record(state, pages);
+    return rendered->pages.size();
+  });
 }
 
 // One short page per form feed, numbered in the footer.
@@ -141,7 +145,7 @@ void BM_NestedGrids(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PageNumbersInFooter)->Arg(1'250)->Arg(5'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_NumberedHeadings)->Arg(1'000)->Arg(4'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_NumberedHeadings)->Arg(2'000)->Arg(8'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FiguresWithReferences)->Arg(500)->Arg(2'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MarkdownFootnotes)->Arg(500)->Arg(2'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RowspanAheadOfRows)->Arg(12'500)->Arg(50'000)->Unit(benchmark::kMillisecond)->Iterations(1);
