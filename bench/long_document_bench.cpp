@@ -125,13 +125,10 @@ void BM_MarkdownFootnotes(benchmark::State& state) {
   convert(state, text, "notes.md");
 }
 
-// A table whose first cell spans rows that its other cells make later.
+// A table whose only cell spans rows that nothing else makes; the cells
+// beside it are empty ones the table fills in.
 void BM_RowspanAheadOfRows(benchmark::State& state) {
-  const std::string rows = std::to_string(state.range(0));
-  std::string markup = "#table(columns: 2, table.cell(rowspan: " + rows + ")[S]";
-  for (std::int64_t i = 0; i < state.range(0); ++i) markup += ", [" + std::to_string(i) + "]";
-  markup += ")\n";
-  compile(state, markup);
+  compile(state, "#table(columns: 2, table.cell(rowspan: " + std::to_string(state.range(0)) + ")[S])\n");
 }
 
 // A binary tree of grids, `n` levels deep.
