@@ -191,6 +191,15 @@ TEST(PagedIntrospector, SelectorQueries) {
     // A second query is answered from the cache with the same list.
     EXPECT_TRUE(introspector.query(c.selector).shares_with(introspector.query(c.selector))) << c.name;
   }
+  // The kept answer hash is the list's, whether the list was asked first or
+  // not; a fresh introspector computes it from nothing.
+  for (const Case& c : cases) {
+    const PagedIntrospector fresh = sample();
+    const utils::Hash128 expected = library::IntrospectorAnswerHash{}(introspector.query(c.selector));
+    EXPECT_EQ(fresh.query_hash(c.selector), expected) << c.name;
+    EXPECT_EQ(fresh.query_hash(c.selector), expected) << c.name;
+    EXPECT_EQ(introspector.query_hash(c.selector), expected) << c.name;
+  }
 }
 
 TEST(PagedIntrospector, SingleAnswersCountsAndLocators) {

@@ -80,7 +80,8 @@ using FragmentCache = utils::MemoCache<DiagResult<Fragment>, Tracked<World>, Tra
 
 DiagResult<Fragment> layout_fragment_memoized(Engine& engine, const Content& content,
                                               Locator& locator, const StyleChain& styles,
-                                              Regions regions, std::uint64_t count, Rel gutter) {
+                                              Regions regions, std::uint64_t count, Rel gutter,
+                                              utils::Hash128 apart = 0) {
   static FragmentCache cache;
   utils::StableHasher hasher;
   hasher.write_usize(reinterpret_cast<std::uintptr_t>(engine.routines));
@@ -88,6 +89,7 @@ DiagResult<Fragment> layout_fragment_memoized(Engine& engine, const Content& con
   utils::hash_fields(hasher, content, locator, library::chain_hash(styles));
   hash_regions_into(hasher, regions);
   utils::hash_fields(hasher, count, gutter);
+  if (apart != 0) utils::hash_fields(hasher, apart);
   const library::RoutineTable* routines = engine.routines;
   return cache.call(
       hasher.finish128(),
@@ -143,6 +145,14 @@ DiagResult<Frame> layout_frame(Engine& engine, const Content& content, Locator& 
                                const StyleChain& styles, const LayoutRegion& region) {
   SELVO_TRY(Fragment fragment, layout_fragment_in_columns(
       engine, content, locator, styles, Regions::one(region), 1, Rel::zero()));
+  return std::move(fragment).into_frame();
+}
+
+DiagResult<Frame> layout_frame_apart(Engine& engine, const Content& content, Locator& locator,
+                                     const StyleChain& styles, const LayoutRegion& region,
+                                     utils::Hash128 apart) {
+  SELVO_TRY(Fragment fragment, layout_fragment_memoized(engine, content, locator, styles,
+                                                        Regions::one(region), 1, Rel::zero(), apart));
   return std::move(fragment).into_frame();
 }
 

@@ -80,13 +80,7 @@ DiagResult<std::optional<std::vector<Abs>>> GridLayouter::size_auto_row(Engine& 
     const std::size_t p = pos->y;
     const std::size_t r = effective(cell->rowspan);
     const std::size_t span_end = std::min(rows(), p + r);
-    if (r > 1) {
-      std::size_t last_auto = span_end;
-      for (std::size_t i = p; i < span_end; ++i) {
-        if (is_auto_row(i)) last_auto = i;
-      }
-      if (last_auto != y) continue;
-    }
+    if (r > 1 && last_auto_row(p, span_end) != y) continue;
 
     // The cell's regions: the first, then the backlog.
     Abs height = breakable ? regions_.size.y : Abs::inf();

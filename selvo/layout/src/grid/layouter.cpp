@@ -62,6 +62,12 @@ GridLayouter::GridLayouter(const CellGrid& grid, const Regions& regions, const L
       has_locator_[i] = true;
     }
   }
+  last_auto_row_.resize(grid_.rows.size());
+  std::size_t last_auto = kNoAutoRow;
+  for (std::size_t y = 0; y < grid_.rows.size(); ++y) {
+    if (is_auto_row(y)) last_auto = y;
+    last_auto_row_[y] = last_auto;
+  }
   right_to_left_ = library::resolve_text_dir(styles) == library::Dir::RTL;
   region_.start_size = regions_.size;
   region_.free_after_repeats = regions_.size.y;
@@ -87,6 +93,12 @@ std::optional<Abs> GridLayouter::relative_row(std::size_t y, Abs base) const {
 }
 
 bool GridLayouter::is_auto_row(std::size_t y) const { return grid_.rows[y].is_auto(); }
+
+std::size_t GridLayouter::last_auto_row(std::size_t first, std::size_t end) const {
+  if (end <= first) return end;
+  const std::size_t last = last_auto_row_[end - 1];
+  return last != kNoAutoRow && last >= first ? last : end;
+}
 
 Locator GridLayouter::locator_for_cell(std::size_t x, std::size_t y, std::size_t repeat) const {
   std::size_t index = y * cols() + x;

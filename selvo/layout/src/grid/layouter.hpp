@@ -169,6 +169,8 @@ class GridLayouter final {
   // The resolved height of a relative row, or nothing for auto and fraction.
   std::optional<Abs> relative_row(std::size_t y, Abs base) const;
   bool is_auto_row(std::size_t y) const;
+  // The last auto row in [first, end), or `end` when there is none.
+  std::size_t last_auto_row(std::size_t first, std::size_t end) const;
   Locator locator_for_cell(std::size_t x, std::size_t y, std::size_t repeat) const;
   bool can_advance_with_repeats() const;
   bool region_full() const;
@@ -268,6 +270,11 @@ class GridLayouter final {
   // One locator per entry of the cell grid that holds a cell.
   std::vector<Locator> locators_;
   std::vector<bool> has_locator_;
+  // Per row, the last auto row at or above it (kNoAutoRow: none), so that
+  // the last auto row a rowspan covers is found without walking its rows,
+  // which for every row of a long span would cost the span again.
+  static constexpr std::size_t kNoAutoRow = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> last_auto_row_;
 };
 
 }  // namespace selvo::layout::grid

@@ -257,6 +257,14 @@ library::ContentList PagedIntrospector::query(const Selector& selector) const {
   return list;
 }
 
+utils::Hash128 PagedIntrospector::query_hash(const Selector& selector) const {
+  const utils::Hash128 key = utils::hash128(selector);
+  if (std::optional<utils::Hash128> cached = cache_.get_hash(key)) return *cached;
+  const utils::Hash128 hash = library::IntrospectorAnswerHash{}(query(selector));
+  cache_.insert_hash(key, hash);
+  return hash;
+}
+
 std::optional<library::Content> PagedIntrospector::query_first(const Selector& selector) const {
   if (std::optional<Location> location = selector.as_location()) {
     const auto* element = element_at(*location);

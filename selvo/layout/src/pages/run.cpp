@@ -123,8 +123,11 @@ Marginals marginals_of(const StyleChain& chain, const std::optional<library::Num
 }
 
 // One marginal laid out into an area it fills, or none without content.
+// Every run's first page makes the same marginal with the same local
+// locator; `run` (the run's own locator) keeps their cached layouts apart, so
+// that a page's marginal is not checked against those of every earlier run.
 DiagResult<std::optional<Frame>> marginal_frame(Engine& engine, SplitLocator& locator,
-                                                const StyleChain& chain,
+                                                utils::Hash128 run, const StyleChain& chain,
                                                 const std::optional<Content>& content,
                                                 Alignment align, Size area) {
   if (!content) return std::optional<Frame>();
@@ -132,7 +135,8 @@ DiagResult<std::optional<Frame>> marginal_frame(Engine& engine, SplitLocator& lo
   library::layout::AlignElem::set_alignment(styles, align);
   const Content styled = Content(*content).styled_with_map(std::move(styles));
   Locator child = locator.next_keyed(content->span());
-  SELVO_TRY(Frame frame, layout_frame(engine, styled, child, chain, LayoutRegion{area, {true, true}}));
+  SELVO_TRY(Frame frame, layout_frame_apart(engine, styled, child, chain,
+                                            LayoutRegion{area, {true, true}}, run));
   return std::optional<Frame>(std::move(frame));
 }
 
@@ -146,6 +150,7 @@ library::page::Binding binding_of(const StyleChain& chain) {
 DiagResult<std::vector<run::LayoutedPage>> page_run_body(Engine& engine,
                                                          std::span<const Pair> children,
                                                          SplitLocator& locator,
+                                                         utils::Hash128 run,
                                                          const StyleChain& initial) {
   // The page styles: what the children share with the run's start.
   std::vector<library::ContentChain> chained;
@@ -231,14 +236,14 @@ DiagResult<std::vector<run::LayoutedPage>> page_run_body(Engine& engine,
                      number(frame.height() + margin.top + margin.bottom + bleed.top + bleed.bottom)};
     const Alignment centered = Alignment::both(HAlignment::Center, VAlignment::Horizon);
     run::LayoutedPage page;
-    SELVO_TRY(page.header, marginal_frame(engine, locator, chain, marginals.header, VAlignment::Bottom,
+    SELVO_TRY(page.header, marginal_frame(engine, locator, run, chain, marginals.header, VAlignment::Bottom,
                                           Size{frame.width(), header_height}));
-    SELVO_TRY(page.footer, marginal_frame(engine, locator, chain, marginals.footer, VAlignment::Top,
+    SELVO_TRY(page.footer, marginal_frame(engine, locator, run, chain, marginals.footer, VAlignment::Top,
                                           Size{frame.width(), footer_height}));
     SELVO_TRY(page.background,
-              marginal_frame(engine, locator, chain, marginals.background, centered, whole));
+              marginal_frame(engine, locator, run, chain, marginals.background, centered, whole));
     SELVO_TRY(page.foreground,
-              marginal_frame(engine, locator, chain, marginals.foreground, centered, whole));
+              marginal_frame(engine, locator, run, chain, marginals.foreground, centered, whole));
     page.body_frame = frame;
     page.fill = fill;
     page.numbering = numbering;
@@ -280,7 +285,7 @@ DiagResult<std::vector<run::LayoutedPage>> page_run(Engine& engine, std::span<co
         Engine inner{routines, world, introspector, traced, sink, Route::extend(route)};
         library::LocatorParent parent(outer);
         SplitLocator split = Locator::with_parent(parent).split();
-        return page_run_body(inner, children, split, initial);
+        return page_run_body(inner, children, split, locator.local(), initial);
       },
       engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
       Tracked<Locator>(locator));

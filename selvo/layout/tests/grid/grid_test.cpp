@@ -48,6 +48,34 @@ TEST(GridLayout, RepeatedCellsHaveDistinctLocations) {
   EXPECT_EQ(locations.size(), 2 * result->size() + 6);
 }
 
+// A rowspan taller than its rows grows the last auto row it spans, wherever
+// that row lies among them; over fixed rows alone the rows keep their sizes.
+TEST(GridLayout, RowspanGrowsItsLastAutoRow) {
+  Paged paged;
+  struct Row {
+    std::string name;
+    std::vector<Sizing> rows;
+    double height;
+  };
+  const std::vector<Row> rows = {
+      {"an auto row before a fixed one", {kAuto, fixed(20), kAuto}, 60},
+      {"an auto row after a fixed one", {fixed(20), kAuto, kAuto}, 60},
+      {"two auto rows", {kAuto, kAuto, kAuto}, 60},
+      {"fixed rows only", {fixed(20), fixed(20), kAuto}, 50},
+  };
+  for (const Row& row : rows) {
+    const Content content =
+        table({.columns = {kAuto, kAuto},
+               .rows = row.rows,
+               .children = {cell(blk("s:50:20"), {.rowspan = 2}), cell(blk("a:10:20")), cell(blk("b:10:20")),
+                            cell(blk("c:10:20")), cell(blk("d:10:20"))}});
+    const DiagResult<Fragment> result = paged.layout(content, 100, {500});
+    ASSERT_TRUE(result.has_value()) << describe_grid(result);
+    ASSERT_EQ(result->size(), 1u) << row.name;
+    EXPECT_EQ(result->frames().front().height(), Abs::pt(row.height)) << row.name;
+  }
+}
+
 // Tables of every mix of spans, gutters, headers, footers, breakable and
 // unbreakable cells over small pages: each is laid out (or refused with an
 // error) in frames of finite size, without an internal fault or a hang.

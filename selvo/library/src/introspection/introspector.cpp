@@ -25,21 +25,38 @@ const EmptyIntrospector& EmptyIntrospector::get() {
   return kEmpty;
 }
 
+utils::Hash128 Introspector::query_hash(const Selector& selector) const {
+  return IntrospectorAnswerHash{}(query(selector));
+}
+
 std::optional<ContentList> QueryCache::get(utils::Hash128 key) const {
   std::shared_lock lock(mutex_);
   auto found = lists_.find(key);
   if (found == lists_.end()) return std::nullopt;
-  return found->second;
+  return found->second.list;
 }
 
 void QueryCache::insert(utils::Hash128 key, ContentList list) {
   ContentList replaced;
   {
     std::unique_lock lock(mutex_);
-    ContentList& slot = lists_[key];
-    replaced = std::exchange(slot, std::move(list));
+    Held& slot = lists_[key];
+    replaced = std::exchange(slot.list, std::move(list));
+    slot.hash.reset();
   }
   // The replaced list is released outside the lock.
+}
+
+std::optional<utils::Hash128> QueryCache::get_hash(utils::Hash128 key) const {
+  std::shared_lock lock(mutex_);
+  auto found = lists_.find(key);
+  if (found == lists_.end()) return std::nullopt;
+  return found->second.hash;
+}
+
+void QueryCache::insert_hash(utils::Hash128 key, utils::Hash128 hash) {
+  std::unique_lock lock(mutex_);
+  if (auto found = lists_.find(key); found != lists_.end()) found->second.hash = hash;
 }
 
 utils::Hash128 IntrospectorAnswerHash::operator()(const ContentList& list) const {
@@ -87,8 +104,12 @@ auto id(Op op, const Args&... args) {
       [=](const Introspector& target) { return target.op_name(__VA_ARGS__); },         \
       IntrospectorAnswerHash{})
 
+// The list itself is asked untracked; what is recorded is its hash, which
+// the introspector keeps beside the list (see Introspector::query_hash).
 ContentList query(const View& introspector, const Selector& selector) {
-  return SELVO_TRACKED(query, Query, selector);
+  ContentList list = introspector.untracked().query(selector);
+  if (introspector.is_tracking()) (void)SELVO_TRACKED(query_hash, Query, selector);
+  return list;
 }
 std::optional<Content> query_first(const View& introspector, const Selector& selector) {
   return SELVO_TRACKED(query_first, QueryFirst, selector);

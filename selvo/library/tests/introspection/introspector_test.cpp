@@ -161,6 +161,21 @@ TEST(QueryCache, KeepsTheLastListPerKey) {
   EXPECT_FALSE(cache.get(2));
 }
 
+TEST(QueryCache, KeepsAnAnswerHashOnlyWithItsList) {
+  QueryCache cache;
+  // Without a list there is nothing to keep a hash for.
+  cache.insert_hash(1, 5);
+  EXPECT_FALSE(cache.get_hash(1));
+  cache.insert(1, ContentList{metadata(Value::from_int(1))});
+  EXPECT_FALSE(cache.get_hash(1));
+  cache.insert_hash(1, 7);
+  EXPECT_EQ(cache.get_hash(1), utils::Hash128{7});
+  EXPECT_FALSE(cache.get_hash(2));
+  // A list stored anew drops the hash of the one it replaces.
+  cache.insert(1, ContentList{metadata(Value::from_int(2))});
+  EXPECT_FALSE(cache.get_hash(1));
+}
+
 TEST(TagIntrospector, RepeatedQueriesShareOneList) {
   TagPlacer placer;
   placer.place(metadata(Value::from_int(1)));

@@ -56,6 +56,15 @@ inline constexpr std::uint64_t kMaxRegions = 1'000'000;
 DiagResult<Frame> layout_frame(Engine& engine, const Content& content, Locator& locator,
                                const StyleChain& styles, const LayoutRegion& region);
 
+// layout_frame with `apart` mixed into the key of its memoised layout (and
+// nowhere else): content laid out alike in many places that differ only in
+// their outer locators (a page's marginals, one set per page run) is then
+// looked up among its own place's results instead of being checked against
+// every other place's.
+DiagResult<Frame> layout_frame_apart(Engine& engine, const Content& content, Locator& locator,
+                                     const StyleChain& styles, const LayoutRegion& region,
+                                     utils::Hash128 apart);
+
 // Lays `content` out across `regions` in one column.
 DiagResult<Fragment> layout_fragment(Engine& engine, const Content& content, Locator& locator,
                                      const StyleChain& styles, Regions regions);

@@ -40,6 +40,8 @@ class PagedIntrospector final : public library::Introspector {
   ElementOrError query_label(Label label) const override;
   ContentList query_labelled() const override;
   std::uint64_t query_count_before(const Selector& selector, Location location) const override;
+  // Kept in the query cache beside the list.
+  utils::Hash128 query_hash(const Selector& selector) const override;
   std::uint64_t label_count(Label label) const override;
   std::optional<Location> locator(utils::Hash128 key, Location anchor) const override;
   // The total of pages, wherever the location lies.

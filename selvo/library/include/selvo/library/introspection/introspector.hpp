@@ -100,6 +100,13 @@ class Introspector {
   // The location of the bundle document that holds the location.
   virtual std::optional<Location> lookup_location(Location location) const = 0;
   virtual std::optional<Str> document_path(Location location) const = 0;
+
+  // The answer hash of `query` for the selector (IntrospectorAnswerHash of
+  // its list). A tracked query records this rather than hashing its list:
+  // an introspector that keeps its query results keeps their hashes too, so
+  // that a list of every heading is hashed once per introspector instead of
+  // once per heading that asks for its number.
+  virtual utils::Hash128 query_hash(const Selector& selector) const;
 };
 
 // The error texts of the unique queries, which callers show unchanged.
@@ -141,10 +148,18 @@ class QueryCache final {
   std::optional<ContentList> get(utils::Hash128 key) const;
   // Stores the list, replacing any list stored under the key.
   void insert(utils::Hash128 key, ContentList list);
+  // The answer hash of the list stored under the key, once one was kept.
+  std::optional<utils::Hash128> get_hash(utils::Hash128 key) const;
+  // Keeps the answer hash of the list stored under the key (none: nothing).
+  void insert_hash(utils::Hash128 key, utils::Hash128 hash);
 
  private:
+  struct Held {
+    ContentList list;
+    std::optional<utils::Hash128> hash;
+  };
   mutable std::shared_mutex mutex_;
-  std::unordered_map<utils::Hash128, ContentList, utils::Hash128Bucket> lists_;
+  std::unordered_map<utils::Hash128, Held, utils::Hash128Bucket> lists_;
 };
 
 // The answer hashes of tracked calls: a list as its length and each
