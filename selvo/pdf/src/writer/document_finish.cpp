@@ -238,24 +238,27 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     writer_.write(out, value);
     out += "\nendobj\n";
   }
+  // Writes a stream object of the packed output, its data compressed.
+  auto put_compressed = [&](std::uint32_t id, Dict dict, std::string_view data) {
+    const std::string compressed = compress(data);
+    dict.set("Filter", name("FlateDecode")).set("Length", static_cast<std::int64_t>(compressed.size()));
+    out += std::to_string(id) + " 0 obj\n";
+    writer_.write(out, dict);
+    out += "\nstream\n";
+    out += compressed;
+    out += "\nendstream\nendobj\n";
+  };
   // The object streams follow, numbered after every other object.
   std::vector<std::size_t> stream_offsets;
   for (std::size_t i = 0; i < packs.size(); ++i) {
     Packed& packed_objects = packs[i];
     const std::uint32_t id = next + static_cast<std::uint32_t>(i);
     stream_offsets.push_back(out.size());
-    const std::string data = compress(packed_objects.header + packed_objects.body);
     Dict dict;
     dict.set("Type", name("ObjStm"))
         .set("N", static_cast<std::int64_t>(packed_objects.count))
-        .set("First", static_cast<std::int64_t>(packed_objects.header.size()))
-        .set("Filter", name("FlateDecode"))
-        .set("Length", static_cast<std::int64_t>(data.size()));
-    out += std::to_string(id) + " 0 obj\n";
-    writer_.write(out, dict);
-    out += "\nstream\n";
-    out += data;
-    out += "\nendstream\nendobj\n";
+        .set("First", static_cast<std::int64_t>(packed_objects.header.size()));
+    put_compressed(id, std::move(dict), packed_objects.header + packed_objects.body);
   }
   if (writer_.violation) {
     if (const std::optional<ViolationKind> kind = limit_violation(*writer_.violation); kind && settings_.conformance.pdfa) {
@@ -313,21 +316,14 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   }
   for (const std::size_t offset : stream_offsets) entry(1, offset, 0);
   entry(1, xref, 0);
-  const std::string data = compress(entries);
   Dict dict;
   dict.set("Type", name("XRef"))
       .set("Size", static_cast<std::int64_t>(size))
       .set("W", Array{1, wide, 2})
       .set("Root", kCatalogRef)
       .set("Info", kInfoRef)
-      .set("ID", ident)
-      .set("Filter", name("FlateDecode"))
-      .set("Length", static_cast<std::int64_t>(data.size()));
-  out += std::to_string(xref_id) + " 0 obj\n";
-  writer_.write(out, dict);
-  out += "\nstream\n";
-  out += data;
-  out += "\nendstream\nendobj\n";
+      .set("ID", ident);
+  put_compressed(xref_id, std::move(dict), entries);
   out += "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
   return std::vector<std::uint8_t>(out.begin(), out.end());
 }
