@@ -1,7 +1,7 @@
 # The fonts the executable embeds, as name and installed path, in the order
 # of the embedded font table. scripts/setup.sh installs them: the Debian
-# packages fonts-jetbrains-mono, fonts-noto-core, fonts-noto-color-emoji and
-# fonts-stix, and the pinned npm packages of scripts/fonts/ into the cache.
+# packages fonts-jetbrains-mono, fonts-noto-core, fonts-noto-color-emoji,
+# fonts-stix and fonts-nanum, and the pinned npm packages of scripts/fonts/ into the cache.
 set(PILVAR_FONT_CACHE "${PROJECT_SOURCE_DIR}/.cache/fonts/node_modules" CACHE PATH
     "Folder holding the npm font packages that scripts/setup.sh installs")
 set(_npm "${PILVAR_FONT_CACHE}")
@@ -21,7 +21,9 @@ set(PILVAR_EMBEDDED_FONTS
   "JetBrainsMono-BoldItalic.ttf=${_deb}/truetype/jetbrains-mono/JetBrainsMono-BoldItalic.ttf"
   "NotoSansSymbols2-Regular.ttf=${_deb}/truetype/noto/NotoSansSymbols2-Regular.ttf"
   "NotoColorEmoji.ttf=${_deb}/truetype/noto/NotoColorEmoji.ttf"
-  "STIXMath-Regular.otf=${_deb}/opentype/stix-word/STIXMath-Regular.otf")
+  "STIXMath-Regular.otf=${_deb}/opentype/stix-word/STIXMath-Regular.otf"
+  # Hangul: the smallest face of its package that holds every syllable.
+  "NanumSquareR.ttf=${_deb}/truetype/nanum/NanumSquareR.ttf")
 
 # Sets, in the caller's scope, the pieces of a C++ file that places every
 # NAME=PATH entry in read-only data under the symbols <symbol>_<i>_start and

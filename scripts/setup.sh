@@ -17,7 +17,7 @@ packages=(
   # page previews of the render bridge
   libpoppler-glib-dev
   # fonts embedded at build time (cmake/PilvarFonts.cmake)
-  fonts-jetbrains-mono fonts-noto-core fonts-noto-color-emoji fonts-stix
+  fonts-jetbrains-mono fonts-noto-core fonts-noto-color-emoji fonts-stix fonts-nanum
   # hyphenation, with the patterns embedded at build time (cmake/PilvarHyphen.cmake)
   libhyphen-dev hyphen-cs hyphen-da hyphen-de hyphen-en-us hyphen-es hyphen-fr hyphen-hu
   hyphen-it hyphen-nl hyphen-no hyphen-pl hyphen-pt-pt hyphen-ru hyphen-sv hyphen-uk

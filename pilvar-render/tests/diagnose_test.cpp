@@ -242,7 +242,7 @@ TEST(ThemeReport, MalformedReportsAreSkipped) {
 TEST(DiagnoseDocument, TinyTextAndMissingGlyphsOfARealPage) {
   RenderSettings settings;
   settings.system_fonts = false;
-  auto compiled = compile::compile("#text(size: 5pt)[small] and \u4E2D", {}, settings);
+  auto compiled = compile::compile("#text(size: 5pt)[small] and \u0710", {}, settings);
   ASSERT_TRUE(compiled) << compiled.error().message;
   const auto report = diagnose::diagnose(compiled->document, kLimits);
   ASSERT_EQ(report.page_sizes.size(), 1u);
@@ -251,7 +251,7 @@ TEST(DiagnoseDocument, TinyTextAndMissingGlyphsOfARealPage) {
   EXPECT_NEAR(tiny[0].size, 5.0, 1e-6);
   const auto missing = of_kind<core::Warning::MissingGlyph>(report.warnings);
   ASSERT_EQ(missing.size(), 1u);
-  EXPECT_EQ(missing[0].chars, std::vector<char32_t>{U'\u4E2D'});
+  EXPECT_EQ(missing[0].chars, std::vector<char32_t>{U'\u0710'});
 }
 
 // A text item of `count` glyphs of the first embedded face, 0.6 em apart.

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -360,6 +361,114 @@ INSTANTIATE_TEST_SUITE_P(
                                "<rect width=\"300\" height=\"100\" fill=\"url(#g)\"/>"
                                "<circle cx=\"150\" cy=\"50\" r=\"40\" fill=\"none\" stroke=\"black\"/></svg>",
                                "", 1, 0, Shape::Landscape}));
+
+// A text file of one script, rendered and read back: every sentence is
+// copied out once and unchanged, as a reader's search finds it. Korean is
+// set with the embedded Hangul face; Thai comes from the machine's fonts
+// (a cluster of a base letter with two marks, one of them raised against
+// the other); Arabic, which no embedded face covers, is drawn as
+// missing-glyph boxes that still copy out as the letters.
+struct ScriptCase {
+  const char* name;
+  const char* text;
+  bool system_fonts;
+};
+
+std::ostream& operator<<(std::ostream& out, const ScriptCase& c) { return out << c.name; }
+
+// The rendered PDF of a text file, checked by qpdf, in a temporary file.
+std::filesystem::path rendered_text(const std::string& name, const std::string& text, bool system_fonts) {
+  const auto read = tools::prepare_bytes(std::vector<std::uint8_t>(text.begin(), text.end()), name, core::ConvertOptions());
+  EXPECT_TRUE(read) << read.error();
+  if (!read) return {};
+  RenderSettings settings;
+  settings.system_fonts = system_fonts;
+  settings.deterministic = true;
+  auto rendered = convert::render_prepared(*read, settings);
+  EXPECT_TRUE(rendered);
+  if (!rendered) return {};
+  const std::filesystem::path pdf = std::filesystem::path(::testing::TempDir()) / (name + ".pdf");
+  std::ofstream out(pdf, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(rendered->pdf->data()), static_cast<std::streamsize>(rendered->pdf->size()));
+  out.close();
+  const Tool check = run("qpdf --check '" + pdf.string() + "'");
+  EXPECT_EQ(check.status, 0) << check.output;
+  return pdf;
+}
+
+// The dark pixels of the first page drawn small in grey.
+std::size_t ink(const std::filesystem::path& pdf) {
+  const Tool drawn = run("pdftoppm -gray -r 24 -f 1 -l 1 '" + pdf.string() + "'");
+  EXPECT_EQ(drawn.status, 0);
+  // A binary PGM: the header's three numbers and the samples after them.
+  std::istringstream in(drawn.output);
+  std::string magic;
+  int width = 0;
+  int height = 0;
+  int max = 0;
+  in >> magic >> width >> height >> max;
+  in.get();
+  std::size_t dark = 0;
+  for (int i = 0; i < width * height; ++i) {
+    if (in.get() < 128) ++dark;
+  }
+  return dark;
+}
+
+class ScriptText : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(ScriptText, CopiesOutOnce) {
+  const ScriptCase& c = GetParam();
+  const std::string sentence = c.text;
+  const std::filesystem::path pdf = rendered_text(c.name, sentence + "\n", c.system_fonts);
+  ASSERT_FALSE(pdf.empty());
+  const Tool text = run("pdftotext -enc UTF-8 '" + pdf.string() + "' -");
+  ASSERT_EQ(text.status, 0) << text.output;
+  const std::size_t at = text.output.find(sentence);
+  EXPECT_NE(at, std::string::npos) << text.output;
+  EXPECT_EQ(text.output.find(sentence, at + 1), std::string::npos) << text.output;
+  std::filesystem::remove(pdf);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ScriptText,
+    ::testing::Values(ScriptCase{"korean.txt", "다람쥐 헌 쳇바퀴에 타고파", false},
+                      ScriptCase{"thai.txt", "ภาษาไทยหั่นสั้น", true},
+                      ScriptCase{"arabic.txt", "كتاب", false}));
+
+// A long token (a line of base64, say) may break anywhere and copies out
+// unchanged; it is set as one run, not a frame per character, and the
+// file's objects other than streams (the structure tree) are compressed.
+TEST(ScriptText, ALongTokenIsOneRunAndTheStructureIsCompressed) {
+  std::string token;
+  for (int i = 0; i < 400; ++i) token += static_cast<char>('a' + i % 26);
+  const std::filesystem::path pdf = rendered_text("token.txt", token + "\n", false);
+  ASSERT_FALSE(pdf.empty());
+  const Tool text = run("pdftotext -enc UTF-8 '" + pdf.string() + "' -");
+  ASSERT_EQ(text.status, 0) << text.output;
+  std::string copied;
+  for (const char c : text.output) {
+    if (c != '\n') copied += c;
+  }
+  EXPECT_NE(copied.find(token), std::string::npos) << text.output;
+  std::ifstream in(pdf, std::ios::binary);
+  const std::string raw{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(raw.find("StructTreeRoot"), std::string::npos);
+  EXPECT_NE(raw.find("/ObjStm"), std::string::npos);
+  const Tool content = run("qpdf --qdf --object-streams=disable '" + pdf.string() + "' - | grep -a -c MCID");
+  EXPECT_LT(std::stoi(content.output), 20) << content.output;
+  std::filesystem::remove(pdf);
+}
+
+TEST(ScriptText, AnUncoveredCharacterIsDrawnAsABox) {
+  const std::filesystem::path with = rendered_text("boxes.txt", "Hi \u0710\u0712\u0713\u0715\n", false);
+  const std::filesystem::path without = rendered_text("plain.txt", "Hi\n", false);
+  ASSERT_FALSE(with.empty());
+  ASSERT_FALSE(without.empty());
+  EXPECT_GT(ink(with), ink(without));
+  std::filesystem::remove(with);
+  std::filesystem::remove(without);
+}
 
 // Markup rendered to a PDF that must pass qpdf's check and come out the same
 // twice: its text through pdftotext and its objects through qpdf's JSON.

@@ -79,6 +79,53 @@ const EncodingSpec* guess_utf16(std::string_view bytes) {
   return nullptr;
 }
 
+// The ISO-2022 encoding of 7-bit text that designates a character set by
+// escape sequence: ESC $ (a set of two-byte characters) or ESC ( I / ESC ( J
+// (Japanese one-byte sets), confirmed by the detector. Terminal escape
+// codes are none of these.
+const EncodingSpec* seven_bit_iso_2022(std::string_view bytes) {
+  bool designates = false;
+  for (std::size_t at = bytes.find('\x1B'); at != std::string_view::npos && at + 2 < bytes.size();
+       at = bytes.find('\x1B', at + 1)) {
+    const char next = bytes[at + 1];
+    const char set = bytes[at + 2];
+    if (next == '$' || (next == '(' && (set == 'I' || set == 'J'))) {
+      designates = true;
+      break;
+    }
+  }
+  if (!designates) return nullptr;
+  for (const char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return nullptr;
+  }
+  const EncodingSpec& found = detail::detect(bytes);
+  return found.name.starts_with("ISO-2022-") ? &found : nullptr;
+}
+
+// Replaces every C1 control (U+0080-U+009F) with U+FFFD; returns how many.
+std::uint64_t replace_c1_controls(std::string& text) {
+  std::uint64_t count = 0;
+  for (std::size_t at = text.find('\xC2'); at != std::string::npos && at + 1 < text.size();
+       at = text.find('\xC2', at + 1)) {
+    const auto next = static_cast<unsigned char>(text[at + 1]);
+    if (next >= 0x80 && next <= 0x9F) ++count;
+  }
+  if (count == 0) return 0;
+  std::string out;
+  out.reserve(text.size() + count);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (text[i] == '\xC2' && next >= 0x80 && next <= 0x9F) {
+      out += kReplacementUtf8;
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  text = std::move(out);
+  return count;
+}
+
 }  // namespace
 
 Decoded decode_with(std::string_view bytes, std::optional<std::string_view> chosen,
@@ -114,11 +161,15 @@ Decoded decode_with(std::string_view bytes, std::optional<std::string_view> chos
                             filter);
   }
 
-  // 3. Valid UTF-8 without zero bytes is the text as it is.
+  // 3. Valid UTF-8 without zero bytes is the text as it is, unless it is
+  // 7-bit text switching character sets by escape sequences.
   const bool valid_utf8 = detail::is_valid_utf8(bytes);
   // Not memchr: an empty view may have no data pointer at all.
   const bool has_zero = bytes.find('\0') != std::string_view::npos;
   if (valid_utf8 && !has_zero) {
+    if (const EncodingSpec* iso_2022 = seven_bit_iso_2022(bytes)) {
+      return decode_replacing(*iso_2022, bytes, 0, EncodingSource::Detected, filter);
+    }
     return finish(std::string(bytes), "UTF-8", 0, EncodingSource::Utf8, filter);
   }
 
@@ -133,10 +184,36 @@ Decoded decode_with(std::string_view bytes, std::optional<std::string_view> chos
     }
   }
 
+  // UTF-32 without a mark, taken only when every unit is a character and
+  // the text reads as text (with some ASCII in it: a space, a line end):
+  // its zero bytes are no faults to clean away.
+  if (has_zero && bytes.size() % 4 == 0) {
+    for (const bool big_endian : {false, true}) {
+      detail::Utf32Decoded decoded = detail::decode_utf32_units(bytes, big_endian);
+      const bool some_ascii = std::any_of(decoded.text.begin(), decoded.text.end(),
+                                          [](char c) { return c >= '\t' && c <= '~'; });
+      if (decoded.replaced == 0 && some_ascii && detail::is_plausible(decoded.text)) {
+        return finish(std::move(decoded.text), big_endian ? "UTF-32BE" : "UTF-32LE", 0, EncodingSource::Detected,
+                      filter);
+      }
+    }
+  }
+
   // 5. UTF-8 whose only oddity is zero bytes (cleaning removes them), or
   // whatever detection finds.
   if (valid_utf8) return finish(std::string(bytes), "UTF-8", 0, EncodingSource::Utf8, filter);
-  return decode_replacing(detail::detect(bytes), bytes, 0, EncodingSource::Detected, filter);
+  bool unknown = false;
+  const EncodingSpec& detected = detail::detect(bytes, &unknown);
+  detail::Replaced decoded = detail::decode_replacing(detected, bytes);
+  std::uint64_t replaced = replacement_count(decoded, detected, bytes);
+  // A C1 control is no character of any text: a byte decoding to one was
+  // not written in the detected encoding, and is shown and counted as
+  // unreadable rather than silently removed.
+  replaced += replace_c1_controls(decoded.text);
+  // The detector named an encoding nothing here decodes: the fallback's
+  // reading is reported as not to be trusted.
+  if (unknown) replaced = std::max<std::uint64_t>(replaced, 1);
+  return finish(std::move(decoded.text), detected.name, replaced, EncodingSource::Detected, filter);
 }
 
 }  // namespace pilvar::text::decode

@@ -16,23 +16,18 @@ bool is_ascii_lower(int b) { return b >= 'a' && b <= 'z'; }
 bool is_ascii_digit(int b) { return b >= '0' && b <= '9'; }
 bool is_blank(int b) { return b == ' ' || b == '\t' || b == '\n' || b == '\f' || b == '\r'; }
 
-// The encoding of the standard a detector's answer names, or nothing for
-// an answer that says nothing about bytes known not to be UTF-8: no answer,
-// a name outside the standard's set, UTF-8, UTF-16 and the other decoders
-// detection may not give, and plain ASCII (the bytes that are not UTF-8 lie
-// past what the detector saw).
-const EncodingSpec* from_detector(std::string_view answer) {
-  if (answer.empty()) return nullptr;
-  const EncodingSpec* spec = lookup_label(answer);
+// The encoding a detector's answer names, or nothing for an answer that
+// says nothing about bytes known not to be UTF-8: no answer, a name no
+// decoder here knows, UTF-8, UTF-16 and the other decoders detection may
+// not give, and plain ASCII (the bytes that are not UTF-8 lie past what the
+// detector saw). `unknown` is set for a name no decoder here knows.
+const EncodingSpec* from_detector(std::string_view answer, bool* unknown) {
+  if (answer.empty() || answer == "ASCII") return nullptr;
+  const EncodingSpec* spec = detector_encoding(answer);
   if (spec == nullptr) {
-    // Detector names that are no label of the standard but one of its
-    // encodings under another name.
-    if (answer == "UHC" || answer == "CP949") spec = lookup_label("windows-949");
-    else if (answer == "CP932") spec = lookup_label("shift_jis");
-    else if (answer == "MAC-CYRILLIC") spec = lookup_label("x-mac-cyrillic");
-    else if (answer == "MAC-ROMAN") spec = lookup_label("macintosh");
+    if (unknown != nullptr) *unknown = true;
+    return nullptr;
   }
-  if (spec == nullptr || answer == "ASCII") return nullptr;
   switch (spec->kind) {
     case DecoderKind::Utf8:
     case DecoderKind::Utf16Le:
@@ -50,16 +45,16 @@ const EncodingSpec* from_detector(std::string_view answer) {
 // sample is the whole input; then, when it has no answer before the end,
 // once told the end; last, over the bytes that make the input not UTF-8:
 // from the start of the line holding the first invalid sequence.
-const EncodingSpec* guess(std::string_view bytes, std::string_view sample, const DetectorMaker& make) {
+const EncodingSpec* guess(std::string_view bytes, std::string_view sample, const DetectorMaker& make, bool* unknown) {
   const bool whole = bytes.size() <= kDetectSample;
   std::unique_ptr<CharsetDetector> detector = make();
   detector->feed(sample);
   if (whole) detector->end();
   std::string answer = detector->guess();
-  if (const EncodingSpec* spec = from_detector(answer)) return spec;
+  if (const EncodingSpec* spec = from_detector(answer, unknown)) return spec;
   if (!whole && answer.empty()) {
     detector->end();
-    if (const EncodingSpec* spec = from_detector(detector->guess())) return spec;
+    if (const EncodingSpec* spec = from_detector(detector->guess(), unknown)) return spec;
   }
 
   const std::size_t invalid = selvo::utils::utf8::valid_prefix(bytes);
@@ -76,7 +71,7 @@ const EncodingSpec* guess(std::string_view bytes, std::string_view sample, const
     again->end();
     answer = again->guess();
   }
-  return from_detector(answer);
+  return from_detector(answer, unknown);
 }
 
 }  // namespace
@@ -120,8 +115,10 @@ int score_sample(const EncodingSpec& encoding, std::string_view sample) {
     } else if (c >= 0xC0 && u_hasBinaryProperty(c, UCHAR_UPPERCASE)) {
       if (!is_ascii_letter(before) && is_ascii_lower(after)) ++score;
     } else if (c == 0x2013 || c == 0x2014) {
+      // An em dash is also set closed up between words ("here—now").
       if (before == kNone || is_blank(before) || after == kNone || is_blank(after) ||
-          (is_ascii_digit(before) && is_ascii_digit(after))) {
+          (is_ascii_digit(before) && is_ascii_digit(after)) ||
+          (c == 0x2014 && is_ascii_letter(before) && is_ascii_letter(after))) {
         ++score;
       }
     } else if (c == 0x2018 || c == 0x2019) {
@@ -135,13 +132,22 @@ int score_sample(const EncodingSpec& encoding, std::string_view sample) {
   return score;
 }
 
-const EncodingSpec& detect(std::string_view bytes) { return detect(bytes, make_uchardet); }
+const EncodingSpec& detect(std::string_view bytes, bool* unknown) { return detect(bytes, make_uchardet, unknown); }
 
-const EncodingSpec& detect(std::string_view bytes, const DetectorMaker& make) {
+const EncodingSpec& detect(std::string_view bytes, const DetectorMaker& make, bool* unknown) {
   const std::string_view sample = bytes.substr(0, std::min(bytes.size(), kDetectSample));
   static const EncodingSpec& kWindows1252 = encoding_named("windows-1252");
-  const EncodingSpec* found = guess(bytes, sample, make);
-  return found == nullptr || found == &kWindows1252 ? refine_windows_1252(sample) : *found;
+  bool named_unknown = false;
+  const EncodingSpec* found = guess(bytes, sample, make, &named_unknown);
+  if (unknown != nullptr) *unknown = found == nullptr && named_unknown;
+  if (found == nullptr || found == &kWindows1252) return refine_windows_1252(sample);
+  // On a few words the detector takes Western text for another single-byte
+  // code page (its curly quotes and dashes for C1 controls or letters);
+  // such an answer stands only when it reads the sample no worse.
+  if (found->kind == DecoderKind::Sbcs || found->kind == DecoderKind::Table) {
+    if (score_sample(kWindows1252, sample) > score_sample(*found, sample)) return refine_windows_1252(sample);
+  }
+  return *found;
 }
 
 const EncodingSpec& refine_windows_1252(std::string_view sample) {

@@ -36,8 +36,10 @@ std::unique_ptr<CharsetDetector> make_uchardet();
 
 // Guesses the encoding of `bytes`, which are known not to be valid UTF-8,
 // from their first 64 KiB. Never answers UTF-8, UTF-16 or replacement.
-const EncodingSpec& detect(std::string_view bytes);
-const EncodingSpec& detect(std::string_view bytes, const DetectorMaker& make);
+// `unknown`, when given, is set when the detector named an encoding that
+// nothing here decodes (the answer is then a fallback).
+const EncodingSpec& detect(std::string_view bytes, bool* unknown = nullptr);
+const EncodingSpec& detect(std::string_view bytes, const DetectorMaker& make, bool* unknown = nullptr);
 
 // What a windows-1252 guess becomes: macintosh when a sample with bytes in
 // 0x80-0x9F reads better as such, ISO-8859-15 on a clue of its own

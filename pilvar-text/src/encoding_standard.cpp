@@ -301,18 +301,32 @@ bool decode_any(const EncodingSpec& spec, std::string_view bytes, bool strict,
 
 }  // namespace
 
-const EncodingSpec* lookup_label(std::string_view label) {
+namespace {
+
+// The entry of a sorted table for a name, compared without case and
+// without the ASCII whitespace around it.
+template <std::size_t N>
+const EncodingSpec* find_name(const LabelEntry (&table)[N], std::string_view label) {
   while (!label.empty() && is_ascii_space(label.front())) label.remove_prefix(1);
   while (!label.empty() && is_ascii_space(label.back())) label.remove_suffix(1);
   std::string lowered(label);
   std::transform(lowered.begin(), lowered.end(), lowered.begin(), ascii_lower);
-  const auto* end = std::end(kLabels);
-  const auto* at = std::lower_bound(std::begin(kLabels), end, lowered,
+  const auto* end = std::end(table);
+  const auto* at = std::lower_bound(std::begin(table), end, lowered,
                                     [](const LabelEntry& e, const std::string& key) {
                                       return e.label < key;
                                     });
   if (at == end || at->label != lowered) return nullptr;
   return &kEncodings[at->encoding];
+}
+
+}  // namespace
+
+const EncodingSpec* lookup_label(std::string_view label) { return find_name(kLabels, label); }
+
+const EncodingSpec* detector_encoding(std::string_view answer) {
+  if (const EncodingSpec* spec = find_name(kDetectorNames, answer)) return spec;
+  return lookup_label(answer);
 }
 
 const EncodingSpec& encoding_named(std::string_view name) {

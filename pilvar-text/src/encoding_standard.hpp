@@ -1,5 +1,6 @@
 #pragma once
-// The encodings of the Encoding Standard: label lookup and decoders. Every
+// The encodings of the Encoding Standard, and those a detector can name
+// beyond it: label lookup and decoders. Every
 // decoder turns bytes into UTF-8; single-byte encodings go through byte
 // tables built once from ICU, multi-byte ones through ICU converters, Big5
 // through the standard's own decoder and index.
@@ -36,6 +37,11 @@ struct ByteFix {
 // The standard's get-an-encoding: ASCII whitespace around the label is
 // ignored and letters compare without case.
 const EncodingSpec* lookup_label(std::string_view label);
+
+// The encoding a character-set detector's answer names: its own names for
+// encodings the standard leaves out (decoded with ICU) or calls otherwise,
+// then the standard's labels. Nothing for a name neither knows.
+const EncodingSpec* detector_encoding(std::string_view answer);
 
 // The spec of a canonical name (exact), for the encodings this library
 // refers to by name.

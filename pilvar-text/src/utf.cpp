@@ -92,10 +92,13 @@ std::uint64_t count_occurrences(std::string_view haystack, std::string_view need
 }
 
 Utf32Decoded decode_utf32(std::string_view bytes, bool big_endian) {
+  return decode_utf32_units(bytes.substr(std::min<std::size_t>(bytes.size(), 4)), big_endian);
+}
+
+Utf32Decoded decode_utf32_units(std::string_view bytes, bool big_endian) {
   Utf32Decoded out;
-  const std::size_t skip = std::min<std::size_t>(bytes.size(), 4);
-  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data()) + skip;
-  const std::size_t n = bytes.size() - skip;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const std::size_t n = bytes.size();
   out.text.reserve(n);
   std::size_t i = 0;
   for (; i + 4 <= n; i += 4) {

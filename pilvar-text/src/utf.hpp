@@ -53,5 +53,7 @@ struct Utf32Decoded {
 
 // Decodes after a 4-byte mark (skipped) in the given byte order.
 Utf32Decoded decode_utf32(std::string_view bytes, bool big_endian);
+// Decodes from the first byte, without a mark.
+Utf32Decoded decode_utf32_units(std::string_view bytes, bool big_endian);
 
 }  // namespace pilvar::text::detail

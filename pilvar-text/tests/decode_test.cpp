@@ -189,6 +189,39 @@ TEST(Decode, DetectsLegacyEncodings) {
   }
 }
 
+const auto D = EncodingSource::Detected;
+
+INSTANTIATE_TEST_SUITE_P(
+    BeyondTheStandard, DecodeCases,
+    testing::Values(
+        // A DOS Cyrillic code page the detector names, decoded with ICU.
+        Case{"ibm855",
+             "\xDD\xE1\xB7\xEB\xA8\xE5, \xD2\xB7\xE1! \xF8\xE5\xD6 \xC6\xD6\xE1\xD6\xE5\xC6\xB7\xBD "
+             "\xE5\xA8\xC6\xE3\xE5.\n",
+             {}, "Привет, мир! Это короткий текст.\n", "IBM855", D},
+        // 7-bit text that switches character sets by escape sequences is
+        // no UTF-8, although it validates as such.
+        Case{"iso2022kr", "\x1B$)C\x0E" "4Y6wAc\x0F \x0EGe\x0F.\n", {}, "다람쥐 헌.\n", "ISO-2022-KR", D},
+        Case{"iso2022jp", "\x1B$BF|K\\8l$N%F%-%9%H$G$9!#\x1B(B\n", {}, "日本語のテキストです。\n", "ISO-2022-JP", D},
+        // A terminal's escape codes are no such switch: they are removed.
+        Case{"terminal_escapes", "\x1B[1mbold\x1B(B\x1B[m\n", {}, "[1mbold(B[m\n", "UTF-8", U, 0, 3},
+        // UTF-32 without a mark keeps the characters beyond the BMP and is
+        // not cleaned of its zero bytes.
+        Case{"utf32be", "\0\0\0H\0\0\0i\0\0\0 \0\x01\xF6\0\0\0\0\n"s, {}, "Hi 😀\n", "UTF-32BE", D},
+        Case{"utf32le_ascii", "O\0\0\0k\0\0\0\n\0\0\0"s, {}, "Ok\n", "UTF-32LE", D}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Bytes that decode to C1 controls were not written in the detected
+// encoding (whichever single-byte one it is): shown as unreadable and
+// counted, so that the encoding warning says so, rather than removed.
+TEST(Decode, C1ControlsOfADetectedEncodingAreUnreadable) {
+  const Decoded d = decode_with("caf\xE9 \x81\x8D", std::nullopt);
+  EXPECT_EQ(d.source, EncodingSource::Detected);
+  EXPECT_EQ(d.text, "caf\u00E9 \uFFFD\uFFFD");
+  EXPECT_EQ(d.replaced, 2u);
+  EXPECT_EQ(d.removed, 0u);
+}
+
 TEST(Decode, ValidUtf8IsReturnedWhole) {
   std::string big(300000, 'a');
   big += "\xE2\x82\xAC";

@@ -28,6 +28,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Curly quotes around a word score 2 for both: a tie stays.
         Case{"quotes_tie", "a \x93word\x94 b", "windows-1252"},
+        // Quotes and a closed-up em dash: Mac letters would read as well
+        // only without the dash.
+        Case{"closed_em_dash", "Use \x91single\x92 quotes\x97here.", "windows-1252"},
         // Accented Mac letters inside words outscore windows-1252 symbols.
         Case{"mac_letters", "caf\x8E cr\x8Fme br\x9Dl\x8E" "e", "macintosh"},
         // Bytes that are C1 controls in windows-1252 and letters on a Mac.
@@ -49,6 +52,7 @@ TEST(Score, FollowsTheNeighbourRules) {
   EXPECT_EQ(score_sample(w, "\x96 x"), 1);          // en dash at the start
   EXPECT_EQ(score_sample(w, "1\x96" "2"), 1);       // dash between digits
   EXPECT_EQ(score_sample(w, "a\x96" "b"), 0);
+  EXPECT_EQ(score_sample(w, "a\x97" "b"), 1);       // em dash closed up between words
   EXPECT_EQ(score_sample(w, "\x85"), 0);            // ellipsis with nothing before
   EXPECT_EQ(score_sample(w, "x\x85"), 1);
   EXPECT_EQ(score_sample(encoding_named("windows-1253"), "\xD2"), -1);  // unmapped
@@ -124,6 +128,39 @@ TEST(Detect, FallsToWindows1252WhenNoGuessNamesAnEncoding) {
   EXPECT_EQ(script.calls.size(), 1U);  // the same bytes are not asked about twice
   script = Script{{{"", "x-unknown"}}, {}};
   EXPECT_EQ(detect("cost 5 \xA4", maker(script)).name, "ISO-8859-15");
+}
+
+TEST(Detect, NamesBeyondTheStandardAreDecodedWithIcuOrReportedUnknown) {
+  struct Answer {
+    std::string said;
+    std::string_view expected;
+    bool unknown;
+  };
+  // Cyrillic bytes of a DOS code page (no C1 controls in any reading).
+  const std::string cyrillic = "\xE1\xD6\xE5\xB7";
+  for (const Answer& a : {Answer{"IBM855", "IBM855", false}, Answer{"ISO-2022-KR", "ISO-2022-KR", false},
+                          Answer{"UHC", "EUC-KR", false}, Answer{"JOHAB", "windows-1252", true},
+                          Answer{"VISCII", "windows-1252", true}, Answer{"", "windows-1252", false}}) {
+    SCOPED_TRACE(a.said);
+    Script script{{{"", a.said}}, {}};
+    bool unknown = false;
+    EXPECT_EQ(detect(cyrillic, maker(script), &unknown).name, a.expected);
+    EXPECT_EQ(unknown, a.unknown);
+  }
+}
+
+TEST(Detect, ASingleByteAnswerThatReadsWorseThanWindows1252Falls) {
+  // Curly quotes and a dash, which the detector took for another code
+  // page; in ISO-8859-2 they are C1 controls.
+  const std::string western = "It\x92s \x93" "done\x94 \x96 finally.";
+  for (const std::string_view said : {"ISO-8859-2", "ISO-8859-3", "IBM852"}) {
+    SCOPED_TRACE(said);
+    Script script{{{"", std::string(said)}}, {}};
+    EXPECT_EQ(detect(western, maker(script)).name, "windows-1252");
+  }
+  // Text of the answer's own stands.
+  Script script{{{"", "windows-1250"}}, {}};
+  EXPECT_EQ(detect("P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2", maker(script)).name, "windows-1250");
 }
 
 TEST(Detect, RealDetectorFindsTheEncodingPastAnAsciiSample) {

@@ -35,7 +35,7 @@ def parse():
         if word == "encoding":
             name, decoder = args
             encodings.append({"name": name, "decoder": decoder, "labels": [],
-                              "fixes": [], "high": []})
+                              "fixes": [], "high": [], "answers": []})
         elif not encodings:
             sys.exit(f"{SOURCE}:{number}: '{word}' before any encoding")
         elif word == "labels":
@@ -48,6 +48,8 @@ def parse():
             encodings[-1]["fixes"].append((byte, point))
         elif word == "high":
             encodings[-1]["high"] += [int(x, 16) for x in args]
+        elif word == "answers":
+            encodings[-1]["answers"] += [x.lower() for x in args]
         else:
             sys.exit(f"{SOURCE}:{number}: unknown line '{word}'")
     return encodings
@@ -88,6 +90,18 @@ def main():
     out.append("inline constexpr LabelEntry kLabels[] = {")
     for label in sorted(labels):
         out.append(f'    {{"{label}", {labels[label]}}},')
+    out.append("};")
+    out.append("")
+    answers = {}
+    for index, enc in enumerate(encodings):
+        for answer in enc["answers"]:
+            if answer in answers:
+                sys.exit(f"repeated detector name {answer}")
+            answers[answer] = index
+    out.append("// The detector's own names, taken before the labels; lower case, sorted.")
+    out.append("inline constexpr LabelEntry kDetectorNames[] = {")
+    for answer in sorted(answers):
+        out.append(f'    {{"{answer}", {answers[answer]}}},')
     out.append("};")
     out.append("")
     out.append("// Bytes where the standard's index differs from ICU's table; -1: unmapped.")

@@ -314,8 +314,8 @@ INSTANTIATE_TEST_SUITE_P(
              "(false, true, true, true, true, false, false)"},
         Case{"(\"x\" + \"a\" * 30 + \" y\").match(pvr-long-token).text.len()", "31"},
         Case{"type(pvr-break-token(\"https://example.org/\" + \"a\" * 40))", "str"},
-        Case{"pvr-boxes(\"ab\")", "sequence(box(body: [a]), box(body: [b]))"},
-        Case{"pvr-boxes(\"\")", "[]"},
+        Case{"pvr-boxes(\"ab\")", "\"a\\u{200b}b\""},
+        Case{"pvr-boxes(\"\")", "\"\""},
         Case{"(\"https://x.org\", \"ftp://x\", \"www.x.org\", \"WWW.X.ORG\", \"wwwx.org\", \"mailto:a@b\", "
              "\"ww.x\").map(pvr-is-url)",
              "(true, true, true, true, false, false, false)"},

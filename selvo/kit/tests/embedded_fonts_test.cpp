@@ -15,12 +15,12 @@ using library::FontVariant;
 
 TEST(EmbeddedFonts, EveryFaceParses) {
   const FontBook book = embedded_book().book;
-  ASSERT_EQ(book.infos().size(), 15u);
+  ASSERT_EQ(book.infos().size(), 16u);
   const std::vector<std::string> families = {
       "Source Sans 3", "Source Sans 3", "Source Sans 3", "Source Sans 3",
       "Source Serif 4", "Source Serif 4", "Source Serif 4", "Source Serif 4",
       "JetBrains Mono", "JetBrains Mono", "JetBrains Mono", "JetBrains Mono",
-      "Noto Sans Symbols2", "Noto Color Emoji", "STIX Math"};
+      "Noto Sans Symbols2", "Noto Color Emoji", "STIX Math", "NanumSquare"};
   for (std::size_t i = 0; i < families.size(); ++i) {
     EXPECT_EQ(book.infos()[i].family, families[i]) << embedded_fonts()[i].name;
   }
@@ -80,12 +80,13 @@ TEST(EmbeddedFonts, EveryAliasNamesAnEmbeddedFamily) {
   }
 }
 
-TEST(EmbeddedFonts, FallbackFindsSymbolsAndEmoji) {
+TEST(EmbeddedFonts, FallbackFindsSymbolsEmojiAndHangul) {
   const FontBook book = embedded_book().book;
   const library::FontInfo& sans = book.infos()[0];
   EXPECT_EQ(book.select_fallback(&sans, {}, "\U0001F600"), 13u);  // emoji
   EXPECT_EQ(book.select_fallback(&sans, {}, "\u2654"), 12u);      // a chess king
-  EXPECT_EQ(book.select_fallback(&sans, {}, "\u4E2D"), std::nullopt);
+  EXPECT_EQ(book.select_fallback(&sans, {}, "\uD55C\uAD6D\uC5B4"), 15u);  // Korean
+  EXPECT_EQ(book.select_fallback(&sans, {}, "\u0627"), std::nullopt);      // Arabic
   // Glyph-less mappings do not count: a code point every face leaves
   // unmapped is covered by none.
   EXPECT_EQ(book.select_fallback(nullptr, {}, "\U000F0000"), std::nullopt);

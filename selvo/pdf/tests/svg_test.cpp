@@ -16,6 +16,7 @@
 #include "selvo/library/visualize/svg_parse.hpp"
 #include "selvo/syntax/source.hpp"
 #include "support/export.hpp"
+#include "support/images.hpp"
 #include "support/readback.hpp"
 
 namespace selvo::pdf {
@@ -127,6 +128,43 @@ TEST(SvgExport, RepeatedGradientsSpanThePath) {
     const auto function = read.resolve(shading["/Function"]);
     EXPECT_EQ(read.resolve(function["/Functions"]).size(), 7u);  // between eight stops
   }
+}
+
+std::string base64_of(const Bytes& bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  const auto data = bytes.as_slice();
+  for (std::size_t i = 0; i < data.size(); i += 3) {
+    const std::uint32_t left = static_cast<std::uint32_t>(data.size() - i);
+    std::uint32_t chunk = std::uint32_t{data[i]} << 16;
+    if (left > 1) chunk |= std::uint32_t{data[i + 1]} << 8;
+    if (left > 2) chunk |= data[i + 2];
+    for (std::uint32_t k = 0; k < 4; ++k) {
+      out += k <= left ? kDigits[(chunk >> (18 - 6 * k)) & 63] : '=';
+    }
+  }
+  return out;
+}
+
+// A badge: a rounded box with a small picture in it, as project pages show.
+TEST(SvgExport, PicturesInADrawingAreSmoothedOnlyWhereTheStandardAllows) {
+  const Bytes png = testing::encode_image(testing::photo_samples(4, 4, 3, 5), 4, 4, 3, ".png");
+  const std::string text =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"90\" height=\"20\">"
+      "<rect width=\"90\" height=\"20\" rx=\"3\" fill=\"#555\"/>"
+      "<image x=\"4\" y=\"3\" width=\"14\" height=\"14\" href=\"data:image/png;base64," + base64_of(png) + "\"/></svg>";
+  const visualize::Image image = svg_image(text);
+  const auto has_interpolate = [](const std::vector<std::uint8_t>& pdf) {
+    return std::string_view(reinterpret_cast<const char*>(pdf.data()), pdf.size()).find("/Interpolate") !=
+           std::string_view::npos;
+  };
+  const std::vector<std::uint8_t> plain = export_ok(with_image(image, Size{Abs::pt(90), Abs::pt(20)}), untagged());
+  EXPECT_TRUE(has_interpolate(plain));
+  PdfExportOptions archival = testing::under_standards({PdfStandard::A2b});
+  archival.tagged = false;
+  const std::vector<std::uint8_t> pdf = export_ok(with_image(image, Size{Abs::pt(90), Abs::pt(20)}), archival);
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_FALSE(has_interpolate(pdf));
 }
 
 TEST(SvgExport, UnusableSizesDrawNothing) {

@@ -74,8 +74,11 @@ std::optional<ShapedText> hyphen_from(const Tracked<World>& world, std::size_t i
 }
 
 // Where a stretch of glyphs that share one text item ends.
+// Glyphs raised or lowered against their neighbours (marks, tone marks)
+// stay in the item of their cluster, each with its own vertical offset, so
+// that a cluster's text is given once.
 bool same_item(const ShapedGlyph& a, const ShapedGlyph& b) {
-  return a.font == b.font && a.offset_y == b.offset_y && a.font_size == b.font_size;
+  return a.font == b.font && a.font_size == b.font_size;
 }
 
 }  // namespace
@@ -186,6 +189,7 @@ Frame build(const ShapedText& run, const Tracked<World>& world, const SpanMap& s
         record.x_offset = glyph.offset_x + left;
         frame_width += (left + right).at_size(group_size);
       }
+      record.y_offset = glyph.offset_y - lead.offset_y;
       record.range = library::glyph_range(glyph.range.start - start, glyph.range.end - start);
       const auto [span, offset] = spans.span_at(glyph.range.start);
       record.span = span;

@@ -252,7 +252,11 @@ class SvgDrawer final {
     auto raster = library::visualize::RasterImage::new_impl(node.data, library::visualize::RasterFormat{node.format},
                                                              std::nullopt);
     if (!raster) return;
-    auto converted = raster_to_pdf_image(*raster, true);
+    // Pictures inside a drawing are smoothed when scaled, as a browser
+    // draws them, except where the standard forbids asking readers to
+    // interpolate: the drawing never asked for it, so nothing is refused.
+    const bool smooth = !ctx_.options.standards.pdfa;
+    auto converted = raster_to_pdf_image(*raster, smooth);
     if (!converted) return;
     std::size_t pushed = 0;
     if (node.clip) {

@@ -31,6 +31,10 @@ std::string hex_bytes(utils::Hash128 hash) {
 
 namespace {
 
+// Objects packed into one object stream: enough to compress well, few
+// enough that a reader unpacks little to reach one.
+constexpr std::uint32_t kObjectsPerStream = 200;
+
 // The violation of the standards' limits that a crossed limit of the
 // format is; none for nesting, which only the format limits.
 std::optional<ViolationKind> limit_violation(LimitKind kind) {
@@ -170,12 +174,43 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   if (next - 1 > Limits::of(settings_.version).max_objects) {
     return utils::unexpected(WriterError{LimitError{LimitKind::Objects}});
   }
-  // Serialize in number order.
+  // Serialize in number order. In compressed output from 1.5 on, the
+  // objects that are no streams (the structure tree, pages, annotations,
+  // font dictionaries) are packed into compressed object streams, found
+  // through a cross-reference stream; otherwise every object is written
+  // as it is, found through the cross-reference table.
   std::sort(objects.begin(), objects.end(), [](const auto& a, const auto& b) { return a.ref.id < b.ref.id; });
+  const bool packed = settings_.compress && settings_.version >= PdfVersion::Pdf15;
   std::string out = "%PDF-" + std::string(version_number(settings_.version)) + "\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<std::size_t> offsets(next, 0);
+  // Where each object is: its offset in the file, or its object stream
+  // and index there.
+  struct Place {
+    std::size_t offset = 0;
+    std::uint32_t stream = 0;  // 0: written directly
+  };
+  std::vector<Place> places(next);
+  struct Packed {
+    std::string header;
+    std::string body;
+    std::uint32_t count = 0;
+  };
+  std::vector<Packed> packs;
+  std::vector<std::uint32_t> packed_ids;
+  auto pack = [&](Ref ref, const auto& value) {
+    if (packs.empty() || packs.back().count == kObjectsPerStream) packs.emplace_back();
+    Packed& into = packs.back();
+    places[ref.id] = Place{into.count, static_cast<std::uint32_t>(packs.size())};
+    into.header += std::to_string(ref.id) + ' ' + std::to_string(into.body.size()) + ' ';
+    writer_.write(into.body, value);
+    into.body += '\n';
+    ++into.count;
+  };
   for (IndirectObject& object : objects) {
-    offsets[object.ref.id] = out.size();
+    if (!object.stream && packed) {
+      pack(object.ref, object.dict);
+      continue;
+    }
+    places[object.ref.id].offset = out.size();
     out += std::to_string(object.ref.id) + " 0 obj\n";
     if (object.stream) {
       std::string data = std::move(*object.stream);
@@ -194,10 +229,36 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     out += "\nendobj\n";
   }
   for (const auto& [ref, value] : plain_objects_) {
-    offsets[ref.id] = out.size();
+    if (packed) {
+      pack(ref, value);
+      continue;
+    }
+    places[ref.id].offset = out.size();
     out += std::to_string(ref.id) + " 0 obj\n";
     writer_.write(out, value);
     out += "\nendobj\n";
+  }
+  // Writes a stream object of the packed output, its data compressed.
+  auto put_compressed = [&](std::uint32_t id, Dict dict, std::string_view data) {
+    const std::string compressed = compress(data);
+    dict.set("Filter", name("FlateDecode")).set("Length", static_cast<std::int64_t>(compressed.size()));
+    out += std::to_string(id) + " 0 obj\n";
+    writer_.write(out, dict);
+    out += "\nstream\n";
+    out += compressed;
+    out += "\nendstream\nendobj\n";
+  };
+  // The object streams follow, numbered after every other object.
+  std::vector<std::size_t> stream_offsets;
+  for (std::size_t i = 0; i < packs.size(); ++i) {
+    Packed& packed_objects = packs[i];
+    const std::uint32_t id = next + static_cast<std::uint32_t>(i);
+    stream_offsets.push_back(out.size());
+    Dict dict;
+    dict.set("Type", name("ObjStm"))
+        .set("N", static_cast<std::int64_t>(packed_objects.count))
+        .set("First", static_cast<std::int64_t>(packed_objects.header.size()));
+    put_compressed(id, std::move(dict), packed_objects.header + packed_objects.body);
   }
   if (writer_.violation) {
     if (const std::optional<ViolationKind> kind = limit_violation(*writer_.violation); kind && settings_.conformance.pdfa) {
@@ -213,22 +274,57 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   // file's own bytes, so that the same document always gets the same one.
   const utils::Hash128 body_hash = utils::hash128(std::string_view(out));
   const utils::Hash128 first = metadata_.ident ? utils::hash128(std::string_view(*metadata_.ident)) : body_hash;
+  const Array ident{String{hex_bytes(first), true}, String{hex_bytes(body_hash), true}};
 
   const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(next) + "\n0000000000 65535 f \n";
-  for (std::uint32_t id = 1; id < next; ++id) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[id]);
-    out += line;
+  if (!packed) {
+    out += "xref\n0 " + std::to_string(next) + "\n0000000000 65535 f \n";
+    for (std::uint32_t id = 1; id < next; ++id) {
+      char line[24];
+      std::snprintf(line, sizeof line, "%010zu 00000 n \n", places[id].offset);
+      out += line;
+    }
+    Dict trailer;
+    trailer.set("Size", static_cast<std::int64_t>(next)).set("Root", kCatalogRef).set("Info", kInfoRef).set("ID", ident);
+    out += "trailer\n";
+    writer_.write(out, trailer);
+    out += "\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return std::vector<std::uint8_t>(out.begin(), out.end());
   }
-  Dict trailer;
-  trailer.set("Size", static_cast<std::int64_t>(next))
+
+  // The cross-reference stream: a type byte, then the offset (or the
+  // object stream's number) and the generation (or the index there).
+  const std::uint32_t xref_id = next + static_cast<std::uint32_t>(packs.size());
+  const std::uint32_t size = xref_id + 1;
+  const int wide = xref > 0xFFFFFFFFu ? 8 : 4;
+  std::string entries;
+  entries.reserve(std::size_t{size} * (3 + wide));
+  auto entry = [&](std::uint8_t type, std::uint64_t field, std::uint16_t second) {
+    entries += static_cast<char>(type);
+    for (int shift = (wide - 1) * 8; shift >= 0; shift -= 8) entries += static_cast<char>((field >> shift) & 0xFF);
+    entries += static_cast<char>(second >> 8);
+    entries += static_cast<char>(second & 0xFF);
+  };
+  entry(0, 0, 65535);
+  for (std::uint32_t id = 1; id < next; ++id) {
+    const Place& place = places[id];
+    if (place.stream == 0) {
+      entry(1, place.offset, 0);
+    } else {
+      entry(2, next + place.stream - 1, static_cast<std::uint16_t>(place.offset));
+    }
+  }
+  for (const std::size_t offset : stream_offsets) entry(1, offset, 0);
+  entry(1, xref, 0);
+  Dict dict;
+  dict.set("Type", name("XRef"))
+      .set("Size", static_cast<std::int64_t>(size))
+      .set("W", Array{1, wide, 2})
       .set("Root", kCatalogRef)
       .set("Info", kInfoRef)
-      .set("ID", Array{String{hex_bytes(first), true}, String{hex_bytes(body_hash), true}});
-  out += "trailer\n";
-  writer_.write(out, trailer);
-  out += "\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+      .set("ID", ident);
+  put_compressed(xref_id, std::move(dict), entries);
+  out += "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
   return std::vector<std::uint8_t>(out.begin(), out.end());
 }
 }  // namespace selvo::pdf

@@ -105,15 +105,13 @@ double FontData::width(std::uint16_t glyph) const {
   return advance * 1000.0 / units_per_em;
 }
 
-void FontData::use(std::uint16_t glyph, std::string_view text) {
+bool FontData::use(std::uint16_t glyph, std::string_view text) {
   auto [it, inserted] = glyphs.try_emplace(glyph, text);
-  // A glyph first seen without text (a later glyph of a cluster) takes the
-  // first text it is given.
-  if (!inserted && it->second.empty()) it->second = std::string(text);
   if (inserted && outlines == Outlines::Bitmap) {
     bitmap_index.emplace(glyph, static_cast<std::uint32_t>(bitmap_order.size()));
     bitmap_order.push_back(glyph);
   }
+  return it->second == text;
 }
 
 FontData::Code FontData::code(std::uint16_t glyph) const {
@@ -142,7 +140,9 @@ FontData::Picture FontData::picture_box(std::uint16_t glyph, Ref image) const {
 utils::MessageResult<std::string> FontData::subset() const {
   hb_subset_input_t* input = hb_subset_input_create_or_fail();
   if (input == nullptr) return utils::unexpected(std::string("out of memory"));
-  hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING);
+  // The missing-glyph box is kept: a character no font covers is drawn
+  // with it, and an empty one would hide that anything is there.
+  hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NO_HINTING | HB_SUBSET_FLAGS_NOTDEF_OUTLINE);
   hb_set_t* glyph_set = hb_subset_input_glyph_set(input);
   hb_set_add(glyph_set, 0);
   for (const auto& [glyph, text] : glyphs) hb_set_add(glyph_set, glyph);

@@ -84,7 +84,9 @@ struct FontData {
 
   // The glyph's advance in thousandths of the text size.
   double width(std::uint16_t glyph) const;
-  void use(std::uint16_t glyph, std::string_view text);
+  // Records a glyph drawn for `text`; the first text a glyph is drawn for is
+  // the one its code maps to. True when that is `text`.
+  bool use(std::uint16_t glyph, std::string_view text);
 
   // Which of the font's embeddings shows a glyph drawn before, and its code
   // there: the glyph id itself for a CID font, one byte of a Type 3 font.

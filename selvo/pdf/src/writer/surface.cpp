@@ -268,6 +268,16 @@ bool right_to_left(std::span<const WriterGlyph> glyphs, std::string_view text) {
 }
 
 // The characters of the text in reverse order.
+// The text without its zero-width spaces: they only mark where a line may
+// break (inside a long token), and are no text to copy.
+std::string without_zero_width_spaces(std::string text) {
+  constexpr std::string_view kZeroWidthSpace = "\xE2\x80\x8B";
+  for (std::size_t at = text.find(kZeroWidthSpace); at != std::string::npos; at = text.find(kZeroWidthSpace, at)) {
+    text.erase(at, kZeroWidthSpace.size());
+  }
+  return text;
+}
+
 std::string reversed(std::string_view text) {
   std::vector<char32_t> chars;
   for (std::size_t pos = 0; pos < text.size();) chars.push_back(utils::utf8::next(text, pos));
@@ -352,18 +362,86 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
   const bool rtl = right_to_left(glyphs, text);
   std::string missing;
   std::optional<syntax::Span> missing_at;
-  for (const WriterGlyph& glyph : glyphs) {
-    const std::uint32_t start = std::min<std::uint32_t>(glyph.text_start, static_cast<std::uint32_t>(text.size()));
-    const std::uint32_t end = std::clamp<std::uint32_t>(glyph.text_end, start, static_cast<std::uint32_t>(text.size()));
+  // A cluster's text is given once. Each glyph of a cluster of several
+  // maps to the character of the cluster that the font draws with it (a
+  // base letter, a mark); a glyph keeps the text of its first use. Where
+  // the glyphs' texts do not spell the cluster (reordered or merged forms,
+  // the missing-glyph box standing for every uncovered character, a glyph
+  // met before with other text, a mark raised off the line), the cluster
+  // carries its own text as a marked span, which readers copy in place of
+  // the glyphs' texts.
+  // Per glyph: the text of the cluster it starts, when it needs its own.
+  std::vector<std::optional<std::string>> own_text;
+  for (std::size_t first = 0; first < glyphs.size();) {
+    const WriterGlyph& head = glyphs[first];
+    std::size_t last = first + 1;
+    while (last < glyphs.size() && glyphs[last].text_start == head.text_start && glyphs[last].text_end == head.text_end) {
+      ++last;
+    }
+    const std::uint32_t start = std::min<std::uint32_t>(head.text_start, static_cast<std::uint32_t>(text.size()));
+    const std::uint32_t end = std::clamp<std::uint32_t>(head.text_end, start, static_cast<std::uint32_t>(text.size()));
     const std::string_view shown = text.substr(start, end - start);
     // Readers put right-to-left text into logical order by reversing the
     // characters of each line as drawn, a ligature's characters included;
     // so a ligature of such a run names its characters in drawing order.
-    data.use(glyph.id, rtl ? reversed(shown) : std::string(shown));
-    if (glyph.id == 0) {
-      missing += shown;
-      if (!missing_at && !glyph.span.is_detached()) missing_at = glyph.span;
+    const std::string cluster = without_zero_width_spaces(rtl ? reversed(shown) : std::string(shown));
+    bool spelled = true;
+    if (last - first == 1) {
+      spelled = data.use(head.id, cluster);
+    } else {
+      std::vector<char32_t> chars;
+      for (std::size_t pos = 0; pos < cluster.size();) chars.push_back(utils::utf8::next(cluster, pos));
+      std::vector<bool> taken(chars.size(), false);
+      std::vector<std::string> own(last - first);
+      for (std::size_t i = first; i < last; ++i) {
+        for (std::size_t k = 0; k < chars.size() && glyphs[i].id != 0; ++k) {
+          hb_codepoint_t drawn = 0;
+          if (!taken[k] && hb_font_get_nominal_glyph(data.font.get(), chars[k], &drawn) && drawn == glyphs[i].id) {
+            taken[k] = true;
+            utils::utf8::append(own[i - first], chars[k]);
+            break;
+          }
+        }
+      }
+      // The characters no glyph is the font's own for (a mark in a
+      // positioned form) go to the first glyph without one; a glyph still
+      // without text maps to the whole cluster, which then carries its own
+      // text, so that every glyph drawn names some text.
+      std::string rest;
+      for (std::size_t k = 0; k < chars.size(); ++k) {
+        if (!taken[k]) utils::utf8::append(rest, chars[k]);
+      }
+      std::string joined;
+      for (std::size_t i = first; i < last; ++i) {
+        std::string& text_of = own[i - first];
+        if (text_of.empty() && !rest.empty()) {
+          text_of = std::move(rest);
+          rest.clear();
+        } else if (text_of.empty()) {
+          text_of = cluster;
+          spelled = false;
+        }
+        spelled = data.use(glyphs[i].id, text_of) && spelled;
+        // Readers take a glyph raised or lowered against its cluster for
+        // text of another line.
+        spelled = spelled && glyphs[i].y_offset == head.y_offset;
+        joined += text_of;
+      }
+      spelled = spelled && joined == cluster;
     }
+    if (cluster.empty() && !shown.empty()) {
+      // A glyph drawn for zero-width spaces alone copies as nothing.
+      own_text.resize(glyphs.size());
+      own_text[first] = std::string();
+    } else if (!spelled && !cluster.empty()) {
+      own_text.resize(glyphs.size());
+      own_text[first] = cluster;
+    }
+    if (head.id == 0) {
+      missing += shown;
+      if (!missing_at && !head.span.is_detached()) missing_at = head.span;
+    }
+    first = last;
   }
   if (!missing.empty()) {
     Violation v;
@@ -437,9 +515,29 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
   if (stroke_) op(fill_ ? "2 Tr" : "1 Tr");
   if (!fill_ && !stroke_) op("3 Tr");
 
-  for (const WriterGlyph& glyph : glyphs) {
+  // The end (one past the last glyph) of the open span of a cluster's own
+  // text, 0 when none is open.
+  std::size_t own_end = 0;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    const WriterGlyph& glyph = glyphs[i];
+    if (own_end != 0 && i == own_end) {
+      flush();
+      op("EMC");
+      own_end = 0;
+    }
     const FontData::Code code = data.code(glyph.id);
     select(code.part);
+    if (i < own_text.size() && own_text[i]) {
+      flush();
+      content_ += "/Span <</ActualText ";
+      document_->writer_.write_string(content_, text_string(*own_text[i]));
+      op(">> BDC");
+      own_end = i + 1;
+      while (own_end < glyphs.size() && glyphs[own_end].text_start == glyph.text_start &&
+             glyphs[own_end].text_end == glyph.text_end) {
+        ++own_end;
+      }
+    }
     if (glyph.y_offset != rise) {
       flush();
       rise = glyph.y_offset;
@@ -483,6 +581,7 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
     pending = (glyph.x_advance - glyph.x_offset) * per_point - data.width(glyph.id);
   }
   flush();
+  if (own_end != 0) op("EMC");
   if (rise != 0) op("0 Ts");
   op("ET");
   if (stroke_ || !fill_) op("0 Tr");

@@ -18,7 +18,7 @@ struct EmbeddedFont {
 
 // In table order: Source Sans 3 and Source Serif 4 (regular, italic, bold,
 // bold italic), JetBrains Mono (the same four), Noto Sans Symbols 2, Noto
-// Color Emoji and the formula font.
+// Color Emoji, the formula font and a Hangul face (NanumSquare).
 std::span<const EmbeddedFont> embedded_fonts();
 
 // A family name the engine asks for by default, and the embedded family
