@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <vips/vips8>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
@@ -314,6 +315,67 @@ INSTANTIATE_TEST_SUITE_P(
                                "<rect width=\"300\" height=\"100\" fill=\"url(#g)\"/>"
                                "<circle cx=\"150\" cy=\"50\" r=\"40\" fill=\"none\" stroke=\"black\"/></svg>",
                                "", 1, 0, Shape::Landscape}));
+
+// A listing of 200 lines at a 10 pt body on A4: its lines sit one row apart
+// (about 60 to the page), and the second row of a wrapped line starts past
+// the text's left edge behind a mark.
+TEST(EndToEndListings, LinesAtTheBodysSpacingAndContinuationsMarked) {
+  std::string source;
+  for (int i = 1; i <= 200; ++i) {
+    source += i == 7 ? "    result = compute_something_really_long(alpha_parameter, beta_parameter, gamma_parameter, "
+                       "delta_parameter, epsilon_parameter)\n"
+                     : "x_" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+  }
+  core::ConvertOptions options;
+  options.page_size.kind = core::PageSize::Kind::A4;
+  options.body_size_pt = 10;
+  const auto read = tools::prepare_bytes(std::vector<std::uint8_t>(source.begin(), source.end()), "listing.py", options);
+  ASSERT_TRUE(read) << read.error();
+  RenderSettings settings;
+  settings.system_fonts = false;
+  settings.deterministic = true;
+  auto rendered = convert::render_prepared(*read, settings);
+  ASSERT_TRUE(rendered) << rendered.error().render.message;
+  const std::filesystem::path pdf = std::filesystem::path(::testing::TempDir()) / "listing.py.pdf";
+  {
+    std::ofstream out(pdf, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(rendered->pdf->data()), static_cast<std::streamsize>(rendered->pdf->size()));
+  }
+  const Tool boxes = run("pdftotext -enc UTF-8 -f 1 -l 1 -bbox '" + pdf.string() + "' -");
+  std::filesystem::remove(pdf);
+  ASSERT_EQ(boxes.status, 0) << boxes.output;
+  // Each word as (text, left edge, top edge).
+  struct Word {
+    std::string text;
+    double x;
+    double y;
+  };
+  std::vector<Word> page;
+  std::istringstream lines(boxes.output);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t x_at = line.find("xMin=\"");
+    const std::size_t y_at = line.find("yMin=\"");
+    const std::size_t open = line.find('>');
+    const std::size_t close = line.find("</word>");
+    if (x_at == std::string::npos || y_at == std::string::npos || close == std::string::npos) continue;
+    page.push_back({line.substr(open + 1, close - open - 1), std::stod(line.substr(x_at + 6)), std::stod(line.substr(y_at + 6))});
+  }
+  std::size_t listed = 0;
+  double text_left = 0;
+  for (const Word& word : page) {
+    if (!word.text.starts_with("x_")) continue;
+    ++listed;
+    text_left = word.x;
+  }
+  EXPECT_GE(listed, 55U);
+  EXPECT_LE(listed, 65U);
+  const auto mark = std::find_if(page.begin(), page.end(), [](const Word& w) { return w.text == "\u2192"; });
+  ASSERT_NE(mark, page.end()) << boxes.output;
+  ASSERT_NE(mark + 1, page.end());
+  EXPECT_NEAR(mark->x, text_left, 0.5);
+  EXPECT_NEAR((mark + 1)->y, mark->y, 0.5);
+  EXPECT_GT((mark + 1)->x, text_left + 10);
+}
 
 // Markup rendered to a PDF that must pass qpdf's check and come out the same
 // twice: its text through pdftotext and its objects through qpdf's JSON.
