@@ -377,6 +377,57 @@ TEST(EndToEndListings, LinesAtTheBodysSpacingAndContinuationsMarked) {
   EXPECT_GT((mark + 1)->x, text_left + 10);
 }
 
+// A TSV file of 120 rows over a few pages: a header of about 1,000
+// characters is shown once with a warning, where a short one repeats on
+// every page.
+TEST(EndToEndTables, TallHeaderIsShownOnceWithAWarning) {
+  struct Case {
+    const char* name;
+    std::size_t repeat;  // how often each header cell repeats its words
+    bool tall;
+  };
+  for (const Case& c : {Case{"short", 1, false}, Case{"tall", 5, true}}) {
+    std::string header;
+    for (int col = 0; col < 4; ++col) {
+      if (col > 0) header += '\t';
+      header += "Heading" + std::to_string(col);
+      for (std::size_t i = 0; i < c.repeat; ++i) header += " description of the measured quantity and its unit";
+    }
+    std::string source = header + "\n";
+    for (int row = 0; row < 120; ++row) {
+      for (int col = 0; col < 4; ++col) source += (col > 0 ? "\t" : "") + std::to_string(row * 4 + col);
+      source += '\n';
+    }
+    const auto read = tools::prepare_bytes(std::vector<std::uint8_t>(source.begin(), source.end()), "table.tsv",
+                                           core::ConvertOptions{});
+    ASSERT_TRUE(read) << read.error();
+    RenderSettings settings;
+    settings.system_fonts = false;
+    settings.deterministic = true;
+    auto rendered = convert::render_prepared(*read, settings);
+    ASSERT_TRUE(rendered) << rendered.error().render.message;
+    ASSERT_GT(rendered->pages.size(), 1U) << c.name;
+    const bool warned = std::any_of(rendered->warnings.begin(), rendered->warnings.end(), [](const core::Warning& w) {
+      return std::holds_alternative<core::Warning::TallHeaderShownOnce>(w.kind());
+    });
+    EXPECT_EQ(warned, c.tall) << c.name;
+    const std::filesystem::path pdf = std::filesystem::path(::testing::TempDir()) / "table.tsv.pdf";
+    {
+      std::ofstream out(pdf, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(rendered->pdf->data()),
+                static_cast<std::streamsize>(rendered->pdf->size()));
+    }
+    const Tool text = run("pdftotext -enc UTF-8 '" + pdf.string() + "' -");
+    std::filesystem::remove(pdf);
+    std::size_t shown = 0;
+    for (std::size_t at = text.output.find("Heading0"); at != std::string::npos;
+         at = text.output.find("Heading0", at + 1)) {
+      ++shown;
+    }
+    EXPECT_EQ(shown, c.tall ? 1U : rendered->pages.size()) << c.name;
+  }
+}
+
 // Markup rendered to a PDF that must pass qpdf's check and come out the same
 // twice: its text through pdftotext and its objects through qpdf's JSON.
 struct WrittenMarkup {

@@ -137,6 +137,9 @@ class Warning final {
     std::uint64_t count = 0;
     std::string link;
   };
+  // A table's header row took more than a third of the page, so it was
+  // shown at the start only instead of on every page.
+  struct TallHeaderShownOnce {};
 
   // The kinds in declaration order.
   using Kind = std::variant<Overflow, MissingGlyph, TinyText, ShrunkTable, RemoteImageSkipped, MissingImage,
@@ -144,7 +147,7 @@ class Warning final {
                             FirstFrameOnly, ImageScaledToFit, ImageConverted, SvgExternalRefs, JsonNotFormatted,
                             CsvQuotesIgnored, PdfExtrasDropped, MathFallback, LyricsLinesIgnored, DataLinesSkipped,
                             DuplicateKeys, XmlNotWellFormed, NotebookOutputTrimmed, NotebookInteractiveOutput,
-                            EbookFixedLayout, MarkdownAsWritten, LinksShownAsText>;
+                            EbookFixedLayout, MarkdownAsWritten, LinksShownAsText, TallHeaderShownOnce>;
 
   template <class K>
     requires std::is_constructible_v<Kind, K&&>
