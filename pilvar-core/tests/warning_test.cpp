@@ -66,6 +66,7 @@ TEST(WarningView, EveryKind) {
       {"markdown as written", W::MarkdownAsWritten{"a.md"}, "markdown_as_written", {{"name", "a.md"}}, {}},
       {"links as text", W::LinksShownAsText{1234, "file:a"}, "links_shown_as_text",
        {{"count", "1,234"}, {"link", "file:a"}}, 1234u},
+      {"tall header", W::TallHeaderShownOnce{}, "tall_header_shown_once", {}, {}},
   };
   for (const Case& c : cases) {
     const WarningView view = c.warning.view(Lang::En);
