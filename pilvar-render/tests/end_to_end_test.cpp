@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -316,6 +317,39 @@ INSTANTIATE_TEST_SUITE_P(
                                "<circle cx=\"150\" cy=\"50\" r=\"40\" fill=\"none\" stroke=\"black\"/></svg>",
                                "", 1, 0, Shape::Landscape}));
 
+// A file's bytes rendered with the embedded fonts only; nothing (and a
+// failure) when it does not render.
+std::optional<Rendered> render_source(const std::string& source, const char* name,
+                                      const core::ConvertOptions& options) {
+  const auto read = tools::prepare_bytes(std::vector<std::uint8_t>(source.begin(), source.end()), name, options);
+  if (!read) {
+    ADD_FAILURE() << read.error();
+    return std::nullopt;
+  }
+  RenderSettings settings;
+  settings.system_fonts = false;
+  settings.deterministic = true;
+  auto rendered = convert::render_prepared(*read, settings);
+  if (!rendered) {
+    ADD_FAILURE() << rendered.error().render.message;
+    return std::nullopt;
+  }
+  return std::move(rendered).value();
+}
+
+// What pdftotext, given `flags`, reads from the rendered PDF.
+std::string pdf_text(const Rendered& rendered, const std::string& name, const std::string& flags) {
+  const std::filesystem::path pdf = std::filesystem::path(::testing::TempDir()) / (name + ".pdf");
+  {
+    std::ofstream out(pdf, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(rendered.pdf->data()), static_cast<std::streamsize>(rendered.pdf->size()));
+  }
+  const Tool text = run("pdftotext -enc UTF-8 " + flags + " '" + pdf.string() + "' -");
+  std::filesystem::remove(pdf);
+  EXPECT_EQ(text.status, 0) << text.output;
+  return text.output;
+}
+
 // A listing of 200 lines at a 10 pt body on A4: its lines sit one row apart
 // (about 60 to the page), and the second row of a wrapped line starts past
 // the text's left edge behind a mark.
@@ -329,21 +363,9 @@ TEST(EndToEndListings, LinesAtTheBodysSpacingAndContinuationsMarked) {
   core::ConvertOptions options;
   options.page_size.kind = core::PageSize::Kind::A4;
   options.body_size_pt = 10;
-  const auto read = tools::prepare_bytes(std::vector<std::uint8_t>(source.begin(), source.end()), "listing.py", options);
-  ASSERT_TRUE(read) << read.error();
-  RenderSettings settings;
-  settings.system_fonts = false;
-  settings.deterministic = true;
-  auto rendered = convert::render_prepared(*read, settings);
-  ASSERT_TRUE(rendered) << rendered.error().render.message;
-  const std::filesystem::path pdf = std::filesystem::path(::testing::TempDir()) / "listing.py.pdf";
-  {
-    std::ofstream out(pdf, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(rendered->pdf->data()), static_cast<std::streamsize>(rendered->pdf->size()));
-  }
-  const Tool boxes = run("pdftotext -enc UTF-8 -f 1 -l 1 -bbox '" + pdf.string() + "' -");
-  std::filesystem::remove(pdf);
-  ASSERT_EQ(boxes.status, 0) << boxes.output;
+  const std::optional<Rendered> rendered = render_source(source, "listing.py", options);
+  ASSERT_TRUE(rendered);
+  const std::string boxes = pdf_text(*rendered, "listing.py", "-f 1 -l 1 -bbox");
   // Each word as (text, left edge, top edge).
   struct Word {
     std::string text;
@@ -351,7 +373,7 @@ TEST(EndToEndListings, LinesAtTheBodysSpacingAndContinuationsMarked) {
     double y;
   };
   std::vector<Word> page;
-  std::istringstream lines(boxes.output);
+  std::istringstream lines(boxes);
   for (std::string line; std::getline(lines, line);) {
     const std::size_t x_at = line.find("xMin=\"");
     const std::size_t y_at = line.find("yMin=\"");
@@ -370,7 +392,7 @@ TEST(EndToEndListings, LinesAtTheBodysSpacingAndContinuationsMarked) {
   EXPECT_GE(listed, 55U);
   EXPECT_LE(listed, 65U);
   const auto mark = std::find_if(page.begin(), page.end(), [](const Word& w) { return w.text == "\u2192"; });
-  ASSERT_NE(mark, page.end()) << boxes.output;
+  ASSERT_NE(mark, page.end()) << boxes;
   ASSERT_NE(mark + 1, page.end());
   EXPECT_NEAR(mark->x, text_left, 0.5);
   EXPECT_NEAR((mark + 1)->y, mark->y, 0.5);
@@ -398,30 +420,16 @@ TEST(EndToEndTables, TallHeaderIsShownOnceWithAWarning) {
       for (int col = 0; col < 4; ++col) source += (col > 0 ? "\t" : "") + std::to_string(row * 4 + col);
       source += '\n';
     }
-    const auto read = tools::prepare_bytes(std::vector<std::uint8_t>(source.begin(), source.end()), "table.tsv",
-                                           core::ConvertOptions{});
-    ASSERT_TRUE(read) << read.error();
-    RenderSettings settings;
-    settings.system_fonts = false;
-    settings.deterministic = true;
-    auto rendered = convert::render_prepared(*read, settings);
-    ASSERT_TRUE(rendered) << rendered.error().render.message;
+    const std::optional<Rendered> rendered = render_source(source, "table.tsv", core::ConvertOptions{});
+    ASSERT_TRUE(rendered);
     ASSERT_GT(rendered->pages.size(), 1U) << c.name;
     const bool warned = std::any_of(rendered->warnings.begin(), rendered->warnings.end(), [](const core::Warning& w) {
       return std::holds_alternative<core::Warning::TallHeaderShownOnce>(w.kind());
     });
     EXPECT_EQ(warned, c.tall) << c.name;
-    const std::filesystem::path pdf = std::filesystem::path(::testing::TempDir()) / "table.tsv.pdf";
-    {
-      std::ofstream out(pdf, std::ios::binary);
-      out.write(reinterpret_cast<const char*>(rendered->pdf->data()),
-                static_cast<std::streamsize>(rendered->pdf->size()));
-    }
-    const Tool text = run("pdftotext -enc UTF-8 '" + pdf.string() + "' -");
-    std::filesystem::remove(pdf);
+    const std::string text = pdf_text(*rendered, "table.tsv", "");
     std::size_t shown = 0;
-    for (std::size_t at = text.output.find("Heading0"); at != std::string::npos;
-         at = text.output.find("Heading0", at + 1)) {
+    for (std::size_t at = text.find("Heading0"); at != std::string::npos; at = text.find("Heading0", at + 1)) {
       ++shown;
     }
     EXPECT_EQ(shown, c.tall ? 1U : rendered->pages.size()) << c.name;
