@@ -399,40 +399,49 @@ TEST(EndToEndListings, LinesAtTheBodysSpacingAndContinuationsMarked) {
   EXPECT_GT((mark + 1)->x, text_left + 10);
 }
 
-// A TSV file of 120 rows over a few pages: a header of about 1,000
-// characters is shown once with a warning, where a short one repeats on
-// every page.
+// A table of 120 rows over a few pages, from a TSV file or from Markdown: a
+// header of about 1,000 characters is shown once with a warning, where a
+// short one repeats on every page.
 TEST(EndToEndTables, TallHeaderIsShownOnceWithAWarning) {
   struct Case {
-    const char* name;
+    const char* file;
     std::size_t repeat;  // how often each header cell repeats its words
     bool tall;
   };
-  for (const Case& c : {Case{"short", 1, false}, Case{"tall", 5, true}}) {
-    std::string header;
+  for (const Case& c : {Case{"table.tsv", 1, false}, Case{"table.tsv", 5, true}, Case{"table.md", 1, false},
+                        Case{"table.md", 5, true}}) {
+    const bool tsv = std::string_view(c.file).ends_with(".tsv");
+    // The cells of a row, written as the file's kind writes them.
+    const auto row_of = [&](const std::vector<std::string>& cells) {
+      std::string line = tsv ? "" : "| ";
+      for (std::size_t i = 0; i < cells.size(); ++i) line += (i == 0 ? "" : tsv ? "\t" : " | ") + cells[i];
+      return line + (tsv ? "\n" : " |\n");
+    };
+    std::vector<std::string> header;
     for (int col = 0; col < 4; ++col) {
-      if (col > 0) header += '\t';
-      header += "Heading" + std::to_string(col);
-      for (std::size_t i = 0; i < c.repeat; ++i) header += " description of the measured quantity and its unit";
+      header.push_back("Heading" + std::to_string(col));
+      for (std::size_t i = 0; i < c.repeat; ++i) header.back() += " description of the measured quantity and its unit";
     }
-    std::string source = header + "\n";
+    std::string source = row_of(header) + (tsv ? "" : "|---|---|---|---|\n");
     for (int row = 0; row < 120; ++row) {
-      for (int col = 0; col < 4; ++col) source += (col > 0 ? "\t" : "") + std::to_string(row * 4 + col);
-      source += '\n';
+      std::vector<std::string> cells;
+      for (int col = 0; col < 4; ++col) cells.push_back(std::to_string(row * 4 + col));
+      source += row_of(cells);
     }
-    const std::optional<Rendered> rendered = render_source(source, "table.tsv", core::ConvertOptions{});
-    ASSERT_TRUE(rendered);
-    ASSERT_GT(rendered->pages.size(), 1U) << c.name;
+    const std::string name = std::string(c.file) + (c.tall ? " tall" : " short");
+    const std::optional<Rendered> rendered = render_source(source, c.file, core::ConvertOptions{});
+    ASSERT_TRUE(rendered) << name;
+    ASSERT_GT(rendered->pages.size(), 1U) << name;
     const bool warned = std::any_of(rendered->warnings.begin(), rendered->warnings.end(), [](const core::Warning& w) {
       return std::holds_alternative<core::Warning::TallHeaderShownOnce>(w.kind());
     });
-    EXPECT_EQ(warned, c.tall) << c.name;
-    const std::string text = pdf_text(*rendered, "table.tsv", "");
+    EXPECT_EQ(warned, c.tall) << name;
+    const std::string text = pdf_text(*rendered, c.file, "");
     std::size_t shown = 0;
     for (std::size_t at = text.find("Heading0"); at != std::string::npos; at = text.find("Heading0", at + 1)) {
       ++shown;
     }
-    EXPECT_EQ(shown, c.tall ? 1U : rendered->pages.size()) << c.name;
+    EXPECT_EQ(shown, c.tall ? 1U : rendered->pages.size()) << name;
   }
 }
 
