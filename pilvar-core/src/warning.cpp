@@ -193,6 +193,7 @@ WarningView Warning::view(Lang lang) const {
             v.code = "markdown_as_written";
             v.vars["name"] = w.name;
           },
+          [&](const TallHeaderShownOnce&) { v.code = "tall_header_shown_once"; },
           [&](const LinksShownAsText& w) {
             v.code = "links_shown_as_text";
             counted(w.count);

@@ -67,6 +67,7 @@ TEST(WarningView, EveryKind) {
       {"links as text", W::LinksShownAsText{1234, "file:a"}, "links_shown_as_text",
        {{"count", "1,234"}, {"link", "file:a"}}, 1234u},
       {"nesting flattened", W::NestingFlattened{"b.md"}, "nesting_flattened", {{"name", "b.md"}}, {}},
+      {"tall header", W::TallHeaderShownOnce{}, "tall_header_shown_once", {}, {}},
   };
   for (const Case& c : cases) {
     const WarningView view = c.warning.view(Lang::En);

@@ -28,6 +28,12 @@ TEST(Hints, KeepsTheThreeWidestPiecesSplitAfterHyphens) {
             (std::vector<Hint>{{"state-", Style::Plain}, {"known", Style::Plain}, {"well-", Style::Plain}}));
 }
 
+// An option in code is one piece: its column must hold it unbroken.
+TEST(Hints, CodeIsNotSplitAfterHyphens) {
+  EXPECT_EQ(hints_of({{"--allow-stage-publish", Style::Mono}, {"null", Style::Mono}}),
+            (std::vector<Hint>{{"--allow-stage-publish", Style::Mono}, {"null", Style::Mono}}));
+}
+
 TEST(Hints, ResultDoesNotDependOnTheOrderOfCalls) {
   const std::vector<std::string_view> cells = {"alpha beta", "gamma-ray delta", "alpha", "epsilon zeta-eta",
                                                "  theta\u00A0iota\u2003kappa  "};

@@ -282,6 +282,12 @@ LayoutReport diagnose_walk(const LayoutWalk& walk, const std::vector<theme::Temp
       report.warnings.emplace_back(core::Warning::Overflow{table->page, {}});
     } else if (const auto* image = std::get_if<theme::ImageScaled>(&item)) {
       report.warnings.emplace_back(core::Warning::ImageScaledToFit{image->name});
+    } else if (std::holds_alternative<theme::TallHeader>(item)) {
+      // One warning however many tables or column groups had such a header.
+      const bool told = std::any_of(report.warnings.begin(), report.warnings.end(), [](const core::Warning& w) {
+        return std::holds_alternative<core::Warning::TallHeaderShownOnce>(w.kind());
+      });
+      if (!told) report.warnings.emplace_back(core::Warning::TallHeaderShownOnce{});
     }
   }
 

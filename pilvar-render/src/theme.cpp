@@ -86,6 +86,7 @@ std::optional<TemplateReport> read_report(const lib::Value& value) {
     if (file == nullptr || !file->is_str()) return std::nullopt;
     return ImageScaled{std::string(file->as_str().view())};
   }
+  if (name == "tall-header") return TallHeader{};
   return std::nullopt;
 }
 

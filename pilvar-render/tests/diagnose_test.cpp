@@ -157,9 +157,12 @@ TEST(Diagnose, LargeDocumentFromFiveHundredAndOnePages) {
 
 TEST(Diagnose, TemplateReportsBecomeWarningsInOrder) {
   const std::vector<theme::TemplateReport> reports{theme::ImageScaled{"big.png"}, theme::PageMargins{1, 0, 0, 0, 0},
-                                                   theme::ShrunkTable{11, 9, true}, theme::TableOverflow{1, 30, 40}};
+                                                   theme::ShrunkTable{11, 9, true}, theme::TableOverflow{1, 30, 40},
+                                                   theme::TallHeader{}, theme::TallHeader{}};
   const auto report = diagnose::diagnose_walk(letter_pages(1), reports, kLimits);
-  ASSERT_EQ(report.warnings.size(), 3u);
+  // Tall headers of several tables or column groups give one warning.
+  ASSERT_EQ(report.warnings.size(), 4u);
+  EXPECT_TRUE(std::holds_alternative<core::Warning::TallHeaderShownOnce>(report.warnings[3].kind()));
   EXPECT_TRUE(std::holds_alternative<core::Warning::ImageScaledToFit>(report.warnings[0].kind()));
   const auto* shrunk = std::get_if<core::Warning::ShrunkTable>(&report.warnings[1].kind());
   ASSERT_NE(shrunk, nullptr);
@@ -204,6 +207,10 @@ TEST(ThemeReport, ReadsEachKind) {
   auto image = theme::read_report(dict({{"kind", text("image-scaled")}, {"name", text("a.png")}}));
   ASSERT_TRUE(image);
   EXPECT_EQ(std::get<theme::ImageScaled>(*image).name, "a.png");
+
+  auto tall = theme::read_report(dict({{"kind", text("tall-header")}}));
+  ASSERT_TRUE(tall);
+  EXPECT_TRUE(std::holds_alternative<theme::TallHeader>(*tall));
 }
 
 TEST(ThemeReport, LandscapeOnlyWhenTrue) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <vips/vips8>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -468,6 +470,132 @@ TEST(ScriptText, AnUncoveredCharacterIsDrawnAsABox) {
   EXPECT_GT(ink(with), ink(without));
   std::filesystem::remove(with);
   std::filesystem::remove(without);
+// A file's bytes rendered with the embedded fonts only; nothing (and a
+// failure) when it does not render.
+std::optional<Rendered> render_source(const std::string& source, const char* name,
+                                      const core::ConvertOptions& options) {
+  const auto read = tools::prepare_bytes(std::vector<std::uint8_t>(source.begin(), source.end()), name, options);
+  if (!read) {
+    ADD_FAILURE() << read.error();
+    return std::nullopt;
+  }
+  RenderSettings settings;
+  settings.system_fonts = false;
+  settings.deterministic = true;
+  auto rendered = convert::render_prepared(*read, settings);
+  if (!rendered) {
+    ADD_FAILURE() << rendered.error().render.message;
+    return std::nullopt;
+  }
+  return std::move(rendered).value();
+}
+
+// What pdftotext, given `flags`, reads from the rendered PDF.
+std::string pdf_text(const Rendered& rendered, const std::string& name, const std::string& flags) {
+  const std::filesystem::path pdf = std::filesystem::path(::testing::TempDir()) / (name + ".pdf");
+  {
+    std::ofstream out(pdf, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(rendered.pdf->data()), static_cast<std::streamsize>(rendered.pdf->size()));
+  }
+  const Tool text = run("pdftotext -enc UTF-8 " + flags + " '" + pdf.string() + "' -");
+  std::filesystem::remove(pdf);
+  EXPECT_EQ(text.status, 0) << text.output;
+  return text.output;
+}
+
+// A listing of 200 lines at a 10 pt body on A4: its lines sit one row apart
+// (about 60 to the page), and the second row of a wrapped line starts past
+// the text's left edge behind a mark.
+TEST(EndToEndListings, LinesAtTheBodysSpacingAndContinuationsMarked) {
+  std::string source;
+  for (int i = 1; i <= 200; ++i) {
+    source += i == 7 ? "    result = compute_something_really_long(alpha_parameter, beta_parameter, gamma_parameter, "
+                       "delta_parameter, epsilon_parameter)\n"
+                     : "x_" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+  }
+  core::ConvertOptions options;
+  options.page_size.kind = core::PageSize::Kind::A4;
+  options.body_size_pt = 10;
+  const std::optional<Rendered> rendered = render_source(source, "listing.py", options);
+  ASSERT_TRUE(rendered);
+  const std::string boxes = pdf_text(*rendered, "listing.py", "-f 1 -l 1 -bbox");
+  // Each word as (text, left edge, top edge).
+  struct Word {
+    std::string text;
+    double x;
+    double y;
+  };
+  std::vector<Word> page;
+  std::istringstream lines(boxes);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t x_at = line.find("xMin=\"");
+    const std::size_t y_at = line.find("yMin=\"");
+    const std::size_t open = line.find('>');
+    const std::size_t close = line.find("</word>");
+    if (x_at == std::string::npos || y_at == std::string::npos || close == std::string::npos) continue;
+    page.push_back({line.substr(open + 1, close - open - 1), std::stod(line.substr(x_at + 6)), std::stod(line.substr(y_at + 6))});
+  }
+  std::size_t listed = 0;
+  double text_left = 0;
+  for (const Word& word : page) {
+    if (!word.text.starts_with("x_")) continue;
+    ++listed;
+    text_left = word.x;
+  }
+  EXPECT_GE(listed, 55U);
+  EXPECT_LE(listed, 65U);
+  const auto mark = std::find_if(page.begin(), page.end(), [](const Word& w) { return w.text == "\u2192"; });
+  ASSERT_NE(mark, page.end()) << boxes;
+  ASSERT_NE(mark + 1, page.end());
+  EXPECT_NEAR(mark->x, text_left, 0.5);
+  EXPECT_NEAR((mark + 1)->y, mark->y, 0.5);
+  EXPECT_GT((mark + 1)->x, text_left + 10);
+}
+
+// A table of 120 rows over a few pages, from a TSV file or from Markdown: a
+// header of about 1,000 characters is shown once with a warning, where a
+// short one repeats on every page.
+TEST(EndToEndTables, TallHeaderIsShownOnceWithAWarning) {
+  struct Case {
+    const char* file;
+    std::size_t repeat;  // how often each header cell repeats its words
+    bool tall;
+  };
+  for (const Case& c : {Case{"table.tsv", 1, false}, Case{"table.tsv", 5, true}, Case{"table.md", 1, false},
+                        Case{"table.md", 5, true}}) {
+    const bool tsv = std::string_view(c.file).ends_with(".tsv");
+    // The cells of a row, written as the file's kind writes them.
+    const auto row_of = [&](const std::vector<std::string>& cells) {
+      std::string line = tsv ? "" : "| ";
+      for (std::size_t i = 0; i < cells.size(); ++i) line += (i == 0 ? "" : tsv ? "\t" : " | ") + cells[i];
+      return line + (tsv ? "\n" : " |\n");
+    };
+    std::vector<std::string> header;
+    for (int col = 0; col < 4; ++col) {
+      header.push_back("Heading" + std::to_string(col));
+      for (std::size_t i = 0; i < c.repeat; ++i) header.back() += " description of the measured quantity and its unit";
+    }
+    std::string source = row_of(header) + (tsv ? "" : "|---|---|---|---|\n");
+    for (int row = 0; row < 120; ++row) {
+      std::vector<std::string> cells;
+      for (int col = 0; col < 4; ++col) cells.push_back(std::to_string(row * 4 + col));
+      source += row_of(cells);
+    }
+    const std::string name = std::string(c.file) + (c.tall ? " tall" : " short");
+    const std::optional<Rendered> rendered = render_source(source, c.file, core::ConvertOptions{});
+    ASSERT_TRUE(rendered) << name;
+    ASSERT_GT(rendered->pages.size(), 1U) << name;
+    const bool warned = std::any_of(rendered->warnings.begin(), rendered->warnings.end(), [](const core::Warning& w) {
+      return std::holds_alternative<core::Warning::TallHeaderShownOnce>(w.kind());
+    });
+    EXPECT_EQ(warned, c.tall) << name;
+    const std::string text = pdf_text(*rendered, c.file, "");
+    std::size_t shown = 0;
+    for (std::size_t at = text.find("Heading0"); at != std::string::npos; at = text.find("Heading0", at + 1)) {
+      ++shown;
+    }
+    EXPECT_EQ(shown, c.tall ? 1U : rendered->pages.size()) << name;
+  }
 }
 
 // Markup rendered to a PDF that must pass qpdf's check and come out the same

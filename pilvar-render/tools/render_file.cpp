@@ -1,15 +1,21 @@
 // pilvar-render-file INPUT OUTPUT.pdf: renders one file with default options
 // and writes its PDF (--deterministic: no clock or automatic identifier in
 // it; --debug: Selvo's own warnings on the error stream; --archival and
-// --accessible: PDF/A-2b and PDF/UA-1). A developer's tool, not a feature of the program; on
-// failure it prints the error's message and exits with 1.
+// --accessible: PDF/A-2b and PDF/UA-1). A developer's tool, not a feature of the program; it
+// prints the program's warnings for the file on the error stream, one a line as "warning KIND:
+// TEXT", so its user sees why a page looks as it does; on failure it prints the error's message
+// and exits with 1.
 
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "pilvar/core/i18n.hpp"
 #include "pilvar/core/options.hpp"
+#include "pilvar/core/warning.hpp"
 #include "pilvar/render/convert.hpp"
 #include "pilvar/render/log.hpp"
 #include "prepare_file.hpp"
@@ -18,6 +24,19 @@ namespace {
 
 void print_debug(std::string_view target, std::string_view message) {
   std::cerr << "debug " << target << ": " << message << '\n';
+}
+
+// The warning as the page would show it in English: its kind, then its text.
+void print_warning(const pilvar::core::Warning& warning) {
+  namespace i18n = pilvar::core::i18n;
+  const pilvar::core::WarningView view = warning.view(pilvar::core::Lang::En);
+  std::vector<i18n::Var> vars;
+  vars.reserve(view.vars.size());
+  for (const auto& [name, value] : view.vars) vars.emplace_back(name, value);
+  const std::string key = "warning." + view.code;
+  const std::string text = view.count ? i18n::tn(pilvar::core::Lang::En, key, *view.count, vars)
+                                      : i18n::t(pilvar::core::Lang::En, key, vars);
+  std::cerr << "warning " << view.code << ": " << text << '\n';
 }
 
 }  // namespace
@@ -56,6 +75,7 @@ int main(int argc, char** argv) {
     if (error.render.detail) std::cerr << *error.render.detail << '\n';
     return 1;
   }
+  for (const pilvar::core::Warning& warning : rendered->warnings) print_warning(warning);
   std::ofstream out(std::string(args[1]), std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(rendered->pdf->data()), static_cast<std::streamsize>(rendered->pdf->size()));
   out.close();

@@ -382,6 +382,22 @@ Kind kind_of(cmark_node* node) {
              : Kind::Emph;
 }
 
+// Text as it reads: a run of spaces and tabs is one space, in paragraphs
+// and table cells alike (code keeps its spaces).
+std::string collapsed_spaces(const char* text) {
+  std::string out;
+  if (text == nullptr) return out;
+  for (const char* c = text; *c != '\0'; ++c) {
+    const bool space = *c == ' ' || *c == '\t';
+    if (!space) {
+      out += *c;
+    } else if (out.empty() || out.back() != ' ') {
+      out += ' ';
+    }
+  }
+  return out;
+}
+
 Node copy_node(cmark_node* source, const Lines& lines) {
   Node node;
   node.kind = kind_of(source);
@@ -389,7 +405,7 @@ Node copy_node(cmark_node* source, const Lines& lines) {
   node.column = static_cast<std::uint32_t>(std::max(0, cmark_node_get_start_column(source)));
   const auto text = [](const char* s) { return s ? std::string(s) : std::string(); };
   switch (node.kind) {
-    case Kind::Text:
+    case Kind::Text: node.literal = collapsed_spaces(cmark_node_get_literal(source)); break;
     case Kind::Code:
     case Kind::HtmlInline:
     case Kind::HtmlBlock:

@@ -74,9 +74,11 @@ void Hints::text(std::uint64_t column, std::string_view text, hints::Style style
   if (column >= columns_.size()) return;
   std::vector<hints::Hint>& list = columns_[column];
   std::array<std::uint8_t, kPerColumn>& counts = counts_[column];
-  // One pass over the characters: words end at white space, pieces end
-  // after every hyphen as well. A piece is offered when it has fewer than
-  // kMaxChars characters and none of an unspaced script.
+  // One pass over the characters: words end at white space, and pieces of
+  // text end after every hyphen as well, where a line may break; code is
+  // not broken there (an option such as "--dry-run" stays whole), so its
+  // word is its piece. A piece is offered when it has fewer than kMaxChars
+  // characters and none of an unspaced script.
   const std::size_t n = text.size();
   std::size_t start = 0;
   std::uint64_t decoded = 0;  // characters, an invalid sequence counting as one
@@ -105,7 +107,7 @@ void Hints::text(std::uint64_t column, std::string_view text, hints::Style style
     ++decoded;
     for (std::size_t b = at; b < i; ++b) leads += selvo::utils::utf8::is_continuation(text[b]) ? 0 : 1;
     if (unspaced_script(c)) unspaced = true;
-    if (c == '-') {
+    if (c == '-' && style != hints::Style::Mono) {
       finish(i);
       start = i;
     }

@@ -330,6 +330,30 @@ TEST_P(BookSuite, SameImageInTwoChaptersIsOneFile) {
   EXPECT_EQ(test::warning_lines(out.body.warnings), (std::vector<std::string>{"missing_image.not_found img/gone.png"}));
 }
 
+// A cover drawn as an SVG over its picture stands alone as a file: its
+// picture is the book's registered image beside it, and without a view box
+// its "100%" size becomes the picture's, so the cover fills the page.
+TEST_P(BookSuite, SvgCoverPointsAtItsPictureAndTakesItsSize) {
+  BookSpec spec{
+      chapter_items(1) + R"(<item id="p" href="img/cover.png" media-type="image/png"/>)", spine_of(1), "", {}, ""};
+  spec.files = {{"c1.xhtml",
+                 chapter(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+                         R"(width="100%" height="100%"><rect width="100%" height="100%" fill="white"/>)"
+                         R"(<image width="100%" height="100%" xlink:href="img/cover.png"/>)"
+                         R"(<image xlink:href="img/gone.png"/></svg>)")},
+                {"img/cover.png", text_of(test::grey_png(60, 80))}};
+  const Emitted out = emit(spec);
+  ASSERT_EQ(out.body.files.size(), 2U);
+  EXPECT_EQ(out.body.files[0].path, "/inputs/0.png");
+  const std::string svg = text_of(*out.body.files[1].bytes);
+  EXPECT_NE(svg.find(R"(<image width="100%" height="100%" xlink:href="0.png">)"), std::string::npos) << svg;
+  // The missing picture loses its address, so the drawing still loads.
+  EXPECT_NE(svg.find("<image></image>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(R"(width="60" height="80" viewBox="0 0 60 80")"), std::string::npos) << svg;
+  EXPECT_EQ(svg.find("100%\" height=\"100%\"><rect"), std::string::npos) << svg;
+  EXPECT_EQ(test::warning_lines(out.body.warnings), (std::vector<std::string>{"missing_image.not_found img/gone.png"}));
+}
+
 TEST_P(BookSuite, FilesContinueTheNumberingOfEarlierParts) {
   BookSpec spec{
       chapter_items(1) + R"(<item id="p" href="img/p.png" media-type="image/png"/>)", spine_of(1), "", {}, ""};

@@ -230,6 +230,30 @@ TEST_P(ReadBookTest, OversizedImageIsLeftOutButOversizedChapterFails) {
   EXPECT_EQ(failed.error().detail(), "OEBPS/c1.xhtml");
 }
 
+// A long page split by the manifest into one item per section is read once,
+// at the place of its first item.
+TEST_P(ReadBookTest, FileOfSeveralFragmentItemsIsOneChapter) {
+  constexpr std::string_view kFragmentItems =
+      R"(<item id="c1" href="c1.xhtml" media-type="application/xhtml+xml"/>)"
+      R"(<item id="c1a" href="c1.xhtml#a" media-type="application/xhtml+xml"/>)"
+      R"(<item id="c2" href="c2.xhtml" media-type="application/xhtml+xml"/>)"
+      R"(<item id="c1b" href="c1.xhtml#b" media-type="application/xhtml+xml"/>)";
+  const std::vector<test::ZipEntry> entries = {
+      {"mimetype", "application/epub+zip"},
+      {"META-INF/container.xml", book_container()},
+      {"OEBPS/content.opf",
+       book_package(kFragmentItems, R"(<itemref idref="c1a"/><itemref idref="c1"/><itemref idref="c2"/>)"
+                                    R"(<itemref idref="c1b"/>)")},
+      {"OEBPS/c1.xhtml", chapter(R"(<h1 id="a">A</h1><p>one</p><h1 id="b">B</h1>)")},
+      {"OEBPS/c2.xhtml", chapter("<p>two</p>")},
+  };
+  auto book = read_test_book(entries, GetParam());
+  ASSERT_TRUE(book.has_value()) << book.error().fmt();
+  std::vector<std::string> hrefs;
+  for (const read::Chapter& c : book->chapters) hrefs.push_back(c.href);
+  EXPECT_EQ(hrefs, (std::vector<std::string>{"OEBPS/c1.xhtml", "OEBPS/c2.xhtml"}));
+}
+
 TEST_P(ReadBookTest, FontObfuscationAloneIsRead) {
   auto book = read_test_book(with_encryption(encryption({kIdpf, kIdpf})), GetParam());
   ASSERT_TRUE(book.has_value()) << book.error().fmt();

@@ -526,5 +526,20 @@ TEST(Footnotes, EveryUnreferencedDefinitionReachesTheNotes) {
   EXPECT_LT(second, mine);
 }
 
+// A table cell's runs of spaces are one space, as in a paragraph, and an
+// option in code is one word its column must hold.
+TEST(MdTable, SpacesCollapseAndCodeWordsStayWhole) {
+  const core::ConvertOptions options;
+  const EmitBody body = emit_body(
+      "Some   spaced\twords.\n\n| Option | Description |\n|---|---|\n"
+      "| `--allow-stage-publish` | The    name   of  the run. |\n",
+      "doc", options, EmitContext{});
+  const std::string& markup = body.buf.markup;
+  EXPECT_NE(markup.find("#\"Some spaced words.\""), std::string::npos) << markup;
+  EXPECT_NE(markup.find("#\"The name of the run.\""), std::string::npos) << markup;
+  EXPECT_NE(markup.find("(\"--allow-stage-publish\", \"mono\", )"), std::string::npos) << markup;
+  EXPECT_EQ(markup.find("   "), std::string::npos) << markup;
+}
+
 }  // namespace markdown_unit_test
 }  // namespace pilvar::emit::markdown

@@ -142,6 +142,9 @@ class Warning final {
     std::uint64_t count = 0;
     std::string link;
   };
+  // A table's header row took more than a third of the page, so it was
+  // shown at the start only instead of on every page.
+  struct TallHeaderShownOnce {};
 
   // The kinds in declaration order.
   using Kind = std::variant<Overflow, MissingGlyph, TinyText, ShrunkTable, RemoteImageSkipped, MissingImage,
@@ -149,7 +152,7 @@ class Warning final {
                             FirstFrameOnly, ImageScaledToFit, ImageConverted, SvgExternalRefs, JsonNotFormatted,
                             CsvQuotesIgnored, PdfExtrasDropped, MathFallback, LyricsLinesIgnored, DataLinesSkipped,
                             DuplicateKeys, XmlNotWellFormed, NotebookOutputTrimmed, NotebookInteractiveOutput,
-                            EbookFixedLayout, MarkdownAsWritten, LinksShownAsText, NestingFlattened>;
+                            EbookFixedLayout, MarkdownAsWritten, LinksShownAsText, NestingFlattened, TallHeaderShownOnce>;
 
   template <class K>
     requires std::is_constructible_v<Kind, K&&>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -209,10 +210,15 @@ selvo::utils::Expected<Book, FormatError> read_book(source::BookSource& source) 
   std::optional<std::string> nav_path;
   if (const package::Item* nav = nav_item(book.package.items)) nav_path = nav->href;
 
+  // Several manifest items may name one file through different fragments
+  // (one item per section of a long page); the file is one chapter, at the
+  // place of its first item, and its fragments are ids inside it.
+  std::unordered_set<std::string_view> chapter_paths;
   for (const package::ReadingStep& step : book.package.reading_order()) {
     const package::Item& item = *step.item;
     if (!is_chapter(item)) continue;
     if (!step.linear && nav_path && item.href == *nav_path) continue;
+    if (!chapter_paths.insert(item.href).second) continue;
     auto text = read_text(source, item.href);
     if (!text) {
       if (is_missing(text.error())) continue;

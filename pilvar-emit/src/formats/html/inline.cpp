@@ -2,6 +2,8 @@
 // and inline SVG.
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +21,7 @@ namespace pilvar::emit::formats::html {
 
 namespace {
 
+using pilvar::emit::detail::equals_ascii_nocase;
 using pilvar::emit::detail::starts_with_ascii_nocase;
 
 using core::utf8::trim;
@@ -56,6 +59,53 @@ void scan_svg(const HtmlNode& node, SvgFacts& facts) {
     if (a.name.starts_with("xlink:")) facts.xlink = true;
   }
   for (const HtmlNode& child : node.children) scan_svg(child, facts);
+}
+
+// A copy of an SVG subtree whose pictures point at the book's registered
+// images, which sit beside the SVG's own file; the SVG's own relative
+// addresses mean nothing once it stands alone. A picture the book lacks
+// loses its address (the book has warned), so the drawing still shows.
+HtmlNode with_book_images(const HtmlNode& node, BookHooks& hooks,
+                          std::optional<std::pair<std::uint32_t, std::uint32_t>>& first_px) {
+  HtmlNode copy;
+  copy.kind = node.kind;
+  copy.name = node.name;
+  copy.data = node.data;
+  for (const HtmlAttr& a : node.attrs) {
+    const bool address = node.name == "image" && (equals_ascii_nocase(a.name, "xlink:href") || equals_ascii_nocase(a.name, "href"));
+    if (!address || starts_with_ascii_nocase(trim(a.value), "data:")) {
+      copy.attrs.push_back(a);
+      continue;
+    }
+    auto ref = hooks.image(trim(a.value));
+    if (!ref) continue;
+    if (!first_px) first_px = ref->px;
+    const std::size_t slash = ref->path.rfind('/');
+    copy.attrs.push_back(HtmlAttr{a.name, slash == std::string::npos ? ref->path : ref->path.substr(slash + 1)});
+  }
+  copy.children.reserve(node.children.size());
+  for (const HtmlNode& child : node.children) copy.children.push_back(with_book_images(child, hooks, first_px));
+  return copy;
+}
+
+// A cover drawn as an SVG "100%" wide and high without a view box has no size
+// of its own once it stands alone; it takes the size of its picture, so that
+// it fills the page as the picture would.
+void size_by_picture(HtmlNode& svg, std::optional<std::pair<std::uint32_t, std::uint32_t>> px) {
+  if (!px || px->first == 0 || px->second == 0 || svg.attr("viewBox")) return;
+  const auto relative = [&](std::string_view name) {
+    const std::optional<std::string_view> value = svg.attr(name);
+    return !value || trim(*value).empty() || trim(*value).ends_with('%');
+  };
+  if (!relative("width") || !relative("height")) return;
+  std::erase_if(svg.attrs, [](const HtmlAttr& a) {
+    return equals_ascii_nocase(a.name, "width") || equals_ascii_nocase(a.name, "height");
+  });
+  const std::string w = std::to_string(px->first);
+  const std::string h = std::to_string(px->second);
+  svg.attrs.push_back(HtmlAttr{"width", w});
+  svg.attrs.push_back(HtmlAttr{"height", h});
+  svg.attrs.push_back(HtmlAttr{"viewBox", "0 0 " + w + " " + h});
 }
 
 }  // namespace
@@ -269,7 +319,14 @@ void Writer::inline_svg(const HtmlNode& node, svo::SvoBuf& buf) {
   }
 
   std::string svg_text;
-  serialize_svg(node, true, facts.xlink, svg_text);
+  if (facts.images > 0) {
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> first_px;
+    HtmlNode linked = with_book_images(node, hooks(), first_px);
+    size_by_picture(linked, first_px);
+    serialize_svg(linked, true, facts.xlink, svg_text);
+  } else {
+    serialize_svg(node, true, facts.xlink, svg_text);
+  }
   if (const std::optional<ImageRef> ref = hooks().svg(svg_text)) {
     write_book_image(*ref, alt, buf);
   } else {

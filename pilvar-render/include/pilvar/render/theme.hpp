@@ -27,8 +27,10 @@ struct TableOverflow {
 struct ImageScaled {
   std::string name;
 };
+// A table's header row too tall to repeat on every page was shown once.
+struct TallHeader {};
 
-using TemplateReport = std::variant<PageMargins, ShrunkTable, TableOverflow, ImageScaled>;
+using TemplateReport = std::variant<PageMargins, ShrunkTable, TableOverflow, ImageScaled, TallHeader>;
 
 // The report a `pvr-warning` value makes; none for one that does not follow
 // the protocol or whose kind the program reads nothing from.

@@ -76,13 +76,15 @@ bool Regex::valid() const {
 }
 
 SearchResult Regex::search(std::string_view text, std::size_t from, Match& match,
-                           SearchBudget& budget) const {
+                           SearchBudget& budget, bool allow_g, bool allow_a) const {
   compile();
   if (!compiled_) return SearchResult::NotFound;
   const auto* begin = reinterpret_cast<const OnigUChar*>(text.data());
   const auto* end = begin + text.size();
-  const int found = onig_search_with_param(compiled_, begin, end, begin + from, end,
-                                           match.region_, ONIG_OPTION_NONE, budget.param_);
+  const OnigOptionType options = (allow_g ? ONIG_OPTION_NONE : ONIG_OPTION_NOT_BEGIN_POSITION) |
+                                 (allow_a ? ONIG_OPTION_NONE : ONIG_OPTION_NOT_BEGIN_STRING);
+  const int found = onig_search_with_param(compiled_, begin, end, begin + from, end, match.region_,
+                                           options, budget.param_);
   if (found >= 0) return SearchResult::Found;
   if (found == ONIG_MISMATCH) return SearchResult::NotFound;
   return SearchResult::Failed;

@@ -61,8 +61,12 @@ class Regex final {
   bool anchored() const { return anchored_; }
   bool valid() const;
 
+  // `allow_g`: whether \G may match at `from`; `allow_a`: whether \A may
+  // match at the start of `text`. A grammar's \G means where the rule that
+  // holds the pattern began, not wherever a search starts, and its \A the
+  // start of the file, not of every line.
   SearchResult search(std::string_view text, std::size_t from, Match& match,
-                      SearchBudget& budget) const;
+                      SearchBudget& budget, bool allow_g = true, bool allow_a = true) const;
 
  private:
   void compile() const;

@@ -55,6 +55,7 @@ bool TokenizerState::tokenize(std::string_view line, PieceSink& sink) {
   cache_.clear();
   line_names_.clear();
 
+  anchor_ = frames_.back().began_at_line_end ? 0 : npos;
   std::size_t pos = 0;
   bool ok = check_while_frames(pos) && run(pos, 1) && !failed_;
   if (ok) emit(limit_);
@@ -63,6 +64,7 @@ bool TokenizerState::tokenize(std::string_view line, PieceSink& sink) {
     frames_ = saved_frames;
     scopes_ = saved_scopes;
   }
+  first_line_ = false;
   return ok;
 }
 
@@ -83,7 +85,7 @@ std::size_t TokenizerState::search(const Regex& regex, std::size_t pos) {
     }
   }
   std::size_t start = npos;
-  switch (regex.search(line_, pos, match_, budget_)) {
+  switch (search_here(regex, pos)) {
     case SearchResult::Found:
       start = match_.start(0);
       break;
@@ -95,6 +97,12 @@ std::size_t TokenizerState::search(const Regex& regex, std::size_t pos) {
   }
   if (cacheable) cache_[&regex] = Cached{pos, start};
   return start;
+}
+
+SearchResult TokenizerState::search_here(const Regex& regex, std::size_t pos) {
+  // Sublime syntaxes read \G as the search start.
+  return regex.search(line_, pos, match_, budget_, grammar_.sublime || pos == anchor_,
+                      grammar_.sublime || first_line_);
 }
 
 bool TokenizerState::find_winner(std::size_t pos, Winner& winner) {
@@ -231,6 +239,8 @@ void TokenizerState::emit_match(std::size_t start, std::size_t end,
       // The capture's text is parsed on its own, seeing nothing past it.
       const std::string_view saved_line = line_;
       const std::size_t saved_limit = limit_;
+      const std::size_t saved_anchor = anchor_;
+      anchor_ = npos;
       auto saved_cache = std::move(cache_);
       cache_.clear();
       line_ = line_.substr(0, ce);
@@ -246,6 +256,7 @@ void TokenizerState::emit_match(std::size_t start, std::size_t end,
       frames_.resize(depth);
       line_ = saved_line;
       limit_ = saved_limit;
+      anchor_ = saved_anchor;
       cache_ = std::move(saved_cache);
       scopes_.resize(before);
       --capture_depth_;
@@ -300,10 +311,14 @@ void TokenizerState::push_frame(const Rule* rule) {
     frame.end = slot.get();
   }
   push_names(rule->name, &frame.keep);
-  emit_match(match_.start(0), match_.end(0), rule->captures);
+  const std::size_t content_begins = match_.end(0);
+  frame.anchor_before = anchor_;
+  frame.began_at_line_end = content_begins == line_.size();
+  emit_match(match_.start(0), content_begins, rule->captures);
   frame.content_start = scopes_.size();
   push_names(rule->content_name, &frame.keep);
   frames_.push_back(std::move(frame));
+  anchor_ = content_begins;
 }
 
 void TokenizerState::push_contexts(const Rule* rule, std::size_t base_depth) {
@@ -343,7 +358,7 @@ bool TokenizerState::check_while_frames(std::size_t& pos) {
   for (std::size_t i = 1; i < frames_.size(); ++i) {
     const Frame& frame = frames_[i];
     if (frame.rule->kind != Rule::Kind::BeginWhile || !frame.end) continue;
-    const SearchResult result = frame.end->search(line_, pos, match_, budget_);
+    const SearchResult result = search_here(*frame.end, pos);
     if (result == SearchResult::Failed) return false;
     if (result == SearchResult::Found && match_.start(0) == pos) {
       const std::vector<std::string_view> saved = scopes_;
@@ -352,6 +367,7 @@ bool TokenizerState::check_while_frames(std::size_t& pos) {
       emit_match(match_.start(0), match_.end(0), frame.rule->end_captures);
       scopes_ = saved;
       pos = match_.end(0);
+      anchor_ = pos;
       continue;
     }
     scopes_.resize(frame.scopes_before);
@@ -376,7 +392,7 @@ bool TokenizerState::run(std::size_t pos, std::size_t base_depth) {
     }
     const Frame& top = frames_.back();
     const Regex& regex = winner.rule ? *winner.rule->match : *top.end;
-    if (regex.search(line_, pos, match_, budget_) != SearchResult::Found) {
+    if (search_here(regex, pos) != SearchResult::Found) {
       failed_ = true;
       return false;
     }
@@ -392,6 +408,7 @@ bool TokenizerState::run(std::size_t pos, std::size_t base_depth) {
       scopes_.resize(top.content_start);
       emit_match(start, end, top.rule->end_captures);
       scopes_.resize(frames_.back().scopes_before);
+      anchor_ = frames_.back().anchor_before;
       frames_.pop_back();
     } else {
       const Rule* rule = winner.rule;

@@ -36,6 +36,11 @@ class TokenizerState final {
     std::vector<std::shared_ptr<const ScopeList>> keep;
     std::size_t scopes_before = 0;
     std::size_t content_start = 0;
+    // Where \G matched before this frame began, given back when it ends.
+    std::size_t anchor_before = std::string::npos;
+    // The begin match took the rest of its line: \G then matches at the
+    // start of the next.
+    bool began_at_line_end = false;
   };
   struct Cached {
     std::size_t from = 0;
@@ -49,6 +54,8 @@ class TokenizerState final {
   bool run(std::size_t pos, std::size_t stop_depth);
   bool check_while_frames(std::size_t& pos);
   std::size_t search(const Regex& regex, std::size_t pos);
+  // Searches without the cache, honouring \G only at the anchor.
+  SearchResult search_here(const Regex& regex, std::size_t pos);
   bool find_winner(std::size_t pos, Winner& winner);
   void emit(std::size_t end);
   // Dynamic names are kept alive by `keep` (a frame's) or else by the line.
@@ -69,6 +76,11 @@ class TokenizerState final {
   // Per line.
   std::string_view line_;
   std::size_t limit_ = 0;
+  // Where the last rule began its content (the end of its begin match, or
+  // of a while match), the one place \G matches; npos: nowhere.
+  std::size_t anchor_ = std::string::npos;
+  // No line of the file has been parsed yet.
+  bool first_line_ = true;
   std::size_t visible_ = 0;
   int capture_depth_ = 0;
   std::size_t emitted_ = 0;

@@ -1,6 +1,9 @@
 // Loading definitions, lookup in the built-in set and the line engine.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -313,6 +316,77 @@ const DeepCase kDeepCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, UnclosedBrackets, testing::ValuesIn(kDeepCases));
+
+
+TEST(TextMate, GAnchorsWhereTheRuleBeganAndAOnlyOnTheFirstLine) {
+  auto set = SyntaxSet::load_textmate(R"json({"scopeName": "source.g", "patterns": [
+    {"match": "\\A#!.*", "name": "shebang.g"},
+    {"begin": "<\\n?", "end": ">", "name": "tag.g", "patterns": [{"match": "\\Gy", "name": "first.g"}]}]})json");
+  ASSERT_TRUE(set) << set.error().message;
+  ScopeTokenizer tokenizer(set->at(0));
+  EXPECT_EQ(innermost(tokenizer, "#!a"), (Lines{"#!a=shebang.g"}));
+  EXPECT_EQ(innermost(tokenizer, "#!b"), (Lines{"#!b=source.g"}));
+  EXPECT_EQ(innermost(tokenizer, "<yy>"), (Lines{"<=tag.g", "y=first.g", "y=tag.g", ">=tag.g"}));
+  EXPECT_EQ(innermost(tokenizer, "<"), (Lines{"<=tag.g"}));
+  // The begin match took the rest of its line, its line feed included, so
+  // \G holds at the start of the next.
+  EXPECT_EQ(innermost(tokenizer, "y>"), (Lines{"y=first.g", ">=tag.g"}));
+}
+
+// Real scripts: the pieces of every line, each as its text and innermost
+// scope, in brackets.
+std::vector<std::string> scoped_lines(std::string_view token, const std::string& file) {
+  std::ifstream in(std::string(PILVAR_TEST_DATA "/highlight/") + file);
+  std::stringstream text;
+  text << in.rdbuf();
+  auto syntax = builtin_syntaxes().find_by_extension(token);
+  if (!syntax) return {};
+  ScopeTokenizer tokenizer(*syntax);
+  std::vector<std::string> out;
+  std::string line;
+  while (std::getline(text, line)) {
+    std::string shown;
+    for (const std::string& piece : innermost(tokenizer, line)) shown += "[" + piece + "]";
+    out.push_back(shown);
+  }
+  return out;
+}
+
+struct ScriptCase {
+  const char* file;
+  const char* token;
+  std::size_t line;   // counted from 0
+  const char* piece;  // "[text=scope]" somewhere in that line
+};
+void PrintTo(const ScriptCase& c, std::ostream* out) { *out << c.file << ":" << c.line + 1 << " " << c.piece; }
+
+class RealScripts : public testing::TestWithParam<ScriptCase> {};
+
+TEST_P(RealScripts, ScopesCloseWhereTheCodeSays) {
+  const ScriptCase& c = GetParam();
+  const std::vector<std::string> lines = scoped_lines(c.token, c.file);
+  ASSERT_GT(lines.size(), c.line);
+  EXPECT_NE(lines[c.line].find(c.piece), std::string::npos) << lines[c.line];
+}
+
+// Nested command substitutions close one by one, a here-document ends at
+// its word, and a directive inside a conditional block is still one.
+const ScriptCase kScriptCases[] = {
+    {"nested.sh", "sh", 2, "[$(=punctuation.definition.subshell.single.shell][basename=entity.name.command.shell]"},
+    {"nested.sh", "sh", 2, "[)=punctuation.definition.subshell.single.shell][ =meta.statement.command.shell][|=keyword.operator.pipe.shell]"},
+    {"nested.sh", "sh", 2, "[s/^S[0-9]*//=string.quoted.single.shell]['=punctuation.definition.string.end.shell][)=punctuation.definition.subshell.single.shell]"},
+    {"nested.sh", "sh", 3, "[PIDFILE=variable.other.assignment.shell]"},
+    {"nested.sh", "sh", 10, "[$(=punctuation.definition.subshell.single.shell][cat=entity.name.command.shell]"},
+    {"nested.sh", "sh", 11, "[EOF=punctuation.definition.string.heredoc.delimiter.shell]"},
+    {"nested.sh", "sh", 12, "[;;=punctuation.terminator.statement.case.shell]"},
+    {"nested.sh", "sh", 18, "[exit=support.function.builtin.shell]"},
+    {"nested.c", "c", 1, "[include=keyword.control.directive.include.c]"},
+    {"nested.c", "c", 3, "[include=keyword.control.directive.include.c]"},
+    {"nested.c", "c", 5, "[endif=keyword.control.directive.conditional.c]"},
+    {"nested.c", "c", 10, "[printf=entity.name.function.c]"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RealScripts, testing::ValuesIn(kScriptCases));
 
 }  // namespace engine_test
 }  // namespace selvo::library::highlight
