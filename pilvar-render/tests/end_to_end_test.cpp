@@ -470,6 +470,8 @@ TEST(ScriptText, AnUncoveredCharacterIsDrawnAsABox) {
   EXPECT_GT(ink(with), ink(without));
   std::filesystem::remove(with);
   std::filesystem::remove(without);
+}
+
 // A file's bytes rendered with the embedded fonts only; nothing (and a
 // failure) when it does not render.
 std::optional<Rendered> render_source(const std::string& source, const char* name,
