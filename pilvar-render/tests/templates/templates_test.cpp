@@ -316,6 +316,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"type(pvr-break-token(\"https://example.org/\" + \"a\" * 40))", "str"},
         Case{"pvr-boxes(\"ab\")", "sequence(box(body: [a]), box(body: [b]))"},
         Case{"pvr-boxes(\"\")", "[]"},
+        // A run of more than 4,096 clusters goes in boxes of 16.
+        Case{"(\"a\" * 4096, \"a\" * 4097).map(t => pvr-boxes(t).children.len())", "(4096, 257)"},
+        Case{"pvr-boxes(\"a\" * 4097).children.map(b => b.body.text.len()).slice(255)", "(16, 1)"},
         Case{"(\"https://x.org\", \"ftp://x\", \"www.x.org\", \"WWW.X.ORG\", \"wwwx.org\", \"mailto:a@b\", "
              "\"ww.x\").map(pvr-is-url)",
              "(true, true, true, true, false, false, false)"},

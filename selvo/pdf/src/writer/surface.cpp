@@ -352,6 +352,9 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
   const bool rtl = right_to_left(glyphs, text);
   std::string missing;
   std::optional<syntax::Span> missing_at;
+  // The cluster last named among the missing characters: the glyphs of one
+  // cluster share its text, which is named once.
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> missing_cluster;
   for (const WriterGlyph& glyph : glyphs) {
     const std::uint32_t start = std::min<std::uint32_t>(glyph.text_start, static_cast<std::uint32_t>(text.size()));
     const std::uint32_t end = std::clamp<std::uint32_t>(glyph.text_end, start, static_cast<std::uint32_t>(text.size()));
@@ -359,9 +362,14 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
     // Readers put right-to-left text into logical order by reversing the
     // characters of each line as drawn, a ligature's characters included;
     // so a ligature of such a run names its characters in drawing order.
-    data.use(glyph.id, rtl ? reversed(shown) : std::string(shown));
+    if (rtl) {
+      data.use(glyph.id, reversed(shown));
+    } else {
+      data.use(glyph.id, shown);
+    }
     if (glyph.id == 0) {
-      missing += shown;
+      if (missing_cluster != std::pair(start, end)) missing += shown;
+      missing_cluster = std::pair(start, end);
       if (!missing_at && !glyph.span.is_detached()) missing_at = glyph.span;
     }
   }
