@@ -134,7 +134,7 @@ void BM_CombiningMarks(benchmark::State& state) {
 BENCHMARK(BM_LongWordText)->Arg(512 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LongWordMarkdown)->Arg(512 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_JsonArray)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SvgText)->Arg(512 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SvgText)->Arg(32 << 10)->Arg(128 << 10)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PlainText)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CombiningMarks)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -32,6 +32,9 @@ inline constexpr std::size_t kMaxInflatedBytes = std::size_t{64} << 20;
 inline constexpr std::size_t kMaxTreeNodes = 1'000'000;
 // References followed inside one another (`use`, gradients, patterns).
 inline constexpr std::size_t kMaxReferenceDepth = 64;
+// Characters of text drawn as outlines in one document, every copy made by
+// `use` counted: each becomes a path of a kilobyte or more.
+inline constexpr std::size_t kMaxTextCharacters = 100'000;
 
 // Whether the bytes are taken as an SVG document: a gzip signature, or the
 // SVG namespace name within the first 2048 bytes.
