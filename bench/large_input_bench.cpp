@@ -18,6 +18,7 @@
 #include "pilvar/core/options.hpp"
 #include "pilvar/render/convert.hpp"
 #include "prepare_file.hpp"
+#include "prose.hpp"
 #include "selvo/utils/memo.hpp"
 
 namespace {
@@ -44,15 +45,6 @@ std::string make_svg(std::size_t bytes) {
            R"(" font-size="8">Line )" + std::to_string(line) + " of a drawing with many words in it</text>\n";
   }
   return out + "</svg>\n";
-}
-
-std::string make_text(std::size_t bytes) {
-  std::string out;
-  for (std::size_t line = 0; out.size() < bytes; ++line) {
-    out += "Line " + std::to_string(line) + " of a plain text file, with enough words to fill most of a row.\n";
-    if (line % 7 == 6) out += "\n";
-  }
-  return out;
 }
 
 // One letter followed by `marks` combining acute accents.
@@ -122,7 +114,7 @@ void BM_SvgText(benchmark::State& state) {
 }
 
 void BM_PlainText(benchmark::State& state) {
-  convert(state, make_text(static_cast<std::size_t>(state.range(0))), "plain.txt");
+  convert(state, pilvar::bench::text_lines(static_cast<std::size_t>(state.range(0))), "plain.txt");
 }
 
 void BM_CombiningMarks(benchmark::State& state) {
