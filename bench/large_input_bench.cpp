@@ -1,6 +1,7 @@
 // Whole conversions of inputs that once took gigabytes, each at two sizes so
 // that the growth shows: a single word of hundreds of thousands of letters
-// in plain text and in Markdown, a JSON array of small objects, an SVG
+// in plain text and in Markdown, a JSON array of small objects (one a line,
+// and minified, which the listing lays out again a member a line), an SVG
 // drawing holding much text, and plain text at 1 MB and 8 MB. Each prints
 // the input's size, the peak of the heap in use during the conversion and
 // that peak per input byte; the budget is 20 bytes per input byte plus
@@ -35,6 +36,18 @@ std::string make_json(std::size_t bytes) {
     out += R"({"id": )" + n + R"(, "name": "item )" + n + R"(", "ok": )" + (i % 2 == 0 ? "true" : "false") + "}";
   }
   return out + "]\n";
+}
+
+// The same objects on one line, as a program writes them; the listing
+// shows them laid out again, one member a line.
+std::string make_minified_json(std::size_t bytes) {
+  std::string out = "[";
+  for (std::size_t i = 0; out.size() < bytes; ++i) {
+    if (i > 0) out += ",";
+    const std::string n = std::to_string(i);
+    out += R"({"id":)" + n + R"(,"name":"item )" + n + R"(","ok":)" + (i % 2 == 0 ? "true" : "false") + "}";
+  }
+  return out + "]";
 }
 
 // Lines of text, each in an element of its own.
@@ -109,6 +122,10 @@ void BM_JsonArray(benchmark::State& state) {
   convert(state, make_json(static_cast<std::size_t>(state.range(0))), "data.json");
 }
 
+void BM_JsonMinified(benchmark::State& state) {
+  convert(state, make_minified_json(static_cast<std::size_t>(state.range(0))), "data.json");
+}
+
 void BM_SvgText(benchmark::State& state) {
   convert(state, make_svg(static_cast<std::size_t>(state.range(0))), "drawing.svg");
 }
@@ -126,6 +143,7 @@ void BM_CombiningMarks(benchmark::State& state) {
 BENCHMARK(BM_LongWordText)->Arg(512 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LongWordMarkdown)->Arg(512 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_JsonArray)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_JsonMinified)->Arg(64 << 10)->Arg(256 << 10)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SvgText)->Arg(32 << 10)->Arg(128 << 10)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PlainText)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CombiningMarks)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond)->Iterations(2);
