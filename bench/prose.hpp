@@ -1,6 +1,7 @@
 #pragma once
 // Generated English prose for the layout benchmarks: lower-case words with
-// commas and full stops, the same text for the same seed.
+// commas and full stops, the same text for the same seed; and plain text
+// lines for the whole conversions.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,17 @@ inline std::string prose(std::size_t bytes, std::uint32_t seed) {
     seed = seed * 1664525u + 1013904223u;
     if (!out.empty()) out += ' ';
     out += kWords[(seed >> 16) % std::size(kWords)];
+  }
+  return out;
+}
+
+// About `bytes` of a plain text file: numbered lines of most of a row, a
+// blank line after every seventh.
+inline std::string text_lines(std::size_t bytes) {
+  std::string out;
+  for (std::size_t line = 0; out.size() < bytes; ++line) {
+    out += "Line " + std::to_string(line) + " of a plain text file, with enough words to fill most of a row.\n";
+    if (line % 7 == 6) out += "\n";
   }
   return out;
 }

@@ -11,18 +11,10 @@
 #include "pilvar/core/options.hpp"
 #include "pilvar/render/convert.hpp"
 #include "prepare_file.hpp"
+#include "prose.hpp"
 #include "selvo/utils/memo.hpp"
 
 namespace {
-
-std::string make_text(std::size_t bytes) {
-  std::string out;
-  for (std::size_t line = 0; out.size() < bytes; ++line) {
-    out += "Line " + std::to_string(line) + " of a plain text file, with enough words to fill most of a row.\n";
-    if (line % 7 == 6) out += "\n";
-  }
-  return out;
-}
 
 // Headings, paragraphs with emphasis and links, lists and quotes.
 std::string make_markdown(std::size_t bytes) {
@@ -57,7 +49,7 @@ void render(benchmark::State& state, const std::string& text, const char* name) 
     const auto read = pilvar::render::tools::prepare_text(text, name, options);
     generate += seconds_since(started);
     if (!read) {
-      state.SkipWithError(read.error().c_str());
+      state.SkipWithError(read.error().str().c_str());
       return;
     }
     const pilvar::render::PreparedDoc& prepared = *read;
@@ -85,7 +77,7 @@ void render(benchmark::State& state, const std::string& text, const char* name) 
 }
 
 void BM_RenderText1MB(benchmark::State& state) {
-  static const std::string text = make_text(1 << 20);
+  static const std::string text = pilvar::bench::text_lines(1 << 20);
   render(state, text, "plain.txt");
 }
 

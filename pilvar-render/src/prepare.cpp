@@ -220,6 +220,19 @@ std::uint64_t size_limit(const std::optional<std::string>& extension) {
   return extension && ascii_lower(*extension) == "ipynb" ? kMaxNotebookBytes : kMaxFileBytes;
 }
 
+// Whether the kind is laid out as one text, held to `kMaxTextBytes`.
+bool is_text_kind(core::SourceKind kind) {
+  switch (kind) {
+    case core::SourceKind::Image:
+    case core::SourceKind::Pdf:
+    case core::SourceKind::Notebook:
+    case core::SourceKind::Ebook:
+      return false;
+    default:
+      return true;
+  }
+}
+
 EngineError too_large(const std::optional<std::string>& extension, std::uint64_t size) {
   const std::uint64_t limit = size_limit(extension);
   if (limit == kMaxNotebookBytes) {
@@ -287,14 +300,22 @@ LoadResult load(const std::string& path) {
   bytes.reserve(static_cast<std::size_t>(size));
   if (std::error_code error = read_into(file.get(), bytes, kHeadBytes)) return unexpected(read_failed(path, error));
   SELVO_TRY(auto chosen, classify(path, bytes));
+  // A text kind is refused on its size too, before the rest is read.
+  if (is_text_kind(chosen.kind) && size > kMaxTextBytes) {
+    return unexpected(EngineError::of_too_large(size, kMaxTextBytes));
+  }
+  const std::uint64_t kept = is_text_kind(chosen.kind) ? std::min(limit, kMaxTextBytes) : limit;
 
   // The reported size only reserved room: a file that grows meanwhile is
   // still held to the limit.
   if (bytes.size() == kHeadBytes) {
-    if (std::error_code error = read_into(file.get(), bytes, static_cast<std::size_t>(limit) + 1)) {
+    if (std::error_code error = read_into(file.get(), bytes, static_cast<std::size_t>(kept) + 1)) {
       return unexpected(read_failed(path, error));
     }
-    if (bytes.size() > limit) return unexpected(too_large(extension, bytes.size()));
+    if (bytes.size() > kept) {
+      return unexpected(is_text_kind(chosen.kind) ? EngineError::of_too_large(bytes.size(), kMaxTextBytes)
+                                                  : too_large(extension, bytes.size()));
+    }
   }
   return finish(path, std::move(bytes), chosen, size);
 }
@@ -304,6 +325,9 @@ LoadResult load_bytes(const std::string& path, std::vector<std::uint8_t> bytes) 
   if (bytes.size() > size_limit(extension)) return unexpected(too_large(extension, bytes.size()));
   SELVO_TRY(auto chosen, classify(path, bytes));
   const std::uint64_t size = bytes.size();
+  if (is_text_kind(chosen.kind) && size > kMaxTextBytes) {
+    return unexpected(EngineError::of_too_large(size, kMaxTextBytes));
+  }
   return finish(path, std::move(bytes), chosen, size);
 }
 

@@ -156,23 +156,36 @@ TEST(Load, TablesAreCountedAndLimited) {
 
 TEST(Load, LargeTextIsMarked) {
   const test::ScratchFolder folder;
-  for (const std::uint64_t size : {std::uint64_t{20'971'520}, std::uint64_t{20'971'521}}) {
+  for (const std::uint64_t size : {std::uint64_t{8'388'608}, std::uint64_t{8'388'609}}) {
     std::string text(size, 'a');
     for (std::size_t i = 79; i < text.size(); i += 80) text[i] = '\n';
     const auto loaded = load_file(folder, "big.txt", text);
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(loaded->large, size > 20'971'520) << size;
+    EXPECT_EQ(loaded->large, size > 8'388'608) << size;
   }
 }
 
 // Refused on the size the file system reports, before anything is read.
 TEST(Load, OversizedFilesAreRefusedUnread) {
   const test::ScratchFolder folder;
-  const auto text = prepare::load(sparse_file(folder, "huge.txt", 209'715'201));
-  ASSERT_FALSE(text);
-  EXPECT_EQ(text.error().variant(), Code::TooLarge);
-  EXPECT_EQ(text.error().size, 209'715'201u);
-  EXPECT_EQ(text.error().max, 209'715'200u);
+  const auto pdf = prepare::load(sparse_file(folder, "huge.pdf", 209'715'201));
+  ASSERT_FALSE(pdf);
+  EXPECT_EQ(pdf.error().variant(), Code::TooLarge);
+  EXPECT_EQ(pdf.error().size, 209'715'201u);
+  EXPECT_EQ(pdf.error().max, 209'715'200u);
+
+  // Text kinds are laid out whole: their limit is lower, and it holds
+  // before more than the head is read.
+  for (const char* name : {"huge.txt", "huge.md", "huge.csv", "huge.json"}) {
+    const auto text = prepare::load(sparse_file(folder, name, 20'971'521));
+    ASSERT_FALSE(text) << name;
+    EXPECT_EQ(text.error().variant(), Code::TooLarge) << name;
+    EXPECT_EQ(text.error().size, 20'971'521u) << name;
+    EXPECT_EQ(text.error().max, 20'971'520u) << name;
+  }
+  const auto bytes = prepare::load_bytes("huge.txt", std::vector<std::uint8_t>(20'971'521, 'a'));
+  ASSERT_FALSE(bytes);
+  EXPECT_EQ(bytes.error().max, 20'971'520u);
 
   const auto notebook = prepare::load(sparse_file(folder, "huge.IPYNB", 268'435'457));
   ASSERT_FALSE(notebook);

@@ -234,25 +234,23 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
   };
   const double size_raw = state.size.to_raw() * form.scale;
   const Abs glyph_size = std::isfinite(size_raw) ? Abs::raw(size_raw) : Abs::zero();
+  // Where each glyph's cluster ends: the start of the next cluster in text
+  // order, found in one pass so that a cluster of many glyphs (a letter
+  // under thousands of marks) costs no more than its glyphs.
+  std::vector<std::size_t> cluster_ends(count, text.size());
+  if (ltr) {
+    for (std::size_t i = count; i-- > 1;) {
+      cluster_ends[i - 1] = infos[i].cluster != infos[i - 1].cluster ? infos[i].cluster : cluster_ends[i];
+    }
+  } else {
+    for (std::size_t i = 1; i < count; ++i) {
+      cluster_ends[i] = infos[i - 1].cluster != infos[i].cluster ? infos[i - 1].cluster : cluster_ends[i - 1];
+    }
+  }
   for (std::size_t i = 0; i < count;) {
     if (covered(i)) {
       const std::size_t cluster = infos[i].cluster;
-      std::size_t cluster_end = text.size();
-      if (ltr) {
-        for (std::size_t k = i + 1; k < count; ++k) {
-          if (infos[k].cluster != cluster) {
-            cluster_end = infos[k].cluster;
-            break;
-          }
-        }
-      } else {
-        for (std::size_t k = i; k-- > 0;) {
-          if (infos[k].cluster != cluster) {
-            cluster_end = infos[k].cluster;
-            break;
-          }
-        }
-      }
+      const std::size_t cluster_end = cluster_ends[i];
       ShapedGlyph glyph{*font};
       glyph.advance = font_units(*font, positions[i].x_advance);
       glyph.offset_x = font_units(*font, positions[i].x_offset) + form.dx;
@@ -291,6 +289,40 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
   }
   hb_buffer_destroy(buffer);
   if (entered) state.used_fonts.pop_back();
+}
+
+// A letter under thousands of combining marks takes the shaper time that
+// grows with the square of their number; a run of more marks than this is
+// shaped in pieces of this many, each set after the one before.
+constexpr std::size_t kMaxMarksShapedTogether = 32;
+
+// The pieces the text is shaped in, as byte ranges in text order: all of it,
+// or cut after every `kMaxMarksShapedTogether` marks of a longer run.
+std::vector<std::pair<std::size_t, std::size_t>> shaping_pieces(std::string_view text) {
+  std::vector<std::pair<std::size_t, std::size_t>> pieces;
+  std::size_t start = 0;
+  std::size_t marks = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      marks = 0;
+      ++at;
+      continue;
+    }
+    const std::size_t here = at;
+    const char32_t c = utf8::next(text, at);
+    if ((U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) == 0) {
+      marks = 0;
+      continue;
+    }
+    if (marks == kMaxMarksShapedTogether) {
+      pieces.emplace_back(start, here);
+      start = here;
+      marks = 0;
+    }
+    ++marks;
+  }
+  pieces.emplace_back(start, text.size());
+  return pieces;
 }
 
 // The advance a no-break space loses so that it is as wide as the font's
@@ -383,7 +415,12 @@ ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::s
 
   if (!text.empty()) {
     const Families families = library::text::families(styles);
-    segment_shape(state, offset, text, families.begin(), families.end());
+    std::vector<std::pair<std::size_t, std::size_t>> pieces = shaping_pieces(text);
+    // Glyphs are kept in visual order.
+    if (!dir.is_positive()) std::reverse(pieces.begin(), pieces.end());
+    for (const auto& [start, end] : pieces) {
+      segment_shape(state, offset + start, text.substr(start, end - start), families.begin(), families.end());
+    }
   }
 
   const Abs size = state.size;

@@ -196,6 +196,42 @@ TEST(Shaping, LongLinesKeepExactRanges) {
   EXPECT_EQ(run.glyphs.all().back().range, (ByteRange{69999, 70000}));
 }
 
+TEST(Shaping, ManyMarksOnOneLetterAreShapedInPiecesInTextOrder) {
+  struct Case {
+    std::string_view base;
+    std::string_view mark;
+    Dir dir;
+    std::string_view lang;
+    library::FontFamily font;
+  };
+  const Case cases[] = {
+      {"a", "\u0301", Dir::LTR, "en", family("alpha")},
+      {"\u05D0", "\u05B8", Dir::RTL, "he", family("hebr")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lang);
+    TextStyles styles;
+    styles.fonts({c.font});
+    std::string text(c.base);
+    for (int i = 0; i < 100; ++i) text += c.mark;
+    const ShapedText run = shape(styles, text, c.dir, c.lang);
+    ASSERT_GT(run.glyphs.size(), 0u);
+    std::vector<ByteRange> seen = ranges(run);
+    if (!c.dir.is_positive()) std::reverse(seen.begin(), seen.end());
+    // Every glyph keeps a range of the text, in text order, up to its end;
+    // the 33rd mark starts a piece of its own.
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_LT(seen[i].start, seen[i].end) << i;
+      EXPECT_LE(seen[i].end, text.size()) << i;
+      if (i > 0) EXPECT_LE(seen[i - 1].start, seen[i].start) << i;
+    }
+    EXPECT_EQ(seen.front().start, 0u);
+    EXPECT_EQ(seen.back().end, text.size());
+    const std::size_t piece = c.base.size() + 32 * c.mark.size();
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [&](const ByteRange& r) { return r.start == piece; }));
+  }
+}
+
 TEST(ShapePlans, EqualInputsShareOnePlan) {
   const Tracked<World> world(test_world());
   TextStyles styles;

@@ -458,6 +458,43 @@ TEST(SvgFailures, NestingUpToTheBudgetIsDrawn) {
   EXPECT_EQ(beyond.error().kind, svg::ParseFailure::Kind::TooDeep);
 }
 
+// Callbacks that offer no font: text is counted, not drawn.
+class NoFonts final : public svg::SvgCallbacks {
+ public:
+  std::optional<std::size_t> provide_font(const svg::FontQuery&) override { return std::nullopt; }
+  std::optional<std::size_t> provide_fallback(char32_t, std::span<const std::size_t>) override { return std::nullopt; }
+  const Font* font(std::size_t) const override { return nullptr; }
+  std::optional<svg::LinkedImage> load_href(std::string_view) override { return std::nullopt; }
+};
+
+TEST(SvgFailures, TextPastTheOutlineBudget) {
+  struct Case {
+    const char* name;
+    std::string body;
+    bool refused;
+  };
+  const std::string most(svg::kMaxTextCharacters, 'a');
+  // Two-byte characters count once each.
+  std::string wide;
+  for (std::size_t i = 0; i < svg::kMaxTextCharacters; ++i) wide += "\u00E9";
+  const std::string half(svg::kMaxTextCharacters / 2 + 1, 'a');
+  const Case cases[] = {
+      {"the whole budget in one element", "<text>" + most + "</text>", false},
+      {"characters, not bytes", "<text>" + wide + "</text>", false},
+      {"one character more", "<text>" + most + "</text><text>b</text>", true},
+      {"copies made by use count", "<defs><text id=\"t\">" + half + "</text></defs><use href=\"#t\"/><use href=\"#t\"/>",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoFonts callbacks;
+    const std::string text = doc(c.body);
+    auto tree = svg::parse_svg(span_of(text), &callbacks);
+    EXPECT_EQ(!tree.has_value(), c.refused);
+    if (!tree) EXPECT_EQ(tree.error().kind, svg::ParseFailure::Kind::TooLarge);
+  }
+}
+
 TEST(SvgFailures, ManyEntityReferencesAreCheckedInOnePass) {
   // Each reference once looked back for an open comment over the text
   // before it; this many took minutes.

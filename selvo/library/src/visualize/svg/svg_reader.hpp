@@ -107,6 +107,7 @@ class Reader final {
   std::size_t nodes_ = 0;
   std::unordered_map<const void*, std::size_t> expansions_;
   std::size_t copying_ = 0;  // `use` copies being built inside one another
+  std::size_t outlined_ = 0; // characters of text outlined, copies included
   std::size_t copied_ = 0;   // elements of the outermost copies, summed
   std::size_t depth_ = 0;    // elements being read inside one another
 };

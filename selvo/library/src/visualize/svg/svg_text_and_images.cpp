@@ -220,6 +220,11 @@ void Reader::text_element(const pugi::xml_node& node, const SvgStyle& style, Gro
     if (it->text.back() == ' ') it->text.pop_back();
     break;
   }
+  for (const TextSpan& span : spans) {
+    outlined_ += static_cast<std::size_t>(
+        std::count_if(span.text.begin(), span.text.end(), [](char c) { return !utils::utf8::is_continuation(c); }));
+  }
+  if (outlined_ > kMaxTextCharacters) throw TooLargeSignal{};
   for (SpanOutline& outline : layout_svg_text(*callbacks_, spans)) {
     if (auto made = path_node(std::move(outline.path), spans[outline.span].style)) out.children.push_back(std::move(*made));
   }

@@ -40,6 +40,9 @@ inline constexpr double kMaxExtent = 1e6;
 // (`use`, clip paths, masks, patterns, markers) bring in below the element
 // that refers to them. Reading and drawing recurse once per level.
 inline constexpr std::size_t kMaxNestingDepth = 256;
+// Characters of text drawn as outlines in one document, every copy made by
+// `use` counted: each becomes a path of a kilobyte or more.
+inline constexpr std::size_t kMaxTextCharacters = 100'000;
 
 // Whether the bytes are taken as an SVG document: a gzip signature, or the
 // SVG namespace name within the first 2048 bytes.
