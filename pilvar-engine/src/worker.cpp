@@ -34,6 +34,7 @@ bool fill_sources(const slot::Slot& slot, DocKey doc, render::worker::RevisionRe
   }
   if (parts.empty()) return false;
   request.docs = std::move(parts);
+  request.merge_name = slot.target.name;
   return true;
 }
 

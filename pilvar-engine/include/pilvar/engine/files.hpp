@@ -2,11 +2,13 @@
 // One entry of a job's file list: the loaded source or why it did not load,
 // where it came from, and how the list shows it.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "pilvar/core/kinds.hpp"
 #include "pilvar/engine/ids.hpp"
@@ -17,6 +19,16 @@ namespace pilvar::engine {
 
 using SharedLoaded = std::shared_ptr<const render::prepare::Loaded>;
 using SharedError = std::shared_ptr<const render::EngineError>;
+
+// How a job turns its files into PDFs: one file, one PDF; one PDF per
+// file; or one combined PDF with a bookmark per file.
+enum class JobMode : std::uint8_t { Single, Separate, Merge };
+
+// A path with its load result, as a job takes it in.
+struct LoadedEntry {
+  std::string path;
+  render::prepare::LoadResult result;
+};
 
 struct JobFile {
   // The loaded source, or the error that stopped it loading (or declined it).
@@ -38,6 +50,14 @@ struct JobFile {
   // Loaded, and an added PDF.
   bool is_pdf() const;
 };
+
+namespace files {
+
+// The mode a job of two or more files starts in: Merge when every file of a
+// known kind is an image, or when one is a PDF; Separate otherwise.
+JobMode mode_for(const std::vector<JobFile>& files);
+
+}  // namespace files
 
 // The last normal component of a path as text (invalid UTF-8 replaced), or
 // the whole path when it has none.
