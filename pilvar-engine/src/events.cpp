@@ -60,7 +60,7 @@ Json SaveProgressEvent::to_json() const {
   out["done"] = done;
   out["total"] = total;
   out["current"] = or_null(current);
-  out["file"] = nullptr;
+  out["file"] = file ? file->to_json() : Json(nullptr);
   return out;
 }
 

@@ -148,9 +148,7 @@ selvo::utils::Expected<JobInfo, render::EngineError> JobManager::set_mode(JobId 
 }
 
 void JobManager::forget_file_pages(JobId job, ids::FileId file) {
-  for (const render::preview::PageKey& key : shared_->previews.keys()) {
-    if (key.job == job && key.doc == file) shared_->previews.remove(key);
-  }
+  worker::forget_pages(*shared_, job, worker::PagesOf{DocKey::file(file), std::nullopt});
 }
 
 }  // namespace pilvar::engine

@@ -9,14 +9,15 @@
 
 #include "pilvar/core/code_langs.hpp"
 #include "pilvar/core/limits.hpp"
-#include "pilvar/core/number.hpp"
 #include "pilvar/core/utf8.hpp"
 #include "pilvar/emit/formats/epub/read.hpp"
 #include "pilvar/emit/formats/notebook/model.hpp"
+#include "pilvar/engine/error_message.hpp"
 #include "pilvar/engine/info.hpp"
 #include "pilvar/engine/job.hpp"
 #include "pilvar/engine/slot.hpp"
 #include "job_edit.hpp"
+#include "saturate.hpp"
 
 namespace pilvar::engine {
 namespace {
@@ -25,12 +26,6 @@ namespace {
 // more bytes.
 constexpr std::uint64_t kLargeDataValues = 200'000;
 constexpr std::uint64_t kLargeDataBytes = 10'485'760;
-constexpr std::uint64_t kMebibyte = 1'048'576;
-
-std::uint32_t clamp32(std::uint64_t n) {
-  return n > std::numeric_limits<std::uint32_t>::max() ? std::numeric_limits<std::uint32_t>::max()
-                                                        : static_cast<std::uint32_t>(n);
-}
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
@@ -89,7 +84,7 @@ std::optional<LargeQuestion> LargeQuestion::of(const slot::Slot& slot) {
   if (slot.held.empty()) return std::nullopt;
   const core::ConvertOptions& options = slot.options;
   LargeQuestion question;
-  question.files = clamp32(slot.held.size());
+  question.files = saturate_u32(slot.held.size());
   std::uint64_t bytes = 0;
   std::uint64_t pages = 0;
   std::size_t tables = 0;
@@ -127,10 +122,9 @@ std::optional<LargeQuestion> LargeQuestion::of(const slot::Slot& slot) {
     }
     pages = saturating_add(pages, estimate);
   }
-  if (slot.held.size() == 1 && tables == 1) question.rows = clamp32(rows);
-  const std::uint64_t whole = bytes / kMebibyte + (bytes % kMebibyte >= kMebibyte / 2 ? 1 : 0);
-  question.size = core::i18n::number::count(slot.lang, whole) + " MB";
-  question.pages = clamp32(pages);
+  if (slot.held.size() == 1 && tables == 1) question.rows = saturate_u32(rows);
+  question.size = megabytes(slot.lang, bytes);
+  question.pages = saturate_u32(pages);
   return question;
 }
 

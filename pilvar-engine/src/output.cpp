@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <limits>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +14,7 @@
 #include "pilvar/engine/job.hpp"
 #include "pilvar/engine/slot.hpp"
 #include "job_edit.hpp"
+#include "saturate.hpp"
 
 namespace pilvar::engine {
 namespace {
@@ -109,9 +109,7 @@ OutputView OutputSource::view() const {
   if (const auto* target = std::get_if<OutputTarget>(&value)) return OutputView::of(*target, home);
   const Separate& separate = std::get<Separate>(value);
   SeparateView line;
-  line.count = separate.count > std::numeric_limits<std::uint32_t>::max()
-                   ? std::numeric_limits<std::uint32_t>::max()
-                   : static_cast<std::uint32_t>(separate.count);
+  line.count = saturate_u32(separate.count);
   if (separate.folder) {
     line.folder = naming::paths::display_path(*separate.folder, home);
     line.folder_name = naming::paths::folder_name(*separate.folder, home);

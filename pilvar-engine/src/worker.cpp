@@ -201,7 +201,7 @@ Shared::Shared(std::shared_ptr<EventSink> sink, const ManagerConfig& config)
 void forget_pages(Shared& shared, JobId job, std::optional<PagesOf> which) {
   for (const render::preview::PageKey& key : shared.previews.keys()) {
     if (key.job != job) continue;
-    if (which && (key.doc != which->doc.number() || key.rev != which->rev)) continue;
+    if (which && (key.doc != which->doc.number() || (which->rev && key.rev != *which->rev))) continue;
     shared.previews.remove(key);
   }
 }

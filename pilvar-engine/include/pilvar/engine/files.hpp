@@ -10,12 +10,20 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
+#include "pilvar/core/code_langs.hpp"
 #include "pilvar/core/kinds.hpp"
+#include "pilvar/engine/error_view.hpp"
 #include "pilvar/engine/ids.hpp"
 #include "pilvar/render/engine_error.hpp"
 #include "pilvar/render/prepare.hpp"
 
 namespace pilvar::engine {
+
+namespace slot {
+class Slot;
+}
 
 using SharedLoaded = std::shared_ptr<const render::prepare::Loaded>;
 using SharedError = std::shared_ptr<const render::EngineError>;
@@ -49,6 +57,38 @@ struct JobFile {
   const SharedLoaded* loaded() const { return std::get_if<SharedLoaded>(&source); }
   // Loaded, and an added PDF.
   bool is_pdf() const;
+};
+
+// A row's status chip.
+enum class FileStatus : std::uint8_t { Ready, Rendering, Saved, Failed, Skipped };
+
+std::string_view to_string(FileStatus status);
+
+// One row of the file list.
+struct FileView {
+  ids::FileId id = 0;
+  std::string name;
+  // The folders a folder job lists the file under, joined with "/".
+  std::optional<std::string> folder;
+  // None when the file was skipped before its kind was known.
+  std::optional<core::SourceKind> kind;
+  // An added PDF's page count.
+  std::optional<std::uint32_t> pages;
+  // A data file that has a Readable view.
+  std::optional<core::DataFormat> data;
+  // The file becomes (part of) a PDF in the job's mode.
+  bool converts = false;
+  // The PDF it saves as in Separate mode, with ".pdf"; empty without one.
+  std::string output_name;
+  // The person renamed this output.
+  bool renamed = false;
+  FileStatus status = FileStatus::Ready;
+  // Why it failed or was skipped.
+  std::optional<ErrorView> reason;
+
+  static FileView of(const slot::Slot& slot, const JobFile& file, std::string output_name);
+
+  nlohmann::ordered_json to_json() const;
 };
 
 namespace files {

@@ -108,10 +108,10 @@ struct Discarded {
 bool store_outcome(slot::Slot& slot, DocKey rendered, slot::Outcome outcome, std::vector<Discarded>& discard);
 
 // Which cached preview pages to forget: one document at one revision, or
-// every page of the job.
+// at every revision, or (none) every page of the job.
 struct PagesOf {
   DocKey doc;
-  Rev rev = 0;
+  std::optional<Rev> rev;
 };
 
 // Removes the job's cached preview pages that `which` names. Takes only the
