@@ -225,6 +225,19 @@ selvo::utils::Expected<OutputView, render::EngineError> JobManager::set_output_f
   return source.view();
 }
 
+selvo::utils::Expected<bool, render::EngineError> JobManager::writes_over_input(JobId job,
+                                                                              const std::filesystem::path& path) {
+  std::vector<JobFile> files;
+  {
+    const std::lock_guard lock(shared_->mutex);
+    const slot::Slot* slot = find(job);
+    if (slot == nullptr) return selvo::utils::unexpected(render::EngineError::of_no_job());
+    files = slot->files;
+  }
+  // The files' identities are read without the lock.
+  return output::TakenNames(files).contains(path);
+}
+
 selvo::utils::Expected<std::optional<std::filesystem::path>, render::EngineError> JobManager::last_saved(JobId job) {
   const std::lock_guard lock(shared_->mutex);
   const slot::Slot* slot = find(job);

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "pilvar/engine/output.hpp"
+#include "pilvar/engine/job.hpp"
 #include "pilvar/engine/slot.hpp"
+#include "support/fake_render.hpp"
 
 namespace pilvar::engine {
 namespace output_test {
@@ -191,6 +193,21 @@ TEST(OutputPlan, NeverLandsOnAnInput) {
     EXPECT_EQ(plan[0].plan.folder, folder / "real") << c.what;
     EXPECT_EQ(plan[0].plan.stem, c.stem) << c.what;
   }
+}
+
+TEST(TakenNames, ASaveIsToldWhenItWouldReplaceAnInput) {
+  const fs::path folder = fresh_folder("over");
+  touch(folder / "notes.md");
+  fs::create_directory_symlink(folder, folder.string() + "_linked");
+  testing::FakeRunning running;
+  std::vector<LoadedEntry> entries;
+  entries.push_back({(folder / "notes.md").string(), render::prepare::load((folder / "notes.md").string())});
+  const JobId job = running.manager().register_job(slot::Slot::create(std::move(entries), {}, false, core::Lang::En)).job;
+  EXPECT_TRUE(*running.manager().writes_over_input(job, fs::path(folder.string() + "_linked") / "notes.md"));
+  EXPECT_TRUE(*running.manager().writes_over_input(job, folder / "NOTES.md"));
+  EXPECT_FALSE(*running.manager().writes_over_input(job, folder / "notes.pdf"));
+  EXPECT_EQ(running.manager().writes_over_input(99, folder).error().code(), "engine.no_job");
+  fs::remove(folder.string() + "_linked");
 }
 
 }  // namespace output_test

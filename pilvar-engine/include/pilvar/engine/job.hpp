@@ -81,6 +81,9 @@ class JobManager final {
   selvo::utils::Expected<OutputView, render::EngineError> set_output_name(JobId job, std::string_view typed);
   selvo::utils::Expected<OutputView, render::EngineError> set_output_folder(JobId job,
                                                                           const std::filesystem::path& folder);
+  // Whether saving to `path` would replace one of the job's own inputs,
+  // whatever the spelling of the path.
+  selvo::utils::Expected<bool, render::EngineError> writes_over_input(JobId job, const std::filesystem::path& path);
   // The PDF the job saved last, for Open PDF and Show in Folder.
   selvo::utils::Expected<std::optional<std::filesystem::path>, render::EngineError> last_saved(JobId job);
 
