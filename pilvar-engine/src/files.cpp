@@ -8,18 +8,12 @@
 #include "pilvar/engine/events.hpp"
 #include "pilvar/engine/slot.hpp"
 #include "saturate.hpp"
+#include "json_or_null.hpp"
 
 namespace pilvar::engine {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-template <class T>
-Json or_null_json(const std::optional<T>& value) {
-  return value ? Json(*value) : Json(nullptr);
-}
-
-ErrorView already_pdf(core::Lang lang) { return ErrorView::of(render::EngineError::of_already_pdf(), lang); }
 
 // The Readable view a Code file read from a path offers.
 std::optional<core::DataFormat> data_of(const render::prepare::Loaded& source) {
@@ -31,6 +25,8 @@ std::optional<core::DataFormat> data_of(const render::prepare::Loaded& source) {
 }
 
 }  // namespace
+
+ErrorView already_pdf(core::Lang lang) { return ErrorView::of(render::EngineError::of_already_pdf(), lang); }
 
 std::string_view to_string(FileStatus status) {
   switch (status) {
@@ -91,9 +87,9 @@ Json FileView::to_json() const {
   Json out = Json::object();
   out["id"] = id;
   out["name"] = name;
-  out["folder"] = or_null_json(folder);
+  out["folder"] = json::or_null(folder);
   out["kind"] = kind ? Json(core::to_string(*kind)) : Json(nullptr);
-  out["pages"] = or_null_json(pages);
+  out["pages"] = json::or_null(pages);
   out["data"] = data ? Json(core::to_string(*data)) : Json(nullptr);
   out["converts"] = converts;
   out["output_name"] = output_name;
@@ -102,7 +98,6 @@ Json FileView::to_json() const {
   out["reason"] = reason ? events::error_json(*reason) : Json(nullptr);
   return out;
 }
-
 
 
 bool JobFile::is_pdf() const {

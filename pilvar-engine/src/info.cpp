@@ -6,18 +6,12 @@
 #include <nlohmann/json.hpp>
 
 #include "pilvar/engine/slot.hpp"
+#include "json_or_null.hpp"
 
 namespace pilvar::engine {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-template <class T>
-Json json_or_null(const std::optional<T>& value) {
-  return value ? Json(*value) : Json(nullptr);
-}
-
-ErrorView skipped_pdf(core::Lang lang) { return ErrorView::of(render::EngineError::of_already_pdf(), lang); }
 
 // The selected file when it is in the list, else the first file.
 const JobFile* row_file(const slot::Slot& slot) {
@@ -47,7 +41,7 @@ std::optional<ErrorView> skipped_of(const slot::Slot& slot) {
       only = &file;
       ++loaded;
     }
-    if (loaded == 1 && only->is_pdf()) return skipped_pdf(slot.lang);
+    if (loaded == 1 && only->is_pdf()) return already_pdf(slot.lang);
     return std::nullopt;
   }
   if (!slot.selected) return std::nullopt;
@@ -56,7 +50,7 @@ std::optional<ErrorView> skipped_of(const slot::Slot& slot) {
   if (const SharedError* error = std::get_if<SharedError>(&selected->source)) {
     return ErrorView::of(**error, slot.lang);
   }
-  if (selected->is_pdf()) return skipped_pdf(slot.lang);
+  if (selected->is_pdf()) return already_pdf(slot.lang);
   return std::nullopt;
 }
 
@@ -79,7 +73,7 @@ Json LargeQuestion::to_json() const {
   out["files"] = files;
   out["size"] = size;
   out["pages"] = pages;
-  out["rows"] = json_or_null(rows);
+  out["rows"] = json::or_null(rows);
   return out;
 }
 
@@ -89,7 +83,7 @@ Json JobInfo::to_json() const {
   out["mode"] = to_string(mode);
   out["files"] = Json::array();
   for (const FileView& file : files) out["files"].push_back(file.to_json());
-  out["selected"] = json_or_null(selected);
+  out["selected"] = json::or_null(selected);
   out["doc"] = doc;
   out["file_name"] = file_name;
   out["kind"] = core::to_string(kind);

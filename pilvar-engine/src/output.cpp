@@ -9,12 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "pilvar/core/scan.hpp"
 #include "pilvar/engine/files.hpp"
 #include "pilvar/engine/job.hpp"
 #include "pilvar/engine/slot.hpp"
 #include "job_edit.hpp"
 #include "saturate.hpp"
+#include "json_or_null.hpp"
 
 namespace pilvar::engine {
 namespace {
@@ -84,13 +84,12 @@ Json OutputView::to_json() const {
     out["separate"] = nullptr;
     return out;
   }
-  const auto or_null = [](const auto& value) { return value ? Json(*value) : Json(nullptr); };
   Json line = Json::object();
   line["count"] = separate->count;
-  line["folder"] = or_null(separate->folder);
-  line["folder_name"] = or_null(separate->folder_name);
-  line["mirror"] = or_null(separate->mirror);
-  line["mirror_name"] = or_null(separate->mirror_name);
+  line["folder"] = json::or_null(separate->folder);
+  line["folder_name"] = json::or_null(separate->folder_name);
+  line["mirror"] = json::or_null(separate->mirror);
+  line["mirror_name"] = json::or_null(separate->mirror_name);
   out["separate"] = std::move(line);
   return out;
 }

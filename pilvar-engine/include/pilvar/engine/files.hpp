@@ -64,6 +64,9 @@ enum class FileStatus : std::uint8_t { Ready, Rendering, Saved, Failed, Skipped 
 
 std::string_view to_string(FileStatus status);
 
+// Why an added PDF is not converted on its own: "engine.already_pdf".
+ErrorView already_pdf(core::Lang lang);
+
 // One row of the file list.
 struct FileView {
   ids::FileId id = 0;
