@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <utility>
 
 #include "pilvar/core/naming.hpp"
@@ -71,7 +72,7 @@ void Slot::add_loaded(std::vector<LoadedEntry> entries) {
   for (LoadedEntry& entry : entries) {
     JobFile file;
     file.id = next_file_id;
-    if (next_file_id < kMaxRev) ++next_file_id;
+    if (next_file_id < std::numeric_limits<ids::FileId>::max()) ++next_file_id;
     file.path = std::move(entry.path);
     if (entry.result) {
       auto source = std::make_shared<const render::prepare::Loaded>(std::move(*entry.result));

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "pilvar/engine/info.hpp"
 #include "pilvar/engine/slot.hpp"
 #include "support/entries.hpp"

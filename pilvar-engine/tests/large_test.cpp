@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "pilvar/engine/job.hpp"
 #include "support/entries.hpp"
 #include "support/fake_render.hpp"

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "pilvar/engine/output.hpp"
 #include "pilvar/engine/job.hpp"
 #include "pilvar/engine/slot.hpp"
