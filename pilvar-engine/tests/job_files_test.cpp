@@ -264,6 +264,31 @@ TEST(JobOutput, NamesAndFolders) {
   EXPECT_EQ(manager.output(99).error().code(), "engine.no_job");
 }
 
+TEST(JobFiles, ALanguageChangeRenamesMergedJobsButKeepsTypedNames) {
+  FakeRunning running;
+  JobManager& manager = running.manager();
+  const auto merged = [&] {
+    slot::Slot slot = made({"a.md", "b.md"});
+    slot.mode = JobMode::Merge;
+    slot.plan_output();
+    return manager.register_job(std::move(slot)).job;
+  };
+  const JobId named = merged();
+  const JobId typed = merged();
+  ASSERT_TRUE(manager.set_output_name(typed, "Both"));
+  EXPECT_EQ(manager.set_lang(core::Lang::Es).size(), 2u);
+  EXPECT_EQ(manager.info(named)->output.name_input, "a y 1 más");
+  EXPECT_EQ(manager.info(typed)->output.name_input, "Both");
+  // A job made in the old language is renamed as it is registered.
+  const JobInfo late = manager.register_job([&] {
+    slot::Slot slot = made({"c.md", "d.md"});
+    slot.mode = JobMode::Merge;
+    slot.plan_output();
+    return slot;
+  }());
+  EXPECT_EQ(late.output.name_input, "c y 1 más");
+}
+
 TEST(JobFiles, EditsWaitForABatchSave) {
   FakeRunning running;
   JobManager& manager = running.manager();
