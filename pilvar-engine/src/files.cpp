@@ -50,8 +50,11 @@ FileView FileView::of(const slot::Slot& slot, const JobFile& file, std::string o
   view.name = file.name;
   view.output_name = std::move(output_name);
   view.renamed = file.typed_name.has_value();
-  // Files found in folders are labelled by their folders once folder jobs
-  // place them; a file given directly has none.
+  if (const std::vector<std::string> folders = slot.folder_segments(file); !folders.empty()) {
+    std::string label;
+    for (const std::string& name : folders) label += (label.empty() ? "" : "/") + name;
+    view.folder = std::move(label);
+  }
   const SharedLoaded* source = file.loaded();
   if (source == nullptr) {
     view.kind = file.known_kind;

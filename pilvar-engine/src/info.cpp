@@ -95,10 +95,10 @@ Json JobInfo::to_json() const {
   out["failed"] = failed ? failed->to_json() : Json(nullptr);
   out["skipped"] = skipped ? events::error_json(*skipped) : Json(nullptr);
   out["busy"] = busy;
-  // Paste jobs and folder jobs fill these once they exist.
+  // Paste jobs fill theirs once they exist.
   out["paste"] = nullptr;
   out["large"] = large ? large->to_json() : Json(nullptr);
-  out["scan"] = nullptr;
+  out["scan"] = scan ? scan->to_json() : Json(nullptr);
   return out;
 }
 
@@ -142,6 +142,7 @@ JobInfo info_of(JobId job, const slot::Slot& slot, OutputView output) {
   info.skipped = skipped_of(slot);
   info.busy = slot.busy();
   info.large = LargeQuestion::of(slot);
+  if (slot.folder) info.scan = ScanView::of(*slot.folder);
   info.output = std::move(output);
   return info;
 }

@@ -111,8 +111,8 @@ selvo::utils::Expected<JobInfo, render::EngineError> JobManager::reorder(JobId j
 selvo::utils::Expected<JobInfo, render::EngineError> JobManager::use_source_folders(JobId job) {
   return edit(job, [&](slot::Slot& slot) -> Queue {
     if (slot.busy()) return unexpected(render::EngineError::of_busy());
-    // A folder job's Mirror goes off too, once folder jobs have one.
     slot.separate_folder.reset();
+    if (slot.folder) slot.folder->mirror = false;
     return slot.catch_up();
   });
 }

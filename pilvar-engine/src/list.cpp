@@ -89,12 +89,6 @@ void Slot::add_loaded(std::vector<LoadedEntry> entries) {
   hold_large_data();
 }
 
-void Slot::sort_files() {
-  std::stable_sort(files.begin(), files.end(), [](const JobFile& a, const JobFile& b) {
-    return render::merge::natural_order(a.path, b.path) < 0;
-  });
-}
-
 std::optional<ids::FileId> Slot::default_selection() const {
   std::optional<ids::FileId> first_loaded;
   for (const JobFile& entry : files) {
@@ -142,7 +136,7 @@ std::vector<PlannedOutput> Slot::output_plan(const std::optional<std::filesystem
   std::vector<const JobFile*> planned;
   for (const JobFile& file : files) {
     if (file.loaded() == nullptr || file.is_pdf()) continue;
-    items.push_back({file.path, file.typed_name, std::nullopt});
+    items.push_back({file.path, file.typed_name, mirrored_folder(file)});
     planned.push_back(&file);
   }
   if (items.empty()) return {};

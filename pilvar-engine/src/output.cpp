@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "pilvar/core/scan.hpp"
+#include "pilvar/core/utf8.hpp"
 #include "pilvar/engine/files.hpp"
 #include "pilvar/engine/job.hpp"
 #include "pilvar/engine/slot.hpp"
@@ -98,7 +100,15 @@ OutputSource OutputSource::of(const slot::Slot& slot) {
   if (slot.mode != JobMode::Separate) return {slot.target};
   Separate separate;
   separate.folder = slot.separate_folder;
-  // A job without folders has no Mirror and no mirrored folder's name.
+  // A job without folders has no Mirror; only a job of one folder names
+  // its mirrored folder.
+  if (slot.folder) {
+    separate.mirror = slot.folder->mirror;
+    if (slot.folder->roots.size() == 1) {
+      const auto root = core::scan::mirror_root(slot.folder->roots.front(), std::nullopt, slot.lang);
+      if (root && !root->filename().empty()) separate.mirror_name = core::utf8::to_valid(root->filename().native());
+    }
+  }
   each_separate_output(slot, [&](const JobFile&) { ++separate.count; });
   return {std::move(separate)};
 }
@@ -212,8 +222,8 @@ selvo::utils::Expected<OutputView, render::EngineError> JobManager::set_output_f
             change(job, [&](slot::Slot& slot) -> selvo::utils::Expected<bool, render::EngineError> {
               if (slot.busy()) return selvo::utils::unexpected(render::EngineError::of_busy());
               if (slot.mode == JobMode::Separate) {
-                // A folder job's Mirror goes off too, once folder jobs have one.
                 slot.separate_folder = folder;
+                if (slot.folder) slot.folder->mirror = false;
               } else {
                 slot.target.folder = folder;
                 slot.target.blocked.reset();

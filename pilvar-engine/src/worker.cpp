@@ -30,7 +30,10 @@ bool fill_sources(const slot::Slot& slot, DocKey doc, render::worker::RevisionRe
   }
   std::vector<render::worker::SharedLoaded> parts;
   for (const JobFile& entry : slot.files) {
-    if (const SharedLoaded* source = entry.loaded()) parts.push_back(*source);
+    if (const SharedLoaded* source = entry.loaded()) {
+      parts.push_back(*source);
+      if (slot.folder) request.folders.push_back(slot.folder_segments(entry));
+    }
   }
   if (parts.empty()) return false;
   request.docs = std::move(parts);

@@ -110,18 +110,6 @@ void ScanReporter::report(IntakeProgress progress, bool always) {
   if (sink) sink(progress);
 }
 
-std::string path_key(const std::filesystem::path& path) {
-  const std::string& text = path.native();
-  std::string key;
-  key.reserve(text.size());
-  for (const char c : text) {
-    if (c == '/' && !key.empty() && key.back() == '/') continue;
-    key.push_back(c);
-  }
-  if (key.size() > 1 && key.back() == '/') key.pop_back();
-  return key;
-}
-
 namespace intake::scan {
 
 Expected<std::vector<Entry>, std::error_code> read_sorted(const std::filesystem::path& folder) {

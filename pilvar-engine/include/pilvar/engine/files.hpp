@@ -15,6 +15,7 @@
 #include "pilvar/core/code_langs.hpp"
 #include "pilvar/core/kinds.hpp"
 #include "pilvar/engine/error_view.hpp"
+#include "pilvar/engine/folder.hpp"
 #include "pilvar/engine/ids.hpp"
 #include "pilvar/render/engine_error.hpp"
 #include "pilvar/render/prepare.hpp"
@@ -45,6 +46,8 @@ struct JobFile {
   std::string path;
   // What the list shows.
   std::string name;
+  // Where a file found in a folder sits; none for a file given directly.
+  std::optional<TreePlace> place;
   // The output name the person typed for this file.
   std::optional<std::string> typed_name;
   ids::FileId id = 0;

@@ -19,6 +19,7 @@
 #include "pilvar/engine/error_view.hpp"
 #include "pilvar/engine/events.hpp"
 #include "pilvar/engine/files.hpp"
+#include "pilvar/engine/folder.hpp"
 #include "pilvar/engine/ids.hpp"
 #include "pilvar/engine/output.hpp"
 
@@ -68,6 +69,8 @@ struct JobInfo {
   // A batch save runs or waits for an answer.
   bool busy = false;
   std::optional<LargeQuestion> large;
+  // A folder job's scan section.
+  std::optional<ScanView> scan;
 
   // Members in declaration order, with "paste" and "scan" between "large"'s
   // neighbours as the page reads them; absent ones are null.

@@ -18,6 +18,7 @@
 #include "pilvar/engine/events.hpp"
 #include "pilvar/engine/ids.hpp"
 #include "pilvar/engine/info.hpp"
+#include "pilvar/engine/intake/scan.hpp"
 #include "pilvar/engine/output.hpp"
 #include "pilvar/engine/slot.hpp"
 #include "pilvar/engine/worker.hpp"
@@ -86,6 +87,25 @@ class JobManager final {
   selvo::utils::Expected<bool, render::EngineError> writes_over_input(JobId job, const std::filesystem::path& path);
   // The PDF the job saved last, for Open PDF and Show in Folder.
   selvo::utils::Expected<std::optional<std::filesystem::path>, render::EngineError> last_saved(JobId job);
+
+  // A new job of the paths: files, and folders scanned with the default
+  // scan (which makes it a folder job). Scans and loads on the caller's
+  // thread without the table's lock, reporting through `reporter`.
+  selvo::utils::Expected<JobInfo, render::EngineError> open_intake(const std::vector<std::filesystem::path>& paths,
+                                                                  const core::ConvertOptions& options,
+                                                                  bool keep_original_extension,
+                                                                  ScanReporter& reporter);
+  // Adds the paths to the job; files it holds already change nothing.
+  selvo::utils::Expected<JobInfo, render::EngineError> add_intake(JobId job,
+                                                                 const std::vector<std::filesystem::path>& paths,
+                                                                 ScanReporter& reporter);
+  // Rescans a folder job's roots with new options: found files join, files
+  // no longer found leave, the others keep their ids, names and outcomes.
+  // Of two rescans running at once, the one started last applies.
+  selvo::utils::Expected<JobInfo, render::EngineError> set_scan(JobId job, const core::ScanOptions& options,
+                                                               ScanReporter& reporter);
+  // Separate PDFs into the mirrored folder trees; on clears the chosen folder.
+  selvo::utils::Expected<JobInfo, render::EngineError> set_mirror(JobId job, bool mirror);
 
   // Closes a job; an id that names no open job changes nothing.
   void close(JobId job);

@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -109,6 +111,8 @@ class Slot final {
   // The PDF the job saved last.
   std::optional<std::filesystem::path> last_saved;
   std::optional<BatchState> batch;
+  // A job given folders remembers them here.
+  std::optional<FolderState> folder;
 
   // A new job's slot (without the job table's lock): the entries as files in
   // their sorted order, its mode, the default selection and its output.
@@ -117,8 +121,18 @@ class Slot final {
                      bool keep_original_extension, core::Lang lang);
   // Appends the entries as files, numbered on, holding large ones.
   void add_loaded(std::vector<LoadedEntry> entries);
-  // Sorts the list in natural order of the files' names.
+  // Sorts the list: in natural order of the files' names, or for a folder
+  // job its loose files first, then each root folder as a tree, a folder's
+  // files before its subfolders.
   void sort_files();
+  // Gives the files the map names their places, re-sorts the list unless it
+  // was ordered by hand, and repairs the selection.
+  void place_files(const Places& places);
+  // The folder names the list shows the file under; empty outside folders.
+  std::vector<std::string> folder_segments(const JobFile& file) const;
+  // The file's mirrored output folder, when the job mirrors and the file
+  // has one.
+  std::optional<std::filesystem::path> mirrored_folder(const JobFile& file) const;
   // Plans the target of a Single or Merge job again after its list or mode
   // changed, keeping a typed name and a chosen folder where they hold.
   void plan_output();

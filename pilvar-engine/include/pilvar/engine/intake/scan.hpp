@@ -70,9 +70,6 @@ inline constexpr std::uint32_t kMaxJobFiles = 5000;
 // No folder deeper than this below a root folder is listed.
 inline constexpr std::size_t kMaxScanDepth = 64;
 
-// Paths compared as paths: the same key for "a/b", "a//b" and "a/b/".
-std::string path_key(const std::filesystem::path& path);
-
 namespace intake::scan {
 
 struct Entry {
@@ -148,9 +145,8 @@ selvo::utils::Expected<Gathered, render::EngineError> gather_paths(const std::ve
                                                                    const core::ScanOptions& options,
                                                                    ScanReporter& reporter);
 
-// Each placed file's and unread folder's place, keyed by `path_key`; a later
-// entry for the same path wins.
-using Places = std::unordered_map<std::string, TreePlace>;
+// Each placed file's and unread folder's place; a later entry for the same
+// path wins.
 Places places_of(const Gathered& gathered);
 
 using Loader = std::function<render::prepare::LoadResult(const std::string& path)>;
