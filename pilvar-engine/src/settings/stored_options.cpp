@@ -124,59 +124,53 @@ void read_stored(const Json& value, std::optional<std::string>& out, std::string
   }
 }
 
+// A record whose `kind` has one value that carries data: `read_data` builds
+// the record from that value's member; every other value carries nothing
+// and leaves the rest of the record at its default.
+template <class Record, class ReadData>
+Record read_record(const Json& value, std::string_view member, typename Record::Kind data_kind,
+                   ReadData read_data) {
+  const auto [kind, data] = strict::read_tag<typename Record::Kind>(value, member);
+  if (kind == data_kind) return read_data(data);
+  no_data(data, kind, member);
+  Record record;
+  record.kind = kind;
+  return record;
+}
+
 void read_stored(const Json& value, core::PageSize& out, std::string_view member) {
-  const auto [kind, data] = strict::read_tag<core::PageSize::Kind>(value, member);
-  if (kind != core::PageSize::Kind::Custom) {
-    no_data(data, kind, member);
-    out = {kind};
-    return;
-  }
-  const auto [w, h] = fields_of(data, "Custom", {"w_pt", "h_pt"}, member);
-  out = core::PageSize::custom(strict::read_number(*w, member), strict::read_number(*h, member));
+  out = read_record<core::PageSize>(value, member, core::PageSize::Kind::Custom, [&](const Json* data) {
+    const auto [w, h] = fields_of(data, "Custom", {"w_pt", "h_pt"}, member);
+    return core::PageSize::custom(strict::read_number(*w, member), strict::read_number(*h, member));
+  });
 }
 
 void read_stored(const Json& value, core::Margins& out, std::string_view member) {
-  const auto [kind, data] = strict::read_tag<core::Margins::Kind>(value, member);
-  if (kind != core::Margins::Kind::Custom) {
-    no_data(data, kind, member);
-    out = {kind};
-    return;
-  }
-  const auto sides = fields_of(data, "Custom", {"top", "right", "bottom", "left"}, member);
-  out = core::Margins::custom(strict::read_number(*sides[0], member), strict::read_number(*sides[1], member),
-                              strict::read_number(*sides[2], member), strict::read_number(*sides[3], member));
+  out = read_record<core::Margins>(value, member, core::Margins::Kind::Custom, [&](const Json* data) {
+    const auto sides = fields_of(data, "Custom", {"top", "right", "bottom", "left"}, member);
+    return core::Margins::custom(strict::read_number(*sides[0], member), strict::read_number(*sides[1], member),
+                                 strict::read_number(*sides[2], member), strict::read_number(*sides[3], member));
+  });
 }
 
 void read_stored(const Json& value, core::ImageLayout& out, std::string_view member) {
-  const auto [kind, data] = strict::read_tag<core::ImageLayout::Kind>(value, member);
-  if (kind != core::ImageLayout::Kind::ContactSheet) {
-    no_data(data, kind, member);
-    out = {kind};
-    return;
-  }
-  const auto [cols, rows] = fields_of(data, "ContactSheet", {"cols", "rows"}, member);
-  out = core::ImageLayout::contact_sheet(strict::read_width<std::uint8_t>(*cols, member),
-                                         strict::read_width<std::uint8_t>(*rows, member));
+  out = read_record<core::ImageLayout>(value, member, core::ImageLayout::Kind::ContactSheet, [&](const Json* data) {
+    const auto [cols, rows] = fields_of(data, "ContactSheet", {"cols", "rows"}, member);
+    return core::ImageLayout::contact_sheet(strict::read_width<std::uint8_t>(*cols, member),
+                                            strict::read_width<std::uint8_t>(*rows, member));
+  });
 }
 
 void read_stored(const Json& value, core::EncodingChoice& out, std::string_view member) {
-  const auto [kind, data] = strict::read_tag<core::EncodingChoice::Kind>(value, member);
-  if (kind != core::EncodingChoice::Kind::Named) {
-    no_data(data, kind, member);
-    out = {};
-    return;
-  }
-  out = core::EncodingChoice::named(text_of(data, "Named", member));
+  out = read_record<core::EncodingChoice>(value, member, core::EncodingChoice::Kind::Named, [&](const Json* data) {
+    return core::EncodingChoice::named(text_of(data, "Named", member));
+  });
 }
 
 void read_stored(const Json& value, core::Watermark& out, std::string_view member) {
-  const auto [kind, data] = strict::read_tag<core::Watermark::Kind>(value, member);
-  if (kind != core::Watermark::Kind::Custom) {
-    no_data(data, kind, member);
-    out = {kind, {}};
-    return;
-  }
-  out = core::Watermark::custom_text(text_of(data, "Custom", member));
+  out = read_record<core::Watermark>(value, member, core::Watermark::Kind::Custom, [&](const Json* data) {
+    return core::Watermark::custom_text(text_of(data, "Custom", member));
+  });
 }
 
 void read_stored(const Json& value, core::HeaderFooter& out, std::string_view member) {
