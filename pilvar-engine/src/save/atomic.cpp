@@ -131,7 +131,9 @@ selvo::utils::Expected<void, std::error_code> write_atomic(const std::filesystem
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
 
-  const std::string prefix = "." + short_name(name) + ".pilvar-";
+  std::string prefix = ".";
+  prefix += short_name(name);
+  prefix += ".pilvar-";
   std::filesystem::path temp;
   int fd = -1;
   for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {

@@ -60,7 +60,9 @@ TEST_P(MalformedSeed, IsIgnoredAndDeleted) {
   const SeedOutcome outcome = apply_install_seed(*store, dir.path());
   const auto* ignored = std::get_if<Ignored>(&outcome);
   ASSERT_TRUE(ignored) << GetParam().seed;
-  if (*GetParam().reason) EXPECT_EQ(ignored->reason, GetParam().reason);
+  if (*GetParam().reason) {
+    EXPECT_EQ(ignored->reason, GetParam().reason);
+  }
   EXPECT_FALSE(ignored->reason.empty());
   EXPECT_FALSE(fs::exists(dir / "install-seed.json"));
   EXPECT_EQ(store->get(), Settings{});
