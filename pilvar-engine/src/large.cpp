@@ -41,7 +41,7 @@ std::optional<std::string> text_extension(const render::prepare::Loaded& source)
 }
 
 // The size of the file the source was read from; nothing for pasted content.
-std::uint64_t file_bytes(const render::prepare::Loaded& source) {
+std::uint64_t source_bytes(const render::prepare::Loaded& source) {
   if (source.path() == nullptr) return 0;
   if (source.raw && source.raw->bytes) return source.raw->bytes->size();
   if (source.pdf && source.pdf->bytes) return source.pdf->bytes->size();
@@ -53,7 +53,7 @@ bool large_as_data(const render::prepare::Loaded& source) {
   if (source.kind != core::SourceKind::Code || !source.values) return false;
   const std::optional<std::string> extension = text_extension(source);
   if (!extension || !core::code_langs::data_format(render::prepare::ascii_lower(*extension))) return false;
-  return *source.values > kLargeDataValues || file_bytes(source) > kLargeDataBytes;
+  return *source.values > kLargeDataValues || source_bytes(source) > kLargeDataBytes;
 }
 
 }  // namespace
@@ -94,7 +94,7 @@ std::optional<LargeQuestion> LargeQuestion::of(const slot::Slot& slot) {
     const SharedLoaded* loaded = file != nullptr ? file->loaded() : nullptr;
     if (loaded == nullptr) continue;
     const render::prepare::Loaded& source = **loaded;
-    bytes = saturating_add(bytes, file_bytes(source));
+    bytes = saturating_add(bytes, source_bytes(source));
     std::uint64_t estimate = 0;
     if (source.kind == core::SourceKind::Table && source.rows) {
       estimate = core::limits::estimate_table_pages(*source.rows, options);
@@ -118,7 +118,7 @@ std::optional<LargeQuestion> LargeQuestion::of(const slot::Slot& slot) {
       const bool mono = source.kind == core::SourceKind::Code ||
                         options.effective_text_style(extension ? std::optional<std::string_view>(*extension)
                                                                : std::nullopt) == core::TextStyle::Monospace;
-      estimate = core::limits::estimate_pages(file_bytes(source), options, mono);
+      estimate = core::limits::estimate_pages(source_bytes(source), options, mono);
     }
     pages = saturating_add(pages, estimate);
   }

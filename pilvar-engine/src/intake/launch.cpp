@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "pilvar/core/utf8.hpp"
-#include "pilvar/render/log.hpp"
+#include "pilvar/engine/logging.hpp"
 
 namespace pilvar::engine::intake {
 
@@ -110,7 +110,7 @@ std::vector<std::filesystem::path> collect_paths(const std::vector<std::string>&
     }
     auto listed = read_paths_file(arg.path, cwd, temp);
     if (!listed) {
-      render::log::warn(kLogTarget, "intake: " + listed.error().text());
+      logging::warn(kLogTarget, "intake: " + listed.error().text());
       continue;
     }
     paths.insert(paths.end(), listed->begin(), listed->end());
@@ -131,7 +131,7 @@ Expected<std::vector<std::filesystem::path>, PathsFileError> read_paths_file(con
                                                                              const std::filesystem::path& temp) {
   auto text = read_text(file);
   if (is_ours(file, temp) && ::unlink(file.c_str()) != 0) {
-    render::log::warn(kLogTarget, "intake: a paths file couldn't be removed: " + last_error().message());
+    logging::warn(kLogTarget, "intake: a paths file couldn't be removed: " + last_error().message());
   }
   if (!text) return unexpected(std::move(text).error());
   return paths_in(*text, base);
