@@ -68,8 +68,9 @@ OutputView OutputView::of(const OutputTarget& target, const std::optional<std::f
   view.path = naming::paths::display_path(whole, home);
   view.folder = naming::paths::display_path(target.folder, home);
   view.folder_name = naming::paths::folder_name(target.folder, home);
-  // Tested on the text form, as people see the path.
-  view.exists = entry_exists(std::filesystem::path(naming::paths::extended_path(whole)));
+  // Tested on the path itself: its text form replaces bytes that are not
+  // UTF-8 and would name another file, or none.
+  view.exists = entry_exists(whole);
   return view;
 }
 

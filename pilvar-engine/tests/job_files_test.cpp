@@ -19,6 +19,14 @@ using testing::FakeRunning;
 using testing::entry;
 using testing::made;
 
+// A new job of the named files combined into one PDF.
+slot::Slot merged(const std::vector<std::string>& names) {
+  slot::Slot slot = made(names);
+  slot.mode = JobMode::Merge;
+  slot.plan_output();
+  return slot;
+}
+
 std::vector<ids::FileId> ids_of(const JobInfo& info) {
   std::vector<ids::FileId> out;
   for (const FileView& file : info.files) out.push_back(file.id);
@@ -71,10 +79,7 @@ TEST(Slot, FilesAreNumberedInOrderAndSortedByName) {
 TEST(JobFiles, RemovingFiles) {
   FakeRunning running;
   JobManager& manager = running.manager();
-  slot::Slot two = made({"a.md", "b.md"});
-  two.mode = JobMode::Merge;
-  two.plan_output();
-  const JobId job = manager.register_job(std::move(two)).job;
+  const JobId job = manager.register_job(merged({"a.md", "b.md"})).job;
   ASSERT_TRUE(manager.set_output_name(job, "Typed"));
   auto info = manager.remove_file(job, 2);
   ASSERT_TRUE(info);
@@ -219,10 +224,7 @@ TEST(JobFiles, ModeChanges) {
 TEST(JobOutput, NamesAndFolders) {
   FakeRunning running;
   JobManager& manager = running.manager();
-  slot::Slot merge = made({"a.md", "b.md"});
-  merge.mode = JobMode::Merge;
-  merge.plan_output();
-  const JobId job = manager.register_job(std::move(merge)).job;
+  const JobId job = manager.register_job(merged({"a.md", "b.md"})).job;
   auto view = manager.set_output_name(job, "a and 1 more");
   ASSERT_TRUE(view);
   EXPECT_EQ(manager.info(job)->rev, 1u);  // the same name: no revision
@@ -267,25 +269,14 @@ TEST(JobOutput, NamesAndFolders) {
 TEST(JobFiles, ALanguageChangeRenamesMergedJobsButKeepsTypedNames) {
   FakeRunning running;
   JobManager& manager = running.manager();
-  const auto merged = [&] {
-    slot::Slot slot = made({"a.md", "b.md"});
-    slot.mode = JobMode::Merge;
-    slot.plan_output();
-    return manager.register_job(std::move(slot)).job;
-  };
-  const JobId named = merged();
-  const JobId typed = merged();
+  const JobId named = manager.register_job(merged({"a.md", "b.md"})).job;
+  const JobId typed = manager.register_job(merged({"a.md", "b.md"})).job;
   ASSERT_TRUE(manager.set_output_name(typed, "Both"));
   EXPECT_EQ(manager.set_lang(core::Lang::Es).size(), 2u);
   EXPECT_EQ(manager.info(named)->output.name_input, "a y 1 más");
   EXPECT_EQ(manager.info(typed)->output.name_input, "Both");
   // A job made in the old language is renamed as it is registered.
-  const JobInfo late = manager.register_job([&] {
-    slot::Slot slot = made({"c.md", "d.md"});
-    slot.mode = JobMode::Merge;
-    slot.plan_output();
-    return slot;
-  }());
+  const JobInfo late = manager.register_job(merged({"c.md", "d.md"}));
   EXPECT_EQ(late.output.name_input, "c y 1 más");
 }
 

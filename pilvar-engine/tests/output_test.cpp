@@ -108,6 +108,12 @@ TEST(OutputView, OneTargetAndTheSeparateLine) {
   EXPECT_FALSE(view.separate);
   fs::create_symlink(folder / "gone.pdf", folder / "notes.pdf");
   EXPECT_TRUE(OutputView::of(target, std::nullopt).exists);
+  // A name that is not UTF-8 is looked up as it is, not as its text.
+  OutputTarget raw = target;
+  raw.name = "caf\xe9";
+  EXPECT_FALSE(OutputView::of(raw, std::nullopt).exists);
+  touch(folder / "caf\xe9.pdf");
+  EXPECT_TRUE(OutputView::of(raw, std::nullopt).exists);
   // The home folder is written "~".
   EXPECT_EQ(OutputView::of(target, folder.parent_path()).path, "~/" + folder.filename().string() + "/notes.pdf");
 
