@@ -14,6 +14,8 @@ packages=(
   libharfbuzz-dev libfreetype-dev libfontconfig-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libfyaml-dev liburiparser-dev liblcms2-dev
   libonig-dev libplist-dev libtomlplusplus-dev libqpdf-dev libexif-dev
+  # the engine's log records, and the user's configuration folder
+  libspdlog-dev libglib2.0-dev
   # page previews of the render bridge
   libpoppler-glib-dev
   # fonts embedded at build time (cmake/PilvarFonts.cmake)

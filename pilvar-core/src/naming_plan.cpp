@@ -238,6 +238,8 @@ std::string folder_name(const std::filesystem::path& folder, const std::optional
 
 std::string extended_path(const std::filesystem::path& path) { return detail::path_text(path); }
 
+std::string folded_path(const std::filesystem::path& path) { return detail::to_lower(detail::path_text(path)); }
+
 }  // namespace paths
 
 }  // namespace pilvar::core::naming

@@ -14,6 +14,17 @@
 namespace pilvar::engine {
 namespace {
 
+constexpr std::uint64_t kMiB = 1'048'576;
+
+}  // namespace
+
+std::string megabytes(core::Lang lang, std::uint64_t bytes) {
+  const std::uint64_t whole = bytes / kMiB + (bytes % kMiB >= kMiB / 2 ? 1 : 0);
+  return core::i18n::number::count(lang, whole) + " MB";
+}
+
+namespace {
+
 // The catalogue variables of an error's message. A Standard error fills
 // standard, name, chars and detail; every other error ext, detail, max,
 // size and version, each empty unless its variant gives it.
@@ -27,15 +38,6 @@ struct Variables {
   std::string name;
   std::string chars;
 };
-
-constexpr std::uint64_t kMiB = 1'048'576;
-
-// The nearest whole mebibyte, halves going up, as "{} MB" with the count's
-// digit grouping. Computed without adding, so no amount can overflow.
-std::string megabytes(core::Lang lang, std::uint64_t bytes) {
-  const std::uint64_t whole = bytes / kMiB + (bytes % kMiB >= kMiB / 2 ? 1 : 0);
-  return core::i18n::number::count(lang, whole) + " MB";
-}
 
 // The I/O error in words: the two failures people meet most get their own
 // sentence, the others the system's text.

@@ -5,16 +5,12 @@
 #include "pilvar/core/code_langs.hpp"
 #include "pilvar/core/option_enums.hpp"
 #include "pilvar/engine/slot.hpp"
+#include "json_or_null.hpp"
 
 namespace pilvar::engine {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-template <class T>
-Json or_null(const std::optional<T>& value) {
-  return value ? Json(*value) : Json(nullptr);
-}
 
 Json pages_json(const std::vector<render::PageInfo>& pages) {
   Json out = Json::array();
@@ -27,7 +23,7 @@ Json data_json(const std::optional<render::DataFacts>& data) {
   Json out = Json::object();
   out["format"] = core::to_string(data->format);
   out["readable"] = data->readable;
-  out["error_line"] = or_null(data->error_line);
+  out["error_line"] = json::or_null(data->error_line);
   out["view"] = core::to_string(data->view);
   return out;
 }
@@ -59,8 +55,8 @@ Json SaveProgressEvent::to_json() const {
   out["job"] = job;
   out["done"] = done;
   out["total"] = total;
-  out["current"] = or_null(current);
-  out["file"] = nullptr;
+  out["current"] = json::or_null(current);
+  out["file"] = file ? file->to_json() : Json(nullptr);
   return out;
 }
 
@@ -71,15 +67,15 @@ Json error_json(const ErrorView& view) {
     Json out = Json::object();
     out["lang"] = core::lang_code(text.lang);
     out["message"] = text.message;
-    out["hint"] = or_null(text.hint);
+    out["hint"] = json::or_null(text.hint);
     return out;
   };
   Json out = Json::object();
   out["kind"] = view.kind;
   out["code"] = view.code;
   out["message"] = view.message;
-  out["detail"] = or_null(view.detail);
-  out["hint"] = or_null(view.hint);
+  out["detail"] = json::or_null(view.detail);
+  out["hint"] = json::or_null(view.hint);
   out["turn_off"] = Json{{"pdf_a", view.turn_off.pdf_a}, {"pdf_ua", view.turn_off.pdf_ua}};
   out["texts"] = Json::array();
   for (const ErrorText& text : view.texts) out["texts"].push_back(text_json(text));
@@ -89,12 +85,12 @@ Json error_json(const ErrorView& view) {
 Json source_facts_json(const render::SourceFacts& facts) {
   Json out = Json::object();
   out["kind"] = core::to_string(facts.kind);
-  out["detected_encoding"] = or_null(facts.detected_encoding);
+  out["detected_encoding"] = json::or_null(facts.detected_encoding);
   out["text_style"] = facts.text_style ? Json(core::to_string(*facts.text_style)) : Json(nullptr);
-  out["pretty_json"] = or_null(facts.pretty_json);
-  out["pretty_xml"] = or_null(facts.pretty_xml);
-  out["table_delimiter"] = or_null(facts.table_delimiter);
-  out["table_header"] = or_null(facts.table_header);
+  out["pretty_json"] = json::or_null(facts.pretty_json);
+  out["pretty_xml"] = json::or_null(facts.pretty_xml);
+  out["table_delimiter"] = json::or_null(facts.table_delimiter);
+  out["table_header"] = json::or_null(facts.table_header);
   out["data"] = data_json(facts.data);
   return out;
 }

@@ -1,8 +1,107 @@
 #include "pilvar/engine/files.hpp"
 
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
 #include "pilvar/core/utf8.hpp"
+#include "pilvar/engine/events.hpp"
+#include "pilvar/engine/slot.hpp"
+#include "saturate.hpp"
+#include "json_or_null.hpp"
 
 namespace pilvar::engine {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The Readable view a Code file read from a path offers.
+std::optional<core::DataFormat> data_of(const render::prepare::Loaded& source) {
+  const std::string* path = source.path();
+  if (source.kind != core::SourceKind::Code || path == nullptr) return std::nullopt;
+  const std::optional<std::string> extension = render::prepare::extension_of(*path);
+  if (!extension || !core::utf8::is_valid(*extension)) return std::nullopt;
+  return core::code_langs::data_format(render::prepare::ascii_lower(*extension));
+}
+
+}  // namespace
+
+ErrorView already_pdf(core::Lang lang) { return ErrorView::of(render::EngineError::of_already_pdf(), lang); }
+
+std::string_view to_string(FileStatus status) {
+  switch (status) {
+    case FileStatus::Ready:
+      return "Ready";
+    case FileStatus::Rendering:
+      return "Rendering";
+    case FileStatus::Saved:
+      return "Saved";
+    case FileStatus::Failed:
+      return "Failed";
+    case FileStatus::Skipped:
+      break;
+  }
+  return "Skipped";
+}
+
+FileView FileView::of(const slot::Slot& slot, const JobFile& file, std::string output_name) {
+  FileView view;
+  view.id = file.id;
+  view.name = file.name;
+  view.output_name = std::move(output_name);
+  view.renamed = file.typed_name.has_value();
+  if (const std::vector<std::string> folders = slot.folder_segments(file); !folders.empty()) {
+    std::string label;
+    for (const std::string& name : folders) label += (label.empty() ? "" : "/") + name;
+    view.folder = std::move(label);
+  }
+  const SharedLoaded* source = file.loaded();
+  if (source == nullptr) {
+    view.kind = file.known_kind;
+    view.status = FileStatus::Skipped;
+    view.reason = ErrorView::of(*std::get<SharedError>(file.source), slot.lang);
+    return view;
+  }
+  const render::prepare::Loaded& loaded = **source;
+  view.kind = loaded.kind;
+  if (loaded.pdf) view.pages = saturate_u32(loaded.pdf->pages.size());
+  view.data = data_of(loaded);
+  const bool pdf = file.is_pdf();
+  view.converts = slot.mode == JobMode::Merge || !pdf;
+  if (slot.mode != JobMode::Merge && pdf) {
+    view.status = FileStatus::Skipped;
+    view.reason = already_pdf(slot.lang);
+    return view;
+  }
+  // A batch save's results decide the row once batches record them.
+  const DocKey own = DocKey::file(file.id);
+  if (const slot::Outcome* stored = slot.outcome(own); stored != nullptr && stored->rev() >= slot.rev) {
+    if (const auto* failed = std::get_if<slot::Outcome::Failed>(&stored->value)) {
+      view.status = FileStatus::Failed;
+      view.reason = failed->view;
+      return view;
+    }
+  }
+  view.status = slot.rendering && slot.rendering->doc == own ? FileStatus::Rendering : FileStatus::Ready;
+  return view;
+}
+
+Json FileView::to_json() const {
+  Json out = Json::object();
+  out["id"] = id;
+  out["name"] = name;
+  out["folder"] = json::or_null(folder);
+  out["kind"] = kind ? Json(core::to_string(*kind)) : Json(nullptr);
+  out["pages"] = json::or_null(pages);
+  out["data"] = data ? Json(core::to_string(*data)) : Json(nullptr);
+  out["converts"] = converts;
+  out["output_name"] = output_name;
+  out["renamed"] = renamed;
+  out["status"] = to_string(status);
+  out["reason"] = reason ? events::error_json(*reason) : Json(nullptr);
+  return out;
+}
+
 
 bool JobFile::is_pdf() const {
   const SharedLoaded* source = loaded();

@@ -43,17 +43,48 @@ JobManager::~JobManager() {
   shared_->done.notify_all();
 }
 
-JobId JobManager::register_slot(slot::Slot slot) {
+slot::Slot* JobManager::find(JobId job) {
+  const auto found = shared_->jobs.slots.find(job);
+  return found == shared_->jobs.slots.end() ? nullptr : &found->second;
+}
+
+selvo::utils::Expected<JobInfo, render::EngineError> JobManager::finish(JobId job, const OutputSource& source) {
+  // The view looks at the file system: never with the table locked.
+  OutputView view = source.view();
+  const std::lock_guard lock(shared_->mutex);
+  const slot::Slot* slot = find(job);
+  if (slot == nullptr) return unexpected(render::EngineError::of_no_job());
+  return info::info_of(job, *slot, std::move(view));
+}
+
+JobInfo JobManager::register_job(slot::Slot slot) {
+  OutputView view = OutputSource::of(slot).view();
   const std::lock_guard lock(shared_->mutex);
   worker::JobTable& jobs = shared_->jobs;
   // The manager's language changed while the job was being made.
-  slot.relabel(jobs.lang);
+  if (slot.lang != jobs.lang) {
+    slot.relabel(jobs.lang);
+    view = OutputSource::of(slot).view();
+  }
   const JobId id = jobs.next_id;
   ++jobs.next_id;
+  JobInfo info = info::info_of(id, slot, std::move(view));
   const bool queued = slot.queued;
   jobs.slots.insert_or_assign(id, std::move(slot));
   if (queued) shared_->enqueue(id);
-  return id;
+  return info;
+}
+
+selvo::utils::Expected<JobInfo, render::EngineError> JobManager::info(JobId job) {
+  std::optional<OutputSource> source;
+  {
+    const std::lock_guard lock(shared_->mutex);
+    slot::Slot* slot = find(job);
+    if (slot == nullptr) return unexpected(render::EngineError::of_no_job());
+    if (slot->catch_up()) shared_->enqueue(job);
+    source = OutputSource::of(*slot);
+  }
+  return finish(job, *source);
 }
 
 void JobManager::close(JobId job) {
@@ -94,12 +125,14 @@ selvo::utils::Expected<Rev, render::EngineError> JobManager::set_options(JobId j
     return unexpected(render::EngineError::of_options(core::CoreError::invalid(std::string(valid.error()))));
   }
   const std::lock_guard lock(shared_->mutex);
-  const auto found = shared_->jobs.slots.find(job);
-  if (found == shared_->jobs.slots.end()) return unexpected(render::EngineError::of_no_job());
-  slot::Slot& slot = found->second;
-  if (slot.options == options) return slot.rev;
-  slot.options = options;
-  const slot::Bumped bumped = slot.bump();
+  slot::Slot* slot = find(job);
+  if (slot == nullptr) return unexpected(render::EngineError::of_no_job());
+  // Equal options change nothing, even while a batch save runs.
+  if (slot->options == options) return slot->rev;
+  if (slot->busy()) return unexpected(render::EngineError::of_busy());
+  slot->options = options;
+  slot->hold_large_data();
+  const slot::Bumped bumped = slot->bump();
   if (bumped.must) shared_->enqueue(job);
   return bumped.rev;
 }
@@ -107,11 +140,13 @@ selvo::utils::Expected<Rev, render::EngineError> JobManager::set_options(JobId j
 selvo::utils::Expected<OptionsSet, render::EngineError> JobManager::apply_options(
     JobId job, const core::ConvertOptions& options) {
   SELVO_TRY(const Rev rev, set_options(job, options));
-  // A pending large-input question would add the job's information here.
-  if (!with_slot(job, [](const slot::Slot&) {})) {
+  bool held = false;
+  if (!with_slot(job, [&](const slot::Slot& slot) { held = !slot.held.empty(); })) {
     return unexpected(render::EngineError::of_no_job());
   }
-  return OptionsSet{rev};
+  if (!held) return OptionsSet{rev, std::nullopt};
+  SELVO_TRY(JobInfo info, this->info(job));
+  return OptionsSet{rev, std::move(info)};
 }
 
 selvo::utils::Expected<render::preview::Png, render::preview::PreviewError> JobManager::page_png(

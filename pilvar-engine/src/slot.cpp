@@ -55,7 +55,10 @@ bool Slot::relabel(core::Lang to) {
       entry.name = (*source)->display_name(lang);
     }
   }
-  return bump().must;
+  // The merged document's default name is worded in the language.
+  if (mode == JobMode::Merge) plan_output();
+  if (rev < kMaxRev) ++rev;
+  return catch_up();
 }
 
 void Slot::set_pasted(SharedLoaded source) {

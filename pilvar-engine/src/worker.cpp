@@ -30,10 +30,14 @@ bool fill_sources(const slot::Slot& slot, DocKey doc, render::worker::RevisionRe
   }
   std::vector<render::worker::SharedLoaded> parts;
   for (const JobFile& entry : slot.files) {
-    if (const SharedLoaded* source = entry.loaded()) parts.push_back(*source);
+    if (const SharedLoaded* source = entry.loaded()) {
+      parts.push_back(*source);
+      if (slot.folder) request.folders.push_back(slot.folder_segments(entry));
+    }
   }
   if (parts.empty()) return false;
   request.docs = std::move(parts);
+  request.merge_name = slot.target.name;
   return true;
 }
 
@@ -79,7 +83,8 @@ render::EngineError unreadable_pdf(const render::RenderError& why) {
 // failure's view in the request's language.
 slot::Outcome render_outcome(Shared& shared, const Work& work) {
   const core::Lang lang = work.request.lang;
-  auto rendered = render::worker::render_revision(work.request, shared.reduce, shared.settings);
+  auto rendered = shared.render ? shared.render(work.request, shared.reduce, shared.settings)
+                                : render::worker::render_revision(work.request, shared.reduce, shared.settings);
   if (rendered) {
     auto raster = render::preview::PdfRaster::open(rendered->pdf);
     if (raster) {
@@ -192,14 +197,14 @@ void* thread_main(void* arg) {
 }  // namespace
 
 Shared::Shared(std::shared_ptr<EventSink> sink, const ManagerConfig& config)
-    : sink(std::move(sink)), settings(config.settings), previews(config.preview_budget) {
+    : sink(std::move(sink)), settings(config.settings), render(config.render), previews(config.preview_budget) {
   jobs.lang = config.lang;
 }
 
 void forget_pages(Shared& shared, JobId job, std::optional<PagesOf> which) {
   for (const render::preview::PageKey& key : shared.previews.keys()) {
     if (key.job != job) continue;
-    if (which && (key.doc != which->doc.number() || key.rev != which->rev)) continue;
+    if (which && (key.doc != which->doc.number() || (which->rev && key.rev != *which->rev))) continue;
     shared.previews.remove(key);
   }
 }

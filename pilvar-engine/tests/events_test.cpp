@@ -99,10 +99,19 @@ TEST(Events, TheErrorViewsForm) {
 }
 
 TEST(Events, SaveProgress) {
-  SaveProgressEvent before{7, 1, 3, 2};
+  SaveProgressEvent before{7, 1, 3, 2, std::nullopt};
   EXPECT_EQ(before.to_json().dump(), R"({"job":7,"done":1,"total":3,"current":2,"file":null})");
-  SaveProgressEvent after{7, 2, 3, std::nullopt};
-  EXPECT_EQ(after.to_json().dump(), R"({"job":7,"done":2,"total":3,"current":null,"file":null})");
+  FileView row;
+  row.id = 2;
+  row.name = "b.md";
+  row.converts = true;
+  row.output_name = "b.pdf";
+  row.status = FileStatus::Saved;
+  SaveProgressEvent after{7, 2, 3, std::nullopt, row};
+  EXPECT_EQ(after.to_json().dump(),
+            R"({"job":7,"done":2,"total":3,"current":null,"file":{"id":2,"name":"b.md","folder":null,"kind":null,)"
+            R"("pages":null,"data":null,"converts":true,"output_name":"b.pdf","renamed":false,"status":"Saved",)"
+            R"("reason":null}})");
 }
 
 }  // namespace events_test

@@ -52,7 +52,7 @@ std::vector<Event> events_of(const FakeSink& sink, JobId job) {
 
 TEST(JobManager, RendersAJobToACheckedPdf) {
   Running running(2);
-  const JobId job = running.manager().register_slot(testing::slot_of({testing::markdown("notes.md")}));
+  const JobId job = running.manager().register_job(testing::slot_of({testing::markdown("notes.md")})).job;
   EXPECT_EQ(job, 1u);
   const auto event = running.sink().outcome_of(job, 1);
   ASSERT_TRUE(event);
@@ -77,8 +77,8 @@ TEST(JobManager, RendersAJobToACheckedPdf) {
 
 TEST(JobManager, TheMergedDocumentIsNumberZero) {
   Running running(1);
-  const JobId job = running.manager().register_slot(
-      testing::slot_of({testing::loaded("a.txt", "First file.\n"), testing::markdown("b.md")}, JobMode::Merge));
+  const JobId job = running.manager().register_job(
+      testing::slot_of({testing::loaded("a.txt", "First file.\n"), testing::markdown("b.md")}, JobMode::Merge)).job;
   const auto event = running.sink().outcome_of(job, 1);
   ASSERT_TRUE(event);
   ASSERT_TRUE(std::holds_alternative<RenderedEvent>(*event));
@@ -90,7 +90,7 @@ TEST(JobManager, AFailedRenderIsReportedAndTheNextRevisionRenders) {
   Running running(1);
   // A PDF the program made, added to a merge that must be archival: added
   // PDFs can't be checked against the standard.
-  const JobId first = running.manager().register_slot(testing::slot_of({testing::markdown("made.md")}));
+  const JobId first = running.manager().register_job(testing::slot_of({testing::markdown("made.md")})).job;
   ASSERT_TRUE(running.sink().outcome_of(first, 1));
   const auto made = testing::stored_output(running.manager(), first, DocKey::file(1));
   ASSERT_TRUE(made);
@@ -98,8 +98,8 @@ TEST(JobManager, AFailedRenderIsReportedAndTheNextRevisionRenders) {
 
   core::ConvertOptions archival;
   archival.pdf_a = true;
-  const JobId job = running.manager().register_slot(
-      testing::slot_of({testing::markdown("text.md"), testing::loaded("added.pdf", bytes)}, JobMode::Merge, archival));
+  const JobId job = running.manager().register_job(
+      testing::slot_of({testing::markdown("text.md"), testing::loaded("added.pdf", bytes)}, JobMode::Merge, archival)).job;
   const auto event = running.sink().outcome_of(job, 1);
   ASSERT_TRUE(event);
   const auto* failed = std::get_if<RenderFailedEvent>(&*event);
@@ -134,7 +134,7 @@ TEST(JobManager, OnlyTheNewestRevisionIsStoredAndReported) {
   JobId job = 0;
   bool overtaken = false;
   for (int attempt = 0; attempt < 5 && !overtaken; ++attempt) {
-    job = manager.register_slot(testing::slot_of({long_markdown()}));
+    job = manager.register_job(testing::slot_of({long_markdown()})).job;
     if (!wait_rendering(manager, job)) continue;
     ASSERT_TRUE(manager.set_options(job, sized(12)));
     ASSERT_TRUE(manager.set_options(job, sized(13)));
@@ -156,12 +156,12 @@ TEST(JobManager, OnlyTheNewestRevisionIsStoredAndReported) {
 TEST(JobManager, AJobClosedWhileItRendersLeavesNothing) {
   Running running(1);
   JobManager& manager = running.manager();
-  const JobId job = manager.register_slot(testing::slot_of({long_markdown()}));
+  const JobId job = manager.register_job(testing::slot_of({long_markdown()})).job;
   const bool in_flight = wait_rendering(manager, job);
   manager.close(job);
   EXPECT_FALSE(manager.with_slot(job, [](const slot::Slot&) {}));
   // One worker: the next job's event comes after the closed job's render.
-  const JobId next = manager.register_slot(testing::slot_of({testing::markdown("next.md")}));
+  const JobId next = manager.register_job(testing::slot_of({testing::markdown("next.md")})).job;
   ASSERT_TRUE(running.sink().outcome_of(next, 1));
   if (in_flight) EXPECT_TRUE(events_of(running.sink(), job).empty());
   // Closing again, or an id that was never open, changes nothing.
@@ -176,9 +176,9 @@ TEST(JobManager, AQueuedJobWithHeldFilesRendersNothing) {
   slot::Slot made = testing::slot_of({testing::markdown("held.md")});
   ASSERT_TRUE(made.queued);
   made.held.push_back(1);
-  const JobId held = manager.register_slot(std::move(made));
+  const JobId held = manager.register_job(std::move(made)).job;
   // One worker: the next job's event comes after the held job was looked at.
-  const JobId next = manager.register_slot(testing::slot_of({testing::markdown("free.md")}));
+  const JobId next = manager.register_job(testing::slot_of({testing::markdown("free.md")})).job;
   ASSERT_TRUE(running.sink().outcome_of(next, 1));
   EXPECT_TRUE(events_of(running.sink(), held).empty());
   manager.with_slot(held, [](const slot::Slot& slot) {
@@ -192,7 +192,7 @@ TEST(JobManager, ShutdownEndsTheWorkersWithWorkQueued) {
   Running running(2);
   std::vector<JobId> jobs;
   for (int i = 0; i < 6; ++i) {
-    jobs.push_back(running.manager().register_slot(testing::slot_of({long_markdown()})));
+    jobs.push_back(running.manager().register_job(testing::slot_of({long_markdown()})).job);
   }
   ASSERT_TRUE(running.stop());
   // At most the renders in flight when the manager stopped were reported.
@@ -228,7 +228,7 @@ TEST(JobManager, RenderThreadsAreNamedByTheirNumber) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(render_threads(), c.names) << c.workers;
-    const JobId job = running.manager().register_slot(testing::slot_of({testing::markdown("one.md")}));
+    const JobId job = running.manager().register_job(testing::slot_of({testing::markdown("one.md")})).job;
     EXPECT_TRUE(running.sink().outcome_of(job, 1)) << c.workers;
   }
 }
@@ -243,10 +243,10 @@ TEST(ManagerConfig, TheProgramStartsWithHalfTheProcessors) {
 TEST(JobManager, ALanguageChangeRelabelsAndQueuesEveryJob) {
   Running running(1);
   JobManager& manager = running.manager();
-  const JobId shown = manager.register_slot(testing::slot_of({testing::markdown("a.md")}));
+  const JobId shown = manager.register_job(testing::slot_of({testing::markdown("a.md")})).job;
   slot::Slot empty = testing::slot_of({testing::markdown("b.md")});
   empty.selected.reset();
-  const JobId nothing = manager.register_slot(std::move(empty));
+  const JobId nothing = manager.register_job(std::move(empty)).job;
   ASSERT_TRUE(running.sink().outcome_of(shown, 1));
 
   EXPECT_TRUE(manager.set_lang(core::Lang::En).empty());
@@ -261,7 +261,7 @@ TEST(JobManager, ALanguageChangeRelabelsAndQueuesEveryJob) {
     EXPECT_FALSE(slot.queued);
   });
   // A job made in the old language takes the manager's when it is registered.
-  const JobId late = manager.register_slot(testing::slot_of({testing::markdown("c.md")}));
+  const JobId late = manager.register_job(testing::slot_of({testing::markdown("c.md")})).job;
   manager.with_slot(late, [](const slot::Slot& slot) { EXPECT_EQ(slot.lang, core::Lang::Es); });
   EXPECT_TRUE(running.sink().outcome_of(late, 2));
 }
@@ -271,7 +271,7 @@ std::vector<std::vector<std::uint8_t>> rendered_with(std::size_t workers) {
   Running running(workers);
   std::vector<JobId> jobs;
   for (const char* name : {"same.md", "same.md", "same.md", "same.md"}) {
-    jobs.push_back(running.manager().register_slot(testing::slot_of({testing::markdown(name, 30)})));
+    jobs.push_back(running.manager().register_job(testing::slot_of({testing::markdown(name, 30)})).job);
   }
   std::vector<std::vector<std::uint8_t>> out;
   for (const JobId job : jobs) {

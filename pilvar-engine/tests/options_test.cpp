@@ -15,7 +15,7 @@ using testing::Running;
 TEST(ApplyOptions, OnlyAChangeMakesANewRevision) {
   Running running(1);
   JobManager& manager = running.manager();
-  const JobId job = manager.register_slot(testing::slot_of({testing::markdown("options.md")}));
+  const JobId job = manager.register_job(testing::slot_of({testing::markdown("options.md")})).job;
   ASSERT_TRUE(running.sink().outcome_of(job, 1));
 
   const auto same = manager.apply_options(job, core::ConvertOptions{});
@@ -47,7 +47,7 @@ TEST(ApplyOptions, Refusals) {
   JobManager& manager = running.manager();
   slot::Slot made = testing::slot_of({testing::markdown("refused.md")});
   made.selected.reset();
-  const JobId job = manager.register_slot(std::move(made));
+  const JobId job = manager.register_job(std::move(made)).job;
 
   core::ConvertOptions tiny;
   tiny.body_size_pt = 2;

@@ -23,7 +23,7 @@ using testing::Running;
 
 // A rendered one-file job.
 JobId rendered_job(Running& running, const char* name = "page.md") {
-  const JobId job = running.manager().register_slot(testing::slot_of({testing::markdown(name)}));
+  const JobId job = running.manager().register_job(testing::slot_of({testing::markdown(name)})).job;
   const auto event = running.sink().outcome_of(job, 1);
   EXPECT_TRUE(event && std::holds_alternative<RenderedEvent>(*event));
   return job;

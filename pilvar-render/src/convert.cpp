@@ -8,7 +8,7 @@
 
 #include "pilvar/core/i18n.hpp"
 #include "pilvar/core/number.hpp"
-#include "pilvar/emit/math/caught_failure.hpp"
+#include "pilvar/core/caught.hpp"
 #include "pilvar/render/diagnose.hpp"
 #include "pilvar/render/engine_error.hpp"
 #include "pilvar/render/export.hpp"
@@ -106,7 +106,7 @@ ConvertError export_failure(RenderError error) {
 }
 
 bool guard(const std::function<void()>& work) {
-  const emit::math::CaughtFailureScope caught;
+  const core::CaughtScope caught;
   try {
     work();
     return true;

@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "pilvar/emit/math/caught_failure.hpp"
+#include "pilvar/core/caught.hpp"
 #include "pilvar/render/convert.hpp"
 #include "pilvar/render/math_fallback.hpp"
 #include "selvo/eval/cancel.hpp"
@@ -51,20 +51,20 @@ std::uint64_t fallback_count(const std::vector<core::Warning>& warnings) {
 }
 
 TEST(Guard, CatchesFaultsAndKeepsTheCountBalanced) {
-  const std::uint32_t before = emit::math::caught_failure_depth();
+  const std::uint32_t before = core::caught_depth();
   std::uint32_t inside = 0;
-  EXPECT_TRUE(convert::guard([&] { inside = emit::math::caught_failure_depth(); }));
+  EXPECT_TRUE(convert::guard([&] { inside = core::caught_depth(); }));
   EXPECT_EQ(inside, before + 1);
   EXPECT_FALSE(convert::guard([] { selvo::utils::fault("broken invariant"); }));
   EXPECT_FALSE(convert::guard([] { throw std::bad_alloc(); }));
   EXPECT_FALSE(convert::guard([] { throw 7; }));
-  EXPECT_EQ(emit::math::caught_failure_depth(), before);
+  EXPECT_EQ(core::caught_depth(), before);
 }
 
 TEST(Guard, LetsACancellationThrough) {
-  const std::uint32_t before = emit::math::caught_failure_depth();
+  const std::uint32_t before = core::caught_depth();
   EXPECT_THROW(convert::guard([] { throw selvo::eval::Cancelled(); }), selvo::eval::Cancelled);
-  EXPECT_EQ(emit::math::caught_failure_depth(), before);
+  EXPECT_EQ(core::caught_depth(), before);
 }
 
 TEST(VirtualFiles, NumberedByPositionWithCleanExtensions) {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "pilvar/emit/math/caught_failure.hpp"
+#include "pilvar/core/caught.hpp"
 #include "pilvar/emit/math/guard.hpp"
 #include "pilvar/emit/math/latex.hpp"
 #include "pilvar/emit/math/renames.hpp"
@@ -17,7 +17,7 @@ namespace {
 // of this one formula instead of ending the render.
 Conversion translate_guarded(std::string_view source, const latex::Translator& translator,
                              std::string& out) {
-  CaughtFailureScope caught;
+  core::CaughtScope caught;
   try {
     auto result = translator.translate(source);
     if (!result.has_value()) return {Conversion::Refused{result.error().str()}};

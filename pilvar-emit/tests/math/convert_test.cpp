@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "pilvar/emit/math/caught_failure.hpp"
+#include "pilvar/core/caught.hpp"
 #include "pilvar/emit/math/convert.hpp"
 #include "pilvar/emit/math/latex.hpp"
 #include "selvo/utils/message_result.hpp"
@@ -19,7 +19,7 @@ class FakeTranslator final : public latex::Translator {
  public:
   selvo::utils::MessageResult<std::string> translate(std::string_view source) const override {
     ++calls;
-    depth_seen = caught_failure_depth();
+    depth_seen = core::caught_depth();
     if (source == "boom") throw std::runtime_error("translator bug");
     if (source == "no") return selvo::utils::unexpected(std::string("cannot"));
     return std::string(source);
@@ -38,7 +38,7 @@ TEST(ConvertUncached, Variants) {
   EXPECT_EQ(convert_uncached("no", fake), (Conversion{Conversion::Refused{"cannot"}}));
   EXPECT_EQ(convert_uncached("boom", fake), (Conversion{Conversion::Refused{"the converter stopped"}}));
   EXPECT_EQ(fake.depth_seen, 1u);
-  EXPECT_EQ(caught_failure_depth(), 0u);
+  EXPECT_EQ(core::caught_depth(), 0u);
   EXPECT_EQ(convert_uncached("diff x", fake), (Conversion{Conversion::Markup{"partial x"}}));
   EXPECT_EQ(convert_uncached("image(x)", fake), (Conversion{Conversion::Rejected{"the name image is not allowed"}}));
 }
@@ -94,7 +94,7 @@ TEST(ConversionCache, ThreadsShareOneCache) {
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(cache.size(), 51u);
-  EXPECT_EQ(caught_failure_depth(), 0u);
+  EXPECT_EQ(core::caught_depth(), 0u);
 }
 
 TEST(SharedCache, ConvertsWithTheProgramsTranslator) {
@@ -103,16 +103,6 @@ TEST(SharedCache, ConvertsWithTheProgramsTranslator) {
   EXPECT_EQ(convert("\\alpha + 1"), entry);
   mark_failed("\\alpha + 1");
   EXPECT_TRUE(std::holds_alternative<Conversion::Failed>(convert("\\alpha + 1")->value));
-}
-
-TEST(CaughtFailureScope, NestsAndNeverGoesBelowZero) {
-  EXPECT_EQ(caught_failure_depth(), 0u);
-  {
-    CaughtFailureScope outer;
-    CaughtFailureScope inner;
-    EXPECT_EQ(caught_failure_depth(), 2u);
-  }
-  EXPECT_EQ(caught_failure_depth(), 0u);
 }
 
 }  // namespace convert_test

@@ -134,6 +134,10 @@ std::string folder_name(const std::filesystem::path& folder, const std::optional
 // The path as UTF-8 text, invalid sequences replaced.
 std::string extended_path(const std::filesystem::path& path);
 
+// The path as UTF-8 text, invalid sequences replaced, in full Unicode lower
+// case: the form in which two spellings of a path are compared.
+std::string folded_path(const std::filesystem::path& path);
+
 }  // namespace paths
 
 }  // namespace pilvar::core::naming

@@ -17,6 +17,7 @@
 #include "pilvar/core/warning.hpp"
 #include "pilvar/engine/docs.hpp"
 #include "pilvar/engine/error_view.hpp"
+#include "pilvar/engine/files.hpp"
 #include "pilvar/engine/ids.hpp"
 #include "pilvar/render/convert.hpp"
 
@@ -67,9 +68,10 @@ struct SaveProgressEvent {
   std::uint32_t total = 0;
   // The file being saved, in the event sent before it; none after it.
   std::optional<ids::FileId> current;
+  // The row of the file list that changed; none when the file left the list.
+  std::optional<FileView> file;
 
-  // Members "job", "done", "total", "current" and "file"; the row of the
-  // file list that changed is null until job information has rows.
+  // Members "job", "done", "total", "current" and "file".
   nlohmann::ordered_json to_json() const;
 };
 

@@ -5,8 +5,10 @@
 // rendering.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -15,6 +17,9 @@
 #include "pilvar/engine/docs.hpp"
 #include "pilvar/engine/events.hpp"
 #include "pilvar/engine/ids.hpp"
+#include "pilvar/engine/info.hpp"
+#include "pilvar/engine/intake/scan.hpp"
+#include "pilvar/engine/output.hpp"
 #include "pilvar/engine/slot.hpp"
 #include "pilvar/engine/worker.hpp"
 #include "pilvar/render/engine_error.hpp"
@@ -23,9 +28,11 @@
 
 namespace pilvar::engine {
 
-// The answer to an options change: the job's revision afterwards.
+// The answer to an options change: the job's revision afterwards, and the
+// job's information while files wait for the large-input question.
 struct OptionsSet {
   Rev rev = 0;
+  std::optional<JobInfo> info;
 };
 
 class JobManager final {
@@ -44,7 +51,61 @@ class JobManager final {
 
   // Puts a finished slot into the table under the next id, in the manager's
   // language, and queues it when its maker's revision asked for a render.
-  JobId register_slot(slot::Slot slot);
+  JobInfo register_job(slot::Slot slot);
+
+  // The job's information; queues the render of its shown document when
+  // that has no outcome of the current revision.
+  selvo::utils::Expected<JobInfo, render::EngineError> info(JobId job);
+
+  // The edits of the file list and the mode. Each answers with the job's
+  // information; a refused edit leaves the job unchanged.
+  selvo::utils::Expected<JobInfo, render::EngineError> remove_file(JobId job, ids::FileId file);
+  selvo::utils::Expected<JobInfo, render::EngineError> select_file(JobId job, ids::FileId file);
+  selvo::utils::Expected<JobInfo, render::EngineError> sort_by_name(JobId job);
+  selvo::utils::Expected<JobInfo, render::EngineError> reorder(JobId job, const std::vector<ids::FileId>& order);
+  // Each PDF of a Separate job goes next to its original.
+  selvo::utils::Expected<JobInfo, render::EngineError> use_source_folders(JobId job);
+  selvo::utils::Expected<JobInfo, render::EngineError> set_file_output_name(JobId job, ids::FileId file,
+                                                                           std::string_view name);
+  selvo::utils::Expected<JobInfo, render::EngineError> set_mode(JobId job, JobMode mode);
+  // Removes the cached preview pages of the file's own document.
+  void forget_file_pages(JobId job, ids::FileId file);
+
+  // The answer to the large-input question: true for "Make PDF", false for
+  // "Skip".
+  selvo::utils::Expected<JobInfo, render::EngineError> answer_large(JobId job, bool render);
+
+  // The job's Output section, and the operations that change it.
+  selvo::utils::Expected<OutputView, render::EngineError> output(JobId job);
+  // Where the folder dialog starts.
+  selvo::utils::Expected<std::filesystem::path, render::EngineError> output_folder(JobId job);
+  selvo::utils::Expected<OutputView, render::EngineError> set_output_name(JobId job, std::string_view typed);
+  selvo::utils::Expected<OutputView, render::EngineError> set_output_folder(JobId job,
+                                                                          const std::filesystem::path& folder);
+  // Whether saving to `path` would replace one of the job's own inputs,
+  // whatever the spelling of the path.
+  selvo::utils::Expected<bool, render::EngineError> writes_over_input(JobId job, const std::filesystem::path& path);
+  // The PDF the job saved last, for Open PDF and Show in Folder.
+  selvo::utils::Expected<std::optional<std::filesystem::path>, render::EngineError> last_saved(JobId job);
+
+  // A new job of the paths: files, and folders scanned with the default
+  // scan (which makes it a folder job). Scans and loads on the caller's
+  // thread without the table's lock, reporting through `reporter`.
+  selvo::utils::Expected<JobInfo, render::EngineError> open_intake(const std::vector<std::filesystem::path>& paths,
+                                                                  const core::ConvertOptions& options,
+                                                                  bool keep_original_extension,
+                                                                  ScanReporter& reporter);
+  // Adds the paths to the job; files it holds already change nothing.
+  selvo::utils::Expected<JobInfo, render::EngineError> add_intake(JobId job,
+                                                                 const std::vector<std::filesystem::path>& paths,
+                                                                 ScanReporter& reporter);
+  // Rescans a folder job's roots with new options: found files join, files
+  // no longer found leave, the others keep their ids, names and outcomes.
+  // Of two rescans running at once, the one started last applies.
+  selvo::utils::Expected<JobInfo, render::EngineError> set_scan(JobId job, const core::ScanOptions& options,
+                                                               ScanReporter& reporter);
+  // Separate PDFs into the mirrored folder trees; on clears the chosen folder.
+  selvo::utils::Expected<JobInfo, render::EngineError> set_mirror(JobId job, bool mirror);
 
   // Closes a job; an id that names no open job changes nothing.
   void close(JobId job);
@@ -83,6 +144,21 @@ class JobManager final {
 
  private:
   explicit JobManager(std::shared_ptr<worker::Shared> shared) : shared_(std::move(shared)) {}
+
+  // With the table locked: the job's slot, or null.
+  slot::Slot* find(JobId job);
+  // The end of every operation that answers with the job's information:
+  // the output view made without the lock from `source`, taken under it,
+  // then the job found again.
+  selvo::utils::Expected<JobInfo, render::EngineError> finish(JobId job, const OutputSource& source);
+  // Locks the table, finds the job and runs `change` on its slot (an error
+  // refuses the edit; true asks for the job to be queued); answers what the
+  // job's Output section is computed from.
+  template <class Change>
+  selvo::utils::Expected<OutputSource, render::EngineError> change(JobId job, Change&& change);
+  // `change`, then the finish.
+  template <class Change>
+  selvo::utils::Expected<JobInfo, render::EngineError> edit(JobId job, Change&& change);
 
   // The opened PDF of the document's stored rendered outcome, if any; sets
   // `job_found` when the job is open.

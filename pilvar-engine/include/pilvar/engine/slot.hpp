@@ -3,9 +3,12 @@
 // revisions, the render in flight, the queue mark) and the last stored
 // result of each of its documents.
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -15,12 +18,11 @@
 #include "pilvar/engine/error_view.hpp"
 #include "pilvar/engine/files.hpp"
 #include "pilvar/engine/ids.hpp"
+#include "pilvar/engine/output.hpp"
 #include "pilvar/render/convert.hpp"
 #include "pilvar/render/preview.hpp"
 
 namespace pilvar::engine {
-
-enum class JobMode : std::uint8_t { Single, Separate, Merge };
 
 // A rendered revision, shared by the slot, the previews, saving and events:
 // the render result and its PDF opened once for the previews.
@@ -55,6 +57,16 @@ struct Rendering {
   Rev rev = 0;
 };
 
+// A batch save that runs or waits for an answer. Batch saves keep their
+// state here; while a job has one, its list, output and options stay put.
+struct BatchState {};
+
+// Where one file's PDF goes in Separate mode.
+struct PlannedOutput {
+  ids::FileId file = 0;
+  core::naming::plan::OutputPlan plan;
+};
+
 // A revision raised, and whether the caller must queue the job.
 struct Bumped {
   Rev rev = 0;
@@ -81,6 +93,57 @@ class Slot final {
   std::vector<ids::FileId> held;
   core::Lang lang = core::Lang::En;
 
+  // The id the next added file gets; ids are never reused.
+  ids::FileId next_file_id = 1;
+  // Output stems keep the source's extension ("notes.md.pdf").
+  bool keep_original_extension = false;
+  // The person put the files in an order; added files don't re-sort it.
+  bool hand_ordered = false;
+
+  // The one PDF of a Single or Merge job.
+  OutputTarget target;
+  // The folder chosen for a Separate job; none puts each PDF next to its input.
+  std::optional<std::filesystem::path> separate_folder;
+  // The person typed the job's output name, or chose its folder: re-planning
+  // keeps them.
+  bool name_typed = false;
+  bool folder_chosen = false;
+  // The PDF the job saved last.
+  std::optional<std::filesystem::path> last_saved;
+  std::optional<BatchState> batch;
+  // A job given folders remembers them here.
+  std::optional<FolderState> folder;
+
+  // A new job's slot (without the job table's lock): the entries as files in
+  // their sorted order, its mode, the default selection and its output.
+  // The caller sets the options and raises the revision before registering.
+  static Slot create(std::vector<LoadedEntry> entries, const core::ConvertOptions& options,
+                     bool keep_original_extension, core::Lang lang);
+  // Appends the entries as files, numbered on, holding large ones.
+  void add_loaded(std::vector<LoadedEntry> entries);
+  // Sorts the list: in natural order of the files' names, or for a folder
+  // job its loose files first, then each root folder as a tree, a folder's
+  // files before its subfolders.
+  void sort_files();
+  // Gives the files the map names their places, re-sorts the list unless it
+  // was ordered by hand, and repairs the selection.
+  void place_files(const Places& places);
+  // The folder names the list shows the file under; empty outside folders.
+  std::vector<std::string> folder_segments(const JobFile& file) const;
+  // The file's mirrored output folder, when the job mirrors and the file
+  // has one.
+  std::optional<std::filesystem::path> mirrored_folder(const JobFile& file) const;
+  // Plans the target of a Single or Merge job again after its list or mode
+  // changed, keeping a typed name and a chosen folder where they hold.
+  void plan_output();
+  // The Separate output of every file that converts, in list order, into
+  // `folder` when one is given; never over one of the job's inputs.
+  std::vector<PlannedOutput> output_plan(const std::optional<std::filesystem::path>& folder) const;
+  // Brings the held list up to date with the Readable view of data files.
+  void hold_large_data();
+  // A batch save runs or waits for an answer.
+  bool busy() const { return batch.has_value(); }
+
   // Called with the job table locked after any change to the job's inputs:
   // a new revision, and whether the job must be queued.
   Bumped bump();
@@ -97,6 +160,10 @@ class Slot final {
 
   // The file with this id, or null.
   const JobFile* file(ids::FileId id) const;
+  JobFile* file(ids::FileId id);
+  // The first file that loaded and is not a PDF, else the first that
+  // loaded, else none.
+  std::optional<ids::FileId> default_selection() const;
   // The outcome stored for the document, or null.
   const Outcome* outcome(DocKey doc) const;
 };

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,11 +21,17 @@
 #include "pilvar/engine/events.hpp"
 #include "pilvar/engine/ids.hpp"
 #include "pilvar/engine/slot.hpp"
+#include "pilvar/render/dispatch.hpp"
 #include "pilvar/render/preview.hpp"
 #include "pilvar/render/reduce_lru.hpp"
 #include "pilvar/render/settings.hpp"
 
 namespace pilvar::engine {
+
+// How a revision becomes a PDF: the render bridge's, unless the manager is
+// given another (the tests' renders that wait or count).
+using RenderFn = std::function<selvo::utils::Expected<render::Rendered, render::EngineError>(
+    const render::worker::RevisionRequest&, emit::image::reduce::ReduceCache&, const render::RenderSettings&)>;
 
 // How a job manager starts.
 struct ManagerConfig {
@@ -35,6 +42,8 @@ struct ManagerConfig {
   core::Lang lang = core::Lang::En;
   // Fixed for every render the manager makes.
   render::RenderSettings settings;
+  // Empty for the render bridge's render.
+  RenderFn render;
 
   // What the program starts with: half the processors the system reports
   // (at least one, and one when it can't tell) and the full preview budget.
@@ -68,6 +77,7 @@ class Shared final {
 
   const std::shared_ptr<EventSink> sink;
   const render::RenderSettings settings;
+  const RenderFn render;
 
   // Guards `jobs`. Never held while the preview cache's own lock is taken.
   std::mutex mutex;
@@ -98,10 +108,10 @@ struct Discarded {
 bool store_outcome(slot::Slot& slot, DocKey rendered, slot::Outcome outcome, std::vector<Discarded>& discard);
 
 // Which cached preview pages to forget: one document at one revision, or
-// every page of the job.
+// at every revision, or (none) every page of the job.
 struct PagesOf {
   DocKey doc;
-  Rev rev = 0;
+  std::optional<Rev> rev;
 };
 
 // Removes the job's cached preview pages that `which` names. Takes only the

@@ -1,0 +1,78 @@
+#pragma once
+// The settings store: the user's settings in memory and in "settings.json".
+// Every read hands out a copy; every change writes the whole file first and
+// takes effect only when the write succeeded.
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+
+#include "pilvar/core/options.hpp"
+#include "pilvar/core/page.hpp"
+#include "pilvar/engine/settings.hpp"
+#include "pilvar/render/engine_error.hpp"
+#include "selvo/utils/expected.hpp"
+
+namespace pilvar::engine::settings {
+
+// Why the settings screen shows a notice: the file couldn't be used and was
+// kept as "settings.json.bak" (catalogue text "settings.notice.recovered").
+enum class SettingsNotice { Recovered };
+
+// What the settings screen reads.
+struct SettingsView {
+  Settings settings;
+  // Letter or A4: what "Use my region's paper size" picks here.
+  core::PageSize region_page_size;
+  std::optional<SettingsNotice> notice;
+};
+
+using SettingsResult = selvo::utils::Expected<Settings, render::EngineError>;
+
+class SettingsStore final {
+ public:
+  // Reads "settings.json" in `dir`; never fails. A file that can't be used is
+  // kept as "settings.json.bak" with a notice; one that can't be read at all
+  // is left alone.
+  static std::shared_ptr<SettingsStore> load(std::filesystem::path dir);
+
+  const std::filesystem::path& dir() const { return dir_; }
+  // Reading the file failed at load for another reason than its absence.
+  bool unreadable() const;
+
+  Settings get() const;
+  SettingsView view(std::optional<std::string_view> locale) const;
+
+  // The settings screen's record; the engine-kept fields (paste folder,
+  // right-click choice, language and whether it was chosen) stay as stored.
+  SettingsResult set(Settings settings);
+  // New default options, without their per-file choices.
+  SettingsResult set_defaults(const core::ConvertOptions& options);
+  // The following write only when they change something.
+  SettingsResult set_right_click(RightClick choice);
+  // Also records that a language was chosen.
+  SettingsResult set_ui_language(UiLanguage language);
+  SettingsResult remember_paste_folder(std::filesystem::path folder);
+
+  void dismiss_notice();
+
+  explicit SettingsStore(std::filesystem::path dir) : dir_(std::move(dir)) {}
+
+ private:
+  // Writes the candidate and takes it; with the lock held.
+  SettingsResult store(Settings candidate);
+
+  const std::filesystem::path dir_;
+  mutable std::mutex mutex_;
+  Settings settings_;
+  std::optional<SettingsNotice> notice_;
+  bool unreadable_ = false;
+};
+
+// Whether two paths name the same place component by component: repeated
+// separators, a trailing separator and "." components make no difference.
+bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
+
+}  // namespace pilvar::engine::settings

@@ -1,0 +1,151 @@
+#include "pilvar/engine/info.hpp"
+
+#include <map>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "pilvar/engine/slot.hpp"
+#include "json_or_null.hpp"
+
+namespace pilvar::engine {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The selected file when it is in the list, else the first file.
+const JobFile* row_file(const slot::Slot& slot) {
+  if (slot.selected) {
+    if (const JobFile* selected = slot.file(*slot.selected)) return selected;
+  }
+  return slot.files.empty() ? nullptr : &slot.files.front();
+}
+
+core::SourceKind kind_of(const slot::Slot& slot, const JobFile* row) {
+  if (row != nullptr) {
+    if (const SharedLoaded* source = row->loaded()) return (*source)->kind;
+    if (row->known_kind) return *row->known_kind;
+  }
+  for (const JobFile& file : slot.files) {
+    if (const SharedLoaded* source = file.loaded()) return (*source)->kind;
+  }
+  return core::SourceKind::Markdown;
+}
+
+std::optional<ErrorView> skipped_of(const slot::Slot& slot) {
+  if (slot.mode == JobMode::Merge) {
+    const JobFile* only = nullptr;
+    std::size_t loaded = 0;
+    for (const JobFile& file : slot.files) {
+      if (file.loaded() == nullptr) continue;
+      only = &file;
+      ++loaded;
+    }
+    if (loaded == 1 && only->is_pdf()) return already_pdf(slot.lang);
+    return std::nullopt;
+  }
+  if (!slot.selected) return std::nullopt;
+  const JobFile* selected = slot.file(*slot.selected);
+  if (selected == nullptr) return std::nullopt;
+  if (const SharedError* error = std::get_if<SharedError>(&selected->source)) {
+    return ErrorView::of(**error, slot.lang);
+  }
+  if (selected->is_pdf()) return already_pdf(slot.lang);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string_view to_string(JobMode mode) {
+  switch (mode) {
+    case JobMode::Single:
+      return "Single";
+    case JobMode::Separate:
+      return "Separate";
+    case JobMode::Merge:
+      break;
+  }
+  return "Merge";
+}
+
+Json LargeQuestion::to_json() const {
+  Json out = Json::object();
+  out["files"] = files;
+  out["size"] = size;
+  out["pages"] = pages;
+  out["rows"] = json::or_null(rows);
+  return out;
+}
+
+Json JobInfo::to_json() const {
+  Json out = Json::object();
+  out["job"] = job;
+  out["mode"] = to_string(mode);
+  out["files"] = Json::array();
+  for (const FileView& file : files) out["files"].push_back(file.to_json());
+  out["selected"] = json::or_null(selected);
+  out["doc"] = doc;
+  out["file_name"] = file_name;
+  out["kind"] = core::to_string(kind);
+  out["options"] = options.to_json();
+  out["rev"] = rev;
+  out["output"] = output.to_json();
+  out["auto_page_numbers"] = auto_page_numbers;
+  out["rendered"] = rendered ? rendered->to_json() : Json(nullptr);
+  out["failed"] = failed ? failed->to_json() : Json(nullptr);
+  out["skipped"] = skipped ? events::error_json(*skipped) : Json(nullptr);
+  out["busy"] = busy;
+  // Paste jobs fill theirs once they exist.
+  out["paste"] = nullptr;
+  out["large"] = large ? large->to_json() : Json(nullptr);
+  out["scan"] = scan ? scan->to_json() : Json(nullptr);
+  return out;
+}
+
+namespace info {
+
+JobInfo info_of(JobId job, const slot::Slot& slot, OutputView output) {
+  JobInfo info;
+  info.job = job;
+  info.mode = slot.mode;
+  info.selected = slot.selected;
+  info.rev = slot.rev;
+  info.options = slot.options;
+
+  const JobFile* row = row_file(slot);
+  info.kind = kind_of(slot, row);
+  info.auto_page_numbers = info.kind != core::SourceKind::Image;
+
+  const std::optional<DocKey> shown = slot.shown_doc();
+  info.doc = shown ? shown->number() : slot.selected.value_or(MERGED_DOC);
+  if (shown) {
+    if (const slot::Outcome* stored = slot.outcome(*shown)) {
+      events::OutcomeEvent event = events::outcome_event(job, *shown, *stored, slot.lang);
+      if (auto* rendered = std::get_if<RenderedEvent>(&event)) {
+        info.rendered = std::move(*rendered);
+      } else {
+        info.failed = std::move(std::get<RenderFailedEvent>(event));
+      }
+    }
+  }
+
+  std::map<ids::FileId, std::string> planned;
+  for (slot::PlannedOutput& each : slot.output_plan(slot.separate_folder)) {
+    planned.emplace(each.file, std::move(each.plan.stem) + ".pdf");
+  }
+  for (const JobFile& file : slot.files) {
+    const auto name = planned.find(file.id);
+    info.files.push_back(FileView::of(slot, file, name == planned.end() ? std::string() : std::move(name->second)));
+  }
+
+  if (row != nullptr) info.file_name = row->name;
+  info.skipped = skipped_of(slot);
+  info.busy = slot.busy();
+  info.large = LargeQuestion::of(slot);
+  if (slot.folder) info.scan = ScanView::of(*slot.folder);
+  info.output = std::move(output);
+  return info;
+}
+
+}  // namespace info
+}  // namespace pilvar::engine

@@ -1,0 +1,30 @@
+#pragma once
+// The shape every job edit shares: lock the table, find the job, change its
+// slot or refuse, queue it when the change asks, and take what its Output
+// section is computed from; the view itself is made without the lock.
+
+#include <mutex>
+#include <utility>
+
+#include "pilvar/engine/job.hpp"
+
+namespace pilvar::engine {
+
+template <class Change>
+selvo::utils::Expected<OutputSource, render::EngineError> JobManager::change(JobId job, Change&& change) {
+  const std::lock_guard lock(shared_->mutex);
+  slot::Slot* slot = find(job);
+  if (slot == nullptr) return selvo::utils::unexpected(render::EngineError::of_no_job());
+  selvo::utils::Expected<bool, render::EngineError> queue = change(*slot);
+  if (!queue) return selvo::utils::unexpected(std::move(queue.error()));
+  if (*queue) shared_->enqueue(job);
+  return OutputSource::of(*slot);
+}
+
+template <class Change>
+selvo::utils::Expected<JobInfo, render::EngineError> JobManager::edit(JobId job, Change&& change) {
+  SELVO_TRY(const OutputSource source, this->change(job, std::forward<Change>(change)));
+  return finish(job, source);
+}
+
+}  // namespace pilvar::engine

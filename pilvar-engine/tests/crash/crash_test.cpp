@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "pilvar/engine/crash.hpp"
+#include "selvo/utils/fault.hpp"
+#include "support/scratch.hpp"
+
+// The address sanitizer keeps fatal signals to itself unless told to let the
+// program's own handler run first, as it does outside the sanitized builds.
+extern "C" const char* __asan_default_options() {  // NOLINT(readability-identifier-naming)
+  return "allow_user_segv_handler=1";
+}
+
+namespace pilvar::engine::crash {
+namespace crash_test {
+
+namespace fs = std::filesystem;
+using test::read_text;
+using test::ScratchFolder;
+using test::write_text;
+
+// Each case below runs its fault in a child process that starts the way the
+// program does: the hook first, then the crash folder.
+void start(const ScratchFolder& dir) {
+  install_hook();
+  set_dir(dir.path());
+}
+
+void throws() { throw std::runtime_error("no one catches this"); }
+void (*volatile thrower)() = throws;
+// An exception that leaves a function that may not throw ends the process.
+void uncaught() noexcept { thrower(); }
+
+// Runs `body` in a forked child; its exit status as waitpid gives it.
+template <class Body>
+int in_child(Body body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    body();
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return status;
+}
+
+// A later start of the program: the crash folder is recorded once per
+// process, so each start runs in a child of its own.
+void next_start(const ScratchFolder& dir) {
+  in_child([&] { set_dir(dir.path()); });
+}
+
+bool died(int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; }
+bool exited_cleanly(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+int markers(const ScratchFolder& dir) { return fs::exists(dir / "last-crash.toml") ? 1 : 0; }
+
+bool rfc3339_utc(const std::string& time) {
+  if (time.size() != 20) return false;
+  for (std::size_t i = 0; i < time.size(); ++i) {
+    const char expected = "dddd-dd-ddTdd:dd:ddZ"[i];
+    if (expected == 'd' ? !std::isdigit(static_cast<unsigned char>(time[i])) : time[i] != expected) return false;
+  }
+  return true;
+}
+
+TEST(CrashHook, AnUncaughtExceptionLeavesOneMarker) {
+  const ScratchFolder dir;
+  EXPECT_TRUE(died(in_child([&] { start(dir), uncaught(); })));
+  ASSERT_EQ(markers(dir), 1);
+  const std::string text = read_text(dir / "last-crash.toml");
+  EXPECT_TRUE(text.starts_with("version = '1.8.3'\ntime = '")) << text;
+
+  // The next start makes it the pending report, taken once.
+  next_start(dir);
+  EXPECT_EQ(markers(dir), 0);
+  const auto pending = take_pending(dir.path());
+  ASSERT_TRUE(pending);
+  EXPECT_EQ(pending->version, "1.8.3");
+  EXPECT_EQ(pending->thread, "main");
+  EXPECT_TRUE(rfc3339_utc(pending->time)) << pending->time;
+  EXPECT_FALSE(take_pending(dir.path()));
+}
+
+TEST(CrashHook, AFatalSignalLeavesOneMarker) {
+  const ScratchFolder dir;
+  EXPECT_TRUE(died(in_child([&] { start(dir), std::raise(SIGSEGV); })));
+  ASSERT_EQ(markers(dir), 1);
+  EXPECT_TRUE(fs::is_empty(dir.path()) == false);
+  std::size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 1u) << "no temporary file stays";
+  next_start(dir);
+  const auto pending = take_pending(dir.path());
+  ASSERT_TRUE(pending);
+  EXPECT_EQ(pending->version, "1.8.3");
+  EXPECT_EQ(pending->thread, "main");
+  EXPECT_EQ(pending->location, "");
+  EXPECT_TRUE(rfc3339_utc(pending->time)) << pending->time;
+}
+
+TEST(CrashHook, AFaultOnANamedThreadRecordsItsName) {
+  const ScratchFolder dir;
+  EXPECT_TRUE(died(in_child([&] {
+    start(dir);
+    std::thread([] {
+      pthread_setname_np(pthread_self(), "pilvar-render-2");
+      uncaught();
+    }).join();
+  })));
+  next_start(dir);
+  EXPECT_EQ(take_pending(dir.path())->thread, "pilvar-render-2");
+}
+
+TEST(CrashHook, OnlyTheFirstFaultOfARunWritesTheMarker) {
+  const ScratchFolder dir;
+  EXPECT_TRUE(died(in_child([&] {
+    start(dir);
+    report_fault("pilvar-engine/src/a.cpp:1:2");
+    std::raise(SIGSEGV);
+  })));
+  next_start(dir);
+  EXPECT_EQ(take_pending(dir.path())->location, "pilvar-engine/src/a.cpp:1:2");
+}
+
+TEST(CrashHook, ACaughtFaultLeavesNoMarker) {
+  const ScratchFolder dir;
+  EXPECT_TRUE(exited_cleanly(in_child([&] {
+    start(dir);
+    const CaughtScope region;
+    const auto caught = selvo::utils::catch_faults([] { selvo::utils::fault("a broken invariant"); });
+    if (caught.has_value()) ::_exit(1);
+  })));
+  EXPECT_EQ(markers(dir), 0);
+}
+
+TEST(CrashHook, ACleanExitRemovesOnlyTheMarkerOfItsOwnRun) {
+  const ScratchFolder dir;
+  EXPECT_TRUE(exited_cleanly(in_child([&] {
+    start(dir);
+    report_fault("pilvar-engine/src/a.cpp:1:2");
+    if (!fs::exists(dir / "last-crash.toml")) ::_exit(1);
+    on_clean_exit();
+  })));
+  EXPECT_EQ(markers(dir), 0);
+  EXPECT_FALSE(fs::exists(dir / "pending-crash.toml"));
+
+  // A marker this run did not write (a rename at start failed) stays.
+  EXPECT_TRUE(exited_cleanly(in_child([&] {
+    start(dir);
+    write_text(dir / "last-crash.toml", "version = \"1.0\"\n");
+    on_clean_exit();
+  })));
+  EXPECT_EQ(markers(dir), 1);
+}
+
+TEST(SetDir, ANewerMarkerReplacesAnOlderReportAndAFolderIsLeftAlone) {
+  const ScratchFolder dir;
+  write_text(dir / "pending-crash.toml", "version = \"old\"\n");
+  write_text(dir / "last-crash.toml", "version = \"new\"\n");
+  next_start(dir);
+  EXPECT_EQ(take_pending(dir.path())->version, "new");
+  EXPECT_EQ(markers(dir), 0);
+
+  fs::create_directories(dir / "last-crash.toml");
+  next_start(dir);
+  EXPECT_TRUE(fs::is_directory(dir / "last-crash.toml"));
+  EXPECT_FALSE(take_pending(dir.path()));
+}
+
+struct Pending {
+  const char* toml;
+  CrashMarker expected;
+};
+
+class TakePending : public testing::TestWithParam<Pending> {};
+
+TEST_P(TakePending, ReadsTheFourStringsOrNothing) {
+  const ScratchFolder dir;
+  write_text(dir / "pending-crash.toml", GetParam().toml);
+  EXPECT_EQ(take_pending(dir.path()), GetParam().expected);
+  EXPECT_FALSE(fs::exists(dir / "pending-crash.toml"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TakePending,
+    testing::Values(Pending{"time = \"2025-03-14T09:26:53Z\"\nthread = \"main\"\nother = 3\n",
+                            {"", "2025-03-14T09:26:53Z", "", "main"}},
+                    Pending{"time = 5\nthread = \"main\"\n", {}}, Pending{"version = \"1\"\nversion = \"2\"\n", {}},
+                    Pending{"not toml at all [", {}}, Pending{"thread = \"m\xff\"\n", {"", "", "", "m\xef\xbf\xbd"}}));
+
+TEST(MarkerText, ReadsBackAsTheSameRecord) {
+  const ScratchFolder dir;
+  const CrashMarker marker{"1.8.3", "2025-03-14T09:26:53Z", "a \"quoted\" \\ path.cpp:1:2", "main"};
+  write_text(dir / "pending-crash.toml", marker_text(marker));
+  EXPECT_EQ(take_pending(dir.path()), marker);
+  EXPECT_TRUE(marker_text(marker).starts_with("version = '1.8.3'\ntime = "));
+}
+
+struct Located {
+  const char* file;
+  const char* shown;
+};
+
+class Location : public testing::TestWithParam<Located> {};
+
+TEST_P(Location, ShortensThePath) { EXPECT_EQ(location(GetParam().file, 12, 5), GetParam().shown); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, Location,
+    testing::Values(Located{"pilvar-engine/src/job.cpp", "pilvar-engine/src/job.cpp:12:5"},
+                    Located{"../../pilvar-engine/src/job.cpp", "pilvar-engine/src/job.cpp:12:5"},
+                    Located{PILVAR_SOURCE_ROOT_FOR_TESTS "/selvo/eval/src/call.cpp", "selvo/eval/src/call.cpp:12:5"},
+                    Located{"pilvar-engine\\src\\job.cpp", "pilvar-engine/src/job.cpp:12:5"},
+                    Located{"/usr/include/c++/12/bits/stl_vector.h", "bits/stl_vector.h:12:5"},
+                    Located{"/usr/include/nlohmann/json.hpp", "nlohmann/json.hpp:12:5"},
+                    Located{"/home/someone/elsewhere/deep/file.cpp", "deep/file.cpp:12:5"},
+                    Located{"C:\\Users\\someone\\src\\main.cpp", "src/main.cpp:12:5"},
+                    Located{"/main.cpp", "/main.cpp:12:5"}));
+
+}  // namespace crash_test
+}  // namespace pilvar::engine::crash
