@@ -48,13 +48,6 @@ LoadedEntry table_of(const std::string& name, std::size_t rows) {
 }
 
 // A JSON array of about `bytes` bytes: large for its Readable view only.
-LoadedEntry json_of(const std::string& name, std::size_t bytes) {
-  std::string json = "[";
-  while (json.size() < bytes) json += "\"a value that takes some room in the file\",";
-  json += "0]";
-  return entry_of(name, json);
-}
-
 slot::Slot job_of(std::vector<LoadedEntry> entries, const core::ConvertOptions& options = {}) {
   slot::Slot slot = slot::Slot::create(std::move(entries), options, false, core::Lang::En);
   slot.bump();
@@ -133,7 +126,11 @@ TEST(LargeQuestion, ReadableDataViewsHoldLargeDataFiles) {
   FakeRunning running;
   JobManager& manager = running.manager();
   std::vector<LoadedEntry> entries;
-  entries.push_back(json_of("data.json", 12'000'000));
+  // Under the size that holds any file, but with more values than a
+  // Readable view sets at once.
+  std::string values = "[";
+  for (int i = 0; i < 250'000; ++i) values += "0,";
+  entries.push_back(entry_of("data.json", values + "0]"));
   entries.push_back(big_text("big.txt", 21'000'000));
   const JobInfo opened = manager.register_job(job_of(std::move(entries)));
   const auto held = [&] {

@@ -177,15 +177,15 @@ TEST(Load, OversizedFilesAreRefusedUnread) {
   // Text kinds are laid out whole: their limit is lower, and it holds
   // before more than the head is read.
   for (const char* name : {"huge.txt", "huge.md", "huge.csv", "huge.json"}) {
-    const auto text = prepare::load(sparse_file(folder, name, 20'971'521));
+    const auto text = prepare::load(sparse_file(folder, name, 33'554'433));
     ASSERT_FALSE(text) << name;
     EXPECT_EQ(text.error().variant(), Code::TooLarge) << name;
-    EXPECT_EQ(text.error().size, 20'971'521u) << name;
-    EXPECT_EQ(text.error().max, 20'971'520u) << name;
+    EXPECT_EQ(text.error().size, 33'554'433u) << name;
+    EXPECT_EQ(text.error().max, 33'554'432u) << name;
   }
-  const auto bytes = prepare::load_bytes("huge.txt", std::vector<std::uint8_t>(20'971'521, 'a'));
+  const auto bytes = prepare::load_bytes("huge.txt", std::vector<std::uint8_t>(33'554'433, 'a'));
   ASSERT_FALSE(bytes);
-  EXPECT_EQ(bytes.error().max, 20'971'520u);
+  EXPECT_EQ(bytes.error().max, 33'554'432u);
 
   const auto notebook = prepare::load(sparse_file(folder, "huge.IPYNB", 268'435'457));
   ASSERT_FALSE(notebook);

@@ -43,9 +43,9 @@ inline constexpr std::size_t kHeadBytes = 65'536;
 inline constexpr std::uint64_t kMaxTableRecords = 1'000'000;
 // Text kinds (Markdown, text, code, tables, lyrics) are laid out whole in one
 // render, at about 130 MiB of memory and 2.5 s per MiB of text: past
-// `kMaxTextBytes` (about 2.7 GiB and a minute) they are refused, and past
-// `kLargeFileBytes` (about 1 GiB and 20 s) the person is asked first.
-inline constexpr std::uint64_t kMaxTextBytes = 20'971'520;
+// `kMaxTextBytes` (about 4 GiB and a minute and a half) they are refused,
+// and past `kLargeFileBytes` (about 1 GiB and 20 s) the person is asked first.
+inline constexpr std::uint64_t kMaxTextBytes = 33'554'432;
 inline constexpr std::uint64_t kLargeFileBytes = 8'388'608;
 inline constexpr std::uint64_t kLargeTableRecords = 100'000;
 inline constexpr std::uint64_t kLargeNotebookText = 20'971'520;
