@@ -33,6 +33,8 @@ packages=(
   qpdf poppler-utils fonts-droid-fallback
   # the SVG tests: cairo and librsvg draw, an icon theme is the corpus
   libcairo2-dev librsvg2-dev adwaita-icon-theme
+  # the system clipboard, and the display server its test starts
+  libgtk-3-dev xvfb xauth
 )
 
 missing=()

@@ -95,8 +95,7 @@ Json JobInfo::to_json() const {
   out["failed"] = failed ? failed->to_json() : Json(nullptr);
   out["skipped"] = skipped ? events::error_json(*skipped) : Json(nullptr);
   out["busy"] = busy;
-  // Paste jobs fill theirs once they exist.
-  out["paste"] = nullptr;
+  out["paste"] = paste ? paste->to_json() : Json(nullptr);
   out["large"] = large ? large->to_json() : Json(nullptr);
   out["scan"] = scan ? scan->to_json() : Json(nullptr);
   return out;
@@ -141,6 +140,7 @@ JobInfo info_of(JobId job, const slot::Slot& slot, OutputView output) {
   if (row != nullptr) info.file_name = row->name;
   info.skipped = skipped_of(slot);
   info.busy = slot.busy();
+  info.paste = PasteInfo::of(slot);
   info.large = LargeQuestion::of(slot);
   if (slot.folder) info.scan = ScanView::of(*slot.folder);
   info.output = std::move(output);

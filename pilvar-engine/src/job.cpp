@@ -5,7 +5,7 @@
 #include <thread>
 #include <utility>
 
-#include "pilvar/core/error.hpp"
+#include "job_edit.hpp"
 
 namespace pilvar::engine {
 namespace {
@@ -121,9 +121,7 @@ std::vector<JobId> JobManager::set_lang(core::Lang lang) {
 
 selvo::utils::Expected<Rev, render::EngineError> JobManager::set_options(JobId job,
                                                                          const core::ConvertOptions& options) {
-  if (auto valid = options.validate(); !valid) {
-    return unexpected(render::EngineError::of_options(core::CoreError::invalid(std::string(valid.error()))));
-  }
+  SELVO_CHECK(check_options(options));
   const std::lock_guard lock(shared_->mutex);
   slot::Slot* slot = find(job);
   if (slot == nullptr) return unexpected(render::EngineError::of_no_job());

@@ -4,11 +4,22 @@
 // section is computed from; the view itself is made without the lock.
 
 #include <mutex>
+#include <string>
 #include <utility>
 
+#include "pilvar/core/error.hpp"
 #include "pilvar/engine/job.hpp"
 
 namespace pilvar::engine {
+
+// Options a job is given: "engine.options" when they can't be used.
+inline selvo::utils::Expected<void, render::EngineError> check_options(const core::ConvertOptions& options) {
+  if (auto valid = options.validate(); !valid) {
+    return selvo::utils::unexpected(
+        render::EngineError::of_options(core::CoreError::invalid(std::string(valid.error()))));
+  }
+  return {};
+}
 
 template <class Change>
 selvo::utils::Expected<OutputSource, render::EngineError> JobManager::change(JobId job, Change&& change) {

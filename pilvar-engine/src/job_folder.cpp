@@ -44,9 +44,7 @@ bool any_loaded(const LoadedPaths& loaded) {
 Expected<JobInfo, EngineError> JobManager::open_intake(const std::vector<std::filesystem::path>& paths,
                                                        const core::ConvertOptions& options,
                                                        bool keep_original_extension, ScanReporter& reporter) {
-  if (auto valid = options.validate(); !valid) {
-    return unexpected(EngineError::of_options(core::CoreError::invalid(std::string(valid.error()))));
-  }
+  SELVO_CHECK(check_options(options));
   // Counted before repeats are dropped, so that a flood is refused before
   // any folder is scanned.
   if (paths.size() > kMaxJobFiles) return unexpected(EngineError::of_too_many_files(kMaxJobFiles));
@@ -87,6 +85,8 @@ Expected<JobInfo, EngineError> JobManager::add_intake(JobId job, const std::vect
     const slot::Slot* slot = find(job);
     if (slot == nullptr) return unexpected(EngineError::of_no_job());
     if (slot->busy()) return unexpected(EngineError::of_busy());
+    // A paste job has one file, its pasted content.
+    if (slot->paste) return unexpected(EngineError::of_paste_add_files());
     for (const JobFile& file : slot->files) held_paths.insert(path_key(file.path));
     if (slot->folder) {
       scan = slot->folder->scan;

@@ -100,7 +100,8 @@ std::optional<ids::FileId> Slot::default_selection() const {
 }
 
 void Slot::plan_output() {
-  if (mode == JobMode::Separate) return;
+  // A paste job's target is the paste folder and its title.
+  if (mode == JobMode::Separate || paste) return;
   if (mode == JobMode::Single) {
     const auto first =
         std::find_if(files.begin(), files.end(), [](const JobFile& f) { return f.loaded() != nullptr && !f.is_pdf(); });

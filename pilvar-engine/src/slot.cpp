@@ -55,8 +55,12 @@ bool Slot::relabel(core::Lang to) {
       entry.name = (*source)->display_name(lang);
     }
   }
-  // The merged document's default name is worded in the language.
-  if (mode == JobMode::Merge) plan_output();
+  // The default names are worded in the language.
+  if (paste) {
+    name_after_paste();
+  } else if (mode == JobMode::Merge) {
+    plan_output();
+  }
   if (rev < kMaxRev) ++rev;
   return catch_up();
 }
@@ -64,6 +68,16 @@ bool Slot::relabel(core::Lang to) {
 void Slot::set_pasted(SharedLoaded source) {
   if (files.empty()) return;
   files.front().source = std::move(source);
+  name_after_paste();
+}
+
+void Slot::name_after_paste() {
+  if (name_typed || files.empty()) return;
+  const SharedLoaded* source = files.front().loaded();
+  if (source == nullptr) return;
+  target.name = (*source)->paste_title(lang).value_or("");
+  target.name_input = target.name;
+  target.blocked.reset();
 }
 
 const JobFile* Slot::file(ids::FileId id) const {

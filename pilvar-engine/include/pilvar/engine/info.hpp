@@ -22,6 +22,7 @@
 #include "pilvar/engine/folder.hpp"
 #include "pilvar/engine/ids.hpp"
 #include "pilvar/engine/output.hpp"
+#include "pilvar/engine/paste.hpp"
 
 namespace pilvar::engine {
 
@@ -68,12 +69,13 @@ struct JobInfo {
   std::optional<ErrorView> skipped;
   // A batch save runs or waits for an answer.
   bool busy = false;
+  // Set for a job made from pasted text.
+  std::optional<PasteInfo> paste;
   std::optional<LargeQuestion> large;
   // A folder job's scan section.
   std::optional<ScanView> scan;
 
-  // Members in declaration order, with "paste" and "scan" between "large"'s
-  // neighbours as the page reads them; absent ones are null.
+  // Members in declaration order; absent ones are null.
   nlohmann::ordered_json to_json() const;
 };
 

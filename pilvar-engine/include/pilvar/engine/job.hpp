@@ -6,20 +6,27 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <variant>
 #include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "pilvar/core/lang.hpp"
 #include "pilvar/core/options.hpp"
+#include "pilvar/engine/clipboard.hpp"
 #include "pilvar/engine/docs.hpp"
 #include "pilvar/engine/events.hpp"
 #include "pilvar/engine/ids.hpp"
 #include "pilvar/engine/info.hpp"
 #include "pilvar/engine/intake/scan.hpp"
 #include "pilvar/engine/output.hpp"
+#include "pilvar/engine/settings.hpp"
 #include "pilvar/engine/slot.hpp"
 #include "pilvar/engine/worker.hpp"
 #include "pilvar/render/engine_error.hpp"
@@ -34,6 +41,33 @@ struct OptionsSet {
   Rev rev = 0;
   std::optional<JobInfo> info;
 };
+
+// What Paste in a paste job did: the clipboard's content replaced the job's
+// (with the job's information), or the text was edited and the page must
+// ask before replacing it; then nothing was read.
+struct PasteResult {
+  struct Replaced {
+    JobInfo job;
+  };
+  struct ConfirmReplace {};
+  std::variant<Replaced, ConfirmReplace> value;
+
+  // {"status": "Replaced", "job": ...} or {"status": "ConfirmReplace"}.
+  nlohmann::ordered_json to_json() const;
+};
+
+// The answer to an edit of a paste job's text: the revision that renders it
+// and the Output section, whose name follows the first heading.
+struct TextUpdate {
+  Rev rev = 0;
+  OutputView output;
+
+  nlohmann::ordered_json to_json() const;
+};
+
+// Reads what a paste takes from the clipboard, without any lock of the
+// manager: `clipboard::paste_source` or `clipboard::paste_image_source`.
+using PasteReader = std::function<selvo::utils::Expected<clipboard::PastedContent, render::EngineError>()>;
 
 class JobManager final {
  public:
@@ -106,6 +140,29 @@ class JobManager final {
                                                                ScanReporter& reporter);
   // Separate PDFs into the mirrored folder trees; on clears the chosen folder.
   selvo::utils::Expected<JobInfo, render::EngineError> set_mirror(JobId job, bool mirror);
+
+  // A new paste job of the content, its PDF going to `paste_folder`. Loads
+  // the content on the caller's thread without the table's lock.
+  selvo::utils::Expected<JobInfo, render::EngineError> open_paste(const clipboard::PastedContent& content,
+                                                                 const settings::JobStart& start,
+                                                                 const std::filesystem::path& paste_folder);
+  // Pastes into a paste job: reads and loads with `read` outside the lock,
+  // unless the text was edited and `replace_edits` is false.
+  selvo::utils::Expected<PasteResult, render::EngineError> paste_into(JobId job, bool replace_edits,
+                                                                     const PasteReader& read);
+  // Puts a loaded paste into the job: it is the pasted and the saved text.
+  selvo::utils::Expected<JobInfo, render::EngineError> apply_paste(JobId job, SharedLoaded source, bool image_too);
+  // The paste job's text as it is now; empty for an image.
+  selvo::utils::Expected<std::string, render::EngineError> paste_text(JobId job);
+  // The person edited the text: normalised without the lock, rendered as a
+  // new revision when it changed.
+  selvo::utils::Expected<TextUpdate, render::EngineError> update_text(JobId job, std::string_view text);
+  // The text differs from the text last saved; false for any other job.
+  bool has_unsaved_edits(JobId job) const;
+  bool is_paste(JobId job) const;
+  // After a save: the folder of a paste job's last saved PDF, which the
+  // next paste job saves to.
+  std::optional<std::filesystem::path> paste_folder_saved(JobId job) const;
 
   // Closes a job; an id that names no open job changes nothing.
   void close(JobId job);

@@ -19,6 +19,7 @@
 #include "pilvar/engine/files.hpp"
 #include "pilvar/engine/ids.hpp"
 #include "pilvar/engine/output.hpp"
+#include "pilvar/engine/paste.hpp"
 #include "pilvar/render/convert.hpp"
 #include "pilvar/render/preview.hpp"
 
@@ -113,6 +114,9 @@ class Slot final {
   std::optional<BatchState> batch;
   // A job given folders remembers them here.
   std::optional<FolderState> folder;
+  // A job made from the clipboard; its target is the paste folder and the
+  // paste title.
+  std::optional<PasteRecord> paste;
 
   // A new job's slot (without the job table's lock): the entries as files in
   // their sorted order, its mode, the default selection and its output.
@@ -155,8 +159,11 @@ class Slot final {
   std::optional<DocKey> shown_doc() const;
   // Changes the job's language; answers whether the job must be queued.
   bool relabel(core::Lang lang);
-  // Replaces a pasted job's content; the caller bumps afterwards.
+  // Replaces a pasted job's content, and the output name follows its paste
+  // title unless one was typed; the caller bumps afterwards.
   void set_pasted(SharedLoaded source);
+  // A paste job's PDF is named after its paste title until a name is typed.
+  void name_after_paste();
 
   // The file with this id, or null.
   const JobFile* file(ids::FileId id) const;
