@@ -113,7 +113,7 @@ inline Content numbered(std::vector<Content> body, std::optional<Alignment> alig
   EquationElem eq{};
   eq.block = true;
   eq.numbering = std::optional<library::Numbering>(library::Numbering::pattern("(1)"));
-  if (align) eq.number_align = *align;
+  if (align) eq.number_align = library::EquationNumberAlign(*align);
   eq.body = seq(std::move(body));
   return Content::pack(std::move(eq));
 }
