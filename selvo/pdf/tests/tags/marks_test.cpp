@@ -70,6 +70,19 @@ std::string metadata_language_and_id(const WrittenFile& file) {
   return out;
 }
 
+selvo::layout::PagedDocument background_artifact(DocBuilder& b) {
+  library::pdf::ArtifactElem background;
+  background.kind = ArtifactKind::Background;
+  b.wrap(b.make(std::move(background)), [&] { b.text("Draft"); });
+  return b.finish();
+}
+
+selvo::layout::PagedDocument filled_page(DocBuilder& b) {
+  selvo::layout::PagedDocument document = b.finish();
+  document.pages[0].fill = Smart<Paint>(Paint(ProcessColor::luma(0.9f)));
+  return document;
+}
+
 TEST(Marks, WrittenFilesMarkLanguagesArtifactsAndLinks) {
   const std::vector<Row> rows = {
       {"a German paragraph and a French run in an English document",
@@ -104,34 +117,16 @@ TEST(Marks, WrittenFilesMarkLanguagesArtifactsAndLinks) {
        "/Artifact <</Type /Pagination /Subtype /Footer>> BDC\n"
        "/Artifact <</Type /Pagination>> BDC\n"},
       {"a background artifact carries the page box in 1.7",
-       [](DocBuilder& b) {
-         library::pdf::ArtifactElem background;
-         background.kind = ArtifactKind::Background;
-         b.wrap(b.make(std::move(background)), [&] { b.text("Draft"); });
-         return b.finish();
-       },
+       &background_artifact,
        PdfVersion::Pdf17, false, &openings, "/Artifact <</Type /Background /BBox [0 0 400 600]>> BDC\n"},
       {"a background artifact carries no box in 2.0",
-       [](DocBuilder& b) {
-         library::pdf::ArtifactElem background;
-         background.kind = ArtifactKind::Background;
-         b.wrap(b.make(std::move(background)), [&] { b.text("Draft"); });
-         return b.finish();
-       },
+       &background_artifact,
        PdfVersion::Pdf20, false, &openings, "/Artifact <</Type /Background>> BDC\n"},
       {"a page's fill has no artifact type in 1.7",
-       [](DocBuilder& b) {
-         selvo::layout::PagedDocument document = b.finish();
-         document.pages[0].fill = Smart<Paint>(Paint(ProcessColor::luma(0.9f)));
-         return document;
-       },
+       &filled_page,
        PdfVersion::Pdf17, false, &openings, "/Artifact BMC\n"},
       {"a page's fill is a background artifact in 2.0",
-       [](DocBuilder& b) {
-         selvo::layout::PagedDocument document = b.finish();
-         document.pages[0].fill = Smart<Paint>(Paint(ProcessColor::luma(0.9f)));
-         return document;
-       },
+       &filled_page,
        PdfVersion::Pdf20, false, &openings, "/Artifact <</Type /Background>> BDC\n"},
       {"a link of two areas goes round each area from its top left",
        [](DocBuilder& b) {
