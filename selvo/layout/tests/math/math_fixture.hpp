@@ -64,6 +64,8 @@ class MathFixture {
       book.push(font->info());
       t_.world.add_font(*font);
     }
+    // As in the embedded book, the default math family names the formula font.
+    book.add_alias("New Computer Modern Math", "STIX Math");
     t_.world.set_font_book(std::make_shared<const utils::LazyHash<FontBook>>(std::move(book)));
     tx::TextElem::set_size(shared_, library::TextSize{Length::from_abs(Abs::pt(10))});
     tx::TextElem::set_font(shared_, font_list({"Source Serif 4"}));
