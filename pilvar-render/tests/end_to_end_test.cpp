@@ -681,5 +681,33 @@ TEST(EndToEndCitations, ReferencesToNumberedElements) {
   EXPECT_TRUE(in_order(words("See Section 1 Figure 1 Equation 1 and1"), words(written.text))) << written.text;
 }
 
+// What a written document shows, read back through pdftotext.
+TEST(EndToEndText, ShowsWhatTheMarkupSays) {
+  struct Row {
+    std::string name;
+    std::string markup;
+    std::string shown;
+  };
+  const std::string bibliography =
+      "#bibliography(bytes(\"@book{rahm, author = {Rahm, Cleo}, title = {Folk Tales Retold},"
+      " publisher = {Harbour Press}, year = {2004}}\"))\n";
+  const std::vector<Row> rows = {
+           // Nested quotes alternate their marks, in each language's own.
+           Row{"nested_quotes", "#quote[He said #quote[hi there] loudly]", "\u201CHe said \u2018hi there\u2019 loudly\u201D"},
+           Row{"nested_quotes_de", "#set text(lang: \"de\")\n#quote[Deutsch #quote[innen]]",
+               "\u201EDeutsch \u201Ainnen\u2018\u201C"},
+           Row{"third_level_quote", "#quote[a #quote[b #quote[c]]]", "\u201Ca \u2018b \u201Cc\u201D\u2019\u201D"},
+           // What the quote ends with does not turn its closing mark round.
+           Row{"quote_ending_in_parenthesis", "#quote[open (]", "\u201Copen (\u201D"},
+           // A block quote's attribution line starts with a dash, a label's too.
+           Row{"block_quote_cited", "#quote(block: true, attribution: <rahm>)[Once upon a time]\n\n" + bibliography,
+               "\u2014 [1]"},
+  };
+  for (const Row& row : rows) {
+    const WrittenMarkup written = write_markup(row.name, row.markup);
+    EXPECT_NE(written.text.find(row.shown), std::string::npos) << row.name << ": " << written.text;
+  }
+}
+
 }  // namespace end_to_end_test
 }  // namespace pilvar::render

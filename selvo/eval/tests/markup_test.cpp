@@ -224,6 +224,19 @@ TEST(ModelValues, ArgumentsAndFields) {
            Row{"quote(attribution: [A. B.])[x].attribution", "[A. B.]"},
            Row{"quote(attribution: 1)[x]",
                "error: expected content, label, or none, found integer @ `1`"},
+           // A figure's caption given as content is a caption from the start.
+           Row{"figure(rect(), caption: [C]).caption.func() == figure.caption", "true"},
+           Row{"figure(rect(), caption: [C]).caption.body", "[C]"},
+           Row{"figure(rect(), caption: figure.caption(position: top)[C]).caption.position", "top"},
+           // An equation's number stands at either side, never in the middle.
+           Row{"math.equation(number-align: left + top)[x].number-align", "left + top"},
+           Row{"math.equation(number-align: center)[x]",
+               "error: expected `start`, `left`, `right`, or `end`, found center @ `center`"},
+           Row{"math.equation(number-align: \"center\")[x]",
+               "error: expected alignment, found string @ `\"center\"`"},
+           Row{"{ set math.equation(number-align: start); 1 }", "styled(child: [1], ..)"},
+           Row{"{ set math.equation(number-align: center + top) }",
+               "error: expected `start`, `left`, `right`, or `end`, found center @ `center + top`"},
            Row{"par(first-line-indent: 1em)[x].first-line-indent", "(amount: 1em)"},
            Row{"par(first-line-indent: (all: true))[x].first-line-indent", "(all: true)"},
            Row{"par(justification-limits: (tracking: (min: -1pt, max: 1pt)))[x]"

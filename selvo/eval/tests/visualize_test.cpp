@@ -55,7 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"gradient.linear(red, blue, space: rgb).stops()",
              "((rgb(\"#ff4136\"), 0%), (rgb(\"#0074d9\"), 100%))"},
         Case{"gradient.linear(red, blue, space: rgb).sample(100%) == blue", "true"},
-        Case{"gradient.linear(red, blue).space() == oklab", "true"}));
+        Case{"gradient.linear(red, blue).space() == oklab", "true"},
+        // A gradient equals nothing, not even itself.
+        Case{"{ let g = gradient.linear(red, blue); (g == g, g != g, (g,) == (g,), g in (g,)) }",
+             "(false, true, false, false)"},
+        Case{"gradient.linear(red, blue) == gradient.linear(red, blue)", "false"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Strokes, VisualizeTest,

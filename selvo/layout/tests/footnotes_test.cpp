@@ -57,6 +57,12 @@ TEST(FootnoteGolden, Placement) {
        {start_tag(footnote(541, Content::sequence({start_tag(footnote(542, Flow::par("m:1:6"))),
                                                    Flow::par("n:1:6")}))),
         Flow::par("a:1:10")}},
+      // Placing the entry leaves too little room for the two lines orphan
+      // control keeps together, so the reference's line would move on and
+      // leave its entry behind; the entry goes on instead.
+      {"an entry never precedes a reference that orphan control moves on",
+       {50, 60},
+       {Flow::par("x:1:10"), start_tag(footnote(561, Flow::par("n:1:6"))), Flow::par("a:2:10")}},
       {"a footnote pointing to another one's label places no entry",
        {60},
        {start_tag(Content::pack(model::FootnoteElem{{}, FootnoteBody(Label(utils::PicoStr::intern("n")))})

@@ -251,7 +251,9 @@ TEST(Export, MetadataReachesInfoAndXmp) {
        {"/Author (Ann, Bo)", "/Subject (A description)", "/Keywords (pdf, test)", "/Creator (Tester)",
         "/CreationDate (D:20260101)", "/Lang (en)", "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Über &lt;all&gt;",
         "<rdf:li>Ann</rdf:li><rdf:li>Bo</rdf:li>", "<xmp:CreatorTool>Tester</xmp:CreatorTool>",
-        "<xmp:CreateDate>2026-01-01</xmp:CreateDate>", "<xmpMM:DocumentID>id-7</xmpMM:DocumentID>"}) {
+        "<xmp:CreateDate>2026-01-01</xmp:CreateDate>",
+        // The id is a URI, made from the ident and what the document draws.
+        "<xmpMM:DocumentID>uuid:"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
   }
   EXPECT_EQ(text.find("/Direction"), std::string::npos);

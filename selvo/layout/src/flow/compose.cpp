@@ -15,6 +15,7 @@
 
 #include "finite.hpp"
 #include "flow/flow.hpp"
+#include "selvo/library/elements/model/footnote_elem.hpp"
 #include "selvo/layout/blocks.hpp"
 #include "selvo/library/elements/layout/align_elem.hpp"
 #include "selvo/library/elements/layout/place_elem.hpp"
@@ -127,6 +128,37 @@ Frame attach_insertions(InsertionArea area, FlowProgress& progress, Frame inner,
 
 // ---- One column ------------------------------------------------------------------------
 
+namespace {
+
+// The footnotes with an entry in the column whose reference is neither in
+// the column's content nor in the floats and entries around it; entries
+// waiting from earlier columns (`waiting`) have theirs there.
+std::vector<Location> stray_footnotes(const RegionComposer& composer, const Frame& content,
+                                      const std::set<Location>& waiting) {
+  const InsertionArea& area = composer.column_area;
+  if (area.notes.empty()) return {};
+  using library::model::FootnoteElem;
+  std::vector<std::pair<Abs, Content>> references;
+  find_start_tags<FootnoteElem>(references, content, Abs::zero());
+  for (const InsertionArea* floats : {&composer.page_area, &area}) {
+    for (const auto& [child, frame] : floats->top_list) find_start_tags<FootnoteElem>(references, frame, Abs::zero());
+    for (const auto& [child, frame] : floats->bottom_list) {
+      find_start_tags<FootnoteElem>(references, frame, Abs::zero());
+    }
+  }
+  for (const Frame& entry : area.entries) find_start_tags<FootnoteElem>(references, entry, Abs::zero());
+  std::vector<Location> stray;
+  for (const Location& note : area.notes) {
+    if (waiting.count(note) != 0) continue;
+    const bool held = std::any_of(references.begin(), references.end(),
+                                  [&](const auto& reference) { return reference.second.location() == note; });
+    if (!held) stray.push_back(note);
+  }
+  return stray;
+}
+
+}  // namespace
+
 Composed compose_flow(RegionComposer& composer, Locator& locator, Regions regions) {
   composer.column_area = InsertionArea();
   // A composition that a page-wide float cut short leaves its deferred
@@ -135,6 +167,7 @@ Composed compose_flow(RegionComposer& composer, Locator& locator, Regions region
   composer.deferred_footnotes.clear();
   composer.deferred_locations.clear();
   composer.footnote_overflow.reset();
+  composer.withheld_footnotes.clear();
   FlowProgress& progress = composer.progress;
   const FootnoteSettings& footnotes = composer.settings.footnote;
   // The rest of an entry that began in an earlier column comes first, below
@@ -155,6 +188,8 @@ Composed compose_flow(RegionComposer& composer, Locator& locator, Regions region
   }
 
   const FlowProgress checkpoint = progress;
+  const InsertionArea initial_area = composer.column_area;
+  const std::optional<std::vector<Frame>> initial_overflow = composer.footnote_overflow;
   Frame filled;
   while (true) {
     Regions reduced = regions;
@@ -162,6 +197,11 @@ Composed compose_flow(RegionComposer& composer, Locator& locator, Regions region
                                        composer.column_area.bottom_height);
     std::optional<CompositionStop> stop;
     const library::SharedVec<Content> notes = std::exchange(progress.footnote_queue, {});
+    // Entries waiting from earlier columns have their references there.
+    std::set<Location> waiting;
+    for (const Content& note : notes) {
+      if (const std::optional<Location> location = note.location()) waiting.insert(*location);
+    }
     for (const Content& note : notes) {
       Regions fresh = reduced;
       stop = place_footnote(composer, note, fresh, false, Abs::zero());
@@ -177,8 +217,21 @@ Composed compose_flow(RegionComposer& composer, Locator& locator, Regions region
     if (!stop) {
       Composed composed = fill_region(composer, reduced);
       if (composed) {
-        filled = std::move(*composed);
-        break;
+        // An entry whose reference the filling moved on (orphan and widow
+        // control sending its line to the next region) must not stay: the
+        // column is composed afresh with that footnote deferred.
+        const std::vector<Location> stray = stray_footnotes(composer, *composed, waiting);
+        if (stray.empty()) {
+          filled = std::move(*composed);
+          break;
+        }
+        composer.withheld_footnotes.insert(stray.begin(), stray.end());
+        composer.column_area = initial_area;
+        composer.footnote_overflow = initial_overflow;
+        composer.deferred_footnotes.clear();
+        composer.deferred_locations.clear();
+        progress = checkpoint;
+        continue;
       }
       stop = std::move(composed.error());
     }

@@ -283,6 +283,8 @@ struct InsertionArea {
   std::vector<std::pair<PlacedChild*, Frame>> bottom_list;
   std::vector<Frame> entries;
   std::vector<Location> placed;
+  // The footnotes among `placed`, whose references the column must hold.
+  std::vector<Location> notes;
   Abs top_height;
   Abs bottom_height;
   Abs widest;
@@ -306,6 +308,10 @@ struct RegionComposer {
   // The locations of `deferred_footnotes`, so that a footnote met again on
   // a recomposition pass is deferred once.
   std::set<Location> deferred_locations;
+  // Footnotes whose reference a pass moved on to a later column although
+  // their entry was placed in this one: deferred from then on, so that no
+  // entry comes before its reference.
+  std::set<Location> withheld_footnotes;
 };
 
 // Composes one column of the region.

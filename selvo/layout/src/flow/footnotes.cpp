@@ -85,7 +85,8 @@ Step place_footnote(RegionComposer& composer, const Content& footnote, Regions& 
     return std::nullopt;
   }
   // No footnote overtakes one that waits or still spills into later columns.
-  if (composer.footnote_overflow || !composer.deferred_footnotes.empty()) {
+  if (composer.footnote_overflow || !composer.deferred_footnotes.empty() ||
+      composer.withheld_footnotes.count(location) != 0) {
     defer(composer, footnote, location);
     return std::nullopt;
   }
@@ -140,6 +141,7 @@ Step place_footnote(RegionComposer& composer, const Content& footnote, Regions& 
   const Abs entry_height = frames.front().height();
   composer.column_area.append_entry(std::move(frames.front()), settings.gap);
   composer.column_area.placed.push_back(location);
+  composer.column_area.notes.push_back(location);
   regions.size.y = regions.size.y - (entry_height + settings.gap);
   if (frames.size() > 1) {
     composer.footnote_overflow.emplace(std::make_move_iterator(frames.begin() + 1),

@@ -339,7 +339,7 @@ namespace {
 DiagResult<Frame> compose_region(Engine& engine, FlowProgress& progress,
                                  const FlowSettings& settings, Locator& locator,
                                  const Regions& regions) {
-  RegionComposer composer{engine, progress, settings, regions.base(), 0, {}, {}, {}, {}, {}};
+  RegionComposer composer{engine, progress, settings, regions.base(), 0, {}, {}, {}, {}, {}, {}};
   const FlowProgress checkpoint = progress;
   while (true) {
     Regions reduced = regions;

@@ -172,6 +172,55 @@ ScriptForm script_form(const ShapingState& state, const FontInstance& font, std:
   return {synthetic.size.get(), metrics.horizontal_offset, synthetic.shift, std::nullopt};
 }
 
+// Whether a font after the ones tried so far (a later family, else the
+// fallback) has every visible character of the cluster.
+bool whole_cluster_font(const ShapingState& state, std::string_view cluster, Families::Iterator family,
+                        Families::Iterator end) {
+  const auto covers_all = [&](std::size_t index, const std::optional<library::Covers>& covers) {
+    const library::FontInfo* info = state.book.info(index);
+    if (info == nullptr) return false;
+    for (std::size_t at = 0; at < cluster.size();) {
+      const char32_t c = utf8::next(cluster, at);
+      if (!is_skipped(c) && (!info->coverage.contains(c) || !admits(covers, c))) return false;
+    }
+    return true;
+  };
+  for (; family != end; ++family) {
+    const std::optional<std::size_t> index = state.book.select(family->name.view(), state.variant);
+    if (index && covers_all(*index, family->covers)) return true;
+  }
+  if (!state.fallback) return false;
+  const library::FontInfo* like = state.used_fonts.empty() ? nullptr : &state.used_fonts.front().font().info();
+  const std::optional<std::size_t> index = state.book.select_fallback(like, state.variant, cluster);
+  return index && covers_all(*index, std::nullopt);
+}
+
+// The horizontal middle of a glyph's ink in ems from its origin, or of its
+// advance when it has no ink.
+Em ink_middle(const ShapedGlyph& glyph) {
+  hb_glyph_extents_t extents{};
+  if (hb_font_get_glyph_extents(glyph.font.face(), glyph.glyph_id, &extents) && extents.width != 0) {
+    return glyph.offset_x + font_units(glyph.font, extents.x_bearing + extents.width / 2.0);
+  }
+  return glyph.offset_x + glyph.advance / 2.0;
+}
+
+// Sets the marks from `first` on over the glyph before them: no advance of
+// their own, the middle of their ink over the middle of the base's, and no
+// break between them and the base.
+void set_over_base(std::vector<ShapedGlyph>& glyphs, std::size_t first) {
+  if (first == 0 || first >= glyphs.size()) return;
+  const ShapedGlyph& base = glyphs[first - 1];
+  const Em base_middle = ink_middle(base) - base.advance;
+  for (std::size_t m = first; m < glyphs.size(); ++m) {
+    ShapedGlyph& mark = glyphs[m];
+    mark.offset_x += base_middle - ink_middle(mark);
+    mark.advance = Em::zero();
+    mark.break_safe = false;
+    mark.justifiable = false;
+  }
+}
+
 void segment_shape(ShapingState& state, std::size_t offset, std::string_view text, Families::Iterator family,
                    Families::Iterator end) {
   bool visible = false;
@@ -277,6 +326,22 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
     } else {
       start = infos[j].cluster;
       stop = k > 0 ? infos[k - 1].cluster : text.size();
+    }
+    // Marks that the font lacks over a letter it has: when no font left has
+    // the letter with its marks, the letter stays and the marks come from a
+    // font of their own, set over it.
+    if (ltr && k > 0 && infos[k - 1].cluster == infos[k].cluster && covered(k - 1) &&
+        infos[j].cluster == infos[k].cluster &&
+        !whole_cluster_font(state, text.substr(start, stop - start), family, end)) {
+      const std::size_t marks_at = start + utf8::decode(text, start).len;
+      if (marks_at < stop && !state.glyphs.empty() && state.glyphs.back().range.start == offset + start) {
+        state.glyphs.back().range.end = offset + marks_at;
+        const std::size_t first_mark = state.glyphs.size();
+        segment_shape(state, offset + marks_at, text.substr(marks_at, stop - marks_at), family, end);
+        set_over_base(state.glyphs, first_mark);
+        i = j + 1;
+        continue;
+      }
     }
     // Glyphs of the first family that share a cluster with the stretch are
     // shaped again with it.

@@ -45,12 +45,17 @@ DiagResult<void> accent_layout(MathLayoutState& ctx, ir::AccentRecord& accent, c
   Abs base_y;
   Abs mark_y;
   Abs height;
+  // A brace, bracket, parenthesis or shell over or under its body stands
+  // clear of it by its ink, whichever side of its baseline the font draws
+  // the glyph on (a short one is the font's own glyph, not an assembly).
   if (!accent.bottom) {
-    const Abs gap = -a_descent - std::min(base.ascent(), scaled(k.accent_base_height, s));
+    Abs gap = -a_descent - std::min(base.ascent(), scaled(k.accent_base_height, s));
+    if (accent.under_over) gap = std::max(gap, scaled(k.overbar_vertical_gap, s));
     base_y = a.height() + gap;
     height = base_y + base.height();
   } else {
-    const Abs gap = -a_ascent;
+    Abs gap = -a_ascent;
+    if (accent.under_over) gap = std::max(gap, scaled(k.underbar_vertical_gap, s));
     mark_y = base.height() + gap;
     height = a.height() + gap + base.height();
   }

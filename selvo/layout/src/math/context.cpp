@@ -130,7 +130,8 @@ DiagResult<FontInstance> select_math_font(Engine& engine, const StyleChain& styl
   const library::FontVariations variations = library::get_text_variations(styles);
   const auto book = engine.world.font_book();
   if (book) {
-    for (const library::FontFamily& family : library::get_text_font(styles).families) {
+    // The text's families, then the math fallback families.
+    for (const library::FontFamily& family : library::math::families(styles)) {
       if (family.covers) continue;
       const std::optional<std::size_t> index = book->get().select(family.name.view(), variant);
       if (!index) continue;

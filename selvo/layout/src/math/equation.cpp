@@ -135,7 +135,7 @@ DiagResult<Fragment> place_numbers(std::vector<MathRunFrameBuilder> lists, const
   const auto& eq = library::fields_of<EquationElem>(elem);
   const Alignment given = library::own_or_styles<EquationElem>(
       eq.number_align, styles, EquationElem::kNumberAlign,
-      Alignment::both(library::HAlignment::End, library::VAlignment::Horizon));
+      library::EquationNumberAlign(Alignment::both(library::HAlignment::End, library::VAlignment::Horizon)));
   const library::HAlignment hx = given.x().value_or(library::HAlignment::End);
   const library::VAlignment vy = given.y().value_or(library::VAlignment::Horizon);
   const bool forward = library::resolve_text_dir(styles).is_positive();

@@ -18,6 +18,7 @@
 #include "selvo/library/text/font_book.hpp"
 #include "selvo/library/text/math_constants.hpp"
 #include "selvo/library/text/settings.hpp"
+#include "selvo/library/text/shaping.hpp"
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/memo.hpp"
 #include "selvo/utils/utf8.hpp"
@@ -113,7 +114,7 @@ bool shape_with(ShapeContext& ctx, const FontInstance& font, const std::optional
 
 // The families in order, then the book's fallback, then notdef glyphs in
 // the first font tried.
-void shape_math_glyph(ShapeContext& ctx, std::string_view text, std::span<const FontFamily> families) {
+void shape_math_glyph(ShapeContext& ctx, std::string_view text, const library::text::Families& families) {
   for (const FontFamily& family : families) {
     const std::optional<std::size_t> index = ctx.book.select(family.name.view(), ctx.variant);
     if (!index) continue;
@@ -155,8 +156,8 @@ std::optional<GlyphFragment> shape_uncached(const Tracked<World>& world, const S
   ctx.size = library::get_text_size(styles).resolve(styles);
   ctx.variations = library::get_text_variations(styles);
   ctx.features.assign(features.begin(), features.end());
-  const library::FontList list = library::get_text_font(styles);
-  shape_math_glyph(ctx, text, list.families);
+  // The text's families, then the math fallback families.
+  shape_math_glyph(ctx, text, library::math::families(styles));
   if (!ctx.font || ctx.glyphs.empty()) return std::nullopt;
 
   std::optional<library::FixedStroke> stroke;

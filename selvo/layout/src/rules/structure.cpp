@@ -12,18 +12,12 @@
 #include "selvo/library/elements/layout/align_elem.hpp"
 #include "selvo/library/elements/layout/block_elem.hpp"
 #include "selvo/library/elements/layout/h_elem.hpp"
-#include "selvo/library/elements/layout/pad_elem.hpp"
-#include "selvo/library/elements/layout/v_elem.hpp"
-#include "selvo/library/elements/model/cite_elem.hpp"
 #include "selvo/library/elements/model/direct_link_elem.hpp"
 #include "selvo/library/elements/model/heading_elem.hpp"
 #include "selvo/library/elements/model/link_elem.hpp"
-#include "selvo/library/elements/model/quote_elem.hpp"
 #include "selvo/library/elements/model/title_elem.hpp"
 #include "selvo/library/elements/text/linebreak_elem.hpp"
 #include "selvo/library/elements/text/raw_elem.hpp"
-#include "selvo/library/elements/text/smart_quote_elem.hpp"
-#include "selvo/library/elements/text/space_elem.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/engine.hpp"
 #include "selvo/library/introspection/counter.hpp"
@@ -31,6 +25,7 @@
 #include "selvo/library/model/document_info.hpp"
 #include "selvo/library/model/link.hpp"
 #include "selvo/library/model/link_resolve.hpp"
+#include "selvo/library/model/quote.hpp"
 #include "selvo/library/style/resolve.hpp"
 
 namespace selvo::layout::rules {
@@ -105,52 +100,11 @@ DiagResult<Content> title_rule(const Content& content, Engine&, const StyleChain
   return block_of(std::move(*body), content.span());
 }
 
+// Marks alternate with the nesting depth and are written out as the
+// language's characters, so that what the quote ends with cannot turn its
+// closing mark into an opening one.
 DiagResult<Content> quote_rule(const Content& content, Engine&, const StyleChain& styles) {
-  const md::QuoteElem& quote = **content.to_packed<md::QuoteElem>();
-  const bool block = field<md::QuoteElem>(quote.block, styles, md::QuoteElem::kBlock);
-  const Smart<bool> quotes = field<md::QuoteElem>(quote.quotes, styles, md::QuoteElem::kQuotes);
-  const std::optional<library::Attribution> attribution =
-      field<md::QuoteElem>(quote.attribution, styles, md::QuoteElem::kAttribution);
-
-  Content realized = quote.body;
-  const bool marks = quotes.is_auto() ? !block : *quotes.custom();
-  if (marks) {
-    const Content mark = Content::pack(library::text::SmartQuoteElem{});
-    realized = Content::sequence({mark, weak_zero_space(), std::move(realized), weak_zero_space(), mark});
-  }
-
-  if (block) {
-    realized = block_of(std::move(realized), content.span());
-    if (attribution) {
-      // The attribution line: a dash and the source, or a citation of it.
-      Content source;
-      if (const Content* given = attribution->as_content()) {
-        source = Content::sequence(
-            {Content::pack(library::text::TextElem{library::Str("\u2014")}),
-             Content::pack(library::text::SpaceElem{}), *given});
-      } else {
-        source = Content::pack(md::CiteElem{*attribution->as_label(), {}, {}, {}, {}, {}})
-                     .spanned(content.span());
-      }
-      el::VElem gap{Spacing(Rel::from_length(Length::from_em(library::Em(0.9)))), {}, false};
-      gap.weak = true;
-      realized = Content::sequence(
-          {std::move(realized), Content::pack(std::move(gap)),
-           aligned(block_of(std::move(source), content.span()),
-                   library::Alignment(library::HAlignment::End))});
-    }
-    el::PadElem pad{};
-    pad.body = std::move(realized);
-    return Content::pack(std::move(pad)).spanned(content.span());
-  }
-  if (attribution && attribution->as_label()) {
-    // An inline quote cites a labelled source; a content attribution is
-    // not shown inline.
-    md::CiteElem cite{*attribution->as_label(), {}, {}, {}, {}, {}};
-    realized = Content::sequence({std::move(realized), Content::pack(library::text::SpaceElem{}),
-                                  Content::pack(std::move(cite)).spanned(content.span())});
-  }
-  return realized;
+  return md::quote_realize(content, styles);
 }
 
 DiagResult<Content> raw_rule(const Content& content, Engine&, const StyleChain& styles) {

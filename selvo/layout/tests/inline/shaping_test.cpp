@@ -112,6 +112,62 @@ TEST(Shaping, FallbackTable) {
   }
 }
 
+// A letter with a combining mark its font lacks: a font that has both
+// shapes the two, else the mark comes from a font of its own and sits over
+// the letter without an advance.
+TEST(Shaping, CombiningMarksTheFontLacks) {
+  const std::vector<std::uint8_t> with_marks =
+      make_face(u"Delta", 700, concat(uniform(U"abcdefghijklmnopqrstuvwxyz", 520), {{0x0305, 0}}));
+  const std::vector<std::uint8_t> marks_only = make_face(u"Marks", 700, {{0x0305, 300}});
+  struct Case {
+    std::string_view name;
+    std::vector<std::vector<std::uint8_t>> faces;
+    std::vector<std::string> fonts;
+    std::vector<ByteRange> ranges;
+    std::vector<double> advances;
+  };
+  const Case cases[] = {
+      {"a face with the letter and the mark takes both", {alpha_face(), gamma_face(), with_marks},
+       {"Delta", "Delta", "Alpha"}, {{0, 3}, {0, 3}, {3, 4}}, {0.52, 0.0, 0.5}},
+      {"the mark alone from another face, over the letter", {alpha_face(), gamma_face(), marks_only},
+       {"Alpha", "Marks", "Alpha"}, {{0, 1}, {1, 3}, {3, 4}}, {0.5, 0.0, 0.5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FontWorld world(c.faces);
+    const Tracked<World> tracked(world);
+    TextStyles styles;
+    styles.fonts({family("alpha")});
+    const StyleChain chain = styles.chain();
+    const ShapedText run = range_shaping(tracked, 0, "i\u0305v", chain, Dir::LTR, Lang::english(), std::nullopt);
+    EXPECT_EQ(families(run), c.fonts);
+    EXPECT_EQ(ranges(run), c.ranges);
+    EXPECT_EQ(advances(run), c.advances);
+    for (const ShapedGlyph& glyph : run.glyphs.all()) EXPECT_NE(glyph.glyph_id, 0);
+    if (c.fonts[1] == "Marks") {
+      // No glyph has ink here and the shaper leaves a mark no advance: the
+      // mark's origin moves back to the middle of the letter's advance.
+      EXPECT_DOUBLE_EQ(run.glyphs.all()[1].offset_x.get(), 0.25 - 0.5);
+    }
+  }
+}
+
+// Roman numerals from 4000 up carry a combining overline, which the serif
+// text face lacks: each letter and its line come from the sans face.
+TEST(Shaping, OverlinedNumeralsTakeAFaceWithTheLine) {
+  const FontWorld world({read_file(PILVAR_FONT_SOURCESERIF4_REGULAR_TTF), read_file(PILVAR_FONT_SOURCESANS3_REGULAR_TTF)});
+  const Tracked<World> tracked(world);
+  TextStyles styles;
+  styles.fonts({family("source serif 4")});
+  const StyleChain chain = styles.chain();
+  const ShapedText run = range_shaping(tracked, 0, "I\u0305V\u0305", chain, Dir::LTR, Lang::english(), std::nullopt);
+  ASSERT_FALSE(run.glyphs.all().empty());
+  for (const ShapedGlyph& glyph : run.glyphs.all()) {
+    EXPECT_NE(glyph.glyph_id, 0);
+    EXPECT_EQ(family_of(glyph), "Source Sans 3");
+  }
+}
+
 TEST(Shaping, RightToLeftKeepsLogicalRangesOfTheMissingStretch) {
   TextStyles styles;
   styles.fonts({family("hebr"), family("beta")});

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <utility>
+
 #include <cmath>
 #include <string>
 #include <utility>
@@ -19,6 +22,9 @@
 #include "selvo/library/elements/math/cases_elem.hpp"
 #include "selvo/library/elements/math/mat_elem.hpp"
 #include "selvo/library/elements/math/overbrace_elem.hpp"
+#include "selvo/library/elements/math/overparen_elem.hpp"
+#include "selvo/library/elements/math/underbrace_elem.hpp"
+#include "selvo/library/elements/math/undershell_elem.hpp"
 #include "selvo/library/elements/math/primes_elem.hpp"
 #include "selvo/library/elements/math/root_elem.hpp"
 #include "selvo/library/elements/math/vec_elem.hpp"
@@ -89,11 +95,15 @@ Content accent(Content base, char32_t mark) {
   return Content::pack(std::move(elem));
 }
 
-Content overbrace(Content body) {
-  lm::OverbraceElem elem{};
+// One of the under/over family around a body.
+template <class E>
+Content under_over(Content body) {
+  E elem{};
   elem.body = std::move(body);
   return Content::pack(std::move(elem));
 }
+
+Content overbrace(Content body) { return under_over<lm::OverbraceElem>(std::move(body)); }
 
 struct CancelSetup {
   std::optional<library::Smart<library::CancelAngle>> angle;
@@ -272,6 +282,63 @@ struct FaultCase {
   Content content;
   const char* error;
 };
+
+// The height and baseline of the first region's frame, from its dump.
+std::pair<double, double> frame_height_and_baseline(MathFixture& fixture, const Content& content) {
+  RegionList regions(300, {400});
+  const std::string dump = describe(fixture.layout(content, regions.regions));
+  static const std::regex kFrame("frame [0-9.]+ x ([0-9.]+), baseline ([0-9.]+)");
+  std::smatch found;
+  if (!std::regex_search(dump, found, kFrame)) return {0, 0};
+  return {std::stod(found[1]), std::stod(found[2])};
+}
+
+// A short brace, parenthesis or shell is the font's own glyph, drawn on
+// either side of its baseline: over its body it adds room above the body,
+// under it room below, and never draws through it.
+TEST(MathConstructs, ShortUnderOverMarksStandClearOfTheirBody) {
+  MathFixture fixture;
+  struct Case {
+    const char* name;
+    Content content;
+    bool over;
+  };
+  const Case cases[] = {
+      {"a brace over a letter", equation({overbrace(txt("x"))}), true},
+      {"a parenthesis over a letter", equation({under_over<lm::OverparenElem>(txt("x"))}), true},
+      {"a brace over two letters", equation({overbrace(txt("ab"))}), true},
+      {"a brace under a letter", equation({under_over<lm::UnderbraceElem>(txt("x"))}), false},
+      {"a shell under a letter", equation({under_over<lm::UndershellElem>(txt("x"))}), false},
+  };
+  const auto [plain_height, plain_baseline] = frame_height_and_baseline(fixture, equation({txt("x")}));
+  const auto [pair_height, pair_baseline] = frame_height_and_baseline(fixture, equation({txt("ab")}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool pair = std::string(c.name).find("two") != std::string::npos;
+    const double body_height = pair ? pair_height : plain_height;
+    const double body_baseline = pair ? pair_baseline : plain_baseline;
+    const auto [height, baseline] = frame_height_and_baseline(fixture, c.content);
+    EXPECT_GT(height, body_height + 1);
+    if (c.over) {
+      EXPECT_GT(baseline, body_baseline + 1);
+    } else {
+      EXPECT_NEAR(baseline, body_baseline, 0.01);
+    }
+  }
+}
+
+// Math takes its glyphs from the text's families and then from the math
+// fallback families: a formula whose font list names no font of the book
+// is set in the default math font.
+TEST(MathConstructs, MathFallsBackToTheMathFamilies) {
+  MathFixture fixture;
+  RegionList regions(300, {400});
+  const Content formula = equation({txt("x"), sym("+"), txt("y")});
+  const DiagResult<Fragment> fallen = fixture.layout(shown(formula, math_font({"No Such Family"})), regions.regions);
+  ASSERT_TRUE(fallen.has_value()) << fallen.error().front().message.str();
+  EXPECT_NE(describe(fallen).find("Text(x"), std::string::npos);
+  EXPECT_TRUE(fixture.sink().warnings().empty());
+}
 
 TEST(MathConstructs, DocumentFaultsAreErrors) {
   MathFixture fixture;

@@ -64,6 +64,8 @@ class MathFixture {
       book.push(font->info());
       t_.world.add_font(*font);
     }
+    // As in the embedded book, the default math family names the formula font.
+    book.add_alias("New Computer Modern Math", "STIX Math");
     t_.world.set_font_book(std::make_shared<const utils::LazyHash<FontBook>>(std::move(book)));
     tx::TextElem::set_size(shared_, library::TextSize{Length::from_abs(Abs::pt(10))});
     tx::TextElem::set_font(shared_, font_list({"Source Serif 4"}));
@@ -113,7 +115,7 @@ inline Content numbered(std::vector<Content> body, std::optional<Alignment> alig
   EquationElem eq{};
   eq.block = true;
   eq.numbering = std::optional<library::Numbering>(library::Numbering::pattern("(1)"));
-  if (align) eq.number_align = *align;
+  if (align) eq.number_align = library::EquationNumberAlign(*align);
   eq.body = seq(std::move(body));
   return Content::pack(std::move(eq));
 }

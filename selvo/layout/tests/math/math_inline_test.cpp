@@ -134,11 +134,14 @@ TEST(MathWarnings, TextFontWarnsButLaysOut) {
   EXPECT_TRUE(warned);
 }
 
+// Without fallback only the text's families serve; with it the math
+// fallback families would.
 TEST(MathErrors, NoFontIsAnError) {
   MathFixture fixture;
   RegionList regions(300, {400});
-  const DiagResult<Fragment> result =
-      fixture.layout(shown(equation({txt("x")}), math_font({"No Such Family"})), regions.regions);
+  Styles without = math_font({"No Such Family"});
+  tx::TextElem::set_fallback(without, false);
+  const DiagResult<Fragment> result = fixture.layout(shown(equation({txt("x")}), std::move(without)), regions.regions);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().front().message.str(), "no font could be found");
 }

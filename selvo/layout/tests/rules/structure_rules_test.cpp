@@ -24,7 +24,7 @@
 #include "selvo/library/elements/text/linebreak_elem.hpp"
 #include "selvo/library/elements/text/raw_elem.hpp"
 #include "selvo/library/elements/text/raw_line.hpp"
-#include "selvo/library/elements/text/smart_quote_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "rules/rule_builders.hpp"
@@ -187,10 +187,17 @@ TEST(StructureRules, QuotesGetMarksInlineAndPadsAsBlocks) {
   block_quote.block = true;
   auto padded = paged.apply(Content::pack(block_quote));
   ASSERT_TRUE(marked && padded);
-  const std::vector<Content> parts = children_of(*marked);
-  ASSERT_EQ(parts.size(), 5u);
-  EXPECT_TRUE(parts.front().is<tx::SmartQuoteElem>());
-  EXPECT_TRUE(parts.back().is<tx::SmartQuoteElem>());
+  // The marks are the language's characters, around the body between weak
+  // spaces, styled one level deeper for quotes inside.
+  const auto* styled = marked->to_packed<library::foundations::StyledElem>();
+  ASSERT_NE(styled, nullptr);
+  const std::vector<Content> parts = children_of((*styled)->child);
+  ASSERT_EQ(parts.size(), 3u);
+  ASSERT_TRUE(parts.front().is<tx::TextElem>());
+  EXPECT_EQ((*parts.front().to_packed<tx::TextElem>())->text.view(), "\u201C");
+  ASSERT_TRUE(parts.back().is<tx::TextElem>());
+  EXPECT_EQ((*parts.back().to_packed<tx::TextElem>())->text.view(), "\u201D");
+  EXPECT_EQ(children_of(parts[1]).size(), 3u);
   EXPECT_TRUE(padded->is<el::PadElem>());
 }
 

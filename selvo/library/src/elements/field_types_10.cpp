@@ -43,6 +43,7 @@
 
 namespace selvo::library::field_types {
 
+Block block_smart_text_size(Smart<TextSize> value);
 Block block_smart_uint64_t(Smart<std::uint64_t> value);
 Block block_smart_visualize_image_format(Smart<visualize::ImageFormat> value);
 Block block_smart_writing_script(Smart<WritingScript> value);
@@ -54,8 +55,8 @@ Block block_text_size(TextSize value);
 Block block_top_edge(TopEdge value);
 Block block_track_sizings(TrackSizings value);
 Block block_uint64_t(std::uint64_t value);
-Block block_vector_uint64_t(std::vector<std::uint64_t> value);
 
+Block block_smart_text_size(Smart<TextSize> value) { return Block::make<Smart<TextSize>>(std::move(value)); }
 Block block_smart_uint64_t(Smart<std::uint64_t> value) { return Block::make<Smart<std::uint64_t>>(std::move(value)); }
 Block block_smart_visualize_image_format(Smart<visualize::ImageFormat> value) { return Block::make<Smart<visualize::ImageFormat>>(std::move(value)); }
 Block block_smart_writing_script(Smart<WritingScript> value) { return Block::make<Smart<WritingScript>>(std::move(value)); }
@@ -67,6 +68,5 @@ Block block_text_size(TextSize value) { return Block::make<TextSize>(std::move(v
 Block block_top_edge(TopEdge value) { return Block::make<TopEdge>(std::move(value)); }
 Block block_track_sizings(TrackSizings value) { return Block::make<TrackSizings>(std::move(value)); }
 Block block_uint64_t(std::uint64_t value) { return Block::make<std::uint64_t>(std::move(value)); }
-Block block_vector_uint64_t(std::vector<std::uint64_t> value) { return Block::make<std::vector<std::uint64_t>>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

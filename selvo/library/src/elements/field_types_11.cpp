@@ -3,31 +3,33 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/layout/axes_value.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/model/attach_path.hpp"
+#include "selvo/library/model/numbering.hpp"
 
 namespace selvo::library::field_types {
 
+Block block_vector_uint64_t(std::vector<std::uint64_t> value);
 extern const FieldOps ops_accent;
 extern const FieldOps ops_attach_path;
-extern const FieldOps ops_axes_rel;
 
+Block block_vector_uint64_t(std::vector<std::uint64_t> value) { return Block::make<std::vector<std::uint64_t>>(std::move(value)); }
 static_assert(HasFieldValue<FieldValueType<Accent>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_accent = kFieldOps<Accent>;
 static_assert(HasFieldValue<FieldValueType<AttachPath>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_attach_path = kFieldOps<AttachPath>;
-static_assert(HasFieldValue<FieldValueType<Axes<Rel>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_axes_rel = kFieldOps<Axes<Rel>>;
 
 }  // namespace selvo::library::field_types

@@ -13,25 +13,25 @@
 #include "selvo/library/foundations/kind_casts.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 #include "selvo/library/introspection/natives.hpp"
-#include "selvo/library/model/attach_path.hpp"
+#include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/model/bibliography.hpp"
 #include "selvo/library/model/csl.hpp"
 #include "selvo/library/text/lang.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_axes_rel;
 extern const FieldOps ops_bibliography_field;
 extern const FieldOps ops_bundle_path;
-extern const FieldOps ops_bytes;
 
+static_assert(HasFieldValue<FieldValueType<Axes<Rel>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_axes_rel = kFieldOps<Axes<Rel>>;
 static_assert(HasFieldValue<FieldValueType<Bibliography::Field>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_bibliography_field = kFieldOps<Bibliography::Field>;
 static_assert(HasFieldValue<FieldValueType<BundlePath>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_bundle_path = kFieldOps<BundlePath>;
-static_assert(HasFieldValue<FieldValueType<Bytes>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_bytes = kFieldOps<Bytes>;
 
 }  // namespace selvo::library::field_types

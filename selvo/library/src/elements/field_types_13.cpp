@@ -27,10 +27,10 @@
 #include "selvo/library/layout/scale.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/math/values.hpp"
+#include "selvo/library/model/attach_path.hpp"
 #include "selvo/library/model/attribution.hpp"
 #include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/model/figure_kind.hpp"
-#include "selvo/library/model/footnote_body.hpp"
 #include "selvo/library/model/link.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/par_values.hpp"
@@ -46,18 +46,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_bytes;
 extern const FieldOps ops_content;
 extern const FieldOps ops_counter_key;
-extern const FieldOps ops_footnote_body;
 
+static_assert(HasFieldValue<FieldValueType<Bytes>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_bytes = kFieldOps<Bytes>;
 static_assert(HasFieldValue<FieldValueType<Content>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_content = kFieldOps<Content>;
 static_assert(HasFieldValue<FieldValueType<CounterKey>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_counter_key = kFieldOps<CounterKey>;
-static_assert(HasFieldValue<FieldValueType<FootnoteBody>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_footnote_body = kFieldOps<FootnoteBody>;
 
 }  // namespace selvo::library::field_types

@@ -3,7 +3,6 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
 #include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
@@ -13,6 +12,8 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/model/footnote_body.hpp"
+#include "selvo/library/model/numbering.hpp"
 #include "selvo/library/text/locale_field.hpp"
 #include "selvo/library/visualize/icc_profile.hpp"
 #include "selvo/library/visualize/image_format.hpp"
@@ -20,18 +21,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_footnote_body;
 extern const FieldOps ops_func;
 extern const FieldOps ops_image_source;
-extern const FieldOps ops_int64_t;
 
+static_assert(HasFieldValue<FieldValueType<FootnoteBody>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_footnote_body = kFieldOps<FootnoteBody>;
 static_assert(HasFieldValue<FieldValueType<Func>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_func = kFieldOps<Func>;
 static_assert(HasFieldValue<FieldValueType<ImageSource>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_image_source = kFieldOps<ImageSource>;
-static_assert(HasFieldValue<FieldValueType<std::int64_t>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_int64_t = kFieldOps<std::int64_t>;
 
 }  // namespace selvo::library::field_types

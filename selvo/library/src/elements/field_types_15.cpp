@@ -3,6 +3,7 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
 #include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
@@ -15,7 +16,6 @@
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/model/csl.hpp"
-#include "selvo/library/model/link.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
@@ -23,16 +23,16 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_int64_t;
 extern const FieldOps ops_label;
 extern const FieldOps ops_length;
-extern const FieldOps ops_link_target;
 
+static_assert(HasFieldValue<FieldValueType<std::int64_t>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_int64_t = kFieldOps<std::int64_t>;
 static_assert(HasFieldValue<FieldValueType<Label>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_label = kFieldOps<Label>;
 extern const FieldOps ops_length = kFieldOps<Length>;
-static_assert(HasFieldValue<FieldValueType<LinkTarget>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_link_target = kFieldOps<LinkTarget>;
 
 }  // namespace selvo::library::field_types

@@ -10,22 +10,22 @@
 
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/introspection/location_value.hpp"
-#include "selvo/library/layout/axes_value.hpp"
+#include "selvo/library/model/link.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_link_target;
 extern const FieldOps ops_location;
 extern const FieldOps ops_non_zero_u64;
-extern const FieldOps ops_optional_axes_rel;
 
+static_assert(HasFieldValue<FieldValueType<LinkTarget>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_link_target = kFieldOps<LinkTarget>;
 static_assert(HasFieldValue<FieldValueType<Location>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_location = kFieldOps<Location>;
 static_assert(HasFieldValue<FieldValueType<NonZeroU64>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_non_zero_u64 = kFieldOps<NonZeroU64>;
-static_assert(HasFieldValue<FieldValueType<std::optional<Axes<Rel>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_optional_axes_rel = kFieldOps<std::optional<Axes<Rel>>>;
 
 }  // namespace selvo::library::field_types

@@ -5,7 +5,6 @@
 #include <utility>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
@@ -16,22 +15,20 @@
 #include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/text/raw_content.hpp"
-#include "selvo/library/text/raw_derived.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_optional_axes_rel;
 extern const FieldOps ops_optional_smart_axes_rel;
 extern const FieldOps ops_paper;
-extern const FieldOps ops_raw_content;
 
+static_assert(HasFieldValue<FieldValueType<std::optional<Axes<Rel>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_optional_axes_rel = kFieldOps<std::optional<Axes<Rel>>>;
 static_assert(HasFieldValue<FieldValueType<std::optional<Smart<Axes<Rel>>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_optional_smart_axes_rel = kFieldOps<std::optional<Smart<Axes<Rel>>>>;
 extern const FieldOps ops_paper = kFieldOps<Paper>;
-static_assert(HasFieldValue<FieldValueType<RawContent>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_raw_content = kFieldOps<RawContent>;
 
 }  // namespace selvo::library::field_types

@@ -10,7 +10,6 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/angle.hpp"
 #include "selvo/library/layout/length.hpp"
@@ -20,27 +19,22 @@
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/supplement.hpp"
-#include "selvo/library/style/resolve.hpp"
-#include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/text/lang.hpp"
-#include "selvo/library/text/locale_field.hpp"
-#include "selvo/library/text/settings.hpp"
+#include "selvo/library/text/raw_content.hpp"
+#include "selvo/library/text/raw_derived.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_raw_content;
 extern const FieldOps ops_rel;
 extern const FieldOps ops_settable_alignment;
-extern const FieldOps ops_settable_alternates;
 
+static_assert(HasFieldValue<FieldValueType<RawContent>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_raw_content = kFieldOps<RawContent>;
 extern const FieldOps ops_rel = kFieldOps<Rel>;
 static_assert(HasFieldValue<FieldValueType<Settable<Alignment>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_alignment = kFieldOps<Settable<Alignment>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Alternates>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_alternates = kFieldOps<Settable<Alternates>>;
 
 }  // namespace selvo::library::field_types

@@ -12,23 +12,28 @@
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/angle.hpp"
 #include "selvo/library/layout/axes_value.hpp"
+#include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/text/font_casts.hpp"
+#include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/settings.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_alternates;
 extern const FieldOps ops_settable_angle;
 extern const FieldOps ops_settable_artifact_kind;
-extern const FieldOps ops_settable_axes_rel;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Alternates>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_alternates = kFieldOps<Settable<Alternates>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Angle>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_angle = kFieldOps<Settable<Angle>>;
 static_assert(HasFieldValue<FieldValueType<Settable<ArtifactKind>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_artifact_kind = kFieldOps<Settable<ArtifactKind>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Axes<Rel>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_axes_rel = kFieldOps<Settable<Axes<Rel>>>;
 
 }  // namespace selvo::library::field_types

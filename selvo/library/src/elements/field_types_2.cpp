@@ -21,9 +21,13 @@
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/model/bibliography.hpp"
 #include "selvo/library/model/csl.hpp"
+#include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/par_values.hpp"
+#include "selvo/library/model/supplement.hpp"
+#include "selvo/library/style/resolve.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/locale_field.hpp"
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
@@ -34,6 +38,7 @@ Block block_costs(Costs value);
 Block block_delimiter_pair(DelimiterPair value);
 Block block_derived_csl_source_csl_style(Derived<CslSource, CslStyle> value);
 Block block_dir(Dir value);
+Block block_equation_number_align(EquationNumberAlign value);
 Block block_fill_rule(FillRule value);
 Block block_first_line_indent(FirstLineIndent value);
 Block block_font_features(FontFeatures value);
@@ -41,12 +46,12 @@ Block block_font_list(FontList value);
 Block block_font_stretch(FontStretch value);
 Block block_font_style(FontStyle value);
 Block block_font_variations(FontVariations value);
-Block block_font_weight(FontWeight value);
 
 Block block_costs(Costs value) { return Block::make<Costs>(std::move(value)); }
 Block block_delimiter_pair(DelimiterPair value) { return Block::make<DelimiterPair>(std::move(value)); }
 Block block_derived_csl_source_csl_style(Derived<CslSource, CslStyle> value) { return Block::make<Derived<CslSource, CslStyle>>(std::move(value)); }
 Block block_dir(Dir value) { return Block::make<Dir>(std::move(value)); }
+Block block_equation_number_align(EquationNumberAlign value) { return Block::make<EquationNumberAlign>(std::move(value)); }
 Block block_fill_rule(FillRule value) { return Block::make<FillRule>(std::move(value)); }
 Block block_first_line_indent(FirstLineIndent value) { return Block::make<FirstLineIndent>(std::move(value)); }
 Block block_font_features(FontFeatures value) { return Block::make<FontFeatures>(std::move(value)); }
@@ -54,6 +59,5 @@ Block block_font_list(FontList value) { return Block::make<FontList>(std::move(v
 Block block_font_stretch(FontStretch value) { return Block::make<FontStretch>(std::move(value)); }
 Block block_font_style(FontStyle value) { return Block::make<FontStyle>(std::move(value)); }
 Block block_font_variations(FontVariations value) { return Block::make<FontVariations>(std::move(value)); }
-Block block_font_weight(FontWeight value) { return Block::make<FontWeight>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

@@ -49,18 +49,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_axes_rel;
 extern const FieldOps ops_settable_baseline_pos;
 extern const FieldOps ops_settable_bool;
-extern const FieldOps ops_settable_bottom_edge;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Axes<Rel>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_axes_rel = kFieldOps<Settable<Axes<Rel>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<BaselinePos>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_baseline_pos = kFieldOps<Settable<BaselinePos>>;
 static_assert(HasFieldValue<FieldValueType<Settable<bool>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_bool = kFieldOps<Settable<bool>>;
-static_assert(HasFieldValue<FieldValueType<Settable<BottomEdge>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_bottom_edge = kFieldOps<Settable<BottomEdge>>;
 
 }  // namespace selvo::library::field_types

@@ -4,14 +4,15 @@
 
 #include <utility>
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/settings.hpp"
@@ -20,18 +21,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_bottom_edge;
 extern const FieldOps ops_settable_cjk_latin_spacing;
 extern const FieldOps ops_settable_close_mode;
-extern const FieldOps ops_settable_content;
 
+static_assert(HasFieldValue<FieldValueType<Settable<BottomEdge>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_bottom_edge = kFieldOps<Settable<BottomEdge>>;
 static_assert(HasFieldValue<FieldValueType<Settable<CjkLatinSpacing>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_cjk_latin_spacing = kFieldOps<Settable<CjkLatinSpacing>>;
 static_assert(HasFieldValue<FieldValueType<Settable<CloseMode>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_close_mode = kFieldOps<Settable<CloseMode>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Content>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_content = kFieldOps<Settable<Content>>;
 
 }  // namespace selvo::library::field_types

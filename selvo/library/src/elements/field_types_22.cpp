@@ -4,14 +4,12 @@
 
 #include <utility>
 #include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/introspection/location_value.hpp"
-#include "selvo/library/introspection/natives.hpp"
-#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/layouters.hpp"
@@ -19,30 +17,26 @@
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/model/figure_kind.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
-#include "selvo/library/text/locale_field.hpp"
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_content;
 extern const FieldOps ops_settable_corners_optional_rel;
 extern const FieldOps ops_settable_costs;
-extern const FieldOps ops_settable_counter;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Content>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_content = kFieldOps<Settable<Content>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Corners<std::optional<Rel>>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_corners_optional_rel = kFieldOps<Settable<Corners<std::optional<Rel>>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Costs>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_costs = kFieldOps<Settable<Costs>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Counter>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_counter = kFieldOps<Settable<Counter>>;
 
 }  // namespace selvo::library::field_types

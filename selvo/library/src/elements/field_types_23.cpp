@@ -9,31 +9,36 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/derived.hpp"
+#include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/layout/stack.hpp"
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/model/bibliography.hpp"
 #include "selvo/library/model/csl.hpp"
+#include "selvo/library/model/figure_kind.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/locale_field.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_counter;
 extern const FieldOps ops_settable_delimiter_pair;
 extern const FieldOps ops_settable_derived_csl_source_csl_style;
-extern const FieldOps ops_settable_dir;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Counter>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_counter = kFieldOps<Settable<Counter>>;
 static_assert(HasFieldValue<FieldValueType<Settable<DelimiterPair>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_delimiter_pair = kFieldOps<Settable<DelimiterPair>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Derived<CslSource, CslStyle>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_derived_csl_source_csl_style = kFieldOps<Settable<Derived<CslSource, CslStyle>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Dir>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_dir = kFieldOps<Settable<Dir>>;
 
 }  // namespace selvo::library::field_types

@@ -4,13 +4,16 @@
 
 #include <utility>
 #include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/model/par_values.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/settings.hpp"
@@ -19,18 +22,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_fill_rule;
+extern const FieldOps ops_settable_first_line_indent;
 extern const FieldOps ops_settable_font_features;
-extern const FieldOps ops_settable_font_list;
-extern const FieldOps ops_settable_font_stretch;
 
+static_assert(HasFieldValue<FieldValueType<Settable<FillRule>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_fill_rule = kFieldOps<Settable<FillRule>>;
+static_assert(HasFieldValue<FieldValueType<Settable<FirstLineIndent>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_first_line_indent = kFieldOps<Settable<FirstLineIndent>>;
 static_assert(HasFieldValue<FieldValueType<Settable<FontFeatures>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_font_features = kFieldOps<Settable<FontFeatures>>;
-static_assert(HasFieldValue<FieldValueType<Settable<FontList>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_font_list = kFieldOps<Settable<FontList>>;
-static_assert(HasFieldValue<FieldValueType<Settable<FontStretch>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_font_stretch = kFieldOps<Settable<FontStretch>>;
 
 }  // namespace selvo::library::field_types

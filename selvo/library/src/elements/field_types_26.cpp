@@ -19,18 +19,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_font_list;
+extern const FieldOps ops_settable_font_stretch;
 extern const FieldOps ops_settable_font_style;
-extern const FieldOps ops_settable_font_variations;
-extern const FieldOps ops_settable_font_weight;
 
+static_assert(HasFieldValue<FieldValueType<Settable<FontList>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_font_list = kFieldOps<Settable<FontList>>;
+static_assert(HasFieldValue<FieldValueType<Settable<FontStretch>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_font_stretch = kFieldOps<Settable<FontStretch>>;
 static_assert(HasFieldValue<FieldValueType<Settable<FontStyle>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_font_style = kFieldOps<Settable<FontStyle>>;
-static_assert(HasFieldValue<FieldValueType<Settable<FontVariations>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_font_variations = kFieldOps<Settable<FontVariations>>;
-static_assert(HasFieldValue<FieldValueType<Settable<FontWeight>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_font_weight = kFieldOps<Settable<FontWeight>>;
 
 }  // namespace selvo::library::field_types

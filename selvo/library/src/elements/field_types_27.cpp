@@ -3,40 +3,34 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/int.hpp"
-#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/math/values.hpp"
-#include "selvo/library/text/locale_field.hpp"
-#include "selvo/library/text/raw_content.hpp"
-#include "selvo/library/text/raw_derived.hpp"
-#include "selvo/library/visualize/icc_profile.hpp"
-#include "selvo/library/visualize/image_format.hpp"
-#include "selvo/library/visualize/image_source.hpp"
+#include "selvo/library/text/font_casts.hpp"
+#include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/settings.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_font_variations;
+extern const FieldOps ops_settable_font_weight;
 extern const FieldOps ops_settable_frac_style;
-extern const FieldOps ops_settable_halignment;
-extern const FieldOps ops_settable_image_fit;
 
+static_assert(HasFieldValue<FieldValueType<Settable<FontVariations>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_font_variations = kFieldOps<Settable<FontVariations>>;
+static_assert(HasFieldValue<FieldValueType<Settable<FontWeight>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_font_weight = kFieldOps<Settable<FontWeight>>;
 static_assert(HasFieldValue<FieldValueType<Settable<FracStyle>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_frac_style = kFieldOps<Settable<FracStyle>>;
-static_assert(HasFieldValue<FieldValueType<Settable<HAlignment>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_halignment = kFieldOps<Settable<HAlignment>>;
-static_assert(HasFieldValue<FieldValueType<Settable<ImageFit>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_image_fit = kFieldOps<Settable<ImageFit>>;
 
 }  // namespace selvo::library::field_types

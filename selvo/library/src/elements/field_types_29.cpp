@@ -31,18 +31,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_justification_limits;
+extern const FieldOps ops_settable_lang;
 extern const FieldOps ops_settable_length;
-extern const FieldOps ops_settable_line_numbering_scope;
-extern const FieldOps ops_settable_list_marker;
 
+static_assert(HasFieldValue<FieldValueType<Settable<JustificationLimits>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_justification_limits = kFieldOps<Settable<JustificationLimits>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Lang>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_lang = kFieldOps<Settable<Lang>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Length>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_length = kFieldOps<Settable<Length>>;
-static_assert(HasFieldValue<FieldValueType<Settable<LineNumberingScope>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_line_numbering_scope = kFieldOps<Settable<LineNumberingScope>>;
-static_assert(HasFieldValue<FieldValueType<Settable<ListMarker>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_list_marker = kFieldOps<Settable<ListMarker>>;
 
 }  // namespace selvo::library::field_types

@@ -21,7 +21,6 @@
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/math/values.hpp"
-#include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
@@ -42,6 +41,7 @@
 
 namespace selvo::library::field_types {
 
+Block block_font_weight(FontWeight value);
 Block block_frac_style(FracStyle value);
 Block block_halignment(HAlignment value);
 Block block_image_fit(ImageFit value);
@@ -53,8 +53,8 @@ Block block_line_numbering_scope(LineNumberingScope value);
 Block block_list_marker(ListMarker value);
 Block block_math_size(MathSize value);
 Block block_non_zero_u32(NonZeroU32 value);
-Block block_non_zero_u64(NonZeroU64 value);
 
+Block block_font_weight(FontWeight value) { return Block::make<FontWeight>(std::move(value)); }
 Block block_frac_style(FracStyle value) { return Block::make<FracStyle>(std::move(value)); }
 Block block_halignment(HAlignment value) { return Block::make<HAlignment>(std::move(value)); }
 Block block_image_fit(ImageFit value) { return Block::make<ImageFit>(std::move(value)); }
@@ -66,6 +66,5 @@ Block block_line_numbering_scope(LineNumberingScope value) { return Block::make<
 Block block_list_marker(ListMarker value) { return Block::make<ListMarker>(std::move(value)); }
 Block block_math_size(MathSize value) { return Block::make<MathSize>(std::move(value)); }
 Block block_non_zero_u32(NonZeroU32 value) { return Block::make<NonZeroU32>(std::move(value)); }
-Block block_non_zero_u64(NonZeroU64 value) { return Block::make<NonZeroU64>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

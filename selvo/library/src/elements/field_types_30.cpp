@@ -15,34 +15,23 @@
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/grid_children.hpp"
 #include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/model/cell_kind.hpp"
-#include "selvo/library/model/footnote_body.hpp"
+#include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/supplement.hpp"
-#include "selvo/library/text/locale_field.hpp"
-#include "selvo/library/visualize/icc_profile.hpp"
-#include "selvo/library/visualize/image_format.hpp"
-#include "selvo/library/visualize/image_source.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_line_numbering_scope;
+extern const FieldOps ops_settable_list_marker;
 extern const FieldOps ops_settable_non_zero_u32;
-extern const FieldOps ops_settable_non_zero_u64;
-extern const FieldOps ops_settable_numbering;
 
+static_assert(HasFieldValue<FieldValueType<Settable<LineNumberingScope>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_line_numbering_scope = kFieldOps<Settable<LineNumberingScope>>;
+static_assert(HasFieldValue<FieldValueType<Settable<ListMarker>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_list_marker = kFieldOps<Settable<ListMarker>>;
 static_assert(HasFieldValue<FieldValueType<Settable<NonZeroU32>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_non_zero_u32 = kFieldOps<Settable<NonZeroU32>>;
-static_assert(HasFieldValue<FieldValueType<Settable<NonZeroU64>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_non_zero_u64 = kFieldOps<Settable<NonZeroU64>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Numbering>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_numbering = kFieldOps<Settable<Numbering>>;
 
 }  // namespace selvo::library::field_types

@@ -11,27 +11,39 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/kind_casts.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/math/values.hpp"
-#include "selvo/library/model/attribution.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/model/cell_kind.hpp"
+#include "selvo/library/model/footnote_body.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/supplement.hpp"
+#include "selvo/library/text/locale_field.hpp"
+#include "selvo/library/visualize/icc_profile.hpp"
+#include "selvo/library/visualize/image_format.hpp"
+#include "selvo/library/visualize/image_source.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_non_zero_u64;
+extern const FieldOps ops_settable_numbering;
 extern const FieldOps ops_settable_one_or_multiple_str;
-extern const FieldOps ops_settable_optional_attribution;
-extern const FieldOps ops_settable_optional_augment;
 
+static_assert(HasFieldValue<FieldValueType<Settable<NonZeroU64>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_non_zero_u64 = kFieldOps<Settable<NonZeroU64>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Numbering>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_numbering = kFieldOps<Settable<Numbering>>;
 static_assert(HasFieldValue<FieldValueType<Settable<OneOrMultiple<Str>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_one_or_multiple_str = kFieldOps<Settable<OneOrMultiple<Str>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Attribution>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_optional_attribution = kFieldOps<Settable<std::optional<Attribution>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Augment>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_optional_augment = kFieldOps<Settable<std::optional<Augment>>>;
 
 }  // namespace selvo::library::field_types

@@ -3,6 +3,7 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -10,34 +11,45 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/introspection/location_value.hpp"
+#include "selvo/library/introspection/natives.hpp"
+#include "selvo/library/introspection/selector.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/text/lang.hpp"
+#include "selvo/library/math/values.hpp"
+#include "selvo/library/model/figure_kind.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/outline_indent.hpp"
+#include "selvo/library/model/supplement.hpp"
+#include "selvo/library/style/resolve.hpp"
+#include "selvo/library/text/locale_field.hpp"
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_optional_non_zero_u64;
+extern const FieldOps ops_settable_optional_numbering;
 extern const FieldOps ops_settable_optional_paint;
-extern const FieldOps ops_settable_optional_parity;
-extern const FieldOps ops_settable_optional_region;
 
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<NonZeroU64>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_optional_non_zero_u64 = kFieldOps<Settable<std::optional<NonZeroU64>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Numbering>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_optional_numbering = kFieldOps<Settable<std::optional<Numbering>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Paint>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_optional_paint = kFieldOps<Settable<std::optional<Paint>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Parity>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_optional_parity = kFieldOps<Settable<std::optional<Parity>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Region>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_optional_region = kFieldOps<Settable<std::optional<Region>>>;
 
 }  // namespace selvo::library::field_types

@@ -4,37 +4,34 @@
 
 #include <utility>
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/introspection/natives.hpp"
-#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/layout/stack.hpp"
+#include "selvo/library/layout/rel.hpp"
 #include "selvo/library/model/attach_path.hpp"
-#include "selvo/library/model/figure_kind.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/supplement.hpp"
-#include "selvo/library/text/locale_field.hpp"
+#include "selvo/library/text/font_casts.hpp"
+#include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/settings.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_optional_parity;
+extern const FieldOps ops_settable_optional_region;
 extern const FieldOps ops_settable_optional_relationship;
-extern const FieldOps ops_settable_optional_smart_valignment;
-extern const FieldOps ops_settable_optional_spacing;
 
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Parity>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_optional_parity = kFieldOps<Settable<std::optional<Parity>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Region>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_optional_region = kFieldOps<Settable<std::optional<Region>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Relationship>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_optional_relationship = kFieldOps<Settable<std::optional<Relationship>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Smart<VAlignment>>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_optional_smart_valignment = kFieldOps<Settable<std::optional<Smart<VAlignment>>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Spacing>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_optional_spacing = kFieldOps<Settable<std::optional<Spacing>>>;
 
 }  // namespace selvo::library::field_types

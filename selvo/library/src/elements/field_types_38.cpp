@@ -3,19 +3,18 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/grid_children.hpp"
-#include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/model/numbering.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/settings.hpp"
@@ -24,18 +23,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_page_bleed;
+extern const FieldOps ops_settable_page_margin;
 extern const FieldOps ops_settable_paint;
-extern const FieldOps ops_settable_per_cell_optional_paint;
-extern const FieldOps ops_settable_per_cell_sides_optional_optional_stroke_length;
 
+static_assert(HasFieldValue<FieldValueType<Settable<PageBleed>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_page_bleed = kFieldOps<Settable<PageBleed>>;
+static_assert(HasFieldValue<FieldValueType<Settable<PageMargin>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_page_margin = kFieldOps<Settable<PageMargin>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Paint>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_paint = kFieldOps<Settable<Paint>>;
-static_assert(HasFieldValue<FieldValueType<Settable<PerCell<std::optional<Paint>>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_per_cell_optional_paint = kFieldOps<Settable<PerCell<std::optional<Paint>>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_per_cell_sides_optional_optional_stroke_length = kFieldOps<Settable<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>>;
 
 }  // namespace selvo::library::field_types

@@ -30,6 +30,7 @@
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/model/attribution.hpp"
+#include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/footnote_body.hpp"
@@ -40,11 +41,15 @@
 #include "selvo/library/style/resolve.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/locale_field.hpp"
+#include "selvo/library/visualize/icc_profile.hpp"
+#include "selvo/library/visualize/image_format.hpp"
+#include "selvo/library/visualize/image_source.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+Block block_non_zero_u64(NonZeroU64 value);
 Block block_numbering(Numbering value);
 Block block_one_or_multiple_str(OneOrMultiple<Str> value);
 Block block_optional_attribution(std::optional<Attribution> value);
@@ -56,8 +61,8 @@ Block block_optional_content(std::optional<Content> value);
 Block block_optional_destination(std::optional<Destination> value);
 Block block_optional_math_alphabet(std::optional<MathAlphabet> value);
 Block block_optional_non_zero_u64(std::optional<NonZeroU64> value);
-Block block_optional_numbering(std::optional<Numbering> value);
 
+Block block_non_zero_u64(NonZeroU64 value) { return Block::make<NonZeroU64>(std::move(value)); }
 Block block_numbering(Numbering value) { return Block::make<Numbering>(std::move(value)); }
 Block block_one_or_multiple_str(OneOrMultiple<Str> value) { return Block::make<OneOrMultiple<Str>>(std::move(value)); }
 Block block_optional_attribution(std::optional<Attribution> value) { return Block::make<std::optional<Attribution>>(std::move(value)); }
@@ -69,6 +74,5 @@ Block block_optional_content(std::optional<Content> value) { return Block::make<
 Block block_optional_destination(std::optional<Destination> value) { return Block::make<std::optional<Destination>>(std::move(value)); }
 Block block_optional_math_alphabet(std::optional<MathAlphabet> value) { return Block::make<std::optional<MathAlphabet>>(std::move(value)); }
 Block block_optional_non_zero_u64(std::optional<NonZeroU64> value) { return Block::make<std::optional<NonZeroU64>>(std::move(value)); }
-Block block_optional_numbering(std::optional<Numbering> value) { return Block::make<std::optional<Numbering>>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

@@ -9,30 +9,31 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/foundations/kind_casts.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/length.hpp"
+#include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/supplement.hpp"
-#include "selvo/library/text/locale_field.hpp"
+#include "selvo/library/text/lang.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_content;
+extern const FieldOps ops_settable_smart_derived_csl_source_csl_style;
 extern const FieldOps ops_settable_smart_document_format;
-extern const FieldOps ops_settable_smart_figure_kind;
-extern const FieldOps ops_settable_smart_halignment;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Content>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_content = kFieldOps<Settable<Smart<Content>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Derived<CslSource, CslStyle>>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_derived_csl_source_csl_style = kFieldOps<Settable<Smart<Derived<CslSource, CslStyle>>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<DocumentFormat>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_document_format = kFieldOps<Settable<Smart<DocumentFormat>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<FigureKind>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_figure_kind = kFieldOps<Settable<Smart<FigureKind>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<HAlignment>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_halignment = kFieldOps<Settable<Smart<HAlignment>>>;
 
 }  // namespace selvo::library::field_types

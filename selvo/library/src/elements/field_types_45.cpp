@@ -3,45 +3,40 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/int.hpp"
+#include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/model/list_marker.hpp"
+#include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/locale_field.hpp"
-#include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/icc_profile.hpp"
 #include "selvo/library/visualize/image_format.hpp"
 #include "selvo/library/visualize/image_source.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_figure_kind;
+extern const FieldOps ops_settable_smart_halignment;
 extern const FieldOps ops_settable_smart_icc_profile;
-extern const FieldOps ops_settable_smart_image_scaling;
-extern const FieldOps ops_settable_smart_length;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<FigureKind>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_figure_kind = kFieldOps<Settable<Smart<FigureKind>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<HAlignment>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_halignment = kFieldOps<Settable<Smart<HAlignment>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<IccProfile>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_icc_profile = kFieldOps<Settable<Smart<IccProfile>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<ImageScaling>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_image_scaling = kFieldOps<Settable<Smart<ImageScaling>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<Length>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_length = kFieldOps<Settable<Smart<Length>>>;
 
 }  // namespace selvo::library::field_types

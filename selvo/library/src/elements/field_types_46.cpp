@@ -5,36 +5,44 @@
 #include <utility>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/foundations/int.hpp"
-#include "selvo/library/introspection/natives.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/length.hpp"
-#include "selvo/library/model/bibliography.hpp"
-#include "selvo/library/model/csl.hpp"
+#include "selvo/library/layout/page_setup.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/par_values.hpp"
 #include "selvo/library/model/supplement.hpp"
-#include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/locale_field.hpp"
+#include "selvo/library/text/settings.hpp"
+#include "selvo/library/visualize/icc_profile.hpp"
+#include "selvo/library/visualize/image_format.hpp"
+#include "selvo/library/visualize/image_source.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_image_scaling;
+extern const FieldOps ops_settable_smart_length;
 extern const FieldOps ops_settable_smart_linebreaks;
-extern const FieldOps ops_settable_smart_locatable_selector;
-extern const FieldOps ops_settable_smart_non_zero_u64;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<ImageScaling>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_image_scaling = kFieldOps<Settable<Smart<ImageScaling>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Length>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_length = kFieldOps<Settable<Smart<Length>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<Linebreaks>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_linebreaks = kFieldOps<Settable<Smart<Linebreaks>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<LocatableSelector>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_locatable_selector = kFieldOps<Settable<Smart<LocatableSelector>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<NonZeroU64>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_non_zero_u64 = kFieldOps<Settable<Smart<NonZeroU64>>>;
 
 }  // namespace selvo::library::field_types

@@ -45,6 +45,7 @@
 
 namespace selvo::library::field_types {
 
+Block block_optional_numbering(std::optional<Numbering> value);
 Block block_optional_paint(std::optional<Paint> value);
 Block block_optional_parity(std::optional<Parity> value);
 Block block_optional_region(std::optional<Region> value);
@@ -56,8 +57,8 @@ Block block_optional_stroke_length(std::optional<Stroke<Length>> value);
 Block block_outer_halignment(OuterHAlignment value);
 Block block_outer_valignment(OuterVAlignment value);
 Block block_page_bleed(PageBleed value);
-Block block_page_margin(PageMargin value);
 
+Block block_optional_numbering(std::optional<Numbering> value) { return Block::make<std::optional<Numbering>>(std::move(value)); }
 Block block_optional_paint(std::optional<Paint> value) { return Block::make<std::optional<Paint>>(std::move(value)); }
 Block block_optional_parity(std::optional<Parity> value) { return Block::make<std::optional<Parity>>(std::move(value)); }
 Block block_optional_region(std::optional<Region> value) { return Block::make<std::optional<Region>>(std::move(value)); }
@@ -69,6 +70,5 @@ Block block_optional_stroke_length(std::optional<Stroke<Length>> value) { return
 Block block_outer_halignment(OuterHAlignment value) { return Block::make<OuterHAlignment>(std::move(value)); }
 Block block_outer_valignment(OuterVAlignment value) { return Block::make<OuterVAlignment>(std::move(value)); }
 Block block_page_bleed(PageBleed value) { return Block::make<PageBleed>(std::move(value)); }
-Block block_page_margin(PageMargin value) { return Block::make<PageMargin>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

@@ -9,8 +9,9 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/corners.hpp"
-#include "selvo/library/layout/layouters.hpp"
+#include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/scale.hpp"
 #include "selvo/library/layout/sides.hpp"
@@ -20,14 +21,14 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_smart_length;
+extern const FieldOps ops_smart_optional_axes_rel;
 extern const FieldOps ops_smart_scale_amount;
-extern const FieldOps ops_smart_spacing;
-extern const FieldOps ops_spacing;
 
-extern const FieldOps ops_smart_scale_amount = kFieldOps<Smart<ScaleAmount>>;
-extern const FieldOps ops_smart_spacing = kFieldOps<Smart<Spacing>>;
-static_assert(HasFieldValue<FieldValueType<Spacing>::Type>,
+extern const FieldOps ops_smart_length = kFieldOps<Smart<Length>>;
+static_assert(HasFieldValue<FieldValueType<Smart<std::optional<Axes<Rel>>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_spacing = kFieldOps<Spacing>;
+extern const FieldOps ops_smart_optional_axes_rel = kFieldOps<Smart<std::optional<Axes<Rel>>>>;
+extern const FieldOps ops_smart_scale_amount = kFieldOps<Smart<ScaleAmount>>;
 
 }  // namespace selvo::library::field_types

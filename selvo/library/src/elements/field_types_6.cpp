@@ -17,18 +17,13 @@
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/angle.hpp"
 #include "selvo/library/layout/axes_value.hpp"
-#include "selvo/library/layout/containers.hpp"
-#include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/grid_children.hpp"
 #include "selvo/library/layout/grid_values.hpp"
-#include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
-#include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/math/values.hpp"
-#include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/outline_indent.hpp"
@@ -45,6 +40,7 @@
 
 namespace selvo::library::field_types {
 
+Block block_page_margin(PageMargin value);
 Block block_paint(Paint value);
 Block block_per_cell_optional_paint(PerCell<std::optional<Paint>> value);
 Block block_per_cell_sides_optional_optional_stroke_length(PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>> value);
@@ -56,8 +52,8 @@ Block block_ref_form(RefForm value);
 Block block_rel(Rel value);
 Block block_script_scale(ScriptScale value);
 Block block_selector(Selector value);
-Block block_sides_optional_optional_stroke_length(Sides<std::optional<std::optional<Stroke<Length>>>> value);
 
+Block block_page_margin(PageMargin value) { return Block::make<PageMargin>(std::move(value)); }
 Block block_paint(Paint value) { return Block::make<Paint>(std::move(value)); }
 Block block_per_cell_optional_paint(PerCell<std::optional<Paint>> value) { return Block::make<PerCell<std::optional<Paint>>>(std::move(value)); }
 Block block_per_cell_sides_optional_optional_stroke_length(PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>> value) { return Block::make<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>(std::move(value)); }
@@ -69,6 +65,5 @@ Block block_ref_form(RefForm value) { return Block::make<RefForm>(std::move(valu
 Block block_rel(Rel value) { return Block::make<Rel>(std::move(value)); }
 Block block_script_scale(ScriptScale value) { return Block::make<ScriptScale>(std::move(value)); }
 Block block_selector(Selector value) { return Block::make<Selector>(std::move(value)); }
-Block block_sides_optional_optional_stroke_length(Sides<std::optional<std::optional<Stroke<Length>>>> value) { return Block::make<Sides<std::optional<std::optional<Stroke<Length>>>>>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

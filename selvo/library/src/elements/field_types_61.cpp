@@ -3,7 +3,6 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -11,33 +10,25 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/axes_value.hpp"
-#include "selvo/library/layout/grid_children.hpp"
-#include "selvo/library/layout/grid_values.hpp"
-#include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
 #include "selvo/library/math/values.hpp"
-#include "selvo/library/model/list_marker.hpp"
-#include "selvo/library/model/numbering.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_utils_math_class;
+extern const FieldOps ops_value;
 extern const FieldOps ops_vector_axes_rel;
-extern const FieldOps ops_vector_content;
-extern const FieldOps ops_vector_grid_child;
 
+static_assert(HasFieldValue<FieldValueType<utils::MathClass>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_utils_math_class = kFieldOps<utils::MathClass>;
+static_assert(HasFieldValue<FieldValueType<Value>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_value = kFieldOps<Value>;
 static_assert(HasFieldValue<FieldValueType<std::vector<Axes<Rel>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_vector_axes_rel = kFieldOps<std::vector<Axes<Rel>>>;
-static_assert(HasFieldValue<FieldValueType<std::vector<Content>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_vector_content = kFieldOps<std::vector<Content>>;
-static_assert(HasFieldValue<FieldValueType<std::vector<GridChild>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_vector_grid_child = kFieldOps<std::vector<GridChild>>;
 
 }  // namespace selvo::library::field_types

@@ -44,6 +44,7 @@
 
 namespace selvo::library::field_types {
 
+Block block_sides_optional_optional_stroke_length(Sides<std::optional<std::optional<Stroke<Length>>>> value);
 Block block_sides_optional_rel(Sides<std::optional<Rel>> value);
 Block block_sizing(Sizing value);
 Block block_smart_alignment(Smart<Alignment> value);
@@ -55,8 +56,8 @@ Block block_smart_derived_csl_source_csl_style(Smart<Derived<CslSource, CslStyle
 Block block_smart_document_format(Smart<DocumentFormat> value);
 Block block_smart_figure_kind(Smart<FigureKind> value);
 Block block_smart_halignment(Smart<HAlignment> value);
-Block block_smart_icc_profile(Smart<IccProfile> value);
 
+Block block_sides_optional_optional_stroke_length(Sides<std::optional<std::optional<Stroke<Length>>>> value) { return Block::make<Sides<std::optional<std::optional<Stroke<Length>>>>>(std::move(value)); }
 Block block_sides_optional_rel(Sides<std::optional<Rel>> value) { return Block::make<Sides<std::optional<Rel>>>(std::move(value)); }
 Block block_sizing(Sizing value) { return Block::make<Sizing>(std::move(value)); }
 Block block_smart_alignment(Smart<Alignment> value) { return Block::make<Smart<Alignment>>(std::move(value)); }
@@ -68,6 +69,5 @@ Block block_smart_derived_csl_source_csl_style(Smart<Derived<CslSource, CslStyle
 Block block_smart_document_format(Smart<DocumentFormat> value) { return Block::make<Smart<DocumentFormat>>(std::move(value)); }
 Block block_smart_figure_kind(Smart<FigureKind> value) { return Block::make<Smart<FigureKind>>(std::move(value)); }
 Block block_smart_halignment(Smart<HAlignment> value) { return Block::make<Smart<HAlignment>>(std::move(value)); }
-Block block_smart_icc_profile(Smart<IccProfile> value) { return Block::make<Smart<IccProfile>>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

@@ -45,6 +45,7 @@
 
 namespace selvo::library::field_types {
 
+Block block_smart_icc_profile(Smart<IccProfile> value);
 Block block_smart_image_scaling(Smart<ImageScaling> value);
 Block block_smart_length(Smart<Length> value);
 Block block_smart_linebreaks(Smart<Linebreaks> value);
@@ -56,8 +57,8 @@ Block block_smart_optional_content(Smart<std::optional<Content>> value);
 Block block_smart_optional_datetime(Smart<std::optional<Datetime>> value);
 Block block_smart_optional_paint(Smart<std::optional<Paint>> value);
 Block block_smart_optional_raw_derived_theme(Smart<std::optional<raw::DerivedTheme>> value);
-Block block_smart_optional_str(Smart<std::optional<Str>> value);
 
+Block block_smart_icc_profile(Smart<IccProfile> value) { return Block::make<Smart<IccProfile>>(std::move(value)); }
 Block block_smart_image_scaling(Smart<ImageScaling> value) { return Block::make<Smart<ImageScaling>>(std::move(value)); }
 Block block_smart_length(Smart<Length> value) { return Block::make<Smart<Length>>(std::move(value)); }
 Block block_smart_linebreaks(Smart<Linebreaks> value) { return Block::make<Smart<Linebreaks>>(std::move(value)); }
@@ -69,6 +70,5 @@ Block block_smart_optional_content(Smart<std::optional<Content>> value) { return
 Block block_smart_optional_datetime(Smart<std::optional<Datetime>> value) { return Block::make<Smart<std::optional<Datetime>>>(std::move(value)); }
 Block block_smart_optional_paint(Smart<std::optional<Paint>> value) { return Block::make<Smart<std::optional<Paint>>>(std::move(value)); }
 Block block_smart_optional_raw_derived_theme(Smart<std::optional<raw::DerivedTheme>> value) { return Block::make<Smart<std::optional<raw::DerivedTheme>>>(std::move(value)); }
-Block block_smart_optional_str(Smart<std::optional<Str>> value) { return Block::make<Smart<std::optional<Str>>>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

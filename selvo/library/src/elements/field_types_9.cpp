@@ -11,6 +11,7 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/introspection/selector.hpp"
@@ -26,14 +27,16 @@
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/math/values.hpp"
+#include "selvo/library/model/bibliography.hpp"
 #include "selvo/library/model/cell_kind.hpp"
+#include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/outline_indent.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/style/resolve.hpp"
+#include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/locale_field.hpp"
-#include "selvo/library/text/settings.hpp"
 #include "selvo/library/text/smart_quotes.hpp"
 #include "selvo/library/visualize/icc_profile.hpp"
 #include "selvo/library/visualize/image_format.hpp"
@@ -43,6 +46,7 @@
 
 namespace selvo::library::field_types {
 
+Block block_smart_optional_str(Smart<std::optional<Str>> value);
 Block block_smart_optional_stroke_length(Smart<std::optional<Stroke<Length>>> value);
 Block block_smart_optional_supplement(Smart<std::optional<Supplement>> value);
 Block block_smart_outline_indent(Smart<OutlineIndent> value);
@@ -54,8 +58,8 @@ Block block_smart_sides_optional_rel(Smart<Sides<std::optional<Rel>>> value);
 Block block_smart_smart_quote_dict(Smart<SmartQuoteDict> value);
 Block block_smart_spacing(Smart<Spacing> value);
 Block block_smart_stroke_length(Smart<Stroke<Length>> value);
-Block block_smart_text_size(Smart<TextSize> value);
 
+Block block_smart_optional_str(Smart<std::optional<Str>> value) { return Block::make<Smart<std::optional<Str>>>(std::move(value)); }
 Block block_smart_optional_stroke_length(Smart<std::optional<Stroke<Length>>> value) { return Block::make<Smart<std::optional<Stroke<Length>>>>(std::move(value)); }
 Block block_smart_optional_supplement(Smart<std::optional<Supplement>> value) { return Block::make<Smart<std::optional<Supplement>>>(std::move(value)); }
 Block block_smart_outline_indent(Smart<OutlineIndent> value) { return Block::make<Smart<OutlineIndent>>(std::move(value)); }
@@ -67,6 +71,5 @@ Block block_smart_sides_optional_rel(Smart<Sides<std::optional<Rel>>> value) { r
 Block block_smart_smart_quote_dict(Smart<SmartQuoteDict> value) { return Block::make<Smart<SmartQuoteDict>>(std::move(value)); }
 Block block_smart_spacing(Smart<Spacing> value) { return Block::make<Smart<Spacing>>(std::move(value)); }
 Block block_smart_stroke_length(Smart<Stroke<Length>> value) { return Block::make<Smart<Stroke<Length>>>(std::move(value)); }
-Block block_smart_text_size(Smart<TextSize> value) { return Block::make<Smart<TextSize>>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

@@ -10,6 +10,7 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/supplement.hpp"
 
@@ -18,6 +19,7 @@ namespace selvo::library::arg {
 DiagResult<std::optional<Smart<std::optional<Supplement>>>> named_smart_option_supplement(Args& args);
 DiagResult<std::optional<std::optional<Str>>> named_option_string(Args& args, std::string_view name);
 DiagResult<std::optional<std::optional<Numbering>>> named_option_numbering(Args& args);
+DiagResult<std::optional<EquationNumberAlign>> named_equation_number_align(Args& args);
 
 }  // namespace selvo::library::arg
 
@@ -29,7 +31,8 @@ DiagResult<Styles> set_equation_elem(Engine&, Args& args) {
   if (block_arg) EquationElem::set_block(styles, std::move(*block_arg));
   SELVO_TRY(auto numbering_arg, arg::named_option_numbering(args));
   if (numbering_arg) EquationElem::set_numbering(styles, std::move(*numbering_arg));
-  SELVO_CHECK(refuse_waiting_field(EquationElem::kVtable, args, "number-align"));
+  SELVO_TRY(auto number_align_arg, arg::named_equation_number_align(args));
+  if (number_align_arg) EquationElem::set_number_align(styles, std::move(*number_align_arg));
   SELVO_TRY(auto supplement_arg, arg::named_smart_option_supplement(args));
   if (supplement_arg) EquationElem::set_supplement(styles, std::move(*supplement_arg));
   SELVO_TRY(auto alt_arg, arg::named_option_string(args, "alt"));

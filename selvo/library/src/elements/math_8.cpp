@@ -12,8 +12,8 @@
 
 namespace selvo::library::field_types {
 
-Block block_alignment(Alignment value);
 Block block_bool(bool value);
+Block block_equation_number_align(EquationNumberAlign value);
 Block block_math_size(MathSize value);
 Block block_optional_math_alphabet(std::optional<MathAlphabet> value);
 Block block_optional_numbering(std::optional<Numbering> value);
@@ -22,8 +22,8 @@ Block block_script_scale(ScriptScale value);
 Block block_smart_bool(Smart<bool> value);
 Block block_smart_optional_supplement(Smart<std::optional<Supplement>> value);
 extern const FieldOps ops_content;
-extern const FieldOps ops_settable_alignment;
 extern const FieldOps ops_settable_bool;
+extern const FieldOps ops_settable_equation_number_align;
 extern const FieldOps ops_settable_optional_numbering;
 extern const FieldOps ops_settable_optional_str;
 extern const FieldOps ops_settable_smart_optional_supplement;
@@ -54,7 +54,7 @@ const void* default_EquationElem_numbering() {
   return &kValue;
 }
 const void* default_EquationElem_number_align() {
-  static const Alignment kValue = Alignment{Alignment::both(HAlignment::End, VAlignment::Horizon)};
+  static const EquationNumberAlign kValue = EquationNumberAlign{Alignment::both(HAlignment::End, VAlignment::Horizon)};
   return &kValue;
 }
 const void* default_EquationElem_supplement() {
@@ -68,7 +68,7 @@ const void* default_EquationElem_alt() {
 constexpr ElementField kEquationElemFields[] = {
     {.name = "block", .docs = "The block of the equation.", .source_file = "src/elements/math.cpp", .qualified_name = "EquationElem::block", .settable = true, .offset = kFieldsOffset<EquationElem> + offsetof(EquationElem, block), .type = "Bool", .elem = &EquationElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_EquationElem_block},
     {.name = "numbering", .docs = "The numbering of the equation.", .source_file = "src/elements/math.cpp", .qualified_name = "EquationElem::numbering", .settable = true, .id = 1, .offset = kFieldsOffset<EquationElem> + offsetof(EquationElem, numbering), .type = "Option<Numbering>", .elem = &EquationElem::kVtable, .ops = &field_types::ops_settable_optional_numbering, .input = field_input<std::optional<Numbering>>(), .default_ref = &default_EquationElem_numbering},
-    {.name = "number-align", .docs = "The number align of the equation.", .source_file = "src/elements/math.cpp", .qualified_name = "EquationElem::number_align", .settable = true, .id = 2, .offset = kFieldsOffset<EquationElem> + offsetof(EquationElem, number_align), .type = "Alignment", .elem = &EquationElem::kVtable, .ops = &field_types::ops_settable_alignment, .default_ref = &default_EquationElem_number_align},
+    {.name = "number-align", .docs = "The number align of the equation.", .source_file = "src/elements/math.cpp", .qualified_name = "EquationElem::number_align", .settable = true, .id = 2, .offset = kFieldsOffset<EquationElem> + offsetof(EquationElem, number_align), .type = "EquationNumberAlign", .elem = &EquationElem::kVtable, .ops = &field_types::ops_settable_equation_number_align, .input = field_input<EquationNumberAlign>(), .default_ref = &default_EquationElem_number_align},
     {.name = "supplement", .docs = "The supplement of the equation.", .source_file = "src/elements/math.cpp", .qualified_name = "EquationElem::supplement", .settable = true, .id = 3, .offset = kFieldsOffset<EquationElem> + offsetof(EquationElem, supplement), .type = "Smart<Option<Supplement>>", .elem = &EquationElem::kVtable, .ops = &field_types::ops_settable_smart_optional_supplement, .input = field_input<Smart<std::optional<Supplement>>>(), .default_ref = &default_EquationElem_supplement},
     {.name = "alt", .docs = "The alt of the equation.", .source_file = "src/elements/math.cpp", .qualified_name = "EquationElem::alt", .settable = true, .id = 4, .offset = kFieldsOffset<EquationElem> + offsetof(EquationElem, alt), .type = "Option<Str>", .elem = &EquationElem::kVtable, .ops = &field_types::ops_settable_optional_str, .input = field_input<std::optional<Str>>(), .default_ref = &default_EquationElem_alt},
     {.name = "body", .docs = "The body of the equation.", .source_file = "src/elements/math.cpp", .qualified_name = "EquationElem::body", .positional = true, .required = true, .id = 5, .offset = kFieldsOffset<EquationElem> + offsetof(EquationElem, body), .type = "Content", .elem = &EquationElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
@@ -112,8 +112,8 @@ void EquationElem::set_block(Styles& styles, bool value) {
 void EquationElem::set_numbering(Styles& styles, std::optional<Numbering> value) {
   styles.set(Property(elem(), 1, field_types::block_optional_numbering(std::move(value))));
 }
-void EquationElem::set_number_align(Styles& styles, Alignment value) {
-  styles.set(Property(elem(), 2, field_types::block_alignment(std::move(value))));
+void EquationElem::set_number_align(Styles& styles, EquationNumberAlign value) {
+  styles.set(Property(elem(), 2, field_types::block_equation_number_align(std::move(value))));
 }
 void EquationElem::set_supplement(Styles& styles, Smart<std::optional<Supplement>> value) {
   styles.set(Property(elem(), 3, field_types::block_smart_optional_supplement(std::move(value))));

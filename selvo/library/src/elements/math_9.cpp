@@ -10,6 +10,7 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/supplement.hpp"
 
@@ -18,6 +19,7 @@ namespace selvo::library::arg {
 DiagResult<std::optional<Smart<std::optional<Supplement>>>> named_smart_option_supplement(Args& args);
 DiagResult<std::optional<std::optional<Str>>> named_option_string(Args& args, std::string_view name);
 DiagResult<std::optional<std::optional<Numbering>>> named_option_numbering(Args& args);
+DiagResult<std::optional<EquationNumberAlign>> named_equation_number_align(Args& args);
 
 }  // namespace selvo::library::arg
 
@@ -26,14 +28,14 @@ namespace selvo::library::math::glue {
 DiagResult<Content> construct_equation_elem(Engine&, Args& args) {
   SELVO_TRY(auto block_arg, args.named<bool>("block"));
   SELVO_TRY(auto numbering_arg, arg::named_option_numbering(args));
-  SELVO_CHECK(refuse_waiting_field(EquationElem::kVtable, args, "number-align"));
+  SELVO_TRY(auto number_align_arg, arg::named_equation_number_align(args));
   SELVO_TRY(auto supplement_arg, arg::named_smart_option_supplement(args));
   SELVO_TRY(auto alt_arg, arg::named_option_string(args, "alt"));
   SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(EquationElem{
       .block = settable_from(std::move(block_arg)),
       .numbering = settable_from(std::move(numbering_arg)),
-      .number_align = {},
+      .number_align = settable_from(std::move(number_align_arg)),
       .supplement = settable_from(std::move(supplement_arg)),
       .alt = settable_from(std::move(alt_arg)),
       .body = std::move(body_arg),

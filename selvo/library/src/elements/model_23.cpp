@@ -38,7 +38,6 @@ extern const FieldOps ops_settable_smart_optional_supplement;
 
 namespace selvo::library::model::glue {
 
-DiagResult<Content> construct_figure_elem(Engine&, Args& args);
 DiagResult<Styles> set_figure_elem(Engine&, Args& args);
 
 }  // namespace selvo::library::model::glue
@@ -47,7 +46,6 @@ namespace selvo::library::model {
 
 namespace {
 
-using glue::construct_figure_elem;
 using glue::set_figure_elem;
 
 // ---- FigureElem
@@ -119,7 +117,7 @@ const ElementVtable FigureElem::kVtable = {
     {},
     kFigureElemFields,
     &field_id_in<kFigureElemNames>,
-    &construct_figure_elem,
+    &FigureElem::construct,
     &set_figure_elem,
     nullptr,
     &scope_binding<kFigureElemBinds>,

@@ -34,30 +34,27 @@ DiagResult<std::optional<Length>> named_length(Args& args, std::string_view name
 
 namespace selvo::library::model::glue {
 
-DiagResult<Content> construct_figure_elem(Engine&, Args& args) {
-  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
+DiagResult<Styles> set_figure_elem(Engine&, Args& args) {
+  Styles styles;
   SELVO_TRY(auto alt_arg, arg::named_option_string(args, "alt"));
+  if (alt_arg) FigureElem::set_alt(styles, std::move(*alt_arg));
   SELVO_TRY(auto placement_arg, arg::named_option_smart_valignment(args));
+  if (placement_arg) FigureElem::set_placement(styles, std::move(*placement_arg));
   SELVO_TRY(auto scope_arg, arg::named_placement_scope(args));
+  if (scope_arg) FigureElem::set_scope(styles, std::move(*scope_arg));
   SELVO_TRY(auto caption_arg, arg::named_option_figure_caption(args));
+  if (caption_arg) FigureElem::set_caption(styles, std::move(*caption_arg));
   SELVO_TRY(auto kind_arg, arg::named_smart_figure_kind(args));
+  if (kind_arg) FigureElem::set_kind(styles, std::move(*kind_arg));
   SELVO_TRY(auto supplement_arg, arg::named_smart_option_supplement(args));
+  if (supplement_arg) FigureElem::set_supplement(styles, std::move(*supplement_arg));
   SELVO_TRY(auto numbering_arg, arg::named_option_numbering(args));
+  if (numbering_arg) FigureElem::set_numbering(styles, std::move(*numbering_arg));
   SELVO_TRY(auto gap_arg, arg::named_length(args, "gap"));
+  if (gap_arg) FigureElem::set_gap(styles, std::move(*gap_arg));
   SELVO_TRY(auto outlined_arg, args.named<bool>("outlined"));
-  return Content::pack(FigureElem{
-      .body = std::move(body_arg),
-      .alt = settable_from(std::move(alt_arg)),
-      .placement = settable_from(std::move(placement_arg)),
-      .scope = settable_from(std::move(scope_arg)),
-      .caption = settable_from(std::move(caption_arg)),
-      .kind = settable_from(std::move(kind_arg)),
-      .supplement = settable_from(std::move(supplement_arg)),
-      .numbering = settable_from(std::move(numbering_arg)),
-      .gap = settable_from(std::move(gap_arg)),
-      .outlined = settable_from(std::move(outlined_arg)),
-      .counter = {},
-      .locale = {}});
+  if (outlined_arg) FigureElem::set_outlined(styles, std::move(*outlined_arg));
+  return styles;
 }
 
 }  // namespace selvo::library::model::glue

@@ -3,58 +3,17 @@
 #include "selvo/library/elements/model/figure_elem.hpp"
 
 #include <cstddef>
-#include <optional>
 
 #include "selvo/library/foundations/args.hpp"
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/foundations/field_defaults.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/length.hpp"
-#include "selvo/library/model/figure_kind.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/supplement.hpp"
 
-namespace selvo::library::arg {
+namespace selvo::library {
 
-DiagResult<std::optional<Smart<std::optional<Supplement>>>> named_smart_option_supplement(Args& args);
-DiagResult<std::optional<Smart<FigureKind>>> named_smart_figure_kind(Args& args);
-DiagResult<std::optional<std::optional<Content>>> named_option_figure_caption(Args& args);
-DiagResult<std::optional<std::optional<Str>>> named_option_string(Args& args, std::string_view name);
-DiagResult<std::optional<std::optional<Numbering>>> named_option_numbering(Args& args);
-DiagResult<std::optional<std::optional<Smart<VAlignment>>>> named_option_smart_valignment(Args& args);
-DiagResult<std::optional<PlacementScope>> named_placement_scope(Args& args);
-DiagResult<std::optional<Length>> named_length(Args& args, std::string_view name);
+template void drop_element<model::FigureElem>(ElementHeader*);
+template Content clone_element<model::FigureElem>(const Content&);
 
-}  // namespace selvo::library::arg
-
-namespace selvo::library::model::glue {
-
-DiagResult<Styles> set_figure_elem(Engine&, Args& args) {
-  Styles styles;
-  SELVO_TRY(auto alt_arg, arg::named_option_string(args, "alt"));
-  if (alt_arg) FigureElem::set_alt(styles, std::move(*alt_arg));
-  SELVO_TRY(auto placement_arg, arg::named_option_smart_valignment(args));
-  if (placement_arg) FigureElem::set_placement(styles, std::move(*placement_arg));
-  SELVO_TRY(auto scope_arg, arg::named_placement_scope(args));
-  if (scope_arg) FigureElem::set_scope(styles, std::move(*scope_arg));
-  SELVO_TRY(auto caption_arg, arg::named_option_figure_caption(args));
-  if (caption_arg) FigureElem::set_caption(styles, std::move(*caption_arg));
-  SELVO_TRY(auto kind_arg, arg::named_smart_figure_kind(args));
-  if (kind_arg) FigureElem::set_kind(styles, std::move(*kind_arg));
-  SELVO_TRY(auto supplement_arg, arg::named_smart_option_supplement(args));
-  if (supplement_arg) FigureElem::set_supplement(styles, std::move(*supplement_arg));
-  SELVO_TRY(auto numbering_arg, arg::named_option_numbering(args));
-  if (numbering_arg) FigureElem::set_numbering(styles, std::move(*numbering_arg));
-  SELVO_TRY(auto gap_arg, arg::named_length(args, "gap"));
-  if (gap_arg) FigureElem::set_gap(styles, std::move(*gap_arg));
-  SELVO_TRY(auto outlined_arg, args.named<bool>("outlined"));
-  if (outlined_arg) FigureElem::set_outlined(styles, std::move(*outlined_arg));
-  return styles;
-}
-
-}  // namespace selvo::library::model::glue
+}  // namespace selvo::library

@@ -13,7 +13,7 @@
 
 namespace selvo::library {
 
-template void drop_element<model::FigureElem>(ElementHeader*);
-template Content clone_element<model::FigureElem>(const Content&);
+template utils::Hash128 hash_element<model::FigureElem>(const Content&);
+template bool eq_stored<model::FigureElem>(const Content&, const Content&);
 
 }  // namespace selvo::library

@@ -13,7 +13,20 @@
 
 namespace selvo::library {
 
-template utils::Hash128 hash_element<model::FigureElem>(const Content&);
-template bool eq_stored<model::FigureElem>(const Content&, const Content&);
+std::optional<Str> get_figure_alt(const StyleChain& chain) {
+  return style_value<std::optional<Str>>(chain, model::FigureElem::kVtable.fields[1]);
+}
+std::optional<Content> get_figure_caption(const StyleChain& chain) {
+  return style_value<std::optional<Content>>(chain, model::FigureElem::kVtable.fields[4]);
+}
+Smart<FigureKind> get_figure_kind(const StyleChain& chain) {
+  return style_value<Smart<FigureKind>>(chain, model::FigureElem::kVtable.fields[5]);
+}
+Smart<std::optional<Supplement>> get_figure_supplement(const StyleChain& chain) {
+  return style_value<Smart<std::optional<Supplement>>>(chain, model::FigureElem::kVtable.fields[6]);
+}
+std::optional<Numbering> get_figure_numbering(const StyleChain& chain) {
+  return style_value<std::optional<Numbering>>(chain, model::FigureElem::kVtable.fields[7]);
+}
 
 }  // namespace selvo::library

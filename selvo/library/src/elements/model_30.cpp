@@ -2,6 +2,8 @@
 #include "selvo/library/elements/model/heading_elem.hpp"
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/derived.hpp"
@@ -9,149 +11,45 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/layout/length.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/supplement.hpp"
 
-namespace selvo::library::field_types {
+namespace selvo::library::arg {
 
-Block block_bool(bool value);
-Block block_non_zero_u64(NonZeroU64 value);
-Block block_optional_numbering(std::optional<Numbering> value);
-Block block_smart_bool(Smart<bool> value);
-Block block_smart_length(Smart<Length> value);
-Block block_smart_non_zero_u64(Smart<NonZeroU64> value);
-Block block_smart_optional_supplement(Smart<std::optional<Supplement>> value);
-Block block_uint64_t(std::uint64_t value);
-extern const FieldOps ops_content;
-extern const FieldOps ops_settable_bool;
-extern const FieldOps ops_settable_non_zero_u64;
-extern const FieldOps ops_settable_optional_numbering;
-extern const FieldOps ops_settable_smart_bool;
-extern const FieldOps ops_settable_smart_length;
-extern const FieldOps ops_settable_smart_non_zero_u64;
-extern const FieldOps ops_settable_smart_optional_supplement;
-extern const FieldOps ops_settable_uint64_t;
+DiagResult<std::optional<Smart<std::optional<Supplement>>>> named_smart_option_supplement(Args& args);
+DiagResult<std::optional<Smart<NonZeroU64>>> named_smart_nonzero_usize(Args& args);
+DiagResult<std::optional<Smart<Length>>> named_smart_length(Args& args, std::string_view name);
+DiagResult<std::optional<Smart<bool>>> named_smart_bool(Args& args, std::string_view name);
+DiagResult<std::optional<std::optional<Numbering>>> named_option_numbering(Args& args);
+DiagResult<std::optional<NonZeroU64>> named_nonzero_usize(Args& args, std::string_view name);
+DiagResult<std::optional<std::uint64_t>> named_usize(Args& args, std::string_view name);
 
-}  // namespace selvo::library::field_types
+}  // namespace selvo::library::arg
 
 namespace selvo::library::model::glue {
 
-DiagResult<Content> construct_heading_elem(Engine&, Args& args);
-DiagResult<Styles> set_heading_elem(Engine&, Args& args);
+DiagResult<Content> construct_heading_elem(Engine&, Args& args) {
+  SELVO_TRY(auto level_arg, arg::named_smart_nonzero_usize(args));
+  SELVO_TRY(auto depth_arg, arg::named_nonzero_usize(args, "depth"));
+  SELVO_TRY(auto offset_arg, arg::named_usize(args, "offset"));
+  SELVO_TRY(auto numbering_arg, arg::named_option_numbering(args));
+  SELVO_TRY(auto supplement_arg, arg::named_smart_option_supplement(args));
+  SELVO_TRY(auto outlined_arg, args.named<bool>("outlined"));
+  SELVO_TRY(auto bookmarked_arg, arg::named_smart_bool(args, "bookmarked"));
+  SELVO_TRY(auto hanging_indent_arg, arg::named_smart_length(args, "hanging-indent"));
+  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
+  return Content::pack(HeadingElem{
+      .level = settable_from(std::move(level_arg)),
+      .depth = settable_from(std::move(depth_arg)),
+      .offset = settable_from(std::move(offset_arg)),
+      .numbering = settable_from(std::move(numbering_arg)),
+      .supplement = settable_from(std::move(supplement_arg)),
+      .outlined = settable_from(std::move(outlined_arg)),
+      .bookmarked = settable_from(std::move(bookmarked_arg)),
+      .hanging_indent = settable_from(std::move(hanging_indent_arg)),
+      .body = std::move(body_arg),
+      .numbers = {}});
+}
 
 }  // namespace selvo::library::model::glue
-
-namespace selvo::library::model {
-
-namespace {
-
-using glue::construct_heading_elem;
-using glue::set_heading_elem;
-
-// ---- HeadingElem
-const void* default_HeadingElem_level() {
-  static const Smart<NonZeroU64> kValue = Smart<NonZeroU64>{};
-  return &kValue;
-}
-const void* default_HeadingElem_depth() {
-  static const NonZeroU64 kValue = NonZeroU64{NonZeroU64{1}};
-  return &kValue;
-}
-const void* default_HeadingElem_offset() {
-  static const std::uint64_t kValue = std::uint64_t{0};
-  return &kValue;
-}
-const void* default_HeadingElem_numbering() {
-  static const std::optional<Numbering> kValue = std::optional<Numbering>{};
-  return &kValue;
-}
-const void* default_HeadingElem_supplement() {
-  static const Smart<std::optional<Supplement>> kValue = Smart<std::optional<Supplement>>{};
-  return &kValue;
-}
-const void* default_HeadingElem_outlined() {
-  static const bool kValue = bool{true};
-  return &kValue;
-}
-const void* default_HeadingElem_bookmarked() {
-  static const Smart<bool> kValue = Smart<bool>{};
-  return &kValue;
-}
-const void* default_HeadingElem_hanging_indent() {
-  static const Smart<Length> kValue = Smart<Length>{};
-  return &kValue;
-}
-constexpr ElementField kHeadingElemFields[] = {
-    {.name = "level", .docs = "Absolute nesting level.", .source_file = "src/elements/model.cpp", .qualified_name = "HeadingElem::level", .settable = true, .offset = kFieldsOffset<HeadingElem> + offsetof(HeadingElem, level), .type = "Smart<NonZeroUsize>", .elem = &HeadingElem::kVtable, .ops = &field_types::ops_settable_smart_non_zero_u64, .input = field_input<Smart<NonZeroU64>>(), .default_ref = &default_HeadingElem_level},
-    {.name = "depth", .docs = "Relative nesting depth.", .source_file = "src/elements/model.cpp", .qualified_name = "HeadingElem::depth", .settable = true, .id = 1, .offset = kFieldsOffset<HeadingElem> + offsetof(HeadingElem, depth), .type = "NonZeroUsize", .elem = &HeadingElem::kVtable, .ops = &field_types::ops_settable_non_zero_u64, .input = field_input<NonZeroU64>(), .default_ref = &default_HeadingElem_depth},
-    {.name = "offset", .docs = "Added to depth to give the level.", .source_file = "src/elements/model.cpp", .qualified_name = "HeadingElem::offset", .settable = true, .id = 2, .offset = kFieldsOffset<HeadingElem> + offsetof(HeadingElem, offset), .type = "Uint", .elem = &HeadingElem::kVtable, .ops = &field_types::ops_settable_uint64_t, .input = field_input<std::uint64_t>(), .default_ref = &default_HeadingElem_offset},
-    {.name = "numbering", .docs = "How to number the heading.", .source_file = "src/elements/model.cpp", .qualified_name = "HeadingElem::numbering", .settable = true, .id = 3, .offset = kFieldsOffset<HeadingElem> + offsetof(HeadingElem, numbering), .type = "Option<Numbering>", .elem = &HeadingElem::kVtable, .ops = &field_types::ops_settable_optional_numbering, .input = field_input<std::optional<Numbering>>(), .default_ref = &default_HeadingElem_numbering},
-    {.name = "supplement", .docs = "Text put before the number in references to the heading.", .source_file = "src/elements/model.cpp", .qualified_name = "HeadingElem::supplement", .settable = true, .id = 4, .offset = kFieldsOffset<HeadingElem> + offsetof(HeadingElem, supplement), .type = "Smart<Option<Supplement>>", .elem = &HeadingElem::kVtable, .ops = &field_types::ops_settable_smart_optional_supplement, .input = field_input<Smart<std::optional<Supplement>>>(), .default_ref = &default_HeadingElem_supplement},
-    {.name = "outlined", .docs = "Whether the heading is listed in outlines.", .source_file = "src/elements/model.cpp", .qualified_name = "HeadingElem::outlined", .settable = true, .id = 5, .offset = kFieldsOffset<HeadingElem> + offsetof(HeadingElem, outlined), .type = "Bool", .elem = &HeadingElem::kVtable, .ops = &field_types::ops_settable_bool, .input = field_input<bool>(), .default_ref = &default_HeadingElem_outlined},
-    {.name = "bookmarked", .docs = "Whether the heading becomes a bookmark of the exported PDF.", .source_file = "src/elements/model.cpp", .qualified_name = "HeadingElem::bookmarked", .settable = true, .id = 6, .offset = kFieldsOffset<HeadingElem> + offsetof(HeadingElem, bookmarked), .type = "Smart<Bool>", .elem = &HeadingElem::kVtable, .ops = &field_types::ops_settable_smart_bool, .input = field_input<Smart<bool>>(), .default_ref = &default_HeadingElem_bookmarked},
-    {.name = "hanging-indent", .docs = "Indent of every line but the first.", .source_file = "src/elements/model.cpp", .qualified_name = "HeadingElem::hanging_indent", .settable = true, .id = 7, .offset = kFieldsOffset<HeadingElem> + offsetof(HeadingElem, hanging_indent), .type = "Smart<Length>", .elem = &HeadingElem::kVtable, .ops = &field_types::ops_settable_smart_length, .input = field_input<Smart<Length>>(), .default_ref = &default_HeadingElem_hanging_indent},
-    {.name = "body", .docs = "The heading's title.", .source_file = "src/elements/model.cpp", .qualified_name = "HeadingElem::body", .positional = true, .required = true, .id = 8, .offset = kFieldsOffset<HeadingElem> + offsetof(HeadingElem, body), .type = "Content", .elem = &HeadingElem::kVtable, .ops = &field_types::ops_content, .input = field_input<Content>()},
-};
-constexpr FieldName kHeadingElemNames[] = {{"level", 0}, {"depth", 1}, {"offset", 2}, {"numbering", 3}, {"supplement", 4}, {"outlined", 5}, {"bookmarked", 6}, {"hanging-indent", 7}, {"body", 8}};
-constexpr ShowSet kHeadingElemShowSet{&HeadingElem::show_set};
-constexpr Synthesize kHeadingElemSynthesize{&HeadingElem::synthesize};
-constexpr Refable kHeadingElemRefable{&HeadingElem::refable_supplement, &HeadingElem::refable_counter, &HeadingElem::refable_numbering};
-constexpr Outlinable kHeadingElemOutlinable{{&HeadingElem::refable_supplement, &HeadingElem::refable_counter, &HeadingElem::refable_numbering}, &HeadingElem::outline_outlined, &HeadingElem::outline_level, &HeadingElem::outline_prefix, &HeadingElem::outline_body};
-constexpr CapabilityEntry kHeadingElemCapabilities[] = {{Locatable::kId, &kCapability<Locatable>}, {Tagged::kId, &kCapability<Tagged>}, {ShowSet::kId, &kHeadingElemShowSet}, {Synthesize::kId, &kHeadingElemSynthesize}, {Count::kId, &kCapability<Count>}, {Refable::kId, &kHeadingElemRefable}, {Outlinable::kId, &kHeadingElemOutlinable}};
-constexpr std::string_view kHeadingElemLocalName = "heading";
-
-}  // namespace
-
-const ElementVtable HeadingElem::kVtable = {
-    "heading",
-    "Heading",
-    "The heading element.",
-    "src/elements/model.cpp",
-    "HeadingElem",
-    {},
-    kHeadingElemFields,
-    &field_id_in<kHeadingElemNames>,
-    &construct_heading_elem,
-    &set_heading_elem,
-    &local_name_of<kHeadingElemLocalName>,
-    &empty_scope,
-    &capability_in<kHeadingElemCapabilities>,
-    &drop_element<HeadingElem>,
-    &clone_element<HeadingElem>,
-    &hash_element<HeadingElem>,
-    &debug_element,
-    &eq_stored<HeadingElem>,
-    nullptr,
-    &store_of<HeadingElem>,
-};
-
-void HeadingElem::set_level(Styles& styles, Smart<NonZeroU64> value) {
-  styles.set(Property(elem(), 0, field_types::block_smart_non_zero_u64(std::move(value))));
-}
-void HeadingElem::set_depth(Styles& styles, NonZeroU64 value) {
-  styles.set(Property(elem(), 1, field_types::block_non_zero_u64(std::move(value))));
-}
-void HeadingElem::set_offset(Styles& styles, std::uint64_t value) {
-  styles.set(Property(elem(), 2, field_types::block_uint64_t(std::move(value))));
-}
-void HeadingElem::set_numbering(Styles& styles, std::optional<Numbering> value) {
-  styles.set(Property(elem(), 3, field_types::block_optional_numbering(std::move(value))));
-}
-void HeadingElem::set_supplement(Styles& styles, Smart<std::optional<Supplement>> value) {
-  styles.set(Property(elem(), 4, field_types::block_smart_optional_supplement(std::move(value))));
-}
-void HeadingElem::set_outlined(Styles& styles, bool value) {
-  styles.set(Property(elem(), 5, field_types::block_bool(std::move(value))));
-}
-void HeadingElem::set_bookmarked(Styles& styles, Smart<bool> value) {
-  styles.set(Property(elem(), 6, field_types::block_smart_bool(std::move(value))));
-}
-void HeadingElem::set_hanging_indent(Styles& styles, Smart<Length> value) {
-  styles.set(Property(elem(), 7, field_types::block_smart_length(std::move(value))));
-}
-
-}  // namespace selvo::library::model
-
-namespace selvo::library {
-
-template std::uint32_t record_depth<model::HeadingElem>(const model::HeadingElem&);
-
-}  // namespace selvo::library

@@ -29,27 +29,25 @@ DiagResult<std::optional<std::uint64_t>> named_usize(Args& args, std::string_vie
 
 namespace selvo::library::model::glue {
 
-DiagResult<Content> construct_heading_elem(Engine&, Args& args) {
+DiagResult<Styles> set_heading_elem(Engine&, Args& args) {
+  Styles styles;
   SELVO_TRY(auto level_arg, arg::named_smart_nonzero_usize(args));
+  if (level_arg) HeadingElem::set_level(styles, std::move(*level_arg));
   SELVO_TRY(auto depth_arg, arg::named_nonzero_usize(args, "depth"));
+  if (depth_arg) HeadingElem::set_depth(styles, std::move(*depth_arg));
   SELVO_TRY(auto offset_arg, arg::named_usize(args, "offset"));
+  if (offset_arg) HeadingElem::set_offset(styles, std::move(*offset_arg));
   SELVO_TRY(auto numbering_arg, arg::named_option_numbering(args));
+  if (numbering_arg) HeadingElem::set_numbering(styles, std::move(*numbering_arg));
   SELVO_TRY(auto supplement_arg, arg::named_smart_option_supplement(args));
+  if (supplement_arg) HeadingElem::set_supplement(styles, std::move(*supplement_arg));
   SELVO_TRY(auto outlined_arg, args.named<bool>("outlined"));
+  if (outlined_arg) HeadingElem::set_outlined(styles, std::move(*outlined_arg));
   SELVO_TRY(auto bookmarked_arg, arg::named_smart_bool(args, "bookmarked"));
+  if (bookmarked_arg) HeadingElem::set_bookmarked(styles, std::move(*bookmarked_arg));
   SELVO_TRY(auto hanging_indent_arg, arg::named_smart_length(args, "hanging-indent"));
-  SELVO_TRY(auto body_arg, args.expect<Content>("body"));
-  return Content::pack(HeadingElem{
-      .level = settable_from(std::move(level_arg)),
-      .depth = settable_from(std::move(depth_arg)),
-      .offset = settable_from(std::move(offset_arg)),
-      .numbering = settable_from(std::move(numbering_arg)),
-      .supplement = settable_from(std::move(supplement_arg)),
-      .outlined = settable_from(std::move(outlined_arg)),
-      .bookmarked = settable_from(std::move(bookmarked_arg)),
-      .hanging_indent = settable_from(std::move(hanging_indent_arg)),
-      .body = std::move(body_arg),
-      .numbers = {}});
+  if (hanging_indent_arg) HeadingElem::set_hanging_indent(styles, std::move(*hanging_indent_arg));
+  return styles;
 }
 
 }  // namespace selvo::library::model::glue

@@ -2,8 +2,6 @@
 #include "selvo/library/elements/model/heading_elem.hpp"
 
 #include <cstddef>
-#include <cstdint>
-#include <optional>
 
 #include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/derived.hpp"
@@ -11,43 +9,10 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
-#include "selvo/library/layout/length.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/supplement.hpp"
 
-namespace selvo::library::arg {
+namespace selvo::library {
 
-DiagResult<std::optional<Smart<std::optional<Supplement>>>> named_smart_option_supplement(Args& args);
-DiagResult<std::optional<Smart<NonZeroU64>>> named_smart_nonzero_usize(Args& args);
-DiagResult<std::optional<Smart<Length>>> named_smart_length(Args& args, std::string_view name);
-DiagResult<std::optional<Smart<bool>>> named_smart_bool(Args& args, std::string_view name);
-DiagResult<std::optional<std::optional<Numbering>>> named_option_numbering(Args& args);
-DiagResult<std::optional<NonZeroU64>> named_nonzero_usize(Args& args, std::string_view name);
-DiagResult<std::optional<std::uint64_t>> named_usize(Args& args, std::string_view name);
+template void drop_element<model::HeadingElem>(ElementHeader*);
+template Content clone_element<model::HeadingElem>(const Content&);
 
-}  // namespace selvo::library::arg
-
-namespace selvo::library::model::glue {
-
-DiagResult<Styles> set_heading_elem(Engine&, Args& args) {
-  Styles styles;
-  SELVO_TRY(auto level_arg, arg::named_smart_nonzero_usize(args));
-  if (level_arg) HeadingElem::set_level(styles, std::move(*level_arg));
-  SELVO_TRY(auto depth_arg, arg::named_nonzero_usize(args, "depth"));
-  if (depth_arg) HeadingElem::set_depth(styles, std::move(*depth_arg));
-  SELVO_TRY(auto offset_arg, arg::named_usize(args, "offset"));
-  if (offset_arg) HeadingElem::set_offset(styles, std::move(*offset_arg));
-  SELVO_TRY(auto numbering_arg, arg::named_option_numbering(args));
-  if (numbering_arg) HeadingElem::set_numbering(styles, std::move(*numbering_arg));
-  SELVO_TRY(auto supplement_arg, arg::named_smart_option_supplement(args));
-  if (supplement_arg) HeadingElem::set_supplement(styles, std::move(*supplement_arg));
-  SELVO_TRY(auto outlined_arg, args.named<bool>("outlined"));
-  if (outlined_arg) HeadingElem::set_outlined(styles, std::move(*outlined_arg));
-  SELVO_TRY(auto bookmarked_arg, arg::named_smart_bool(args, "bookmarked"));
-  if (bookmarked_arg) HeadingElem::set_bookmarked(styles, std::move(*bookmarked_arg));
-  SELVO_TRY(auto hanging_indent_arg, arg::named_smart_length(args, "hanging-indent"));
-  if (hanging_indent_arg) HeadingElem::set_hanging_indent(styles, std::move(*hanging_indent_arg));
-  return styles;
-}
-
-}  // namespace selvo::library::model::glue
+}  // namespace selvo::library

@@ -12,7 +12,7 @@
 
 namespace selvo::library {
 
-template void drop_element<model::HeadingElem>(ElementHeader*);
-template Content clone_element<model::HeadingElem>(const Content&);
+template utils::Hash128 hash_element<model::HeadingElem>(const Content&);
+template bool eq_stored<model::HeadingElem>(const Content&, const Content&);
 
 }  // namespace selvo::library

@@ -12,7 +12,11 @@
 
 namespace selvo::library {
 
-template utils::Hash128 hash_element<model::HeadingElem>(const Content&);
-template bool eq_stored<model::HeadingElem>(const Content&, const Content&);
+std::optional<Numbering> get_heading_numbering(const StyleChain& chain) {
+  return style_value<std::optional<Numbering>>(chain, model::HeadingElem::kVtable.fields[3]);
+}
+Smart<std::optional<Supplement>> get_heading_supplement(const StyleChain& chain) {
+  return style_value<Smart<std::optional<Supplement>>>(chain, model::HeadingElem::kVtable.fields[4]);
+}
 
 }  // namespace selvo::library

@@ -20,6 +20,6 @@ namespace selvo::library::arg {
 DiagResult<std::optional<Sides<std::optional<Rel>>>> named_sides_option_rel_length(Args& args, std::string_view name) { return args.named<Sides<std::optional<Rel>>>(name); }
 DiagResult<std::optional<Corners<std::optional<Rel>>>> named_corners_option_rel_length(Args& args) { return args.named<Corners<std::optional<Rel>>>("radius"); }
 DiagResult<std::optional<TrackSizings>> named_track_sizings(Args& args, std::string_view name) { return args.named<TrackSizings>(name); }
-DiagResult<std::optional<HAlignment>> named_halignment(Args& args) { return args.named<HAlignment>("align"); }
+DiagResult<std::optional<EquationNumberAlign>> named_equation_number_align(Args& args) { return args.named<EquationNumberAlign>("number-align"); }
 
 }  // namespace selvo::library::arg

@@ -14,6 +14,7 @@
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<HAlignment>> named_halignment(Args& args) { return args.named<HAlignment>("align"); }
 DiagResult<std::optional<OuterHAlignment>> named_outer_halignment(Args& args, std::string_view name) { return args.named<OuterHAlignment>(name); }
 DiagResult<std::optional<OuterVAlignment>> named_outer_valignment(Args& args) { return args.named<OuterVAlignment>("position"); }
 DiagResult<std::optional<Dir>> named_dir(Args& args) { return args.named<Dir>("dir"); }
@@ -21,6 +22,5 @@ DiagResult<std::optional<TextDir>> named_text_dir(Args& args) { return args.name
 DiagResult<std::optional<Alternates>> named_alternates(Args& args) { return args.named<Alternates>("alternates"); }
 DiagResult<std::optional<BottomEdge>> named_bottom_edge(Args& args) { return args.named<BottomEdge>("bottom-edge"); }
 DiagResult<std::optional<TopEdge>> named_top_edge(Args& args) { return args.named<TopEdge>("top-edge"); }
-DiagResult<std::optional<FontFeatures>> named_font_features(Args& args) { return args.named<FontFeatures>("features"); }
 
 }  // namespace selvo::library::arg

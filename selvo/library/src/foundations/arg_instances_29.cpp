@@ -16,12 +16,12 @@
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<FontFeatures>> named_font_features(Args& args) { return args.named<FontFeatures>("features"); }
 DiagResult<std::optional<StylisticSets>> named_stylistic_sets(Args& args) { return args.named<StylisticSets>("stylistic-set"); }
 DiagResult<std::optional<Costs>> named_costs(Args& args) { return args.named<Costs>("costs"); }
 DiagResult<std::optional<Lang>> named_lang(Args& args) { return args.named<Lang>("lang"); }
 DiagResult<std::optional<Spanned<FontList>>> named_spanned_font_list(Args& args) { return args.named_spanned<FontList>("font"); }
 DiagResult<std::optional<FontStyle>> named_font_style(Args& args) { return args.named<FontStyle>("style"); }
 DiagResult<std::optional<FontWeight>> named_font_weight(Args& args) { return args.named<FontWeight>("weight"); }
-DiagResult<std::optional<FontStretch>> named_font_stretch(Args& args) { return args.named<FontStretch>("stretch"); }
 
 }  // namespace selvo::library::arg

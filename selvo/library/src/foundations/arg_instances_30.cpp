@@ -11,17 +11,17 @@
 
 #include "selvo/library/diag.hpp"
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/math/values.hpp"
+#include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<FontStretch>> named_font_stretch(Args& args) { return args.named<FontStretch>("stretch"); }
 DiagResult<std::optional<Spanned<TextSize>>> named_spanned_text_size(Args& args) { return args.named_spanned<TextSize>("size"); }
 DiagResult<std::optional<Spanned<Paint>>> named_spanned_paint(Args& args) { return args.named_spanned<Paint>("fill"); }
 DiagResult<std::optional<Target>> named_target(Args& args) { return args.named<Target>("target"); }
 DiagResult<std::optional<ArtifactKind>> named_artifact_kind(Args& args) { return args.named<ArtifactKind>("kind"); }
 DiagResult<std::optional<FracStyle>> named_frac_style(Args& args) { return args.named<FracStyle>("style"); }
-DiagResult<std::optional<DelimiterPair>> named_delimiter_pair(Args& args) { return args.named<DelimiterPair>("delim"); }
 
 }  // namespace selvo::library::arg

@@ -13,11 +13,11 @@
 #include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<PlacementScope>> named_placement_scope(Args& args) { return args.named<PlacementScope>("scope"); }
 DiagResult<std::optional<Length>> named_length(Args& args, std::string_view name) { return args.named<Length>(name); }
 DiagResult<std::optional<BaselinePos>> named_baseline_pos(Args& args) { return args.named<BaselinePos>("baseline"); }
 DiagResult<std::optional<Sizing>> named_sizing(Args& args, std::string_view name) { return args.named<Sizing>(name); }
@@ -25,6 +25,5 @@ DiagResult<std::optional<CloseMode>> named_close_mode(Args& args) { return args.
 DiagResult<std::optional<ImageFit>> named_image_fit(Args& args) { return args.named<ImageFit>("fit"); }
 DiagResult<std::optional<FillRule>> named_fill_rule(Args& args) { return args.named<FillRule>("fill-rule"); }
 DiagResult<std::optional<Stroke<Length>>> named_stroke(Args& args) { return args.named<Stroke<Length>>("stroke"); }
-DiagResult<std::optional<FontVariations>> named_font_variations(Args& args) { return args.named<FontVariations>("variations"); }
 
 }  // namespace selvo::library::arg

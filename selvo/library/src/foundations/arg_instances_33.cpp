@@ -10,9 +10,11 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
 
+#include "selvo/library/text/font_casts.hpp"
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<FontVariations>> named_font_variations(Args& args) { return args.named<FontVariations>("variations"); }
 DiagResult<std::optional<bool>> named_bool(Args& args, std::string_view name) { return args.named<bool>(name); }
 DiagResult<std::optional<std::uint64_t>> named_usize(Args& args, std::string_view name) { return args.named<std::uint64_t>(name); }
 DiagResult<NonZeroU64> expect_nonzero_usize(Args& args, std::string_view name) { return args.expect<NonZeroU64>(name); }

@@ -620,6 +620,9 @@ bool equal(const Value& a, const Value& b) {
     return a.as_rel() == *as_relative(b);
   }
   if (ka != kb) return false;
+  // A gradient or a tiling is a paint, not a value one can compare: it
+  // equals nothing, itself included (as styles do).
+  if (ka == Kind::Gradient || ka == Kind::Tiling) return false;
   return a.visit([&b]<class T>(const T& x) { return same_kind_equal(x, b.payload<T>()); });
 }
 

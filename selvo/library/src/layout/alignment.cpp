@@ -279,6 +279,7 @@ bool FromValue<OuterHAlignment>::castable(const Value& v) { return is_alignment(
 bool FromValue<VAlignment>::castable(const Value& v) { return is_alignment(v); }
 bool FromValue<OuterVAlignment>::castable(const Value& v) { return is_alignment(v); }
 bool FromValue<Side>::castable(const Value& v) { return is_alignment(v); }
+bool FromValue<EquationNumberAlign>::castable(const Value& v) { return is_alignment(v); }
 
 CastInfo FromValue<Alignment>::info() { return CastInfo::type(Alignment::type()); }
 
@@ -310,6 +311,17 @@ utils::Expected<OuterHAlignment, HintedString> FromValue<OuterHAlignment>::cast(
   }
   return utils::unexpected(
       unhinted("expected `start`, `left`, `right`, or `end`, found " + align.repr()));
+}
+
+CastInfo FromValue<EquationNumberAlign>::info() { return CastInfo::type(Alignment::type()); }
+
+utils::Expected<EquationNumberAlign, HintedString> FromValue<EquationNumberAlign>::cast(const Value& v) {
+  SELVO_TRY(auto align, alignment_in(v));
+  if (const std::optional<HAlignment> x = align.x(); x == HAlignment::Center) {
+    return utils::unexpected(
+        unhinted("expected `start`, `left`, `right`, or `end`, found " + Alignment(*x).repr()));
+  }
+  return EquationNumberAlign(align);
 }
 
 CastInfo FromValue<VAlignment>::info() { return CastInfo::type(Alignment::type()); }

@@ -10,9 +10,11 @@
 #include "selvo/library/elements/model/figure_elem.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/elements/visualize/image_elem.hpp"
+#include "selvo/library/foundations/args.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/introspection/counter.hpp"
 #include "selvo/library/model/figure.hpp"
+#include "selvo/library/model/given_fields.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/text/terms.hpp"
 
@@ -56,6 +58,26 @@ DiagResult<std::optional<Content>> figure_supplement(const Content& figure, cons
 
 }  // namespace
 
+Content as_caption(Content content) {
+  if (content.is<FigureCaption>()) return content;
+  const Span span = content.span();
+  FigureCaption wrapped{};
+  wrapped.body = std::move(content);
+  return Content::pack(std::move(wrapped)).spanned(span);
+}
+
+// The fields as the set rule reads them, so that construction and set rules
+// agree, with a caption given as plain content made a caption at once.
+DiagResult<Content> FigureElem::construct(Engine& engine, Args& args) {
+  SELVO_TRY(Content body, args.expect<Content>("body"));
+  SELVO_TRY(Styles given, kVtable.set(engine, args));
+  Content figure = Content::pack(FigureElem{.body = std::move(body)});
+  store_given(figure, given);
+  FigureElem& fields = figure.to_packed_mut<FigureElem>()->fields_mut();
+  if (fields.caption.is_set() && fields.caption.get()) fields.caption.set(as_caption(*fields.caption.get()));
+  return figure;
+}
+
 DiagResult<void> FigureElem::synthesize(Content& content, Engine& engine, const StyleChain& styles) {
   const FigureElem& figure = fields_of<FigureElem>(content);
   const std::optional<Numbering> numbering =
@@ -71,12 +93,7 @@ DiagResult<void> FigureElem::synthesize(Content& content, Engine& engine, const 
   std::optional<Content> caption =
       own_or_styles<FigureElem>(figure.caption, styles, kCaption, std::optional<Content>());
   if (caption) {
-    if (!caption->is<FigureCaption>()) {
-      const Span span = caption->span();
-      FigureCaption wrapped{};
-      wrapped.body = std::move(*caption);
-      caption = Content::pack(std::move(wrapped)).spanned(span);
-    }
+    caption = as_caption(std::move(*caption));
     SELVO_CHECK(FigureCaption::synthesize(*caption, engine, styles));
     FigureCaption& fields = caption->to_packed_mut<FigureCaption>()->fields_mut();
     fields.kind.set(kind);

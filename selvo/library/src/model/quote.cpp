@@ -36,10 +36,10 @@ Content weak_nothing() {
   return Content::pack(layout::HElem{.amount = Spacing(Rel::zero()), .weak = Settable<bool>(true)});
 }
 
-Content block_of(Content body) {
+Content block_of(Content body, Span span) {
   layout::BlockElem block;
   block.body.set(std::optional<BlockBody>(BlockBody{std::move(body)}));
-  return Content::pack(std::move(block));
+  return Content::pack(std::move(block)).spanned(span);
 }
 
 Content citation_of(Label label, Span span) {
@@ -81,19 +81,20 @@ Content quote_realize(const Content& quote, const StyleChain& styles) {
   const std::optional<Attribution> attribution =
       own_or_styles<QuoteElem>(fields.attribution, styles, kAttributionId, std::optional<Attribution>());
   if (block) {
-    std::vector<Content> parts{block_of(std::move(body))};
+    std::vector<Content> parts{block_of(std::move(body), quote.span())};
     if (attribution) {
       parts.push_back(Content::pack(layout::VElem{.amount = Spacing(Rel::from_length(Length::from_em(Em(0.9)))),
                                                   .weak = Settable<bool>(true),
                                                   .attach = false}));
       Styles end;
       layout::AlignElem::set_alignment(end, Alignment(HAlignment::End));
-      parts.push_back(block_of(attribution_realize(*attribution, quote.span())).styled_with_map(std::move(end)));
+      parts.push_back(
+          block_of(attribution_realize(*attribution, quote.span()), quote.span()).styled_with_map(std::move(end)));
     }
     // Sides left unset, so that the implicit styles of block quotes apply.
     layout::PadElem pad;
     pad.body = Content::sequence(std::move(parts));
-    return Content::pack(std::move(pad));
+    return Content::pack(std::move(pad)).spanned(quote.span());
   }
   if (attribution && attribution->as_label()) {
     return Content::sequence({std::move(body), text::shared_space(), citation_of(*attribution->as_label(), quote.span())});

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "foundations/unicode_text.hpp"
 
@@ -75,6 +76,26 @@ bool is_default_ignorable(char32_t c) {
     if (c >= first && c <= last) return true;
   }
   return false;
+}
+
+// The combining marks right after the first visible character of `text`.
+std::vector<char32_t> marks_after_first_visible(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int32_t>(text.size());
+  std::vector<char32_t> marks;
+  bool seen = false;
+  for (std::int32_t at = 0; at < length;) {
+    UChar32 c;
+    U8_NEXT(bytes, at, length, c);
+    if (c < 0) c = 0xFFFD;
+    if (!seen) {
+      seen = !detail::is_white_space(static_cast<char32_t>(c)) && !is_default_ignorable(static_cast<char32_t>(c));
+      continue;
+    }
+    if ((U_GET_GC_MASK(c) & U_GC_M_MASK) == 0) break;
+    marks.push_back(static_cast<char32_t>(c));
+  }
+  return marks;
 }
 
 std::optional<char32_t> first_visible(std::string_view text) {
@@ -244,10 +265,12 @@ std::optional<std::size_t> FontBook::select_fallback(const FontInfo* like,
                                                      std::string_view text) const {
   const std::optional<char32_t> c = first_visible(text);
   if (!c) return std::nullopt;
+  const std::vector<char32_t> marks = marks_after_first_visible(text);
 
   // The likeness key of a candidate; compared field by field, each in the
   // direction where smaller is better.
   struct Key {
+    std::size_t missing_marks = 0;
     bool monospace_differs = false;
     bool serif_differs = false;
     std::size_t fewer_shared_words = 0;  // SIZE_MAX minus the shared words
@@ -256,6 +279,7 @@ std::optional<std::size_t> FontBook::select_fallback(const FontInfo* like,
     bool variable = false;
   };
   auto better = [&](const Key& a, const Key& b) {
+    if (a.missing_marks != b.missing_marks) return a.missing_marks < b.missing_marks;
     if (like != nullptr) {
       if (a.monospace_differs != b.monospace_differs) return !a.monospace_differs;
       if (a.serif_differs != b.serif_differs) return !a.serif_differs;
@@ -273,6 +297,7 @@ std::optional<std::size_t> FontBook::select_fallback(const FontInfo* like,
     const FontInfo& info = infos_[index];
     if (!info.coverage.contains(*c)) continue;
     Key key;
+    for (char32_t mark : marks) key.missing_marks += info.coverage.contains(mark) ? 0 : 1;
     if (like != nullptr) {
       key.monospace_differs =
           info.flags.has(FontFlags::kMonospace) != like->flags.has(FontFlags::kMonospace);

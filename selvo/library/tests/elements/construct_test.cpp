@@ -60,12 +60,19 @@ TEST(GeneratedConstructors, WaitingKindsKeepThePlaceholder) {
             "expected path, string, bytes, or array, found content @ 5");
 }
 
-// A named settable field that waits for its type holds no constructor back:
-// it is refused only when given, at its value, after the fields before it.
-TEST(GeneratedConstructors, WaitingNamedFieldsAreRefusedWhenGiven) {
+// Fields that waited for their types are taken now; an equation's number
+// alignment keeps its number off the centre.
+TEST(GeneratedConstructors, FieldsThatWaitedAreTaken) {
   EXPECT_EQ(construct(math::EquationElem::kVtable, {{"", body("a"), 5}}).rfind("equation(", 0), 0u);
   EXPECT_EQ(construct(math::EquationElem::kVtable, {{"number-align", int_value(1), 4}, {"", body("a"), 5}}),
-            "the field `number-align` of `equation` cannot be set yet @ 4");
+            "expected alignment, found integer @ 4");
+  EXPECT_EQ(construct(math::EquationElem::kVtable,
+                      {{"number-align", Alignment(HAlignment::Center).into_value(), 4}, {"", body("a"), 5}}),
+            "expected `start`, `left`, `right`, or `end`, found center @ 4");
+  EXPECT_NE(construct(math::EquationElem::kVtable,
+                      {{"number-align", Alignment(VAlignment::Bottom).into_value(), 4}, {"", body("a"), 5}})
+                .find("number-align: bottom"),
+            std::string::npos);
   // Fields that were waiting take their values now.
   EXPECT_EQ(construct(model::HeadingElem::kVtable,
                       {{"numbering", str_value("1."), 4}, {"", body("a"), 5}}),

@@ -481,7 +481,7 @@ TEST(FieldInput, EveryBuiltFieldHasOne) {
   // outline's target through locatable selectors, children through the
   // item types, ...); the list shrinks as the casts arrive.
   const std::vector<std::string> casts_waiting = {
-      "EquationElem::number_align", "OutlineElem::target",
+      "OutlineElem::target",
   };
   EXPECT_EQ(without_input, casts_waiting);
 }

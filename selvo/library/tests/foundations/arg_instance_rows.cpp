@@ -44,7 +44,6 @@ std::span<const WaitingRow> waiting_rows() {
       {"named_spanned_color_space", "ColorSpace"},
       {"named_base", "Base"},
       {"named_page_number_align", "PageNumberAlign"},
-      {"named_equation_number_align", "EquationNumberAlign"},
       {"expect_selector", "AnySelector"},
       {"expect_state", "State"},
       {"expect_table_cell", "TableCell"},

@@ -37,6 +37,7 @@ DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> n
 DiagResult<std::optional<Sides<std::optional<Rel>>>> named_sides_option_rel_length(Args& args, std::string_view name);
 DiagResult<std::optional<Corners<std::optional<Rel>>>> named_corners_option_rel_length(Args& args);
 DiagResult<std::optional<TrackSizings>> named_track_sizings(Args& args, std::string_view name);
+DiagResult<std::optional<EquationNumberAlign>> named_equation_number_align(Args& args);
 DiagResult<std::optional<HAlignment>> named_halignment(Args& args);
 DiagResult<std::optional<OuterHAlignment>> named_outer_halignment(Args& args, std::string_view name);
 DiagResult<std::optional<OuterVAlignment>> named_outer_valignment(Args& args);
@@ -64,7 +65,6 @@ DiagResult<std::optional<FirstLineIndent>> named_first_line_indent(Args& args);
 DiagResult<std::optional<JustificationLimits>> named_justification_limits(Args& args);
 DiagResult<std::optional<ListMarker>> named_list_marker(Args& args);
 DiagResult<std::optional<RefForm>> named_ref_form(Args& args);
-DiagResult<std::optional<Alignment>> named_alignment(Args& args, std::string_view name);
 
 }  // namespace selvo::library::arg
 
@@ -77,6 +77,7 @@ DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> n
 DiagResult<std::optional<Sides<std::optional<Rel>>>> named_sides_option_rel_length(Args& args, std::string_view name) { return arg::named_sides_option_rel_length(args, name); }
 DiagResult<std::optional<Corners<std::optional<Rel>>>> named_corners_option_rel_length(Args& args) { return arg::named_corners_option_rel_length(args); }
 DiagResult<std::optional<TrackSizings>> named_track_sizings(Args& args, std::string_view name) { return arg::named_track_sizings(args, name); }
+DiagResult<std::optional<EquationNumberAlign>> named_equation_number_align(Args& args) { return arg::named_equation_number_align(args); }
 DiagResult<std::optional<HAlignment>> named_halignment(Args& args) { return arg::named_halignment(args); }
 DiagResult<std::optional<OuterHAlignment>> named_outer_halignment(Args& args, std::string_view name) { return arg::named_outer_halignment(args, name); }
 DiagResult<std::optional<OuterVAlignment>> named_outer_valignment(Args& args) { return arg::named_outer_valignment(args); }
@@ -105,7 +106,6 @@ DiagResult<std::optional<FirstLineIndent>> named_first_line_indent(Args& args) {
 DiagResult<std::optional<JustificationLimits>> named_justification_limits(Args& args) { return arg::named_justification_limits(args); }
 DiagResult<std::optional<ListMarker>> named_list_marker(Args& args) { return arg::named_list_marker(args); }
 DiagResult<std::optional<RefForm>> named_ref_form(Args& args) { return arg::named_ref_form(args); }
-DiagResult<std::optional<Alignment>> named_alignment(Args& args, std::string_view name) { return arg::named_alignment(args, name); }
 
 }  // namespace probe
 
@@ -124,6 +124,8 @@ std::span<const InstanceRow> instance_rows_6() {
        [](Args& args) { return outcome(probe::named_corners_option_rel_length(args)); }},
       {"named_track_sizings", Method::Named, kProbeName, "auto, relative length, fraction, integer, or array", &FromValue<TrackSizings>::info,
        [](Args& args) { return outcome(probe::named_track_sizings(args, kProbeName)); }},
+      {"named_equation_number_align", Method::Named, "number-align", "alignment", &FromValue<EquationNumberAlign>::info,
+       [](Args& args) { return outcome(probe::named_equation_number_align(args)); }},
       {"named_halignment", Method::Named, "align", "alignment", &FromValue<HAlignment>::info,
        [](Args& args) { return outcome(probe::named_halignment(args)); }},
       {"named_outer_halignment", Method::Named, kProbeName, "alignment", &FromValue<OuterHAlignment>::info,
@@ -180,8 +182,6 @@ std::span<const InstanceRow> instance_rows_6() {
        [](Args& args) { return outcome(probe::named_list_marker(args)); }},
       {"named_ref_form", Method::Named, "form", "\"normal\" or \"page\"", &FromValue<RefForm>::info,
        [](Args& args) { return outcome(probe::named_ref_form(args)); }},
-      {"named_alignment", Method::Named, kProbeName, "alignment", &FromValue<Alignment>::info,
-       [](Args& args) { return outcome(probe::named_alignment(args, kProbeName)); }},
   };
   return kRows;
 }

@@ -16,6 +16,7 @@
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/str.hpp"
 #include "selvo/library/introspection/natives.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/angle.hpp"
 #include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/length.hpp"
@@ -27,6 +28,7 @@
 
 namespace selvo::library::arg {
 
+DiagResult<std::optional<Alignment>> named_alignment(Args& args, std::string_view name);
 DiagResult<std::optional<Angle>> named_angle(Args& args, std::string_view name);
 DiagResult<std::optional<PlacementScope>> named_placement_scope(Args& args);
 DiagResult<std::optional<Length>> named_length(Args& args, std::string_view name);
@@ -46,6 +48,7 @@ namespace selvo::library::arg_instances_test {
 
 namespace probe {
 
+DiagResult<std::optional<Alignment>> named_alignment(Args& args, std::string_view name) { return arg::named_alignment(args, name); }
 DiagResult<std::optional<Angle>> named_angle(Args& args, std::string_view name) { return arg::named_angle(args, name); }
 DiagResult<std::optional<PlacementScope>> named_placement_scope(Args& args) { return arg::named_placement_scope(args); }
 DiagResult<std::optional<Length>> named_length(Args& args, std::string_view name) { return arg::named_length(args, name); }
@@ -73,7 +76,6 @@ DiagResult<Func> expect_func(Args& args, std::string_view name) { return args.ex
 DiagResult<Datetime> expect_datetime(Args& args, std::string_view name) { return args.expect<Datetime>(name); }
 DiagResult<Duration> expect_duration(Args& args, std::string_view name) { return args.expect<Duration>(name); }
 DiagResult<LocatableSelector> expect_locatable_selector(Args& args, std::string_view name) { return args.expect<LocatableSelector>(name); }
-DiagResult<Counter> expect_counter(Args& args, std::string_view name) { return args.expect<Counter>(name); }
 
 }  // namespace probe
 
@@ -82,6 +84,8 @@ DiagResult<Counter> expect_counter(Args& args, std::string_view name) { return a
 // argument list of a probe.
 std::span<const InstanceRow> instance_rows_7() {
   static const InstanceRow kRows[] = {
+      {"named_alignment", Method::Named, kProbeName, "alignment", &FromValue<Alignment>::info,
+       [](Args& args) { return outcome(probe::named_alignment(args, kProbeName)); }},
       {"named_angle", Method::Named, kProbeName, "angle", &FromValue<Angle>::info,
        [](Args& args) { return outcome(probe::named_angle(args, kProbeName)); }},
       {"named_placement_scope", Method::Named, "scope", "\"column\" or \"parent\"", &FromValue<PlacementScope>::info,
@@ -136,8 +140,6 @@ std::span<const InstanceRow> instance_rows_7() {
        [](Args& args) { return outcome(probe::expect_duration(args, kProbeName)); }},
       {"expect_locatable_selector", Method::Expect, kProbeName, "label, function, location, or selector", &FromValue<LocatableSelector>::info,
        [](Args& args) { return outcome(probe::expect_locatable_selector(args, kProbeName)); }},
-      {"expect_counter", Method::Expect, kProbeName, "counter", &FromValue<Counter>::info,
-       [](Args& args) { return outcome(probe::expect_counter(args, kProbeName)); }},
   };
   return kRows;
 }

@@ -26,6 +26,7 @@ namespace selvo::library::arg_instances_test {
 
 namespace probe {
 
+DiagResult<std::uint64_t> expect_usize(Args& args, std::string_view name) { return args.expect<std::uint64_t>(name); }
 DiagResult<Spanned<std::uint64_t>> expect_spanned_usize(Args& args, std::string_view name) { return args.expect_spanned<std::uint64_t>(name); }
 DiagResult<NonZeroU64> expect_nonzero_usize(Args& args, std::string_view name) { return arg::expect_nonzero_usize(args, name); }
 DiagResult<std::uint32_t> expect_u32(Args& args, std::string_view name) { return args.expect<std::uint32_t>(name); }
@@ -40,6 +41,8 @@ DiagResult<Component> expect_component(Args& args, std::string_view name) { retu
 // argument list of a probe.
 std::span<const InstanceRow> instance_rows_9() {
   static const InstanceRow kRows[] = {
+      {"expect_usize", Method::Expect, kProbeName, "integer", &FromValue<std::uint64_t>::info,
+       [](Args& args) { return outcome(probe::expect_usize(args, kProbeName)); }},
       {"expect_spanned_usize", Method::Expect, kProbeName, "integer", &FromValue<std::uint64_t>::info,
        [](Args& args) { return outcome(probe::expect_spanned_usize(args, kProbeName)); }},
       {"expect_nonzero_usize", Method::Expect, kProbeName, "integer", &FromValue<NonZeroU64>::info,

@@ -9,6 +9,8 @@
 #include "selvo/library/foundations/regex.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/visualize/color.hpp"
+#include "selvo/library/visualize/gradient.hpp"
 
 namespace selvo::library {
 namespace ops_test {
@@ -52,6 +54,11 @@ Value rel(double percent, double points, double ems = 0) {
 }
 Value deg(double degrees) { return Value::from_angle(Angle::deg(degrees)); }
 Value fr(double shares) { return Value::from_fr(Fr(shares)); }
+Value red_to_blue() {
+  return Value::from_gradient(Gradient(LinearGradient{
+      {{Color(colors::kRed), Ratio(0)}, {Color(colors::kBlue), Ratio(1)}}, Angle::zero(),
+      ProcessColorSpace::Oklab, std::nullopt, true}));
+}
 
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -479,7 +486,12 @@ TEST(Ops, Equality) {
       {deg(0), pt(0), false},
       {fr(1), fr(1), true},
       {fr(1), i(1), false},
+      // A gradient equals nothing, not even itself or an array holding it.
+      {red_to_blue(), red_to_blue(), false},
+      {arr({red_to_blue()}), arr({red_to_blue()}), false},
   };
+  const Value gradient = red_to_blue();
+  EXPECT_FALSE(ops::equal(gradient, gradient));
   for (const Case& c : cases) {
     EXPECT_EQ(ops::equal(c.lhs, c.rhs), c.equal) << repr(c.lhs) << " == " << repr(c.rhs);
     EXPECT_EQ(ops::eq(c.lhs, c.rhs)->as_bool(), c.equal);

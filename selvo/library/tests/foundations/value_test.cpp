@@ -198,7 +198,8 @@ TEST(Value, EveryKindFollowsTheTable) {
     const Value copy = value;
     EXPECT_EQ(copy.kind(), value.kind());
     EXPECT_EQ(debug(copy), debug(value));
-    EXPECT_EQ(copy, value);
+    // A gradient equals nothing, its copy included.
+    EXPECT_EQ(copy == value, !value.is(Kind::Gradient));
     EXPECT_EQ(hash(copy), hash(value));
     Value source = value;
     const Value moved = std::move(source);

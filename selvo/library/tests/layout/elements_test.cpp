@@ -339,11 +339,13 @@ TEST(SetRules, FieldsThatWaitAreRefusedWhenGiven) {
     std::vector<ArgSpec> args;
     std::string error;
   };
-  const std::string align_of = "the field `number-align` of `equation` cannot be set yet";
+  // The equation's number alignment waited for its type, which it has now.
+  const std::string align_of = "expected alignment, found length";
   const Case cases[] = {
-      {"equation call", false, &math::EquationElem::kVtable,
+      {"equation call: number-align is read", false, &math::EquationElem::kVtable,
        {{"number-align", pt(1), 10}, {"", Value::from_str(Str("a")), 11}}, align_of},
-      {"equation set", true, &math::EquationElem::kVtable, {{"number-align", pt(1), 10}}, align_of},
+      {"equation set: number-align is read", true, &math::EquationElem::kVtable, {{"number-align", pt(1), 10}},
+       align_of},
       {"block: an earlier field fails first", true, &BlockElem::kVtable,
        {{"fill", pt(1), 10}, {"stroke", pt(1), 11}}, "expected color, gradient, tiling, or none, found length"},
       {"block: stroke is read", true, &BlockElem::kVtable, {{"stroke", Value::from_int(1), 10}},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine_fixture.hpp"
+#include "selvo/library/foundations/ops.hpp"
 #include "selvo/library/layout/frame.hpp"
 #include "selvo/library/layout/regions.hpp"
 #include "selvo/library/routines.hpp"
@@ -138,6 +139,10 @@ TEST(Tiling, PlacementEqualityAndHash) {
   EXPECT_EQ(tiling, again);
   EXPECT_EQ(utils::hash128(tiling), utils::hash128(again));
   EXPECT_NE(utils::hash128(tiling), utils::hash128(placed));
+  // In the language a tiling equals nothing, not even itself.
+  const Value value = Value::from_tiling(tiling);
+  EXPECT_FALSE(ops::equal(value, value));
+  EXPECT_FALSE(ops::equal(value, Value::from_tiling(again)));
 }
 
 

@@ -124,7 +124,7 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
     }
     SELVO_TRY(tags::TagData finished, std::move(builder).finish());
     tag_data.emplace(std::move(finished));
-    tag_walk.emplace(*tag_data);
+    tag_walk.emplace(*tag_data, options.standards.version);
     ctx.tags = &*tag_walk;
   }
 
@@ -145,7 +145,10 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
     writer.set_structure(std::move(structure));
   }
 
-  writer.set_metadata(write_metadata(document, options, document.info.locale));
+  // Tagged, the language the tags settled: the document's, else that of
+  // the first element that has one.
+  const std::optional<library::Locale> language = tag_data ? tag_data->language : document.info.locale;
+  writer.set_metadata(write_metadata(document, options, language));
 
   const auto finish_timing = utils::TimingScope::create("finish export");
   auto finished = std::move(writer).finish();

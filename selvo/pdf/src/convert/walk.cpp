@@ -95,10 +95,11 @@ DiagResult<void> marked_item(FrameCtx& ctx, ExportCtx& export_ctx, Surface& surf
                              const library::TextItem* text, Marking marking, Draw draw) {
   if (export_ctx.tags == nullptr || !ctx.page) return draw();
   const auto page = static_cast<std::uint32_t>(*ctx.page);
+  const Size page_size = ctx.states.front().container_size;
   if (marking == Marking::Shape) {
-    export_ctx.tags->begin_shape(surface, page, box());
+    export_ctx.tags->begin_shape(surface, page, box(), page_size);
   } else {
-    export_ctx.tags->begin_item(surface, page, box(), text);
+    export_ctx.tags->begin_item(surface, page, box(), text, page_size);
   }
   auto result = draw();
   export_ctx.tags->end_item(surface);
@@ -121,9 +122,13 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
     library::Shape background{library::RectGeometry{Size{sum(frame.width(), inset.left, inset.right),
                                                          sum(frame.height(), inset.top, inset.bottom)}},
                               *fill, library::FillRule::NonZero, std::nullopt};
-    // A page's fill is no content of the document.
+    // A frame's fill is a background, no content of the document. In 1.7 a
+    // background artifact needs a box, which a frame's fill does not give:
+    // it is an artifact without a type there.
     const bool artifact = export_ctx.tags != nullptr && !surface.in_marked();
-    if (artifact) surface.begin_artifact("Page");
+    if (artifact) {
+      surface.begin_artifact(export_ctx.options.standards.version == PdfVersion::Pdf17 ? "" : "Background");
+    }
     auto filled = handle_shape(ctx, background, surface, export_ctx);
     if (artifact) surface.end_marked();
     SELVO_CHECK(std::move(filled));

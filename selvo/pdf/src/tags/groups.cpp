@@ -2,6 +2,18 @@
 
 namespace selvo::pdf::tags {
 
+bool carries_locale(GroupType type) {
+  switch (type) {
+    case GroupType::Artifact:
+    case GroupType::LogicalParent:
+    case GroupType::LogicalChild:
+    case GroupType::FigureWrapper:
+    case GroupType::TextAttr:
+    case GroupType::Transparent: return false;
+    default: return true;
+  }
+}
+
 std::string_view group_type_name(GroupType type) {
   static constexpr std::string_view kNames[] = {
       "Root",        "Artifact",      "LogicalParent",  "LogicalChild",  "Outline",       "OutlineEntry",

@@ -114,6 +114,11 @@ enum class GroupType : std::uint8_t {
 // "ListItemBody", for dumps.
 std::string_view group_type_name(GroupType type);
 
+// Whether groups of the kind have a language of their own: all but
+// artifacts, logical parents and children, figure wrappers, text attributes
+// and transparent groups, which take the language around them.
+bool carries_locale(GroupType type);
+
 // What a group stands for; which fields are meaningful depends on the type.
 struct GroupKind {
   GroupType type = GroupType::Transparent;

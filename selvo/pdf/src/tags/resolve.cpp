@@ -97,18 +97,6 @@ class NodeList final {
   std::vector<Node> run_;
 };
 
-bool has_locale_field(GroupType type) {
-  switch (type) {
-    case GroupType::Artifact:
-    case GroupType::LogicalParent:
-    case GroupType::LogicalChild:
-    case GroupType::FigureWrapper:
-    case GroupType::TextAttr:
-    case GroupType::Transparent: return false;
-    default: return true;
-  }
-}
-
 std::optional<std::string> alt_text(const lib::Settable<std::optional<lib::Str>>& field) {
   if (!field.is_set() || !field.get()) return std::nullopt;
   return std::string(field.get()->view());
@@ -359,8 +347,8 @@ class Resolver final {
       return;
     }
 
-    std::optional<lib::Locale> own_lang = has_locale_field(g.kind.type) ? g.kind.locale : std::nullopt;
-    std::optional<lib::Locale>& slot = has_locale_field(g.kind.type) ? own_lang : lang;
+    std::optional<lib::Locale> own_lang = carries_locale(g.kind.type) ? g.kind.locale : std::nullopt;
+    std::optional<lib::Locale>& slot = carries_locale(g.kind.type) ? own_lang : lang;
     const bool outer_alt = inside_alt_;
     if (tag->alt) inside_alt_ = true;
     NodeList list(tag->type);
@@ -374,7 +362,7 @@ class Resolver final {
 
     if (g.kind.has_bbox() && acc) own.merge_into(*acc);
     if (g.omit_if_empty && children.empty()) return;
-    if (has_locale_field(g.kind.type) && own_lang) {
+    if (carries_locale(g.kind.type) && own_lang) {
       if (!lang || (lang->lang == own_lang->lang && lang->region == own_lang->region)) {
         lang = own_lang;
       } else {
@@ -415,6 +403,7 @@ lib::DiagResult<StructTree> resolve_tags(TagData& data) {
   StructTree tree;
   for (Node& node : nodes) tree.children.push_back(to_writer(std::move(node)));
   if (root_lang) tree.lang = std::string(root_lang->rfc_3066().view());
+  data.language = root_lang;
   return tree;
 }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 #include "selvo/library/elements/layout/grid_cell.hpp"
 #include "selvo/library/elements/layout/grid_elem.hpp"
@@ -7,6 +8,7 @@
 #include "selvo/library/elements/model/table_elem.hpp"
 #include "selvo/library/layout/cell_grid.hpp"
 #include "tags/context.hpp"
+#include "util/identity.hpp"
 
 namespace selvo::pdf::tags {
 
@@ -309,26 +311,20 @@ void TableCtx::finish(Groups& groups) {
 
   // The most frequent side is the table's default; equal counts go to the
   // one met first (cells in slot order, sides left, top, right, bottom).
-  std::vector<std::pair<std::optional<Stroke>, std::size_t>> tally;
+  StrokeTally<Stroke> tally;
   for (auto& entry : entries) {
     const auto* cell = std::get_if<TableCellData>(&entry);
     if (cell == nullptr) continue;
     for (const StrokeSide* side : {&cell->sides.left, &cell->sides.top, &cell->sides.right, &cell->sides.bottom}) {
-      auto found = std::find_if(tally.begin(), tally.end(), [&](const auto& t) { return t.first == side->stroke; });
-      if (found == tally.end()) {
-        tally.emplace_back(side->stroke, 1);
-      } else {
-        ++found->second;
-      }
+      // The key points at the cell's stroke without owning it: the cells
+      // outlive the tally.
+      tally.add({side->stroke ? std::shared_ptr<const Stroke>(std::shared_ptr<const Stroke>(), &*side->stroke)
+                              : nullptr});
     }
   }
-  std::size_t best = 0;
-  for (std::size_t i = 1; i < tally.size(); ++i) {
-    if (tally[i].second > tally[best].second) best = i;
-  }
-  if (!tally.empty() && tally[best].first) {
-    border_thickness = thickness_pt(*tally[best].first);
-    border_color = color_of(*tally[best].first);
+  if (const auto best = tally.most_frequent(); best && best->stroke) {
+    border_thickness = thickness_pt(*best->stroke);
+    border_color = color_of(*best->stroke);
   }
 
   // Rows and row groups.

@@ -59,6 +59,9 @@ struct TagData {
   // its page is finished.
   std::vector<std::optional<AnnotationId>> annotations;
   bool ua1 = false;
+  // The document's language as the resolution settled it: the root's, else
+  // that of the first element that has one.
+  std::optional<library::Locale> language;
   // The chosen standards in list form for messages ("PDF/A-2b, PDF/UA-1").
   std::string standards;
 };
@@ -89,27 +92,39 @@ class TagTreeBuilder final {
   std::uint32_t tables_ = 0;
 };
 
-// Artifact subtypes as the writer names them.
-std::string_view artifact_subtype(ArtifactType type);
+// How an artifact is marked in the content: its type as the writer names it
+// ("Pagination", "Layout", "Page", "Background", or empty for none) and the
+// subtype of headers, footers and watermarks among the pagination ones.
+struct ArtifactMark {
+  std::string_view type;
+  std::string_view subtype;
+};
+ArtifactMark artifact_mark(ArtifactType type);
 
 // The walk's side of the tree: replays the progression, keeps the groups
 // the walk is inside, marks content and feeds the contexts.
 class TagWalk final {
  public:
-  explicit TagWalk(TagData& data) : data_(data) { open_.push_back(GroupId{0}); }
+  // `version` is the file's: background artifacts carry the page box in 1.7.
+  explicit TagWalk(TagData& data, PdfVersion version = PdfVersion::Pdf17) : data_(data), version_(version) {
+    open_.push_back(GroupId{0});
+  }
 
   // Moves to the next recorded group (a tagged tag or the edge of a frame
   // group with a logical parent).
   void step();
   // Opens marked content for one drawn item on the surface and records it;
   // `box` is the item's bounding box on the page; `text` is the run drawn,
-  // when it is one.
-  void begin_item(Surface& surface, std::uint32_t page, const BBoxRect& box, const library::TextItem* text);
+  // when it is one; `page_size` is the page's with its bleed. A run whose
+  // language differs from its group's is marked with its language; the
+  // first run of a group without one gives the group its language.
+  void begin_item(Surface& surface, std::uint32_t page, const BBoxRect& box, const library::TextItem* text,
+                  library::Size page_size);
   // Opens marked content for a shape: shapes draw the look of what holds
   // them (rules, borders, fills), so outside an artifact they are layout
   // artifacts rather than content of the current group; the box still
   // counts for the group's bounding box.
-  void begin_shape(Surface& surface, std::uint32_t page, const BBoxRect& box);
+  void begin_shape(Surface& surface, std::uint32_t page, const BBoxRect& box, library::Size page_size);
   void end_item(Surface& surface);
   // The link group around the current group, for a link annotation drawn
   // there: the group, whether the annotation lies in an artifact, and the
@@ -138,6 +153,7 @@ class TagWalk final {
   void extend_box(std::uint32_t page, const BBoxRect& box);
 
   TagData& data_;
+  PdfVersion version_;
   std::size_t cursor_ = 0;
   std::vector<GroupId> open_;
   std::vector<std::pair<GroupId, TextAttr>> attr_stack_;

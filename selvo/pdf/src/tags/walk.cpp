@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string>
 
 #include "selvo/library/elements/model/link_marker.hpp"
 #include "selvo/library/elements/model/outline_entry.hpp"
@@ -16,22 +18,22 @@ namespace selvo::pdf::tags {
 
 namespace lib = selvo::library;
 
-std::string_view artifact_subtype(ArtifactType type) {
+ArtifactMark artifact_mark(ArtifactType type) {
   switch (type) {
-    case ArtifactType::Header:
-    case ArtifactType::Footer:
-    case ArtifactType::Watermark:
+    case ArtifactType::Header: return {"Pagination", "Header"};
+    case ArtifactType::Footer: return {"Pagination", "Footer"};
+    case ArtifactType::Watermark: return {"Pagination", "Watermark"};
     case ArtifactType::PageNumber:
     case ArtifactType::LineNumber:
     case ArtifactType::Bates:
-    case ArtifactType::PaginationOther: return "Pagination";
-    case ArtifactType::Layout: return "Layout";
-    case ArtifactType::Page: return "Page";
-    case ArtifactType::Background: return "Background";
+    case ArtifactType::PaginationOther: return {"Pagination", ""};
+    case ArtifactType::Layout: return {"Layout", ""};
+    case ArtifactType::Page: return {"Page", ""};
+    case ArtifactType::Background: return {"Background", ""};
     case ArtifactType::Redaction:
     case ArtifactType::Other: break;
   }
-  return "";
+  return {"", ""};
 }
 
 namespace {
@@ -245,12 +247,22 @@ void TagWalk::step() {
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) enter(*it);
 }
 
-void TagWalk::begin_item(Surface& surface, std::uint32_t page, const BBoxRect& box, const lib::TextItem* text) {
+void TagWalk::begin_item(Surface& surface, std::uint32_t page, const BBoxRect& box, const lib::TextItem* text,
+                         lib::Size page_size) {
   if (artifacts_ > 0) {
-    for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+    // The outermost artifact decides.
+    for (auto it = open_.begin(); it != open_.end(); ++it) {
       const GroupKind& kind = data_.groups[*it].kind;
       if (kind.type == GroupType::Artifact) {
-        surface.begin_artifact(artifact_subtype(kind.artifact));
+        const ArtifactMark mark = artifact_mark(kind.artifact);
+        // A background artifact in 1.7 is bounded by the page; the other
+        // versions take none.
+        std::optional<std::array<float, 4>> bounds;
+        if (kind.artifact == ArtifactType::Background && version_ == PdfVersion::Pdf17) {
+          bounds = std::array<float, 4>{0, 0, static_cast<float>(page_size.x.to_pt()),
+                                        static_cast<float>(page_size.y.to_pt())};
+        }
+        surface.begin_artifact(mark.type, bounds, mark.subtype);
         break;
       }
     }
@@ -259,7 +271,21 @@ void TagWalk::begin_item(Surface& surface, std::uint32_t page, const BBoxRect& b
     marked_ = true;
     return;
   }
-  const std::uint32_t mcid = surface.begin_tagged();
+  // A run's language goes to its group when the group has none yet; a run
+  // in another language than its group's is marked with its own.
+  std::optional<std::string> lang;
+  if (text != nullptr) {
+    const lib::Locale run{text->lang, text->region};
+    GroupKind& kind = data_.groups[open_.back()].kind;
+    if (!carries_locale(kind.type)) {
+      lang = std::string(run.rfc_3066().view());
+    } else if (!kind.locale) {
+      kind.locale = run;
+    } else if (*kind.locale != run) {
+      lang = std::string(run.rfc_3066().view());
+    }
+  }
+  const std::uint32_t mcid = surface.begin_tagged(lang);
   marked_ = true;
   TextAttrs attrs;
   if (text != nullptr) attrs = fold_attrs(*text);
@@ -267,9 +293,9 @@ void TagWalk::begin_item(Surface& surface, std::uint32_t page, const BBoxRect& b
   extend_box(page, box);
 }
 
-void TagWalk::begin_shape(Surface& surface, std::uint32_t page, const BBoxRect& box) {
+void TagWalk::begin_shape(Surface& surface, std::uint32_t page, const BBoxRect& box, lib::Size page_size) {
   if (artifacts_ > 0) {
-    begin_item(surface, page, box, nullptr);
+    begin_item(surface, page, box, nullptr, page_size);
     return;
   }
   surface.begin_artifact("Layout");

@@ -16,9 +16,13 @@
 
 namespace selvo::pdf {
 
-// A shared resolved stroke, or none for a side without one (a key too).
+// A stroke, or none for a side without one (a key too). `S` is the stroke
+// as the caller holds it: resolved (`Stroke<Abs>`) or as the cells give it
+// (`Stroke<Length>`); the key shares it, or points at it without owning it
+// while the tally runs.
+template <class S = library::Stroke<library::Abs>>
 struct TallyKey {
-  std::shared_ptr<const library::Stroke<library::Abs>> stroke;
+  std::shared_ptr<const S> stroke;
 
   friend bool operator==(const TallyKey& a, const TallyKey& b) {
     if (!a.stroke || !b.stroke) return !a.stroke && !b.stroke;
@@ -26,8 +30,9 @@ struct TallyKey {
   }
 };
 
+template <class S>
 struct TallyKeyHash {
-  std::size_t operator()(const TallyKey& key) const {
+  std::size_t operator()(const TallyKey<S>& key) const {
     utils::StableHasher hasher;
     hasher.write_usize(key.stroke ? 1 : 0);
     if (key.stroke) hash_into(hasher, *key.stroke);
@@ -37,18 +42,21 @@ struct TallyKeyHash {
 
 // Counts keys; the most frequent wins, ties going to the key seen first, so
 // that the result does not depend on the hash map's order.
+template <class S = library::Stroke<library::Abs>>
 class StrokeTally final {
  public:
-  void add(const TallyKey& key) {
+  using Key = TallyKey<S>;
+
+  void add(const Key& key) {
     auto [it, inserted] = counts_.try_emplace(key, Entry{order_.size(), 0});
     if (inserted) order_.push_back(key);
     ++it->second.count;
   }
 
-  std::optional<TallyKey> most_frequent() const {
-    std::optional<TallyKey> best;
+  std::optional<Key> most_frequent() const {
+    std::optional<Key> best;
     std::size_t best_count = 0;
-    for (const TallyKey& key : order_) {
+    for (const Key& key : order_) {
       const std::size_t count = counts_.at(key).count;
       if (count > best_count) {
         best = key;
@@ -58,7 +66,7 @@ class StrokeTally final {
     return best;
   }
 
-  std::size_t count(const TallyKey& key) const {
+  std::size_t count(const Key& key) const {
     auto it = counts_.find(key);
     return it == counts_.end() ? 0 : it->second.count;
   }
@@ -68,8 +76,8 @@ class StrokeTally final {
     std::size_t first_seen = 0;
     std::size_t count = 0;
   };
-  std::unordered_map<TallyKey, Entry, TallyKeyHash> counts_;
-  std::vector<TallyKey> order_;
+  std::unordered_map<Key, Entry, TallyKeyHash<S>> counts_;
+  std::vector<Key> order_;
 };
 
 // A text decoration as a text attribute: kind, optional colour (red, green,

@@ -105,7 +105,15 @@ void Document::write_document_objects(std::vector<IndirectObject>& objects,
   Dict metadata_dict;
   metadata_dict.set("Type", name("Metadata")).set("Subtype", name("XML"));
   // Left uncompressed so that tools reading only the packet find it.
-  objects.push_back({kMetadataRef, std::move(metadata_dict), xmp_packet(metadata_, settings_.conformance), false});
+  // The document id: the given ident with what the pages draw, so that one
+  // document keeps its id and another gets its own, whatever the ident.
+  utils::StableHasher content;
+  content.write_usize(metadata_.ident ? 1 : 0);
+  if (metadata_.ident) utils::hash_into(content, *metadata_.ident);
+  content.write_usize(pages_.size());
+  for (const PageData& page : pages_) utils::hash_into(content, page.content);
+  objects.push_back({kMetadataRef, std::move(metadata_dict),
+                     xmp_packet(metadata_, settings_.conformance, content.finish128()), false});
 
   for (std::size_t i = 0; i < pages_.size(); ++i) {
     PageData& page = pages_[i];

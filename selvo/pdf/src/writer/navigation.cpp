@@ -101,7 +101,8 @@ Array Document::write_annotations(std::size_t page, const std::vector<LinkAnnota
       right = std::max(right, x1);
       bottom = std::min(bottom, y0);
       top = std::max(top, y1);
-      for (float v : {x0, y1, x1, y1, x0, y0, x1, y0}) quads.push_back(v);
+      // The four corners in turn round the rectangle, from its top left.
+      for (float v : {x0, y1, x1, y1, x1, y0, x0, y0}) quads.push_back(v);
     }
     dict.set("Rect", Array{left, bottom, right, top});
     if (annotation.rects.size() > 1) dict.set("QuadPoints", std::move(quads));

@@ -66,23 +66,27 @@ std::optional<Path> PathBuilder::finish() && {
 
 // ---- Surfaces -----------------------------------------------------------------
 
-std::uint32_t Surface::begin_tagged() {
+std::uint32_t Surface::begin_tagged(const std::optional<std::string>& lang) {
   if (marked_open_) utils::fault("marked content opened inside marked content");
   marked_open_ = true;
   const std::uint32_t mcid = next_mcid_++;
-  content_ += "/P <</MCID " + std::to_string(mcid) + ">> BDC\n";
+  content_ += "/P <</MCID " + std::to_string(mcid);
+  // A language tag is letters and hyphens: a literal string as it is.
+  if (lang) content_ += " /Lang (" + *lang + ")";
+  content_ += ">> BDC\n";
   return mcid;
 }
 
-void Surface::begin_artifact(std::string_view subtype, std::optional<std::array<float, 4>> bbox) {
+void Surface::begin_artifact(std::string_view type, std::optional<std::array<float, 4>> bbox,
+                             std::string_view subtype) {
   if (marked_open_) utils::fault("marked content opened inside marked content");
   marked_open_ = true;
-  if (subtype.empty() && !bbox) {
+  if (type.empty() && !bbox) {
     content_ += "/Artifact BMC\n";
     return;
   }
   // Headers and footers are told apart from other artifacts only from 1.7 on.
-  if (subtype == "Pagination" && document_->settings_.version < PdfVersion::Pdf17) {
+  if (type == "Pagination" && document_->settings_.version < PdfVersion::Pdf17) {
     Violation v;
     v.kind = ViolationKind::AccessibilityVersion;
     v.feature = AccessibleFeature::HeadersFooters;
@@ -90,7 +94,8 @@ void Surface::begin_artifact(std::string_view subtype, std::optional<std::array<
     document_->report(std::move(v), false, true);
   }
   content_ += "/Artifact <<";
-  if (!subtype.empty()) content_ += "/Type /" + std::string(subtype);
+  if (!type.empty()) content_ += "/Type /" + std::string(type);
+  if (!subtype.empty()) content_ += " /Subtype /" + std::string(subtype);
   if (bbox) {
     content_ += " /BBox [";
     for (std::size_t i = 0; i < bbox->size(); ++i) {

@@ -1,5 +1,7 @@
 #include "writer/xmp.hpp"
 
+#include <cstdint>
+
 namespace selvo::pdf {
 
 namespace {
@@ -77,7 +79,22 @@ void identification(std::string& out, const ConformanceSet& conformance) {
 
 }  // namespace
 
-std::string xmp_packet(const Metadata& metadata, const ConformanceSet& conformance) {
+std::string uuid_uri(utils::Hash128 hash) {
+  std::uint8_t bytes[16];
+  for (int i = 0; i < 16; ++i) bytes[i] = static_cast<std::uint8_t>(hash >> (8 * (15 - i)));
+  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x80);
+  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out = "uuid:";
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    out += kDigits[bytes[i] >> 4];
+    out += kDigits[bytes[i] & 0x0F];
+  }
+  return out;
+}
+
+std::string xmp_packet(const Metadata& metadata, const ConformanceSet& conformance, utils::Hash128 content) {
   const std::string lang = metadata.language.value_or("");
   std::string out =
       "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
@@ -116,7 +133,7 @@ std::string xmp_packet(const Metadata& metadata, const ConformanceSet& conforman
     const std::string date = xmp_date_string(*metadata.date);
     out += "<xmp:CreateDate>" + date + "</xmp:CreateDate>\n<xmp:ModifyDate>" + date + "</xmp:ModifyDate>\n";
   }
-  if (metadata.ident) out += "<xmpMM:DocumentID>" + escape_xml(*metadata.ident) + "</xmpMM:DocumentID>\n";
+  out += "<xmpMM:DocumentID>" + uuid_uri(content) + "</xmpMM:DocumentID>\n";
   out += "</rdf:Description>\n";
   identification(out, conformance);
   out += "</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";

@@ -284,6 +284,17 @@ const std::vector<Case>& tagtest::document_cases() {
          });
          return b.finish();
        }},
+      // A paragraph whose text is German carries its language in an
+      // English document; a French run inside an English paragraph is
+      // marked in the content, not in the tree.
+      {"paragraph_languages", false, [](DocBuilder& b) {
+         b.wrap(b.make(model::ParElem{}), [&] { b.text_in(Locale{*Lang::from_code("de"), std::nullopt}, "Guten Tag"); });
+         b.wrap(b.make(model::ParElem{}), [&] {
+           b.text("Good day, ");
+           b.text_in(Locale{*Lang::from_code("fr"), std::nullopt}, "bonjour");
+         });
+         return b.finish();
+       }},
       {"float_and_languages", false, [](DocBuilder& b) {
          library::layout::PlaceElem place;
          place.float_ = true;
@@ -297,14 +308,15 @@ const std::vector<Case>& tagtest::document_cases() {
            figure.locale = Locale{*Lang::from_code("de"), std::nullopt};
            b.wrap(b.make(std::move(figure)), [&] {
              b.wrap(b.make(math::EquationElem{}), [&] { b.rect(40, 10); });
-             par(b, "Gleichung");
+             b.wrap(b.make(model::ParElem{}), [&] { b.text_in(Locale{*Lang::from_code("de"), std::nullopt}, "Gleichung"); });
            });
          });
          model::FigureElem french;
          french.locale = Locale{*Lang::from_code("fr"), std::nullopt};
          b.wrap(b.make(std::move(french)), [&] {
-           par(b, "un");
-           par(b, "deux");
+           for (const char* word : {"un", "deux"}) {
+             b.wrap(b.make(model::ParElem{}), [&] { b.text_in(Locale{*Lang::from_code("fr"), std::nullopt}, word); });
+           }
          });
          // A figure holding only a formula has no tag of its own.
          b.wrap(b.make(model::FigureElem{}), [&] {

@@ -31,8 +31,13 @@ class DocBuilder final {
     body();
     end(element);
   }
-  void text(std::string_view text, double size = 11) {
-    push(text_item(shape_run(font_, text, size)));
+  void text(std::string_view text, double size = 11) { text_in(Locale{}, text, size); }
+  // A run in the language and region.
+  void text_in(const Locale& locale, std::string_view text, double size = 11) {
+    TextItem run = shape_run(font_, text, size);
+    run.lang = locale.lang;
+    run.region = locale.region;
+    push(text_item(std::move(run)));
     y_ += size * 1.4;
   }
   void rect(double width, double height) {

@@ -276,4 +276,35 @@ class StructureCheck final {
 
 std::string check_structure(const std::vector<std::uint8_t>& bytes) { return StructureCheck::run(bytes); }
 
+WrittenFile read_written(const std::vector<std::uint8_t>& bytes) {
+  const ToolResult json = run_on_pdf(bytes, "qpdf --json=2 --json-key=qpdf --decode-level=generalized "
+                                            "--json-stream-data=inline");
+  WrittenFile file;
+  if (json.status != 0) return file;
+  std::map<std::string, nlohmann::json> objects;
+  std::string root;
+  const nlohmann::json parsed = nlohmann::json::parse(json.output);
+  for (const auto& [key, value] : parsed["qpdf"][1].items()) {
+    if (key.rfind("obj:", 0) == 0) objects[key.substr(4)] = value;
+    if (key == "trailer") root = value["value"]["/Root"];
+  }
+  const auto value = [&](const nlohmann::json& ref) -> nlohmann::json {
+    if (!ref.is_string() || objects.count(ref.get<std::string>()) == 0) return ref;
+    const nlohmann::json& object = objects[ref.get<std::string>()];
+    return object.contains("value") ? object["value"] : object["stream"]["dict"];
+  };
+  const auto data = [&](const nlohmann::json& ref) {
+    return base64_decode(objects[ref.get<std::string>()]["stream"]["data"]);
+  };
+  file.catalog = value(root);
+  if (file.catalog.contains("/Metadata")) file.metadata = data(file.catalog["/Metadata"]);
+  for (const auto& page : value(value(file.catalog["/Pages"])["/Kids"])) {
+    const nlohmann::json dict = value(page);
+    file.contents.push_back(data(dict["/Contents"]));
+    if (!dict.contains("/Annots")) continue;
+    for (const auto& annot : value(dict["/Annots"])) file.links.push_back(value(annot));
+  }
+  return file;
+}
+
 }  // namespace selvo::pdf::testing

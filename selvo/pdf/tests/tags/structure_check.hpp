@@ -7,6 +7,8 @@
 // by exactly one element, whose parent tree key it carries, and no painting
 // of a page or of a tiling's cell lies outside marked content.
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,5 +17,16 @@ namespace selvo::pdf::testing {
 
 // Empty when the file's structure is sound, else what is wrong.
 std::string check_structure(const std::vector<std::uint8_t>& bytes);
+
+// What a written file says as QPDF reads it (the same JSON form, streams
+// decoded): the catalogue, each page's content stream and link annotations,
+// and the metadata packet.
+struct WrittenFile {
+  nlohmann::json catalog;
+  std::vector<std::string> contents;
+  std::vector<nlohmann::json> links;
+  std::string metadata;
+};
+WrittenFile read_written(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace selvo::pdf::testing

@@ -326,13 +326,16 @@ class Surface final {
   std::size_t depth() const { return states_.size() - 1; }
 
   // Marked content: a sequence tagged for the structure tree (its identifier
-  // on this page is returned), or an artifact of the given subtype ("Layout",
+  // on this page is returned; `lang` is the language of its text when it
+  // differs from its element's), or an artifact of the given type ("Layout",
   // "Pagination", "Page" or "Background"; empty for none). Sequences do not
   // nest; each is closed by `end_marked`.
-  std::uint32_t begin_tagged();
+  std::uint32_t begin_tagged(const std::optional<std::string>& lang = std::nullopt);
   // `bbox` (left, top, right, bottom in the surface's space) bounds what
-  // the artifact covers.
-  void begin_artifact(std::string_view subtype, std::optional<std::array<float, 4>> bbox = std::nullopt);
+  // the artifact covers; `subtype` tells pagination artifacts apart
+  // ("Header", "Footer", "Watermark"; empty for none).
+  void begin_artifact(std::string_view type, std::optional<std::array<float, 4>> bbox = std::nullopt,
+                      std::string_view subtype = {});
   void end_marked();
   bool in_marked() const { return marked_open_; }
 

@@ -69,6 +69,7 @@ struct BaselinePos;
 struct BlockBody;
 struct Costs;
 struct DelimiterPair;
+struct EquationNumberAlign;
 struct FirstLineIndent;
 struct FontFeatures;
 struct FontList;
@@ -182,6 +183,7 @@ DiagResult<std::optional<Sides<std::optional<std::optional<Stroke<Length>>>>>> n
 DiagResult<std::optional<Sides<std::optional<Rel>>>> named_sides_option_rel_length(Args& args, std::string_view name);
 DiagResult<std::optional<Corners<std::optional<Rel>>>> named_corners_option_rel_length(Args& args);
 DiagResult<std::optional<TrackSizings>> named_track_sizings(Args& args, std::string_view name);
+DiagResult<std::optional<EquationNumberAlign>> named_equation_number_align(Args& args);
 DiagResult<std::optional<HAlignment>> named_halignment(Args& args);
 DiagResult<std::optional<OuterHAlignment>> named_outer_halignment(Args& args, std::string_view name);
 DiagResult<std::optional<OuterVAlignment>> named_outer_valignment(Args& args);

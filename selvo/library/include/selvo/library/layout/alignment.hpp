@@ -126,6 +126,19 @@ class Alignment final {
   VAlignment y_;
 };
 
+// The alignment of an equation's number: a horizontal part, when there is
+// one, of start, left, right or end (never centred, where the equation
+// stands), and any vertical part.
+struct EquationNumberAlign {
+  constexpr EquationNumberAlign(Alignment given) : align(given) {}  // NOLINT: it is such an alignment
+  constexpr operator Alignment() const { return align; }              // NOLINT: and reads as one
+
+  friend constexpr bool operator==(EquationNumberAlign a, EquationNumberAlign b) { return a.align == b.align; }
+  friend void hash_into(utils::StableHasher& hasher, EquationNumberAlign number) { hash_into(hasher, number.align); }
+
+  Alignment align;
+};
+
 // The casts from values. Every one fails for a value that is not an
 // alignment with the cast error naming alignment; the narrower ones name
 // the alignments they accept and the one found.
@@ -143,6 +156,8 @@ SELVO_DECLARE_ALIGNMENT_FROM_VALUE(HAlignment);
 SELVO_DECLARE_ALIGNMENT_FROM_VALUE(OuterHAlignment);
 SELVO_DECLARE_ALIGNMENT_FROM_VALUE(VAlignment);
 SELVO_DECLARE_ALIGNMENT_FROM_VALUE(OuterVAlignment);
+// Splits the alignment: a horizontal part must be an outer one.
+SELVO_DECLARE_ALIGNMENT_FROM_VALUE(EquationNumberAlign);
 // Exactly `left`, `top`, `right` or `bottom`.
 SELVO_DECLARE_ALIGNMENT_FROM_VALUE(Side);
 #undef SELVO_DECLARE_ALIGNMENT_FROM_VALUE
@@ -156,6 +171,7 @@ inline Value into_value(HAlignment align) { return Alignment(align).into_value()
 inline Value into_value(VAlignment align) { return Alignment(align).into_value(); }
 inline Value into_value(OuterHAlignment align) { return into_value(to_h_alignment(align)); }
 inline Value into_value(OuterVAlignment align) { return into_value(to_v_alignment(align)); }
+inline Value into_value(EquationNumberAlign align) { return align.align.into_value(); }
 inline Value into_value(Side side) { return side_alignment(side).into_value(); }
 inline Value into_value(Dir dir) { return dir.into_value(); }
 

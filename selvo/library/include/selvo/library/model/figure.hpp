@@ -15,6 +15,10 @@ class StyleChain;
 
 namespace model {
 
+// A figure's caption as given: content that is a caption stays that
+// caption, other content becomes the body of a new one.
+Content as_caption(Content content);
+
 // The separator between a caption's number and its body: the caption's own
 // when it is content, else a set rule's, else the text language's custom.
 Content caption_separator(const Content& caption, const StyleChain& styles);

@@ -49,7 +49,9 @@ class FontBook final {
   // Whether `select` can find a face of `family` (lowercased, or an alias).
   bool has_family(std::string_view family) const;
   // The face that covers the first visible character of `text` and best
-  // resembles `like` and `variant`; none when no face covers it.
+  // resembles `like` and `variant`; none when no face covers it. Of those,
+  // a face that also has the combining marks that follow the character
+  // wins, so that a letter and its marks come from one face.
   std::optional<std::size_t> select_fallback(const FontInfo* like, const FontVariant& variant,
                                              std::string_view text) const;
 

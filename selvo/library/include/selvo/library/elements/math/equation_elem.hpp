@@ -37,7 +37,7 @@ struct EquationElem final {
   static MessageResult<Content> outline_body(const Content& element);
   static void set_block(Styles& styles, bool value);
   static void set_numbering(Styles& styles, std::optional<Numbering> value);
-  static void set_number_align(Styles& styles, Alignment value);
+  static void set_number_align(Styles& styles, EquationNumberAlign value);
   static void set_supplement(Styles& styles, Smart<std::optional<Supplement>> value);
   static void set_alt(Styles& styles, std::optional<Str> value);
   static void set_internal_6(Styles& styles, MathSize value);
@@ -49,7 +49,7 @@ struct EquationElem final {
 
   Settable<bool> block;
   Settable<std::optional<Numbering>> numbering;
-  Settable<Alignment> number_align;
+  Settable<EquationNumberAlign> number_align;
   Settable<Smart<std::optional<Supplement>>> supplement;
   Settable<std::optional<Str>> alt;
   Content body;

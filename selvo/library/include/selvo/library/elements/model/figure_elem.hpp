@@ -27,6 +27,7 @@ struct FigureElem final {
   static Element elem() { return Element(kVtable); }
   // The fields' ids in the style chain.
   enum FieldId : std::uint8_t { kBody = 0, kAlt = 1, kPlacement = 2, kScope = 3, kCaption = 4, kKind = 5, kSupplement = 6, kNumbering = 7, kGap = 8, kOutlined = 9, kCounter = 10 };
+  static DiagResult<Content> construct(Engine& engine, Args& args);
   static Styles show_set(const Content& content, const StyleChain& styles);
   static DiagResult<void> synthesize(Content& content, Engine& engine,
                                      const StyleChain& styles);
