@@ -1,4 +1,5 @@
 #include "pilvar/core/engine_info.hpp"
+#include "pilvar/core/shapes.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -30,7 +31,7 @@ constexpr const char* target_arch() {
 }  // namespace
 
 nlohmann::ordered_json EngineInfo::to_json() const {
-  return {{"name", name}, {"version", version}, {"targetOs", target_os}, {"targetArch", target_arch}};
+  return wire::write(*this);
 }
 
 EngineInfo engine_info() { return {"Pilvar", "1.8.3", target_os(), target_arch()}; }

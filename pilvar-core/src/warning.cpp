@@ -63,17 +63,13 @@ std::string_view code_of(MissingImageReason reason) {
 std::string_view code_of(XmlProblem problem) {
   constexpr std::string_view codes[] = {
 #include "xml_problem_keys.inc"
+#include "pilvar/core/shapes.hpp"
   };
   return codes[static_cast<std::size_t>(problem)];
 }
 
 nlohmann::ordered_json WarningView::to_json() const {
-  nlohmann::ordered_json json = nlohmann::ordered_json::object();
-  json["code"] = code;
-  json["vars"] = nlohmann::ordered_json::object();
-  for (const auto& [name, value] : vars) json["vars"][name] = value;
-  json["count"] = count ? nlohmann::ordered_json(*count) : nlohmann::ordered_json(nullptr);
-  return json;
+  return wire::write(*this);
 }
 
 WarningView Warning::view(Lang lang) const {

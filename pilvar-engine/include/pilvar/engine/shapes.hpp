@@ -445,7 +445,7 @@ static_assert(std::is_same_v<decltype(pilvar::engine::IntakeProgress::Opening::t
 static_assert(std::is_same_v<std::variant_alternative_t<1, decltype(pilvar::engine::IntakeProgress::value)>, pilvar::engine::IntakeProgress::Opening>);
 
 template <>
-struct Shape<pilvar::engine::Settings> {
+struct Shape<pilvar::engine::settings::Settings> {
   static constexpr std::string_view kName = "Settings";
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = true;
@@ -467,19 +467,19 @@ struct Shape<pilvar::engine::Settings> {
     visit(9, self.language_chosen);
   }
 };
-static_assert(std::is_same_v<decltype(pilvar::engine::Settings::schema_version), std::uint32_t>);
-static_assert(std::is_same_v<decltype(pilvar::engine::Settings::defaults), pilvar::core::ConvertOptions>);
-static_assert(std::is_same_v<decltype(pilvar::engine::Settings::use_region_paper_size), bool>);
-static_assert(std::is_same_v<decltype(pilvar::engine::Settings::after_save), pilvar::engine::AfterSave>);
-static_assert(std::is_same_v<decltype(pilvar::engine::Settings::keep_original_extension), bool>);
-static_assert(std::is_same_v<decltype(pilvar::engine::Settings::keep_running), bool>);
-static_assert(std::is_same_v<decltype(pilvar::engine::Settings::last_paste_folder), std::optional<std::filesystem::path>>);
-static_assert(std::is_same_v<decltype(pilvar::engine::Settings::right_click), pilvar::engine::RightClick>);
-static_assert(std::is_same_v<decltype(pilvar::engine::Settings::ui_language), pilvar::engine::UiLanguage>);
-static_assert(std::is_same_v<decltype(pilvar::engine::Settings::language_chosen), bool>);
+static_assert(std::is_same_v<decltype(pilvar::engine::settings::Settings::schema_version), std::uint32_t>);
+static_assert(std::is_same_v<decltype(pilvar::engine::settings::Settings::defaults), pilvar::core::ConvertOptions>);
+static_assert(std::is_same_v<decltype(pilvar::engine::settings::Settings::use_region_paper_size), bool>);
+static_assert(std::is_same_v<decltype(pilvar::engine::settings::Settings::after_save), pilvar::engine::settings::AfterSave>);
+static_assert(std::is_same_v<decltype(pilvar::engine::settings::Settings::keep_original_extension), bool>);
+static_assert(std::is_same_v<decltype(pilvar::engine::settings::Settings::keep_running), bool>);
+static_assert(std::is_same_v<decltype(pilvar::engine::settings::Settings::last_paste_folder), std::optional<std::filesystem::path>>);
+static_assert(std::is_same_v<decltype(pilvar::engine::settings::Settings::right_click), pilvar::engine::settings::RightClick>);
+static_assert(std::is_same_v<decltype(pilvar::engine::settings::Settings::ui_language), pilvar::engine::settings::UiLanguage>);
+static_assert(std::is_same_v<decltype(pilvar::engine::settings::Settings::language_chosen), bool>);
 
 template <>
-struct Shape<pilvar::engine::SettingsView> {
+struct Shape<pilvar::engine::settings::SettingsView> {
   static constexpr std::string_view kName = "SettingsView";
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = false;
@@ -494,40 +494,40 @@ struct Shape<pilvar::engine::SettingsView> {
     visit(2, self.region_page_size);
   }
 };
-static_assert(std::is_same_v<decltype(pilvar::engine::SettingsView::settings), pilvar::engine::Settings>);
-static_assert(std::is_same_v<decltype(pilvar::engine::SettingsView::notice), std::optional<pilvar::engine::SettingsNotice>>);
-static_assert(std::is_same_v<decltype(pilvar::engine::SettingsView::region_page_size), pilvar::core::PageSize>);
+static_assert(std::is_same_v<decltype(pilvar::engine::settings::SettingsView::settings), pilvar::engine::settings::Settings>);
+static_assert(std::is_same_v<decltype(pilvar::engine::settings::SettingsView::notice), std::optional<pilvar::engine::settings::SettingsNotice>>);
+static_assert(std::is_same_v<decltype(pilvar::engine::settings::SettingsView::region_page_size), pilvar::core::PageSize>);
 
 template <>
-struct Shape<pilvar::engine::AfterSave> {
+struct Shape<pilvar::engine::settings::AfterSave> {
   static constexpr std::string_view kName = "AfterSave";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 3> kNames = {"ShowConfirmation", "OpenPdfAndClose", "CloseWindow"};
-  static constexpr std::array<pilvar::engine::AfterSave, 3> kValues = {pilvar::engine::AfterSave::ShowConfirmation, pilvar::engine::AfterSave::OpenPdfAndClose, pilvar::engine::AfterSave::CloseWindow};
+  static constexpr std::array<pilvar::engine::settings::AfterSave, 3> kValues = {pilvar::engine::settings::AfterSave::ShowConfirmation, pilvar::engine::settings::AfterSave::OpenPdfAndClose, pilvar::engine::settings::AfterSave::CloseWindow};
 };
 
 template <>
-struct Shape<pilvar::engine::RightClick> {
+struct Shape<pilvar::engine::settings::RightClick> {
   static constexpr std::string_view kName = "RightClick";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 3> kNames = {"NotAsked", "Enabled", "Disabled"};
-  static constexpr std::array<pilvar::engine::RightClick, 3> kValues = {pilvar::engine::RightClick::NotAsked, pilvar::engine::RightClick::Enabled, pilvar::engine::RightClick::Disabled};
+  static constexpr std::array<pilvar::engine::settings::RightClick, 3> kValues = {pilvar::engine::settings::RightClick::NotAsked, pilvar::engine::settings::RightClick::Enabled, pilvar::engine::settings::RightClick::Disabled};
 };
 
 template <>
-struct Shape<pilvar::engine::UiLanguage> {
+struct Shape<pilvar::engine::settings::UiLanguage> {
   static constexpr std::string_view kName = "UiLanguage";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 3> kNames = {"System", "En", "Es"};
-  static constexpr std::array<pilvar::engine::UiLanguage, 3> kValues = {pilvar::engine::UiLanguage::System, pilvar::engine::UiLanguage::En, pilvar::engine::UiLanguage::Es};
+  static constexpr std::array<pilvar::engine::settings::UiLanguage, 3> kValues = {pilvar::engine::settings::UiLanguage::System, pilvar::engine::settings::UiLanguage::En, pilvar::engine::settings::UiLanguage::Es};
 };
 
 template <>
-struct Shape<pilvar::engine::SettingsNotice> {
+struct Shape<pilvar::engine::settings::SettingsNotice> {
   static constexpr std::string_view kName = "SettingsNotice";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 1> kNames = {"Recovered"};
-  static constexpr std::array<pilvar::engine::SettingsNotice, 1> kValues = {pilvar::engine::SettingsNotice::Recovered};
+  static constexpr std::array<pilvar::engine::settings::SettingsNotice, 1> kValues = {pilvar::engine::settings::SettingsNotice::Recovered};
 };
 
 template <>
