@@ -104,6 +104,21 @@ constexpr std::size_t index_of(const Values& values, const V& value) {
   return i;
 }
 
+// A value to read into. A type kept in a std::variant starts as its first
+// alternative: its default constructor may be unusable where it is declared.
+template <class T>
+T blank() {
+  if constexpr (requires { Shape<T>::kKind; }) {
+    if constexpr (Shape<T>::kKind == ShapeKind::Variant) {
+      return T{std::variant_alternative_t<0, decltype(T::value)>{}};
+    } else {
+      return T{};
+    }
+  } else {
+    return T{};
+  }
+}
+
 }  // namespace detail
 
 template <class T>
@@ -350,7 +365,7 @@ void read_into(const Json& json, T& out) {
     if (json.is_null()) {
       out.reset();
     } else {
-      typename T::value_type value{};
+      auto value = detail::blank<typename T::value_type>();
       read_into(json, value);
       out = std::move(value);
     }
@@ -358,7 +373,7 @@ void read_into(const Json& json, T& out) {
     if (!json.is_array()) detail::wrong_type(json, "a sequence");
     T list;
     list.reserve(json.size());
-    for (const Json& element : json) read_into(element, list.emplace_back());
+    for (const Json& element : json) read_into(element, list.emplace_back(detail::blank<typename T::value_type>()));
     out = std::move(list);
   } else {
     using S = Shape<T>;
@@ -383,7 +398,7 @@ void read_into(const Json& json, T& out) {
 template <class T>
 selvo::utils::MessageResult<T> read(const Json& json) {
   try {
-    T value{};
+    T value = detail::blank<T>();
     read_into(json, value);
     return value;
   } catch (const ReadError& error) {
