@@ -551,7 +551,21 @@ def cxx_type(types, type_):
 
 
 def cxx_strings(names):
-    return ", ".join(f'"{name}"' for name in names)
+    return [f'"{name}"' for name in names]
+
+
+def cxx_array(element, name, items):
+    """A static array member: on one line, or one item a line when long."""
+    head = f"  static constexpr std::array<{element}, {len(items)}> {name} = {{"
+    line = head + ", ".join(items) + "};"
+    if len(line) <= 110:
+        return [line]
+    return [head, *(f"      {item}," for item in items), "  };"]
+
+
+def same_type(owner, member, expected):
+    """The compile-time check that a C++ member has its declared type."""
+    return f"static_assert(std::is_same_v<decltype({owner}::{member}), {expected}>);"
 
 
 def cxx_shape(types, t):
@@ -562,14 +576,12 @@ def cxx_shape(types, t):
            f'  static constexpr std::string_view kName = "{name}";']
     if t["kind"] == "record":
         fields = t["fields"]
-        count = len(fields)
         default = "true" if t["rules"].get("default") else "false"
-        field_defaults = ", ".join("true" if f["default"] else "false" for f in fields)
+        field_defaults = ["true" if f["default"] else "false" for f in fields]
         out += ["  static constexpr ShapeKind kKind = ShapeKind::Record;",
                 f"  static constexpr bool kDefault = {default};",
-                f"  static constexpr std::array<std::string_view, {count}> kFields = {{",
-                f"      {cxx_strings(field_name(t, f['name']) for f in fields)}}};",
-                f"  static constexpr std::array<bool, {count}> kFieldDefault = {{{field_defaults}}};",
+                *cxx_array("std::string_view", "kFields", cxx_strings(field_name(t, f["name"]) for f in fields)),
+                *cxx_array("bool", "kFieldDefault", field_defaults),
                 "", "  template <class Self, class Visit>",
                 "  static void visit(Self& self, Visit&& visit) {"]
         for index, field in enumerate(fields):
@@ -587,15 +599,14 @@ def cxx_shape(types, t):
             expected = cxx_type(types, field["type"])
             if not expected:
                 fail(t["where"], f"{field['name']}: its type has no C++ yet; mark the field `@-`")
-            checks.append(f"static_assert(std::is_same_v<decltype({cls}::{field['member']}), {expected}>);")
+            checks.append(same_type(cls, field["member"], expected))
         return out + checks
     variants = t["variants"]
-    count = len(variants)
-    spellings = cxx_strings(variant_name(t, v["name"]) for v in variants)
+    spellings = cxx_array("std::string_view", "kNames", cxx_strings(variant_name(t, v["name"]) for v in variants))
     if t["cxx_variant"]:
         out += ["  static constexpr ShapeKind kKind = ShapeKind::Variant;",
                 f'  static constexpr std::string_view kTag = "{tag}";',
-                f"  static constexpr std::array<std::string_view, {count}> kNames = {{{spellings}}};",
+                *spellings,
                 "", "  template <class Self, class Visit>",
                 "  static void visit_alternative(Self& self, Visit&& visit) {",
                 "    using Plain = std::remove_const_t<Self>;"]
@@ -606,23 +617,21 @@ def cxx_shape(types, t):
             out.append(f"    {keyword} constexpr (std::is_same_v<Plain, {alternative}>) {{")
             for field, ft in (variant["data"][1] if variant["data"] else []):
                 out.append(f'      visit("{field}", self.{field});')
-                checks.append(f"static_assert(std::is_same_v<decltype({alternative}::{field}), {cxx_type(types, ft)}>);")
+                checks.append(same_type(alternative, field, cxx_type(types, ft)))
             checks.append(f"static_assert(std::is_same_v<std::variant_alternative_t<{index}, "
                           f"decltype({cls}::value)>, {alternative}>);")
         out += ["    }", "  }", "};"]
         return out + checks
     has_data = any(v["data"] for v in variants)
     kind_type = f"{cls}::Kind" if has_data else cls
-    values = ", ".join(f"{kind_type}::{v['name']}" for v in variants)
+    values = [f"{kind_type}::{v['name']}" for v in variants]
     out += [f"  static constexpr ShapeKind kKind = ShapeKind::{'KindRecord' if has_data else 'Enum'};",
-            f"  static constexpr std::array<std::string_view, {count}> kNames = {{{spellings}}};",
-            f"  static constexpr std::array<{kind_type}, {count}> kValues = {{{values}}};"]
+            *spellings, *cxx_array(kind_type, "kValues", values)]
     if not has_data:
         return out + ["};"]
-    data = ", ".join("Data::None" if not v["data"] else "Data::One" if v["data"][0] == "one" else "Data::Fields"
-                     for v in variants)
-    out += [f'  static constexpr std::string_view kTag = "{tag}";',
-            f"  static constexpr std::array<Data, {count}> kData = {{{data}}};",
+    data = ["Data::None" if not v["data"] else "Data::One" if v["data"][0] == "one" else "Data::Fields"
+            for v in variants]
+    out += [f'  static constexpr std::string_view kTag = "{tag}";', *cxx_array("Data", "kData", data),
             "", "  template <class Self, class Visit>",
             "  static void visit_data(Self& self, std::size_t index, Visit&& visit) {",
             "    switch (index) {"]
@@ -633,12 +642,11 @@ def cxx_shape(types, t):
         out.append(f"      case {index}:")
         if variant["data"][0] == "one":
             out.append(f'        visit("", self.{variant["member"]});')
-            checks.append(f"static_assert(std::is_same_v<decltype({cls}::{variant['member']}), "
-                          f"{cxx_type(types, variant['data'][1])}>);")
+            checks.append(same_type(cls, variant["member"], cxx_type(types, variant["data"][1])))
         else:
             for field, ft in variant["data"][1]:
                 out.append(f'        visit("{field}", self.{field});')
-                checks.append(f"static_assert(std::is_same_v<decltype({cls}::{field}), {cxx_type(types, ft)}>);")
+                checks.append(same_type(cls, field, cxx_type(types, ft)))
         out.append("        break;")
     out += ["      default:", "        break;", "    }", "  }", "};"]
     return out + checks

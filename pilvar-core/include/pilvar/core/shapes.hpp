@@ -35,8 +35,7 @@ struct Shape<pilvar::core::EngineInfo> {
   static constexpr std::string_view kName = "EngineInfo";
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = false;
-  static constexpr std::array<std::string_view, 4> kFields = {
-      "name", "version", "targetOs", "targetArch"};
+  static constexpr std::array<std::string_view, 4> kFields = {"name", "version", "targetOs", "targetArch"};
   static constexpr std::array<bool, 4> kFieldDefault = {false, false, false, false};
 
   template <class Self, class Visit>
@@ -57,7 +56,11 @@ struct Shape<pilvar::core::DataFormat> {
   static constexpr std::string_view kName = "DataFormat";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 3> kNames = {"Json", "JsonLines", "Xml"};
-  static constexpr std::array<pilvar::core::DataFormat, 3> kValues = {pilvar::core::DataFormat::Json, pilvar::core::DataFormat::JsonLines, pilvar::core::DataFormat::Xml};
+  static constexpr std::array<pilvar::core::DataFormat, 3> kValues = {
+      pilvar::core::DataFormat::Json,
+      pilvar::core::DataFormat::JsonLines,
+      pilvar::core::DataFormat::Xml,
+  };
 };
 
 template <>
@@ -65,15 +68,38 @@ struct Shape<pilvar::core::Lang> {
   static constexpr std::string_view kName = "Lang";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 2> kNames = {"en", "es"};
-  static constexpr std::array<pilvar::core::Lang, 2> kValues = {pilvar::core::Lang::En, pilvar::core::Lang::Es};
+  static constexpr std::array<pilvar::core::Lang, 2> kValues = {
+      pilvar::core::Lang::En,
+      pilvar::core::Lang::Es,
+  };
 };
 
 template <>
 struct Shape<pilvar::core::SourceKind> {
   static constexpr std::string_view kName = "SourceKind";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
-  static constexpr std::array<std::string_view, 9> kNames = {"Markdown", "Text", "Code", "Table", "Image", "Pdf", "Lyrics", "Notebook", "Ebook"};
-  static constexpr std::array<pilvar::core::SourceKind, 9> kValues = {pilvar::core::SourceKind::Markdown, pilvar::core::SourceKind::Text, pilvar::core::SourceKind::Code, pilvar::core::SourceKind::Table, pilvar::core::SourceKind::Image, pilvar::core::SourceKind::Pdf, pilvar::core::SourceKind::Lyrics, pilvar::core::SourceKind::Notebook, pilvar::core::SourceKind::Ebook};
+  static constexpr std::array<std::string_view, 9> kNames = {
+      "Markdown",
+      "Text",
+      "Code",
+      "Table",
+      "Image",
+      "Pdf",
+      "Lyrics",
+      "Notebook",
+      "Ebook",
+  };
+  static constexpr std::array<pilvar::core::SourceKind, 9> kValues = {
+      pilvar::core::SourceKind::Markdown,
+      pilvar::core::SourceKind::Text,
+      pilvar::core::SourceKind::Code,
+      pilvar::core::SourceKind::Table,
+      pilvar::core::SourceKind::Image,
+      pilvar::core::SourceKind::Pdf,
+      pilvar::core::SourceKind::Lyrics,
+      pilvar::core::SourceKind::Notebook,
+      pilvar::core::SourceKind::Ebook,
+  };
 };
 
 template <>
@@ -81,15 +107,56 @@ struct Shape<pilvar::core::naming::sanitize::BlockReason> {
   static constexpr std::string_view kName = "BlockReason";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 2> kNames = {"InvalidChar", "TooLong"};
-  static constexpr std::array<pilvar::core::naming::sanitize::BlockReason, 2> kValues = {pilvar::core::naming::sanitize::BlockReason::InvalidChar, pilvar::core::naming::sanitize::BlockReason::TooLong};
+  static constexpr std::array<pilvar::core::naming::sanitize::BlockReason, 2> kValues = {
+      pilvar::core::naming::sanitize::BlockReason::InvalidChar,
+      pilvar::core::naming::sanitize::BlockReason::TooLong,
+  };
 };
 
 template <>
 struct Shape<pilvar::core::OptionField> {
   static constexpr std::string_view kName = "OptionField";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
-  static constexpr std::array<std::string_view, 18> kNames = {"page_width", "page_height", "margin_top", "margin_right", "margin_bottom", "margin_left", "body_size", "tab_width", "watermark", "header_left", "header_center", "header_right", "footer_left", "footer_center", "footer_right", "title", "author", "lrc_stanza_gap"};
-  static constexpr std::array<pilvar::core::OptionField, 18> kValues = {pilvar::core::OptionField::PageWidth, pilvar::core::OptionField::PageHeight, pilvar::core::OptionField::MarginTop, pilvar::core::OptionField::MarginRight, pilvar::core::OptionField::MarginBottom, pilvar::core::OptionField::MarginLeft, pilvar::core::OptionField::BodySize, pilvar::core::OptionField::TabWidth, pilvar::core::OptionField::Watermark, pilvar::core::OptionField::HeaderLeft, pilvar::core::OptionField::HeaderCenter, pilvar::core::OptionField::HeaderRight, pilvar::core::OptionField::FooterLeft, pilvar::core::OptionField::FooterCenter, pilvar::core::OptionField::FooterRight, pilvar::core::OptionField::Title, pilvar::core::OptionField::Author, pilvar::core::OptionField::LrcStanzaGap};
+  static constexpr std::array<std::string_view, 18> kNames = {
+      "page_width",
+      "page_height",
+      "margin_top",
+      "margin_right",
+      "margin_bottom",
+      "margin_left",
+      "body_size",
+      "tab_width",
+      "watermark",
+      "header_left",
+      "header_center",
+      "header_right",
+      "footer_left",
+      "footer_center",
+      "footer_right",
+      "title",
+      "author",
+      "lrc_stanza_gap",
+  };
+  static constexpr std::array<pilvar::core::OptionField, 18> kValues = {
+      pilvar::core::OptionField::PageWidth,
+      pilvar::core::OptionField::PageHeight,
+      pilvar::core::OptionField::MarginTop,
+      pilvar::core::OptionField::MarginRight,
+      pilvar::core::OptionField::MarginBottom,
+      pilvar::core::OptionField::MarginLeft,
+      pilvar::core::OptionField::BodySize,
+      pilvar::core::OptionField::TabWidth,
+      pilvar::core::OptionField::Watermark,
+      pilvar::core::OptionField::HeaderLeft,
+      pilvar::core::OptionField::HeaderCenter,
+      pilvar::core::OptionField::HeaderRight,
+      pilvar::core::OptionField::FooterLeft,
+      pilvar::core::OptionField::FooterCenter,
+      pilvar::core::OptionField::FooterRight,
+      pilvar::core::OptionField::Title,
+      pilvar::core::OptionField::Author,
+      pilvar::core::OptionField::LrcStanzaGap,
+  };
 };
 
 template <>
@@ -97,8 +164,7 @@ struct Shape<pilvar::core::OptionIssue> {
   static constexpr std::string_view kName = "OptionIssue";
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = false;
-  static constexpr std::array<std::string_view, 3> kFields = {
-      "field", "code", "vars"};
+  static constexpr std::array<std::string_view, 3> kFields = {"field", "code", "vars"};
   static constexpr std::array<bool, 3> kFieldDefault = {false, false, false};
 
   template <class Self, class Visit>
@@ -117,8 +183,7 @@ struct Shape<pilvar::core::ScanOptions> {
   static constexpr std::string_view kName = "ScanOptions";
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = true;
-  static constexpr std::array<std::string_view, 3> kFields = {
-      "subfolders", "kinds", "skip_hidden"};
+  static constexpr std::array<std::string_view, 3> kFields = {"subfolders", "kinds", "skip_hidden"};
   static constexpr std::array<bool, 3> kFieldDefault = {false, false, false};
 
   template <class Self, class Visit>
@@ -137,8 +202,7 @@ struct Shape<pilvar::core::WarningView> {
   static constexpr std::string_view kName = "WarningView";
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = false;
-  static constexpr std::array<std::string_view, 3> kFields = {
-      "code", "vars", "count"};
+  static constexpr std::array<std::string_view, 3> kFields = {"code", "vars", "count"};
   static constexpr std::array<bool, 3> kFieldDefault = {false, false, false};
 
   template <class Self, class Visit>
@@ -158,8 +222,101 @@ struct Shape<pilvar::core::ConvertOptions> {
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = true;
   static constexpr std::array<std::string_view, 46> kFields = {
-      "page_size", "orientation", "margins", "body_font", "body_size_pt", "page_numbers", "code_theme", "title_from_filename", "md_front_matter", "encoding", "text_style", "tab_width", "read_as", "image_placement", "image_layout", "image_caption", "reduce_images", "line_numbers", "pretty_json", "table_header", "csv_delimiter", "row_stripes", "row_numbers", "key_column", "pdf_page_size", "math", "pdf_a", "pdf_ua", "watermark", "header", "footer", "skip_first_page_hf", "date_style", "title", "author", "lrc_timestamps", "lrc_order", "lrc_stanza_gap_s", "data_view", "pretty_xml", "xml_prefixes", "nb_code", "nb_outputs", "nb_prompts", "nb_output_max_lines", "nb_respect_hidden"};
-  static constexpr std::array<bool, 46> kFieldDefault = {false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false};
+      "page_size",
+      "orientation",
+      "margins",
+      "body_font",
+      "body_size_pt",
+      "page_numbers",
+      "code_theme",
+      "title_from_filename",
+      "md_front_matter",
+      "encoding",
+      "text_style",
+      "tab_width",
+      "read_as",
+      "image_placement",
+      "image_layout",
+      "image_caption",
+      "reduce_images",
+      "line_numbers",
+      "pretty_json",
+      "table_header",
+      "csv_delimiter",
+      "row_stripes",
+      "row_numbers",
+      "key_column",
+      "pdf_page_size",
+      "math",
+      "pdf_a",
+      "pdf_ua",
+      "watermark",
+      "header",
+      "footer",
+      "skip_first_page_hf",
+      "date_style",
+      "title",
+      "author",
+      "lrc_timestamps",
+      "lrc_order",
+      "lrc_stanza_gap_s",
+      "data_view",
+      "pretty_xml",
+      "xml_prefixes",
+      "nb_code",
+      "nb_outputs",
+      "nb_prompts",
+      "nb_output_max_lines",
+      "nb_respect_hidden",
+  };
+  static constexpr std::array<bool, 46> kFieldDefault = {
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+  };
 
   template <class Self, class Visit>
   static void visit(Self& self, Visit&& visit) {
@@ -263,8 +420,7 @@ struct Shape<pilvar::core::HeaderFooter> {
   static constexpr std::string_view kName = "HeaderFooter";
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = true;
-  static constexpr std::array<std::string_view, 3> kFields = {
-      "left", "center", "right"};
+  static constexpr std::array<std::string_view, 3> kFields = {"left", "center", "right"};
   static constexpr std::array<bool, 3> kFieldDefault = {false, false, false};
 
   template <class Self, class Visit>
@@ -282,10 +438,40 @@ template <>
 struct Shape<pilvar::core::PageSize> {
   static constexpr std::string_view kName = "PageSize";
   static constexpr ShapeKind kKind = ShapeKind::KindRecord;
-  static constexpr std::array<std::string_view, 9> kNames = {"Letter", "A4", "Legal", "A3", "A5", "Tabloid", "Executive", "B5", "Custom"};
-  static constexpr std::array<pilvar::core::PageSize::Kind, 9> kValues = {pilvar::core::PageSize::Kind::Letter, pilvar::core::PageSize::Kind::A4, pilvar::core::PageSize::Kind::Legal, pilvar::core::PageSize::Kind::A3, pilvar::core::PageSize::Kind::A5, pilvar::core::PageSize::Kind::Tabloid, pilvar::core::PageSize::Kind::Executive, pilvar::core::PageSize::Kind::B5, pilvar::core::PageSize::Kind::Custom};
+  static constexpr std::array<std::string_view, 9> kNames = {
+      "Letter",
+      "A4",
+      "Legal",
+      "A3",
+      "A5",
+      "Tabloid",
+      "Executive",
+      "B5",
+      "Custom",
+  };
+  static constexpr std::array<pilvar::core::PageSize::Kind, 9> kValues = {
+      pilvar::core::PageSize::Kind::Letter,
+      pilvar::core::PageSize::Kind::A4,
+      pilvar::core::PageSize::Kind::Legal,
+      pilvar::core::PageSize::Kind::A3,
+      pilvar::core::PageSize::Kind::A5,
+      pilvar::core::PageSize::Kind::Tabloid,
+      pilvar::core::PageSize::Kind::Executive,
+      pilvar::core::PageSize::Kind::B5,
+      pilvar::core::PageSize::Kind::Custom,
+  };
   static constexpr std::string_view kTag = "";
-  static constexpr std::array<Data, 9> kData = {Data::None, Data::None, Data::None, Data::None, Data::None, Data::None, Data::None, Data::None, Data::Fields};
+  static constexpr std::array<Data, 9> kData = {
+      Data::None,
+      Data::None,
+      Data::None,
+      Data::None,
+      Data::None,
+      Data::None,
+      Data::None,
+      Data::None,
+      Data::Fields,
+  };
 
   template <class Self, class Visit>
   static void visit_data(Self& self, std::size_t index, Visit&& visit) {
@@ -307,7 +493,11 @@ struct Shape<pilvar::core::Orientation> {
   static constexpr std::string_view kName = "Orientation";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 3> kNames = {"Auto", "Portrait", "Landscape"};
-  static constexpr std::array<pilvar::core::Orientation, 3> kValues = {pilvar::core::Orientation::Auto, pilvar::core::Orientation::Portrait, pilvar::core::Orientation::Landscape};
+  static constexpr std::array<pilvar::core::Orientation, 3> kValues = {
+      pilvar::core::Orientation::Auto,
+      pilvar::core::Orientation::Portrait,
+      pilvar::core::Orientation::Landscape,
+  };
 };
 
 template <>
@@ -315,7 +505,12 @@ struct Shape<pilvar::core::Margins> {
   static constexpr std::string_view kName = "Margins";
   static constexpr ShapeKind kKind = ShapeKind::KindRecord;
   static constexpr std::array<std::string_view, 4> kNames = {"Narrow", "Normal", "Wide", "Custom"};
-  static constexpr std::array<pilvar::core::Margins::Kind, 4> kValues = {pilvar::core::Margins::Kind::Narrow, pilvar::core::Margins::Kind::Normal, pilvar::core::Margins::Kind::Wide, pilvar::core::Margins::Kind::Custom};
+  static constexpr std::array<pilvar::core::Margins::Kind, 4> kValues = {
+      pilvar::core::Margins::Kind::Narrow,
+      pilvar::core::Margins::Kind::Normal,
+      pilvar::core::Margins::Kind::Wide,
+      pilvar::core::Margins::Kind::Custom,
+  };
   static constexpr std::string_view kTag = "";
   static constexpr std::array<Data, 4> kData = {Data::None, Data::None, Data::None, Data::Fields};
 
@@ -343,7 +538,10 @@ struct Shape<pilvar::core::Unit> {
   static constexpr std::string_view kName = "Unit";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 2> kNames = {"Inch", "Mm"};
-  static constexpr std::array<pilvar::core::Unit, 2> kValues = {pilvar::core::Unit::Inch, pilvar::core::Unit::Mm};
+  static constexpr std::array<pilvar::core::Unit, 2> kValues = {
+      pilvar::core::Unit::Inch,
+      pilvar::core::Unit::Mm,
+  };
 };
 
 template <>
@@ -351,7 +549,11 @@ struct Shape<pilvar::core::BodyFont> {
   static constexpr std::string_view kName = "BodyFont";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 3> kNames = {"Sans", "Serif", "Mono"};
-  static constexpr std::array<pilvar::core::BodyFont, 3> kValues = {pilvar::core::BodyFont::Sans, pilvar::core::BodyFont::Serif, pilvar::core::BodyFont::Mono};
+  static constexpr std::array<pilvar::core::BodyFont, 3> kValues = {
+      pilvar::core::BodyFont::Sans,
+      pilvar::core::BodyFont::Serif,
+      pilvar::core::BodyFont::Mono,
+  };
 };
 
 template <>
@@ -359,7 +561,11 @@ struct Shape<pilvar::core::AutoToggle> {
   static constexpr std::string_view kName = "AutoToggle";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 3> kNames = {"Auto", "On", "Off"};
-  static constexpr std::array<pilvar::core::AutoToggle, 3> kValues = {pilvar::core::AutoToggle::Auto, pilvar::core::AutoToggle::On, pilvar::core::AutoToggle::Off};
+  static constexpr std::array<pilvar::core::AutoToggle, 3> kValues = {
+      pilvar::core::AutoToggle::Auto,
+      pilvar::core::AutoToggle::On,
+      pilvar::core::AutoToggle::Off,
+  };
 };
 
 template <>
@@ -367,7 +573,11 @@ struct Shape<pilvar::core::CodeTheme> {
   static constexpr std::string_view kName = "CodeTheme";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 3> kNames = {"Color", "Grayscale", "None"};
-  static constexpr std::array<pilvar::core::CodeTheme, 3> kValues = {pilvar::core::CodeTheme::Color, pilvar::core::CodeTheme::Grayscale, pilvar::core::CodeTheme::None};
+  static constexpr std::array<pilvar::core::CodeTheme, 3> kValues = {
+      pilvar::core::CodeTheme::Color,
+      pilvar::core::CodeTheme::Grayscale,
+      pilvar::core::CodeTheme::None,
+  };
 };
 
 template <>
@@ -375,7 +585,10 @@ struct Shape<pilvar::core::FrontMatter> {
   static constexpr std::string_view kName = "FrontMatter";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 2> kNames = {"Hide", "Show"};
-  static constexpr std::array<pilvar::core::FrontMatter, 2> kValues = {pilvar::core::FrontMatter::Hide, pilvar::core::FrontMatter::Show};
+  static constexpr std::array<pilvar::core::FrontMatter, 2> kValues = {
+      pilvar::core::FrontMatter::Hide,
+      pilvar::core::FrontMatter::Show,
+  };
 };
 
 template <>
@@ -383,7 +596,10 @@ struct Shape<pilvar::core::EncodingChoice> {
   static constexpr std::string_view kName = "EncodingChoice";
   static constexpr ShapeKind kKind = ShapeKind::KindRecord;
   static constexpr std::array<std::string_view, 2> kNames = {"Auto", "Named"};
-  static constexpr std::array<pilvar::core::EncodingChoice::Kind, 2> kValues = {pilvar::core::EncodingChoice::Kind::Auto, pilvar::core::EncodingChoice::Kind::Named};
+  static constexpr std::array<pilvar::core::EncodingChoice::Kind, 2> kValues = {
+      pilvar::core::EncodingChoice::Kind::Auto,
+      pilvar::core::EncodingChoice::Kind::Named,
+  };
   static constexpr std::string_view kTag = "";
   static constexpr std::array<Data, 2> kData = {Data::None, Data::One};
 
@@ -405,7 +621,11 @@ struct Shape<pilvar::core::TextStyle> {
   static constexpr std::string_view kName = "TextStyle";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 3> kNames = {"Auto", "Document", "Monospace"};
-  static constexpr std::array<pilvar::core::TextStyle, 3> kValues = {pilvar::core::TextStyle::Auto, pilvar::core::TextStyle::Document, pilvar::core::TextStyle::Monospace};
+  static constexpr std::array<pilvar::core::TextStyle, 3> kValues = {
+      pilvar::core::TextStyle::Auto,
+      pilvar::core::TextStyle::Document,
+      pilvar::core::TextStyle::Monospace,
+  };
 };
 
 template <>
@@ -413,7 +633,11 @@ struct Shape<pilvar::core::ReadAs> {
   static constexpr std::string_view kName = "ReadAs";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 3> kNames = {"Auto", "Text", "Markdown"};
-  static constexpr std::array<pilvar::core::ReadAs, 3> kValues = {pilvar::core::ReadAs::Auto, pilvar::core::ReadAs::Text, pilvar::core::ReadAs::Markdown};
+  static constexpr std::array<pilvar::core::ReadAs, 3> kValues = {
+      pilvar::core::ReadAs::Auto,
+      pilvar::core::ReadAs::Text,
+      pilvar::core::ReadAs::Markdown,
+  };
 };
 
 template <>
@@ -421,7 +645,11 @@ struct Shape<pilvar::core::ImagePlacement> {
   static constexpr std::string_view kName = "ImagePlacement";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 3> kNames = {"Fit", "Fill", "Original"};
-  static constexpr std::array<pilvar::core::ImagePlacement, 3> kValues = {pilvar::core::ImagePlacement::Fit, pilvar::core::ImagePlacement::Fill, pilvar::core::ImagePlacement::Original};
+  static constexpr std::array<pilvar::core::ImagePlacement, 3> kValues = {
+      pilvar::core::ImagePlacement::Fit,
+      pilvar::core::ImagePlacement::Fill,
+      pilvar::core::ImagePlacement::Original,
+  };
 };
 
 template <>
@@ -429,7 +657,10 @@ struct Shape<pilvar::core::ImageLayout> {
   static constexpr std::string_view kName = "ImageLayout";
   static constexpr ShapeKind kKind = ShapeKind::KindRecord;
   static constexpr std::array<std::string_view, 2> kNames = {"OnePerPage", "ContactSheet"};
-  static constexpr std::array<pilvar::core::ImageLayout::Kind, 2> kValues = {pilvar::core::ImageLayout::Kind::OnePerPage, pilvar::core::ImageLayout::Kind::ContactSheet};
+  static constexpr std::array<pilvar::core::ImageLayout::Kind, 2> kValues = {
+      pilvar::core::ImageLayout::Kind::OnePerPage,
+      pilvar::core::ImageLayout::Kind::ContactSheet,
+  };
   static constexpr std::string_view kTag = "";
   static constexpr std::array<Data, 2> kData = {Data::None, Data::Fields};
 
@@ -453,7 +684,10 @@ struct Shape<pilvar::core::ImageCaption> {
   static constexpr std::string_view kName = "ImageCaption";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 2> kNames = {"None", "FileName"};
-  static constexpr std::array<pilvar::core::ImageCaption, 2> kValues = {pilvar::core::ImageCaption::None, pilvar::core::ImageCaption::FileName};
+  static constexpr std::array<pilvar::core::ImageCaption, 2> kValues = {
+      pilvar::core::ImageCaption::None,
+      pilvar::core::ImageCaption::FileName,
+  };
 };
 
 template <>
@@ -461,7 +695,11 @@ struct Shape<pilvar::core::TableHeader> {
   static constexpr std::string_view kName = "TableHeader";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 3> kNames = {"Auto", "Yes", "No"};
-  static constexpr std::array<pilvar::core::TableHeader, 3> kValues = {pilvar::core::TableHeader::Auto, pilvar::core::TableHeader::Yes, pilvar::core::TableHeader::No};
+  static constexpr std::array<pilvar::core::TableHeader, 3> kValues = {
+      pilvar::core::TableHeader::Auto,
+      pilvar::core::TableHeader::Yes,
+      pilvar::core::TableHeader::No,
+  };
 };
 
 template <>
@@ -469,7 +707,13 @@ struct Shape<pilvar::core::CsvDelimiter> {
   static constexpr std::string_view kName = "CsvDelimiter";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 5> kNames = {"Auto", "Comma", "Semicolon", "Tab", "Pipe"};
-  static constexpr std::array<pilvar::core::CsvDelimiter, 5> kValues = {pilvar::core::CsvDelimiter::Auto, pilvar::core::CsvDelimiter::Comma, pilvar::core::CsvDelimiter::Semicolon, pilvar::core::CsvDelimiter::Tab, pilvar::core::CsvDelimiter::Pipe};
+  static constexpr std::array<pilvar::core::CsvDelimiter, 5> kValues = {
+      pilvar::core::CsvDelimiter::Auto,
+      pilvar::core::CsvDelimiter::Comma,
+      pilvar::core::CsvDelimiter::Semicolon,
+      pilvar::core::CsvDelimiter::Tab,
+      pilvar::core::CsvDelimiter::Pipe,
+  };
 };
 
 template <>
@@ -477,7 +721,10 @@ struct Shape<pilvar::core::PdfPageSize> {
   static constexpr std::string_view kName = "PdfPageSize";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 2> kNames = {"Original", "FitToChosen"};
-  static constexpr std::array<pilvar::core::PdfPageSize, 2> kValues = {pilvar::core::PdfPageSize::Original, pilvar::core::PdfPageSize::FitToChosen};
+  static constexpr std::array<pilvar::core::PdfPageSize, 2> kValues = {
+      pilvar::core::PdfPageSize::Original,
+      pilvar::core::PdfPageSize::FitToChosen,
+  };
 };
 
 template <>
@@ -485,15 +732,30 @@ struct Shape<pilvar::core::MathMode> {
   static constexpr std::string_view kName = "MathMode";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 2> kNames = {"Typeset", "Source"};
-  static constexpr std::array<pilvar::core::MathMode, 2> kValues = {pilvar::core::MathMode::Typeset, pilvar::core::MathMode::Source};
+  static constexpr std::array<pilvar::core::MathMode, 2> kValues = {
+      pilvar::core::MathMode::Typeset,
+      pilvar::core::MathMode::Source,
+  };
 };
 
 template <>
 struct Shape<pilvar::core::Watermark> {
   static constexpr std::string_view kName = "Watermark";
   static constexpr ShapeKind kKind = ShapeKind::KindRecord;
-  static constexpr std::array<std::string_view, 5> kNames = {"None", "Draft", "Confidential", "Copy", "Custom"};
-  static constexpr std::array<pilvar::core::Watermark::Kind, 5> kValues = {pilvar::core::Watermark::Kind::None, pilvar::core::Watermark::Kind::Draft, pilvar::core::Watermark::Kind::Confidential, pilvar::core::Watermark::Kind::Copy, pilvar::core::Watermark::Kind::Custom};
+  static constexpr std::array<std::string_view, 5> kNames = {
+      "None",
+      "Draft",
+      "Confidential",
+      "Copy",
+      "Custom",
+  };
+  static constexpr std::array<pilvar::core::Watermark::Kind, 5> kValues = {
+      pilvar::core::Watermark::Kind::None,
+      pilvar::core::Watermark::Kind::Draft,
+      pilvar::core::Watermark::Kind::Confidential,
+      pilvar::core::Watermark::Kind::Copy,
+      pilvar::core::Watermark::Kind::Custom,
+  };
   static constexpr std::string_view kTag = "";
   static constexpr std::array<Data, 5> kData = {Data::None, Data::None, Data::None, Data::None, Data::One};
 
@@ -515,7 +777,10 @@ struct Shape<pilvar::core::DateStyle> {
   static constexpr std::string_view kName = "DateStyle";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 2> kNames = {"Iso", "Long"};
-  static constexpr std::array<pilvar::core::DateStyle, 2> kValues = {pilvar::core::DateStyle::Iso, pilvar::core::DateStyle::Long};
+  static constexpr std::array<pilvar::core::DateStyle, 2> kValues = {
+      pilvar::core::DateStyle::Iso,
+      pilvar::core::DateStyle::Long,
+  };
 };
 
 template <>
@@ -523,7 +788,10 @@ struct Shape<pilvar::core::LrcTimestamps> {
   static constexpr std::string_view kName = "LrcTimestamps";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 2> kNames = {"Hide", "Show"};
-  static constexpr std::array<pilvar::core::LrcTimestamps, 2> kValues = {pilvar::core::LrcTimestamps::Hide, pilvar::core::LrcTimestamps::Show};
+  static constexpr std::array<pilvar::core::LrcTimestamps, 2> kValues = {
+      pilvar::core::LrcTimestamps::Hide,
+      pilvar::core::LrcTimestamps::Show,
+  };
 };
 
 template <>
@@ -531,7 +799,10 @@ struct Shape<pilvar::core::LrcOrder> {
   static constexpr std::string_view kName = "LrcOrder";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 2> kNames = {"Time", "File"};
-  static constexpr std::array<pilvar::core::LrcOrder, 2> kValues = {pilvar::core::LrcOrder::Time, pilvar::core::LrcOrder::File};
+  static constexpr std::array<pilvar::core::LrcOrder, 2> kValues = {
+      pilvar::core::LrcOrder::Time,
+      pilvar::core::LrcOrder::File,
+  };
 };
 
 template <>
@@ -539,7 +810,10 @@ struct Shape<pilvar::core::DataView> {
   static constexpr std::string_view kName = "DataView";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 2> kNames = {"Code", "Readable"};
-  static constexpr std::array<pilvar::core::DataView, 2> kValues = {pilvar::core::DataView::Code, pilvar::core::DataView::Readable};
+  static constexpr std::array<pilvar::core::DataView, 2> kValues = {
+      pilvar::core::DataView::Code,
+      pilvar::core::DataView::Readable,
+  };
 };
 
 template <>
@@ -547,7 +821,10 @@ struct Shape<pilvar::core::XmlPrefixes> {
   static constexpr std::string_view kName = "XmlPrefixes";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 2> kNames = {"Show", "Hide"};
-  static constexpr std::array<pilvar::core::XmlPrefixes, 2> kValues = {pilvar::core::XmlPrefixes::Show, pilvar::core::XmlPrefixes::Hide};
+  static constexpr std::array<pilvar::core::XmlPrefixes, 2> kValues = {
+      pilvar::core::XmlPrefixes::Show,
+      pilvar::core::XmlPrefixes::Hide,
+  };
 };
 
 template <>
@@ -555,7 +832,10 @@ struct Shape<pilvar::core::NbCode> {
   static constexpr std::string_view kName = "NbCode";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 2> kNames = {"Show", "Hide"};
-  static constexpr std::array<pilvar::core::NbCode, 2> kValues = {pilvar::core::NbCode::Show, pilvar::core::NbCode::Hide};
+  static constexpr std::array<pilvar::core::NbCode, 2> kValues = {
+      pilvar::core::NbCode::Show,
+      pilvar::core::NbCode::Hide,
+  };
 };
 
 template <>
@@ -563,7 +843,10 @@ struct Shape<pilvar::core::NbOutputs> {
   static constexpr std::string_view kName = "NbOutputs";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 2> kNames = {"Show", "Hide"};
-  static constexpr std::array<pilvar::core::NbOutputs, 2> kValues = {pilvar::core::NbOutputs::Show, pilvar::core::NbOutputs::Hide};
+  static constexpr std::array<pilvar::core::NbOutputs, 2> kValues = {
+      pilvar::core::NbOutputs::Show,
+      pilvar::core::NbOutputs::Hide,
+  };
 };
 
 }  // namespace pilvar::core::wire

@@ -37,8 +37,25 @@ struct Shape<pilvar::engine::RenderedEvent> {
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = false;
   static constexpr std::array<std::string_view, 8> kFields = {
-      "job", "doc", "rev", "pages", "warnings", "source", "images", "title"};
-  static constexpr std::array<bool, 8> kFieldDefault = {false, false, false, false, false, false, false, false};
+      "job",
+      "doc",
+      "rev",
+      "pages",
+      "warnings",
+      "source",
+      "images",
+      "title",
+  };
+  static constexpr std::array<bool, 8> kFieldDefault = {
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+  };
 
   template <class Self, class Visit>
   static void visit(Self& self, Visit&& visit) {
@@ -66,8 +83,7 @@ struct Shape<pilvar::engine::RenderFailedEvent> {
   static constexpr std::string_view kName = "RenderFailedEvent";
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = false;
-  static constexpr std::array<std::string_view, 4> kFields = {
-      "job", "doc", "rev", "error"};
+  static constexpr std::array<std::string_view, 4> kFields = {"job", "doc", "rev", "error"};
   static constexpr std::array<bool, 4> kFieldDefault = {false, false, false, false};
 
   template <class Self, class Visit>
@@ -88,8 +104,7 @@ struct Shape<pilvar::engine::SaveProgressEvent> {
   static constexpr std::string_view kName = "SaveProgressEvent";
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = false;
-  static constexpr std::array<std::string_view, 5> kFields = {
-      "job", "done", "total", "current", "file"};
+  static constexpr std::array<std::string_view, 5> kFields = {"job", "done", "total", "current", "file"};
   static constexpr std::array<bool, 5> kFieldDefault = {false, false, false, false, false};
 
   template <class Self, class Visit>
@@ -113,7 +128,14 @@ struct Shape<pilvar::engine::ErrorView> {
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = false;
   static constexpr std::array<std::string_view, 7> kFields = {
-      "kind", "code", "message", "detail", "hint", "turn_off", "texts"};
+      "kind",
+      "code",
+      "message",
+      "detail",
+      "hint",
+      "turn_off",
+      "texts",
+  };
   static constexpr std::array<bool, 7> kFieldDefault = {false, false, false, false, false, true, false};
 
   template <class Self, class Visit>
@@ -140,8 +162,7 @@ struct Shape<pilvar::engine::ErrorText> {
   static constexpr std::string_view kName = "ErrorText";
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = false;
-  static constexpr std::array<std::string_view, 3> kFields = {
-      "lang", "message", "hint"};
+  static constexpr std::array<std::string_view, 3> kFields = {"lang", "message", "hint"};
   static constexpr std::array<bool, 3> kFieldDefault = {false, false, false};
 
   template <class Self, class Visit>
@@ -160,8 +181,7 @@ struct Shape<pilvar::engine::StandardSwitches> {
   static constexpr std::string_view kName = "StandardSwitches";
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = false;
-  static constexpr std::array<std::string_view, 2> kFields = {
-      "pdf_a", "pdf_ua"};
+  static constexpr std::array<std::string_view, 2> kFields = {"pdf_a", "pdf_ua"};
   static constexpr std::array<bool, 2> kFieldDefault = {false, false};
 
   template <class Self, class Visit>
@@ -178,15 +198,31 @@ struct Shape<pilvar::engine::JobMode> {
   static constexpr std::string_view kName = "JobMode";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 3> kNames = {"Single", "Separate", "Merge"};
-  static constexpr std::array<pilvar::engine::JobMode, 3> kValues = {pilvar::engine::JobMode::Single, pilvar::engine::JobMode::Separate, pilvar::engine::JobMode::Merge};
+  static constexpr std::array<pilvar::engine::JobMode, 3> kValues = {
+      pilvar::engine::JobMode::Single,
+      pilvar::engine::JobMode::Separate,
+      pilvar::engine::JobMode::Merge,
+  };
 };
 
 template <>
 struct Shape<pilvar::engine::FileStatus> {
   static constexpr std::string_view kName = "FileStatus";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
-  static constexpr std::array<std::string_view, 5> kNames = {"Ready", "Rendering", "Saved", "Failed", "Skipped"};
-  static constexpr std::array<pilvar::engine::FileStatus, 5> kValues = {pilvar::engine::FileStatus::Ready, pilvar::engine::FileStatus::Rendering, pilvar::engine::FileStatus::Saved, pilvar::engine::FileStatus::Failed, pilvar::engine::FileStatus::Skipped};
+  static constexpr std::array<std::string_view, 5> kNames = {
+      "Ready",
+      "Rendering",
+      "Saved",
+      "Failed",
+      "Skipped",
+  };
+  static constexpr std::array<pilvar::engine::FileStatus, 5> kValues = {
+      pilvar::engine::FileStatus::Ready,
+      pilvar::engine::FileStatus::Rendering,
+      pilvar::engine::FileStatus::Saved,
+      pilvar::engine::FileStatus::Failed,
+      pilvar::engine::FileStatus::Skipped,
+  };
 };
 
 template <>
@@ -195,8 +231,31 @@ struct Shape<pilvar::engine::FileView> {
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = false;
   static constexpr std::array<std::string_view, 11> kFields = {
-      "id", "name", "folder", "kind", "pages", "data", "converts", "output_name", "renamed", "status", "reason"};
-  static constexpr std::array<bool, 11> kFieldDefault = {false, false, false, false, false, false, false, false, false, false, false};
+      "id",
+      "name",
+      "folder",
+      "kind",
+      "pages",
+      "data",
+      "converts",
+      "output_name",
+      "renamed",
+      "status",
+      "reason",
+  };
+  static constexpr std::array<bool, 11> kFieldDefault = {
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+  };
 
   template <class Self, class Visit>
   static void visit(Self& self, Visit&& visit) {
@@ -230,8 +289,7 @@ struct Shape<pilvar::engine::ScanView> {
   static constexpr std::string_view kName = "ScanView";
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = false;
-  static constexpr std::array<std::string_view, 2> kFields = {
-      "options", "kinds"};
+  static constexpr std::array<std::string_view, 2> kFields = {"options", "kinds"};
   static constexpr std::array<bool, 2> kFieldDefault = {false, false};
 
   template <class Self, class Visit>
@@ -248,8 +306,7 @@ struct Shape<pilvar::engine::LargeQuestion> {
   static constexpr std::string_view kName = "LargeQuestion";
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = false;
-  static constexpr std::array<std::string_view, 4> kFields = {
-      "files", "size", "pages", "rows"};
+  static constexpr std::array<std::string_view, 4> kFields = {"files", "size", "pages", "rows"};
   static constexpr std::array<bool, 4> kFieldDefault = {false, false, false, false};
 
   template <class Self, class Visit>
@@ -271,8 +328,25 @@ struct Shape<pilvar::render::SourceFacts> {
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = false;
   static constexpr std::array<std::string_view, 8> kFields = {
-      "kind", "detected_encoding", "text_style", "pretty_json", "pretty_xml", "table_delimiter", "table_header", "data"};
-  static constexpr std::array<bool, 8> kFieldDefault = {false, false, false, false, false, false, false, false};
+      "kind",
+      "detected_encoding",
+      "text_style",
+      "pretty_json",
+      "pretty_xml",
+      "table_delimiter",
+      "table_header",
+      "data",
+  };
+  static constexpr std::array<bool, 8> kFieldDefault = {
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+  };
 
   template <class Self, class Visit>
   static void visit(Self& self, Visit&& visit) {
@@ -300,8 +374,7 @@ struct Shape<pilvar::render::DataFacts> {
   static constexpr std::string_view kName = "DataFacts";
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = false;
-  static constexpr std::array<std::string_view, 4> kFields = {
-      "format", "readable", "error_line", "view"};
+  static constexpr std::array<std::string_view, 4> kFields = {"format", "readable", "error_line", "view"};
   static constexpr std::array<bool, 4> kFieldDefault = {false, false, false, false};
 
   template <class Self, class Visit>
@@ -322,8 +395,7 @@ struct Shape<pilvar::render::PageInfo> {
   static constexpr std::string_view kName = "PageInfo";
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = false;
-  static constexpr std::array<std::string_view, 2> kFields = {
-      "w_pt", "h_pt"};
+  static constexpr std::array<std::string_view, 2> kFields = {"w_pt", "h_pt"};
   static constexpr std::array<bool, 2> kFieldDefault = {false, false};
 
   template <class Self, class Visit>
@@ -340,8 +412,7 @@ struct Shape<pilvar::render::ImagesReduced> {
   static constexpr std::string_view kName = "ImagesReduced";
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = false;
-  static constexpr std::array<std::string_view, 2> kFields = {
-      "before", "after"};
+  static constexpr std::array<std::string_view, 2> kFields = {"before", "after"};
   static constexpr std::array<bool, 2> kFieldDefault = {false, false};
 
   template <class Self, class Visit>
@@ -359,8 +430,45 @@ struct Shape<pilvar::engine::JobInfo> {
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = false;
   static constexpr std::array<std::string_view, 18> kFields = {
-      "job", "mode", "files", "selected", "doc", "file_name", "kind", "options", "rev", "output", "auto_page_numbers", "rendered", "failed", "skipped", "busy", "paste", "large", "scan"};
-  static constexpr std::array<bool, 18> kFieldDefault = {false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false};
+      "job",
+      "mode",
+      "files",
+      "selected",
+      "doc",
+      "file_name",
+      "kind",
+      "options",
+      "rev",
+      "output",
+      "auto_page_numbers",
+      "rendered",
+      "failed",
+      "skipped",
+      "busy",
+      "paste",
+      "large",
+      "scan",
+  };
+  static constexpr std::array<bool, 18> kFieldDefault = {
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+  };
 
   template <class Self, class Visit>
   static void visit(Self& self, Visit&& visit) {
@@ -407,8 +515,7 @@ struct Shape<pilvar::engine::OptionsSet> {
   static constexpr std::string_view kName = "OptionsSet";
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = false;
-  static constexpr std::array<std::string_view, 2> kFields = {
-      "rev", "info"};
+  static constexpr std::array<std::string_view, 2> kFields = {"rev", "info"};
   static constexpr std::array<bool, 2> kFieldDefault = {false, false};
 
   template <class Self, class Visit>
@@ -450,8 +557,29 @@ struct Shape<pilvar::engine::settings::Settings> {
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = true;
   static constexpr std::array<std::string_view, 10> kFields = {
-      "schema_version", "defaults", "use_region_paper_size", "after_save", "keep_original_extension", "keep_running", "last_paste_folder", "right_click", "ui_language", "language_chosen"};
-  static constexpr std::array<bool, 10> kFieldDefault = {false, false, false, false, false, false, false, false, false, false};
+      "schema_version",
+      "defaults",
+      "use_region_paper_size",
+      "after_save",
+      "keep_original_extension",
+      "keep_running",
+      "last_paste_folder",
+      "right_click",
+      "ui_language",
+      "language_chosen",
+  };
+  static constexpr std::array<bool, 10> kFieldDefault = {
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+  };
 
   template <class Self, class Visit>
   static void visit(Self& self, Visit&& visit) {
@@ -483,8 +611,7 @@ struct Shape<pilvar::engine::settings::SettingsView> {
   static constexpr std::string_view kName = "SettingsView";
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = false;
-  static constexpr std::array<std::string_view, 3> kFields = {
-      "settings", "notice", "region_page_size"};
+  static constexpr std::array<std::string_view, 3> kFields = {"settings", "notice", "region_page_size"};
   static constexpr std::array<bool, 3> kFieldDefault = {false, false, false};
 
   template <class Self, class Visit>
@@ -502,8 +629,16 @@ template <>
 struct Shape<pilvar::engine::settings::AfterSave> {
   static constexpr std::string_view kName = "AfterSave";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
-  static constexpr std::array<std::string_view, 3> kNames = {"ShowConfirmation", "OpenPdfAndClose", "CloseWindow"};
-  static constexpr std::array<pilvar::engine::settings::AfterSave, 3> kValues = {pilvar::engine::settings::AfterSave::ShowConfirmation, pilvar::engine::settings::AfterSave::OpenPdfAndClose, pilvar::engine::settings::AfterSave::CloseWindow};
+  static constexpr std::array<std::string_view, 3> kNames = {
+      "ShowConfirmation",
+      "OpenPdfAndClose",
+      "CloseWindow",
+  };
+  static constexpr std::array<pilvar::engine::settings::AfterSave, 3> kValues = {
+      pilvar::engine::settings::AfterSave::ShowConfirmation,
+      pilvar::engine::settings::AfterSave::OpenPdfAndClose,
+      pilvar::engine::settings::AfterSave::CloseWindow,
+  };
 };
 
 template <>
@@ -511,7 +646,11 @@ struct Shape<pilvar::engine::settings::RightClick> {
   static constexpr std::string_view kName = "RightClick";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 3> kNames = {"NotAsked", "Enabled", "Disabled"};
-  static constexpr std::array<pilvar::engine::settings::RightClick, 3> kValues = {pilvar::engine::settings::RightClick::NotAsked, pilvar::engine::settings::RightClick::Enabled, pilvar::engine::settings::RightClick::Disabled};
+  static constexpr std::array<pilvar::engine::settings::RightClick, 3> kValues = {
+      pilvar::engine::settings::RightClick::NotAsked,
+      pilvar::engine::settings::RightClick::Enabled,
+      pilvar::engine::settings::RightClick::Disabled,
+  };
 };
 
 template <>
@@ -519,7 +658,11 @@ struct Shape<pilvar::engine::settings::UiLanguage> {
   static constexpr std::string_view kName = "UiLanguage";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 3> kNames = {"System", "En", "Es"};
-  static constexpr std::array<pilvar::engine::settings::UiLanguage, 3> kValues = {pilvar::engine::settings::UiLanguage::System, pilvar::engine::settings::UiLanguage::En, pilvar::engine::settings::UiLanguage::Es};
+  static constexpr std::array<pilvar::engine::settings::UiLanguage, 3> kValues = {
+      pilvar::engine::settings::UiLanguage::System,
+      pilvar::engine::settings::UiLanguage::En,
+      pilvar::engine::settings::UiLanguage::Es,
+  };
 };
 
 template <>
@@ -527,7 +670,9 @@ struct Shape<pilvar::engine::settings::SettingsNotice> {
   static constexpr std::string_view kName = "SettingsNotice";
   static constexpr ShapeKind kKind = ShapeKind::Enum;
   static constexpr std::array<std::string_view, 1> kNames = {"Recovered"};
-  static constexpr std::array<pilvar::engine::settings::SettingsNotice, 1> kValues = {pilvar::engine::settings::SettingsNotice::Recovered};
+  static constexpr std::array<pilvar::engine::settings::SettingsNotice, 1> kValues = {
+      pilvar::engine::settings::SettingsNotice::Recovered,
+  };
 };
 
 template <>
@@ -536,8 +681,25 @@ struct Shape<pilvar::engine::OutputView> {
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = false;
   static constexpr std::array<std::string_view, 8> kFields = {
-      "name_input", "blocked", "file_name", "folder", "folder_name", "path", "exists", "separate"};
-  static constexpr std::array<bool, 8> kFieldDefault = {false, false, false, false, false, false, false, false};
+      "name_input",
+      "blocked",
+      "file_name",
+      "folder",
+      "folder_name",
+      "path",
+      "exists",
+      "separate",
+  };
+  static constexpr std::array<bool, 8> kFieldDefault = {
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+      false,
+  };
 
   template <class Self, class Visit>
   static void visit(Self& self, Visit&& visit) {
@@ -566,7 +728,12 @@ struct Shape<pilvar::engine::SeparateView> {
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = false;
   static constexpr std::array<std::string_view, 5> kFields = {
-      "count", "folder", "folder_name", "mirror", "mirror_name"};
+      "count",
+      "folder",
+      "folder_name",
+      "mirror",
+      "mirror_name",
+  };
   static constexpr std::array<bool, 5> kFieldDefault = {false, false, false, false, false};
 
   template <class Self, class Visit>
