@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
@@ -168,6 +170,50 @@ TEST(WireShared, FloatsKeepTheirPointAndNonFiniteIsNull) {
   EXPECT_EQ(wire::write(2.834645669291339).dump(), "2.834645669291339");
   EXPECT_EQ(wire::write(std::numeric_limits<double>::infinity()).dump(), "null");
   EXPECT_EQ(wire::write(std::numeric_limits<double>::quiet_NaN()).dump(), "null");
+}
+
+// A tagged enumeration kept as a kind with its data beside it, the way the
+// save outcomes are published: the variant's name in "status", its fields
+// beside it, a variant without data as the tag alone.
+struct Outcome {
+  enum class Kind : std::uint8_t { Saved, NotSaved };
+  Kind kind = Kind::Saved;
+  std::string file_name;
+  std::string path;
+  bool operator==(const Outcome&) const = default;
+};
+
+}  // namespace wire_test
+
+template <>
+struct wire::Shape<wire_test::Outcome> {
+  static constexpr std::string_view kName = "Outcome";
+  static constexpr ShapeKind kKind = ShapeKind::KindRecord;
+  static constexpr std::array<std::string_view, 2> kNames = {"Saved", "NotSaved"};
+  static constexpr std::array<wire_test::Outcome::Kind, 2> kValues = {wire_test::Outcome::Kind::Saved,
+                                                                      wire_test::Outcome::Kind::NotSaved};
+  static constexpr std::string_view kTag = "status";
+  static constexpr std::array<Data, 2> kData = {Data::Fields, Data::None};
+
+  template <class Self, class Visit>
+  static void visit_data(Self& self, std::size_t index, Visit&& visit) {
+    if (index == 0) {
+      visit("file_name", self.file_name);
+      visit("path", self.path);
+    }
+  }
+};
+
+namespace wire_test {
+
+TEST(WireTagged, TheVariantNameStandsInTheTagMember) {
+  round_trips(Outcome{Outcome::Kind::Saved, "a.pdf", "~/a.pdf"},
+              R"({"status":"Saved","file_name":"a.pdf","path":"~/a.pdf"})");
+  round_trips(Outcome{Outcome::Kind::NotSaved, "", ""}, R"({"status":"NotSaved"})");
+  EXPECT_EQ(failure<Outcome>(R"({"status":"Saved","file_name":"a.pdf"})"), "missing field `path`");
+  EXPECT_EQ(failure<Outcome>(R"({"file_name":"a.pdf"})"), "missing field `status`");
+  EXPECT_EQ(failure<Outcome>(R"("Saved")"), "invalid type: string \"Saved\", expected internally tagged enum Outcome");
+  EXPECT_EQ(failure<Outcome>(R"({"status":"Lost"})"), "unknown variant `Lost`, expected one of `Saved`, `NotSaved`");
 }
 
 }  // namespace wire_test
