@@ -1,7 +1,8 @@
 #include "pilvar/core/engine_info.hpp"
-#include "pilvar/core/shapes.hpp"
 
 #include <nlohmann/json.hpp>
+
+#include "pilvar/core/shapes.hpp"
 
 namespace pilvar::core {
 namespace {

@@ -10,9 +10,9 @@
 #include "ascii.hpp"
 #include "pilvar/core/encodings.hpp"
 #include "pilvar/core/i18n.hpp"
+#include "pilvar/core/shapes.hpp"
 #include "pilvar/core/utf8.hpp"
 #include "selvo/utils/message_result.hpp"
-#include "pilvar/core/shapes.hpp"
 
 namespace pilvar::core {
 namespace {

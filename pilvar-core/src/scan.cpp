@@ -7,9 +7,9 @@
 #include "ascii.hpp"
 #include "json_text.hpp"
 #include "pilvar/core/i18n.hpp"
+#include "pilvar/core/shapes.hpp"
 #include "pilvar/core/utf8.hpp"
 #include "selvo/utils/message_result.hpp"
-#include "pilvar/core/shapes.hpp"
 
 namespace pilvar::core {
 namespace {

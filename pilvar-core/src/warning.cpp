@@ -9,6 +9,7 @@
 #include "pilvar/core/encodings.hpp"
 #include "pilvar/core/i18n.hpp"
 #include "pilvar/core/number.hpp"
+#include "pilvar/core/shapes.hpp"
 #include "pilvar/core/utf8.hpp"
 #include "selvo/utils/overloaded.hpp"
 
@@ -63,7 +64,6 @@ std::string_view code_of(MissingImageReason reason) {
 std::string_view code_of(XmlProblem problem) {
   constexpr std::string_view codes[] = {
 #include "xml_problem_keys.inc"
-#include "pilvar/core/shapes.hpp"
   };
   return codes[static_cast<std::size_t>(problem)];
 }

@@ -6,9 +6,9 @@
 
 #include "pilvar/core/utf8.hpp"
 #include "pilvar/engine/events.hpp"
+#include "pilvar/engine/shapes.hpp"
 #include "pilvar/engine/slot.hpp"
 #include "saturate.hpp"
-#include "pilvar/engine/shapes.hpp"
 
 namespace pilvar::engine {
 namespace {

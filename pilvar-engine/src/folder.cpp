@@ -13,9 +13,9 @@
 
 #include "pilvar/core/naming.hpp"
 #include "pilvar/core/utf8.hpp"
+#include "pilvar/engine/shapes.hpp"
 #include "pilvar/engine/slot.hpp"
 #include "pilvar/render/dispatch.hpp"
-#include "pilvar/engine/shapes.hpp"
 
 namespace pilvar::engine {
 

@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "pilvar/engine/slot.hpp"
 #include "pilvar/engine/shapes.hpp"
+#include "pilvar/engine/slot.hpp"
 
 namespace pilvar::engine {
 namespace {

@@ -9,14 +9,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "job_edit.hpp"
 #include "pilvar/core/scan.hpp"
 #include "pilvar/core/utf8.hpp"
 #include "pilvar/engine/files.hpp"
 #include "pilvar/engine/job.hpp"
-#include "pilvar/engine/slot.hpp"
-#include "job_edit.hpp"
-#include "saturate.hpp"
 #include "pilvar/engine/shapes.hpp"
+#include "pilvar/engine/slot.hpp"
+#include "saturate.hpp"
 
 namespace pilvar::engine {
 namespace {
