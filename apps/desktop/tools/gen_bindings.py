@@ -34,6 +34,9 @@ BINDINGS = HERE / "bindings.txt"
 PRIMITIVES = {"bool", "u8", "u32", "f64", "string", "path", "map"}
 KINDS = {"record", "enum", "wrapper", "unit"}
 COMMAND_COUNT = 52
+# The published types of the shared model and the engine, and of the desktop layer.
+MODEL_TYPE_COUNT = 78
+DESKTOP_TYPE_COUNT = 20
 CXX_TYPES = {"double": "f64", "bool": "bool", "std::uint8_t": "u8", "std::uint32_t": "u32",
              "std::optional<std::string>": "string?"}
 
@@ -241,6 +244,10 @@ def check(types, commands, events):
         names = [f["name"] for f in t["fields"]] + [v["name"] for v in t["variants"]]
         if len(set(names)) != len(names):
             fail(t["where"], "a field or variant is declared twice")
+    desktop = sum(1 for t in types.values() if t["module"].startswith("pilvar_desktop_lib"))
+    if (len(types) - desktop, desktop) != (MODEL_TYPE_COUNT, DESKTOP_TYPE_COUNT):
+        fail("tools/shapes", f"expected {MODEL_TYPE_COUNT} published types of the model and the engine and "
+             f"{DESKTOP_TYPE_COUNT} of the desktop layer, found {len(types) - desktop} and {desktop}")
     if len(commands) != COMMAND_COUNT or len({c["name"] for c in commands}) != COMMAND_COUNT:
         fail(BINDINGS.name, f"expected {COMMAND_COUNT} distinct commands")
     if len({name for name, _ in events}) != len(events):
