@@ -72,3 +72,5 @@ install_npm_cache() {
 install_npm_cache fonts
 # The TextMate grammars of the built-in syntax collection (selvo/library/data/highlight).
 install_npm_cache grammars
+# The TypeScript compiler that checks the page's generated bindings (apps/desktop).
+install_npm_cache typescript

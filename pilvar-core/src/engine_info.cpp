@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "pilvar/core/shapes.hpp"
+
 namespace pilvar::core {
 namespace {
 
@@ -30,7 +32,7 @@ constexpr const char* target_arch() {
 }  // namespace
 
 nlohmann::ordered_json EngineInfo::to_json() const {
-  return {{"name", name}, {"version", version}, {"targetOs", target_os}, {"targetArch", target_arch}};
+  return wire::write(*this);
 }
 
 EngineInfo engine_info() { return {"Pilvar", "1.8.3", target_os(), target_arch()}; }

@@ -10,6 +10,7 @@
 #include "ascii.hpp"
 #include "pilvar/core/encodings.hpp"
 #include "pilvar/core/i18n.hpp"
+#include "pilvar/core/shapes.hpp"
 #include "pilvar/core/utf8.hpp"
 #include "selvo/utils/message_result.hpp"
 
@@ -68,52 +69,6 @@ std::string debug_quoted(std::string_view text) {
   }
   out += '"';
   return out;
-}
-
-template <class Record>
-Json write_variant(const Record& record, typename Record::Kind data_kind, Json data) {
-  if (record.kind != data_kind) return std::string(to_string(record.kind));
-  return Json{{std::string(to_string(data_kind)), std::move(data)}};
-}
-
-template <class E>
-  requires std::is_enum_v<E>
-Json field_json(E value) {
-  return std::string(to_string(value));
-}
-
-template <class T>
-  requires std::is_arithmetic_v<T>
-Json field_json(T value) {
-  return value;
-}
-
-Json field_json(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
-
-Json field_json(const PageSize& size) {
-  return write_variant(size, PageSize::Kind::Custom, Json{{"w_pt", size.w_pt}, {"h_pt", size.h_pt}});
-}
-
-Json field_json(const Margins& margins) {
-  return write_variant(
-      margins, Margins::Kind::Custom,
-      Json{{"top", margins.top}, {"right", margins.right}, {"bottom", margins.bottom}, {"left", margins.left}});
-}
-
-Json field_json(const EncodingChoice& encoding) {
-  return write_variant(encoding, EncodingChoice::Kind::Named, encoding.label);
-}
-
-Json field_json(const ImageLayout& layout) {
-  return write_variant(layout, ImageLayout::Kind::ContactSheet, Json{{"cols", layout.cols}, {"rows", layout.rows}});
-}
-
-Json field_json(const Watermark& watermark) {
-  return write_variant(watermark, Watermark::Kind::Custom, watermark.custom);
-}
-
-Json field_json(const HeaderFooter& slots) {
-  return Json{{"left", slots.left}, {"center", slots.center}, {"right", slots.right}};
 }
 
 }  // namespace
@@ -244,11 +199,7 @@ ConvertOptions ConvertOptions::without_per_file_choices() const {
 }
 
 nlohmann::ordered_json ConvertOptions::to_json() const {
-  Json json = Json::object();
-  for_each_field(*this, [&](std::string_view name, const auto& field) {
-    json[std::string(name)] = field_json(field);
-  });
-  return json;
+  return wire::write(*this);
 }
 
 selvo::utils::MessageResult<ConvertOptions> ConvertOptions::parse(std::string_view json_text) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "pilvar/core/options.hpp"
+#include "pilvar/core/shapes.hpp"
 
 namespace pilvar::core {
 namespace {
@@ -63,12 +64,7 @@ bool check_side(Issues& issues, OptionField field, double side) {
 }  // namespace
 
 nlohmann::ordered_json OptionIssue::to_json() const {
-  nlohmann::ordered_json json = nlohmann::ordered_json::object();
-  json["field"] = to_string(field);
-  json["code"] = code;
-  json["vars"] = nlohmann::ordered_json::object();
-  for (const auto& [name, value] : vars) json["vars"][name] = value;
-  return json;
+  return wire::write(*this);
 }
 
 namespace options_check {

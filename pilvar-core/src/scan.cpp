@@ -7,6 +7,7 @@
 #include "ascii.hpp"
 #include "json_text.hpp"
 #include "pilvar/core/i18n.hpp"
+#include "pilvar/core/shapes.hpp"
 #include "pilvar/core/utf8.hpp"
 #include "selvo/utils/message_result.hpp"
 
@@ -95,12 +96,7 @@ bool ScanOptions::skips_folder(std::string_view name) const {
 }
 
 nlohmann::ordered_json ScanOptions::to_json() const {
-  nlohmann::ordered_json json = nlohmann::ordered_json::object();
-  json["subfolders"] = subfolders;
-  json["kinds"] = nlohmann::ordered_json::array();
-  for (SourceKind kind : kinds) json["kinds"].push_back(to_string(kind));
-  json["skip_hidden"] = skip_hidden;
-  return json;
+  return wire::write(*this);
 }
 
 selvo::utils::MessageResult<ScanOptions> ScanOptions::from_json(const nlohmann::ordered_json& json) {

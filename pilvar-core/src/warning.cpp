@@ -9,6 +9,7 @@
 #include "pilvar/core/encodings.hpp"
 #include "pilvar/core/i18n.hpp"
 #include "pilvar/core/number.hpp"
+#include "pilvar/core/shapes.hpp"
 #include "pilvar/core/utf8.hpp"
 #include "selvo/utils/overloaded.hpp"
 
@@ -68,12 +69,7 @@ std::string_view code_of(XmlProblem problem) {
 }
 
 nlohmann::ordered_json WarningView::to_json() const {
-  nlohmann::ordered_json json = nlohmann::ordered_json::object();
-  json["code"] = code;
-  json["vars"] = nlohmann::ordered_json::object();
-  for (const auto& [name, value] : vars) json["vars"][name] = value;
-  json["count"] = count ? nlohmann::ordered_json(*count) : nlohmann::ordered_json(nullptr);
-  return json;
+  return wire::write(*this);
 }
 
 WarningView Warning::view(Lang lang) const {

@@ -6,9 +6,9 @@
 
 #include "pilvar/core/utf8.hpp"
 #include "pilvar/engine/events.hpp"
+#include "pilvar/engine/shapes.hpp"
 #include "pilvar/engine/slot.hpp"
 #include "saturate.hpp"
-#include "json_or_null.hpp"
 
 namespace pilvar::engine {
 namespace {
@@ -87,19 +87,7 @@ FileView FileView::of(const slot::Slot& slot, const JobFile& file, std::string o
 }
 
 Json FileView::to_json() const {
-  Json out = Json::object();
-  out["id"] = id;
-  out["name"] = name;
-  out["folder"] = json::or_null(folder);
-  out["kind"] = kind ? Json(core::to_string(*kind)) : Json(nullptr);
-  out["pages"] = json::or_null(pages);
-  out["data"] = data ? Json(core::to_string(*data)) : Json(nullptr);
-  out["converts"] = converts;
-  out["output_name"] = output_name;
-  out["renamed"] = renamed;
-  out["status"] = to_string(status);
-  out["reason"] = reason ? events::error_json(*reason) : Json(nullptr);
-  return out;
+  return core::wire::write(*this);
 }
 
 

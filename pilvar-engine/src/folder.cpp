@@ -13,6 +13,7 @@
 
 #include "pilvar/core/naming.hpp"
 #include "pilvar/core/utf8.hpp"
+#include "pilvar/engine/shapes.hpp"
 #include "pilvar/engine/slot.hpp"
 #include "pilvar/render/dispatch.hpp"
 
@@ -61,12 +62,7 @@ std::string path_key(const std::filesystem::path& path) {
 ScanView ScanView::of(const FolderState& folder) { return {folder.scan, core::scan::scan_kinds()}; }
 
 nlohmann::ordered_json ScanView::to_json() const {
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  out["options"] = options.to_json();
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const core::SourceKind kind : kinds) list.push_back(std::string(core::to_string(kind)));
-  out["kinds"] = std::move(list);
-  return out;
+  return core::wire::write(*this);
 }
 
 namespace slot {

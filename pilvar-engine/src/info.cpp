@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "pilvar/engine/shapes.hpp"
 #include "pilvar/engine/slot.hpp"
-#include "json_or_null.hpp"
 
 namespace pilvar::engine {
 namespace {
@@ -69,36 +69,11 @@ std::string_view to_string(JobMode mode) {
 }
 
 Json LargeQuestion::to_json() const {
-  Json out = Json::object();
-  out["files"] = files;
-  out["size"] = size;
-  out["pages"] = pages;
-  out["rows"] = json::or_null(rows);
-  return out;
+  return core::wire::write(*this);
 }
 
 Json JobInfo::to_json() const {
-  Json out = Json::object();
-  out["job"] = job;
-  out["mode"] = to_string(mode);
-  out["files"] = Json::array();
-  for (const FileView& file : files) out["files"].push_back(file.to_json());
-  out["selected"] = json::or_null(selected);
-  out["doc"] = doc;
-  out["file_name"] = file_name;
-  out["kind"] = core::to_string(kind);
-  out["options"] = options.to_json();
-  out["rev"] = rev;
-  out["output"] = output.to_json();
-  out["auto_page_numbers"] = auto_page_numbers;
-  out["rendered"] = rendered ? rendered->to_json() : Json(nullptr);
-  out["failed"] = failed ? failed->to_json() : Json(nullptr);
-  out["skipped"] = skipped ? events::error_json(*skipped) : Json(nullptr);
-  out["busy"] = busy;
-  out["paste"] = paste ? paste->to_json() : Json(nullptr);
-  out["large"] = large ? large->to_json() : Json(nullptr);
-  out["scan"] = scan ? scan->to_json() : Json(nullptr);
-  return out;
+  return core::wire::write(*this);
 }
 
 namespace info {
@@ -140,7 +115,6 @@ JobInfo info_of(JobId job, const slot::Slot& slot, OutputView output) {
   if (row != nullptr) info.file_name = row->name;
   info.skipped = skipped_of(slot);
   info.busy = slot.busy();
-  info.paste = PasteInfo::of(slot);
   info.large = LargeQuestion::of(slot);
   if (slot.folder) info.scan = ScanView::of(*slot.folder);
   info.output = std::move(output);

@@ -9,24 +9,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "job_edit.hpp"
 #include "pilvar/core/scan.hpp"
 #include "pilvar/core/utf8.hpp"
 #include "pilvar/engine/files.hpp"
 #include "pilvar/engine/job.hpp"
+#include "pilvar/engine/shapes.hpp"
 #include "pilvar/engine/slot.hpp"
-#include "job_edit.hpp"
 #include "saturate.hpp"
-#include "json_or_null.hpp"
 
 namespace pilvar::engine {
 namespace {
 
 using Json = nlohmann::ordered_json;
 namespace naming = core::naming;
-
-std::string_view block_name(BlockReason reason) {
-  return reason == BlockReason::InvalidChar ? "InvalidChar" : "TooLong";
-}
 
 // Something is there under the path, a dangling symbolic link included.
 bool entry_exists(const std::filesystem::path& path) {
@@ -75,26 +71,7 @@ OutputView OutputView::of(const OutputTarget& target, const std::optional<std::f
 }
 
 Json OutputView::to_json() const {
-  Json out = Json::object();
-  out["name_input"] = name_input;
-  out["blocked"] = blocked ? Json(block_name(*blocked)) : Json(nullptr);
-  out["file_name"] = file_name;
-  out["folder"] = folder;
-  out["folder_name"] = folder_name;
-  out["path"] = path;
-  out["exists"] = exists;
-  if (!separate) {
-    out["separate"] = nullptr;
-    return out;
-  }
-  Json line = Json::object();
-  line["count"] = separate->count;
-  line["folder"] = json::or_null(separate->folder);
-  line["folder_name"] = json::or_null(separate->folder_name);
-  line["mirror"] = json::or_null(separate->mirror);
-  line["mirror_name"] = json::or_null(separate->mirror_name);
-  out["separate"] = std::move(line);
-  return out;
+  return core::wire::write(*this);
 }
 
 OutputSource OutputSource::of(const slot::Slot& slot) {

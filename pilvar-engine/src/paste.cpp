@@ -20,6 +20,7 @@
 #include "pilvar/core/utf8.hpp"
 #include "pilvar/emit/markdown/markdown.hpp"
 #include "pilvar/engine/job.hpp"
+#include "pilvar/engine/shapes.hpp"
 #include "pilvar/engine/slot.hpp"
 #include "pilvar/text/normalize.hpp"
 #include "job_edit.hpp"
@@ -84,32 +85,11 @@ std::optional<PasteInfo> PasteInfo::of(const slot::Slot& slot) {
   return info;
 }
 
-Json PasteInfo::to_json() const {
-  Json out = Json::object();
-  out["edited"] = edited;
-  out["unsaved"] = unsaved;
-  out["image"] = image;
-  out["image_too"] = image_too;
-  return out;
-}
+Json PasteInfo::to_json() const { return core::wire::write(*this); }
 
-Json PasteResult::to_json() const {
-  Json out = Json::object();
-  if (const auto* replaced = std::get_if<Replaced>(&value)) {
-    out["status"] = "Replaced";
-    out["job"] = replaced->job.to_json();
-  } else {
-    out["status"] = "ConfirmReplace";
-  }
-  return out;
-}
+Json PasteResult::to_json() const { return core::wire::write(*this); }
 
-Json TextUpdate::to_json() const {
-  Json out = Json::object();
-  out["rev"] = rev;
-  out["output"] = output.to_json();
-  return out;
-}
+Json TextUpdate::to_json() const { return core::wire::write(*this); }
 
 Expected<JobInfo, EngineError> JobManager::open_paste(const clipboard::PastedContent& content,
                                                       const settings::JobStart& start,

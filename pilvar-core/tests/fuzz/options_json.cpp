@@ -9,6 +9,7 @@
 #include "pilvar/core/limits.hpp"
 #include "pilvar/core/options.hpp"
 #include "pilvar/core/scan.hpp"
+#include "pilvar/core/shapes.hpp"
 #include "selvo/utils/fault.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -28,6 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto again = ConvertOptions::from_json(options->to_json());
     if (!again || !(*again == *options)) selvo::utils::fault("options do not survive their JSON form");
   }
+  // The strict reader of command arguments; a float too large for a double
+  // reads as infinite and is written as null, so only valid options must
+  // come back the same.
+  if (const auto strict = wire::read<ConvertOptions>(json); strict && strict->validate()) {
+    const auto again = wire::read<ConvertOptions>(wire::write(*strict));
+    if (!again || !(*again == *strict)) selvo::utils::fault("options do not survive their wire form");
+  }
+  (void)wire::read<ScanOptions>(json);
   if (const auto scan = ScanOptions::from_json(json)) {
     const auto again = ScanOptions::from_json(scan->to_json());
     if (!again || !(*again == *scan)) selvo::utils::fault("scan options do not survive their JSON form");

@@ -6,6 +6,7 @@
 
 #include "file_bytes.hpp"
 #include "pilvar/core/error.hpp"
+#include "pilvar/core/utf8.hpp"
 #include "pilvar/engine/logging.hpp"
 
 namespace pilvar::engine::settings {
@@ -138,6 +139,10 @@ SettingsResult SettingsStore::set_ui_language(UiLanguage language) {
 
 SettingsResult SettingsStore::remember_paste_folder(std::filesystem::path folder) {
   const std::lock_guard lock(mutex_);
+  // Settings travel as UTF-8 text, to the file and to the page; a folder
+  // whose name is not valid UTF-8 could be sent neither way, so it is not
+  // remembered (the paste itself went through).
+  if (!core::utf8::is_valid(folder.native())) return settings_;
   if (settings_.last_paste_folder && same_path(*settings_.last_paste_folder, folder)) return settings_;
   Settings candidate = settings_;
   candidate.last_paste_folder = std::move(folder);

@@ -171,6 +171,16 @@ TEST(SettingsStore, WritesOnlyChangesThatChangeSomething) {
   EXPECT_EQ(decode_settings(read_text(dir / "settings.json"))->last_paste_folder, fs::path("/a/c"));
 }
 
+TEST(SettingsStore, AFolderThatIsNotUtf8IsNotRemembered) {
+  const ScratchFolder dir;
+  const auto store = SettingsStore::load(dir.path());
+  ASSERT_TRUE(store->remember_paste_folder("/a/c"));
+  const auto kept = store->remember_paste_folder(fs::path(std::string("/a/\xff\xfe")));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->last_paste_folder, fs::path("/a/c"));
+  EXPECT_EQ(decode_settings(read_text(dir / "settings.json"))->last_paste_folder, fs::path("/a/c"));
+}
+
 TEST(SettingsStore, AFailedWriteKeepsTheSettingsInMemoryAndOnDisk) {
   const ScratchFolder dir;
   const auto store = SettingsStore::load(dir.path());
