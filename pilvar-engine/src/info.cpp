@@ -115,6 +115,7 @@ JobInfo info_of(JobId job, const slot::Slot& slot, OutputView output) {
   if (row != nullptr) info.file_name = row->name;
   info.skipped = skipped_of(slot);
   info.busy = slot.busy();
+  info.paste = PasteInfo::of(slot);
   info.large = LargeQuestion::of(slot);
   if (slot.folder) info.scan = ScanView::of(*slot.folder);
   info.output = std::move(output);
