@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes the notebook fixture that holds every kind of cell and output.
 
-The pictures in it are built byte by byte (a PNG and a JPEG header that
-give their sizes, a small SVG, and a whole small PNG for the attachment,
-which the Markdown writer decodes), so the notebook stays readable. Run it from
+The pictures in it are built byte by byte (whole PNGs and a whole JPEG,
+which are decoded before they are placed, one PNG cut short, which is
+not, and a small SVG), so the notebook stays readable. Run it from
 anywhere; it rewrites pilvar-emit/tests/data/notebook/every_output.ipynb
 and the same file as a seed of the notebook fuzz target.
 """
@@ -19,12 +19,6 @@ OUT = ROOT / "tests" / "data" / "notebook" / "every_output.ipynb"
 SEED = ROOT / "tests" / "fuzz" / "notebook_read" / "every_output"
 
 
-def png(width, height):
-    """A PNG signature and header chunk: enough for its size to be read."""
-    ihdr = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + struct.pack(">I", len(ihdr)) + b"IHDR" + ihdr + b"\x00\x00\x00\x00"
-
-
 def whole_png(width, height):
     """A PNG whose pixels decode too (opaque black): a picture the writer
     places only when it reads to its end."""
@@ -37,9 +31,21 @@ def whole_png(width, height):
 
 
 def jpeg(width, height):
-    """Start of image, a baseline frame header and end of image."""
-    frame = struct.pack(">BHHB", 8, height, width, 3) + bytes([1, 0x11, 0, 2, 0x11, 1, 3, 0x11, 1])
-    return b"\xff\xd8\xff\xc0" + struct.pack(">H", len(frame) + 2) + frame + b"\xff\xd9"
+    """A whole baseline grey JPEG of one flat tone: every block is a zero
+    DC difference and an end of block, each coded by the one code of its
+    table, so the scan decodes to its end."""
+    def segment(marker, data):
+        return b"\xff" + bytes([marker]) + struct.pack(">H", len(data) + 2) + data
+    quant = segment(0xDB, b"\x00" + b"\x01" * 64)
+    frame = segment(0xC0, struct.pack(">BHHB", 8, height, width, 1) + bytes([1, 0x11, 0]))
+    one_code = bytes([1] + [0] * 15) + b"\x00"  # one code of one bit, for the symbol 0
+    tables = segment(0xC4, b"\x00" + one_code + b"\x10" + one_code)
+    scan = segment(0xDA, bytes([1, 1, 0x00, 0, 63, 0]))
+    blocks = ((width + 7) // 8) * ((height + 7) // 8)
+    bits = "00" * blocks
+    bits += "1" * (-len(bits) % 8)
+    data = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+    return b"\xff\xd8" + quant + frame + tables + scan + data + b"\xff\xd9"
 
 
 def b64(data):
@@ -95,9 +101,10 @@ CELLS = [
         "traceback": ["\u001b[0;31mValueError\u001b[0m  Traceback", "\u001b[0;31mValueError\u001b[0m: bad value"],
     }]),
     code(4, "plot()", [
-        display({"image/png": b64(png(800, 600)), "text/plain": "<Figure>"}, {"image/png": {"width": 400}}),
+        display({"image/png": b64(whole_png(800, 600)), "text/plain": "<Figure>"}, {"image/png": {"width": 400}}),
         display({"image/png": "not base64 at all!", "text/plain": "<Broken figure>"}),
-        display({"image/png": b64(png(800, 600)), "text/plain": "<Figure>"}),
+        display({"image/png": b64(whole_png(8, 8)[:-20]), "text/plain": "<Cut figure>"}),
+        display({"image/png": b64(whole_png(800, 600)), "text/plain": "<Figure>"}),
     ]),
     code(5, "svg()", [display({"image/svg+xml": lines(SVG), "text/plain": "<SVG>"})]),
     code(6, "photo()", [display({"image/jpeg": b64(jpeg(40, 20))}, {"width": 300, "height": 100})]),

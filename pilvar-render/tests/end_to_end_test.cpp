@@ -26,6 +26,7 @@
 #include "pilvar/core/options.hpp"
 #include "pilvar/render/convert.hpp"
 #include "prepare_file.hpp"
+#include "support/inputs.hpp"
 #include "support/render_fixtures.hpp"
 #include "selvo/layout/document.hpp"
 #include "selvo/utils/vips_session.hpp"
@@ -91,6 +92,7 @@ struct FileCase {
   std::size_t images = 0;      // as pdfimages lists them
   Shape shape = Shape::Any;    // of the first page
   std::string (*make)() = nullptr;  // the input's bytes, in place of `text`
+  const char* warning = nullptr;    // the code of a warning the conversion gives
 };
 
 std::ostream& operator<<(std::ostream& out, const FileCase& c) { return out << c.name; }
@@ -124,6 +126,12 @@ TEST_P(EndToEnd, BecomesACheckedPdf) {
   // the words below would not notice.
   for (const core::Warning& warning : first->warnings) {
     EXPECT_EQ(std::get_if<core::Warning::MathFallback>(&warning.kind()), nullptr) << "a formula fell back";
+  }
+  if (c.warning != nullptr) {
+    const auto given = std::find_if(first->warnings.begin(), first->warnings.end(), [&](const core::Warning& warning) {
+      return warning.view(core::Lang::En).code == c.warning;
+    });
+    EXPECT_NE(given, first->warnings.end()) << "no warning " << c.warning;
   }
   if (c.shape != Shape::Any) {
     const PageInfo& page = first->pages.front();
@@ -304,6 +312,85 @@ std::string damaged_pictures() {
          ")\n\n![](data:image/svg+xml;base64," + base64_of(drawing) + ")\n\nAfter the pictures.\n";
 }
 
+// HTML lists thirty deep and quotes thirty-five deep, as generated pages
+// nest them, and emphasis opened forty times at the bottom of a Markdown
+// list twenty deep.
+std::string deep_html() {
+  std::string out;
+  for (int i = 0; i < 30; ++i) out += "<ul><li>item " + std::to_string(i);
+  for (int i = 0; i < 30; ++i) out += "</li></ul>";
+  for (int i = 0; i < 35; ++i) out += "<blockquote><p>quote " + std::to_string(i) + "</p>";
+  for (int i = 0; i < 35; ++i) out += "</blockquote>";
+  return out;
+}
+
+std::string deep_html_markdown() {
+  std::string out = "Before the markup.\n\n" + deep_html() + "\n\n";
+  for (int i = 0; i < 20; ++i) out += std::string(2 * static_cast<std::size_t>(i), ' ') + "- level " + std::to_string(i) + "\n";
+  out += std::string(40, ' ') + "- ";
+  for (int i = 0; i < 40; ++i) out += "<b><i>";
+  out += "deepest";
+  for (int i = 0; i < 40; ++i) out += "</i></b>";
+  return out + "\n\nAfter the markup.\n";
+}
+
+// A PNG whose last bytes are missing: its header reads, its pixels do not.
+std::string cut_picture() {
+  const std::string picture = encoded_picture(".png");
+  return picture.substr(0, picture.size() - 30);
+}
+
+// A notebook whose pictures are cut short, once as a picture output and
+// once inside an HTML output: each shows its plain text instead. Its
+// Markdown cell nests as the Markdown file above does.
+std::string damaged_notebook() {
+  const std::string cut = base64_of(cut_picture());
+  nlohmann::json notebook = {
+      {"nbformat", 4},
+      {"nbformat_minor", 5},
+      {"metadata", {{"kernelspec", {{"language", "python"}}}}},
+      {"cells",
+       {{{"cell_type", "markdown"}, {"metadata", nlohmann::json::object()}, {"source", deep_html_markdown()}},
+        {{"cell_type", "code"},
+         {"metadata", nlohmann::json::object()},
+         {"execution_count", 1},
+         {"source", "plot()"},
+         {"outputs",
+          {{{"output_type", "display_data"},
+            {"data", {{"image/png", cut}, {"text/plain", "Cut figure as text"}}}},
+           {{"output_type", "display_data"},
+            {"data",
+             {{"text/html", "<p>A figure</p><img src=\"data:image/png;base64," + cut + "\"/>"},
+              {"text/plain", "HTML figure as text"}}}}}}}}}};
+  return notebook.dump();
+}
+
+std::string zipped(const std::vector<test::ZipEntry>& entries) {
+  const test::ArchiveBytes bytes = test::make_zip(entries);
+  return {bytes.begin(), bytes.end()};
+}
+
+// A book of one chapter in HTML.
+std::string book_of(const std::string& body, const std::string& items, std::vector<test::ZipEntry> files) {
+  std::vector<test::ZipEntry> entries{
+      {"mimetype", "application/epub+zip"},
+      {"META-INF/container.xml", test::book_container()},
+      {"OEBPS/content.opf",
+       test::book_package(R"(<item id="c1" href="c1.xhtml" media-type="application/xhtml+xml"/>)" + items,
+                          R"(<itemref idref="c1"/>)")},
+      {"OEBPS/c1.xhtml", test::chapter(body)},
+  };
+  for (test::ZipEntry& file : files) entries.push_back({"OEBPS/" + file.name, std::move(file.data)});
+  return zipped(entries);
+}
+
+std::string damaged_book() {
+  return book_of("<p>Before the picture.</p><img src=\"cut.png\" alt=\"cut\"/><p>After the picture.</p>",
+                 R"(<item id="p" href="cut.png" media-type="image/png"/>)", {{"cut.png", cut_picture()}});
+}
+
+std::string nested_book() { return book_of(deep_html(), "", {}); }
+
 INSTANTIATE_TEST_SUITE_P(
     Files, EndToEnd,
     ::testing::Values(FileCase{"notes.txt", "Hello world.\n\nThis is plain text, in two paragraphs.\n",
@@ -338,6 +425,15 @@ INSTANTIATE_TEST_SUITE_P(
                                "Before the pictures Embedded image could not be read Embedded image could not be read "
                                "After the pictures",
                                1, 0, Shape::Any, &damaged_pictures},
+                      FileCase{"damaged.ipynb", "", "item 0 item 29 quote 34 deepest After the markup Cut figure as text HTML figure as text",
+                               3, 0, Shape::Any, &damaged_notebook, "nesting_flattened"},
+                      FileCase{"damaged.epub", "", "Before the picture cut cut.png After the picture", 1, 0,
+                               Shape::Any, &damaged_book, "missing_image.unsupported"},
+                      FileCase{"nested.epub", "", "item 0 item 29 quote 0 quote 34", 3, 0, Shape::Any, &nested_book,
+                               "nesting_flattened"},
+                      FileCase{"nested-html.md", "",
+                               "Before the markup item 0 item 29 quote 0 quote 34 level 0 level 19 deepest After the markup",
+                               3, 0, Shape::Any, &deep_html_markdown, "nesting_flattened"},
                       FileCase{"people.csv", "name,age,city\nAlice,30,Paris\nBob,25,Berlin\n",
                                "name age city Alice 30 Paris Bob 25 Berlin", 1},
                       // The text extractor may read the borderless key and

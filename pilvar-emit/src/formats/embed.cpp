@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "pilvar/emit/image/prepare.hpp"
+#include "pilvar/emit/image/reduce.hpp"
 
 namespace pilvar::emit::formats::embed {
 namespace {
@@ -158,6 +159,10 @@ selvo::utils::Expected<EmbeddedImage, FormatError> load_embedded(
   auto prepared = image::prepare(std::move(bytes));
   if (!prepared || prepared->pages.empty()) return unexpected(FormatError::embed_not_an_image());
   image::PreparedPage& page = prepared->pages.front();
+  // A picture damaged past its header would fail the whole document where
+  // it is typeset; its caller shows what it shows for any other non-image.
+  if (!page.bytes || !image::reduce::decodes(*page.bytes, page.format))
+    return unexpected(FormatError::embed_not_an_image());
   out.bytes = std::move(page.bytes);
   out.format = page.format;
   out.ext = extension_of(page.format);

@@ -92,10 +92,7 @@ void emit_code_block(MdContext& ctx, const Node& node, svo::SvoBuf& buf) {
 // Past the depth the levels show, once per document.
 bool flattened(MdContext& ctx) {
   if (ctx.nesting < kMaxShownNesting) return false;
-  for (const core::Warning& warning : ctx.warnings) {
-    if (std::holds_alternative<core::Warning::NestingFlattened>(warning.kind())) return true;
-  }
-  ctx.warnings.emplace_back(core::Warning::NestingFlattened{ctx.source_name});
+  note_flattened(ctx);
   return true;
 }
 

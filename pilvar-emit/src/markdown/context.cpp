@@ -198,6 +198,13 @@ std::optional<std::string> link_target(MdContext& ctx, std::string_view url) {
   return target;
 }
 
+void note_flattened(MdContext& ctx) {
+  for (const core::Warning& warning : ctx.warnings) {
+    if (std::holds_alternative<core::Warning::NestingFlattened>(warning.kind())) return;
+  }
+  ctx.warnings.emplace_back(core::Warning::NestingFlattened{ctx.source_name});
+}
+
 void note_as_written(MdContext& ctx, const Node& document) {
   if (!document.flag) return;
   for (const core::Warning& warning : ctx.warnings) {

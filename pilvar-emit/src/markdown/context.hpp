@@ -16,6 +16,7 @@
 #include "pilvar/emit/context.hpp"
 #include "pilvar/emit/formats/embed.hpp"
 #include "pilvar/emit/markdown/html/tokenize.hpp"
+#include "pilvar/emit/markdown/markdown.hpp"
 #include "pilvar/emit/markdown/session.hpp"
 #include "pilvar/emit/svo/buf.hpp"
 #include "pilvar/emit/virtual_files.hpp"
@@ -28,8 +29,10 @@ namespace tokenize = html::tokenize;
 // Notes opened inside notes beyond this depth are shown as their number,
 // which bounds the writers' recursion on hostile chains of notes.
 inline constexpr std::size_t kMaxOpenNotes = 4;
-// HTML elements nested deeper than this are written as their content.
-inline constexpr std::uint64_t kMaxHtmlDepth = 64;
+// HTML elements nested deeper than this are written as their content: the
+// typesetter counts each against the same limit of nested show rules as
+// the lists and quotes around them.
+inline constexpr std::uint64_t kMaxHtmlDepth = kMaxShownNesting;
 
 // An attachment once read: the file it became, or why it could not.
 struct ReadAttachment {
@@ -92,6 +95,9 @@ void collect_footnotes(MdContext& ctx, const Node& document);
 // Warns, once per warning list, when some of the parsed document's text is
 // shown as written (its flag, set by `parse`).
 void note_as_written(MdContext& ctx, const Node& document);
+// Nesting was written flat past the depth whose levels are shown: warned
+// once per document.
+void note_flattened(MdContext& ctx);
 void emit_notes(MdContext& ctx, svo::SvoBuf& buf);
 
 void write_inline(MdContext& ctx, const Node& node, svo::SvoBuf& buf);

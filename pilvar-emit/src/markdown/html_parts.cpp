@@ -181,7 +181,10 @@ std::size_t emit_start(MdContext& ctx, const std::vector<Piece>& pieces, std::si
     const std::string* href = attribute(start, "href");
     const std::optional<std::string> target = href ? link_target(ctx, *href) : std::nullopt;
     if (target && !deep) return wrap(ctx, "link", pieces, at, limit, buf, block, target);
-    if (deep) return at + 1;
+    if (deep) {
+      if (target) note_flattened(ctx);
+      return at + 1;
+    }
     const std::optional<std::size_t> close = find_close(pieces, at, name, limit);
     ++ctx.html_depth;
     emit_range(ctx, pieces, at + 1, close.value_or(limit), buf, block);
@@ -230,7 +233,10 @@ std::size_t emit_start(MdContext& ctx, const std::vector<Piece>& pieces, std::si
     }
     ++ctx.cell_count;
     ctx.line_start = true;
-    if (name == "th" && !start.self_closing && !deep) return wrap(ctx, "strong", pieces, at, limit, buf, block);
+    if (name == "th" && !start.self_closing) {
+      if (!deep) return wrap(ctx, "strong", pieces, at, limit, buf, block);
+      note_flattened(ctx);
+    }
     return at + 1;
   }
   if (name == "script" || name == "style") {
@@ -247,6 +253,9 @@ std::size_t emit_start(MdContext& ctx, const std::vector<Piece>& pieces, std::si
       paragraph_break(ctx, buf);
       return next;
     }
+  } else if (name == "summary" || std::any_of(kWrapped.begin(), kWrapped.end(),
+                                              [&](const Mapping& mapping) { return mapping.tag == name; })) {
+    note_flattened(ctx);
   }
   if (block && is_block_name(name)) paragraph_break(ctx, buf);
   return at + 1;

@@ -81,7 +81,10 @@ Outcome from_embedded(const EmitContext& context, std::string key, std::string_v
                       std::optional<std::string_view> type) {
   auto loaded = formats::embed::load_embedded(formats::embed::EmbedSource{base64}, type);
   if (!loaded) return MissingImageReason::BadDataUri;
-  if (loaded->bytes && !readable(context, *loaded->bytes, loaded->format)) {
+  // Raster data was decoded to its end by the load; an SVG drawing still
+  // goes through the typesetter's reader.
+  if (loaded->bytes && loaded->format == emit::image::ImageFileFormat::Svg &&
+      !readable(context, *loaded->bytes, loaded->format)) {
     return MissingImageReason::BadDataUri;
   }
   return LoadedImage{std::move(key), std::move(loaded->bytes), loaded->ext, loaded->size, {}};

@@ -330,6 +330,40 @@ TEST_P(BookSuite, SameImageInTwoChaptersIsOneFile) {
   EXPECT_EQ(test::warning_lines(out.body.warnings), (std::vector<std::string>{"missing_image.not_found img/gone.png"}));
 }
 
+// A picture whose pixels are cut short would fail the whole book where it
+// is typeset: it is the placeholder of an image that cannot be placed.
+TEST_P(BookSuite, CutPictureIsThePlaceholder) {
+  BookSpec spec{
+      chapter_items(1) + R"(<item id="p" href="cut.png" media-type="image/png"/>)", spine_of(1), "", {}, ""};
+  const std::vector<std::uint8_t> whole = test::grey_png(5, 4);
+  spec.files = {{"c1.xhtml", chapter("<p>before</p><img src=\"cut.png\" alt=\"cut\"/><p>after</p>")},
+                {"cut.png", std::string(whole.begin(), whole.end() - 20)}};
+  const Emitted out = emit(spec);
+  EXPECT_TRUE(out.body.files.empty());
+  EXPECT_EQ(count_of(out.body.buf.markup, "#pvr-image-missing("), 1U) << out.body.buf.markup;
+  EXPECT_EQ(test::warning_lines(out.body.warnings), (std::vector<std::string>{"missing_image.unsupported cut.png"}));
+}
+
+// Lists thirty deep and quotes thirty-five deep: the levels past those shown
+// are written flat, every item still there and led by its marker, with one
+// warning for the book.
+TEST_P(BookSuite, DeepListsAndQuotesAreFlattenedWithAWarning) {
+  std::string body;
+  for (int i = 0; i < 30; ++i) body += "<ul><li>item " + std::to_string(i);
+  for (int i = 0; i < 30; ++i) body += "</li></ul>";
+  for (int i = 0; i < 35; ++i) body += "<blockquote><p>quote " + std::to_string(i) + "</p>";
+  for (int i = 0; i < 35; ++i) body += "</blockquote>";
+  BookSpec spec{chapter_items(2), spine_of(2), "", {}, ""};
+  spec.files = {{"c1.xhtml", chapter(body)}, {"c2.xhtml", chapter(body)}};
+  const Emitted out = emit(spec);
+  EXPECT_EQ(test::warning_lines(out.body.warnings), (std::vector<std::string>{"nesting_flattened file-name"}));
+  const std::string& markup = out.body.buf.markup;
+  EXPECT_EQ(count_of(markup, "#list("), 2U * 16U) << markup;
+  EXPECT_EQ(count_of(markup, "#quote("), 2U * 16U) << markup;
+  for (const std::string_view word : {"item 29", "quote 34"}) EXPECT_EQ(count_of(markup, word), 2U) << word;
+  EXPECT_EQ(count_of(markup, "\u2022 "), 2U * 14U) << markup;
+}
+
 // A cover drawn as an SVG over its picture stands alone as a file: its
 // picture is the book's registered image beside it, and without a view box
 // its "100%" size becomes the picture's, so the cover fills the page.

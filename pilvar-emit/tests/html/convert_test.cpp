@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BlankHeadingInAccessibleOutput", "<h2> </h2>", "", "", {}, true},
         Case{"Quote", "<blockquote><p>q</p></blockquote>", "#quote(block: true)[#\"q\"]\n\n", "q\n", {}},
         Case{"SeventeenNestedQuotes", nested("<blockquote>", "</blockquote>", 17, "x"),
-             nested("#quote(block: true)[", "]", 16, "#\"x\"") + "\n\n", "x", {"(nesting)"}},
+             nested("#quote(block: true)[", "]", 16, "#\"x\"") + "\n\n", "x\n", {"(nesting)"}},
         Case{"DivsDoNotCount", nested("<div>", "</div>", 40, "<b>x</b>"), "#strong[#\"x\"]\n\n", "x\n", {}},
         Case{"Pre", "<pre>a\n  b\n\n</pre>", "#raw(\"a\\u{a}  b\", block: true)\n\n", "a\n  b\n", {}},
         Case{"Rule", "<hr>", "#line(length: 100%)\n\n", "", {}}),

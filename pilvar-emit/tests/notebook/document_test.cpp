@@ -324,7 +324,8 @@ TEST(NotebookDocument, HtmlHeadingsTakeAccessibleDepths) {
 }
 
 TEST(NotebookDocument, SamePictureTwiceIsOneFile) {
-  const std::string png = "iVBORw0KGgoAAAANSUhEUgAAAAMAAAADCAYAAAAAAAAA";
+  const std::string png =
+      "iVBORw0KGgoAAAANSUhEUgAAAAMAAAADCAYAAABWKLW/AAAAEElEQVR42mNgYGD4j4RxcAChhQj4wjHslwAAAABJRU5ErkJggg==";
   const std::string output = R"({"output_type": "display_data", "data": {"image/png": ")" + png + R"("}})";
   const EmitBody body =
       emit(*cells(R"({"cell_type": "code", "source": "", "outputs": [)" + output + "," + output + "]}"));

@@ -118,12 +118,16 @@ pilvar::emit::EmitBody emit_body(const read::Book& book, std::string_view name, 
   std::vector<ChapterOutput> outputs;
   outputs.reserve(chapters);
   std::uint64_t control_chars = 0;
+  bool flattened = false;
   for (std::size_t c = 0; c < chapters; ++c) {
     state.current = c;
     host::BookHost host(state);
     html::HtmlCtx ctx{std::nullopt, options, host, lang};
     ChapterOutput output{html::convert_nodes(read::chapter_content(book.chapters[c].nodes), false, ctx), {}};
     control_chars += book.chapters[c].control_chars;
+    // Lists and quotes nested past the shown depth were written flat.
+    const std::vector<std::string>& skipped = output.converted.skipped;
+    flattened = flattened || std::find(skipped.begin(), skipped.end(), "(nesting)") != skipped.end();
     output.leftover = state.take_leftover_marks(c);
     for (const html::TocMark& mark : output.leftover) {
       state.events.push_back(state::Event{state::Event::Mark{mark.depth}});
@@ -180,6 +184,7 @@ pilvar::emit::EmitBody emit_body(const read::Book& book, std::string_view name, 
   body.warnings = std::move(state.warnings);
   if (book.fixed_layout) body.warnings.emplace_back(core::Warning::EbookFixedLayout{});
   if (control_chars != 0) body.warnings.emplace_back(core::Warning::ControlCharsRemoved{control_chars, 0});
+  if (flattened) body.warnings.emplace_back(core::Warning::NestingFlattened{std::string(name)});
   body.lang = lang;
   body.kind = core::SourceKind::Ebook;
   return body;

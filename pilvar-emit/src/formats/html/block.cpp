@@ -106,8 +106,12 @@ void Writer::block_element(const HtmlNode& element, svo::SvoBuf& buf) {
   }
   if (depth >= kMaxCountedDepth) {
     skip("(nesting)");
-    anchor_subtree(element, true, buf);
-    write_text(text_of(element, ' '), buf);
+    if (level != 0) {
+      anchor_subtree(element, true, buf);
+      write_text(text_of(element, ' '), buf);
+      return;
+    }
+    flat_block(element, buf);
     return;
   }
   DepthGuard guard(depth);
@@ -123,6 +127,32 @@ void Writer::block_element(const HtmlNode& element, svo::SvoBuf& buf) {
   } else {
     quote(element, name == "aside", buf);
   }
+}
+
+// Lists, quotes and term lists past the depth whose levels are shown: their
+// blocks one after the other, a list's items as paragraphs led by their
+// markers, so that the words stay apart and nothing opens a level.
+void Writer::flat_block(const HtmlNode& element, svo::SvoBuf& buf) {
+  if (element.name != "ul" && element.name != "ol") {
+    block_nodes(element.children, buf);
+    return;
+  }
+  std::uint64_t number = 1;
+  for (const HtmlNode* item : content_nodes(element.children)) {
+    buf.parbreak();
+    end_plain_line();
+    // The item's first run of text follows its marker in one paragraph.
+    const std::string marker = element.name == "ol" ? std::to_string(number++) + ". " : std::string("\u2022 ");
+    buf.text(marker);
+    plain += marker;
+    if (item->is_element() && item->name == "li") {
+      id_anchor(*item, buf);
+      block_nodes(item->children, buf);
+    } else {
+      block_nodes(std::span(item, 1), buf);
+    }
+  }
+  buf.parbreak();
 }
 
 void Writer::heading(const HtmlNode& element, std::uint8_t level, svo::SvoBuf& buf) {

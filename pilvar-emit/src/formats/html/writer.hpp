@@ -102,6 +102,7 @@ class Writer final {
  private:
   void block_element(const HtmlNode& element, svo::SvoBuf& buf);
   void heading(const HtmlNode& element, std::uint8_t level, svo::SvoBuf& buf);
+  void flat_block(const HtmlNode& element, svo::SvoBuf& buf);
   void term_list(const HtmlNode& element, svo::SvoBuf& buf);
   void quote(const HtmlNode& element, bool aside, svo::SvoBuf& buf);
   void code_block(const HtmlNode& element, svo::SvoBuf& buf);
