@@ -24,6 +24,7 @@
 #include "pilvar/core/utf8.hpp"
 #include "pilvar/engine/logging.hpp"
 #include "pilvar/engine/save/atomic.hpp"
+#include "selvo/utils/fault.hpp"
 
 namespace pilvar::engine::crash {
 namespace {
@@ -222,10 +223,25 @@ void on_signal(int signal, siginfo_t* info, void* context) {
   errno = saved_errno;
 }
 
+// The place of the fault the process ends on, when it is one the engine
+// raised; other exceptions carry none.
+std::string fault_location() {
+  const std::exception_ptr current = std::current_exception();
+  if (!current) return {};
+  try {
+    std::rethrow_exception(current);
+  } catch (const selvo::utils::InternalError& error) {
+    const selvo::utils::FaultPlace& where = error.where();
+    if (where.file != nullptr && *where.file != '\0') return location(where.file, where.line, where.column);
+  } catch (...) {
+  }
+  return {};
+}
+
 [[noreturn]] void on_terminate() {
   if (!in_hook) {
     in_hook = true;
-    report_fault({});
+    report_fault(fault_location());
     in_hook = false;
   }
   if (previous_terminate != nullptr) previous_terminate();

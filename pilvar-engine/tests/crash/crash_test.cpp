@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -39,6 +40,11 @@ void throws() { throw std::runtime_error("no one catches this"); }
 void (*volatile thrower)() = throws;
 // An exception that leaves a function that may not throw ends the process.
 void uncaught() noexcept { thrower(); }
+
+constexpr std::uint32_t kFaultLine = __LINE__ + 1;
+void faults() { selvo::utils::fault("a broken invariant"); }
+void (*volatile faulter)() = faults;
+void uncaught_fault() noexcept { faulter(); }
 
 // Runs `body` in a forked child; its exit status as waitpid gives it.
 template <class Body>
@@ -89,6 +95,18 @@ TEST(CrashHook, AnUncaughtExceptionLeavesOneMarker) {
   EXPECT_EQ(pending->thread, "main");
   EXPECT_TRUE(rfc3339_utc(pending->time)) << pending->time;
   EXPECT_FALSE(take_pending(dir.path()));
+}
+
+TEST(CrashHook, AnUncaughtFaultNamesWhereItWasRaised) {
+  const ScratchFolder dir;
+  EXPECT_TRUE(died(in_child([&] { start(dir), uncaught_fault(); })));
+  next_start(dir);
+  const auto pending = take_pending(dir.path());
+  ASSERT_TRUE(pending);
+  // The source path relative to the tree, then the line and column of the
+  // call in `faults`.
+  EXPECT_TRUE(pending->location.starts_with("pilvar-engine/tests/crash/crash_test.cpp:")) << pending->location;
+  EXPECT_NE(pending->location.find(":" + std::to_string(kFaultLine) + ":"), std::string::npos) << pending->location;
 }
 
 TEST(CrashHook, AFatalSignalLeavesOneMarker) {

@@ -2,6 +2,8 @@
 
 namespace selvo::utils {
 
-void fault(std::string_view message) { throw InternalError(std::string(message)); }
+void fault(std::string_view message, const char* file, std::uint32_t line, std::uint32_t column) {
+  throw InternalError(std::string(message), FaultPlace{file, line, column});
+}
 
 }  // namespace selvo::utils

@@ -3,6 +3,7 @@
 // thrown as InternalError and caught where a revision is rendered, so a fault
 // ends one conversion with an error code and the program goes on.
 
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -14,13 +15,28 @@
 
 namespace selvo::utils {
 
-class InternalError final : public std::runtime_error {
- public:
-  explicit InternalError(const std::string& message) : std::runtime_error(message) {}
+// Where in the source a fault was raised.
+struct FaultPlace {
+  const char* file = "";
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
 };
 
-// Raises an internal fault with the given message.
-[[noreturn]] void fault(std::string_view message);
+class InternalError final : public std::runtime_error {
+ public:
+  explicit InternalError(const std::string& message, FaultPlace where = {})
+      : std::runtime_error(message), where_(where) {}
+
+  const FaultPlace& where() const { return where_; }
+
+ private:
+  FaultPlace where_;
+};
+
+// Raises an internal fault with the given message; the defaults record the
+// caller's place, which a crash record names.
+[[noreturn]] void fault(std::string_view message, const char* file = __builtin_FILE(),
+                        std::uint32_t line = __builtin_LINE(), std::uint32_t column = __builtin_COLUMN());
 
 // What the render boundary learned from a fault it caught.
 struct FaultReport {
