@@ -196,6 +196,15 @@ selvo::utils::Expected<SaveOutcome, render::EngineError> JobManager::save_when_r
     const std::optional<DocKey> doc = slot->shown_doc();
     if (!doc) return unexpected(render::EngineError::of_not_rendered());
     if (slot->catch_up()) shared_->enqueue(job);
+    ++slot->waiting_saves;
+    // Counted off on every way out, the job found again.
+    struct Waiting {
+      JobManager& manager;
+      JobId job;
+      ~Waiting() {
+        if (slot::Slot* open = manager.find(job)) --open->waiting_saves;
+      }
+    } waiting{*this, job};
     // Every wake looks again at what could keep the revision from ever
     // rendering, so that the wait always ends.
     for (;;) {

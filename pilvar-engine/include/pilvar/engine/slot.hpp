@@ -139,6 +139,8 @@ class Slot final {
   // The PDF the job saved last.
   std::optional<std::filesystem::path> last_saved;
   std::optional<BatchState> batch;
+  // Saves waiting for the job's render.
+  std::uint32_t waiting_saves = 0;
   // How each file of the last finished batch ended; cleared by `bump`.
   std::map<ids::FileId, FileOutcome> batch_results;
   // A job given folders remembers them here.
