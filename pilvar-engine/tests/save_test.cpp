@@ -164,5 +164,32 @@ INSTANTIATE_TEST_SUITE_P(
              [](JobManager& manager, JobId job) { ASSERT_TRUE(manager.remove_file(job, 1)); }, "engine.not_rendered"}),
     [](const ::testing::TestParamInfo<Hang>& info) { return std::string(info.param.name); });
 
+// The real render bridge: the preview's PDF of one file and the batch's own
+// render of the other are saved, and both pass the PDF checker.
+TEST(Save, ABatchThroughTheRealRenderWritesCheckedPdfs) {
+  const test::ScratchFolder scratch;
+  testing::Running running(1);
+  JobManager& manager = running.manager();
+  std::vector<LoadedEntry> entries;
+  for (const char* name : {"first.md", "second.md"}) {
+    const std::string path = (scratch / name).string();
+    const std::string text = std::string("# ") + name + "\n\nA paragraph with *emphasis*.\n";
+    entries.push_back({path, render::prepare::load_bytes(path, std::vector<std::uint8_t>(text.begin(), text.end()))});
+  }
+  slot::Slot slot = slot::Slot::create(std::move(entries), {}, false, core::Lang::En);
+  ASSERT_EQ(slot.mode, JobMode::Separate);
+  slot.bump();
+  const JobInfo info = manager.register_job(std::move(slot));
+  ASSERT_TRUE(running.sink().outcome_of(info.job, info.rev));
+  auto saved = manager.save(info.job);
+  ASSERT_TRUE(saved) << saved.error().code();
+  const BatchSummary& summary = std::get<save::flow::Finished>(saved->value).summary;
+  EXPECT_EQ(summary.saved, 2u);
+  for (const char* pdf : {"first.pdf", "second.pdf"}) {
+    const render::fixtures::Tool check = render::fixtures::run("qpdf --check '" + (scratch / pdf).string() + "'");
+    EXPECT_EQ(check.status, 0) << pdf << ": " << check.output;
+  }
+}
+
 }  // namespace save_test
 }  // namespace pilvar::engine
