@@ -111,11 +111,10 @@ selvo::utils::Expected<void, render::EngineError> JobManager::record_batch_resul
     slot::BatchState& batch = *slot->batch;
     batch.results.push_back({item.name, item.id, std::move(outcome)});
     ++batch.cursor;
-    std::string output_name;
-    for (const slot::PlannedOutput& planned : slot->output_plan(slot->separate_folder)) {
-      if (planned.file == item.id) output_name = planned.plan.stem + ".pdf";
-    }
-    event.file = progress_view(*slot, item.id, std::move(output_name));
+    // The item's stem is its planned one: the job can't change while the
+    // batch runs, and another folder keeps it. Planning the whole job again
+    // for every file would look at every input under the lock.
+    event.file = progress_view(*slot, item.id, item.target.name + ".pdf");
     event.done = saturate_u32(batch.cursor);
     event.total = saturate_u32(batch.items.size());
   }
