@@ -5,9 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
+#include <array>
+#include <chrono>
 #include <filesystem>
 #include <future>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pilvar/engine/job.hpp"
@@ -273,6 +280,55 @@ TEST(BatchSave, AnotherFolderForOneFileMovesOnlyThatFile) {
   EXPECT_EQ(question_of(next).file_name, "b.pdf");
   EXPECT_EQ(question_of(next).kind, save::flow::DecisionKind::Unwritable);
   EXPECT_TRUE(manager.save_cancel(job).value());
+}
+
+// Renders on the batch's own thread fail: b.md with a fault, c.md with an
+// error; the preview renders of the workers succeed.
+selvo::utils::Expected<render::Rendered, render::EngineError> failing_batch_render(
+    const render::worker::RevisionRequest& request, emit::image::reduce::ReduceCache&, const render::RenderSettings&) {
+  std::array<char, 16> name{};
+  pthread_getname_np(pthread_self(), name.data(), name.size());
+  const std::string file = std::get<render::worker::SharedLoaded>(request.docs)->display_name(request.lang);
+  if (std::string(name.data()) == "pilvar-batch") {
+    if (file == "b.md") throw std::runtime_error("a fault in the batch's render");
+    return selvo::utils::unexpected(render::EngineError::of_render("made to fail", std::nullopt));
+  }
+  render::Rendered rendered;
+  rendered.pdf = testing::tiny_pdf();
+  rendered.pages = {{200, 100}};
+  rendered.rev = request.rev;
+  return rendered;
+}
+
+TEST(BatchSave, AFailedRenderFailsOnlyItsFile) {
+  const test::ScratchFolder scratch;
+  const auto sink = std::make_shared<testing::FakeSink>();
+  ManagerConfig config = testing::config_of(1);
+  config.render = failing_batch_render;
+  {
+    auto made = JobManager::create(sink, config);
+    ASSERT_TRUE(made);
+    JobManager& manager = *made;
+    slot::Slot slot = testing::made({"a.md", "b.md", "c.md"}, folder_of(scratch));
+    slot.mode = JobMode::Separate;
+    const JobInfo info = manager.register_job(std::move(slot));
+    ASSERT_TRUE(sink->outcome_of(info.job, info.rev));
+    const Result result = manager.save(info.job);
+    const BatchSummary& summary = summary_of(result);
+    EXPECT_EQ(summary.saved, 1u);
+    ASSERT_EQ(summary.failed, 2u);
+    const ErrorView& fault = std::get<FileOutcome::Failed>(summary.files[1].outcome.value).error;
+    EXPECT_EQ(fault.code, "engine.render");
+    EXPECT_TRUE(fault.detail.value_or("").ends_with("the batch render thread stopped")) << *fault.detail;
+    const ErrorView& failed = std::get<FileOutcome::Failed>(summary.files[2].outcome.value).error;
+    EXPECT_TRUE(failed.detail.value_or("").ends_with("made to fail")) << *failed.detail;
+    EXPECT_EQ(statuses(manager, info.job), (std::vector<std::string>{"Saved", "Failed", "Failed"}));
+  }
+  // The render threads hold the sink until they end.
+  const auto until = std::chrono::steady_clock::now() + testing::kPatience;
+  while (sink.use_count() > 1 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 }  // namespace batch_test
