@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "pilvar/core/naming.hpp"
 #include "pilvar/core/scan.hpp"
@@ -147,6 +148,9 @@ selvo::utils::Expected<SaveOutcome, render::EngineError> JobManager::pause_batch
 selvo::utils::Expected<SaveOutcome, render::EngineError> JobManager::run_batch(JobId job,
                                                                               std::optional<Resume> resume) {
   const std::optional<std::filesystem::path> home = output::home_folder();
+  // The inputs can't change while the batch holds the job: their names and
+  // identities are read once per call, not once per file.
+  std::optional<output::TakenNames> taken;
   for (;;) {
     batch::BatchItem item;
     slot::PdfBytes found;
@@ -156,6 +160,7 @@ selvo::utils::Expected<SaveOutcome, render::EngineError> JobManager::run_batch(J
     std::optional<batch::BatchChoice> apply_all;
     SaveProgressEvent before;
     before.job = job;
+    std::vector<JobFile> inputs;
     {
       const std::lock_guard lock(shared_->mutex);
       slot::Slot* slot = find(job);
@@ -181,7 +186,9 @@ selvo::utils::Expected<SaveOutcome, render::EngineError> JobManager::run_batch(J
       before.done = saturate_u32(batch.cursor);
       before.total = saturate_u32(batch.items.size());
       before.file = progress_view(*slot, item.id, item.target.name + ".pdf");
+      if (!taken) inputs = slot->files;
     }
+    if (!taken) taken.emplace(inputs);
     shared_->sink->save_progress(std::move(before));
 
     slot::PdfBytes pdf;
@@ -205,8 +212,8 @@ selvo::utils::Expected<SaveOutcome, render::EngineError> JobManager::run_batch(J
       std::error_code ignored;
       std::filesystem::create_directories(item.target.folder, ignored);
     }
-    SELVO_TRY(const bool over, writes_over_input(job, save::flow::target_path(item.target)));
-    if (over) {
+    if (!with_slot(job, [](const slot::Slot&) {})) return unexpected(render::EngineError::of_no_job());
+    if (taken->contains(save::flow::target_path(item.target))) {
       SELVO_CHECK(record_batch_result(
           job, item, {FileOutcome::Failed{ErrorView::of(render::EngineError::of_output_is_input(), lang)}}));
       continue;
