@@ -227,7 +227,7 @@ selvo::utils::Expected<SaveOutcome, render::EngineError> JobManager::run_batch(J
         if (slot != nullptr && !slot->last_saved) slot->last_saved = flowed.written;
       }
       SELVO_CHECK(
-          record_batch_result(job, item, {FileOutcome::Saved{std::move(saved->file_name), std::move(saved->path)}}));
+          record_batch_result(job, item, {std::move(*saved)}));
     } else if (auto* failed = std::get_if<save::flow::Failed>(&flowed.outcome.value)) {
       SELVO_CHECK(record_batch_result(job, item, {FileOutcome::Failed{std::move(failed->error)}}));
     } else {

@@ -111,9 +111,7 @@ Flowed save_pdf(std::string_view bytes, const OutputTarget& target, std::optiona
 Json SaveOutcome::to_json() const {
   Json out = Json::object();
   if (const auto* saved = std::get_if<Saved>(&value)) {
-    out["status"] = "Saved";
-    out["file_name"] = saved->file_name;
-    out["path"] = saved->path;
+    out = FileOutcome{*saved}.to_json();
   } else if (const auto* question = std::get_if<NeedsDecision>(&value)) {
     out["status"] = "NeedsDecision";
     out["kind"] = to_string(question->kind);

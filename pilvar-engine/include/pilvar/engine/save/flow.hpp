@@ -44,11 +44,8 @@ struct BatchAsk {
   std::uint32_t remaining = 0;
 };
 
-struct Saved {
-  std::string file_name;
-  // The saved file as shown to people.
-  std::string path;
-};
+// The PDF is written: its name and where it is, as a batch records them too.
+using Saved = FileOutcome::Saved;
 
 struct NeedsDecision {
   DecisionKind kind = DecisionKind::Collision;
