@@ -43,6 +43,8 @@ struct BatchRender {
 
 void* batch_render_main(void* arg) {
   auto* work = static_cast<BatchRender*>(arg);
+  // Named by itself, so the name holds from its first step.
+  pthread_setname_np(pthread_self(), "pilvar-batch");
   try {
     work->result.emplace(work->shared->render
                              ? work->shared->render(*work->request, work->shared->reduce, work->shared->settings)
@@ -84,10 +86,7 @@ selvo::utils::Expected<slot::PdfBytes, ErrorView> JobManager::render_for_batch(c
     pthread_t thread{};
     if (error == 0) error = pthread_create(&thread, &attr, batch_render_main, &work);
     pthread_attr_destroy(&attr);
-    if (error == 0) {
-      pthread_setname_np(thread, "pilvar-batch");
-      pthread_join(thread, nullptr);
-    }
+    if (error == 0) pthread_join(thread, nullptr);
   }
   if (error != 0) {
     return unexpected(ErrorView::of(render::EngineError::of_render(std::strerror(error), std::nullopt), lang));
