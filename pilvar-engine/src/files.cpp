@@ -8,6 +8,7 @@
 #include "pilvar/engine/events.hpp"
 #include "pilvar/engine/shapes.hpp"
 #include "pilvar/engine/slot.hpp"
+#include "pilvar/engine/summary.hpp"
 #include "saturate.hpp"
 
 namespace pilvar::engine {
@@ -50,11 +51,7 @@ FileView FileView::of(const slot::Slot& slot, const JobFile& file, std::string o
   view.name = file.name;
   view.output_name = std::move(output_name);
   view.renamed = file.typed_name.has_value();
-  if (const std::vector<std::string> folders = slot.folder_segments(file); !folders.empty()) {
-    std::string label;
-    for (const std::string& name : folders) label += (label.empty() ? "" : "/") + name;
-    view.folder = std::move(label);
-  }
+  view.folder = summary::folder_label(slot, file);
   const SharedLoaded* source = file.loaded();
   if (source == nullptr) {
     view.kind = file.known_kind;
@@ -73,7 +70,39 @@ FileView FileView::of(const slot::Slot& slot, const JobFile& file, std::string o
     view.reason = already_pdf(slot.lang);
     return view;
   }
-  // A batch save's results decide the row once batches record them.
+  // A batch that runs or waits shows where it got to; a finished one its
+  // results until the job changes.
+  const FileOutcome* result = nullptr;
+  if (slot.batch) {
+    const slot::BatchState& batch = *slot.batch;
+    for (const FileResult& reached : batch.results) {
+      if (reached.id == file.id) {
+        result = &reached.outcome;
+        break;
+      }
+    }
+    if (result == nullptr) {
+      const bool current = batch.cursor < batch.items.size() && batch.items[batch.cursor].id == file.id;
+      view.status = current && !batch.question ? FileStatus::Rendering : FileStatus::Ready;
+      return view;
+    }
+  } else if (const auto found = slot.batch_results.find(file.id); found != slot.batch_results.end()) {
+    result = &found->second;
+  }
+  if (result != nullptr) {
+    if (std::holds_alternative<FileOutcome::Saved>(result->value)) {
+      view.status = FileStatus::Saved;
+    } else if (const auto* failed = std::get_if<FileOutcome::Failed>(&result->value)) {
+      view.status = FileStatus::Failed;
+      view.reason = failed->error;
+    } else if (const auto* skipped = std::get_if<FileOutcome::Skipped>(&result->value)) {
+      view.status = FileStatus::Skipped;
+      view.reason = skipped->reason;
+    } else {
+      view.status = FileStatus::Ready;
+    }
+    return view;
+  }
   const DocKey own = DocKey::file(file.id);
   if (const slot::Outcome* stored = slot.outcome(own); stored != nullptr && stored->rev() >= slot.rev) {
     if (const auto* failed = std::get_if<slot::Outcome::Failed>(&stored->value)) {

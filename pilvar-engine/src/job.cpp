@@ -132,6 +132,8 @@ selvo::utils::Expected<Rev, render::EngineError> JobManager::set_options(JobId j
   slot->hold_large_data();
   const slot::Bumped bumped = slot->bump();
   if (bumped.must) shared_->enqueue(job);
+  // A waiting save looks again: the options may have held a large file.
+  shared_->done.notify_all();
   return bumped.rev;
 }
 

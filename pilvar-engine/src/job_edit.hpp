@@ -29,6 +29,9 @@ selvo::utils::Expected<OutputSource, render::EngineError> JobManager::change(Job
   selvo::utils::Expected<bool, render::EngineError> queue = change(*slot);
   if (!queue) return selvo::utils::unexpected(std::move(queue.error()));
   if (*queue) shared_->enqueue(job);
+  // A save waiting for this job looks again: the change may mean its
+  // document will never render.
+  shared_->done.notify_all();
   return OutputSource::of(*slot);
 }
 

@@ -16,6 +16,8 @@ const std::shared_ptr<const RevOutput>* Outcome::ready() const {
 
 Bumped Slot::bump() {
   if (rev < kMaxRev) ++rev;
+  // A finished batch's statuses stay on screen until the job changes.
+  batch_results.clear();
   return {rev, catch_up()};
 }
 

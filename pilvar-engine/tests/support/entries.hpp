@@ -26,8 +26,9 @@ inline std::string png_bytes() {
 
 // An entry by its name: "x.md" and "x.txt" load as text, "x.png" as an
 // image, "x.pdf" as an added PDF, and "x.bad" fails before its kind is known.
-inline LoadedEntry entry(const std::string& name) {
-  const std::string path = kFolder + name;
+// Its path is in `folder`, which must end in a slash.
+inline LoadedEntry entry(const std::string& name, const std::string& folder = kFolder) {
+  const std::string path = folder + name;
   if (name.ends_with(".bad")) return {path, selvo::utils::unexpected(render::EngineError::of_unknown())};
   if (name.ends_with(".locked.pdf")) return {path, selvo::utils::unexpected(render::EngineError::of_pdf_protected())};
   std::string bytes = "# " + name + "\n\nSome text.\n";
@@ -42,9 +43,9 @@ inline LoadedEntry entry(const std::string& name) {
 }
 
 // A new job of the named files, its first revision raised.
-inline slot::Slot made(const std::vector<std::string>& names) {
+inline slot::Slot made(const std::vector<std::string>& names, const std::string& folder = kFolder) {
   std::vector<LoadedEntry> entries;
-  for (const std::string& name : names) entries.push_back(entry(name));
+  for (const std::string& name : names) entries.push_back(entry(name, folder));
   slot::Slot slot = slot::Slot::create(std::move(entries), {}, false, core::Lang::En);
   slot.bump();
   return slot;

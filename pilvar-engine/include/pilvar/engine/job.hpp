@@ -27,6 +27,7 @@
 #include "pilvar/engine/intake/scan.hpp"
 #include "pilvar/engine/output.hpp"
 #include "pilvar/engine/settings.hpp"
+#include "pilvar/engine/save/flow.hpp"
 #include "pilvar/engine/slot.hpp"
 #include "pilvar/engine/worker.hpp"
 #include "pilvar/render/engine_error.hpp"
@@ -163,6 +164,29 @@ class JobManager final {
   // After a save: the folder of a paste job's last saved PDF, which the
   // next paste job saves to.
   std::optional<std::filesystem::path> paste_folder_saved(JobId job) const;
+  // Saves the job: a Separate job as a batch, any other once the revision
+  // in view has rendered.
+  selvo::utils::Expected<save::flow::SaveOutcome, render::EngineError> save(JobId job);
+  // Waits until the revision requested now has rendered, then saves it;
+  // the decision answers an earlier question. Ends with an error when the
+  // document can no longer render: the job closed, a file is held for the
+  // large-input question, a batch took the job, the shown document changed
+  // or is gone.
+  selvo::utils::Expected<save::flow::SaveOutcome, render::EngineError> save_when_rendered(
+      JobId job, std::optional<save::flow::SaveDecision> decision);
+  // The answer to the question a batch waits on.
+  selvo::utils::Expected<save::flow::SaveOutcome, render::EngineError> save_answer(JobId job,
+                                                                                  batch::BatchAnswer answer);
+  // "Choose Folder…" for a batch's unwritable folder: the current file, or
+  // every file still to come, goes to `folder` (into mirrored trees there
+  // when the job mirrors).
+  selvo::utils::Expected<save::flow::SaveOutcome, render::EngineError> save_use_folder(
+      JobId job, const std::filesystem::path& folder, bool apply_to_all);
+  // Cancels the job's batch: a waiting batch finishes now ("Finished"); a
+  // running one after its current file (none here).
+  selvo::utils::Expected<std::optional<save::flow::SaveOutcome>, render::EngineError> save_cancel(JobId job);
+  // The text of the job's last batch save for the clipboard.
+  selvo::utils::Expected<std::string, render::EngineError> summary_text(JobId job);
 
   // Closes a job; an id that names no open job changes nothing.
   void close(JobId job);
@@ -221,6 +245,28 @@ class JobManager final {
   // `job_found` when the job is open.
   std::optional<std::shared_ptr<const render::preview::RevOutput>> opened_output(JobId job, std::uint32_t doc,
                                                                                  bool& job_found) const;
+
+  // What a paused batch resumes with: the answer (none saves from the first
+  // attempt) and the PDF kept with the question.
+  struct Resume {
+    std::optional<save::flow::SaveDecision> decision;
+    slot::PdfBytes pdf;
+  };
+  // Saves the batch's items from its cursor until they run out, a cancel
+  // is seen or a question pauses it.
+  selvo::utils::Expected<save::flow::SaveOutcome, render::EngineError> run_batch(JobId job,
+                                                                                std::optional<Resume> resume);
+  // Renders one item of a batch on a joined thread of its own.
+  selvo::utils::Expected<slot::PdfBytes, ErrorView> render_for_batch(const batch::BatchItem& item,
+                                                                     const core::ConvertOptions& options, Rev rev,
+                                                                     core::Lang lang);
+  // Records how the current item ended, advances the cursor and reports it.
+  selvo::utils::Expected<void, render::EngineError> record_batch_result(JobId job, const batch::BatchItem& item,
+                                                                        FileOutcome outcome);
+  // Stores the question in the batch and answers it with the batch's place.
+  selvo::utils::Expected<save::flow::SaveOutcome, render::EngineError> pause_batch(
+      JobId job, const batch::BatchItem& item, save::flow::NeedsDecision question, slot::PdfBytes pdf,
+      const std::optional<std::filesystem::path>& home);
 
   std::shared_ptr<worker::Shared> shared_;
 };

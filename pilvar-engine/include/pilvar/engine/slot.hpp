@@ -3,6 +3,9 @@
 // revisions, the render in flight, the queue mark) and the last stored
 // result of each of its documents.
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -14,12 +17,14 @@
 
 #include "pilvar/core/lang.hpp"
 #include "pilvar/core/options.hpp"
+#include "pilvar/engine/batch.hpp"
 #include "pilvar/engine/docs.hpp"
 #include "pilvar/engine/error_view.hpp"
 #include "pilvar/engine/files.hpp"
 #include "pilvar/engine/ids.hpp"
 #include "pilvar/engine/output.hpp"
 #include "pilvar/engine/paste.hpp"
+#include "pilvar/engine/save/flow.hpp"
 #include "pilvar/render/convert.hpp"
 #include "pilvar/render/preview.hpp"
 
@@ -58,9 +63,32 @@ struct Rendering {
   Rev rev = 0;
 };
 
-// A batch save that runs or waits for an answer. Batch saves keep their
-// state here; while a job has one, its list, output and options stay put.
-struct BatchState {};
+using PdfBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+// The question a paused batch waits on, with the PDF of its file.
+struct BatchQuestion {
+  save::flow::DecisionKind kind = save::flow::DecisionKind::Collision;
+  PdfBytes pdf;
+};
+
+// A batch save that runs or waits for an answer; while a job has one, its
+// list, output and options stay put.
+struct BatchState {
+  // Every file renders with the options of the batch's start.
+  core::ConvertOptions options;
+  std::vector<batch::BatchItem> items;
+  // In the order they were reached.
+  std::vector<FileResult> results;
+  // The next item to handle.
+  std::size_t cursor = 0;
+  std::optional<BatchQuestion> question;
+  // Shared with the running call, read between files.
+  std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+  Rev rev = 0;
+  core::Lang lang = core::Lang::En;
+  // The answer later collisions take without asking.
+  std::optional<batch::BatchChoice> apply_all;
+};
 
 // Where one file's PDF goes in Separate mode.
 struct PlannedOutput {
@@ -112,6 +140,10 @@ class Slot final {
   // The PDF the job saved last.
   std::optional<std::filesystem::path> last_saved;
   std::optional<BatchState> batch;
+  // Saves waiting for the job's render.
+  std::uint32_t waiting_saves = 0;
+  // How each file of the last finished batch ended; cleared by `bump`.
+  std::map<ids::FileId, FileOutcome> batch_results;
   // A job given folders remembers them here.
   std::optional<FolderState> folder;
   // A job made from the clipboard; its target is the paste folder and the
@@ -147,6 +179,9 @@ class Slot final {
   void hold_large_data();
   // A batch save runs or waits for an answer.
   bool busy() const { return batch.has_value(); }
+  // Takes the batch out of the job: items it did not reach are not saved;
+  // the results, in list order, stay as `batch_results`.
+  BatchSummary finish_batch();
 
   // Called with the job table locked after any change to the job's inputs:
   // a new revision, and whether the job must be queued.
