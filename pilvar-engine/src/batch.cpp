@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "pilvar/engine/events.hpp"
+#include "pilvar/engine/shapes.hpp"
 #include "pilvar/engine/slot.hpp"
 #include "saturate.hpp"
 
@@ -16,44 +17,11 @@ using Json = nlohmann::ordered_json;
 
 }  // namespace
 
-Json FileOutcome::to_json() const {
-  Json out = Json::object();
-  if (const auto* saved = std::get_if<Saved>(&value)) {
-    out["status"] = "Saved";
-    out["file_name"] = saved->file_name;
-    out["path"] = saved->path;
-  } else if (const auto* failed = std::get_if<Failed>(&value)) {
-    out["status"] = "Failed";
-    out["error"] = events::error_json(failed->error);
-  } else if (const auto* skipped = std::get_if<Skipped>(&value)) {
-    out["status"] = "Skipped";
-    out["reason"] = skipped->reason ? events::error_json(*skipped->reason) : Json(nullptr);
-  } else {
-    out["status"] = "NotSaved";
-  }
-  return out;
-}
+Json FileOutcome::to_json() const { return core::wire::write(*this); }
 
-Json FileResult::to_json() const {
-  Json out = Json::object();
-  out["name"] = name;
-  out["id"] = id;
-  out["outcome"] = outcome.to_json();
-  return out;
-}
+Json FileResult::to_json() const { return core::wire::write(*this); }
 
-Json BatchSummary::to_json() const {
-  Json out = Json::object();
-  Json list = Json::array();
-  for (const FileResult& file : files) list.push_back(file.to_json());
-  out["files"] = std::move(list);
-  out["saved"] = saved;
-  out["failed"] = failed;
-  out["skipped"] = skipped;
-  out["not_saved"] = not_saved;
-  out["cancelled"] = cancelled;
-  return out;
-}
+Json BatchSummary::to_json() const { return core::wire::write(*this); }
 
 namespace batch {
 

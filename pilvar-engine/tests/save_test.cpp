@@ -101,11 +101,12 @@ TEST(Save, ClosingTheJobEndsAWaitingSave) {
   EXPECT_EQ(manager.save(job).error().code(), "engine.no_job");
 }
 
-// A Readable view of a JSON file of about 12 MB is large: the options
-// that ask for it hold the file.
+// A Readable view of a JSON file of more values than such a view sets at
+// once is large, though the file is not: the options that ask for it hold
+// the file.
 LoadedEntry big_json(const std::string& name) {
   std::string json = "[";
-  while (json.size() < 12'000'000) json += "\"a value that takes some room in the file\",";
+  for (int i = 0; i < 250'000; ++i) json += "0,";
   json += "0]";
   return {name, render::prepare::load_bytes(name, std::vector<std::uint8_t>(json.begin(), json.end()))};
 }

@@ -11,8 +11,8 @@
 #include "pilvar/engine/events.hpp"
 #include "pilvar/engine/job.hpp"
 #include "pilvar/engine/save/probe.hpp"
+#include "pilvar/engine/shapes.hpp"
 #include "pilvar/render/engine_error.hpp"
-#include "json_or_null.hpp"
 
 namespace pilvar::engine::save::flow {
 namespace {
@@ -108,33 +108,7 @@ Flowed save_pdf(std::string_view bytes, const OutputTarget& target, std::optiona
   return {SaveOutcome{ask(DecisionKind::Collision, target, home)}, {}};
 }
 
-Json SaveOutcome::to_json() const {
-  Json out = Json::object();
-  if (const auto* saved = std::get_if<Saved>(&value)) {
-    out = FileOutcome{*saved}.to_json();
-  } else if (const auto* question = std::get_if<NeedsDecision>(&value)) {
-    out["status"] = "NeedsDecision";
-    out["kind"] = to_string(question->kind);
-    out["file_name"] = question->file_name;
-    out["folder"] = question->folder;
-    out["folder_name"] = question->folder_name;
-    out["keep_both_name"] = json::or_null(question->keep_both_name);
-    if (question->batch) {
-      out["batch"] = {{"done", question->batch->done},
-                      {"total", question->batch->total},
-                      {"remaining", question->batch->remaining}};
-    } else {
-      out["batch"] = nullptr;
-    }
-  } else if (const auto* failed = std::get_if<Failed>(&value)) {
-    out["status"] = "Failed";
-    out["error"] = events::error_json(failed->error);
-  } else {
-    out["status"] = "Finished";
-    out["summary"] = std::get<Finished>(value).summary.to_json();
-  }
-  return out;
-}
+Json SaveOutcome::to_json() const { return core::wire::write(*this); }
 
 }  // namespace pilvar::engine::save::flow
 
@@ -185,6 +159,8 @@ selvo::utils::Expected<SaveOutcome, render::EngineError> JobManager::save_when_r
   std::shared_ptr<const RevOutput> output;
   OutputTarget target;
   core::Lang lang = core::Lang::En;
+  // A paste job's text as the save began.
+  std::optional<std::string> pasted;
   {
     std::unique_lock lock(shared_->mutex);
     slot::Slot* slot = find(job);
@@ -227,6 +203,7 @@ selvo::utils::Expected<SaveOutcome, render::EngineError> JobManager::save_when_r
     }
     target = slot->target;
     lang = shared_->jobs.lang;
+    pasted = paste::text_to_save(*slot);
   }
   SELVO_TRY(const bool over, writes_over_input(job, save::flow::target_path(target)));
   if (over) {
@@ -236,7 +213,11 @@ selvo::utils::Expected<SaveOutcome, render::EngineError> JobManager::save_when_r
       save::flow::save_pdf(save::flow::as_bytes(*output->rendered.pdf), target, decision, output::home_folder(), lang);
   if (flowed.written) {
     const std::lock_guard lock(shared_->mutex);
-    if (slot::Slot* slot = find(job)) slot->last_saved = flowed.written;
+    if (slot::Slot* slot = find(job)) {
+      slot->last_saved = flowed.written;
+      // A paste job's text is saved now: closing it asks nothing.
+      if (pasted) paste::mark_saved(*slot, std::move(*pasted));
+    }
   }
   return std::move(flowed.outcome);
 }

@@ -17,6 +17,7 @@
 
 #include "pilvar/core/shapes.hpp"
 #include "pilvar/core/wire.hpp"
+#include "pilvar/engine/batch.hpp"
 #include "pilvar/engine/error_view.hpp"
 #include "pilvar/engine/events.hpp"
 #include "pilvar/engine/files.hpp"
@@ -26,6 +27,7 @@
 #include "pilvar/engine/job.hpp"
 #include "pilvar/engine/output.hpp"
 #include "pilvar/engine/paste.hpp"
+#include "pilvar/engine/save/flow.hpp"
 #include "pilvar/engine/settings.hpp"
 #include "pilvar/engine/settings/store.hpp"
 #include "pilvar/render/convert.hpp"
@@ -810,5 +812,199 @@ static_assert(std::is_same_v<decltype(pilvar::engine::SeparateView::folder), std
 static_assert(std::is_same_v<decltype(pilvar::engine::SeparateView::folder_name), std::optional<std::string>>);
 static_assert(std::is_same_v<decltype(pilvar::engine::SeparateView::mirror), std::optional<bool>>);
 static_assert(std::is_same_v<decltype(pilvar::engine::SeparateView::mirror_name), std::optional<std::string>>);
+
+template <>
+struct Shape<pilvar::engine::save::flow::DecisionKind> {
+  static constexpr std::string_view kName = "DecisionKind";
+  static constexpr ShapeKind kKind = ShapeKind::Enum;
+  static constexpr std::array<std::string_view, 3> kNames = {"Collision", "Unwritable", "InUse"};
+  static constexpr std::array<pilvar::engine::save::flow::DecisionKind, 3> kValues = {
+      pilvar::engine::save::flow::DecisionKind::Collision,
+      pilvar::engine::save::flow::DecisionKind::Unwritable,
+      pilvar::engine::save::flow::DecisionKind::InUse,
+  };
+};
+
+template <>
+struct Shape<pilvar::engine::save::flow::SaveDecision> {
+  static constexpr std::string_view kName = "SaveDecision";
+  static constexpr ShapeKind kKind = ShapeKind::Enum;
+  static constexpr std::array<std::string_view, 2> kNames = {"KeepBoth", "Replace"};
+  static constexpr std::array<pilvar::engine::save::flow::SaveDecision, 2> kValues = {
+      pilvar::engine::save::flow::SaveDecision::KeepBoth,
+      pilvar::engine::save::flow::SaveDecision::Replace,
+  };
+};
+
+template <>
+struct Shape<pilvar::engine::save::flow::SaveOutcome> {
+  static constexpr std::string_view kName = "SaveOutcome";
+  static constexpr ShapeKind kKind = ShapeKind::Variant;
+  static constexpr std::string_view kTag = "status";
+  static constexpr std::array<std::string_view, 4> kNames = {"Saved", "NeedsDecision", "Failed", "Finished"};
+
+  template <class Self, class Visit>
+  static void visit_alternative(Self& self, Visit&& visit) {
+    using Plain = std::remove_const_t<Self>;
+    if constexpr (std::is_same_v<Plain, pilvar::engine::save::flow::SaveOutcome::Saved>) {
+      visit("file_name", self.file_name);
+      visit("path", self.path);
+    } else if constexpr (std::is_same_v<Plain, pilvar::engine::save::flow::SaveOutcome::NeedsDecision>) {
+      visit("kind", self.kind);
+      visit("file_name", self.file_name);
+      visit("folder", self.folder);
+      visit("folder_name", self.folder_name);
+      visit("keep_both_name", self.keep_both_name);
+      visit("batch", self.batch);
+    } else if constexpr (std::is_same_v<Plain, pilvar::engine::save::flow::SaveOutcome::Failed>) {
+      visit("error", self.error);
+    } else if constexpr (std::is_same_v<Plain, pilvar::engine::save::flow::SaveOutcome::Finished>) {
+      visit("summary", self.summary);
+    }
+  }
+};
+static_assert(std::is_same_v<decltype(pilvar::engine::save::flow::SaveOutcome::Saved::file_name), std::string>);
+static_assert(std::is_same_v<decltype(pilvar::engine::save::flow::SaveOutcome::Saved::path), std::string>);
+static_assert(std::is_same_v<std::variant_alternative_t<0, decltype(pilvar::engine::save::flow::SaveOutcome::value)>, pilvar::engine::save::flow::SaveOutcome::Saved>);
+static_assert(std::is_same_v<decltype(pilvar::engine::save::flow::SaveOutcome::NeedsDecision::kind), pilvar::engine::save::flow::DecisionKind>);
+static_assert(std::is_same_v<decltype(pilvar::engine::save::flow::SaveOutcome::NeedsDecision::file_name), std::string>);
+static_assert(std::is_same_v<decltype(pilvar::engine::save::flow::SaveOutcome::NeedsDecision::folder), std::string>);
+static_assert(std::is_same_v<decltype(pilvar::engine::save::flow::SaveOutcome::NeedsDecision::folder_name), std::string>);
+static_assert(std::is_same_v<decltype(pilvar::engine::save::flow::SaveOutcome::NeedsDecision::keep_both_name), std::optional<std::string>>);
+static_assert(std::is_same_v<decltype(pilvar::engine::save::flow::SaveOutcome::NeedsDecision::batch), std::optional<pilvar::engine::save::flow::BatchAsk>>);
+static_assert(std::is_same_v<std::variant_alternative_t<1, decltype(pilvar::engine::save::flow::SaveOutcome::value)>, pilvar::engine::save::flow::SaveOutcome::NeedsDecision>);
+static_assert(std::is_same_v<decltype(pilvar::engine::save::flow::SaveOutcome::Failed::error), pilvar::engine::ErrorView>);
+static_assert(std::is_same_v<std::variant_alternative_t<2, decltype(pilvar::engine::save::flow::SaveOutcome::value)>, pilvar::engine::save::flow::SaveOutcome::Failed>);
+static_assert(std::is_same_v<decltype(pilvar::engine::save::flow::SaveOutcome::Finished::summary), pilvar::engine::BatchSummary>);
+static_assert(std::is_same_v<std::variant_alternative_t<3, decltype(pilvar::engine::save::flow::SaveOutcome::value)>, pilvar::engine::save::flow::SaveOutcome::Finished>);
+
+template <>
+struct Shape<pilvar::engine::save::flow::BatchAsk> {
+  static constexpr std::string_view kName = "BatchAsk";
+  static constexpr ShapeKind kKind = ShapeKind::Record;
+  static constexpr bool kDefault = false;
+  static constexpr std::array<std::string_view, 3> kFields = {"done", "total", "remaining"};
+  static constexpr std::array<bool, 3> kFieldDefault = {false, false, false};
+
+  template <class Self, class Visit>
+  static void visit(Self& self, Visit&& visit) {
+    visit(0, self.done);
+    visit(1, self.total);
+    visit(2, self.remaining);
+  }
+};
+static_assert(std::is_same_v<decltype(pilvar::engine::save::flow::BatchAsk::done), std::uint32_t>);
+static_assert(std::is_same_v<decltype(pilvar::engine::save::flow::BatchAsk::total), std::uint32_t>);
+static_assert(std::is_same_v<decltype(pilvar::engine::save::flow::BatchAsk::remaining), std::uint32_t>);
+
+template <>
+struct Shape<pilvar::engine::batch::BatchChoice> {
+  static constexpr std::string_view kName = "BatchChoice";
+  static constexpr ShapeKind kKind = ShapeKind::Enum;
+  static constexpr std::array<std::string_view, 3> kNames = {"Skip", "KeepBoth", "Replace"};
+  static constexpr std::array<pilvar::engine::batch::BatchChoice, 3> kValues = {
+      pilvar::engine::batch::BatchChoice::Skip,
+      pilvar::engine::batch::BatchChoice::KeepBoth,
+      pilvar::engine::batch::BatchChoice::Replace,
+  };
+};
+
+template <>
+struct Shape<pilvar::engine::batch::BatchAnswer> {
+  static constexpr std::string_view kName = "BatchAnswer";
+  static constexpr ShapeKind kKind = ShapeKind::Record;
+  static constexpr bool kDefault = false;
+  static constexpr std::array<std::string_view, 2> kFields = {"choice", "apply_to_all"};
+  static constexpr std::array<bool, 2> kFieldDefault = {false, false};
+
+  template <class Self, class Visit>
+  static void visit(Self& self, Visit&& visit) {
+    visit(0, self.choice);
+    visit(1, self.apply_to_all);
+  }
+};
+static_assert(std::is_same_v<decltype(pilvar::engine::batch::BatchAnswer::choice), pilvar::engine::batch::BatchChoice>);
+static_assert(std::is_same_v<decltype(pilvar::engine::batch::BatchAnswer::apply_to_all), bool>);
+
+template <>
+struct Shape<pilvar::engine::BatchSummary> {
+  static constexpr std::string_view kName = "BatchSummary";
+  static constexpr ShapeKind kKind = ShapeKind::Record;
+  static constexpr bool kDefault = false;
+  static constexpr std::array<std::string_view, 6> kFields = {
+      "saved",
+      "failed",
+      "skipped",
+      "not_saved",
+      "cancelled",
+      "files",
+  };
+  static constexpr std::array<bool, 6> kFieldDefault = {false, false, false, false, false, false};
+
+  template <class Self, class Visit>
+  static void visit(Self& self, Visit&& visit) {
+    visit(0, self.saved);
+    visit(1, self.failed);
+    visit(2, self.skipped);
+    visit(3, self.not_saved);
+    visit(4, self.cancelled);
+    visit(5, self.files);
+  }
+};
+static_assert(std::is_same_v<decltype(pilvar::engine::BatchSummary::saved), std::uint32_t>);
+static_assert(std::is_same_v<decltype(pilvar::engine::BatchSummary::failed), std::uint32_t>);
+static_assert(std::is_same_v<decltype(pilvar::engine::BatchSummary::skipped), std::uint32_t>);
+static_assert(std::is_same_v<decltype(pilvar::engine::BatchSummary::not_saved), std::uint32_t>);
+static_assert(std::is_same_v<decltype(pilvar::engine::BatchSummary::cancelled), bool>);
+static_assert(std::is_same_v<decltype(pilvar::engine::BatchSummary::files), std::vector<pilvar::engine::FileResult>>);
+
+template <>
+struct Shape<pilvar::engine::FileResult> {
+  static constexpr std::string_view kName = "FileResult";
+  static constexpr ShapeKind kKind = ShapeKind::Record;
+  static constexpr bool kDefault = false;
+  static constexpr std::array<std::string_view, 3> kFields = {"id", "name", "outcome"};
+  static constexpr std::array<bool, 3> kFieldDefault = {false, false, false};
+
+  template <class Self, class Visit>
+  static void visit(Self& self, Visit&& visit) {
+    visit(0, self.id);
+    visit(1, self.name);
+    visit(2, self.outcome);
+  }
+};
+static_assert(std::is_same_v<decltype(pilvar::engine::FileResult::id), std::uint32_t>);
+static_assert(std::is_same_v<decltype(pilvar::engine::FileResult::name), std::string>);
+static_assert(std::is_same_v<decltype(pilvar::engine::FileResult::outcome), pilvar::engine::FileOutcome>);
+
+template <>
+struct Shape<pilvar::engine::FileOutcome> {
+  static constexpr std::string_view kName = "FileOutcome";
+  static constexpr ShapeKind kKind = ShapeKind::Variant;
+  static constexpr std::string_view kTag = "status";
+  static constexpr std::array<std::string_view, 4> kNames = {"Saved", "Failed", "Skipped", "NotSaved"};
+
+  template <class Self, class Visit>
+  static void visit_alternative(Self& self, Visit&& visit) {
+    using Plain = std::remove_const_t<Self>;
+    if constexpr (std::is_same_v<Plain, pilvar::engine::FileOutcome::Saved>) {
+      visit("file_name", self.file_name);
+      visit("path", self.path);
+    } else if constexpr (std::is_same_v<Plain, pilvar::engine::FileOutcome::Failed>) {
+      visit("error", self.error);
+    } else if constexpr (std::is_same_v<Plain, pilvar::engine::FileOutcome::Skipped>) {
+      visit("reason", self.reason);
+    } else if constexpr (std::is_same_v<Plain, pilvar::engine::FileOutcome::NotSaved>) {
+    }
+  }
+};
+static_assert(std::is_same_v<decltype(pilvar::engine::FileOutcome::Saved::file_name), std::string>);
+static_assert(std::is_same_v<decltype(pilvar::engine::FileOutcome::Saved::path), std::string>);
+static_assert(std::is_same_v<std::variant_alternative_t<0, decltype(pilvar::engine::FileOutcome::value)>, pilvar::engine::FileOutcome::Saved>);
+static_assert(std::is_same_v<decltype(pilvar::engine::FileOutcome::Failed::error), pilvar::engine::ErrorView>);
+static_assert(std::is_same_v<std::variant_alternative_t<1, decltype(pilvar::engine::FileOutcome::value)>, pilvar::engine::FileOutcome::Failed>);
+static_assert(std::is_same_v<decltype(pilvar::engine::FileOutcome::Skipped::reason), std::optional<pilvar::engine::ErrorView>>);
+static_assert(std::is_same_v<std::variant_alternative_t<2, decltype(pilvar::engine::FileOutcome::value)>, pilvar::engine::FileOutcome::Skipped>);
+static_assert(std::is_same_v<std::variant_alternative_t<3, decltype(pilvar::engine::FileOutcome::value)>, pilvar::engine::FileOutcome::NotSaved>);
 
 }  // namespace pilvar::core::wire

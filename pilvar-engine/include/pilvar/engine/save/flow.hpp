@@ -70,6 +70,11 @@ struct Finished {
 };
 
 struct SaveOutcome {
+  // The variants by the names the page reads.
+  using Saved = flow::Saved;
+  using NeedsDecision = flow::NeedsDecision;
+  using Failed = flow::Failed;
+  using Finished = flow::Finished;
   std::variant<Saved, NeedsDecision, Failed, Finished> value;
 
   // An object whose "status" names the variant.
