@@ -16,20 +16,6 @@
 
 namespace {
 
-// Headings, paragraphs with emphasis and links, lists and quotes.
-std::string make_markdown(std::size_t bytes) {
-  std::string out;
-  for (std::size_t section = 0; out.size() < bytes; ++section) {
-    const std::string n = std::to_string(section);
-    out += "## Section " + n + "\n\n";
-    out += "Some *emphasis*, **strong** text and a [link](https://example.org/" + n +
-           ") in a paragraph that runs\nover two lines and says a little more about section " + n + ".\n\n";
-    out += "- first item\n- second item with _words_\n- third item\n\n";
-    out += "> A quote of section " + n + ".\n\n";
-  }
-  return out;
-}
-
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -82,7 +68,7 @@ void BM_RenderText1MB(benchmark::State& state) {
 }
 
 void BM_RenderMarkdown1MB(benchmark::State& state) {
-  static const std::string text = make_markdown(1 << 20);
+  static const std::string text = pilvar::bench::markdown_sections(1 << 20);
   render(state, text, "notes.md");
 }
 

@@ -1,0 +1,275 @@
+// Whole renders of generated inputs of every common kind, from the file's
+// bytes to the PDF, as the render tool does them: 1 MB of plain text,
+// 200 KB of Markdown, CSV tables of 10,000 and 100,000 rows, 300 KB of C,
+// 100 JPEG photographs of 1 to 2 megapixels merged into one document and a
+// 160 KB book. Each render runs in a fresh child process, so that its peak
+// resident memory is its own; it is measured with one layout thread and
+// with the pool's default size (the machine's cores).
+//
+// Each prints `wall_ms`, `cpu_ms` (user and system time of all threads),
+// `peak_rss_mib`, the pages and the size of the PDF. Generating the input
+// is not timed. Run e.g. `build/rel/bench/end_to_end_bench
+// --benchmark_filter=Csv` or with `--benchmark_repetitions=3`.
+
+#include <benchmark/benchmark.h>
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/info.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "book.hpp"
+#include "pilvar/core/options.hpp"
+#include "pilvar/render/convert.hpp"
+#include "prepare_file.hpp"
+#include "prose.hpp"
+#include "selvo/layout/document.hpp"
+#include "support/images.hpp"
+
+namespace {
+
+namespace render = pilvar::render;
+
+constexpr double kMiB = 1024.0 * 1024.0;
+
+// A small deterministic generator, the same numbers on every machine.
+struct Lcg {
+  std::uint32_t state;
+  std::uint32_t next(std::uint32_t below) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % below;
+  }
+};
+
+// `rows` records of five columns under a header, about 54 bytes each.
+std::string csv_rows(std::size_t rows) {
+  static const char* const kNames[] = {"Ana Ruiz", "Bo Chen", "Carla Diaz", "Dev Patel", "Eva Novak", "Femi Ade"};
+  static const char* const kCities[] = {"Lisbon", "Osaka", "Quito", "Tampere", "Accra", "Leeds", "Cork"};
+  Lcg lcg{7};
+  std::string out = "id,name,city,amount,date\n";
+  for (std::size_t row = 0; row < rows; ++row) {
+    out += std::to_string(100000 + row) + ',' + kNames[lcg.next(6)] + ',' + kCities[lcg.next(7)] + ',' +
+           std::to_string(lcg.next(100000)) + '.' + std::to_string(10 + lcg.next(90)) + ",2024-" +
+           std::to_string(10 + lcg.next(3)) + '-' + std::to_string(10 + lcg.next(19)) + '\n';
+  }
+  return out;
+}
+
+// About `bytes` of C: functions with comments, declarations, loops,
+// strings, numbers and preprocessor lines.
+std::string c_source(std::size_t bytes) {
+  Lcg lcg{11};
+  std::string out = "#include <stdio.h>\n#include <stdlib.h>\n#include <string.h>\n\n#define BUFFER_SIZE 4096\n\n";
+  for (std::size_t n = 0; out.size() < bytes; ++n) {
+    const std::string id = std::to_string(n);
+    out += "/* Sums the weights of the records of table " + id + " whose key is above the limit,\n"
+           " * and reports how many it skipped. */\n"
+           "static long sum_table_" + id + "(const struct record *records, size_t count, int limit) {\n"
+           "  long total = 0;\n"
+           "  size_t skipped = 0;\n"
+           "  for (size_t i = 0; i < count; ++i) {\n"
+           "    if (records[i].key > limit + " + std::to_string(lcg.next(1000)) + ") {\n"
+           "      total += records[i].weight * " + std::to_string(1 + lcg.next(9)) + "L;\n"
+           "    } else {\n"
+           "      ++skipped;  // below the limit\n"
+           "    }\n"
+           "  }\n"
+           "  if (skipped > 0x" + std::to_string(10 + lcg.next(89)) + ") {\n"
+           "    fprintf(stderr, \"table " + id + ": skipped %zu of %zu records\\n\", skipped, count);\n"
+           "  }\n"
+           "  return total;\n"
+           "}\n\n";
+  }
+  return out;
+}
+
+// The input files of one render.
+struct Input {
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> files;
+};
+
+std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
+
+Input one_file(std::string name, const std::string& text) { return Input{{{std::move(name), bytes_of(text)}}}; }
+
+// 100 photographs from 1200 x 900 to 1600 x 1200 pixels.
+Input photographs() {
+  Input input;
+  for (std::uint32_t n = 0; n < 100; ++n) {
+    const int width = 1200 + static_cast<int>(n % 5) * 100;
+    const int height = width * 3 / 4;
+    const auto samples = selvo::pdf::testing::photo_samples(width, height, 3, n);
+    const selvo::library::Bytes jpeg = selvo::pdf::testing::encode_image(samples, width, height, 3, ".jpg");
+    const auto data = jpeg.as_slice();
+    char name[32];
+    std::snprintf(name, sizeof name, "photo-%03u.jpg", n);
+    input.files.emplace_back(name, std::vector<std::uint8_t>(data.begin(), data.end()));
+  }
+  return input;
+}
+
+// The document of the files, as the program makes it: one file alone, or
+// several merged.
+render::tools::Prepared prepare(Input input, const pilvar::core::ConvertOptions& options) {
+  if (input.files.size() == 1) {
+    return render::tools::prepare_bytes(std::move(input.files[0].second), input.files[0].first, options);
+  }
+  render::worker::RevisionRequest request;
+  request.options = options;
+  request.merge_name = "merged";
+  std::vector<render::worker::SharedLoaded> docs;
+  for (auto& [name, bytes] : input.files) {
+    auto loaded = render::prepare::load_bytes(name, std::move(bytes));
+    if (!loaded) {
+      return selvo::utils::unexpected(selvo::utils::SharedString(name + ": " + render::tools::describe(loaded.error())));
+    }
+    docs.push_back(std::make_shared<const render::prepare::Loaded>(std::move(*loaded)));
+  }
+  request.docs = std::move(docs);
+  pilvar::emit::image::reduce::NoCache cache;
+  auto merged = render::worker::merged_document(request, cache);
+  if (!merged) return selvo::utils::unexpected(selvo::utils::SharedString(render::tools::describe(merged.error())));
+  return std::move(*merged);
+}
+
+// What a child reports about its render.
+struct Measure {
+  bool ok = false;
+  double wall_seconds = 0;
+  double cpu_seconds = 0;
+  double peak_rss_mib = 0;
+  double pdf_mib = 0;
+  std::size_t pages = 0;
+};
+
+double cpu_seconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Makes the input and renders it with `threads` layout threads.
+Measure render_in_child(Input (*make)(), std::size_t threads) {
+  const Input input = make();
+  std::optional<tbb::global_control> alone;
+  if (threads == 1) {
+    // One pool worker besides the caller, who only waits for it.
+    alone.emplace(tbb::global_control::max_allowed_parallelism, 2);
+  }
+  selvo::layout::pages::set_page_threads(threads);
+  const pilvar::core::ConvertOptions options;
+  render::RenderSettings settings;
+  settings.system_fonts = false;
+  settings.deterministic = true;
+  Measure measure;
+  const double cpu_before = cpu_seconds();
+  const auto started = std::chrono::steady_clock::now();
+  auto prepared = prepare(input, options);
+  if (!prepared) {
+    std::fprintf(stderr, "%s\n", prepared.error().str().c_str());
+    return measure;
+  }
+  auto rendered = render::convert::render_prepared(*prepared, settings);
+  measure.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  measure.cpu_seconds = cpu_seconds() - cpu_before;
+  if (!rendered) {
+    std::fprintf(stderr, "%s\n", rendered.error().render.message.c_str());
+    return measure;
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  measure.ok = true;
+  measure.peak_rss_mib = static_cast<double>(usage.ru_maxrss) * 1024 / kMiB;
+  measure.pdf_mib = static_cast<double>(rendered->pdf->size()) / kMiB;
+  measure.pages = rendered->pages.size();
+  return measure;
+}
+
+// Runs the render in a child process and answers what it reported. The
+// parent starts no threads, so the child may use the pool freely.
+std::optional<Measure> measured(Input (*make)(), std::size_t threads) {
+  int channel[2];
+  if (pipe(channel) != 0) return std::nullopt;
+  const pid_t child = fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    close(channel[0]);
+    const Measure measure = render_in_child(make, threads);
+    const bool written = write(channel[1], &measure, sizeof measure) == static_cast<ssize_t>(sizeof measure);
+    _exit(written ? 0 : 1);
+  }
+  close(channel[1]);
+  Measure measure;
+  const bool read_all = read(channel[0], &measure, sizeof measure) == static_cast<ssize_t>(sizeof measure);
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!read_all || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !measure.ok) return std::nullopt;
+  return measure;
+}
+
+void end_to_end(benchmark::State& state, Input (*make)()) {
+  const std::size_t threads =
+      state.range(0) == 1 ? 1 : static_cast<std::size_t>(std::max(tbb::info::default_concurrency(), 1));
+  Measure last;
+  double cpu = 0, peak = 0;
+  for (auto _ : state) {
+    const std::optional<Measure> measure = measured(make, threads);
+    if (!measure) {
+      state.SkipWithError("the render failed");
+      return;
+    }
+    state.SetIterationTime(measure->wall_seconds);
+    cpu += measure->cpu_seconds;
+    peak = std::max(peak, measure->peak_rss_mib);
+    last = *measure;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["threads"] = static_cast<double>(threads);
+  state.counters["cpu_ms"] = cpu * 1000 / n;
+  state.counters["peak_rss_mib"] = peak;
+  state.counters["pages"] = static_cast<double>(last.pages);
+  state.counters["pdf_mib"] = last.pdf_mib;
+}
+
+Input text_1mb() { return one_file("plain.txt", pilvar::bench::text_lines(1 << 20)); }
+Input markdown_200kb() { return one_file("notes.md", pilvar::bench::markdown_sections(200 << 10)); }
+Input csv_10k() { return one_file("table.csv", csv_rows(10'000)); }
+Input csv_100k() { return one_file("table.csv", csv_rows(100'000)); }
+Input c_300kb() { return one_file("listing.c", c_source(300 << 10)); }
+Input epub_160kb() {
+  const auto archive = pilvar::bench::book_of(160 << 10);
+  return Input{{{"book.epub", std::vector<std::uint8_t>(archive->begin(), archive->end())}}};
+}
+
+void BM_Text1MB(benchmark::State& state) { end_to_end(state, text_1mb); }
+void BM_Markdown200KB(benchmark::State& state) { end_to_end(state, markdown_200kb); }
+void BM_Csv10kRows(benchmark::State& state) { end_to_end(state, csv_10k); }
+void BM_Csv100kRows(benchmark::State& state) { end_to_end(state, csv_100k); }
+void BM_C300KB(benchmark::State& state) { end_to_end(state, c_300kb); }
+void BM_Jpeg100Merged(benchmark::State& state) { end_to_end(state, photographs); }
+void BM_Epub160KB(benchmark::State& state) { end_to_end(state, epub_160kb); }
+
+// The argument is the layout threads: 1, or 0 for the pool's default.
+#define PILVAR_END_TO_END(name) \
+  BENCHMARK(name)->ArgName("threads")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)
+
+PILVAR_END_TO_END(BM_Text1MB);
+PILVAR_END_TO_END(BM_Markdown200KB);
+PILVAR_END_TO_END(BM_Csv10kRows);
+PILVAR_END_TO_END(BM_Csv100kRows);
+PILVAR_END_TO_END(BM_C300KB);
+PILVAR_END_TO_END(BM_Jpeg100Merged);
+PILVAR_END_TO_END(BM_Epub160KB);
+
+}  // namespace
