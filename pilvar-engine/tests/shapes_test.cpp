@@ -7,6 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "pilvar/engine/batch.hpp"
+#include "pilvar/engine/job.hpp"
+#include "pilvar/engine/paste.hpp"
+#include "pilvar/engine/save/flow.hpp"
 #include "pilvar/engine/shapes.hpp"
 
 namespace pilvar::engine {
@@ -184,6 +188,45 @@ TEST(Shapes, AStoredPasteFolderThatIsNotUtf8IsWrittenAsAbsent) {
   EXPECT_TRUE(wire::write(held).at("last_paste_folder").is_null());
   held.last_paste_folder = std::filesystem::path("/a/b");
   EXPECT_EQ(wire::write(held).at("last_paste_folder"), "/a/b");
+}
+
+TEST(Shapes, SaveOutcomesAreTaggedByTheirStatus) {
+  using save::flow::SaveOutcome;
+  golden(SaveOutcome{save::flow::Saved{"notes.pdf", "~/notes.pdf"}},
+         R"({"status":"Saved","file_name":"notes.pdf","path":"~/notes.pdf"})");
+  save::flow::NeedsDecision question;
+  question.kind = save::flow::DecisionKind::Collision;
+  question.file_name = "notes.pdf";
+  question.folder = "~/Documents";
+  question.folder_name = "Documents";
+  question.keep_both_name = "notes (1).pdf";
+  question.batch = save::flow::BatchAsk{1, 3, 2};
+  golden(SaveOutcome{question},
+         R"({"status":"NeedsDecision","kind":"Collision","file_name":"notes.pdf","folder":"~/Documents",)"
+         R"("folder_name":"Documents","keep_both_name":"notes (1).pdf","batch":{"done":1,"total":3,"remaining":2}})");
+  golden(SaveOutcome{save::flow::Failed{error_view()}},
+         std::string(R"({"status":"Failed","error":)") + std::string(kErrorJson) + "}");
+
+  BatchSummary summary;
+  summary.files = {{"a.md", 1, {FileOutcome::Saved{"a.pdf", "~/a.pdf"}}},
+                   {"b.md", 2, {FileOutcome::Skipped{std::nullopt}}},
+                   {"c.md", 3, {FileOutcome::NotSaved{}}}};
+  summary.saved = 1;
+  summary.skipped = 1;
+  summary.not_saved = 1;
+  summary.cancelled = true;
+  golden(SaveOutcome{save::flow::Finished{summary}},
+         R"({"status":"Finished","summary":{"saved":1,"failed":0,"skipped":1,"not_saved":1,"cancelled":true,)"
+         R"("files":[{"id":1,"name":"a.md","outcome":{"status":"Saved","file_name":"a.pdf","path":"~/a.pdf"}},)"
+         R"({"id":2,"name":"b.md","outcome":{"status":"Skipped","reason":null}},)"
+         R"({"id":3,"name":"c.md","outcome":{"status":"NotSaved"}}]}})");
+  golden(batch::BatchAnswer{batch::BatchChoice::KeepBoth, true}, R"({"choice":"KeepBoth","apply_to_all":true})");
+  golden(save::flow::SaveDecision::Replace, R"("Replace")");
+}
+
+TEST(Shapes, PasteViews) {
+  golden(PasteInfo{true, false, false, true}, R"({"edited":true,"unsaved":false,"image":false,"image_too":true})");
+  golden(PasteResult{PasteResult::ConfirmReplace{}}, R"({"status":"ConfirmReplace"})");
 }
 
 }  // namespace shapes_test
