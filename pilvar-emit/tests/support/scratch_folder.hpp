@@ -20,7 +20,7 @@ class ScratchFolder final {
  public:
   ScratchFolder() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/pilvar-book-XXXXXX";
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/pilvar-scratch-XXXXXX";
     const char* made = ::mkdtemp(pattern.data());
     EXPECT_NE(made, nullptr);
     path_ = pattern;
@@ -38,6 +38,7 @@ class ScratchFolder final {
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
   const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
 
   void file(std::string_view relative, std::string_view content = "") const {
     const fs::path at = path_ / fs::path(std::string(relative));
