@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -242,11 +243,42 @@ TEST(UniqueToken, DoesNotRepeat) {
 // file, and at most the one temporary file it was writing.
 // A kill does not lose what the page cache holds, so a memory-backed folder
 // serves as well as a disk, without waiting for each flush.
+// A PDF of one empty page whose content stream holds `filler` of `size`
+// bytes: a saved PDF of about that size.
+std::string big_pdf(std::size_t size, char filler) {
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  const auto object = [&](const std::string& body) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  object("<< /Type /Catalog /Pages 2 0 R >>");
+  object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
+  // A comment line the page's drawing skips, as long as asked.
+  const std::string content = "%" + std::string(size, filler) + "\n";
+  object("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (const std::size_t offset : offsets) {
+    const std::string number = std::to_string(offset);
+    pdf += std::string(10 - number.size(), '0') + number + " 00000 n \n";
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
 TEST(WriteAtomic, SurvivesBeingKilledAtAnyMoment) {
   const Folder folder(fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path());
   const fs::path target = folder.path() / "big.pdf";
-  const std::string first(2 << 20, 'a');
-  const std::string second = std::string(2 << 20, 'b') + "tail";
+  const std::string first = big_pdf(20 << 20, 'a');
+  const std::string second = big_pdf((20 << 20) + 4, 'b');
+  // Both contents a kill may leave are whole PDFs.
+  for (const std::string* pdf : {&first, &second}) {
+    put(target, *pdf);
+    EXPECT_EQ(std::system(("qpdf --check '" + target.string() + "' > /dev/null").c_str()), 0);
+  }
   put(target, first);
   std::mt19937 random(12345);
   for (int kill = 0; kill < 200; ++kill) {
