@@ -28,26 +28,19 @@ constexpr double kMiB = 1024.0 * 1024.0;
 
 std::string make_word(std::size_t bytes) { return std::string(bytes, 'x') + "\n"; }
 
-std::string make_json(std::size_t bytes) {
+// Small objects, one a line as people write them, or all on one line as a
+// program writes them (the listing then lays them out again, one member a
+// line).
+std::string make_json(std::size_t bytes, bool minified = false) {
+  const char* gap = minified ? "" : " ";
   std::string out = "[";
   for (std::size_t i = 0; out.size() < bytes; ++i) {
-    if (i > 0) out += ",\n";
+    if (i > 0) out += minified ? "," : ",\n";
     const std::string n = std::to_string(i);
-    out += R"({"id": )" + n + R"(, "name": "item )" + n + R"(", "ok": )" + (i % 2 == 0 ? "true" : "false") + "}";
+    out += std::string(R"({"id":)") + gap + n + R"(,)" + gap + R"("name":)" + gap + R"("item )" + n + R"(",)" + gap +
+           R"("ok":)" + gap + (i % 2 == 0 ? "true" : "false") + "}";
   }
-  return out + "]\n";
-}
-
-// The same objects on one line, as a program writes them; the listing
-// shows them laid out again, one member a line.
-std::string make_minified_json(std::size_t bytes) {
-  std::string out = "[";
-  for (std::size_t i = 0; out.size() < bytes; ++i) {
-    if (i > 0) out += ",";
-    const std::string n = std::to_string(i);
-    out += R"({"id":)" + n + R"(,"name":"item )" + n + R"(","ok":)" + (i % 2 == 0 ? "true" : "false") + "}";
-  }
-  return out + "]";
+  return out + (minified ? "]" : "]\n");
 }
 
 // Lines of text, each in an element of its own.
@@ -123,7 +116,7 @@ void BM_JsonArray(benchmark::State& state) {
 }
 
 void BM_JsonMinified(benchmark::State& state) {
-  convert(state, make_minified_json(static_cast<std::size_t>(state.range(0))), "data.json");
+  convert(state, make_json(static_cast<std::size_t>(state.range(0)), true), "data.json");
 }
 
 void BM_SvgText(benchmark::State& state) {

@@ -30,7 +30,7 @@ using save::flow::SaveOutcome;
 std::optional<FileView> progress_view(const slot::Slot& slot, ids::FileId id, std::string output_name) {
   const JobFile* file = slot.file(id);
   if (file == nullptr) return std::nullopt;
-  return FileView::of(slot, *file, std::move(output_name));
+  return FileView::of(slot, *file, std::move(output_name), slot.one_tree());
 }
 
 // What the batch's render thread is given and gives back.

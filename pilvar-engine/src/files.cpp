@@ -45,13 +45,13 @@ std::string_view to_string(FileStatus status) {
   return "Skipped";
 }
 
-FileView FileView::of(const slot::Slot& slot, const JobFile& file, std::string output_name) {
+FileView FileView::of(const slot::Slot& slot, const JobFile& file, std::string output_name, bool one_tree) {
   FileView view;
   view.id = file.id;
   view.name = file.name;
   view.output_name = std::move(output_name);
   view.renamed = file.typed_name.has_value();
-  view.folder = summary::folder_label(slot, file);
+  view.folder = summary::folder_label(slot, file, one_tree);
   const SharedLoaded* source = file.loaded();
   if (source == nullptr) {
     view.kind = file.known_kind;

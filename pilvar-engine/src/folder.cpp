@@ -119,10 +119,13 @@ void Slot::place_files(const Places& places) {
   if (!selected || file(*selected) == nullptr) selected = default_selection();
 }
 
-std::vector<std::string> Slot::folder_segments(const JobFile& file) const {
+bool Slot::one_tree() const {
+  return folder && folder->roots.size() == 1 &&
+         std::all_of(files.begin(), files.end(), [](const JobFile& f) { return f.place.has_value(); });
+}
+
+std::vector<std::string> Slot::folder_segments(const JobFile& file, bool one_tree) const {
   if (!folder || !places_root(*folder, file)) return {};
-  const bool one_tree = folder->roots.size() == 1 &&
-                        std::all_of(files.begin(), files.end(), [](const JobFile& f) { return f.place.has_value(); });
   std::vector<std::string> out;
   if (!one_tree) out.push_back(root_name(*folder, *file.place));
   std::vector<std::string> segments = segments_text(*file.place);

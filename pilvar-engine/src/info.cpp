@@ -107,9 +107,11 @@ JobInfo info_of(JobId job, const slot::Slot& slot, OutputView output) {
   for (slot::PlannedOutput& each : slot.output_plan(slot.separate_folder)) {
     planned.emplace(each.file, std::move(each.plan.stem) + ".pdf");
   }
+  const bool one_tree = slot.one_tree();
   for (const JobFile& file : slot.files) {
     const auto name = planned.find(file.id);
-    info.files.push_back(FileView::of(slot, file, name == planned.end() ? std::string() : std::move(name->second)));
+    info.files.push_back(
+        FileView::of(slot, file, name == planned.end() ? std::string() : std::move(name->second), one_tree));
   }
 
   if (row != nullptr) info.file_name = row->name;

@@ -69,7 +69,6 @@ Expected<JobInfo, EngineError> JobManager::open_intake(const std::vector<std::fi
     slot.selected = slot.default_selection();
     slot.plan_output();
   }
-  slot.options = options;
   slot.hold_large_data();
   slot.bump();
   return register_job(std::move(slot));

@@ -48,8 +48,8 @@ std::string line_of(core::Lang lang, const std::string& name, const FileOutcome&
 
 }  // namespace
 
-std::optional<std::string> folder_label(const slot::Slot& slot, const JobFile& file) {
-  const std::vector<std::string> folders = slot.folder_segments(file);
+std::optional<std::string> folder_label(const slot::Slot& slot, const JobFile& file, bool one_tree) {
+  const std::vector<std::string> folders = slot.folder_segments(file, one_tree);
   if (folders.empty()) return std::nullopt;
   std::string label;
   for (const std::string& name : folders) label += (label.empty() ? "" : "/") + name;
@@ -58,10 +58,11 @@ std::optional<std::string> folder_label(const slot::Slot& slot, const JobFile& f
 
 std::string summary_text(const slot::Slot& slot) {
   std::array<std::vector<std::string>, kGroups.size()> lines;
+  const bool one_tree = slot.one_tree();
   for (const JobFile& file : slot.files) {
     const auto found = slot.batch_results.find(file.id);
     if (found == slot.batch_results.end()) continue;
-    const std::optional<std::string> label = folder_label(slot, file);
+    const std::optional<std::string> label = folder_label(slot, file, one_tree);
     const std::string name = label ? *label + "/" + file.name : file.name;
     lines[found->second.value.index()].push_back(line_of(slot.lang, name, found->second));
   }

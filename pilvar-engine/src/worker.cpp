@@ -29,10 +29,11 @@ bool fill_sources(const slot::Slot& slot, DocKey doc, render::worker::RevisionRe
     return true;
   }
   std::vector<render::worker::SharedLoaded> parts;
+  const bool one_tree = slot.one_tree();
   for (const JobFile& entry : slot.files) {
     if (const SharedLoaded* source = entry.loaded()) {
       parts.push_back(*source);
-      if (slot.folder) request.folders.push_back(slot.folder_segments(entry));
+      if (slot.folder) request.folders.push_back(slot.folder_segments(entry, one_tree));
     }
   }
   if (parts.empty()) return false;

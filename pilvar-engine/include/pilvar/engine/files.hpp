@@ -92,7 +92,8 @@ struct FileView {
   // Why it failed or was skipped.
   std::optional<ErrorView> reason;
 
-  static FileView of(const slot::Slot& slot, const JobFile& file, std::string output_name);
+  // `one_tree` is the slot's `one_tree()`, asked once for the whole list.
+  static FileView of(const slot::Slot& slot, const JobFile& file, std::string output_name, bool one_tree);
 
   nlohmann::ordered_json to_json() const;
 };

@@ -164,8 +164,11 @@ class Slot final {
   // Gives the files the map names their places, re-sorts the list unless it
   // was ordered by hand, and repairs the selection.
   void place_files(const Places& places);
+  // The job is one folder and nothing else: its rows' labels leave out the
+  // root's name. Reads every file, so a pass over the list asks it once.
+  bool one_tree() const;
   // The folder names the list shows the file under; empty outside folders.
-  std::vector<std::string> folder_segments(const JobFile& file) const;
+  std::vector<std::string> folder_segments(const JobFile& file, bool one_tree) const;
   // The file's mirrored output folder, when the job mirrors and the file
   // has one.
   std::optional<std::filesystem::path> mirrored_folder(const JobFile& file) const;

@@ -16,8 +16,8 @@ class Slot;
 namespace summary {
 
 // The folders a folder job lists the file under, joined with "/"; none for
-// a file without folders.
-std::optional<std::string> folder_label(const slot::Slot& slot, const JobFile& file);
+// a file without folders. `one_tree` is the slot's `one_tree()`.
+std::optional<std::string> folder_label(const slot::Slot& slot, const JobFile& file, bool one_tree);
 
 // The summary of the slot's last batch results, in the slot's language; a
 // single line break when it has none.
