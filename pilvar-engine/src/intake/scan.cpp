@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <compare>
-#include <limits>
 #include <memory>
 
 #include "pilvar/core/naming.hpp"
 #include "pilvar/core/utf8.hpp"
 #include "pilvar/engine/folder_list.hpp"
+#include "saturate.hpp"
 
 namespace pilvar::engine {
 
@@ -23,10 +23,6 @@ using selvo::utils::unexpected;
 namespace {
 
 constexpr std::chrono::milliseconds kReportInterval{100};
-
-std::uint32_t saturated(std::size_t count) {
-  return static_cast<std::uint32_t>(std::min<std::size_t>(count, std::numeric_limits<std::uint32_t>::max()));
-}
 
 class DirHandle final {
  public:
@@ -77,7 +73,7 @@ Expected<void, EngineError> walk(const std::vector<intake::scan::Entry>& entries
       // The error names the job's limit, whatever room this scan had.
       if (state.out.found.size() >= state.limit) return unexpected(EngineError::of_folder_too_many(kMaxJobFiles));
       state.out.found.push_back({entry.path, state.segments});
-      state.reporter.report({IntakeProgress::Scanning{saturated(state.out.found.size())}}, false);
+      state.reporter.report({IntakeProgress::Scanning{saturate_u32(state.out.found.size())}}, false);
       continue;
     }
     if (!state.options.subfolders) continue;
@@ -148,7 +144,7 @@ Expected<Scanned, EngineError> scan_folder(const std::filesystem::path& root, co
   if (!listed) return unexpected(EngineError::of_folder_unreadable(root, listed.error()));
   Walk state{options, limit, reporter, {}, {}};
   SELVO_CHECK(walk(*listed, state));
-  reporter.report({IntakeProgress::Scanning{saturated(state.out.found.size())}}, true);
+  reporter.report({IntakeProgress::Scanning{saturate_u32(state.out.found.size())}}, true);
   return std::move(state.out);
 }
 
@@ -211,12 +207,12 @@ Expected<LoadedPaths, EngineError> load_gathered(const Gathered& gathered, const
   for (const Gathered::File& file : gathered.files) {
     if (!skip.contains(path_key(file.path))) fresh.push_back(&file);
   }
-  const std::uint32_t total = saturated(fresh.size());
+  const std::uint32_t total = saturate_u32(fresh.size());
   LoadedPaths loaded;
   loaded.reserve(fresh.size() + gathered.unread.size());
   for (std::size_t i = 0; i < fresh.size(); ++i) {
     if (reporter.cancelled()) return unexpected(EngineError::of_cancelled());
-    reporter.report({IntakeProgress::Opening{saturated(i), total}}, i == 0);
+    reporter.report({IntakeProgress::Opening{saturate_u32(i), total}}, i == 0);
     loaded.emplace_back(fresh[i]->path, load(fresh[i]->path.native()));
   }
   reporter.report({IntakeProgress::Opening{total, total}}, true);
