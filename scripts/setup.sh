@@ -34,7 +34,7 @@ packages=(
   # the SVG tests: cairo and librsvg draw, an icon theme is the corpus
   libcairo2-dev librsvg2-dev adwaita-icon-theme
   # the system clipboard, and the display server its test starts
-  libgtk-3-dev xvfb xauth
+  libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver xvfb xauth chromium
 )
 
 missing=()
