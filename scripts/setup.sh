@@ -33,7 +33,8 @@ packages=(
   qpdf poppler-utils fonts-droid-fallback
   # the SVG tests: cairo and librsvg draw, an icon theme is the corpus
   libcairo2-dev librsvg2-dev adwaita-icon-theme
-  # the system clipboard, and the display server its test starts
+  # the window with its web view and the system clipboard; the display
+  # server and WebDriver of the desktop tests, the browser of the page tests
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver xvfb xauth chromium
 )
 
