@@ -232,14 +232,18 @@ const EncodingSpec& detect(std::string_view bytes, const DetectorMaker& make, bo
   static const EncodingSpec& kWindows1252 = encoding_named("windows-1252");
   bool named_unknown = false;
   const EncodingSpec* found = guess(bytes, sample, make, &named_unknown);
-  if (unknown != nullptr) *unknown = found == nullptr && named_unknown;
+  if (unknown != nullptr) *unknown = false;
   const bool cut = bytes.size() > sample.size();
   if (reads_as_johab(sample, cut)) return encoding_named("Johab");
   const bool single_byte = found == nullptr || found->kind == DecoderKind::Sbcs || found->kind == DecoderKind::Table;
   if (single_byte) {
     if (const EncodingSpec* japanese = reads_as_japanese(sample, cut)) return *japanese;
   }
-  if (found == nullptr || found == &kWindows1252) return refine_windows_1252(sample);
+  if (found == nullptr) {
+    if (unknown != nullptr) *unknown = named_unknown;
+    return refine_windows_1252(sample);
+  }
+  if (found == &kWindows1252) return refine_windows_1252(sample);
   // On a few words the detector takes Western text for another single-byte
   // code page (its curly quotes and dashes for C1 controls or letters);
   // such an answer stands only when it reads the sample no worse. A Mac

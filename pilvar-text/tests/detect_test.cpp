@@ -182,10 +182,12 @@ TEST(Detect, RecognisesJohab) {
   // "대한민국의 수도는 서울입니다." in Johab.
   const std::string johab = "\x94\x81\xD0\x65\xA3\xA5\x8A\x82\xB7\x81 \xAE\x81\x95\xA1\x93\x65 "
                             "\xAC\xE1\xB6\x89\xB7\xB3\x93\xA1\x94\x61.";
-  for (const std::string_view said : {"GB18030", "ISO-8859-9", "MAC-CENTRALEUROPE", ""}) {
+  for (const std::string_view said : {"GB18030", "ISO-8859-9", "MAC-CENTRALEUROPE", "", "VISCII"}) {
     SCOPED_TRACE(said);
     Script script{{{"", std::string(said)}}, {}};
-    EXPECT_EQ(detect(johab, maker(script)).name, "Johab");
+    bool unknown = true;
+    EXPECT_EQ(detect(johab, maker(script), &unknown).name, "Johab");
+    EXPECT_FALSE(unknown);  // found, whatever the detector named
   }
   // "대한민국의 수도는 서울입니다." in EUC-KR.
   Script script{{{"", "EUC-KR"}}, {}};
