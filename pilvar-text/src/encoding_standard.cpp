@@ -197,6 +197,15 @@ bool icu_convert(const char* name, std::string_view bytes, bool strict, std::str
   }
 }
 
+// Writes U+FFFD for a malformed sequence and notes it; false when decoding
+// strictly, which stops there.
+bool replace_malformed(bool strict, std::string& out, bool& malformed) {
+  if (strict) return false;
+  malformed = true;
+  out.append("\xEF\xBF\xBD");
+  return true;
+}
+
 // ---- Big5 ----------------------------------------------------------------
 
 #include "big5_index.inc"
@@ -206,12 +215,7 @@ bool icu_convert(const char* name, std::string_view bytes, bool strict, std::str
 // on its own.
 bool decode_big5(std::string_view bytes, bool strict, std::string& out, bool& malformed) {
   constexpr std::size_t kTrailCount = 157;
-  const auto fail = [&] {
-    if (strict) return false;
-    malformed = true;
-    out.append("\xEF\xBF\xBD");
-    return true;
-  };
+  const auto fail = [&] { return replace_malformed(strict, out, malformed); };
   out.reserve(bytes.size() * 3 / 2);
   std::uint8_t lead = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -380,12 +384,7 @@ bool is_johab_lead(std::uint8_t b) {
 // A lead byte followed by a byte that makes no character is one error;
 // when that byte is ASCII it is then read again on its own.
 bool decode_johab(std::string_view bytes, bool strict, std::string& out, bool& malformed) {
-  const auto fail = [&] {
-    if (strict) return false;
-    malformed = true;
-    out.append("\xEF\xBF\xBD");
-    return true;
-  };
+  const auto fail = [&] { return replace_malformed(strict, out, malformed); };
   out.reserve(bytes.size() * 3 / 2);
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto b = static_cast<std::uint8_t>(bytes[i]);
