@@ -3,8 +3,10 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "selvo/utils/utf8.hpp"
 
@@ -95,6 +97,97 @@ bool iso_8859_15_clue(std::string_view sample) {
 
 }  // namespace
 
+namespace {
+
+// The non-ASCII characters of a sample read in a multi-byte encoding, by
+// script.
+struct Reading {
+  std::size_t non_ascii = 0;
+  std::size_t hangul = 0;    // syllables and letters
+  std::size_t kana = 0;      // full-width hiragana and katakana
+  std::size_t japanese = 0;  // kana, ideographs and the symbols and punctuation Japanese text sets with them
+};
+
+// Reads the sample strictly; a character cut off by the end of a sample
+// shorter than the input is dropped. Nothing when the sample does not
+// decode.
+std::optional<Reading> read_sample(const EncodingSpec& encoding, std::string_view sample, bool cut) {
+  std::optional<std::string> text;
+  for (std::size_t drop = 0; drop <= (cut ? 2U : 0U) && !text && drop < sample.size(); ++drop) {
+    text = decode_strict(encoding, sample.substr(0, sample.size() - drop));
+  }
+  if (!text) return std::nullopt;
+  Reading reading;
+  for (const char32_t c : selvo::utils::utf8::chars(*text)) {
+    if (c < 0x80) continue;
+    ++reading.non_ascii;
+    if ((c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x3131 && c <= 0x318E)) ++reading.hangul;
+    const bool kana = (c >= 0x3041 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF);
+    if (kana) ++reading.kana;
+    if (kana || (c >= 0x2010 && c <= 0x27FF) || (c >= 0x3000 && c <= 0x303F) || (c >= 0x3400 && c <= 0x4DBF) ||
+        (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xFF01 && c <= 0xFF60)) {
+      ++reading.japanese;
+    }
+  }
+  return reading;
+}
+
+// Whether some pair of non-ASCII bytes has a byte below 0xA1, which the
+// EUC encodings (both bytes in 0xA1-0xFE) do not make. For text that
+// decodes strictly as Johab, where every non-ASCII byte leads a pair.
+bool has_pair_outside_euc(std::string_view sample) {
+  for (std::size_t i = 0; i + 1 < sample.size(); ++i) {
+    const auto lead = static_cast<std::uint8_t>(sample[i]);
+    if (lead < 0x80) continue;
+    if (lead < 0xA1 || static_cast<std::uint8_t>(sample[i + 1]) < 0xA1) return true;
+    ++i;
+  }
+  return false;
+}
+
+// Korean text in Johab, which the detector does not know and takes for
+// GB18030 or a single-byte code page: the sample decodes as Johab without
+// a fault and nine in ten of its characters are Hangul. Johab's
+// letter code rejects the byte pairs of other encodings' text within a few
+// characters, except the EUC encodings' pairs (kana of EUC-JP are valid
+// syllables): those leave the answer to the detector.
+constexpr std::size_t kMinJohabLetters = 4;
+
+bool reads_as_johab(std::string_view sample, bool cut) {
+  static const EncodingSpec& kJohab = encoding_named("Johab");
+  const std::optional<Reading> reading = read_sample(kJohab, sample, cut);
+  return reading && reading->hangul >= kMinJohabLetters && reading->hangul * 10 >= reading->non_ascii * 9 &&
+         has_pair_outside_euc(sample);
+}
+
+// Short Japanese text with a little ASCII is often taken for a single-byte
+// code page. It stands as Japanese when it decodes in a Japanese encoding
+// without a fault to Japanese characters only, kana among them: pairs of
+// bytes of single-byte text do not make kana.
+const EncodingSpec* reads_as_japanese(std::string_view sample, bool cut) {
+  for (const std::string_view name : {"EUC-JP", "Shift_JIS"}) {
+    const EncodingSpec& encoding = encoding_named(name);
+    const std::optional<Reading> reading = read_sample(encoding, sample, cut);
+    if (reading && reading->kana > 0 && reading->japanese == reading->non_ascii) return &encoding;
+  }
+  return nullptr;
+}
+
+bool has_c1_byte(std::string_view sample) {
+  return std::any_of(sample.begin(), sample.end(), [](char c) {
+    const auto b = static_cast<std::uint8_t>(c);
+    return b >= 0x80 && b <= 0x9F;
+  });
+}
+
+// The Mac code pages of Latin letters, which set letters where windows-1252
+// has its quotes and dashes.
+bool is_mac_latin(const EncodingSpec& encoding) {
+  return encoding.name == "macintosh" || encoding.name == "x-mac-centraleurroman";
+}
+
+}  // namespace
+
 int score_sample(const EncodingSpec& encoding, std::string_view sample) {
   constexpr int kNone = -1;  // no neighbour: the byte is at an end of the sample
   int score = 0;
@@ -139,24 +232,36 @@ const EncodingSpec& detect(std::string_view bytes, const DetectorMaker& make, bo
   static const EncodingSpec& kWindows1252 = encoding_named("windows-1252");
   bool named_unknown = false;
   const EncodingSpec* found = guess(bytes, sample, make, &named_unknown);
-  if (unknown != nullptr) *unknown = found == nullptr && named_unknown;
-  if (found == nullptr || found == &kWindows1252) return refine_windows_1252(sample);
+  if (unknown != nullptr) *unknown = false;
+  const bool cut = bytes.size() > sample.size();
+  if (reads_as_johab(sample, cut)) return encoding_named("Johab");
+  const bool single_byte = found == nullptr || found->kind == DecoderKind::Sbcs || found->kind == DecoderKind::Table;
+  if (single_byte) {
+    if (const EncodingSpec* japanese = reads_as_japanese(sample, cut)) return *japanese;
+  }
+  if (found == nullptr) {
+    if (unknown != nullptr) *unknown = named_unknown;
+    return refine_windows_1252(sample);
+  }
+  if (found == &kWindows1252) return refine_windows_1252(sample);
   // On a few words the detector takes Western text for another single-byte
   // code page (its curly quotes and dashes for C1 controls or letters);
-  // such an answer stands only when it reads the sample no worse.
-  if (found->kind == DecoderKind::Sbcs || found->kind == DecoderKind::Table) {
-    if (score_sample(kWindows1252, sample) > score_sample(*found, sample)) return refine_windows_1252(sample);
+  // such an answer stands only when it reads the sample no worse. A Mac
+  // code page, like macintosh in the refinement, stands against
+  // windows-1252 only with a strictly better reading.
+  if (single_byte) {
+    const int western = score_sample(kWindows1252, sample);
+    const int answer = score_sample(*found, sample);
+    if (western > answer || (western == answer && is_mac_latin(*found) && has_c1_byte(sample))) {
+      return refine_windows_1252(sample);
+    }
   }
   return *found;
 }
 
 const EncodingSpec& refine_windows_1252(std::string_view sample) {
   static const EncodingSpec& kWindows1252 = encoding_named("windows-1252");
-  const bool has_c1_byte = std::any_of(sample.begin(), sample.end(), [](char c) {
-    const auto b = static_cast<std::uint8_t>(c);
-    return b >= 0x80 && b <= 0x9F;
-  });
-  if (has_c1_byte) {
+  if (has_c1_byte(sample)) {
     static const EncodingSpec& kMacintosh = encoding_named("macintosh");
     return score_sample(kMacintosh, sample) > score_sample(kWindows1252, sample) ? kMacintosh
                                                                                   : kWindows1252;

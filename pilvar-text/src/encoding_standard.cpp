@@ -197,6 +197,15 @@ bool icu_convert(const char* name, std::string_view bytes, bool strict, std::str
   }
 }
 
+// Writes U+FFFD for a malformed sequence and notes it; false when decoding
+// strictly, which stops there.
+bool replace_malformed(bool strict, std::string& out, bool& malformed) {
+  if (strict) return false;
+  malformed = true;
+  out.append("\xEF\xBF\xBD");
+  return true;
+}
+
 // ---- Big5 ----------------------------------------------------------------
 
 #include "big5_index.inc"
@@ -206,12 +215,7 @@ bool icu_convert(const char* name, std::string_view bytes, bool strict, std::str
 // on its own.
 bool decode_big5(std::string_view bytes, bool strict, std::string& out, bool& malformed) {
   constexpr std::size_t kTrailCount = 157;
-  const auto fail = [&] {
-    if (strict) return false;
-    malformed = true;
-    out.append("\xEF\xBF\xBD");
-    return true;
-  };
+  const auto fail = [&] { return replace_malformed(strict, out, malformed); };
   out.reserve(bytes.size() * 3 / 2);
   std::uint8_t lead = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -258,6 +262,152 @@ bool decode_big5(std::string_view bytes, bool strict, std::string& out, bool& ma
   return lead == 0 || fail();
 }
 
+// ---- Johab ----------------------------------------------------------------
+
+// Johab codes a Hangul syllable by its letters: bit 15 set, then five bits
+// each for the initial consonant, the vowel and the final consonant, where
+// one value of each stands for "none". Symbols and Hanja are the KS X 1001
+// rows of EUC-KR moved to lead bytes 0xD9-0xDE and 0xE0-0xF9, two rows to a
+// lead byte; they are read through the EUC-KR converter.
+
+constexpr char32_t kHangulFiller = 0x3164;
+
+// Five-bit letter values to letter numbers; -1 is no letter, kNoLetter the
+// value that stands for none.
+constexpr int kNoLetter = -2;
+constexpr std::array<std::int8_t, 32> kJohabInitial = {
+    -1, -2, 0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+    14, 15, 16, 17, 18, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+constexpr std::array<std::int8_t, 32> kJohabVowel = {
+    -1, -1, -2, 0,  1,  2,  3,  4,  -1, -1, 5,  6,  7,  8,  9,  10,
+    -1, -1, 11, 12, 13, 14, 15, 16, -1, -1, 17, 18, 19, 20, -1, -1};
+// Final consonants count from 1, as in the syllable formula (0 is none).
+constexpr std::array<std::int8_t, 32> kJohabFinal = {
+    -1, -2, 1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+    15, 16, -1, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, -1, -1};
+
+// The compatibility letters of the consonants alone (U+3131 ...): by
+// initial number, and by final number from 1.
+constexpr std::array<char16_t, 19> kInitialLetter = {
+    0x3131, 0x3132, 0x3134, 0x3137, 0x3138, 0x3139, 0x3141, 0x3142, 0x3143, 0x3145,
+    0x3146, 0x3147, 0x3148, 0x3149, 0x314A, 0x314B, 0x314C, 0x314D, 0x314E};
+constexpr std::array<char16_t, 28> kFinalLetter = {
+    0,      0x3131, 0x3132, 0x3133, 0x3134, 0x3135, 0x3136, 0x3137, 0x3139, 0x313A,
+    0x313B, 0x313C, 0x313D, 0x313E, 0x313F, 0x3140, 0x3141, 0x3142, 0x3144, 0x3145,
+    0x3146, 0x3147, 0x3148, 0x314A, 0x314B, 0x314C, 0x314D, 0x314E};
+
+// What a code of the Hangul area (lead 0x84-0xD3) stands for; 0 for none.
+char32_t johab_hangul(std::uint16_t code) {
+  const int initial = kJohabInitial[(code >> 10) & 31];
+  const int vowel = kJohabVowel[(code >> 5) & 31];
+  const int final = kJohabFinal[code & 31];
+  if (initial == -1 || vowel == -1 || final == -1) return 0;
+  const bool has_initial = initial != kNoLetter;
+  const bool has_vowel = vowel != kNoLetter;
+  const bool has_final = final != kNoLetter;
+  if (has_initial && has_vowel) {
+    return 0xAC00 + static_cast<char32_t>((initial * 21 + vowel) * 28 + (has_final ? final : 0));
+  }
+  // A letter alone is its compatibility letter; the code of no letters at
+  // all is the Hangul filler. Other part-syllables have no character.
+  if (has_final) return has_initial || has_vowel ? 0 : kFinalLetter[final];
+  if (has_initial) return kInitialLetter[initial];
+  if (has_vowel) return 0x314F + static_cast<char32_t>(vowel);
+  return kHangulFiller;
+}
+
+// Trail bytes of the symbol and Hanja area: 0x31-0x7E, then 0x91-0xFE;
+// the first row of a lead byte takes the first 94, the second the rest.
+constexpr std::size_t kJohabRowPairTrails = 188;
+constexpr std::size_t kJohabPairLeads = 6 + 26;  // 0xD9-0xDE and 0xE0-0xF9
+
+int johab_pair_lead(std::uint8_t lead) {
+  if (lead >= 0xD9 && lead <= 0xDE) return lead - 0xD9;
+  if (lead >= 0xE0 && lead <= 0xF9) return 6 + (lead - 0xE0);
+  return -1;
+}
+
+int johab_pair_trail(std::uint8_t trail) {
+  if (trail >= 0x31 && trail <= 0x7E) return trail - 0x31;
+  if (trail >= 0x91 && trail <= 0xFE) return 78 + (trail - 0x91);
+  return -1;
+}
+
+// The symbol and Hanja area, read once through the EUC-KR converter.
+const std::array<char16_t, kJohabPairLeads * kJohabRowPairTrails>& johab_pair_table() {
+  static const auto kTable = [] {
+    std::array<char16_t, kJohabPairLeads * kJohabRowPairTrails> table{};
+    Converter cnv = open_converter("windows-949");
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(cnv.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    for (std::size_t lead = 0; lead < kJohabPairLeads; ++lead) {
+      // KS X 1001 rows 1-12 (symbols) and 42-93 (Hanja).
+      const std::size_t first_row = lead < 6 ? 1 + lead * 2 : 42 + (lead - 6) * 2;
+      for (std::size_t trail = 0; trail < kJohabRowPairTrails; ++trail) {
+        const std::size_t row = first_row + trail / 94;
+        const std::size_t column = 1 + trail % 94;
+        // Row 4 holds the modern letters, which Johab codes in its Hangul area.
+        if (row == 4 && column <= 51) continue;
+        const char euc[2] = {static_cast<char>(0xA0 + row), static_cast<char>(0xA0 + column)};
+        UChar units[2];
+        UErrorCode err = U_ZERO_ERROR;
+        ucnv_resetToUnicode(cnv.get());
+        const int32_t length = ucnv_toUChars(cnv.get(), units, 2, euc, 2, &err);
+        if (U_SUCCESS(err) && length == 1) table[lead * kJohabRowPairTrails + trail] = units[0];
+      }
+    }
+    return table;
+  }();
+  return kTable;
+}
+
+// What a lead and trail byte stand for; 0 for none.
+char32_t johab_pair(std::uint8_t lead, std::uint8_t trail) {
+  if (lead >= 0x84 && lead <= 0xD3) {
+    if ((trail >= 0x41 && trail <= 0x7E) || (trail >= 0x81 && trail <= 0xFE)) {
+      return johab_hangul(static_cast<std::uint16_t>(lead << 8 | trail));
+    }
+    return 0;
+  }
+  const int row_pair = johab_pair_lead(lead);
+  const int column = johab_pair_trail(trail);
+  if (row_pair < 0 || column < 0) return 0;
+  return johab_pair_table()[static_cast<std::size_t>(row_pair) * kJohabRowPairTrails +
+                            static_cast<std::size_t>(column)];
+}
+
+bool is_johab_lead(std::uint8_t b) {
+  // 0xD8 is the user-defined area: a lead byte without characters.
+  return (b >= 0x84 && b <= 0xD3) || (b >= 0xD8 && b <= 0xDE) || (b >= 0xE0 && b <= 0xF9);
+}
+
+// A lead byte followed by a byte that makes no character is one error;
+// when that byte is ASCII it is then read again on its own.
+bool decode_johab(std::string_view bytes, bool strict, std::string& out, bool& malformed) {
+  const auto fail = [&] { return replace_malformed(strict, out, malformed); };
+  out.reserve(bytes.size() * 3 / 2);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(bytes[i]);
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+      continue;
+    }
+    if (!is_johab_lead(b) || i + 1 == bytes.size()) {
+      if (!fail()) return false;
+      continue;
+    }
+    const auto trail = static_cast<std::uint8_t>(bytes[i + 1]);
+    if (const char32_t c = johab_pair(b, trail); c != 0) {
+      append_utf8(out, c);
+      ++i;
+      continue;
+    }
+    if (!fail()) return false;
+    if (trail >= 0x80) ++i;
+  }
+  return true;
+}
+
 bool decode_any(const EncodingSpec& spec, std::string_view bytes, bool strict,
                 std::string& out, bool& malformed) {
   switch (spec.kind) {
@@ -281,6 +431,8 @@ bool decode_any(const EncodingSpec& spec, std::string_view bytes, bool strict,
       return icu_convert(spec.icu, bytes, strict, out, malformed);
     case DecoderKind::Big5:
       return decode_big5(bytes, strict, out, malformed);
+    case DecoderKind::Johab:
+      return decode_johab(bytes, strict, out, malformed);
     case DecoderKind::XUserDefined:
       out.reserve(bytes.size() * 3);
       for (const char c : bytes) {

@@ -3,7 +3,8 @@
 // beyond it: label lookup and decoders. Every
 // decoder turns bytes into UTF-8; single-byte encodings go through byte
 // tables built once from ICU, multi-byte ones through ICU converters, Big5
-// through the standard's own decoder and index.
+// through the standard's own decoder and index, Johab (which ICU lacks) by
+// its letter code and the EUC-KR converter.
 
 #include <cstdint>
 #include <optional>
@@ -13,7 +14,7 @@
 namespace pilvar::text::detail {
 
 enum class DecoderKind : std::uint8_t {
-  Utf8, Utf16Le, Utf16Be, Sbcs, Table, Icu, XUserDefined, Replacement, Big5
+  Utf8, Utf16Le, Utf16Be, Sbcs, Table, Icu, XUserDefined, Replacement, Big5, Johab
 };
 
 struct EncodingSpec {

@@ -179,7 +179,11 @@ TEST(Decode, DetectsLegacyEncodings) {
   };
   for (const Fixture& f : {Fixture{"western-1252.txt", "windows-1252", "Le caf\u00E9 est"},
                            Fixture{"japanese-shift-jis.txt", "Shift_JIS", "\u65E5\u672C\u8A9E"},
-                           Fixture{"russian-1251.txt", "windows-1251", "\u041F\u0440\u0438"}}) {
+                           Fixture{"russian-1251.txt", "windows-1251", "\u041F\u0440\u0438"},
+                           // The detector takes the next two for ISO-8859-9 and
+                           // windows-1252.
+                           Fixture{"korean-johab.txt", "Johab", "대한민국의 수도는 서울입니다."},
+                           Fixture{"japanese-euc-jp.txt", "EUC-JP", "The window size is 1280 x 720 ピクセル\n"}}) {
     SCOPED_TRACE(f.file);
     const Decoded d = decode_with(read_fixture(f.file), std::nullopt);
     EXPECT_EQ(d.source, EncodingSource::Detected);
@@ -220,6 +224,15 @@ TEST(Decode, C1ControlsOfADetectedEncodingAreUnreadable) {
   EXPECT_EQ(d.text, "caf\u00E9 \uFFFD\uFFFD");
   EXPECT_EQ(d.replaced, 2u);
   EXPECT_EQ(d.removed, 0u);
+}
+
+// The detector names Mac Central European for these words; windows-1252
+// reads them as well, and takes the tie as it does against Mac Roman.
+TEST(Decode, ShortWindows1252TextWithCurlyQuotes) {
+  const Decoded d = decode_with("It\x92s finally don\x92t\n", std::nullopt);
+  EXPECT_EQ(d.encoding, "windows-1252");
+  EXPECT_EQ(d.text, "It’s finally don’t\n");
+  EXPECT_EQ(d.replaced, 0u);
 }
 
 TEST(Decode, ValidUtf8IsReturnedWhole) {

@@ -139,7 +139,7 @@ TEST(Detect, NamesBeyondTheStandardAreDecodedWithIcuOrReportedUnknown) {
   // Cyrillic bytes of a DOS code page (no C1 controls in any reading).
   const std::string cyrillic = "\xE1\xD6\xE5\xB7";
   for (const Answer& a : {Answer{"IBM855", "IBM855", false}, Answer{"ISO-2022-KR", "ISO-2022-KR", false},
-                          Answer{"UHC", "EUC-KR", false}, Answer{"JOHAB", "windows-1252", true},
+                          Answer{"UHC", "EUC-KR", false}, Answer{"JOHAB", "Johab", false},
                           Answer{"VISCII", "windows-1252", true}, Answer{"", "windows-1252", false}}) {
     SCOPED_TRACE(a.said);
     Script script{{{"", a.said}}, {}};
@@ -161,6 +161,68 @@ TEST(Detect, ASingleByteAnswerThatReadsWorseThanWindows1252Falls) {
   // Text of the answer's own stands.
   Script script{{{"", "windows-1250"}}, {}};
   EXPECT_EQ(detect("P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2", maker(script)).name, "windows-1250");
+}
+
+TEST(Detect, AMacAnswerTiedWithWindows1252Falls) {
+  // The quotes score 1 each as windows-1252 and as Mac letters (í).
+  const std::string western = "It\x92s finally don\x92t\n";
+  Script script{{{"", "MAC-CENTRALEUROPE"}}, {}};
+  EXPECT_EQ(detect(western, maker(script)).name, "windows-1252");
+  // Mac letters inside words read better than windows-1252 symbols.
+  script = Script{{{"", "MAC-CENTRALEUROPE"}}, {}};
+  EXPECT_EQ(detect("P\xDE\x92li\xE4 \xEClu\xE9ou\x8Bk\xF9", maker(script)).name, "x-mac-centraleurroman");
+  // Other code pages keep a tie: Czech reads the same as either.
+  script = Script{{{"", "windows-1250"}}, {}};
+  EXPECT_EQ(detect("It\x92s finally don\x92t\n", maker(script)).name, "windows-1250");
+}
+
+// Korean text in Johab, which the detector does not know, under whatever
+// it answers; Korean text in EUC-KR is no Johab.
+TEST(Detect, RecognisesJohab) {
+  // "대한민국의 수도는 서울입니다." in Johab.
+  const std::string johab = "\x94\x81\xD0\x65\xA3\xA5\x8A\x82\xB7\x81 \xAE\x81\x95\xA1\x93\x65 "
+                            "\xAC\xE1\xB6\x89\xB7\xB3\x93\xA1\x94\x61.";
+  for (const std::string_view said : {"GB18030", "ISO-8859-9", "MAC-CENTRALEUROPE", "", "VISCII"}) {
+    SCOPED_TRACE(said);
+    Script script{{{"", std::string(said)}}, {}};
+    bool unknown = true;
+    EXPECT_EQ(detect(johab, maker(script), &unknown).name, "Johab");
+    EXPECT_FALSE(unknown);  // found, whatever the detector named
+  }
+  // "대한민국의 수도는 서울입니다." in EUC-KR.
+  Script script{{{"", "EUC-KR"}}, {}};
+  EXPECT_EQ(detect("\xB4\xEB\xC7\xD1\xB9\xCE\xB1\xB9\xC0\xC7 \xBC\xF6\xB5\xB5\xB4\xC2 "
+                   "\xBC\xAD\xBF\xEF\xC0\xD4\xB4\xCF\xB4\xD9.",
+                   maker(script))
+                .name,
+            "EUC-KR");
+  // Too few syllables to tell.
+  script = Script{{{"", "windows-1252"}}, {}};
+  EXPECT_EQ(detect("\x94\x81\xD0\x65", maker(script)).name, "windows-1252");
+}
+
+// Short Japanese text with some ASCII, taken for a single-byte code page.
+TEST(Detect, RecognisesShortJapaneseText) {
+  struct Sample {
+    std::string bytes;
+    std::string_view expected;
+  };
+  // "Size: 1024 x 768 ピクセル" in EUC-JP and in Shift_JIS.
+  const Sample euc{"Size: 1024 x 768 \xA5\xD4\xA5\xAF\xA5\xBB\xA5\xEB\n", "EUC-JP"};
+  const Sample sjis{"Size: 1024 x 768 \x83\x73\x83\x4E\x83\x5A\x83\x8B\n", "Shift_JIS"};
+  for (const Sample& sample : {euc, sjis}) {
+    for (const std::string_view said : {"WINDOWS-1252", "ISO-8859-7", "IBM866", ""}) {
+      SCOPED_TRACE(std::string(sample.expected) + " / " + std::string(said));
+      Script script{{{"", std::string(said)}}, {}};
+      EXPECT_EQ(detect(sample.bytes, maker(script)).name, sample.expected);
+    }
+  }
+  // A multi-byte answer stands.
+  Script script{{{"", "GB18030"}}, {}};
+  EXPECT_EQ(detect(euc.bytes, maker(script)).name, "gb18030");
+  // Kanji alone may be Chinese as well: the answer stands.
+  script = Script{{{"", "ISO-8859-7"}}, {}};
+  EXPECT_EQ(detect("Tokyo \xC5\xEC\xB5\xFE\n", maker(script)).name, "ISO-8859-7");
 }
 
 TEST(Detect, RealDetectorFindsTheEncodingPastAnAsciiSample) {

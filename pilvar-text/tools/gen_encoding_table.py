@@ -22,6 +22,7 @@ KINDS = {
     "x-user-defined": "XUserDefined",
     "replacement": "Replacement",
     "big5": "Big5",
+    "johab": "Johab",
 }
 
 

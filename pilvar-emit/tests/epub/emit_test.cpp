@@ -424,6 +424,33 @@ TEST_P(BookSuite, BlankTitleNamesTheBookAfterItsFile) {
   EXPECT_EQ(emit_body(*book, "file-name", options, 0, core::Lang::En).name, "file-name");
 }
 
+// Entities, character references and CDATA in the package and the
+// navigation are read once; the markup escapes the text once, as a string.
+TEST_P(BookSuite, EscapedMetadataAndLabelsAreReadOnce) {
+  BookSpec spec{chapter_items(1), spine_of(1), "", {}, ""};
+  spec.nav = R"(<li><a href="c1.xhtml#a">Intro &lt;one&gt; &amp;amp; <em>more</em></a></li>)"
+             R"(<li><a href="c1.xhtml#b"><![CDATA[Raw <b> & "q"]]> &#233;</a></li>)";
+  spec.files = {{"c1.xhtml", chapter(R"(<h1 id="a">A</h1><h1 id="b">B</h1>)")}};
+  std::vector<ZipEntry> entries = entries_of(spec);
+  for (ZipEntry& entry : entries) {
+    if (entry.name != "OEBPS/content.opf") continue;
+    entry.data.replace(entry.data.find("<dc:title>T</dc:title>"), 22,
+                       "<dc:title>Live &lt;Manual&gt; &#x2014; <![CDATA[<x> & y]]></dc:title>");
+    entry.data.replace(entry.data.find("<dc:creator>A</dc:creator>"), 26,
+                       "<dc:creator>Live Systems &lt;list@example.org&gt;</dc:creator>");
+  }
+  auto book = test::read_test_book(entries, GetParam());
+  ASSERT_TRUE(book.has_value());
+  const pilvar::emit::EmitBody body = emit_body(*book, "file-name", options, 0, core::Lang::En);
+  EXPECT_EQ(body.name, "Live <Manual> \u2014 <x> & y");
+  EXPECT_TRUE(body.buf.markup.starts_with("#set document(author: \"Live Systems <list@example.org>\")"))
+      << body.buf.markup;
+  EXPECT_NE(body.buf.markup.find("pvr-toc-mark(1, \"Intro <one> &amp; more\")"), std::string::npos)
+      << body.buf.markup;
+  EXPECT_NE(body.buf.markup.find("pvr-toc-mark(1, \"Raw <b> & \\\"q\\\" \u00E9\")"), std::string::npos)
+      << body.buf.markup;
+}
+
 TEST_P(BookSuite, WarningsComeInOrder) {
   BookSpec spec{chapter_items(1), spine_of(1), "", {}, R"(<meta property="rendition:layout">pre-paginated</meta>)"};
   spec.files = {{"c1.xhtml", chapter("<p>a\x01\x02\x03<img src=\"x.png\"/></p>")}};
