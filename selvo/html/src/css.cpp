@@ -149,11 +149,11 @@ void emit(std::string& out, const library::Color& color) {
       return;
     }
     case ColorVariant::LinearRgb: {
+      // Every component follows the space's name after a space.
       out += "color(srgb-linear";
       Components parts(out);
-      parts.next();  // the space after the colour space's name
-      percent(out, process[0]);
-      for (int i = 1; i < 3; ++i) percent(parts.next(), process[i]);
+      parts.next();
+      for (int i = 0; i < 3; ++i) percent(parts.next(), process[i]);
       parts.alpha(process[3]);
       out += ')';
       return;
