@@ -142,20 +142,27 @@ std::string WebImage::to_base64_url() const {
   utils::hash_into(hasher, data.hash());
   return cache.call(hasher.finish128(), [&] {
     const std::string_view mime = mime_type(format);
+    const std::span<const std::uint8_t> bytes = data.as_slice();
     std::string url;
-    url.reserve(5 + mime.size() + 8);
+    url.reserve(5 + mime.size() + 8 + base64_size(bytes.size()));
     url += "data:";
     url += mime;
     url += ";base64,";
-    return url + base64(data.as_slice());
+    append_base64(url, bytes);
+    return url;
   });
 }
 
 std::string base64(std::span<const std::uint8_t> bytes) {
-  constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
-  out.resize((bytes.size() + 2) / 3 * 4);
-  std::size_t at = 0;
+  append_base64(out, bytes);
+  return out;
+}
+
+void append_base64(std::string& out, std::span<const std::uint8_t> bytes) {
+  constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::size_t at = out.size();
+  out.resize(at + base64_size(bytes.size()));
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
     const std::uint32_t word = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
@@ -172,7 +179,6 @@ std::string base64(std::span<const std::uint8_t> bytes) {
     out[at++] = rest == 2 ? kAlphabet[(word >> 6) & 63] : '=';
     out[at++] = '=';
   }
-  return out;
 }
 
 }  // namespace selvo::html

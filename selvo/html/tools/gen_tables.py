@@ -233,6 +233,17 @@ def read_display():
     missing = groups - set(tags)
     if missing:
         raise DataError(f"display.txt: grouped tags without a display: {sorted(missing)}")
+    # The counts that realization's callers rely on: 116 tags over 19
+    # displays, 39 of them block and 11 none; 55 grouped tags, none of them
+    # block, 49 of them grouping.
+    counts = {}
+    for _, display in rows:
+        counts[display] = counts.get(display, 0) + 1
+    display_of = dict(rows)
+    grouping = [t for t in groups if display_of[t] != "None"]
+    if (len(rows), len(counts), counts.get("Block"), counts.get("None"), len(groups), len(grouping)) != \
+            (116, 19, 39, 11, 55, 49) or any(display_of[t] == "Block" for t in groups):
+        raise DataError("display.txt: the counts of tags, displays and grouped tags are off")
     return rows, groups
 
 

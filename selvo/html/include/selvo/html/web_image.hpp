@@ -3,6 +3,7 @@
 // bytes where a browser reads them, PNG for raw pixels, SVG for vector
 // pictures (PDF pages included), and as a data URL.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -37,5 +38,8 @@ struct WebImage {
 
 // The standard Base64 alphabet with "=" padding, no line breaks.
 std::string base64(std::span<const std::uint8_t> bytes);
+void append_base64(std::string& out, std::span<const std::uint8_t> bytes);
+// The length of the Base64 text of `size` bytes.
+constexpr std::size_t base64_size(std::size_t size) { return (size + 2) / 3 * 4; }
 
 }  // namespace selvo::html
