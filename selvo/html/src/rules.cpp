@@ -18,9 +18,15 @@
 #include "selvo/library/elements/model.hpp"
 #include "selvo/library/elements/text.hpp"
 #include "selvo/library/elements/visualize/image_elem.hpp"
+#include "selvo/library/foundations/context.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/introspection/counter.hpp"
+#include "selvo/library/introspection/introspector.hpp"
+#include "selvo/library/layout/cell_grid.hpp"
+#include "selvo/library/model/bibliography_title.hpp"
+#include "selvo/library/model/outline.hpp"
+#include "selvo/library/model/works.hpp"
 #include "selvo/library/model/citation.hpp"
 #include "selvo/library/model/document_info.hpp"
 #include "selvo/library/model/figure.hpp"
@@ -73,6 +79,17 @@ struct Names {
   HtmlTag div = HtmlTag::known("div");
   HtmlTag figure = HtmlTag::known("figure");
   HtmlTag figcaption = HtmlTag::known("figcaption");
+  HtmlTag nav = HtmlTag::known("nav");
+  HtmlTag section = HtmlTag::known("section");
+  HtmlTag table = HtmlTag::known("table");
+  HtmlTag thead = HtmlTag::known("thead");
+  HtmlTag tbody = HtmlTag::known("tbody");
+  HtmlTag tfoot = HtmlTag::known("tfoot");
+  HtmlTag tr = HtmlTag::known("tr");
+  HtmlTag th = HtmlTag::known("th");
+  HtmlTag td = HtmlTag::known("td");
+  HtmlAttr colspan = HtmlAttr::known("colspan");
+  HtmlAttr rowspan = HtmlAttr::known("rowspan");
   HtmlAttr category = HtmlAttr::known("class");
   HtmlAttr href = HtmlAttr::known("href");
   HtmlAttr cite = HtmlAttr::known("cite");
@@ -439,6 +456,190 @@ DiagResult<Content> table_cell_rule(const Content& content, Engine&, const Style
   return fields<md::TableCell>(content).body;
 }
 
+// One row of table cells, each with `cell_tag`; spanned positions are
+// skipped, and a cell that is no table cell stands as it is.
+Content table_row(std::span<const lib::grid::CellEntry> entries, HtmlTag cell_tag, lib::Span span,
+                  const StyleChain& styles) {
+  std::vector<Content> cells;
+  for (const lib::grid::CellEntry& entry : entries) {
+    const lib::grid::Cell* cell = std::get_if<lib::grid::Cell>(&entry);
+    if (cell == nullptr) continue;
+    const auto* table_cell = cell->body.to_packed<md::TableCell>();
+    if (table_cell == nullptr) {
+      cells.push_back(cell->body);
+      continue;
+    }
+    Builder element(cell_tag);
+    const std::uint64_t colspan = field<md::TableCell>((*table_cell)->colspan, styles, md::TableCell::kColspan).get;
+    const std::uint64_t rowspan = field<md::TableCell>((*table_cell)->rowspan, styles, md::TableCell::kRowspan).get;
+    if (colspan != 1) element.attr(names().colspan, lib::Str(std::to_string(colspan)));
+    if (rowspan != 1) element.attr(names().rowspan, lib::Str(std::to_string(rowspan)));
+    cells.push_back(element.body((*table_cell)->body).pack(cell->body.span()));
+  }
+  return Builder(names().tr).body(join(std::move(cells))).pack(span);
+}
+
+DiagResult<Content> table_rule(const Content& content, Engine&, const StyleChain& styles) {
+  const auto& elem = fields<md::TableElem>(content);
+  const lib::CellGrid* grid = elem.grid.get();
+  if (grid == nullptr) utils::fault("a table is shown without its cell grid");
+  const std::size_t columns = grid->content_columns();
+  std::vector<std::span<const lib::grid::CellEntry>> rows;
+  for (std::size_t at = 0; at < grid->entries.size(); at += columns) {
+    rows.push_back(std::span(grid->entries).subspan(at, std::min(columns, grid->entries.size() - at)));
+  }
+  // With gutter tracks, rows of the grid count gutter rows too.
+  const auto start_row = [&](std::uint64_t row) { return grid->has_gutter ? row / 2 : row; };
+  const auto end_row = [&](std::uint64_t row) { return grid->has_gutter ? (row + 1) / 2 : row; };
+  const lib::Span span = content.span();
+
+  std::optional<Content> foot;
+  if (grid->footer) {
+    const std::size_t first = std::min<std::size_t>(end_row(grid->footer->value.start), rows.size());
+    std::vector<Content> foot_rows;
+    for (std::size_t r = first; r < rows.size(); ++r) foot_rows.push_back(table_row(rows[r], names().td, span, styles));
+    rows.resize(first);
+    foot = Builder(names().tfoot).body(join(std::move(foot_rows))).pack(span);
+  }
+
+  std::size_t leading_end = 0;
+  std::size_t next_header = 0;
+  for (; next_header < grid->headers.size(); ++next_header) {
+    const lib::grid::Header& header = grid->headers[next_header].value;
+    if (start_row(header.start) != leading_end) break;
+    leading_end = end_row(header.end);
+  }
+  leading_end = std::min(leading_end, rows.size());
+  std::optional<Content> head;
+  if (leading_end > 0) {
+    std::vector<Content> head_rows;
+    for (std::size_t r = 0; r < leading_end; ++r) head_rows.push_back(table_row(rows[r], names().th, span, styles));
+    head = Builder(names().thead).body(join(std::move(head_rows))).pack(span);
+  }
+
+  std::vector<Content> body_rows;
+  for (std::size_t r = leading_end; r < rows.size(); ++r) {
+    bool in_header = false;
+    if (next_header < grid->headers.size()) {
+      const lib::grid::Header& header = grid->headers[next_header].value;
+      const std::size_t start = start_row(header.start);
+      const std::size_t end = end_row(header.end);
+      in_header = r >= start && r < end;
+      if (in_header && r + 1 == end) ++next_header;
+    }
+    body_rows.push_back(table_row(rows[r], in_header ? names().th : names().td, span, styles));
+  }
+  std::vector<Content> parts;
+  if (head) parts.push_back(std::move(*head));
+  if (head || foot) {
+    parts.push_back(Builder(names().tbody).body(join(std::move(body_rows))).pack(span));
+  } else {
+    parts.insert(parts.end(), body_rows.begin(), body_rows.end());
+  }
+  if (foot) parts.push_back(std::move(*foot));
+  return block_wrapped(Builder(names().table).body(join(std::move(parts))).pack(span));
+}
+
+// The nodes as a numbered list without markers; a node with children holds
+// its entry and the list of its children in a `div`.
+Content outline_list(const std::vector<md::OutlineNode>& nodes, lib::Span span) {
+  std::vector<Content> items;
+  for (const md::OutlineNode& node : nodes) {
+    Content body = node.entry;
+    if (!node.children.empty()) {
+      body = Builder(names().div).body(join({node.entry, outline_list(node.children, span)})).pack(span);
+    }
+    items.push_back(Builder(names().li).body(std::move(body)).pack(span));
+  }
+  return Builder(names().ol).css("list-style-type", lib::Str("none")).body(join(std::move(items))).pack(span);
+}
+
+DiagResult<Content> outline_rule(const Content& content, Engine& engine, const StyleChain& styles) {
+  const std::optional<Content> title = md::outline_realize_title(content, styles);
+  SELVO_TRY(std::vector<md::OutlineNode> tree, md::outline_realize_tree(content, engine, styles));
+  return block_wrapped(Builder(names().nav)
+                           .attr(names().role, lib::Str("doc-toc"))
+                           .body(join({title.value_or(Content::empty()), outline_list(tree, content.span())}))
+                           .pack(content.span()));
+}
+
+DiagResult<Content> outline_entry_rule(const Content& content, Engine& engine, const StyleChain& styles) {
+  const auto& entry = fields<md::OutlineEntry>(content);
+  const lib::Span span = content.span();
+  if (auto outlinable = md::outline_as_outlinable(entry.element); !outlinable) {
+    return utils::unexpected(lib::error_at_span(span, lib::unhinted(outlinable.error().message)));
+  }
+  SELVO_TRY(Content body, md::outline_entry_body(content, span));
+  const lib::Context context{content.location(), &styles};
+  SELVO_TRY(std::optional<Content> prefix, md::outline_entry_prefix(content, engine, context, span));
+  if (prefix) {
+    Content separator = space();
+    if (const auto* figure = entry.element.to_packed<md::FigureElem>()) {
+      const std::optional<Content> caption =
+          field<md::FigureElem>((*figure)->caption, styles, md::FigureElem::kCaption);
+      if (caption) separator = md::caption_separator(*caption, styles);
+    }
+    body = join({Builder(names().span).attr(names().category, lib::Str("prefix")).body(std::move(*prefix)).pack(span),
+                 std::move(separator), std::move(body)});
+  }
+  auto location = md::outline_entry_element_location(entry.element);
+  if (!location) return utils::unexpected(lib::error_at_span(span, location.error()));
+  return Content::pack(md::LinkElem{lib::LinkTarget(lib::Destination(*location)), std::move(body)}).spanned(span);
+}
+
+DiagResult<Content> bibliography_rule(const Content& content, Engine& engine, const StyleChain& styles) {
+  const lib::Span span = content.span();
+  const std::optional<lib::Location> location = content.location();
+  if (!location) utils::fault("a bibliography is shown without its location");
+  SELVO_TRY(std::shared_ptr<const lib::Works> works, lib::Works::generate(engine, span));
+  SELVO_TRY(const lib::RenderedBibliography* rendered, works->bibliography(*location, span));
+  const std::optional<Content> title = md::bibliography_realize_title(content, styles);
+  std::vector<Content> items;
+  for (const lib::RenderedEntry& entry : rendered->entries) {
+    Content body = entry.reference;
+    if (entry.prefix) {
+      Content prefix = *entry.prefix;
+      if (prefix.is<md::DirectLinkElem>()) prefix = with_role(std::move(prefix), "doc-backlink");
+      body = join({Builder(names().span).attr(names().category, lib::Str("prefix")).body(std::move(prefix)).pack(span),
+                   space(), std::move(body)});
+    }
+    items.push_back(Builder(names().li).body(std::move(body)).pack(span).located(entry.location));
+  }
+  Content list = Builder(names().ul).css("list-style-type", lib::Str("none")).body(join(std::move(items))).pack(span);
+  Builder container(names().section);
+  container.attr(names().role, lib::Str("doc-bibliography"));
+  if (rendered->hanging_indent) container.attr(names().category, lib::Str("hanging-indent"));
+  return block_wrapped(container.body(join({title.value_or(Content::empty()), std::move(list)})).pack(span));
+}
+
+DiagResult<Content> footnote_container_rule(const Content& content, Engine& engine, const StyleChain&) {
+  const std::optional<lib::Location> location = content.location();
+  if (!location) utils::fault("a footnote container is shown without its location");
+  lib::Selector selector = lib::Selector::elem(md::FootnoteElem::elem());
+  if (std::optional<lib::Location> within = lib::tracked::lookup_location(engine.introspector, *location)) {
+    selector = lib::Selector::within(std::move(selector), lib::Selector::location(*within));
+  }
+  std::vector<Content> items;
+  for (const Content& footnote : lib::tracked::query(engine.introspector, selector)) {
+    if (fields<md::FootnoteElem>(footnote).body.as_content() == nullptr) continue;
+    const std::optional<lib::Location> note = footnote.location();
+    if (!note) continue;
+    md::FootnoteEntry entry{};
+    entry.note = footnote;
+    Builder item(names().li);
+    item.elem.parent = *note;
+    items.push_back(item.body(Content::pack(std::move(entry)).spanned(footnote.span()))
+                        .pack(footnote.span())
+                        .located(note->variant(1)));
+  }
+  if (items.empty()) return Content::empty();
+  Content list = Builder(names().ol).css("list-style-type", lib::Str("none")).body(join(std::move(items))).pack(content.span());
+  return block_wrapped(Builder(names().section)
+                           .attr(names().role, lib::Str("doc-endnotes"))
+                           .body(std::move(list))
+                           .pack(content.span()));
+}
+
 DiagResult<Content> csl_indent_rule(const Content& content, Engine&, const StyleChain&) {
   return block_wrapped(Builder(names().div).attr(names().category, lib::Str("indent"))
                            .body(fields<md::CslIndentElem>(content).body).pack(content.span()));
@@ -485,11 +686,16 @@ void register_rules(lib::NativeRuleMap& map) {
       {md::QuoteElem::elem(), &quote_rule},
       {md::FootnoteElem::elem(), &footnote_rule},
       {md::FootnoteMarker::elem(), &footnote_marker_rule},
+      {md::FootnoteContainer::elem(), &footnote_container_rule},
       {md::FootnoteEntry::elem(), &footnote_entry_rule},
+      {md::OutlineElem::elem(), &outline_rule},
+      {md::OutlineEntry::elem(), &outline_entry_rule},
       {md::RefElem::elem(), &ref_rule},
       {md::CiteGroup::elem(), &cite_group_rule},
+      {md::BibliographyElem::elem(), &bibliography_rule},
       {md::CslLightElem::elem(), &csl_light_rule},
       {md::CslIndentElem::elem(), &csl_indent_rule},
+      {md::TableElem::elem(), &table_rule},
       {md::TableCell::elem(), &table_cell_rule},
       {tx::SubElem::elem(), &simple_rule<tx::SubElem, &Names::sub>},
       {tx::SuperElem::elem(), &simple_rule<tx::SuperElem, &Names::sup>},

@@ -17,6 +17,7 @@
 #include "selvo/library/elements/model.hpp"
 #include "selvo/library/elements/text.hpp"
 #include "selvo/library/introspection/introspector.hpp"
+#include "selvo/library/layout/cell_grid.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace rules_test {
@@ -216,6 +217,50 @@ TEST(HtmlRules, QuotesFiguresAndCells) {
   EXPECT_EQ(rules.show(Content::pack(md::DividerElem{})), "block[<hr>]");
   EXPECT_EQ(rules.show(with_body<md::TableCell>("c")), "[c]");
   EXPECT_EQ(rules.show(with_body<md::CslIndentElem>("i")), "block[<div class=\"indent\">[i]</div>]");
+}
+
+// A table of two columns whose cells are table cells named by their text.
+Content table(std::vector<const char*> cells, std::vector<grid::Header> headers,
+              std::optional<std::uint64_t> footer_start) {
+  auto cell_grid = std::make_shared<CellGrid>();
+  cell_grid->cols = {Sizing(), Sizing()};
+  for (const char* name : cells) {
+    md::TableCell cell{};
+    cell.body = text(name);
+    if (std::string_view(name) == "wide") cell.colspan = NonZeroU64{2};
+    grid::Cell entry;
+    entry.body = Content::pack(std::move(cell));
+    cell_grid->entries.emplace_back(std::move(entry));
+    if (std::string_view(name) == "wide") cell_grid->entries.emplace_back(grid::Merged{cell_grid->entries.size() - 1});
+  }
+  for (const grid::Header& header : headers) cell_grid->headers.push_back({header, true});
+  if (footer_start) cell_grid->footer = grid::Repeatable<grid::Footer>{grid::Footer{*footer_start, 0, 1}, true};
+  md::TableElem elem{};
+  elem.grid = SharedCellGrid(std::move(cell_grid));
+  return Content::pack(std::move(elem));
+}
+
+TEST(HtmlRules, Tables) {
+  Rules rules;
+  EXPECT_EQ(rules.show(table({"h1", "h2", "a1", "a2", "b1", "b2", "f1", "f2"}, {{0, 1, 1, false}}, 3)),
+            "block[<table>{<thead><tr>{<th>[h1]</th> <th>[h2]</th>}</tr></thead> "
+            "<tbody>{<tr>{<td>[a1]</td> <td>[a2]</td>}</tr> <tr>{<td>[b1]</td> <td>[b2]</td>}</tr>}</tbody> "
+            "<tfoot><tr>{<td>[f1]</td> <td>[f2]</td>}</tr></tfoot>}</table>]");
+  EXPECT_EQ(rules.show(table({"a1", "a2", "wide"}, {}, std::nullopt)),
+            "block[<table>{<tr>{<td>[a1]</td> <td>[a2]</td>}</tr> <tr><td colspan=\"2\">[wide]</td></tr>}</table>]");
+  EXPECT_EQ(rules.show(table({"a1", "a2", "b1", "b2", "c1", "c2", "d1", "d2"}, {{2, 4, 1, false}}, std::nullopt)),
+            "block[<table>{<tr>{<td>[a1]</td> <td>[a2]</td>}</tr> <tr>{<td>[b1]</td> <td>[b2]</td>}</tr> "
+            "<tr>{<th>[c1]</th> <th>[c2]</th>}</tr> <tr>{<th>[d1]</th> <th>[d2]</th>}</tr>}</table>]");
+}
+
+TEST(HtmlRules, DocumentWithoutNotesOrEntries) {
+  Rules rules;
+  const Content container = Content::pack(md::FootnoteContainer{}).located(Location(7));
+  EXPECT_EQ(rules.show(container), "{}");
+  md::OutlineElem outline{};
+  outline.title = Smart<std::optional<Content>>(std::optional<Content>(std::nullopt));
+  EXPECT_EQ(rules.show(Content::pack(std::move(outline)).located(Location(8))),
+            "block[<nav role=\"doc-toc\">{{} <ol {list-style-type: none}>{}</ol>}</nav>]");
 }
 
 TEST(HtmlRules, FramesHaveAPagedRule) {
