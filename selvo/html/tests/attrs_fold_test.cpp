@@ -52,4 +52,12 @@ TEST(HtmlAttrsFold, SetRulesAndMaterialization) {
   EXPECT_EQ(repr(*field.get(bare)), R"((class: "c", id: "r"))");
 }
 
+TEST(HtmlElemDebug, ListsEveryStoredField) {
+  HtmlElem elem{.tag = HtmlTag::known("p"), .attrs = attrs({{"id", "a"}}), .body = {}, .css = {}, .parent = {}};
+  elem.css.push("color", Str("red"));
+  EXPECT_EQ(Content::pack(std::move(elem)).debug(),
+            R"(HtmlElem { tag: <p>, attrs: HtmlAttrs([(id, "a")]), body: Unset, css: Properties([Property { )"
+            R"(name: "color", value: "red" }]), parent: None })");
+}
+
 }  // namespace attrs_fold_test

@@ -66,7 +66,7 @@ const void* default_HtmlElem_body() {
 constexpr ElementField kHtmlElemFields[] = {
     {.name = "tag", .docs = "The element's tag.", .source_file = "src/elements/html.cpp", .qualified_name = "HtmlElem::tag", .positional = true, .required = true, .offset = kFieldsOffset<HtmlElem> + offsetof(HtmlElem, tag), .type = "HtmlTag", .elem = &HtmlElem::kVtable, .ops = &field_types::ops_html_html_tag, .input = field_input<html::HtmlTag>()},
     {.name = "attrs", .docs = "The element's HTML attributes.", .source_file = "src/elements/html.cpp", .qualified_name = "HtmlElem::attrs", .settable = true, .folds = true, .id = 1, .offset = kFieldsOffset<HtmlElem> + offsetof(HtmlElem, attrs), .type = "HtmlAttrs", .elem = &HtmlElem::kVtable, .ops = &field_types::ops_settable_html_html_attrs, .input = field_input<html::HtmlAttrs>(), .default_ref = &default_HtmlElem_attrs},
-    {.name = "body", .docs = "The contents of the HTML element.  The body can be arbitrary Selvo content.", .source_file = "src/elements/html.cpp", .qualified_name = "HtmlElem::body", .positional = true, .settable = true, .id = 2, .offset = kFieldsOffset<HtmlElem> + offsetof(HtmlElem, body), .type = "Option<Content>", .elem = &HtmlElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_HtmlElem_body},
+    {.name = "body", .docs = "The contents of the HTML element. The body can be arbitrary Selvo content.", .source_file = "src/elements/html.cpp", .qualified_name = "HtmlElem::body", .positional = true, .settable = true, .id = 2, .offset = kFieldsOffset<HtmlElem> + offsetof(HtmlElem, body), .type = "Option<Content>", .elem = &HtmlElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_HtmlElem_body},
 };
 constexpr FieldName kHtmlElemNames[] = {{"tag", 0}, {"attrs", 1}, {"body", 2}};
 
@@ -81,7 +81,7 @@ constexpr FieldName kFrameElemNames[] = {{"body", 0}};
 const ElementVtable HtmlElem::kVtable = {
     "elem",
     "Elem",
-    "An HTML element that can contain Selvo content.  The tag and its attributes must form syntactically valid HTML. Some tags, like `meta`, accept no body: give them none.",
+    "An HTML element that can contain Selvo content. The tag and its attributes must form syntactically valid HTML. Some tags, like `meta`, accept no body: give them none.",
     "src/elements/html.cpp",
     "HtmlElem",
     {},
@@ -95,7 +95,7 @@ const ElementVtable HtmlElem::kVtable = {
     &drop_element<HtmlElem>,
     &clone_element<HtmlElem>,
     &hash_element<HtmlElem>,
-    &debug_element,
+    &HtmlElem::debug,
     &eq_stored<HtmlElem>,
     nullptr,
     &store_of<HtmlElem>,
@@ -104,7 +104,7 @@ const ElementVtable HtmlElem::kVtable = {
 const ElementVtable FrameElem::kVtable = {
     "frame",
     "Frame",
-    "An element that lays out its content as an inline SVG.  It renders a part of the document exactly as the paged layout engine would, for HTML output.",
+    "An element that lays out its content as an inline SVG. It renders a part of the document exactly as the paged layout engine would, for HTML output.",
     "src/elements/html.cpp",
     "FrameElem",
     {},

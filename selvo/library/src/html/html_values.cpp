@@ -163,7 +163,7 @@ std::string Properties::debug() const {
   for (const CssProperty& p : items_) {
     if (!first) out += ", ";
     first = false;
-    out += "CssProperty { name: " + string_literal(p.name) + ", value: " + string_literal(p.value.view()) + " }";
+    out += "Property { name: " + string_literal(p.name) + ", value: " + string_literal(p.value.view()) + " }";
   }
   return out + "])";
 }

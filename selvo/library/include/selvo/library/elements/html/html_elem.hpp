@@ -20,6 +20,7 @@ struct HtmlElem final {
   static Element elem() { return Element(kVtable); }
   // The fields' ids in the style chain.
   enum FieldId : std::uint8_t { kTag = 0, kAttrs = 1, kBody = 2, kInternal5 = 5 };
+  static std::string debug(const Content& content);
   static void set_attrs(Styles& styles, html::HtmlAttrs value);
   static void set_body(Styles& styles, std::optional<Content> value);
   static void set_internal_5(Styles& styles, std::optional<Str> value);
