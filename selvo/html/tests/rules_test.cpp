@@ -263,6 +263,35 @@ TEST(HtmlRules, DocumentWithoutNotesOrEntries) {
             "block[<nav role=\"doc-toc\">{{} <ol {list-style-type: none}>{}</ol>}</nav>]");
 }
 
+// The content a snippet evaluates to.
+Content evaluated(std::string_view code) {
+  selvo::html::testing::Harness h;
+  DiagResult<Value> value = h.run(code);
+  if (!value || !value->is(Kind::Content)) {
+    ADD_FAILURE() << code;
+    return Content::empty();
+  }
+  return value->as_content();
+}
+
+TEST(HtmlRules, ImagesAndInlineQuotes) {
+  Rules rules;
+  const std::string image = rules.show(evaluated(
+      R"(image(bytes("<svg xmlns='http://www.w3.org/2000/svg' width='99.5' height='20.4'/>"), width: 50%, height: 1fr))"));
+  EXPECT_TRUE(image.starts_with("block[<img src=\"data:image/svg+xml;base64,")) << image;
+  EXPECT_TRUE(image.ends_with("\" width=\"100\" height=\"20\" {width: 50%}>]")) << image;
+  const std::string pixelated = rules.show(evaluated(
+      R"(image(bytes("<svg xmlns='http://www.w3.org/2000/svg' width='2' height='2'/>"), alt: "a", scaling: "pixelated", height: 2pt))"));
+  EXPECT_TRUE(pixelated.ends_with("\" alt=\"a\" width=\"2\" height=\"2\" {height: 2pt; image-rendering: pixelated}>]"))
+      << pixelated;
+
+  const std::string quoted = rules.show(evaluated("quote[q]"));
+  EXPECT_FALSE(quoted.starts_with("<")) << quoted;
+  EXPECT_NE(quoted.find("[q]"), std::string::npos) << quoted;
+  const std::string cited = rules.show(evaluated("quote(attribution: <src>)[q]"));
+  EXPECT_TRUE(cited.ends_with(" space cite(key: <src>)}")) << cited;
+}
+
 TEST(HtmlRules, FramesHaveAPagedRule) {
   Rules rules;
   const Content frame = Content::pack(html::FrameElem{text("f")});
