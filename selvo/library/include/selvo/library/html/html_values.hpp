@@ -18,42 +18,48 @@
 
 namespace selvo::library::html {
 
-// An element name.
-class HtmlTag final {
+// An interned name of one kind (tags, attributes): equal exactly when the
+// texts are equal byte for byte.
+template <class Self>
+class InternedName {
  public:
-  // The tag named `text`, or the message saying why it is no valid tag name.
-  static utils::MessageResult<HtmlTag> intern(std::string_view text);
   // A name the program itself holds valid (the element tables'): no check.
-  static HtmlTag known(std::string_view text) { return HtmlTag(utils::PicoStr::intern(text)); }
+  static Self known(std::string_view text) { return Self(utils::PicoStr::intern(text)); }
 
   utils::PicoStr id() const { return id_; }
   utils::ResolvedPicoStr text() const { return id_.resolve(); }
-  // "<div>".
-  std::string debug() const;
 
-  friend bool operator==(HtmlTag a, HtmlTag b) { return a.id_ == b.id_; }
-  friend void hash_into(utils::StableHasher& hasher, HtmlTag tag) { hash_into(hasher, tag.id_); }
+  friend bool operator==(const Self& a, const Self& b) { return a.id_ == b.id_; }
+  friend void hash_into(utils::StableHasher& hasher, const Self& name) { hash_into(hasher, name.id_); }
+
+ protected:
+  explicit InternedName(utils::PicoStr id) : id_(id) {}
 
  private:
-  explicit HtmlTag(utils::PicoStr id) : id_(id) {}
   utils::PicoStr id_;
 };
 
-// An attribute name.
-class HtmlAttr final {
+// An element name.
+class HtmlTag final : public InternedName<HtmlTag> {
  public:
-  static utils::MessageResult<HtmlAttr> intern(std::string_view text);
-  static HtmlAttr known(std::string_view text) { return HtmlAttr(utils::PicoStr::intern(text)); }
-
-  utils::PicoStr id() const { return id_; }
-  utils::ResolvedPicoStr text() const { return id_.resolve(); }
-
-  friend bool operator==(HtmlAttr a, HtmlAttr b) { return a.id_ == b.id_; }
-  friend void hash_into(utils::StableHasher& hasher, HtmlAttr attr) { hash_into(hasher, attr.id_); }
+  // The tag named `text`, or the message saying why it is no valid tag name.
+  static utils::MessageResult<HtmlTag> intern(std::string_view text);
+  // "<div>".
+  std::string debug() const;
 
  private:
-  explicit HtmlAttr(utils::PicoStr id) : id_(id) {}
-  utils::PicoStr id_;
+  friend class InternedName<HtmlTag>;
+  explicit HtmlTag(utils::PicoStr id) : InternedName(id) {}
+};
+
+// An attribute name.
+class HtmlAttr final : public InternedName<HtmlAttr> {
+ public:
+  static utils::MessageResult<HtmlAttr> intern(std::string_view text);
+
+ private:
+  friend class InternedName<HtmlAttr>;
+  explicit HtmlAttr(utils::PicoStr id) : InternedName(id) {}
 };
 
 // The attributes of an element in the order they were given; one pair per
