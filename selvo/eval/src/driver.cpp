@@ -7,6 +7,7 @@
 
 #include "rules.hpp"
 #include "selvo/eval/eval.hpp"
+#include "selvo/html/module.hpp"
 #include "selvo/library/file_error.hpp"
 #include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/native_rules.hpp"
@@ -41,36 +42,19 @@ DiagList hint_invalid_main_file(Tracked<World> world, const library::FileError& 
 }
 
 library::NativeRuleMap library_rules() {
-  // Paged layout and the HTML target register their rules here once they
-  // exist; until then the library's own rules are the whole map.
-  return library::NativeRuleMap();
+  // Without paged layout (which fills the slot with its own map) the
+  // library's rules and the HTML target's make the map.
+  library::NativeRuleMap map;
+  selvo::html::rules::register_rules(map);
+  return map;
 }
-
-namespace {
-
-// The HTML target comes late; until then its routines are stubs that
-// nothing on the PDF path reaches.
-Module html_module() {
-  return Module::named(library::SharedString("html"), library::Scope());
-}
-
-std::optional<library::Content> html_mathml_body(const library::Content&,
-                                                 const library::StyleChain&) {
-  return std::nullopt;
-}
-
-library::Content html_span_filled(library::Content content, const library::Color&) {
-  return content;
-}
-
-}  // namespace
 
 void fill_driver_routines(RoutineTable& table) {
   table.library_rules = &library_rules;
   table.realize = &realize::realize;
-  table.html_module = &html_module;
-  table.html_mathml_body = &html_mathml_body;
-  table.html_span_filled = &html_span_filled;
+  table.html_module = &selvo::html::module;
+  table.html_mathml_body = &selvo::html::rules::html_mathml_body;
+  table.html_span_filled = &selvo::html::rules::html_span_filled;
 }
 
 }  // namespace selvo::eval

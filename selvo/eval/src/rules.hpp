@@ -252,7 +252,7 @@ InPlaceCall call_closure_in_place(Vm& vm, const Func& func, const InPlaceArgs& a
 // ---- The compile driver (driver.cpp) ------------------------------------------
 
 // Fills the slots of the routine table that the compile driver serves: the
-// show-rule map and the stubs of the HTML target.
+// show-rule map and the routines of the HTML target.
 void fill_driver_routines(library::RoutineTable& table);
 
 // ---- Imports (imports.cpp) ---------------------------------------------------

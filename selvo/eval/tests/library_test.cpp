@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "harness.hpp"
+#include "selvo/library/elements/html/html_elem.hpp"
 #include "selvo/library/elements/introspection/metadata_elem.hpp"
 #include "selvo/library/elements/math/lr_elem.hpp"
 #include "selvo/library/elements/model/heading_elem.hpp"
@@ -125,11 +126,14 @@ TEST(Library, RuleMapComesFromTheRoutineTable) {
   }
 }
 
-TEST(Library, HtmlStubsLeaveContentAlone) {
+TEST(Library, HtmlRoutinesComeFromTheHtmlTarget) {
   const RoutineTable routines = evaluator_routines();
   const Content text = Content::pack(text::TextElem{Str("x")});
   EXPECT_FALSE(routines.html_mathml_body(text, StyleChain()).has_value());
-  EXPECT_TRUE(routines.html_span_filled(text, Color(ProcessColor::luma(0))).same_box(text));
+  // A filled piece is wrapped, not changed in place.
+  const Content filled = routines.html_span_filled(text, Color(ProcessColor::luma(0)));
+  EXPECT_FALSE(filled.same_box(text));
+  EXPECT_TRUE(filled.is<library::html::HtmlElem>());
   EXPECT_TRUE(routines.layout_frame == nullptr);
 }
 

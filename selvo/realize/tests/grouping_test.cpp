@@ -27,6 +27,9 @@ TEST(Grouping, Paragraphs) {
       {"an HTML element that stays out of paragraphs splits one", Kind::Document,
        [] { return seq({text("a"), space(), html_element(), text("b")}); },
        "<par> par(\"a\") </> elem <par> par(\"b\") </>"},
+      {"an HTML element whose tag groups stays in the paragraph", Kind::Document,
+       [] { return seq({text("a"), space(), html_element("span"), text("b")}); },
+       "<par> par({\"a\" _ elem \"b\"}) </>"},
       {"the tags of an element opened before the text are pulled in", Kind::Document,
        [] {
          return seq({styled(Content::pack(EmphElem{text("e")}),
@@ -276,6 +279,7 @@ TEST(Spaces, Collapse) {
   const Content weak = h_spacing(Spacing(Rel()), true);
   const Content fixed = h_spacing(Spacing(Rel()));
   const Content html = html_element();
+  const Content block_html = html_element("div");
   const Content tag = tag_content(ElementTag::start(text("t").located(Location(7)), {}));
   struct SpaceCase {
     const char* name;
@@ -291,6 +295,7 @@ TEST(Spaces, Collapse) {
       {"a space before fixed spacing stays when text follows", {&a, &sp, &fixed, &b}, "\"a\" _ h \"b\""},
       {"a space before fixed spacing goes when a break follows", {&a, &sp, &fixed, &lb}, "\"a\" h \\"},
       {"an HTML element supports a following space", {&html, &sp, &b}, "elem _ \"b\""},
+      {"a block HTML element ends a pending space", {&a, &sp, &block_html, &b}, "\"a\" elem \"b\""},
       {"tags leave the state as it is", {&a, &sp, &tag, &lb}, "\"a\" <text> \\"},
   };
   for (const SpaceCase& c : cases) {

@@ -103,7 +103,11 @@ inline Content h_spacing(Spacing amount, std::optional<bool> weak = std::nullopt
 }
 inline Content attach_spacing() { return Content::pack(VElem{Spacing(Fr(1.0)), {}, true}); }
 inline Content smart_quote() { return Content::pack(SmartQuoteElem{}); }
-inline Content html_element() { return Content::pack(HtmlElem{}); }
+// An HTML element; the default tag is one without a default display.
+inline Content html_element(std::string_view tag = "my-el") {
+  return Content::pack(HtmlElem{.tag = library::html::HtmlTag::known(tag), .attrs = {}, .body = {},
+                                .css = {}, .parent = {}});
+}
 
 inline Styles with_style(void (*set)(Styles&, bool), bool value) {
   Styles styles;

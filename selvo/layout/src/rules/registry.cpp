@@ -8,6 +8,7 @@
 
 #include "rules/fields.hpp"
 #include "rules/rules.hpp"
+#include "selvo/html/module.hpp"
 #include "selvo/layout/elements.hpp"
 #include "selvo/layout/flow.hpp"
 #include "selvo/layout/grid.hpp"
@@ -277,7 +278,7 @@ void register_rules(library::NativeRuleMap& map) {
 library::NativeRuleMap library_rules() {
   library::NativeRuleMap map;
   register_rules(map);
-  // The HTML target's rules follow here once that target exists.
+  selvo::html::rules::register_rules(map);
   return map;
 }
 

@@ -46,11 +46,13 @@ TEST(Registry, RefusesASecondRuleForTheSameKey) {
   } catch (const utils::InternalError& error) {
     EXPECT_EQ(std::string(error.what()), "duplicate native show rule for `strong` on Paged target");
   }
-  // Another target may have its own rule for the same element.
-  map.register_rule(Target::Html, md::StrongElem::elem(),
-                    [](const Content& content, Engine&, const StyleChain&) -> DiagResult<Content> {
-                      return content;
-                    });
+  // Another target has its own rule for the same element: the HTML
+  // target's, added after the paged rules.
+  const Content strong = Content::pack(md::StrongElem{});
+  const auto paged = map.get(Target::Paged, strong);
+  const auto html = map.get(Target::Html, strong);
+  ASSERT_TRUE(paged && html);
+  EXPECT_NE(paged->rule, html->rule);
 }
 
 TEST(Registry, CellsOfTablesAndGridsHaveTheirOwnRules) {

@@ -19,21 +19,15 @@
 #include "selvo/library/layout/grid_children.hpp"
 #include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/math/values.hpp"
-#include "selvo/library/model/attribution.hpp"
 #include "selvo/library/model/cell_kind.hpp"
-#include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/locale_field.hpp"
-#include "selvo/library/text/raw_content.hpp"
-#include "selvo/library/text/raw_derived.hpp"
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/icc_profile.hpp"
 #include "selvo/library/visualize/image_format.hpp"
@@ -43,6 +37,7 @@
 
 namespace selvo::library::field_types {
 
+Block block_smart_stroke_length(Smart<Stroke<Length>> value);
 Block block_smart_text_size(Smart<TextSize> value);
 Block block_smart_uint64_t(Smart<std::uint64_t> value);
 Block block_smart_visualize_image_format(Smart<visualize::ImageFormat> value);
@@ -54,8 +49,8 @@ Block block_text_dir(TextDir value);
 Block block_text_size(TextSize value);
 Block block_top_edge(TopEdge value);
 Block block_track_sizings(TrackSizings value);
-Block block_uint64_t(std::uint64_t value);
 
+Block block_smart_stroke_length(Smart<Stroke<Length>> value) { return Block::make<Smart<Stroke<Length>>>(std::move(value)); }
 Block block_smart_text_size(Smart<TextSize> value) { return Block::make<Smart<TextSize>>(std::move(value)); }
 Block block_smart_uint64_t(Smart<std::uint64_t> value) { return Block::make<Smart<std::uint64_t>>(std::move(value)); }
 Block block_smart_visualize_image_format(Smart<visualize::ImageFormat> value) { return Block::make<Smart<visualize::ImageFormat>>(std::move(value)); }
@@ -67,6 +62,5 @@ Block block_text_dir(TextDir value) { return Block::make<TextDir>(std::move(valu
 Block block_text_size(TextSize value) { return Block::make<TextSize>(std::move(value)); }
 Block block_top_edge(TopEdge value) { return Block::make<TopEdge>(std::move(value)); }
 Block block_track_sizings(TrackSizings value) { return Block::make<TrackSizings>(std::move(value)); }
-Block block_uint64_t(std::uint64_t value) { return Block::make<std::uint64_t>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

@@ -11,19 +11,30 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/model/attach_path.hpp"
+#include "selvo/library/model/attribution.hpp"
+#include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/supplement.hpp"
+#include "selvo/library/text/raw_content.hpp"
+#include "selvo/library/text/raw_derived.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+Block block_uint64_t(std::uint64_t value);
 Block block_vector_uint64_t(std::vector<std::uint64_t> value);
 extern const FieldOps ops_accent;
 extern const FieldOps ops_attach_path;
 
+Block block_uint64_t(std::uint64_t value) { return Block::make<std::uint64_t>(std::move(value)); }
 Block block_vector_uint64_t(std::vector<std::uint64_t> value) { return Block::make<std::vector<std::uint64_t>>(std::move(value)); }
 static_assert(HasFieldValue<FieldValueType<Accent>::Type>,
               "the header of the field type's value form is missing");

@@ -8,22 +8,16 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/int.hpp"
-#include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/html/html_values.hpp"
+#include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/model/footnote_body.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/text/locale_field.hpp"
-#include "selvo/library/visualize/icc_profile.hpp"
-#include "selvo/library/visualize/image_format.hpp"
-#include "selvo/library/visualize/image_source.hpp"
 
 namespace selvo::library::field_types {
 
 extern const FieldOps ops_footnote_body;
 extern const FieldOps ops_func;
-extern const FieldOps ops_image_source;
+extern const FieldOps ops_html_html_tag;
 
 static_assert(HasFieldValue<FieldValueType<FootnoteBody>::Type>,
               "the header of the field type's value form is missing");
@@ -31,8 +25,8 @@ extern const FieldOps ops_footnote_body = kFieldOps<FootnoteBody>;
 static_assert(HasFieldValue<FieldValueType<Func>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_func = kFieldOps<Func>;
-static_assert(HasFieldValue<FieldValueType<ImageSource>::Type>,
+static_assert(HasFieldValue<FieldValueType<html::HtmlTag>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_image_source = kFieldOps<ImageSource>;
+extern const FieldOps ops_html_html_tag = kFieldOps<html::HtmlTag>;
 
 }  // namespace selvo::library::field_types

@@ -11,28 +11,31 @@
 
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/derived.hpp"
-#include "selvo/library/layout/length.hpp"
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/lang.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/library/text/locale_field.hpp"
+#include "selvo/library/visualize/icc_profile.hpp"
+#include "selvo/library/visualize/image_format.hpp"
+#include "selvo/library/visualize/image_source.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_image_source;
 extern const FieldOps ops_int64_t;
 extern const FieldOps ops_label;
-extern const FieldOps ops_length;
 
+static_assert(HasFieldValue<FieldValueType<ImageSource>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_image_source = kFieldOps<ImageSource>;
 static_assert(HasFieldValue<FieldValueType<std::int64_t>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_int64_t = kFieldOps<std::int64_t>;
 static_assert(HasFieldValue<FieldValueType<Label>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_label = kFieldOps<Label>;
-extern const FieldOps ops_length = kFieldOps<Length>;
 
 }  // namespace selvo::library::field_types

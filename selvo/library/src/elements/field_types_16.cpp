@@ -10,22 +10,26 @@
 
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/introspection/location_value.hpp"
+#include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/model/link.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_length;
 extern const FieldOps ops_link_target;
 extern const FieldOps ops_location;
-extern const FieldOps ops_non_zero_u64;
 
+extern const FieldOps ops_length = kFieldOps<Length>;
 static_assert(HasFieldValue<FieldValueType<LinkTarget>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_link_target = kFieldOps<LinkTarget>;
 static_assert(HasFieldValue<FieldValueType<Location>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_location = kFieldOps<Location>;
-static_assert(HasFieldValue<FieldValueType<NonZeroU64>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_non_zero_u64 = kFieldOps<NonZeroU64>;
 
 }  // namespace selvo::library::field_types

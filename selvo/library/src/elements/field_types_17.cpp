@@ -3,32 +3,28 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
 #include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/axes_value.hpp"
-#include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/page_setup.hpp"
-#include "selvo/library/layout/rel.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_non_zero_u64;
 extern const FieldOps ops_optional_axes_rel;
 extern const FieldOps ops_optional_smart_axes_rel;
-extern const FieldOps ops_paper;
 
+static_assert(HasFieldValue<FieldValueType<NonZeroU64>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_non_zero_u64 = kFieldOps<NonZeroU64>;
 static_assert(HasFieldValue<FieldValueType<std::optional<Axes<Rel>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_optional_axes_rel = kFieldOps<std::optional<Axes<Rel>>>;
 static_assert(HasFieldValue<FieldValueType<std::optional<Smart<Axes<Rel>>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_optional_smart_axes_rel = kFieldOps<std::optional<Smart<Axes<Rel>>>>;
-extern const FieldOps ops_paper = kFieldOps<Paper>;
 
 }  // namespace selvo::library::field_types

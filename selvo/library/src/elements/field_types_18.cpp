@@ -11,13 +11,10 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/angle.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/scale.hpp"
 #include "selvo/library/math/values.hpp"
-#include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/text/raw_content.hpp"
 #include "selvo/library/text/raw_derived.hpp"
@@ -25,16 +22,14 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_paper;
 extern const FieldOps ops_raw_content;
 extern const FieldOps ops_rel;
-extern const FieldOps ops_settable_alignment;
 
+extern const FieldOps ops_paper = kFieldOps<Paper>;
 static_assert(HasFieldValue<FieldValueType<RawContent>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_raw_content = kFieldOps<RawContent>;
 extern const FieldOps ops_rel = kFieldOps<Rel>;
-static_assert(HasFieldValue<FieldValueType<Settable<Alignment>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_alignment = kFieldOps<Settable<Alignment>>;
 
 }  // namespace selvo::library::field_types

@@ -3,7 +3,9 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
@@ -13,7 +15,11 @@
 #include "selvo/library/layout/angle.hpp"
 #include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/scale.hpp"
+#include "selvo/library/model/list_marker.hpp"
+#include "selvo/library/model/numbering.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/settings.hpp"
@@ -22,18 +28,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_alignment;
 extern const FieldOps ops_settable_alternates;
 extern const FieldOps ops_settable_angle;
-extern const FieldOps ops_settable_artifact_kind;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Alignment>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_alignment = kFieldOps<Settable<Alignment>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Alternates>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_alternates = kFieldOps<Settable<Alternates>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Angle>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_angle = kFieldOps<Settable<Angle>>;
-static_assert(HasFieldValue<FieldValueType<Settable<ArtifactKind>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_artifact_kind = kFieldOps<Settable<ArtifactKind>>;
 
 }  // namespace selvo::library::field_types

@@ -3,64 +3,36 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/derived.hpp"
-#include "selvo/library/foundations/int.hpp"
-#include "selvo/library/introspection/natives.hpp"
-#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/angle.hpp"
 #include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/corners.hpp"
-#include "selvo/library/layout/grid_children.hpp"
-#include "selvo/library/layout/layouters.hpp"
-#include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/scale.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/math/values.hpp"
-#include "selvo/library/model/attribution.hpp"
-#include "selvo/library/model/bibliography.hpp"
-#include "selvo/library/model/csl.hpp"
-#include "selvo/library/model/figure_kind.hpp"
-#include "selvo/library/model/list_marker.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/par_values.hpp"
-#include "selvo/library/model/supplement.hpp"
-#include "selvo/library/style/resolve.hpp"
-#include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/text/lang.hpp"
-#include "selvo/library/text/locale_field.hpp"
-#include "selvo/library/text/raw_content.hpp"
-#include "selvo/library/text/raw_derived.hpp"
-#include "selvo/library/text/settings.hpp"
-#include "selvo/library/text/smart_quotes.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_artifact_kind;
 extern const FieldOps ops_settable_axes_rel;
 extern const FieldOps ops_settable_baseline_pos;
-extern const FieldOps ops_settable_bool;
 
+static_assert(HasFieldValue<FieldValueType<Settable<ArtifactKind>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_artifact_kind = kFieldOps<Settable<ArtifactKind>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Axes<Rel>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_axes_rel = kFieldOps<Settable<Axes<Rel>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<BaselinePos>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_baseline_pos = kFieldOps<Settable<BaselinePos>>;
-static_assert(HasFieldValue<FieldValueType<Settable<bool>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_bool = kFieldOps<Settable<bool>>;
 
 }  // namespace selvo::library::field_types

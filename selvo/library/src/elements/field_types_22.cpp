@@ -17,26 +17,24 @@
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_close_mode;
 extern const FieldOps ops_settable_content;
 extern const FieldOps ops_settable_corners_optional_rel;
-extern const FieldOps ops_settable_costs;
 
+static_assert(HasFieldValue<FieldValueType<Settable<CloseMode>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_close_mode = kFieldOps<Settable<CloseMode>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Content>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_content = kFieldOps<Settable<Content>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Corners<std::optional<Rel>>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_corners_optional_rel = kFieldOps<Settable<Corners<std::optional<Rel>>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Costs>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_costs = kFieldOps<Settable<Costs>>;
 
 }  // namespace selvo::library::field_types

@@ -10,35 +10,36 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/math/values.hpp"
-#include "selvo/library/model/bibliography.hpp"
-#include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/supplement.hpp"
+#include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/locale_field.hpp"
+#include "selvo/library/text/settings.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_costs;
 extern const FieldOps ops_settable_counter;
 extern const FieldOps ops_settable_delimiter_pair;
-extern const FieldOps ops_settable_derived_csl_source_csl_style;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Costs>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_costs = kFieldOps<Settable<Costs>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Counter>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_counter = kFieldOps<Settable<Counter>>;
 static_assert(HasFieldValue<FieldValueType<Settable<DelimiterPair>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_delimiter_pair = kFieldOps<Settable<DelimiterPair>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Derived<CslSource, CslStyle>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_derived_csl_source_csl_style = kFieldOps<Settable<Derived<CslSource, CslStyle>>>;
 
 }  // namespace selvo::library::field_types

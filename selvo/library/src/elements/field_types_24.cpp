@@ -9,32 +9,34 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/introspection/location_value.hpp"
+#include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/layout/stack.hpp"
 #include "selvo/library/math/values.hpp"
-#include "selvo/library/model/figure_kind.hpp"
+#include "selvo/library/model/bibliography.hpp"
+#include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/style/resolve.hpp"
+#include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/locale_field.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_derived_csl_source_csl_style;
 extern const FieldOps ops_settable_dir;
 extern const FieldOps ops_settable_equation_number_align;
-extern const FieldOps ops_settable_figure_kind;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Derived<CslSource, CslStyle>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_derived_csl_source_csl_style = kFieldOps<Settable<Derived<CslSource, CslStyle>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Dir>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_dir = kFieldOps<Settable<Dir>>;
 static_assert(HasFieldValue<FieldValueType<Settable<EquationNumberAlign>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_equation_number_align = kFieldOps<Settable<EquationNumberAlign>>;
-static_assert(HasFieldValue<FieldValueType<Settable<FigureKind>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_figure_kind = kFieldOps<Settable<FigureKind>>;
 
 }  // namespace selvo::library::field_types

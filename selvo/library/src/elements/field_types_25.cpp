@@ -10,30 +10,31 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/introspection/location_value.hpp"
+#include "selvo/library/introspection/natives.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/model/figure_kind.hpp"
+#include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/par_values.hpp"
-#include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/text/lang.hpp"
-#include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_figure_kind;
 extern const FieldOps ops_settable_fill_rule;
 extern const FieldOps ops_settable_first_line_indent;
-extern const FieldOps ops_settable_font_features;
 
+static_assert(HasFieldValue<FieldValueType<Settable<FigureKind>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_figure_kind = kFieldOps<Settable<FigureKind>>;
 static_assert(HasFieldValue<FieldValueType<Settable<FillRule>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_fill_rule = kFieldOps<Settable<FillRule>>;
 static_assert(HasFieldValue<FieldValueType<Settable<FirstLineIndent>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_first_line_indent = kFieldOps<Settable<FirstLineIndent>>;
-static_assert(HasFieldValue<FieldValueType<Settable<FontFeatures>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_font_features = kFieldOps<Settable<FontFeatures>>;
 
 }  // namespace selvo::library::field_types

@@ -19,18 +19,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_font_features;
 extern const FieldOps ops_settable_font_list;
 extern const FieldOps ops_settable_font_stretch;
-extern const FieldOps ops_settable_font_style;
 
+static_assert(HasFieldValue<FieldValueType<Settable<FontFeatures>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_font_features = kFieldOps<Settable<FontFeatures>>;
 static_assert(HasFieldValue<FieldValueType<Settable<FontList>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_font_list = kFieldOps<Settable<FontList>>;
 static_assert(HasFieldValue<FieldValueType<Settable<FontStretch>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_font_stretch = kFieldOps<Settable<FontStretch>>;
-static_assert(HasFieldValue<FieldValueType<Settable<FontStyle>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_font_style = kFieldOps<Settable<FontStyle>>;
 
 }  // namespace selvo::library::field_types

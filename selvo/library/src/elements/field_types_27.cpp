@@ -19,18 +19,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_font_style;
 extern const FieldOps ops_settable_font_variations;
 extern const FieldOps ops_settable_font_weight;
-extern const FieldOps ops_settable_frac_style;
 
+static_assert(HasFieldValue<FieldValueType<Settable<FontStyle>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_font_style = kFieldOps<Settable<FontStyle>>;
 static_assert(HasFieldValue<FieldValueType<Settable<FontVariations>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_font_variations = kFieldOps<Settable<FontVariations>>;
 static_assert(HasFieldValue<FieldValueType<Settable<FontWeight>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_font_weight = kFieldOps<Settable<FontWeight>>;
-static_assert(HasFieldValue<FieldValueType<Settable<FracStyle>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_frac_style = kFieldOps<Settable<FracStyle>>;
 
 }  // namespace selvo::library::field_types

@@ -11,32 +11,28 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/html/html_values.hpp"
+#include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/math/values.hpp"
-#include "selvo/library/text/locale_field.hpp"
 #include "selvo/library/text/raw_content.hpp"
 #include "selvo/library/text/raw_derived.hpp"
-#include "selvo/library/visualize/icc_profile.hpp"
-#include "selvo/library/visualize/image_format.hpp"
-#include "selvo/library/visualize/image_source.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_frac_style;
 extern const FieldOps ops_settable_halignment;
-extern const FieldOps ops_settable_image_fit;
-extern const FieldOps ops_settable_int64_t;
+extern const FieldOps ops_settable_html_html_attrs;
 
+static_assert(HasFieldValue<FieldValueType<Settable<FracStyle>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_frac_style = kFieldOps<Settable<FracStyle>>;
 static_assert(HasFieldValue<FieldValueType<Settable<HAlignment>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_halignment = kFieldOps<Settable<HAlignment>>;
-static_assert(HasFieldValue<FieldValueType<Settable<ImageFit>>::Type>,
+static_assert(HasFieldValue<FieldValueType<Settable<html::HtmlAttrs>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_image_fit = kFieldOps<Settable<ImageFit>>;
-static_assert(HasFieldValue<FieldValueType<Settable<std::int64_t>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_int64_t = kFieldOps<Settable<std::int64_t>>;
+extern const FieldOps ops_settable_html_html_attrs = kFieldOps<Settable<html::HtmlAttrs>>;
 
 }  // namespace selvo::library::field_types

@@ -5,44 +5,35 @@
 #include <utility>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/introspection/natives.hpp"
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/corners.hpp"
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/model/figure_kind.hpp"
-#include "selvo/library/model/list_marker.hpp"
-#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/model/par_values.hpp"
-#include "selvo/library/model/supplement.hpp"
-#include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/locale_field.hpp"
-#include "selvo/library/text/settings.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/library/visualize/icc_profile.hpp"
+#include "selvo/library/visualize/image_format.hpp"
+#include "selvo/library/visualize/image_source.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_image_fit;
+extern const FieldOps ops_settable_int64_t;
 extern const FieldOps ops_settable_justification_limits;
-extern const FieldOps ops_settable_lang;
-extern const FieldOps ops_settable_length;
 
+static_assert(HasFieldValue<FieldValueType<Settable<ImageFit>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_image_fit = kFieldOps<Settable<ImageFit>>;
+static_assert(HasFieldValue<FieldValueType<Settable<std::int64_t>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_int64_t = kFieldOps<Settable<std::int64_t>>;
 static_assert(HasFieldValue<FieldValueType<Settable<JustificationLimits>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_justification_limits = kFieldOps<Settable<JustificationLimits>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Lang>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_lang = kFieldOps<Settable<Lang>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Length>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_length = kFieldOps<Settable<Length>>;
 
 }  // namespace selvo::library::field_types

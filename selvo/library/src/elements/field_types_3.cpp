@@ -12,10 +12,11 @@
 
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/int.hpp"
+#include "selvo/library/html/html_values.hpp"
+#include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/corners.hpp"
-#include "selvo/library/layout/grid_children.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
@@ -44,6 +45,7 @@ namespace selvo::library::field_types {
 Block block_font_weight(FontWeight value);
 Block block_frac_style(FracStyle value);
 Block block_halignment(HAlignment value);
+Block block_html_html_attrs(html::HtmlAttrs value);
 Block block_image_fit(ImageFit value);
 Block block_int64_t(std::int64_t value);
 Block block_justification_limits(JustificationLimits value);
@@ -52,11 +54,11 @@ Block block_length(Length value);
 Block block_line_numbering_scope(LineNumberingScope value);
 Block block_list_marker(ListMarker value);
 Block block_math_size(MathSize value);
-Block block_non_zero_u32(NonZeroU32 value);
 
 Block block_font_weight(FontWeight value) { return Block::make<FontWeight>(std::move(value)); }
 Block block_frac_style(FracStyle value) { return Block::make<FracStyle>(std::move(value)); }
 Block block_halignment(HAlignment value) { return Block::make<HAlignment>(std::move(value)); }
+Block block_html_html_attrs(html::HtmlAttrs value) { return Block::make<html::HtmlAttrs>(std::move(value)); }
 Block block_image_fit(ImageFit value) { return Block::make<ImageFit>(std::move(value)); }
 Block block_int64_t(std::int64_t value) { return Block::make<std::int64_t>(std::move(value)); }
 Block block_justification_limits(JustificationLimits value) { return Block::make<JustificationLimits>(std::move(value)); }
@@ -65,6 +67,5 @@ Block block_length(Length value) { return Block::make<Length>(std::move(value));
 Block block_line_numbering_scope(LineNumberingScope value) { return Block::make<LineNumberingScope>(std::move(value)); }
 Block block_list_marker(ListMarker value) { return Block::make<ListMarker>(std::move(value)); }
 Block block_math_size(MathSize value) { return Block::make<MathSize>(std::move(value)); }
-Block block_non_zero_u32(NonZeroU32 value) { return Block::make<NonZeroU32>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

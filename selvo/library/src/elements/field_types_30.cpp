@@ -11,27 +11,38 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/grid_children.hpp"
+#include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/par_values.hpp"
+#include "selvo/library/model/supplement.hpp"
+#include "selvo/library/text/font_casts.hpp"
+#include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/locale_field.hpp"
+#include "selvo/library/text/settings.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_lang;
+extern const FieldOps ops_settable_length;
 extern const FieldOps ops_settable_line_numbering_scope;
-extern const FieldOps ops_settable_list_marker;
-extern const FieldOps ops_settable_non_zero_u32;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Lang>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_lang = kFieldOps<Settable<Lang>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Length>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_length = kFieldOps<Settable<Length>>;
 static_assert(HasFieldValue<FieldValueType<Settable<LineNumberingScope>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_line_numbering_scope = kFieldOps<Settable<LineNumberingScope>>;
-static_assert(HasFieldValue<FieldValueType<Settable<ListMarker>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_list_marker = kFieldOps<Settable<ListMarker>>;
-static_assert(HasFieldValue<FieldValueType<Settable<NonZeroU32>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_non_zero_u32 = kFieldOps<Settable<NonZeroU32>>;
 
 }  // namespace selvo::library::field_types

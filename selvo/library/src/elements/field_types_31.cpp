@@ -12,15 +12,14 @@
 
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/int.hpp"
-#include "selvo/library/foundations/kind_casts.hpp"
-#include "selvo/library/foundations/wrapper_casts.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/grid_children.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/model/cell_kind.hpp"
-#include "selvo/library/model/footnote_body.hpp"
+#include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/locale_field.hpp"
@@ -32,18 +31,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_list_marker;
+extern const FieldOps ops_settable_non_zero_u32;
 extern const FieldOps ops_settable_non_zero_u64;
-extern const FieldOps ops_settable_numbering;
-extern const FieldOps ops_settable_one_or_multiple_str;
 
+static_assert(HasFieldValue<FieldValueType<Settable<ListMarker>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_list_marker = kFieldOps<Settable<ListMarker>>;
+static_assert(HasFieldValue<FieldValueType<Settable<NonZeroU32>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_non_zero_u32 = kFieldOps<Settable<NonZeroU32>>;
 static_assert(HasFieldValue<FieldValueType<Settable<NonZeroU64>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_non_zero_u64 = kFieldOps<Settable<NonZeroU64>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Numbering>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_numbering = kFieldOps<Settable<Numbering>>;
-static_assert(HasFieldValue<FieldValueType<Settable<OneOrMultiple<Str>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_one_or_multiple_str = kFieldOps<Settable<OneOrMultiple<Str>>>;
 
 }  // namespace selvo::library::field_types

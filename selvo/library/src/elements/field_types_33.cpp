@@ -3,51 +3,38 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/derived.hpp"
-#include "selvo/library/foundations/int.hpp"
-#include "selvo/library/foundations/kind_casts.hpp"
-#include "selvo/library/foundations/wrapper_casts.hpp"
-#include "selvo/library/introspection/location_value.hpp"
-#include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/containers.hpp"
+#include "selvo/library/layout/angle.hpp"
+#include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/layouters.hpp"
-#include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/model/csl.hpp"
-#include "selvo/library/model/figure_kind.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/supplement.hpp"
-#include "selvo/library/text/lang.hpp"
-#include "selvo/library/text/locale_field.hpp"
+#include "selvo/library/math/values.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_optional_augment;
+extern const FieldOps ops_settable_optional_axes_rel;
 extern const FieldOps ops_settable_optional_block_body;
-extern const FieldOps ops_settable_optional_citation_form;
-extern const FieldOps ops_settable_optional_content;
 
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Augment>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_optional_augment = kFieldOps<Settable<std::optional<Augment>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Axes<Rel>>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_optional_axes_rel = kFieldOps<Settable<std::optional<Axes<Rel>>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<std::optional<BlockBody>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_optional_block_body = kFieldOps<Settable<std::optional<BlockBody>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<std::optional<CitationForm>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_optional_citation_form = kFieldOps<Settable<std::optional<CitationForm>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Content>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_optional_content = kFieldOps<Settable<std::optional<Content>>>;
 
 }  // namespace selvo::library::field_types

@@ -3,35 +3,51 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/introspection/location_value.hpp"
+#include "selvo/library/introspection/natives.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/axes_value.hpp"
+#include "selvo/library/layout/containers.hpp"
+#include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/model/attach_path.hpp"
-#include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/text/lang.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/math/values.hpp"
+#include "selvo/library/model/figure_kind.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/supplement.hpp"
+#include "selvo/library/style/resolve.hpp"
+#include "selvo/library/text/locale_field.hpp"
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_optional_numbering;
+extern const FieldOps ops_settable_optional_paint;
 extern const FieldOps ops_settable_optional_parity;
-extern const FieldOps ops_settable_optional_region;
-extern const FieldOps ops_settable_optional_relationship;
 
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Numbering>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_optional_numbering = kFieldOps<Settable<std::optional<Numbering>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Paint>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_optional_paint = kFieldOps<Settable<std::optional<Paint>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Parity>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_optional_parity = kFieldOps<Settable<std::optional<Parity>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Region>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_optional_region = kFieldOps<Settable<std::optional<Region>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Relationship>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_optional_relationship = kFieldOps<Settable<std::optional<Relationship>>>;
 
 }  // namespace selvo::library::field_types

@@ -3,48 +3,41 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/layout/stack.hpp"
-#include "selvo/library/math/values.hpp"
 #include "selvo/library/model/attach_path.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/supplement.hpp"
-#include "selvo/library/style/resolve.hpp"
+#include "selvo/library/text/font_casts.hpp"
+#include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/locale_field.hpp"
-#include "selvo/library/text/raw_content.hpp"
-#include "selvo/library/text/raw_derived.hpp"
-#include "selvo/library/visualize/icc_profile.hpp"
-#include "selvo/library/visualize/image_format.hpp"
-#include "selvo/library/visualize/image_source.hpp"
+#include "selvo/library/text/settings.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_optional_region;
+extern const FieldOps ops_settable_optional_relationship;
 extern const FieldOps ops_settable_optional_smart_valignment;
-extern const FieldOps ops_settable_optional_spacing;
-extern const FieldOps ops_settable_optional_str;
 
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Region>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_optional_region = kFieldOps<Settable<std::optional<Region>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Relationship>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_optional_relationship = kFieldOps<Settable<std::optional<Relationship>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Smart<VAlignment>>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_optional_smart_valignment = kFieldOps<Settable<std::optional<Smart<VAlignment>>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Spacing>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_optional_spacing = kFieldOps<Settable<std::optional<Spacing>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<std::optional<Str>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_optional_str = kFieldOps<Settable<std::optional<Str>>>;
 
 }  // namespace selvo::library::field_types

@@ -10,31 +10,32 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/introspection/location_value.hpp"
+#include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/text/lang.hpp"
-#include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_outer_halignment;
+extern const FieldOps ops_settable_outer_valignment;
 extern const FieldOps ops_settable_page_bleed;
-extern const FieldOps ops_settable_page_margin;
-extern const FieldOps ops_settable_paint;
 
+static_assert(HasFieldValue<FieldValueType<Settable<OuterHAlignment>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_outer_halignment = kFieldOps<Settable<OuterHAlignment>>;
+static_assert(HasFieldValue<FieldValueType<Settable<OuterVAlignment>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_outer_valignment = kFieldOps<Settable<OuterVAlignment>>;
 static_assert(HasFieldValue<FieldValueType<Settable<PageBleed>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_page_bleed = kFieldOps<Settable<PageBleed>>;
-static_assert(HasFieldValue<FieldValueType<Settable<PageMargin>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_page_margin = kFieldOps<Settable<PageMargin>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Paint>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_paint = kFieldOps<Settable<Paint>>;
 
 }  // namespace selvo::library::field_types

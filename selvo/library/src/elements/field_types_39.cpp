@@ -3,34 +3,42 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/grid_children.hpp"
 #include "selvo/library/layout/grid_values.hpp"
+#include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/text/font_casts.hpp"
+#include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_page_margin;
+extern const FieldOps ops_settable_paint;
 extern const FieldOps ops_settable_per_cell_optional_paint;
-extern const FieldOps ops_settable_per_cell_sides_optional_optional_stroke_length;
-extern const FieldOps ops_settable_per_cell_sides_optional_rel;
 
+static_assert(HasFieldValue<FieldValueType<Settable<PageMargin>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_page_margin = kFieldOps<Settable<PageMargin>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Paint>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_paint = kFieldOps<Settable<Paint>>;
 static_assert(HasFieldValue<FieldValueType<Settable<PerCell<std::optional<Paint>>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_per_cell_optional_paint = kFieldOps<Settable<PerCell<std::optional<Paint>>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_per_cell_sides_optional_optional_stroke_length = kFieldOps<Settable<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<PerCell<Sides<std::optional<Rel>>>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_per_cell_sides_optional_rel = kFieldOps<Settable<PerCell<Sides<std::optional<Rel>>>>>;
 
 }  // namespace selvo::library::field_types

@@ -15,13 +15,15 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/kind_casts.hpp"
 #include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/html/html_values.hpp"
+#include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/introspection/natives.hpp"
-#include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/angle.hpp"
 #include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/grid_children.hpp"
 #include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/page_setup.hpp"
@@ -36,7 +38,6 @@
 #include "selvo/library/model/footnote_body.hpp"
 #include "selvo/library/model/link.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/outline_indent.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/style/resolve.hpp"
 #include "selvo/library/text/lang.hpp"
@@ -49,6 +50,7 @@
 
 namespace selvo::library::field_types {
 
+Block block_non_zero_u32(NonZeroU32 value);
 Block block_non_zero_u64(NonZeroU64 value);
 Block block_numbering(Numbering value);
 Block block_one_or_multiple_str(OneOrMultiple<Str> value);
@@ -60,8 +62,8 @@ Block block_optional_citation_form(std::optional<CitationForm> value);
 Block block_optional_content(std::optional<Content> value);
 Block block_optional_destination(std::optional<Destination> value);
 Block block_optional_math_alphabet(std::optional<MathAlphabet> value);
-Block block_optional_non_zero_u64(std::optional<NonZeroU64> value);
 
+Block block_non_zero_u32(NonZeroU32 value) { return Block::make<NonZeroU32>(std::move(value)); }
 Block block_non_zero_u64(NonZeroU64 value) { return Block::make<NonZeroU64>(std::move(value)); }
 Block block_numbering(Numbering value) { return Block::make<Numbering>(std::move(value)); }
 Block block_one_or_multiple_str(OneOrMultiple<Str> value) { return Block::make<OneOrMultiple<Str>>(std::move(value)); }
@@ -73,6 +75,5 @@ Block block_optional_citation_form(std::optional<CitationForm> value) { return B
 Block block_optional_content(std::optional<Content> value) { return Block::make<std::optional<Content>>(std::move(value)); }
 Block block_optional_destination(std::optional<Destination> value) { return Block::make<std::optional<Destination>>(std::move(value)); }
 Block block_optional_math_alphabet(std::optional<MathAlphabet> value) { return Block::make<std::optional<MathAlphabet>>(std::move(value)); }
-Block block_optional_non_zero_u64(std::optional<NonZeroU64> value) { return Block::make<std::optional<NonZeroU64>>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

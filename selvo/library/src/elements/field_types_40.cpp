@@ -3,44 +3,34 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/grid_children.hpp"
 #include "selvo/library/layout/grid_values.hpp"
-#include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
-#include "selvo/library/model/figure_kind.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/supplement.hpp"
-#include "selvo/library/text/locale_field.hpp"
-#include "selvo/library/text/raw_content.hpp"
-#include "selvo/library/text/raw_derived.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_per_cell_sides_optional_optional_stroke_length;
+extern const FieldOps ops_settable_per_cell_sides_optional_rel;
 extern const FieldOps ops_settable_per_cell_smart_alignment;
-extern const FieldOps ops_settable_placement_scope;
-extern const FieldOps ops_settable_raw_derived_syntaxes;
 
+static_assert(HasFieldValue<FieldValueType<Settable<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_per_cell_sides_optional_optional_stroke_length = kFieldOps<Settable<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<PerCell<Sides<std::optional<Rel>>>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_per_cell_sides_optional_rel = kFieldOps<Settable<PerCell<Sides<std::optional<Rel>>>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<PerCell<Smart<Alignment>>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_per_cell_smart_alignment = kFieldOps<Settable<PerCell<Smart<Alignment>>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<PlacementScope>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_placement_scope = kFieldOps<Settable<PlacementScope>>;
-static_assert(HasFieldValue<FieldValueType<Settable<raw::DerivedSyntaxes>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_raw_derived_syntaxes = kFieldOps<Settable<raw::DerivedSyntaxes>>;
 
 }  // namespace selvo::library::field_types

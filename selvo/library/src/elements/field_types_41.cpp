@@ -11,38 +11,31 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/int.hpp"
-#include "selvo/library/introspection/selector.hpp"
+#include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/angle.hpp"
-#include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/math/values.hpp"
+#include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/outline_indent.hpp"
 #include "selvo/library/model/supplement.hpp"
-#include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/text/lang.hpp"
-#include "selvo/library/text/settings.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/library/text/locale_field.hpp"
+#include "selvo/library/text/raw_content.hpp"
+#include "selvo/library/text/raw_derived.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_placement_scope;
+extern const FieldOps ops_settable_raw_derived_syntaxes;
 extern const FieldOps ops_settable_ref_form;
-extern const FieldOps ops_settable_rel;
-extern const FieldOps ops_settable_selector;
 
+static_assert(HasFieldValue<FieldValueType<Settable<PlacementScope>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_placement_scope = kFieldOps<Settable<PlacementScope>>;
+static_assert(HasFieldValue<FieldValueType<Settable<raw::DerivedSyntaxes>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_raw_derived_syntaxes = kFieldOps<Settable<raw::DerivedSyntaxes>>;
 static_assert(HasFieldValue<FieldValueType<Settable<RefForm>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_ref_form = kFieldOps<Settable<RefForm>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Rel>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_rel = kFieldOps<Settable<Rel>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Selector>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_selector = kFieldOps<Settable<Selector>>;
 
 }  // namespace selvo::library::field_types

@@ -5,43 +5,49 @@
 #include <utility>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/int.hpp"
+#include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/angle.hpp"
+#include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/math/values.hpp"
 #include "selvo/library/model/cell_kind.hpp"
-#include "selvo/library/text/locale_field.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/outline_indent.hpp"
+#include "selvo/library/text/font_casts.hpp"
+#include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/settings.hpp"
-#include "selvo/library/visualize/icc_profile.hpp"
-#include "selvo/library/visualize/image_format.hpp"
-#include "selvo/library/visualize/image_source.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_rel;
+extern const FieldOps ops_settable_selector;
 extern const FieldOps ops_settable_sides_optional_optional_stroke_length;
-extern const FieldOps ops_settable_sides_optional_rel;
-extern const FieldOps ops_settable_sizing;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Rel>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_rel = kFieldOps<Settable<Rel>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Selector>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_selector = kFieldOps<Settable<Selector>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Sides<std::optional<std::optional<Stroke<Length>>>>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_sides_optional_optional_stroke_length = kFieldOps<Settable<Sides<std::optional<std::optional<Stroke<Length>>>>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Sides<std::optional<Rel>>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_sides_optional_rel = kFieldOps<Settable<Sides<std::optional<Rel>>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Sizing>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_sizing = kFieldOps<Settable<Sizing>>;
 
 }  // namespace selvo::library::field_types

@@ -12,34 +12,35 @@
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/containers.hpp"
+#include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
-#include "selvo/library/math/values.hpp"
-#include "selvo/library/model/attribution.hpp"
+#include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/model/cell_kind.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/supplement.hpp"
-#include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/text/lang.hpp"
-#include "selvo/library/text/settings.hpp"
+#include "selvo/library/text/locale_field.hpp"
+#include "selvo/library/visualize/icc_profile.hpp"
+#include "selvo/library/visualize/image_format.hpp"
+#include "selvo/library/visualize/image_source.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_sides_optional_rel;
+extern const FieldOps ops_settable_sizing;
 extern const FieldOps ops_settable_smart_alignment;
-extern const FieldOps ops_settable_smart_bool;
-extern const FieldOps ops_settable_smart_cancel_angle;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Sides<std::optional<Rel>>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_sides_optional_rel = kFieldOps<Settable<Sides<std::optional<Rel>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Sizing>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_sizing = kFieldOps<Settable<Sizing>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<Alignment>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_alignment = kFieldOps<Settable<Smart<Alignment>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<bool>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_bool = kFieldOps<Settable<Smart<bool>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<CancelAngle>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_cancel_angle = kFieldOps<Settable<Smart<CancelAngle>>>;
 
 }  // namespace selvo::library::field_types

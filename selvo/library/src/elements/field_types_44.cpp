@@ -3,37 +3,46 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
 #include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/derived.hpp"
-#include "selvo/library/foundations/kind_casts.hpp"
-#include "selvo/library/foundations/wrapper_casts.hpp"
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/model/csl.hpp"
+#include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/math/values.hpp"
+#include "selvo/library/model/attribution.hpp"
+#include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/supplement.hpp"
+#include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/settings.hpp"
+#include "selvo/library/visualize/paint_cast.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_bool;
+extern const FieldOps ops_settable_smart_cancel_angle;
 extern const FieldOps ops_settable_smart_content;
-extern const FieldOps ops_settable_smart_derived_csl_source_csl_style;
-extern const FieldOps ops_settable_smart_document_format;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<bool>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_bool = kFieldOps<Settable<Smart<bool>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<CancelAngle>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_cancel_angle = kFieldOps<Settable<Smart<CancelAngle>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<Content>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_content = kFieldOps<Settable<Smart<Content>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<Derived<CslSource, CslStyle>>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_derived_csl_source_csl_style = kFieldOps<Settable<Smart<Derived<CslSource, CslStyle>>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<DocumentFormat>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_document_format = kFieldOps<Settable<Smart<DocumentFormat>>>;
 
 }  // namespace selvo::library::field_types

@@ -9,34 +9,33 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/foundations/derived.hpp"
+#include "selvo/library/foundations/kind_casts.hpp"
+#include "selvo/library/foundations/wrapper_casts.hpp"
 #include "selvo/library/introspection/natives.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
 #include "selvo/library/model/supplement.hpp"
+#include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/locale_field.hpp"
-#include "selvo/library/visualize/icc_profile.hpp"
-#include "selvo/library/visualize/image_format.hpp"
-#include "selvo/library/visualize/image_source.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_derived_csl_source_csl_style;
+extern const FieldOps ops_settable_smart_document_format;
 extern const FieldOps ops_settable_smart_figure_kind;
-extern const FieldOps ops_settable_smart_halignment;
-extern const FieldOps ops_settable_smart_icc_profile;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Derived<CslSource, CslStyle>>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_derived_csl_source_csl_style = kFieldOps<Settable<Smart<Derived<CslSource, CslStyle>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<DocumentFormat>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_document_format = kFieldOps<Settable<Smart<DocumentFormat>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<FigureKind>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_figure_kind = kFieldOps<Settable<Smart<FigureKind>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<HAlignment>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_halignment = kFieldOps<Settable<Smart<HAlignment>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<IccProfile>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_icc_profile = kFieldOps<Settable<Smart<IccProfile>>>;
 
 }  // namespace selvo::library::field_types

@@ -3,9 +3,7 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
@@ -14,35 +12,28 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/par_values.hpp"
-#include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/locale_field.hpp"
-#include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/icc_profile.hpp"
 #include "selvo/library/visualize/image_format.hpp"
 #include "selvo/library/visualize/image_source.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_halignment;
+extern const FieldOps ops_settable_smart_icc_profile;
 extern const FieldOps ops_settable_smart_image_scaling;
-extern const FieldOps ops_settable_smart_length;
-extern const FieldOps ops_settable_smart_linebreaks;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<HAlignment>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_halignment = kFieldOps<Settable<Smart<HAlignment>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<IccProfile>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_icc_profile = kFieldOps<Settable<Smart<IccProfile>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<ImageScaling>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_image_scaling = kFieldOps<Settable<Smart<ImageScaling>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<Length>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_length = kFieldOps<Settable<Smart<Length>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<Linebreaks>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_linebreaks = kFieldOps<Settable<Smart<Linebreaks>>>;
 
 }  // namespace selvo::library::field_types

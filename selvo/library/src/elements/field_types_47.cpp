@@ -5,6 +5,7 @@
 #include <utility>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
@@ -13,13 +14,16 @@
 #include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/introspection/natives.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/model/bibliography.hpp"
 #include "selvo/library/model/csl.hpp"
+#include "selvo/library/model/list_marker.hpp"
 #include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/par_values.hpp"
 #include "selvo/library/model/supplement.hpp"
-#include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
@@ -27,18 +31,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_length;
+extern const FieldOps ops_settable_smart_linebreaks;
 extern const FieldOps ops_settable_smart_locatable_selector;
-extern const FieldOps ops_settable_smart_non_zero_u64;
-extern const FieldOps ops_settable_smart_number_type;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Length>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_length = kFieldOps<Settable<Smart<Length>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Linebreaks>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_linebreaks = kFieldOps<Settable<Smart<Linebreaks>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<LocatableSelector>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_locatable_selector = kFieldOps<Settable<Smart<LocatableSelector>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<NonZeroU64>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_non_zero_u64 = kFieldOps<Settable<Smart<NonZeroU64>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<NumberType>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_number_type = kFieldOps<Settable<Smart<NumberType>>>;
 
 }  // namespace selvo::library::field_types

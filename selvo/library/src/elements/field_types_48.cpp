@@ -10,20 +10,11 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/foundations/int.hpp"
-#include "selvo/library/foundations/kind_casts.hpp"
-#include "selvo/library/foundations/wrapper_casts.hpp"
-#include "selvo/library/introspection/natives.hpp"
-#include "selvo/library/introspection/selector.hpp"
-#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/model/bibliography.hpp"
-#include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/outline_indent.hpp"
+#include "selvo/library/model/supplement.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/settings.hpp"
@@ -32,18 +23,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_non_zero_u64;
+extern const FieldOps ops_settable_smart_number_type;
 extern const FieldOps ops_settable_smart_number_width;
-extern const FieldOps ops_settable_smart_optional_content;
-extern const FieldOps ops_settable_smart_optional_datetime;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<NonZeroU64>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_non_zero_u64 = kFieldOps<Settable<Smart<NonZeroU64>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<NumberType>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_number_type = kFieldOps<Settable<Smart<NumberType>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<NumberWidth>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_number_width = kFieldOps<Settable<Smart<NumberWidth>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<Content>>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_optional_content = kFieldOps<Settable<Smart<std::optional<Content>>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<Datetime>>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_optional_datetime = kFieldOps<Settable<Smart<std::optional<Datetime>>>>;
 
 }  // namespace selvo::library::field_types

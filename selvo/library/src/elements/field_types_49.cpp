@@ -5,14 +5,17 @@
 #include <utility>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/foundations/int.hpp"
+#include "selvo/library/foundations/kind_casts.hpp"
+#include "selvo/library/foundations/wrapper_casts.hpp"
 #include "selvo/library/introspection/natives.hpp"
+#include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/page_setup.hpp"
@@ -22,26 +25,25 @@
 #include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/outline_indent.hpp"
 #include "selvo/library/text/lang.hpp"
-#include "selvo/library/text/raw_content.hpp"
-#include "selvo/library/text/raw_derived.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_optional_content;
+extern const FieldOps ops_settable_smart_optional_datetime;
 extern const FieldOps ops_settable_smart_optional_paint;
-extern const FieldOps ops_settable_smart_optional_raw_derived_theme;
-extern const FieldOps ops_settable_smart_optional_str;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<Content>>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_optional_content = kFieldOps<Settable<Smart<std::optional<Content>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<Datetime>>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_optional_datetime = kFieldOps<Settable<Smart<std::optional<Datetime>>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<Paint>>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_optional_paint = kFieldOps<Settable<Smart<std::optional<Paint>>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<raw::DerivedTheme>>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_optional_raw_derived_theme = kFieldOps<Settable<Smart<std::optional<raw::DerivedTheme>>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<Str>>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_optional_str = kFieldOps<Settable<Smart<std::optional<Str>>>>;
 
 }  // namespace selvo::library::field_types

@@ -12,8 +12,10 @@
 
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/int.hpp"
+#include "selvo/library/html/html_values.hpp"
 #include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/introspection/natives.hpp"
+#include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/containers.hpp"
@@ -29,6 +31,7 @@
 #include "selvo/library/model/attach_path.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/outline_indent.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/style/resolve.hpp"
 #include "selvo/library/text/font_casts.hpp"
@@ -45,6 +48,7 @@
 
 namespace selvo::library::field_types {
 
+Block block_optional_non_zero_u64(std::optional<NonZeroU64> value);
 Block block_optional_numbering(std::optional<Numbering> value);
 Block block_optional_paint(std::optional<Paint> value);
 Block block_optional_parity(std::optional<Parity> value);
@@ -56,8 +60,8 @@ Block block_optional_str(std::optional<Str> value);
 Block block_optional_stroke_length(std::optional<Stroke<Length>> value);
 Block block_outer_halignment(OuterHAlignment value);
 Block block_outer_valignment(OuterVAlignment value);
-Block block_page_bleed(PageBleed value);
 
+Block block_optional_non_zero_u64(std::optional<NonZeroU64> value) { return Block::make<std::optional<NonZeroU64>>(std::move(value)); }
 Block block_optional_numbering(std::optional<Numbering> value) { return Block::make<std::optional<Numbering>>(std::move(value)); }
 Block block_optional_paint(std::optional<Paint> value) { return Block::make<std::optional<Paint>>(std::move(value)); }
 Block block_optional_parity(std::optional<Parity> value) { return Block::make<std::optional<Parity>>(std::move(value)); }
@@ -69,6 +73,5 @@ Block block_optional_str(std::optional<Str> value) { return Block::make<std::opt
 Block block_optional_stroke_length(std::optional<Stroke<Length>> value) { return Block::make<std::optional<Stroke<Length>>>(std::move(value)); }
 Block block_outer_halignment(OuterHAlignment value) { return Block::make<OuterHAlignment>(std::move(value)); }
 Block block_outer_valignment(OuterVAlignment value) { return Block::make<OuterVAlignment>(std::move(value)); }
-Block block_page_bleed(PageBleed value) { return Block::make<PageBleed>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

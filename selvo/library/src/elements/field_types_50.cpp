@@ -11,39 +11,35 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/foundations/derived.hpp"
 #include "selvo/library/introspection/natives.hpp"
-#include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/axes_value.hpp"
-#include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/math/values.hpp"
-#include "selvo/library/model/figure_kind.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/outline_indent.hpp"
-#include "selvo/library/model/supplement.hpp"
-#include "selvo/library/style/resolve.hpp"
-#include "selvo/library/text/locale_field.hpp"
+#include "selvo/library/model/bibliography.hpp"
+#include "selvo/library/model/csl.hpp"
+#include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/raw_content.hpp"
+#include "selvo/library/text/raw_derived.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_optional_raw_derived_theme;
+extern const FieldOps ops_settable_smart_optional_str;
 extern const FieldOps ops_settable_smart_optional_stroke_length;
-extern const FieldOps ops_settable_smart_optional_supplement;
-extern const FieldOps ops_settable_smart_outline_indent;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<raw::DerivedTheme>>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_optional_raw_derived_theme = kFieldOps<Settable<Smart<std::optional<raw::DerivedTheme>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<Str>>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_optional_str = kFieldOps<Settable<Smart<std::optional<Str>>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<Stroke<Length>>>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_optional_stroke_length = kFieldOps<Settable<Smart<std::optional<Stroke<Length>>>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<Supplement>>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_optional_supplement = kFieldOps<Settable<Smart<std::optional<Supplement>>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<OutlineIndent>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_outline_indent = kFieldOps<Settable<Smart<OutlineIndent>>>;
 
 }  // namespace selvo::library::field_types

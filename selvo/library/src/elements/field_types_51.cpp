@@ -11,38 +11,35 @@
 
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/int.hpp"
+#include "selvo/library/introspection/natives.hpp"
+#include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/containers.hpp"
-#include "selvo/library/layout/corners.hpp"
-#include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/scale.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/math/values.hpp"
+#include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/outline_indent.hpp"
+#include "selvo/library/model/supplement.hpp"
+#include "selvo/library/style/resolve.hpp"
 #include "selvo/library/text/locale_field.hpp"
-#include "selvo/library/visualize/icc_profile.hpp"
-#include "selvo/library/visualize/image_format.hpp"
-#include "selvo/library/visualize/image_source.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_optional_supplement;
+extern const FieldOps ops_settable_smart_outline_indent;
 extern const FieldOps ops_settable_smart_page_binding;
-extern const FieldOps ops_settable_smart_rel;
-extern const FieldOps ops_settable_smart_scale_amount;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::optional<Supplement>>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_optional_supplement = kFieldOps<Settable<Smart<std::optional<Supplement>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<OutlineIndent>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_outline_indent = kFieldOps<Settable<Smart<OutlineIndent>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<page::Binding>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_page_binding = kFieldOps<Settable<Smart<page::Binding>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<Rel>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_rel = kFieldOps<Settable<Smart<Rel>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<ScaleAmount>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_scale_amount = kFieldOps<Settable<Smart<ScaleAmount>>>;
 
 }  // namespace selvo::library::field_types

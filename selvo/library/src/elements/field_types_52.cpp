@@ -3,37 +3,42 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
 #include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/corners.hpp"
+#include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/scale.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/model/cell_kind.hpp"
-#include "selvo/library/text/smart_quotes.hpp"
+#include "selvo/library/text/locale_field.hpp"
+#include "selvo/library/visualize/icc_profile.hpp"
+#include "selvo/library/visualize/image_format.hpp"
+#include "selvo/library/visualize/image_source.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_rel;
+extern const FieldOps ops_settable_smart_scale_amount;
 extern const FieldOps ops_settable_smart_sides_optional_optional_stroke_length;
-extern const FieldOps ops_settable_smart_sides_optional_rel;
-extern const FieldOps ops_settable_smart_smart_quote_dict;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Rel>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_rel = kFieldOps<Settable<Smart<Rel>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<ScaleAmount>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_scale_amount = kFieldOps<Settable<Smart<ScaleAmount>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_sides_optional_optional_stroke_length = kFieldOps<Settable<Smart<Sides<std::optional<std::optional<Stroke<Length>>>>>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<Sides<std::optional<Rel>>>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_sides_optional_rel = kFieldOps<Settable<Smart<Sides<std::optional<Rel>>>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<SmartQuoteDict>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_smart_quote_dict = kFieldOps<Settable<Smart<SmartQuoteDict>>>;
 
 }  // namespace selvo::library::field_types

@@ -3,35 +3,38 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
 #include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/layouters.hpp"
-#include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/text/settings.hpp"
+#include "selvo/library/model/cell_kind.hpp"
+#include "selvo/library/text/smart_quotes.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_sides_optional_rel;
+extern const FieldOps ops_settable_smart_smart_quote_dict;
 extern const FieldOps ops_settable_smart_spacing;
-extern const FieldOps ops_settable_smart_stroke_length;
-extern const FieldOps ops_settable_smart_text_size;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Sides<std::optional<Rel>>>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_sides_optional_rel = kFieldOps<Settable<Smart<Sides<std::optional<Rel>>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<SmartQuoteDict>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_smart_quote_dict = kFieldOps<Settable<Smart<SmartQuoteDict>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<Spacing>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_spacing = kFieldOps<Settable<Smart<Spacing>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<Stroke<Length>>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_stroke_length = kFieldOps<Settable<Smart<Stroke<Length>>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<TextSize>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_text_size = kFieldOps<Settable<Smart<TextSize>>>;
 
 }  // namespace selvo::library::field_types

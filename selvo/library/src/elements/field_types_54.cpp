@@ -10,39 +10,31 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
-#include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/text/lang.hpp"
-#include "selvo/library/text/locale_field.hpp"
 #include "selvo/library/text/settings.hpp"
-#include "selvo/library/visualize/icc_profile.hpp"
-#include "selvo/library/visualize/image_format.hpp"
-#include "selvo/library/visualize/image_source.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_stroke_length;
+extern const FieldOps ops_settable_smart_text_size;
 extern const FieldOps ops_settable_smart_uint64_t;
-extern const FieldOps ops_settable_smart_visualize_image_format;
-extern const FieldOps ops_settable_smart_writing_script;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<Stroke<Length>>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_stroke_length = kFieldOps<Settable<Smart<Stroke<Length>>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<TextSize>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_text_size = kFieldOps<Settable<Smart<TextSize>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Smart<std::uint64_t>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_smart_uint64_t = kFieldOps<Settable<Smart<std::uint64_t>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<visualize::ImageFormat>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_visualize_image_format = kFieldOps<Settable<Smart<visualize::ImageFormat>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Smart<WritingScript>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_smart_writing_script = kFieldOps<Settable<Smart<WritingScript>>>;
 
 }  // namespace selvo::library::field_types

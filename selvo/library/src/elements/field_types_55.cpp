@@ -9,31 +9,37 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/angle.hpp"
 #include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/locale_field.hpp"
 #include "selvo/library/text/settings.hpp"
+#include "selvo/library/visualize/icc_profile.hpp"
+#include "selvo/library/visualize/image_format.hpp"
+#include "selvo/library/visualize/image_source.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_smart_visualize_image_format;
+extern const FieldOps ops_settable_smart_writing_script;
 extern const FieldOps ops_settable_stroke_length;
-extern const FieldOps ops_settable_stylistic_sets;
-extern const FieldOps ops_settable_target;
 
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<visualize::ImageFormat>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_visualize_image_format = kFieldOps<Settable<Smart<visualize::ImageFormat>>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Smart<WritingScript>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_smart_writing_script = kFieldOps<Settable<Smart<WritingScript>>>;
 static_assert(HasFieldValue<FieldValueType<Settable<Stroke<Length>>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_stroke_length = kFieldOps<Settable<Stroke<Length>>>;
-static_assert(HasFieldValue<FieldValueType<Settable<StylisticSets>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_stylistic_sets = kFieldOps<Settable<StylisticSets>>;
-static_assert(HasFieldValue<FieldValueType<Settable<Target>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_target = kFieldOps<Settable<Target>>;
 
 }  // namespace selvo::library::field_types

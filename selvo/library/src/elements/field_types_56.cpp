@@ -9,10 +9,8 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/settings.hpp"
@@ -21,18 +19,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_stylistic_sets;
+extern const FieldOps ops_settable_target;
 extern const FieldOps ops_settable_text_dir;
-extern const FieldOps ops_settable_text_size;
-extern const FieldOps ops_settable_top_edge;
 
+static_assert(HasFieldValue<FieldValueType<Settable<StylisticSets>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_stylistic_sets = kFieldOps<Settable<StylisticSets>>;
+static_assert(HasFieldValue<FieldValueType<Settable<Target>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_target = kFieldOps<Settable<Target>>;
 static_assert(HasFieldValue<FieldValueType<Settable<TextDir>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_text_dir = kFieldOps<Settable<TextDir>>;
-static_assert(HasFieldValue<FieldValueType<Settable<TextSize>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_text_size = kFieldOps<Settable<TextSize>>;
-static_assert(HasFieldValue<FieldValueType<Settable<TopEdge>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_top_edge = kFieldOps<Settable<TopEdge>>;
 
 }  // namespace selvo::library::field_types

@@ -3,42 +3,40 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/int.hpp"
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/grid_children.hpp"
 #include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/length.hpp"
-#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
-#include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/supplement.hpp"
-#include "selvo/library/text/raw_content.hpp"
-#include "selvo/library/text/raw_derived.hpp"
+#include "selvo/library/text/font_casts.hpp"
+#include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_text_size;
+extern const FieldOps ops_settable_top_edge;
 extern const FieldOps ops_settable_track_sizings;
-extern const FieldOps ops_settable_uint64_t;
-extern const FieldOps ops_settable_vector_content;
 
+static_assert(HasFieldValue<FieldValueType<Settable<TextSize>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_text_size = kFieldOps<Settable<TextSize>>;
+static_assert(HasFieldValue<FieldValueType<Settable<TopEdge>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_top_edge = kFieldOps<Settable<TopEdge>>;
 static_assert(HasFieldValue<FieldValueType<Settable<TrackSizings>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_settable_track_sizings = kFieldOps<Settable<TrackSizings>>;
-static_assert(HasFieldValue<FieldValueType<Settable<std::uint64_t>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_uint64_t = kFieldOps<Settable<std::uint64_t>>;
-static_assert(HasFieldValue<FieldValueType<Settable<std::vector<Content>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_settable_vector_content = kFieldOps<Settable<std::vector<Content>>>;
 
 }  // namespace selvo::library::field_types

@@ -3,32 +3,40 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/page_setup.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/scale.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/supplement.hpp"
+#include "selvo/library/text/raw_content.hpp"
+#include "selvo/library/text/raw_derived.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_settable_uint64_t;
+extern const FieldOps ops_settable_vector_content;
 extern const FieldOps ops_smart_length;
-extern const FieldOps ops_smart_optional_axes_rel;
-extern const FieldOps ops_smart_scale_amount;
 
-extern const FieldOps ops_smart_length = kFieldOps<Smart<Length>>;
-static_assert(HasFieldValue<FieldValueType<Smart<std::optional<Axes<Rel>>>>::Type>,
+static_assert(HasFieldValue<FieldValueType<Settable<std::uint64_t>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_smart_optional_axes_rel = kFieldOps<Smart<std::optional<Axes<Rel>>>>;
-extern const FieldOps ops_smart_scale_amount = kFieldOps<Smart<ScaleAmount>>;
+extern const FieldOps ops_settable_uint64_t = kFieldOps<Settable<std::uint64_t>>;
+static_assert(HasFieldValue<FieldValueType<Settable<std::vector<Content>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_settable_vector_content = kFieldOps<Settable<std::vector<Content>>>;
+extern const FieldOps ops_smart_length = kFieldOps<Smart<Length>>;
 
 }  // namespace selvo::library::field_types

@@ -3,38 +3,32 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
 #include <optional>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/introspection/state.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/corners.hpp"
 #include "selvo/library/layout/layouters.hpp"
-#include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/scale.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/text/font_casts.hpp"
-#include "selvo/library/text/lang.hpp"
-#include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_smart_optional_axes_rel;
+extern const FieldOps ops_smart_scale_amount;
 extern const FieldOps ops_smart_spacing;
-extern const FieldOps ops_spacing;
-extern const FieldOps ops_str;
 
+static_assert(HasFieldValue<FieldValueType<Smart<std::optional<Axes<Rel>>>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_smart_optional_axes_rel = kFieldOps<Smart<std::optional<Axes<Rel>>>>;
+extern const FieldOps ops_smart_scale_amount = kFieldOps<Smart<ScaleAmount>>;
 extern const FieldOps ops_smart_spacing = kFieldOps<Smart<Spacing>>;
-static_assert(HasFieldValue<FieldValueType<Spacing>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_spacing = kFieldOps<Spacing>;
-static_assert(HasFieldValue<FieldValueType<Str>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_str = kFieldOps<Str>;
 
 }  // namespace selvo::library::field_types

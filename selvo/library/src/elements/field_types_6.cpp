@@ -13,7 +13,6 @@
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/introspection/natives.hpp"
-#include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/angle.hpp"
 #include "selvo/library/layout/axes_value.hpp"
@@ -26,7 +25,6 @@
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
-#include "selvo/library/model/outline_indent.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/style/resolve.hpp"
 #include "selvo/library/text/font_casts.hpp"
@@ -40,6 +38,7 @@
 
 namespace selvo::library::field_types {
 
+Block block_page_bleed(PageBleed value);
 Block block_page_margin(PageMargin value);
 Block block_paint(Paint value);
 Block block_per_cell_optional_paint(PerCell<std::optional<Paint>> value);
@@ -51,8 +50,8 @@ Block block_raw_derived_syntaxes(raw::DerivedSyntaxes value);
 Block block_ref_form(RefForm value);
 Block block_rel(Rel value);
 Block block_script_scale(ScriptScale value);
-Block block_selector(Selector value);
 
+Block block_page_bleed(PageBleed value) { return Block::make<PageBleed>(std::move(value)); }
 Block block_page_margin(PageMargin value) { return Block::make<PageMargin>(std::move(value)); }
 Block block_paint(Paint value) { return Block::make<Paint>(std::move(value)); }
 Block block_per_cell_optional_paint(PerCell<std::optional<Paint>> value) { return Block::make<PerCell<std::optional<Paint>>>(std::move(value)); }
@@ -64,6 +63,5 @@ Block block_raw_derived_syntaxes(raw::DerivedSyntaxes value) { return Block::mak
 Block block_ref_form(RefForm value) { return Block::make<RefForm>(std::move(value)); }
 Block block_rel(Rel value) { return Block::make<Rel>(std::move(value)); }
 Block block_script_scale(ScriptScale value) { return Block::make<ScriptScale>(std::move(value)); }
-Block block_selector(Selector value) { return Block::make<Selector>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

@@ -5,32 +5,36 @@
 #include <utility>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/style_list.hpp"
-#include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/grid_children.hpp"
-#include "selvo/library/layout/grid_values.hpp"
+#include "selvo/library/introspection/state.hpp"
+#include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/text/font_casts.hpp"
+#include "selvo/library/text/lang.hpp"
+#include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_spacing;
+extern const FieldOps ops_str;
 extern const FieldOps ops_styles;
-extern const FieldOps ops_track_sizings;
-extern const FieldOps ops_uint64_t;
 
+static_assert(HasFieldValue<FieldValueType<Spacing>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_spacing = kFieldOps<Spacing>;
+static_assert(HasFieldValue<FieldValueType<Str>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_str = kFieldOps<Str>;
 static_assert(HasFieldValue<FieldValueType<Styles>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_styles = kFieldOps<Styles>;
-extern const FieldOps ops_track_sizings = kFieldOps<TrackSizings>;
-static_assert(HasFieldValue<FieldValueType<std::uint64_t>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_uint64_t = kFieldOps<std::uint64_t>;
 
 }  // namespace selvo::library::field_types

@@ -3,32 +3,34 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
-#include "selvo/library/layout/axes_value.hpp"
+#include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/grid_children.hpp"
+#include "selvo/library/layout/grid_values.hpp"
+#include "selvo/library/layout/rel.hpp"
+#include "selvo/library/layout/sides.hpp"
 #include "selvo/library/math/values.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_track_sizings;
+extern const FieldOps ops_uint64_t;
 extern const FieldOps ops_utils_math_class;
-extern const FieldOps ops_value;
-extern const FieldOps ops_vector_axes_rel;
 
+extern const FieldOps ops_track_sizings = kFieldOps<TrackSizings>;
+static_assert(HasFieldValue<FieldValueType<std::uint64_t>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_uint64_t = kFieldOps<std::uint64_t>;
 static_assert(HasFieldValue<FieldValueType<utils::MathClass>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_utils_math_class = kFieldOps<utils::MathClass>;
-static_assert(HasFieldValue<FieldValueType<Value>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_value = kFieldOps<Value>;
-static_assert(HasFieldValue<FieldValueType<std::vector<Axes<Rel>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_vector_axes_rel = kFieldOps<std::vector<Axes<Rel>>>;
 
 }  // namespace selvo::library::field_types

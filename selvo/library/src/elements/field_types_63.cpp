@@ -22,18 +22,18 @@
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_vector_grid_child;
+extern const FieldOps ops_vector_grid_item;
 extern const FieldOps ops_vector_stack_child;
-extern const FieldOps ops_vector_table_child;
-extern const FieldOps ops_vector_table_item;
 
+static_assert(HasFieldValue<FieldValueType<std::vector<GridChild>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_vector_grid_child = kFieldOps<std::vector<GridChild>>;
+static_assert(HasFieldValue<FieldValueType<std::vector<GridItem>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_vector_grid_item = kFieldOps<std::vector<GridItem>>;
 static_assert(HasFieldValue<FieldValueType<std::vector<StackChild>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_vector_stack_child = kFieldOps<std::vector<StackChild>>;
-static_assert(HasFieldValue<FieldValueType<std::vector<TableChild>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_vector_table_child = kFieldOps<std::vector<TableChild>>;
-static_assert(HasFieldValue<FieldValueType<std::vector<TableItem>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_vector_table_item = kFieldOps<std::vector<TableItem>>;
 
 }  // namespace selvo::library::field_types

@@ -16,6 +16,7 @@
 #include "selvo/library/foundations/wrapper_casts.hpp"
 #include "selvo/library/introspection/location_value.hpp"
 #include "selvo/library/introspection/natives.hpp"
+#include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/containers.hpp"
 #include "selvo/library/layout/corners.hpp"
@@ -30,6 +31,7 @@
 #include "selvo/library/model/csl.hpp"
 #include "selvo/library/model/figure_kind.hpp"
 #include "selvo/library/model/numbering.hpp"
+#include "selvo/library/model/outline_indent.hpp"
 #include "selvo/library/model/supplement.hpp"
 #include "selvo/library/style/resolve.hpp"
 #include "selvo/library/text/font_casts.hpp"
@@ -44,6 +46,7 @@
 
 namespace selvo::library::field_types {
 
+Block block_selector(Selector value);
 Block block_sides_optional_optional_stroke_length(Sides<std::optional<std::optional<Stroke<Length>>>> value);
 Block block_sides_optional_rel(Sides<std::optional<Rel>> value);
 Block block_sizing(Sizing value);
@@ -55,8 +58,8 @@ Block block_smart_content(Smart<Content> value);
 Block block_smart_derived_csl_source_csl_style(Smart<Derived<CslSource, CslStyle>> value);
 Block block_smart_document_format(Smart<DocumentFormat> value);
 Block block_smart_figure_kind(Smart<FigureKind> value);
-Block block_smart_halignment(Smart<HAlignment> value);
 
+Block block_selector(Selector value) { return Block::make<Selector>(std::move(value)); }
 Block block_sides_optional_optional_stroke_length(Sides<std::optional<std::optional<Stroke<Length>>>> value) { return Block::make<Sides<std::optional<std::optional<Stroke<Length>>>>>(std::move(value)); }
 Block block_sides_optional_rel(Sides<std::optional<Rel>> value) { return Block::make<Sides<std::optional<Rel>>>(std::move(value)); }
 Block block_sizing(Sizing value) { return Block::make<Sizing>(std::move(value)); }
@@ -68,6 +71,5 @@ Block block_smart_content(Smart<Content> value) { return Block::make<Smart<Conte
 Block block_smart_derived_csl_source_csl_style(Smart<Derived<CslSource, CslStyle>> value) { return Block::make<Smart<Derived<CslSource, CslStyle>>>(std::move(value)); }
 Block block_smart_document_format(Smart<DocumentFormat> value) { return Block::make<Smart<DocumentFormat>>(std::move(value)); }
 Block block_smart_figure_kind(Smart<FigureKind> value) { return Block::make<Smart<FigureKind>>(std::move(value)); }
-Block block_smart_halignment(Smart<HAlignment> value) { return Block::make<Smart<HAlignment>>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

@@ -34,8 +34,6 @@
 #include "selvo/library/text/font_casts.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/locale_field.hpp"
-#include "selvo/library/text/raw_content.hpp"
-#include "selvo/library/text/raw_derived.hpp"
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/icc_profile.hpp"
 #include "selvo/library/visualize/image_format.hpp"
@@ -45,6 +43,7 @@
 
 namespace selvo::library::field_types {
 
+Block block_smart_halignment(Smart<HAlignment> value);
 Block block_smart_icc_profile(Smart<IccProfile> value);
 Block block_smart_image_scaling(Smart<ImageScaling> value);
 Block block_smart_length(Smart<Length> value);
@@ -56,8 +55,8 @@ Block block_smart_number_width(Smart<NumberWidth> value);
 Block block_smart_optional_content(Smart<std::optional<Content>> value);
 Block block_smart_optional_datetime(Smart<std::optional<Datetime>> value);
 Block block_smart_optional_paint(Smart<std::optional<Paint>> value);
-Block block_smart_optional_raw_derived_theme(Smart<std::optional<raw::DerivedTheme>> value);
 
+Block block_smart_halignment(Smart<HAlignment> value) { return Block::make<Smart<HAlignment>>(std::move(value)); }
 Block block_smart_icc_profile(Smart<IccProfile> value) { return Block::make<Smart<IccProfile>>(std::move(value)); }
 Block block_smart_image_scaling(Smart<ImageScaling> value) { return Block::make<Smart<ImageScaling>>(std::move(value)); }
 Block block_smart_length(Smart<Length> value) { return Block::make<Smart<Length>>(std::move(value)); }
@@ -69,6 +68,5 @@ Block block_smart_number_width(Smart<NumberWidth> value) { return Block::make<Sm
 Block block_smart_optional_content(Smart<std::optional<Content>> value) { return Block::make<Smart<std::optional<Content>>>(std::move(value)); }
 Block block_smart_optional_datetime(Smart<std::optional<Datetime>> value) { return Block::make<Smart<std::optional<Datetime>>>(std::move(value)); }
 Block block_smart_optional_paint(Smart<std::optional<Paint>> value) { return Block::make<Smart<std::optional<Paint>>>(std::move(value)); }
-Block block_smart_optional_raw_derived_theme(Smart<std::optional<raw::DerivedTheme>> value) { return Block::make<Smart<std::optional<raw::DerivedTheme>>>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

@@ -37,6 +37,8 @@
 #include "selvo/library/style/resolve.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/locale_field.hpp"
+#include "selvo/library/text/raw_content.hpp"
+#include "selvo/library/text/raw_derived.hpp"
 #include "selvo/library/text/smart_quotes.hpp"
 #include "selvo/library/visualize/icc_profile.hpp"
 #include "selvo/library/visualize/image_format.hpp"
@@ -46,6 +48,7 @@
 
 namespace selvo::library::field_types {
 
+Block block_smart_optional_raw_derived_theme(Smart<std::optional<raw::DerivedTheme>> value);
 Block block_smart_optional_str(Smart<std::optional<Str>> value);
 Block block_smart_optional_stroke_length(Smart<std::optional<Stroke<Length>>> value);
 Block block_smart_optional_supplement(Smart<std::optional<Supplement>> value);
@@ -57,8 +60,8 @@ Block block_smart_sides_optional_optional_stroke_length(Smart<Sides<std::optiona
 Block block_smart_sides_optional_rel(Smart<Sides<std::optional<Rel>>> value);
 Block block_smart_smart_quote_dict(Smart<SmartQuoteDict> value);
 Block block_smart_spacing(Smart<Spacing> value);
-Block block_smart_stroke_length(Smart<Stroke<Length>> value);
 
+Block block_smart_optional_raw_derived_theme(Smart<std::optional<raw::DerivedTheme>> value) { return Block::make<Smart<std::optional<raw::DerivedTheme>>>(std::move(value)); }
 Block block_smart_optional_str(Smart<std::optional<Str>> value) { return Block::make<Smart<std::optional<Str>>>(std::move(value)); }
 Block block_smart_optional_stroke_length(Smart<std::optional<Stroke<Length>>> value) { return Block::make<Smart<std::optional<Stroke<Length>>>>(std::move(value)); }
 Block block_smart_optional_supplement(Smart<std::optional<Supplement>> value) { return Block::make<Smart<std::optional<Supplement>>>(std::move(value)); }
@@ -70,6 +73,5 @@ Block block_smart_sides_optional_optional_stroke_length(Smart<Sides<std::optiona
 Block block_smart_sides_optional_rel(Smart<Sides<std::optional<Rel>>> value) { return Block::make<Smart<Sides<std::optional<Rel>>>>(std::move(value)); }
 Block block_smart_smart_quote_dict(Smart<SmartQuoteDict> value) { return Block::make<Smart<SmartQuoteDict>>(std::move(value)); }
 Block block_smart_spacing(Smart<Spacing> value) { return Block::make<Smart<Spacing>>(std::move(value)); }
-Block block_smart_stroke_length(Smart<Stroke<Length>> value) { return Block::make<Smart<Stroke<Length>>>(std::move(value)); }
 
 }  // namespace selvo::library::field_types

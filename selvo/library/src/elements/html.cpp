@@ -13,8 +13,12 @@
 
 namespace selvo::library::field_types {
 
+Block block_html_html_attrs(html::HtmlAttrs value);
 Block block_optional_content(std::optional<Content> value);
+Block block_optional_str(std::optional<Str> value);
 extern const FieldOps ops_content;
+extern const FieldOps ops_html_html_tag;
+extern const FieldOps ops_settable_html_html_attrs;
 extern const FieldOps ops_settable_optional_content;
 
 }  // namespace selvo::library::field_types
@@ -22,6 +26,18 @@ extern const FieldOps ops_settable_optional_content;
 namespace selvo::library::html {
 
 namespace {
+
+DiagResult<Content> construct_html_elem(Engine&, Args& args) {
+  SELVO_TRY(auto tag_arg, args.expect<html::HtmlTag>("tag"));
+  SELVO_TRY(auto attrs_arg, args.named<html::HtmlAttrs>("attrs"));
+  SELVO_TRY(auto body_arg, args.find<std::optional<Content>>());
+  return Content::pack(HtmlElem{
+      .tag = std::move(tag_arg),
+      .attrs = settable_from(std::move(attrs_arg)),
+      .body = settable_from(std::move(body_arg)),
+      .css = {},
+      .parent = {}});
+}
 
 DiagResult<Content> construct_frame_elem(Engine&, Args& args) {
   SELVO_TRY(auto body_arg, args.expect<Content>("body"));
@@ -31,21 +47,26 @@ DiagResult<Content> construct_frame_elem(Engine&, Args& args) {
 
 DiagResult<Styles> set_html_elem(Engine&, Args& args) {
   Styles styles;
-  SELVO_CHECK(refuse_waiting_field(HtmlElem::kVtable, args, "attrs"));
+  SELVO_TRY(auto attrs_arg, args.named<html::HtmlAttrs>("attrs"));
+  if (attrs_arg) HtmlElem::set_attrs(styles, std::move(*attrs_arg));
   SELVO_TRY(auto body_arg, args.find<std::optional<Content>>());
   if (body_arg) HtmlElem::set_body(styles, std::move(*body_arg));
   return styles;
 }
 
 // ---- HtmlElem
+const void* default_HtmlElem_attrs() {
+  static const html::HtmlAttrs kValue = html::HtmlAttrs{};
+  return &kValue;
+}
 const void* default_HtmlElem_body() {
   static const std::optional<Content> kValue = std::optional<Content>{};
   return &kValue;
 }
 constexpr ElementField kHtmlElemFields[] = {
-    {.name = "tag", .docs = "The element's HTML tag.", .source_file = "src/elements/html.cpp", .qualified_name = "HtmlElem::tag", .positional = true, .required = true, .type = "HtmlTag", .waits_for = "HtmlTag", .elem = &HtmlElem::kVtable},
-    {.name = "attrs", .docs = "The element's HTML attributes.", .source_file = "src/elements/html.cpp", .qualified_name = "HtmlElem::attrs", .settable = true, .id = 1, .type = "HtmlAttrs", .waits_for = "HtmlAttrs", .elem = &HtmlElem::kVtable},
-    {.name = "body", .docs = "The element's content.", .source_file = "src/elements/html.cpp", .qualified_name = "HtmlElem::body", .positional = true, .settable = true, .id = 2, .offset = kFieldsOffset<HtmlElem> + offsetof(HtmlElem, body), .type = "Option<Content>", .elem = &HtmlElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_HtmlElem_body},
+    {.name = "tag", .docs = "The element's tag.", .source_file = "src/elements/html.cpp", .qualified_name = "HtmlElem::tag", .positional = true, .required = true, .offset = kFieldsOffset<HtmlElem> + offsetof(HtmlElem, tag), .type = "HtmlTag", .elem = &HtmlElem::kVtable, .ops = &field_types::ops_html_html_tag, .input = field_input<html::HtmlTag>()},
+    {.name = "attrs", .docs = "The element's HTML attributes.", .source_file = "src/elements/html.cpp", .qualified_name = "HtmlElem::attrs", .settable = true, .folds = true, .id = 1, .offset = kFieldsOffset<HtmlElem> + offsetof(HtmlElem, attrs), .type = "HtmlAttrs", .elem = &HtmlElem::kVtable, .ops = &field_types::ops_settable_html_html_attrs, .input = field_input<html::HtmlAttrs>(), .default_ref = &default_HtmlElem_attrs},
+    {.name = "body", .docs = "The contents of the HTML element. The body can be arbitrary Selvo content.", .source_file = "src/elements/html.cpp", .qualified_name = "HtmlElem::body", .positional = true, .settable = true, .id = 2, .offset = kFieldsOffset<HtmlElem> + offsetof(HtmlElem, body), .type = "Option<Content>", .elem = &HtmlElem::kVtable, .ops = &field_types::ops_settable_optional_content, .input = field_input<std::optional<Content>>(), .default_ref = &default_HtmlElem_body},
 };
 constexpr FieldName kHtmlElemNames[] = {{"tag", 0}, {"attrs", 1}, {"body", 2}};
 
@@ -60,13 +81,13 @@ constexpr FieldName kFrameElemNames[] = {{"body", 0}};
 const ElementVtable HtmlElem::kVtable = {
     "elem",
     "Elem",
-    "The elem element.",
+    "An HTML element that can contain Selvo content. The tag and its attributes must form syntactically valid HTML. Some tags, like `meta`, accept no body: give them none.",
     "src/elements/html.cpp",
     "HtmlElem",
     {},
     kHtmlElemFields,
     &field_id_in<kHtmlElemNames>,
-    &unbuilt_construct<HtmlElem>,
+    &construct_html_elem,
     &set_html_elem,
     nullptr,
     &empty_scope,
@@ -74,8 +95,8 @@ const ElementVtable HtmlElem::kVtable = {
     &drop_element<HtmlElem>,
     &clone_element<HtmlElem>,
     &hash_element<HtmlElem>,
-    &debug_element,
-    nullptr,
+    &HtmlElem::debug,
+    &eq_stored<HtmlElem>,
     nullptr,
     &store_of<HtmlElem>,
 };
@@ -83,7 +104,7 @@ const ElementVtable HtmlElem::kVtable = {
 const ElementVtable FrameElem::kVtable = {
     "frame",
     "Frame",
-    "The frame element.",
+    "An element that lays out its content as an inline SVG. It renders a part of the document exactly as the paged layout engine would, for HTML output.",
     "src/elements/html.cpp",
     "FrameElem",
     {},
@@ -103,8 +124,14 @@ const ElementVtable FrameElem::kVtable = {
     &store_of<FrameElem>,
 };
 
+void HtmlElem::set_attrs(Styles& styles, html::HtmlAttrs value) {
+  styles.set(Property(elem(), 1, field_types::block_html_html_attrs(std::move(value))));
+}
 void HtmlElem::set_body(Styles& styles, std::optional<Content> value) {
   styles.set(Property(elem(), 2, field_types::block_optional_content(std::move(value))));
+}
+void HtmlElem::set_internal_5(Styles& styles, std::optional<Str> value) {
+  styles.set(Property(elem(), 5, field_types::block_optional_str(std::move(value))));
 }
 
 }  // namespace selvo::library::html

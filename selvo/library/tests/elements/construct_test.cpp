@@ -53,8 +53,9 @@ TEST(GeneratedConstructors, TakeEachFieldByItsFlags) {
 TEST(GeneratedConstructors, WaitingKindsKeepThePlaceholder) {
   // Headings have every field's type now.
   EXPECT_EQ(construct(model::HeadingElem::kVtable, {{"", body("a"), 5}}), "heading(body: [a])");
+  // HTML elements have theirs: the tag, a string, comes first.
   EXPECT_EQ(construct(html::HtmlElem::kVtable, {{"", body("a"), 5}}),
-            "the element `elem` cannot be constructed yet @ 3");
+            "expected string, found content @ 5");
   // Bibliographies have theirs: the sources are cast first.
   EXPECT_EQ(construct(model::BibliographyElem::kVtable, {{"", body("a"), 5}}),
             "expected path, string, bytes, or array, found content @ 5");

@@ -394,7 +394,7 @@ TEST(ElementTables, OptionalOperations) {
   }
   // A kind's own equality, or for kinds with internal fields the
   // comparison of every stored field.
-  EXPECT_EQ(with_eq, (std::vector<std::string_view>{"StyledElem", "ContextElem", "TagElem",
+  EXPECT_EQ(with_eq, (std::vector<std::string_view>{"HtmlElem", "StyledElem", "ContextElem", "TagElem",
                                                     "StateUpdateElem", "CounterUpdateElem",
                                                     "CounterDisplayElem", "PdfMarkerTag", "FracElem",
                                                     "EquationElem", "BibliographyElem", "ParLineMarker", "CiteElem",

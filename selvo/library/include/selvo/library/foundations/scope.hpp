@@ -34,6 +34,7 @@ enum class BindingCategory : std::uint8_t {
   Text = 7,
   Visualize = 8,
   Pdf = 9,
+  Html = 10,
 };
 
 enum class BindingOrigin : std::uint8_t {

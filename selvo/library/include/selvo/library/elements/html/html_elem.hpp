@@ -9,6 +9,8 @@
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/html/html_values.hpp"
+#include "selvo/library/introspection/location_value.hpp"
 
 namespace selvo::library::html {
 
@@ -17,12 +19,17 @@ struct HtmlElem final {
   static const ElementVtable kVtable;
   static Element elem() { return Element(kVtable); }
   // The fields' ids in the style chain.
-  enum FieldId : std::uint8_t { kTag = 0, kAttrs = 1, kBody = 2 };
+  enum FieldId : std::uint8_t { kTag = 0, kAttrs = 1, kBody = 2, kInternal5 = 5 };
+  static std::string debug(const Content& content);
+  static void set_attrs(Styles& styles, html::HtmlAttrs value);
   static void set_body(Styles& styles, std::optional<Content> value);
+  static void set_internal_5(Styles& styles, std::optional<Str> value);
 
+  html::HtmlTag tag;
+  Settable<html::HtmlAttrs> attrs;
   Settable<std::optional<Content>> body;
-  // tag: waits for HtmlTag.
-  // attrs: waits for HtmlAttrs.
+  html::Properties css;
+  std::optional<Location> parent;
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template reading them through a record of a dependent type,
@@ -33,7 +40,7 @@ struct HtmlElem final {
   // tuple's type (asking whether `stored()` exists would instantiate it).
   static constexpr bool kTiesStored = true;
   template <class Self = HtmlElem>
-  auto stored() const { const Self& self = *this; return std::tie(self.body); }
+  auto stored() const { const Self& self = *this; return std::tie(self.tag, self.attrs, self.body, self.css, self.parent); }
 };
 
 }  // namespace selvo::library::html
