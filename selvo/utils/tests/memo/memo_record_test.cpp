@@ -327,6 +327,38 @@ TEST(MemoRecord, EvictionWhileOtherThreadsHit) {
   EXPECT_EQ(wrong, 0);
 }
 
+// One key with many entries, told apart by one read (so its lookups go
+// through the key's index), hit from several threads while the index is
+// rebuilt and dropped by eviction.
+TEST(MemoRecord, EvictionWhileOtherThreadsHitOneKeyOfManyEntries) {
+  constexpr std::uint64_t kPlaces = 200;
+  std::vector<Numbers> places(kPlaces);
+  for (std::uint64_t at = 0; at < kPlaces; ++at) places[at].values = {at * 10};
+  Numbers shared{{7}};
+  MemoCache<std::string, NumbersView, NumbersView> cache;
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (std::uint64_t i = 0; !stop || i < 2000; ++i) {
+        const std::uint64_t at = (i * 13 + static_cast<std::uint64_t>(t)) % kPlaces;
+        const std::string got = cache.call(
+            memo_key(std::uint64_t{1}),
+            [](NumbersView shared, NumbersView place) {
+              return std::to_string(shared.get(0)) + ":" + std::to_string(place.get(0));
+            },
+            NumbersView(shared), NumbersView(places[at]));
+        if (got != "7:" + std::to_string(at * 10)) ++wrong;
+      }
+    });
+  }
+  for (int round = 0; round < 200; ++round) cache.evict(round % 3 == 0 ? 0 : 1);
+  stop = true;
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
+}
+
 // Entries made by threads that have ended stay whole, and their blocks are
 // given back by the thread that evicts them (the leak and address checkers
 // of the sanitizer builds watch both). Read counts vary, so that blocks of
