@@ -483,7 +483,8 @@ struct MemoAccess {
 // A hit takes no lock and writes nothing shared: entries are found in a map
 // read without locks, checked, and copied out; an entry is freed only after
 // eviction has unlinked it and every thread that could still be reading it
-// has left (see ReadGuard).
+// has left (see ReadGuard). Only a lookup that had to pass over many entries
+// of its key takes its shard's lock, once, to index them (see Index below).
 template <class R, class... Views>
 class MemoCache final : public MemoCacheBase {
   static_assert(std::is_copy_constructible_v<R>, "a memoised result is handed out as a copy");
