@@ -107,6 +107,8 @@ constexpr ItemKind kChildKind{item_size(sizeof(Record*), alignof(Record*)),
                               nullptr,
                               &destroy_child,
                               nullptr,
+                              nullptr,
+                              nullptr,
                               nullptr};
 
 // Records already walked in one pass: a nested record reachable along
@@ -487,6 +489,38 @@ void Record::release(Record* record) {
 bool validate_log(const std::byte* begin, const std::byte* end, const void* value) {
   LazyVisited visited;
   return validate_items(begin, end, value, visited);
+}
+
+namespace {
+
+const std::byte* first_read_in(const std::byte* begin, const std::byte* end, const ItemKind** kind) {
+  for (const std::byte* at = begin; at < end;) {
+    RunHeader header;
+    std::memcpy(&header, at, sizeof header);
+    const std::byte* items = at + sizeof header;
+    if (header.count != 0) {
+      if (header.kind->role == ItemRole::Read) {
+        *kind = header.kind;
+        return items;
+      }
+      if (header.kind->role == ItemRole::Child) {
+        for (std::uint32_t i = 0; i < header.count; ++i) {
+          const Record* child = child_in(items + std::size_t{i} * header.kind->size);
+          if (const std::byte* read = first_read_in(child->begin(), child->end(), kind)) return read;
+        }
+      }
+    }
+    at = begin + align_up(static_cast<std::size_t>(items - begin) +
+                              std::size_t{header.count} * header.kind->size,
+                          kRunAlign);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const std::byte* first_read(const Record& record, const ItemKind** kind) {
+  return first_read_in(record.begin(), record.end(), kind);
 }
 
 void replay(const Record& record, void* value) {
@@ -913,6 +947,7 @@ void EntryMap::place(Table& table, const Slot& from) {
   slot.used.store(from.used.load(std::memory_order_relaxed), std::memory_order_relaxed);
   slot.tag.store(from.tag.load(std::memory_order_relaxed), std::memory_order_relaxed);
   slot.entries = from.entries;
+  slot.index.store(from.index.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
 EntryMap::~EntryMap() {
@@ -920,6 +955,9 @@ EntryMap::~EntryMap() {
     Table* table = shard.table.load(std::memory_order_relaxed);
     if (table == nullptr) continue;
     for (std::size_t i = 0; i <= table->mask; ++i) {
+      if (IndexBase* index = table->slots()[i].index.load(std::memory_order_relaxed)) {
+        index->free(index);
+      }
       for (EntryBase* entry = table->slots()[i].head.load(std::memory_order_relaxed);
            entry != nullptr;) {
         EntryBase* older = entry->older.load(std::memory_order_relaxed);
@@ -954,6 +992,23 @@ void EntryMap::insert(EntryBase* entry) {
     reclaim();
   }
   if (link(entry)) outgrown_.store(true, std::memory_order_relaxed);
+}
+
+void EntryMap::reindex(Hash128 key, IndexBase* (*build)(EntryBase* newest)) {
+  Shard& shard = this->shard(key);
+  std::lock_guard lock(shard.lock);
+  Table* table = shard.table.load(std::memory_order_relaxed);
+  if (table == nullptr) return;
+  Slot& slot = slot_for(*table, key);
+  EntryBase* head = slot.head.load(std::memory_order_relaxed);
+  IndexBase* old = slot.index.load(std::memory_order_relaxed);
+  if (head == nullptr || (old != nullptr && old->newest == head)) return;
+  // Built under the lock, so that eviction cannot drop entries meanwhile.
+  slot.index.store(build(head), std::memory_order_seq_cst);
+  if (old != nullptr) {
+    Retired retired{old, old->free};
+    retire(&retired, 1);
+  }
 }
 
 bool EntryMap::link(EntryBase* entry) {
@@ -1004,6 +1059,14 @@ void EntryMap::evict(std::size_t max_age) {
   std::vector<EntryBase*>& chain = chain_;
   std::vector<std::size_t>& emptied = emptied_;
   dropped.clear();
+  // A key's index names the entries it had: once some are dropped it goes,
+  // and the next lookup that needs one builds it again.
+  const auto drop_index = [&dropped](Slot& slot) {
+    if (IndexBase* index = slot.index.load(std::memory_order_relaxed)) {
+      slot.index.store(nullptr, std::memory_order_seq_cst);
+      dropped.push_back({index, index->free});
+    }
+  };
   for (Shard& shard : shards_) {
     std::lock_guard lock(shard.lock);
     Table* table = shard.table.load(std::memory_order_relaxed);
@@ -1018,6 +1081,7 @@ void EntryMap::evict(std::size_t max_age) {
         if (round - slot.used.load(std::memory_order_relaxed) <= max_age) continue;
         release_result_bytes(std::exchange(head->bytes, 0));
         dropped.push_back({static_cast<void*>(head), free_});
+        drop_index(slot);
         emptied.push_back(i);
         continue;
       }
@@ -1037,6 +1101,7 @@ void EntryMap::evict(std::size_t max_age) {
         }
       }
       if (kept == chain.size()) continue;
+      drop_index(slot);
       for (std::size_t j = kept; j < chain.size(); ++j) {
         release_result_bytes(std::exchange(chain[j]->bytes, 0));
         dropped.push_back({static_cast<void*>(chain[j]), free_});

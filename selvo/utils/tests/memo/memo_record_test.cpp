@@ -297,6 +297,26 @@ TEST(MemoRecord, ManyKeysAndVersionsStayReachable) {
   EXPECT_EQ(cache.size(), 0u);
 }
 
+// Runs check(thread, i) on four threads, at least 2000 times on each and on
+// until 200 rounds of eviction of `cache` are over; how many checks failed.
+template <class Cache, class Check>
+int failures_while_evicting(Cache& cache, Check check) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (std::uint64_t t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (std::uint64_t i = 0; !stop || i < 2000; ++i) {
+        if (!check(t, i)) ++wrong;
+      }
+    });
+  }
+  for (int round = 0; round < 200; ++round) cache.evict(round % 3 == 0 ? 0 : 1);
+  stop = true;
+  for (auto& thread : threads) thread.join();
+  return wrong;
+}
+
 TEST(MemoRecord, EvictionWhileOtherThreadsHit) {
   Numbers numbers{{7, 8, 9}};
   MemoCache<std::string, NumbersView> cache;
@@ -308,23 +328,40 @@ TEST(MemoRecord, EvictionWhileOtherThreadsHit) {
         },
         view);
   };
-  std::atomic<bool> stop{false};
-  std::atomic<int> wrong{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&, t] {
-      for (std::uint64_t i = 0; !stop || i < 2000; ++i) {
-        std::uint64_t key = (i * 7 + static_cast<std::uint64_t>(t)) % 64;
-        Constraint<Numbers> outer;
-        std::string expected = std::to_string(key) + ":" + std::to_string(7 + key % 3);
-        if (call(key, NumbersView(numbers, &outer)) != expected || outer.size() != 1) ++wrong;
-      }
-    });
-  }
-  for (int round = 0; round < 200; ++round) cache.evict(round % 3 == 0 ? 0 : 1);
-  stop = true;
-  for (auto& thread : threads) thread.join();
-  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(failures_while_evicting(cache,
+                                    [&](std::uint64_t t, std::uint64_t i) {
+                                      std::uint64_t key = (i * 7 + t) % 64;
+                                      Constraint<Numbers> outer;
+                                      std::string expected =
+                                          std::to_string(key) + ":" + std::to_string(7 + key % 3);
+                                      return call(key, NumbersView(numbers, &outer)) == expected &&
+                                             outer.size() == 1;
+                                    }),
+            0);
+}
+
+// One key with many entries, told apart by one read (so its lookups go
+// through the key's index), hit from several threads while the index is
+// rebuilt and dropped by eviction.
+TEST(MemoRecord, EvictionWhileOtherThreadsHitOneKeyOfManyEntries) {
+  constexpr std::uint64_t kPlaces = 200;
+  std::vector<Numbers> places(kPlaces);
+  for (std::uint64_t at = 0; at < kPlaces; ++at) places[at].values = {at * 10};
+  Numbers shared{{7}};
+  MemoCache<std::string, NumbersView, NumbersView> cache;
+  EXPECT_EQ(failures_while_evicting(cache,
+                                    [&](std::uint64_t t, std::uint64_t i) {
+                                      const std::uint64_t at = (i * 13 + t) % kPlaces;
+                                      const std::string got = cache.call(
+                                          memo_key(std::uint64_t{1}),
+                                          [](NumbersView shared, NumbersView place) {
+                                            return std::to_string(shared.get(0)) + ":" +
+                                                   std::to_string(place.get(0));
+                                          },
+                                          NumbersView(shared), NumbersView(places[at]));
+                                      return got == "7:" + std::to_string(at * 10);
+                                    }),
+            0);
 }
 
 // Entries made by threads that have ended stay whole, and their blocks are

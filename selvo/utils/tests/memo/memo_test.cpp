@@ -356,5 +356,85 @@ TEST(Memo, ResultsBeyondTheByteBudgetAreReturnedWithoutBeingKept) {
   EXPECT_EQ(cache.size(), 1u);
 }
 
+
+// Many entries under one key that differ in one read (as layouts of equal
+// content at different places differ in where they stand): each state of
+// the input finds its own entry, through the key's index once there are
+// many, and eviction leaves the survivors reachable.
+TEST(Memo, ManyEntriesOfOneKeyFindTheirOwnState) {
+  Files shared{{{"style", "s"}}};
+  Files place;
+  MemoCache<std::string, FilesView, FilesView> cache;
+  int runs = 0;
+  auto call = [&](int at) {
+    place.contents["at"] = std::to_string(at);
+    return cache.call(
+        memo_key(std::string("same")),
+        [&](FilesView shared, FilesView place) {
+          ++runs;
+          return cat(*shared.read("style"), *place.read("at"));
+        },
+        FilesView(shared), FilesView(place));
+  };
+  constexpr int kPlaces = 300;
+  for (int at = 0; at < kPlaces; ++at) EXPECT_EQ(call(at), cat("s", std::to_string(at)));
+  EXPECT_EQ(runs, kPlaces);
+  // Asked again in another order, each place hits its own entry.
+  for (int at = kPlaces - 1; at >= 0; at -= 7) EXPECT_EQ(call(at), cat("s", std::to_string(at)));
+  EXPECT_EQ(runs, kPlaces);
+  // A read before the differing one that changes misses every entry.
+  shared.contents["style"] = "t";
+  EXPECT_EQ(call(5), "t5");
+  EXPECT_EQ(runs, kPlaces + 1);
+  shared.contents["style"] = "s";
+
+  // Keep every third place through two rounds; the rest are dropped.
+  for (int round = 0; round < 2; ++round) {
+    for (int at = 0; at < kPlaces; at += 3) call(at);
+    evict(1);
+  }
+  EXPECT_EQ(cache.size(), static_cast<std::size_t>(kPlaces / 3));
+  const int before = runs;
+  for (int at = 0; at < kPlaces; at += 3) EXPECT_EQ(call(at), cat("s", std::to_string(at)));
+  EXPECT_EQ(runs, before);
+  EXPECT_EQ(call(1), "s1");
+  EXPECT_EQ(runs, before + 1);
+  evict(0);
+}
+
+// Where several entries of a key hold, the newest is used, with or without
+// the index: the answer does not depend on how many entries the key has.
+TEST(Memo, TheNewestHoldingEntryWinsAmongMany) {
+  for (const int fillers : {0, 100}) {
+    Files files{{{"a", "1"}, {"b", "1"}}};
+    Files place;
+    MemoCache<std::string, FilesView, FilesView> cache;
+    const Hash128 key = memo_key(std::string("key"));
+    const auto fill = [&](int from) {
+      for (int at = from; at < from + fillers; ++at) {
+        place.contents["at"] = std::to_string(at);
+        cache.call(key, [](FilesView, FilesView place) { return *place.read("at"); }, FilesView(files),
+                   FilesView(place));
+      }
+      place.contents["at"] = "none";
+    };
+    fill(0);
+    const auto reads_a = [](FilesView files, FilesView) { return cat("A", *files.read("a")); };
+    const auto reads_b = [](FilesView files, FilesView) { return cat("B", *files.read("b")); };
+    EXPECT_EQ(cache.call(key, reads_a, FilesView(files), FilesView(place)), "A1");
+    files.contents["a"] = "2";
+    // The entry that read a no longer holds: b's is made, newer.
+    EXPECT_EQ(cache.call(key, reads_b, FilesView(files), FilesView(place)), "B1");
+    fill(fillers);
+    files.contents["a"] = "1";
+    // Both hold now; the newer is the answer whatever the body, the second
+    // time with both behind the index.
+    for (int time = 0; time < 2; ++time) {
+      EXPECT_EQ(cache.call(key, reads_a, FilesView(files), FilesView(place)), "B1") << fillers;
+    }
+    evict(0);
+  }
+}
+
 }  // namespace memo_test
 }  // namespace selvo::utils

@@ -15,12 +15,15 @@
 // changed, or on reuse what its cached result depends on), and on reuse makes
 // its changes again on the outer view's value. See selvo/utils/MEMO.md.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <tuple>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -430,6 +433,17 @@ struct MemoAccess {
     }
   }
 
+  // The value reads through `view` ask, or null for a mutable view (whose
+  // records hold no reads).
+  template <class V>
+  static const void* target(const V& view) {
+    if constexpr (kIsMutable<V>) {
+      return nullptr;
+    } else {
+      return static_cast<const TrackedBase<typename V::Target>&>(view).value_;
+    }
+  }
+
   // Hands a finished record to the caller's view as one reference: its reads
   // become reads of the caller, its changes changes of the caller. When
   // `replay` is set (the result came from the cache) the changes are made
@@ -469,7 +483,8 @@ struct MemoAccess {
 // A hit takes no lock and writes nothing shared: entries are found in a map
 // read without locks, checked, and copied out; an entry is freed only after
 // eviction has unlinked it and every thread that could still be reading it
-// has left (see ReadGuard).
+// has left (see ReadGuard). Only a lookup that had to pass over many entries
+// of its key takes its shard's lock, once, to index them (see Index below).
 template <class R, class... Views>
 class MemoCache final : public MemoCacheBase {
   static_assert(std::is_copy_constructible_v<R>, "a memoised result is handed out as a copy");
@@ -489,19 +504,30 @@ class MemoCache final : public MemoCacheBase {
     using Access = detail::MemoAccess;
     {
       detail::ReadGuard guard;
-      detail::EntryMap::Slot* slot = entries_.find(key);
-      for (detail::EntryBase* found = slot != nullptr ? slot->head.load(std::memory_order_seq_cst)
-                                                      : nullptr;
-           found != nullptr; found = found->older.load(std::memory_order_seq_cst)) {
-        const auto& entry = static_cast<const Entry&>(*found);
-        bool valid = std::apply(
-            [&](const auto&... records) { return (Access::holds(views, records) && ...); },
-            entry.records);
-        if (!valid) continue;
-        entries_.touch(*slot, *found);
-        std::apply([&](const auto&... records) { (Access::hand_on(views, records, true), ...); },
-                   entry.records);
-        return entry.result;
+      if (detail::EntryMap::Slot* slot = entries_.find(key)) {
+        // The index is loaded before the head, so that every entry it
+        // covers can be reached from that head.
+        const auto* index = static_cast<const Index*>(slot->index.load(std::memory_order_seq_cst));
+        const detail::EntryBase* indexed = index != nullptr ? index->newest : nullptr;
+        const Entry* hit = nullptr;
+        std::size_t passed = 0;
+        // The entries newer than the index, newest first, then the index.
+        detail::EntryBase* found = slot->head.load(std::memory_order_seq_cst);
+        for (; found != nullptr && found != indexed; found = found->older.load(std::memory_order_seq_cst)) {
+          if (holds_all(static_cast<const Entry&>(*found), views...)) {
+            hit = static_cast<const Entry*>(found);
+            break;
+          }
+          ++passed;
+        }
+        if (hit == nullptr && found != nullptr) hit = find_indexed(*index, views...);
+        if (passed > kLinearEntries) entries_.reindex(key, &build_index);
+        if (hit != nullptr) {
+          entries_.touch(*slot, *const_cast<Entry*>(hit));
+          std::apply([&](const auto&... records) { (Access::hand_on(views, records, true), ...); },
+                     hit->records);
+          return hit->result;
+        }
       }
     }
 
@@ -527,6 +553,7 @@ class MemoCache final : public MemoCacheBase {
 
  private:
   using Records = std::tuple<std::conditional_t<true, detail::RecordRef, Views>...>;
+  static constexpr std::size_t kViews = sizeof...(Views);
 
   struct Entry final : detail::EntryBase {
     Entry(Hash128 key, std::uint32_t round, Records records, const R& result)
@@ -629,6 +656,121 @@ class MemoCache final : public MemoCacheBase {
     } else {
       return std::unique_ptr<Entry, FreeEntry>(new Entry(key, round, std::move(records), result));
     }
+  }
+
+  static bool holds_all(const Entry& entry, const Views&... views) {
+    using Access = detail::MemoAccess;
+    return std::apply([&](const auto&... records) { return (Access::holds(views, records) && ...); },
+                      entry.records);
+  }
+
+  // ---- The index of a key with many entries ----
+  //
+  // Entries of one key differ in what their calls read: often one answer
+  // (where the content stands, say) tells thousands apart. Checking them
+  // one by one then costs a lookup time in proportion to their number. The
+  // index groups a key's entries by the first read of each of their
+  // records (the same calls, asked of the same inputs) and, within a group,
+  // by the answers those reads recorded. A lookup asks each group's reads
+  // once and checks only the entries whose answers agree, newest first; any
+  // other entry disagrees on a read and could not hold, so the entry found
+  // is the one checking them all in order finds.
+
+  // The entries a lookup checks one by one before it has the key indexed.
+  static constexpr std::size_t kLinearEntries = 24;
+
+  struct Index final : detail::IndexBase {
+    struct Group {
+      // Per view: the first read of an entry's record and its kind; null
+      // where the record holds no read.
+      std::array<const std::byte*, kViews> reads{};
+      std::array<const detail::ItemKind*, kViews> kinds{};
+      // By the answers of those reads: positions in `entries`, ascending.
+      std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> by_answers;
+    };
+    std::vector<const Entry*> entries;  // newest first
+    std::vector<Group> groups;
+  };
+
+  // Folds the answers of a group's reads into one word. Equal answers give
+  // equal words; unequal ones rarely do, and are then told apart by the
+  // entries' own checks.
+  static std::uint64_t answers_word(std::uint64_t word, detail::Fingerprint answer) {
+    word = (word ^ answer.low) * 0x9e3779b97f4a7c15u;
+    return (word ^ (word >> 29) ^ answer.high) * 0xbf58476d1ce4e5b9u;
+  }
+
+  static const Entry* find_indexed(const Index& index, const Views&... views) {
+    using Access = detail::MemoAccess;
+    const std::array<const void*, kViews> targets{Access::target(views)...};
+    std::uint32_t best = std::numeric_limits<std::uint32_t>::max();
+    for (const typename Index::Group& group : index.groups) {
+      std::uint64_t word = 0;
+      for (std::size_t v = 0; v < kViews; ++v) {
+        if (group.reads[v] != nullptr) word = answers_word(word, group.kinds[v]->answer(group.reads[v], targets[v]));
+      }
+      const auto agreeing = group.by_answers.find(word);
+      if (agreeing == group.by_answers.end()) continue;
+      for (const std::uint32_t position : agreeing->second) {
+        if (position >= best) break;
+        if (holds_all(*index.entries[position], views...)) {
+          best = position;
+          break;
+        }
+      }
+    }
+    return best < index.entries.size() ? index.entries[best] : nullptr;
+  }
+
+  static void free_index(void* index) { delete static_cast<Index*>(static_cast<detail::IndexBase*>(index)); }
+
+  static detail::IndexBase* build_index(detail::EntryBase* newest) {
+    auto index = std::make_unique<Index>();
+    index->newest = newest;
+    index->free = &free_index;
+    // Groups by the words of their reads' ids, compared in full on a match.
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> groups_by_ids;
+    for (const detail::EntryBase* at = newest; at != nullptr; at = at->older.load(std::memory_order_relaxed)) {
+      const auto& entry = static_cast<const Entry&>(*at);
+      const auto position = static_cast<std::uint32_t>(index->entries.size());
+      index->entries.push_back(&entry);
+      const std::array<const detail::Record*, kViews> records = std::apply(
+          [](const auto&... record) { return std::array<const detail::Record*, kViews>{record.get()...}; },
+          entry.records);
+      typename Index::Group probe;
+      std::uint64_t ids = 0;
+      std::uint64_t answers = 0;
+      for (std::size_t v = 0; v < kViews; ++v) {
+        if (records[v] == nullptr) continue;
+        probe.reads[v] = detail::first_read(*records[v], &probe.kinds[v]);
+        if (probe.reads[v] == nullptr) continue;
+        ids = answers_word(answers_word(ids, {reinterpret_cast<std::uintptr_t>(probe.kinds[v]), v}),
+                           detail::id_of(probe.reads[v]));
+        answers = answers_word(answers, probe.kinds[v]->recorded(probe.reads[v]));
+      }
+      const auto same_reads = [&probe](const typename Index::Group& group) {
+        for (std::size_t v = 0; v < kViews; ++v) {
+          if ((group.reads[v] == nullptr) != (probe.reads[v] == nullptr)) return false;
+          if (group.reads[v] == nullptr) continue;
+          if (group.kinds[v] != probe.kinds[v] ||
+              !(detail::id_of(group.reads[v]) == detail::id_of(probe.reads[v]))) {
+            return false;
+          }
+        }
+        return true;
+      };
+      std::vector<std::size_t>& candidates = groups_by_ids[ids];
+      typename Index::Group* group = nullptr;
+      for (const std::size_t g : candidates) {
+        if (same_reads(index->groups[g])) group = &index->groups[g];
+      }
+      if (group == nullptr) {
+        candidates.push_back(index->groups.size());
+        group = &index->groups.emplace_back(std::move(probe));
+      }
+      group->by_answers[answers].push_back(position);
+    }
+    return index.release();
   }
 
   std::size_t (*measure_)(const R&) = nullptr;

@@ -86,6 +86,10 @@ struct ItemKind {
   bool (*holds)(const std::byte* first, std::size_t count, const void* value);
   // Changes: makes the change on the value.
   void (*change)(const void* item, void* value);
+  // Reads: the answer the read gives on the value now, and the answer it
+  // recorded, each kept as the item keeps it (equal exactly when `holds`).
+  Fingerprint (*answer)(const std::byte* item, const void* value);
+  Fingerprint (*recorded)(const std::byte* item);
 };
 
 // The head of a run: the kind of its items and how many follow. Runs start
@@ -184,6 +188,18 @@ struct Asked {
   static_assert(kAlign <= kRunAlign);
 
   static bool holds(const std::byte* first, std::size_t count, const void* value);
+  static Fingerprint answer(const std::byte* item, const void* value) {
+    const auto& asked = payload_at<Asked>(item, kOffset);
+    const Fingerprint now = fingerprint(asked.op(*static_cast<const T*>(value)), asked.hash_answer);
+    Fingerprint kept;
+    std::memcpy(&kept, &now, kAnswerSize);
+    return kept;
+  }
+  static Fingerprint recorded(const std::byte* item) {
+    Fingerprint kept;
+    std::memcpy(&kept, item + kAnswerOffset, kAnswerSize);
+    return kept;
+  }
   static void relocate(void* to, void* from) { relocate_payload<Asked>(to, from, kOffset); }
   static void destroy(void* item) {
     payload_at<Asked>(static_cast<std::byte*>(item), kOffset).~Asked();
@@ -218,7 +234,9 @@ inline constexpr ItemKind kAskedKind{
     std::is_trivially_destructible_v<Asked<T, Op, HashAnswer>> ? nullptr
                                                                : &Asked<T, Op, HashAnswer>::destroy,
     &Asked<T, Op, HashAnswer>::holds,
-    nullptr};
+    nullptr,
+    &Asked<T, Op, HashAnswer>::answer,
+    &Asked<T, Op, HashAnswer>::recorded};
 
 // A change on a T, made again on replay.
 template <class T, class Change>
@@ -241,7 +259,9 @@ inline constexpr ItemKind kChangedKind{
     std::is_trivially_copyable_v<Changed<T, Change>> ? nullptr : &Changed<T, Change>::relocate,
     std::is_trivially_destructible_v<Changed<T, Change>> ? nullptr : &Changed<T, Change>::destroy,
     nullptr,
-    &Changed<T, Change>::make};
+    &Changed<T, Change>::make,
+    nullptr,
+    nullptr};
 
 // ---- Blocks ------------------------------------------------------------------
 //
@@ -373,6 +393,9 @@ inline bool validate(const Record& record, const void* value) {
   }
   return validate_log(begin, record.end(), value);
 }
+// The first read of the record, looking into the records it refers to in
+// order, or null when it holds none; *kind is set to the read's kind.
+const std::byte* first_read(const Record& record, const ItemKind** kind);
 // Makes every change in the record, and in the records it refers to, in order.
 void replay(const Record& record, void* value);
 // The number of distinct reads, counting those of referred records.
@@ -663,6 +686,14 @@ struct EntryBase {
   std::size_t bytes = 0;
 };
 
+// What a lookup of a key with many entries goes through instead of checking
+// them one by one (see MemoCache): built from the key's list as it stood,
+// `newest` first, and never changed once published. Eviction drops it.
+struct IndexBase {
+  EntryBase* newest = nullptr;
+  void (*free)(void*) = nullptr;
+};
+
 // A map from keys to lists of entries, sharded for writers and read without
 // locks: a lookup loads a table and probes it. Writers (insertions, eviction)
 // take their shard's lock, publish new tables and lists with atomic stores
@@ -684,6 +715,8 @@ class EntryMap final {
     // The number of entries, kManyEntries for that many or more; written
     // and read by writers only.
     std::uint16_t entries = 0;
+    // The index of the key's entries, or null.
+    std::atomic<IndexBase*> index{nullptr};
   };
   static constexpr std::uint16_t kManyEntries = 0xffff;
 
@@ -718,6 +751,9 @@ class EntryMap final {
   }
 
   void insert(EntryBase* entry);
+  // Indexes the entries of `key` as they stand with build(newest), unless
+  // its index already covers them all; the index replaced is retired.
+  void reindex(Hash128 key, IndexBase* (*build)(EntryBase* newest));
   // Ends a round: drops the entries unused for more than `max_age` rounds.
   void evict(std::size_t max_age);
   std::size_t size() const;
