@@ -35,8 +35,13 @@ class InternalError final : public std::runtime_error {
 
 // Raises an internal fault with the given message; the defaults record the
 // caller's place, which a crash record names.
+#if defined(__clang__)
 [[noreturn]] void fault(std::string_view message, const char* file = __builtin_FILE(),
                         std::uint32_t line = __builtin_LINE(), std::uint32_t column = __builtin_COLUMN());
+#else  // g++ has no column builtin
+[[noreturn]] void fault(std::string_view message, const char* file = __builtin_FILE(),
+                        std::uint32_t line = __builtin_LINE(), std::uint32_t column = 0);
+#endif
 
 // What the render boundary learned from a fault it caught.
 struct FaultReport {
