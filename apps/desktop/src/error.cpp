@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace pilvar::desktop {
+namespace pilvar::desktop::error {
 
 AppError AppError::coded(std::string_view kind, std::string_view code, core::i18n::Vars vars,
                          std::optional<std::string> detail, core::Lang in_use) {
@@ -64,4 +64,4 @@ std::string AppError::rejection_json() const {
   return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-}  // namespace pilvar::desktop
+}  // namespace pilvar::desktop::error

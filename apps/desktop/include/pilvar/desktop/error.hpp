@@ -20,7 +20,7 @@
 #include "pilvar/desktop/shell.hpp"
 #include "pilvar/engine/error_view.hpp"
 
-namespace pilvar::desktop {
+namespace pilvar::desktop::error {
 
 // The codes the app shell and the command layer raise themselves, each with
 // the one placeholder "detail" (the failing operation's own text). The
@@ -53,7 +53,8 @@ inline constexpr ShellCodeEntry kShellCodes[] = {
 // The detail of an open or reveal of a job that has saved nothing yet.
 inline constexpr std::string_view kNothingSaved = "nothing has been saved yet";
 
-struct AppError {
+class AppError {
+ public:
   // "io", "invalid", "unsupported", "render", "internal", "busy" or "cancelled".
   std::string kind;
   // Lower case with dots ("shell.open_failed", "engine.no_job").
@@ -96,4 +97,4 @@ struct AppError {
   friend bool operator==(const AppError&, const AppError&) = default;
 };
 
-}  // namespace pilvar::desktop
+}  // namespace pilvar::desktop::error
