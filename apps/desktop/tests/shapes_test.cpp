@@ -9,6 +9,11 @@
 
 #include "pilvar/desktop/error.hpp"
 #include "pilvar/desktop/shapes.hpp"
+#include "pilvar/desktop/intake.hpp"
+#include "pilvar/desktop/language.hpp"
+#include "pilvar/desktop/right_click.hpp"
+#include "pilvar/desktop/save_actions.hpp"
+#include "pilvar/desktop/scan_progress.hpp"
 #include "pilvar/desktop/views.hpp"
 
 namespace pilvar::desktop {
@@ -116,8 +121,11 @@ TEST(DesktopShapes, RightClickViewsWithAndWithoutPlacement) {
   view.placement = Placement::MoreOptions;
   golden(view, R"({"supported":true,"mechanism":"Registry","ask_consent":false,"enabled":true,)"
                R"("extensions":[".md",".txt"],"placement":"MoreOptions"})");
-  golden(RightClickView{}, R"({"supported":false,"mechanism":"None","ask_consent":false,"enabled":false,)"
-                           R"("extensions":[],"placement":null})");
+  RightClickView none;
+  none.supported = false;
+  none.mechanism = Mechanism::None;
+  golden(none, R"({"supported":false,"mechanism":"None","ask_consent":false,"enabled":false,)"
+               R"("extensions":[],"placement":null})");
   golden(std::vector<Mechanism>{Mechanism::None, Mechanism::Registry, Mechanism::Services},
          R"(["None","Registry","Services"])");
   golden(Placement::MainMenu, R"("MainMenu")");

@@ -12,7 +12,7 @@
 
 namespace pilvar::desktop {
 
-struct AppState;
+class AppState;
 
 namespace gather {
 

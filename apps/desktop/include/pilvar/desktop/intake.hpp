@@ -20,7 +20,7 @@
 
 namespace pilvar::desktop {
 
-struct AppState;
+class AppState;
 
 using Paths = std::vector<std::filesystem::path>;
 

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "pilvar/core/lang.hpp"
+#include "pilvar/desktop/error.hpp"
 #include "pilvar/engine/settings.hpp"
 #include "selvo/utils/expected.hpp"
 
 namespace pilvar::desktop {
 
-struct AppState;
-struct AppError;
+class AppState;
 
 // What Settings → Language and Home's picker show.
 struct LanguageView {

@@ -13,7 +13,7 @@
 
 namespace pilvar::desktop {
 
-struct AppState;
+class AppState;
 
 namespace menu {
 

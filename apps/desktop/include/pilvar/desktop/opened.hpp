@@ -11,7 +11,7 @@
 
 namespace pilvar::desktop {
 
-struct AppState;
+class AppState;
 
 namespace opened {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "pilvar/desktop/error.hpp"
 #include "selvo/utils/expected.hpp"
 
 namespace pilvar::desktop {
 
-struct AppState;
-struct AppError;
+class AppState;
 
 // How this system gets the menu item.
 enum class Mechanism { None, Registry, Services };

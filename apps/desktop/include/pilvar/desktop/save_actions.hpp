@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pilvar/desktop/error.hpp"
 #include "pilvar/engine/files.hpp"
 #include "pilvar/engine/ids.hpp"
 #include "pilvar/engine/output.hpp"
@@ -17,9 +18,7 @@
 
 namespace pilvar::desktop {
 
-struct AppState;
-struct AppError;
-enum class ShellCode : std::uint8_t;
+class AppState;
 
 // A save step's outcome, the Output section and the file list afterwards,
 // and whether the window should close.

@@ -21,7 +21,7 @@ namespace pilvar::desktop {
 struct ScanProgressView {
   // The window this is about.
   std::string window;
-  engine::IntakeProgress progress;
+  engine::IntakeProgress progress{engine::IntakeProgress::Scanning{}};
 
   friend bool operator==(const ScanProgressView&, const ScanProgressView&) = default;
 };
