@@ -1,6 +1,7 @@
 #pragma once
 // The user's preferred interface languages as the system states them.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,5 +11,9 @@ namespace pilvar::shell {
 // read anew on every call (GLib's language names: LANGUAGE, then LC_ALL,
 // LC_MESSAGES and LANG, each expanded into its variants and ending in "C").
 std::vector<std::string> preferred_languages();
+
+// The user's locale as a tag ("es_MX.UTF-8"): the most preferred one, none
+// when that is the plain "C" or "POSIX" locale.
+std::optional<std::string> system_locale();
 
 }  // namespace pilvar::shell

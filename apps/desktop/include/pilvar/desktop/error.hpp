@@ -98,10 +98,3 @@ class AppError {
 };
 
 }  // namespace pilvar::desktop::error
-
-namespace pilvar::desktop {
-// The modules of the desktop layer name the command error without its
-// module.
-using error::AppError;
-using error::ShellCode;
-}  // namespace pilvar::desktop

@@ -12,12 +12,12 @@
 
 namespace pilvar::desktop {
 
-class AppState;
+class App;
 
 namespace gather {
 
 // The gather thread's handler.
-void handle(AppState& app, engine::intake::GatherEvent event);
+void handle(App& app, engine::intake::GatherEvent event);
 
 struct WindowFor {
   std::string label;
@@ -25,12 +25,12 @@ struct WindowFor {
   bool made = false;
 };
 // The job window of the selection, or a new one when it is gone.
-WindowFor window_for(AppState& app, std::uint32_t selection);
+WindowFor window_for(App& app, std::uint32_t selection);
 
 // Opens a selection's paths as the window's job, then the paths that
 // queued behind it meanwhile, and sends "intake://job-created" once. Runs on
 // the blocking pool.
-void open_selection(AppState& app, std::string_view label, Paths paths);
+void open_selection(App& app, std::string_view label, Paths paths);
 
 }  // namespace gather
 }  // namespace pilvar::desktop

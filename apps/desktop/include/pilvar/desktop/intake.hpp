@@ -14,67 +14,57 @@
 #include <vector>
 
 #include "pilvar/desktop/error.hpp"
+#include "pilvar/desktop/views.hpp"
 #include "pilvar/engine/ids.hpp"
 #include "pilvar/engine/info.hpp"
 #include "selvo/utils/expected.hpp"
 
 namespace pilvar::desktop {
 
-class AppState;
+class App;
 
 using Paths = std::vector<std::filesystem::path>;
-
-// A window's intake as its page sees it: its job (fresh), and the last
-// arrival's error if it failed.
-struct IntakeView {
-  // The window this is about.
-  std::string window;
-  std::optional<engine::JobInfo> job;
-  std::optional<AppError> error;
-  // Files are on their way to this window.
-  bool opening = false;
-};
 
 namespace intake {
 
 // Starts the gather thread "pilvar-intake" and keeps its queue in the
 // application state; the system's error when the thread can't start. A
 // second call leaves the first queue in place.
-selvo::utils::Expected<void, std::error_code> start(AppState& app);
+selvo::utils::Expected<void, std::error_code> start(App& app);
 
 // Hands paths to the gather thread; an empty list is dropped, and so are
 // paths that arrive before `start` (logged).
-void submit(AppState& app, Paths paths);
+void submit(App& app, Paths paths);
 
 // Whether files are on their way: the gather thread holds paths, a job
 // window is being built, or a window waits for its job to open.
-bool is_pending(AppState& app);
+bool is_pending(App& app);
 
 // The window's intake now; a label without a record gives no job, no error
 // and `opening` false.
-IntakeView current_view(AppState& app, std::string_view label);
+IntakeView current_view(App& app, std::string_view label);
 
 // Opens the paths as a new job of the window and attaches it (the job the
 // window had is closed); the job, or the error that the window's record now
 // holds. Sends no event. Scans and loads on the caller's thread.
-selvo::utils::Expected<engine::JobInfo, AppError> open_job(AppState& app, std::string_view label,
+selvo::utils::Expected<engine::JobInfo, error::AppError> open_job(App& app, std::string_view label,
                                                           const Paths& paths);
 
 // Adds the paths to the window's job and records the outcome as the
 // window's last intake error (none on success).
-void add_to_job(AppState& app, std::string_view label, engine::JobId job, const Paths& paths);
+void add_to_job(App& app, std::string_view label, engine::JobId job, const Paths& paths);
 
 // Paths for a window, whatever its state: they wait behind an open under
 // way (a window has at most one open in flight), join the window's job, or
 // open as its job; then "intake://job-created" goes out unless they only
 // joined the queue. Runs on the caller's thread: call it on the blocking
 // pool.
-void deliver_to_window(AppState& app, std::string_view label, Paths paths);
+void deliver_to_window(App& app, std::string_view label, Paths paths);
 
 // A second launch: its arguments (the program's name first) and working
 // folder. Paths go to the gather thread (a paths file is read on a thread
 // of its own); no paths bring a window to the front.
-void forwarded(AppState& app, std::vector<std::string> args, std::filesystem::path cwd);
+void forwarded(App& app, std::vector<std::string> args, std::filesystem::path cwd);
 
 }  // namespace intake
 }  // namespace pilvar::desktop

@@ -9,28 +9,13 @@
 
 #include "pilvar/core/lang.hpp"
 #include "pilvar/desktop/error.hpp"
+#include "pilvar/desktop/views.hpp"
 #include "pilvar/engine/settings.hpp"
 #include "selvo/utils/expected.hpp"
 
 namespace pilvar::desktop {
 
-class AppState;
-
-// What Settings → Language and Home's picker show.
-struct LanguageView {
-  // The choice: System, English or Español.
-  engine::settings::UiLanguage setting = engine::settings::UiLanguage::System;
-  // The language it means on this computer.
-  core::Lang lang = core::Lang::En;
-  // A language was ever chosen; until then Home asks first.
-  bool chosen = false;
-  // The language System gives here.
-  core::Lang system = core::Lang::En;
-  // The pseudo-language is on.
-  bool pseudo = false;
-
-  friend bool operator==(const LanguageView&, const LanguageView&) = default;
-};
+class App;
 
 namespace language {
 
@@ -62,7 +47,7 @@ LanguageView view(const engine::settings::Settings& settings);
 // view. A choice that can't be stored answers the store's error in the old
 // language and changes nothing. Blocks on the settings file: never call it
 // on the main thread.
-selvo::utils::Expected<LanguageView, AppError> apply_language(AppState& app, engine::settings::UiLanguage setting);
+selvo::utils::Expected<LanguageView, error::AppError> apply_language(App& app, engine::settings::UiLanguage setting);
 
 }  // namespace language
 }  // namespace pilvar::desktop

@@ -13,7 +13,7 @@
 
 namespace pilvar::desktop {
 
-class AppState;
+class App;
 
 namespace menu {
 
@@ -55,12 +55,12 @@ shell::MenuItem close_window_item(core::Lang lang);
 // (else the last focused) window, or bring a window to the front when
 // there is none. Quit sets the quit flag and asks every window to close
 // (or exits at once when none is open). Other ids do nothing.
-void handle_event(AppState& app, std::string_view item_id);
+void handle_event(App& app, std::string_view item_id);
 
 // A close that Quit asked for was held back for the user (edits nobody
 // saved): the quit is off, so that closing the last window later follows
 // the keep-running setting again. Answers whether a quit was under way.
-bool cancel_quit(AppState& app);
+bool cancel_quit(App& app);
 
 }  // namespace menu
 }  // namespace pilvar::desktop

@@ -11,7 +11,7 @@
 
 namespace pilvar::desktop {
 
-class AppState;
+class App;
 
 namespace opened {
 
@@ -19,10 +19,9 @@ namespace opened {
 // setup step took the held paths; it never goes back).
 class Held final {
  public:
-  // Holds the paths, or hands them to the intake once forwarding; while
-  // forwarding `app` is the application state. An empty list changes
-  // nothing.
-  void deliver(AppState* app, Paths paths);
+  // Holds the paths, or hands them to the intake once forwarding. An
+  // empty list changes nothing.
+  void deliver(App& app, Paths paths);
   // The held paths (none when nothing was held); forwarding from now on.
   Paths take();
   bool forwarding() const;
@@ -37,9 +36,8 @@ class Held final {
 // The process's held paths.
 Held& held();
 
-// `held().deliver`: the system's files, held or handed to the intake. `app`
-// may be null before the setup step.
-void deliver(AppState* app, Paths paths);
+// `held().deliver`: the system's files, held or handed to the intake.
+void deliver(App& app, Paths paths);
 // `held().take`: called once by the setup step.
 Paths take_held();
 

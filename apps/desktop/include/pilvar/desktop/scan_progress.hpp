@@ -13,18 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pilvar/engine/intake/scan.hpp"
-
-namespace pilvar::desktop {
-
-// Where a window's open or scan stands, as its page hears it.
-struct ScanProgressView {
-  // The window this is about.
-  std::string window;
-  engine::IntakeProgress progress{engine::IntakeProgress::Scanning{}};
-
-  friend bool operator==(const ScanProgressView&, const ScanProgressView&) = default;
-};
+namespace pilvar::desktop::intake {
 
 class Scans final {
  public:
@@ -45,4 +34,4 @@ class Scans final {
   std::map<std::string, std::vector<Flag>, std::less<>> flags_;
 };
 
-}  // namespace pilvar::desktop
+}  // namespace pilvar::desktop::intake

@@ -17,11 +17,6 @@
 
 #include "pilvar/core/wire.hpp"
 #include "pilvar/desktop/error.hpp"
-#include "pilvar/desktop/intake.hpp"
-#include "pilvar/desktop/language.hpp"
-#include "pilvar/desktop/right_click.hpp"
-#include "pilvar/desktop/save_actions.hpp"
-#include "pilvar/desktop/scan_progress.hpp"
 #include "pilvar/desktop/views.hpp"
 #include "pilvar/engine/shapes.hpp"
 
