@@ -104,9 +104,23 @@ void handle_event(App& app, std::string_view item_id) {
   }
 }
 
-bool cancel_quit(App& app) {
+bool hold_quit(App& app, std::string_view label) {
   const std::shared_ptr<AppState> state = app.state();
-  return state && state->quit_requested.exchange(false);
+  if (!state) return false;
+  auto table = state->windows.lock();
+  // Taken under the table's lock, so that the flag and the record agree.
+  const bool quitting = state->quit_requested.exchange(false);
+  if (windows::Slot* slot = table->find(label)) slot->quit_held = quitting;
+  return quitting;
+}
+
+void resume_quit(App& app, std::string_view label) {
+  const std::shared_ptr<AppState> state = app.state();
+  if (!state) return;
+  auto table = state->windows.lock();
+  windows::Slot* slot = table->find(label);
+  if (slot == nullptr || !std::exchange(slot->quit_held, false)) return;
+  state->quit_requested.store(true);
 }
 
 }  // namespace pilvar::desktop::menu

@@ -154,10 +154,25 @@ TEST_F(MenuEvents, QuitAsksEveryWindowToCloseAndGoesOnPastOneThatCant) {
   EXPECT_EQ(log.lines(), (std::vector<std::string>{
                              "warning [pilvar_desktop_lib::menu] couldn't close job-1 to quit: the window is gone"}));
 
-  // The close was held back for the person: the quit is off again.
-  EXPECT_TRUE(menu::cancel_quit(fixture_.app()));
+}
+
+TEST_F(MenuEvents, AQuitHeldBackForUnsavedEditsResumesOnlyWhenTheyAreDiscarded) {
+  window("job-1");
+  menu::handle_event(fixture_.app(), menu::kQuit);
+  // The page asks about the edits: the quit stops meanwhile.
+  EXPECT_TRUE(menu::hold_quit(fixture_.app(), "job-1"));
   EXPECT_FALSE(fixture_.state().quit_requested.load());
-  EXPECT_FALSE(menu::cancel_quit(fixture_.app()));
+  // The person discards them: the quit goes on.
+  menu::resume_quit(fixture_.app(), "job-1");
+  EXPECT_TRUE(fixture_.state().quit_requested.load());
+
+  menu::handle_event(fixture_.app(), menu::kQuit);
+  EXPECT_TRUE(menu::hold_quit(fixture_.app(), "job-1"));
+  // The person kept the window, and closes it later by hand: that close
+  // asks again, and discarding then doesn't quit.
+  EXPECT_FALSE(menu::hold_quit(fixture_.app(), "job-1"));
+  menu::resume_quit(fixture_.app(), "job-1");
+  EXPECT_FALSE(fixture_.state().quit_requested.load());
 }
 
 TEST_F(MenuEvents, OtherIdsDoNothing) {
