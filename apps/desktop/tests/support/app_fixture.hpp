@@ -74,7 +74,9 @@ class RecordingSink final : public engine::EventSink {
 
 class AppFixture {
  public:
-  AppFixture() : sink_(std::make_shared<RecordingSink>()), app_(std::make_unique<App>(shell_.services())) {
+  // The clipboard, where a test needs one: none by default.
+  explicit AppFixture(std::shared_ptr<engine::clipboard::ClipboardSource> clipboard = nullptr)
+      : sink_(std::make_shared<RecordingSink>()), app_(std::make_unique<App>(shell_.services())) {
     sink_->attach(std::make_shared<events::AppEventSink>(*app_));
     engine::ManagerConfig config = engine::testing::config_of(1);
     config.render = render_.as_render();
@@ -82,7 +84,7 @@ class AppFixture {
     if (!made) throw std::system_error(made.error());
     auto jobs = std::make_shared<engine::JobManager>(std::move(*made));
     state_ = std::make_shared<AppState>(std::move(jobs), engine::settings::SettingsStore::load(scratch_.path()),
-                                        nullptr);
+                                        std::move(clipboard));
     app_->manage(state_);
   }
   AppFixture(const AppFixture&) = delete;
