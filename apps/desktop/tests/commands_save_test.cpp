@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "command_fixture.hpp"
@@ -221,9 +222,56 @@ TEST_F(Files, AFolderRescanReportsToTheCallingWindow) {
   EXPECT_EQ(flat["files"].size(), 1u);
   const Json deep = ok("job_set_scan", job_args(job, R"("scan":{"subfolders":true})"));
   EXPECT_EQ(deep["files"].size(), 2u);
+  // The progress went to the calling window, naming it.
+  bool reported = false;
+  for (const auto& sent : shell().windows.fake("home")->emitted()) {
+    if (sent.event != "intake://scan-progress") continue;
+    reported = true;
+    EXPECT_EQ(Json::parse(sent.payload)["window"], "home");
+  }
+  EXPECT_TRUE(reported);
   EXPECT_EQ(state().scans.running("home"), 0u);
   EXPECT_EQ(refused("job_set_scan", job_args(job + 3, R"("scan":{})"))["code"], "engine.no_job");
 }
 
 }  // namespace commands_files_test
+}  // namespace pilvar::desktop
+
+namespace pilvar::desktop {
+namespace commands_right_click_test {
+
+using Json = nlohmann::json;
+
+// The user's data and configuration folders inside the scratch folder.
+class RightClickCommand : public ::testing::Test, public testing::CommandFixture {
+ protected:
+  RightClickCommand() {
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
+      if (const char* old = std::getenv(name)) saved_.emplace_back(name, old);
+    }
+    ::setenv("XDG_DATA_HOME", (folder() / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (folder() / "config").c_str(), 1);
+    open_window("home");
+  }
+  ~RightClickCommand() override {
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
+    for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
+  }
+
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(RightClickCommand, TheEntryIsSetAsAskedAndItsRealStateAnswered) {
+  const Json on = ok("right_click_set", R"({"enabled":true})");
+  EXPECT_EQ(on["enabled"], true);
+  EXPECT_EQ(on["ask_consent"], false);
+  EXPECT_EQ(ok("right_click_status")["enabled"], true);
+  const Json off = ok("right_click_set", R"({"enabled":false})");
+  EXPECT_EQ(off["enabled"], false);
+  EXPECT_EQ(ok("right_click_status")["enabled"], false);
+  EXPECT_EQ(state().settings->get().right_click, engine::settings::RightClick::Disabled);
+}
+
+}  // namespace commands_right_click_test
 }  // namespace pilvar::desktop

@@ -100,6 +100,16 @@ TEST_F(Dispatch, TheFirstFailingArgumentDecides) {
             "command job_save_choose_folder needs the argument `applyToAll`");
 }
 
+TEST_F(Dispatch, ACommandForTheCallingWindowNeedsOne) {
+  for (const std::string name : {"intake_current", "take_splash", "window_close", "job_open"}) {
+    const shell::CommandAnswer answer = call(name, R"({"discard":true,"paths":[]})", "");
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(Json::parse(answer.json), "command " + name + " acts for the calling window, and no window called");
+  }
+  // The others don't look at the caller.
+  EXPECT_TRUE(call("settings_get", "{}", "").ok);
+}
+
 TEST_F(Dispatch, KeysNotAskedForAreIgnored) {
   const Json plain = ok("settings_get");
   EXPECT_EQ(ok("settings_get", R"({"job":1,"settings":"junk","zzz":[1,2]})"), plain);

@@ -185,11 +185,12 @@ def read_bindings():
             name, mode, *args = head.split()
             if mode not in ("sync", "async"):
                 fail(where, f"{mode!r} is neither sync nor async")
-            pool = bool(args) and args[0] == "pool"
-            if pool:
-                if mode != "sync":
-                    fail(where, "only a sync command moves to the pool")
+            pool = window = False
+            while args and args[0] in ("pool", "window"):
+                pool, window = pool or args[0] == "pool", window or args[0] == "window"
                 args = args[1:]
+            if pool and mode != "sync":
+                fail(where, "only a sync command moves to the pool")
             if result:
                 form, _, value = result.partition(" ")
                 if form not in ("result", "plain") or (form == "plain" and not value):
@@ -197,7 +198,7 @@ def read_bindings():
                 result = (form, parse_type(value, where) if value else None)
             else:
                 result = ("none", None)
-            command = {"name": name, "async": mode == "async", "pool": pool, "doc": [], "result": result,
+            command = {"name": name, "async": mode == "async", "pool": pool, "window": window, "doc": [], "result": result,
                        "args": [(a, parse_type(t, where)) for a, t in (x.split(":") for x in args)]}
             commands.append(command)
         elif word == "event":
@@ -791,7 +792,8 @@ def commands_table(types, commands):
             f"const std::array<Command, {len(commands)}> kCommands = {{{{"]
     for command in commands:
         execution = "Execution::Blocking" if command["async"] or command["pool"] else "Execution::Direct"
-        out.append(f'    {{"{command["name"]}", {execution}, &run_{command["name"]}}},')
+        window = "true" if command["window"] else "false"
+        out.append(f'    {{"{command["name"]}", {execution}, {window}, &run_{command["name"]}}},')
     out += ["}};", "", "}  // namespace pilvar::desktop::commands::frame"]
     return out
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "commands/busy.hpp"
 #include "pilvar/desktop/commands/bodies.hpp"
 #include "pilvar/desktop/state.hpp"
 #include "pilvar/desktop/windows.hpp"
@@ -30,10 +31,7 @@ std::filesystem::path default_paste_folder() {
 }  // namespace
 
 Reply<engine::JobInfo> clipboard_paste(Call& call) {
-  {
-    auto table = call.state.windows.lock();
-    if (windows::Slot* slot = table->find(call.window)) slot->busy = true;
-  }
+  const Busy busy(call.state, call.window);
   const auto opened = [&]() -> windows::Opened {
     auto content = engine::clipboard::paste_source(*call.state.clipboard);
     if (!content) return selvo::utils::unexpected(engine_error(content.error()));
@@ -44,12 +42,7 @@ Reply<engine::JobInfo> clipboard_paste(Call& call) {
     if (!job) return selvo::utils::unexpected(engine_error(job.error()));
     return std::move(*job);
   }();
-  auto attached = windows::attach_job(call.app, call.window, opened);
-  {
-    auto table = call.state.windows.lock();
-    if (windows::Slot* slot = table->find(call.window)) slot->busy = false;
-  }
-  return attached;
+  return windows::attach_job(call.app, call.window, opened);
 }
 
 Reply<engine::PasteResult> job_paste(Call& call, std::uint32_t job, bool replace_edits) {

@@ -49,6 +49,9 @@ const frame::Command* find(std::string_view name) {
 shell::CommandAnswer run(const frame::Command& command, App& app, const shell::Invocation& call) {
   const std::shared_ptr<AppState> state = app.state();
   if (!state) return frame::refuse("command " + std::string(command.name) + ": the application state is not ready");
+  if (command.window && call.window_label.empty()) {
+    return frame::refuse("command " + std::string(command.name) + " acts for the calling window, and no window called");
+  }
   core::wire::Json payload;
   frame::Args args = nullptr;
   if (!call.args_json.empty()) {

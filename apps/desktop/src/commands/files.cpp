@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/busy.hpp"
 #include "pilvar/core/i18n.hpp"
 #include "pilvar/core/kinds.hpp"
 #include "pilvar/core/utf8.hpp"
@@ -22,25 +23,6 @@ namespace pilvar::desktop::commands {
 namespace {
 
 Paths paths_of(const std::vector<std::string>& texts) { return {texts.begin(), texts.end()}; }
-
-// The busy mark of the calling window while a dialog or the clipboard
-// waits for it.
-class Busy final {
- public:
-  Busy(AppState& state, std::string label) : state_(state), label_(std::move(label)) { mark(true); }
-  Busy(const Busy&) = delete;
-  Busy& operator=(const Busy&) = delete;
-  ~Busy() { mark(false); }
-
- private:
-  void mark(bool busy) {
-    auto table = state_.windows.lock();
-    if (windows::Slot* slot = table->find(label_)) slot->busy = busy;
-  }
-
-  AppState& state_;
-  std::string label_;
-};
 
 }  // namespace
 

@@ -26,6 +26,8 @@ using Args = const core::wire::Json*;
 struct Command {
   std::string_view name;
   Execution execution;
+  // The command acts for the calling window.
+  bool window;
   shell::CommandAnswer (*run)(Call& call, const Args& args);
 };
 

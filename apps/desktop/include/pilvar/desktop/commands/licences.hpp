@@ -1,7 +1,7 @@
 #pragma once
 // The licence notices of the components the program is built from, as
 // built: made from the components' own licence files when the program is
-// built (tools/gen_notices.py) and compiled in.
+// built (tools/notices.py) and compiled in.
 
 #include <cstddef>
 #include <string_view>

@@ -2,7 +2,7 @@
 """Writes the licence notices of the components the program ships, as built:
 a Markdown text compiled into the program (the About screen's licences).
 
-    gen_notices.py OUT.md [--page-lock package-lock.json] [--notices DIR ...]
+    notices.py OUT.md [--page-lock package-lock.json] [--notices DIR ...]
 
 Reads tools/notices.txt: the Debian packages of the native libraries (their
 versions, licences, rights holders and sources from the installed packages'
