@@ -276,6 +276,8 @@ class DesktopSession final {
   }
 
   const pilvar::test::ScratchFolder& scratch() const { return scratch_; }
+  // The display server's display name (":N").
+  const std::string& display() const { return display_; }
   std::filesystem::path home() const { return scratch_ / "home"; }
 
   // Starts the program with the arguments; the first start is the one the
