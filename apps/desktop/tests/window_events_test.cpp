@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "app_fixture.hpp"
+#include "pilvar/desktop/intake.hpp"
 #include "pilvar/desktop/window_events.hpp"
 #include "pilvar/desktop/windows.hpp"
 
@@ -13,11 +14,6 @@ using Clock = std::chrono::steady_clock;
 
 class WindowEvents : public ::testing::Test, public testing::AppFixture {
  protected:
-  std::shared_ptr<testing::FakeWindow> window(const std::string& label) {
-    state().windows.lock()->insert(label, {});
-    EXPECT_TRUE(shell().windows.build({label, "Pilvar"}));
-    return shell().windows.fake(label);
-  }
   bool close(const std::string& label, Clock::time_point now = Clock::now()) {
     return window_events::on_window_event(app(), {Kind::CloseRequested, label, {}}, now);
   }
@@ -130,7 +126,7 @@ TEST_F(WindowEvents, TheLastWindowClosingExitsUnlessKeepRunningIsOn) {
 
 TEST_F(WindowEvents, FilesOnTheirWayHoldTheExitUntilTheySettle) {
   const auto label = windows::new_job_slot(app(), 1);  // being built: pending
-  EXPECT_TRUE(window_events::intake_pending(app()));
+  EXPECT_TRUE(intake::is_pending(app()));
   EXPECT_FALSE(window_events::on_exit_requested(app()));
   std::this_thread::sleep_for(window_events::kExitPoll * 3);
   EXPECT_FALSE(shell().loop.exit_code());

@@ -207,27 +207,8 @@ inline std::optional<Json> http(int port, const std::string& method, const std::
   return json;
 }
 
-inline std::string from_base64(const std::string& text) {
-  std::string bytes;
-  std::uint32_t bits = 0;
-  int count = 0;
-  for (const char c : text) {
-    int value = -1;
-    if (c >= 'A' && c <= 'Z') value = c - 'A';
-    else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') value = c - '0' + 52;
-    else if (c == '+') value = 62;
-    else if (c == '/') value = 63;
-    if (value < 0) continue;
-    bits = bits << 6 | static_cast<std::uint32_t>(value);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      bytes += static_cast<char>((bits >> count) & 0xFF);
-    }
-  }
-  return bytes;
-}
+// Writes the display's root window as a PNG (screen_grab.cpp).
+bool grab_screen(const std::string& display, const std::filesystem::path& png);
 
 class DesktopSession final {
  public:
@@ -277,6 +258,8 @@ class DesktopSession final {
   }
 
   const pilvar::test::ScratchFolder& scratch() const { return scratch_; }
+  // The display server's display name (":N").
+  const std::string& display() const { return display_; }
   std::filesystem::path home() const { return scratch_ / "home"; }
 
   // Starts the program with the arguments; the first start is the one the
@@ -375,12 +358,11 @@ class DesktopSession final {
     }
     return false;
   }
-  // Writes a screenshot of the current window into the build folder.
+  // Writes a picture of the whole display into the build folder as
+  // <name>.png. (The driver's own screenshot waits for a composited frame,
+  // which a display server without GL never gives.)
   void screenshot(const std::string& name) {
-    auto value = command("GET", "/screenshot");
-    if (!value.is_string()) return;
-    std::ofstream(std::filesystem::path(PILVAR_SCREENSHOT_DIR) / (name + ".png"), std::ios::binary)
-        << from_base64(value.get<std::string>());
+    EXPECT_TRUE(grab_screen(display_, std::filesystem::path(PILVAR_SCREENSHOT_DIR) / (name + ".png")));
   }
 
   std::filesystem::path log_path(const std::string& name) const { return scratch_ / (name + ".log"); }
