@@ -38,6 +38,9 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver xvfb xauth chromium
   # the session bus each desktop test starts for the program it runs
   dbus-daemon
+  # the accessibility bus through which the desktop tests read the native
+  # menus and window titles
+  libatspi2.0-dev at-spi2-core
 )
 
 missing=()

@@ -67,6 +67,20 @@ TEST_F(Saves, OnePdfAndItsCollisionAnsweredBothWays) {
   EXPECT_FALSE(fs::exists(folder() / "notes (1).pdf"));
 }
 
+TEST_F(Saves, AJobClosedAfterItsPdfWasWrittenStillHearsItWasSaved) {
+  auto settings = state().settings->get();
+  settings.after_save = engine::settings::AfterSave::OpenPdfAndClose;
+  ASSERT_TRUE(state().settings->set(settings));
+  const engine::JobInfo job = rendered(open_file_job("notes.md"));
+  // The job goes while the saved PDF opens.
+  shell().opener.on_open([&] { state().jobs->close(job.job); });
+  const Json saved = ok("job_save", job_args(job.job));
+  EXPECT_EQ(saved["outcome"]["status"], "Saved");
+  EXPECT_EQ(saved["close_window"], true);
+  EXPECT_EQ(saved["files"], Json::array());
+  EXPECT_TRUE(fs::exists(folder() / "notes.pdf"));
+}
+
 TEST_F(Saves, ABatchOfFourAnsweredForAllAtOnce) {
   const engine::JobInfo job = open_files({"a.md", "b.md", "c.md", "d.md"});
   ASSERT_TRUE(ok("job_set_mode", job_args(job.job, R"("mode":"Separate")")).is_object());

@@ -252,6 +252,7 @@ class DesktopSession final {
     if (!session_id_.empty()) http(driver_port_, "DELETE", "/session/" + session_id_);
     driver_.stop();
     for (auto& program : programs_) program.stop();
+    accessibility_.stop();
     bus_.stop();
     xvfb_.stop();
   }
@@ -275,6 +276,33 @@ class DesktopSession final {
     }
     programs_.push_back(Child::start(argv, env, log_path("pilvar")));
     return programs_.back();
+  }
+
+  // Programs launched from now on join the session bus's accessibility
+  // bus, through which a test reads their menus and window titles.
+  bool expose_accessibility() {
+    accessible_ = true;
+    // Started here rather than on demand, so that it is there before a
+    // program asks for it.
+    accessibility_ = Child::start({"/usr/libexec/at-spi-bus-launcher"}, program_env(), log_path("accessibility"));
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < until) {
+      if (output_of({"gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+                     "--method", "org.a11y.Bus.GetAddress"}))
+        return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+
+  // Runs a helper with the programs' display and buses and answers what it
+  // printed, or none when it failed or didn't end in time.
+  std::optional<std::string> output_of(const std::vector<std::string>& args) {
+    const std::filesystem::path out = scratch_ / ("helper-" + std::to_string(++helpers_) + ".out");
+    Child helper = Child::start(args, program_env(), out);
+    if (helper.wait(kPatience) != 0) return std::nullopt;
+    std::ifstream in(out);
+    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   // A WebDriver session on the running program (the one started while none
@@ -373,7 +401,7 @@ class DesktopSession final {
     env.push_back("DISPLAY=" + display_);
     env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_address_);
     env.push_back("GDK_BACKEND=x11");
-    env.push_back("NO_AT_BRIDGE=1");
+    if (!accessible_) env.push_back("NO_AT_BRIDGE=1");
     env.push_back("GTK_USE_PORTAL=0");
     // Oniguruma exports POSIX regcomp and regexec without versions; the
     // sanitizers' regex hooks then pair its regcomp with the C library's
@@ -392,6 +420,7 @@ class DesktopSession final {
   pilvar::test::ScratchFolder scratch_;
   Child xvfb_;
   Child bus_;
+  Child accessibility_;
   Child driver_;
   std::list<Child> programs_;
   std::string display_;
@@ -399,6 +428,8 @@ class DesktopSession final {
   int inspector_port_ = 0;
   int driver_port_ = 0;
   std::string session_id_;
+  bool accessible_ = false;
+  int helpers_ = 0;
 };
 
 }  // namespace pilvar::desktop::testing
