@@ -180,6 +180,13 @@ TEST_F(Saves, TheFolderDialogCancelledChangesNothing) {
   const Json chosen = ok("job_choose_folder", job_args(job.job, R"("start":"Documents")"));
   EXPECT_EQ(chosen["folder_name"], "out");
   EXPECT_EQ(refused("job_choose_folder", job_args(job.job + 9, R"("start":"Current")"))["code"], "engine.no_job");
+  // A batch's folder question: the dialog comes first, the job is looked at
+  // once a folder was chosen.
+  EXPECT_TRUE(ok("job_save_choose_folder", job_args(job.job, R"("applyToAll":true)")).is_null());
+  shell().dialogs.answer_folder(folder() / "out");
+  EXPECT_EQ(refused("job_save_choose_folder", job_args(job.job, R"("applyToAll":true)"))["code"], "engine.not_asking");
+  // The unknown job of job_choose_folder was refused before any dialog.
+  EXPECT_EQ(shell().dialogs.asked().size(), 4u);
 }
 
 TEST_F(Saves, APasteIsEditedThenSavedAndItsFolderRemembered) {
