@@ -104,6 +104,8 @@ class AppFixture {
   AppState& state() { return *state_; }
   FakeShell& shell() { return shell_; }
   RecordingSink& sink() { return *sink_; }
+  // The renders of the job manager, which a test may hold back.
+  engine::testing::FakeRender& render() { return render_; }
   const std::filesystem::path& folder() const { return scratch_.path(); }
 
   // A job of one Markdown file, rendered once.
