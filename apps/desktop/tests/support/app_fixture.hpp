@@ -123,6 +123,12 @@ class AppFixture {
     EXPECT_TRUE(info);
     return info ? *info : engine::JobInfo{};
   }
+  // A window of the fake shell with an empty record.
+  std::shared_ptr<FakeWindow> window(const std::string& label) {
+    state_->windows.lock()->insert(label, {});
+    EXPECT_TRUE(shell_.windows.build({label, "Pilvar"}));
+    return shell_.windows.fake(label);
+  }
   // Keeps the record as the window's and gives the window the job.
   void give_job(const std::string& label, engine::JobId job) {
     auto table = state_->windows.lock();
