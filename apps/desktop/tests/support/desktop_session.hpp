@@ -262,13 +262,15 @@ class DesktopSession final {
   const std::string& display() const { return display_; }
   std::filesystem::path home() const { return scratch_ / "home"; }
 
-  // Starts the program with the arguments; the first start is the one the
-  // driver attaches to.
+  // Starts the program with the arguments. A start while none runs is the
+  // one the driver attaches to; later ones are second launches.
   Child& launch(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {PILVAR_PROGRAM};
     argv.insert(argv.end(), args.begin(), args.end());
     auto env = program_env();
-    if (programs_.empty()) {
+    bool primary = true;
+    for (auto& program : programs_) primary = primary && !program.running();
+    if (primary) {
       env.push_back("WEBKIT_INSPECTOR_SERVER=127.0.0.1:" + std::to_string(inspector_port_));
       env.push_back("PILVAR_AUTOMATION=1");
     }
@@ -303,8 +305,10 @@ class DesktopSession final {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  // A WebDriver session on the first program; its first window is current.
+  // A WebDriver session on the running program (the one started while none
+  // ran); its newest window is current.
   void attach() {
+    session_id_.clear();
     driver_port_ = free_port();
     driver_ = Child::start({"WebKitWebDriver", "--port=" + std::to_string(driver_port_),
                             "--target=127.0.0.1:" + std::to_string(inspector_port_)},
