@@ -168,6 +168,8 @@ class Opener {
   virtual Status open_path(const std::filesystem::path& path) = 0;
   // Shows the file selected in the file manager, or opens its folder.
   virtual Status reveal_path(const std::filesystem::path& path) = 0;
+  // An address ("https://...") with the default application for its scheme.
+  virtual Status open_uri(std::string_view uri) = 0;
 };
 
 // Answers one request exactly once, maybe later and from another thread. A
@@ -271,6 +273,9 @@ struct Handlers {
   // For CloseRequested: true lets the window close, false holds it back.
   std::function<bool(const WindowEvent&)> window_event;
   std::function<void(RunEvent)> run_event;
+  // The last window has closed: true lets the program exit with code 0,
+  // false keeps it running without a window.
+  std::function<bool()> exit_requested;
   std::function<void(Invocation, Responder<CommandAnswer>)> command;
   std::function<void(SchemeRequest, Responder<SchemeAnswer>)> preview;
   // A second launch's arguments (the program's name first) and working folder.
