@@ -6,11 +6,12 @@
 //             for each event sent to this window
 // and answers the messages posted to its handler "pilvar":
 //   {op: "invoke", command, args} -> {ok: true, value} | {ok: false, error}
-//   {op: "listen", event}         -> {ok: true, value: listener id}
-//   {op: "unlisten", id}          -> {ok: true, value: null}
-//   {op: "close"}                 -> {ok: true, value: null}
+//   {op: "event.listen", event}   -> {ok: true, value: listener id}
+//   {op: "event.unlisten", id}    -> {ok: true, value: null}
+//   {op: "window.close"}          -> {ok: true, value: null}
 // Replies may come as JSON text or as the object itself. Only listen,
-// unlisten and close are shell operations; every other call is a command.
+// unlisten and close are shell operations (pilvar/desktop/access.hpp);
+// every other call is a command.
 
 import { setTransport, type Transport, type Unlisten } from "../bindings/transport";
 
@@ -18,9 +19,9 @@ type Reply = { ok: true; value: unknown } | { ok: false; error: unknown };
 
 type Message =
   | { op: "invoke"; command: string; args: Record<string, unknown> }
-  | { op: "listen"; event: string }
-  | { op: "unlisten"; id: number }
-  | { op: "close" };
+  | { op: "event.listen"; event: string }
+  | { op: "event.unlisten"; id: number }
+  | { op: "window.close" };
 
 export type ShellGlobals = {
   window?: string;
@@ -77,11 +78,11 @@ function safeParse(text: string): unknown {
 const shellTransport: Transport = {
   invoke: (command, args) => post({ op: "invoke", command, args }),
   async listen(event, eventHandler): Promise<Unlisten> {
-    const id = (await post({ op: "listen", event })) as number;
+    const id = (await post({ op: "event.listen", event })) as number;
     listeners.set(id, { event, handler: eventHandler });
     return () => {
       if (!listeners.delete(id)) return;
-      void post({ op: "unlisten", id }).catch(() => undefined);
+      void post({ op: "event.unlisten", id }).catch(() => undefined);
     };
   },
   emit: () => Promise.reject(new Error("the page sends no events")),
@@ -96,7 +97,7 @@ export function installShell(): void {
 
 /** Asks the shell to close this window (its close guard may hold it back). */
 export async function closeShellWindow(): Promise<void> {
-  await post({ op: "close" });
+  await post({ op: "window.close" });
 }
 
 export function shellGlobals(): ShellGlobals {
