@@ -87,6 +87,25 @@ TEST(Save, RefusesToWriteOverOneOfTheJobsInputs) {
   EXPECT_TRUE(fs::is_empty(scratch.path()));
 }
 
+TEST(Save, TheAnswerToAQuestionIsRefusedWhereTheSaveItselfWouldBe) {
+  const test::ScratchFolder scratch;
+  testing::FakeRunning running;
+  JobManager& manager = running.manager();
+  const JobId job = manager.register_job(testing::made({"a.md", "b.md"}, folder_of(scratch))).job;
+  ASSERT_TRUE(manager.set_mode(job, JobMode::Separate));
+  // A Separate job saves as a batch; a one-PDF answer would write beside it.
+  auto refused = manager.save_with(job, save::flow::SaveDecision::Replace);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code(), "engine.mode");
+  EXPECT_TRUE(fs::is_empty(scratch.path()));
+  EXPECT_EQ(manager.save_with(job + 1, save::flow::SaveDecision::Replace).error().code(), "engine.no_job");
+
+  ASSERT_TRUE(manager.set_mode(job, JobMode::Merge));
+  auto saved = manager.save_with(job, save::flow::SaveDecision::KeepBoth);
+  ASSERT_TRUE(saved) << saved.error().code();
+  EXPECT_NE(std::get_if<save::flow::Saved>(&saved->value), nullptr);
+}
+
 TEST(Save, ClosingTheJobEndsAWaitingSave) {
   testing::FakeRunning running;
   JobManager& manager = running.manager();

@@ -538,7 +538,8 @@ def registry(types, order, commands, events, constants):
 CXX_PRIMITIVES = {"bool": "bool", "u8": "std::uint8_t", "u32": "std::uint32_t", "f64": "double",
                   "string": "std::string", "path": "std::filesystem::path",
                   "map": "std::map<std::string, std::string>"}
-LIBRARIES = {"pilvar-core": ("pilvar/core", []), "pilvar-engine": ("pilvar/engine", ["pilvar/core/shapes.hpp"])}
+LIBRARIES = {"pilvar-core": ("pilvar/core", []), "pilvar-engine": ("pilvar/engine", ["pilvar/core/shapes.hpp"]),
+             "apps/desktop": ("pilvar/desktop", ["pilvar/engine/shapes.hpp"])}
 
 
 def cxx_type(types, type_):
@@ -581,6 +582,8 @@ def cxx_shape(types, t):
     tag = t["rules"].get("tag", "")
     out = ["template <>", f"struct Shape<{cls}> {{",
            f'  static constexpr std::string_view kName = "{name}";']
+    if t["kind"] == "unit":
+        return out + ["  static constexpr ShapeKind kKind = ShapeKind::Unit;", "};"]
     if t["kind"] == "record":
         fields = t["fields"]
         default = "true" if t["rules"].get("default") else "false"
@@ -700,7 +703,7 @@ def main():
     gen_common.write(out / "registry.json", registry(types, order, commands, events, constants))
     for library in LIBRARIES:
         names = [n for n, t in types.items()
-                 if t["cxx"] and Path(t["where"].split(":")[0]).parts[0] == library]
+                 if t["cxx"] and t["where"].startswith(library + "/")]
         path, lines = cxx_header(types, library, names)
         gen_common.write(path, lines)
 

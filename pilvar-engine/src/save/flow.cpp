@@ -154,6 +154,19 @@ selvo::utils::Expected<SaveOutcome, render::EngineError> JobManager::save(JobId 
   return save_when_rendered(job, std::nullopt);
 }
 
+selvo::utils::Expected<SaveOutcome, render::EngineError> JobManager::save_with(JobId job,
+                                                                            save::flow::SaveDecision decision) {
+  {
+    const std::lock_guard lock(shared_->mutex);
+    slot::Slot* slot = find(job);
+    if (slot == nullptr) return unexpected(render::EngineError::of_no_job());
+    if (slot->busy()) return unexpected(render::EngineError::of_busy());
+    if (!slot->held.empty()) return unexpected(render::EngineError::of_held());
+    if (slot->mode == JobMode::Separate) return unexpected(render::EngineError::of_mode());
+  }
+  return save_when_rendered(job, decision);
+}
+
 selvo::utils::Expected<SaveOutcome, render::EngineError> JobManager::save_when_rendered(
     JobId job, std::optional<save::flow::SaveDecision> decision) {
   std::shared_ptr<const RevOutput> output;

@@ -60,6 +60,8 @@ enum class ShapeKind : std::uint8_t {
   // A struct whose `value` member is a std::variant of one struct per
   // variant; `visit_alternative(alternative, f)` calls `f(name, member)`.
   Variant,
+  // A type with no data: written as null and read only from null.
+  Unit,
 };
 
 enum class Data : std::uint8_t { None, One, Fields };
@@ -315,7 +317,9 @@ Json write(const T& value) {
     return out;
   } else {
     using S = Shape<T>;
-    if constexpr (S::kKind == ShapeKind::Record) {
+    if constexpr (S::kKind == ShapeKind::Unit) {
+      return Json(nullptr);
+    } else if constexpr (S::kKind == ShapeKind::Record) {
       return detail::write_fields_of(value, Json::object());
     } else if constexpr (S::kKind == ShapeKind::Enum) {
       return Json(S::kNames[detail::index_of(S::kValues, value)]);
@@ -377,7 +381,10 @@ void read_into(const Json& json, T& out) {
     out = std::move(list);
   } else {
     using S = Shape<T>;
-    if constexpr (S::kKind == ShapeKind::Record) {
+    if constexpr (S::kKind == ShapeKind::Unit) {
+      if (!json.is_null()) detail::wrong_type(json, std::string("unit struct ") + std::string(S::kName));
+      out = T{};
+    } else if constexpr (S::kKind == ShapeKind::Record) {
       T value{};
       detail::read_record(json, value);
       out = std::move(value);

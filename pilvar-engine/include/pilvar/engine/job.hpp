@@ -174,6 +174,12 @@ class JobManager final {
   // or is gone.
   selvo::utils::Expected<save::flow::SaveOutcome, render::EngineError> save_when_rendered(
       JobId job, std::optional<save::flow::SaveDecision> decision);
+  // The one-PDF save again with the answer to its question, refused as
+  // `save` refuses: while a batch runs or waits ("engine.busy"), while files
+  // wait for the large-input question ("engine.held"), and for a Separate
+  // job, which saves as a batch ("engine.mode").
+  selvo::utils::Expected<save::flow::SaveOutcome, render::EngineError> save_with(JobId job,
+                                                                                save::flow::SaveDecision decision);
   // The answer to the question a batch waits on.
   selvo::utils::Expected<save::flow::SaveOutcome, render::EngineError> save_answer(JobId job,
                                                                                   batch::BatchAnswer answer);

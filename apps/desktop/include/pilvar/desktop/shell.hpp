@@ -271,6 +271,9 @@ struct Handlers {
   // For CloseRequested: true lets the window close, false holds it back.
   std::function<bool(const WindowEvent&)> window_event;
   std::function<void(RunEvent)> run_event;
+  // The last window has closed: true lets the program exit with code 0,
+  // false keeps it running without a window.
+  std::function<bool()> exit_requested;
   std::function<void(Invocation, Responder<CommandAnswer>)> command;
   std::function<void(SchemeRequest, Responder<SchemeAnswer>)> preview;
   // A second launch's arguments (the program's name first) and working folder.

@@ -1,0 +1,70 @@
+#pragma once
+// Files from outside a window: the launch arguments, a second launch, the
+// files the system asks the program to open. They go through the gather
+// thread, which groups what arrives close together into one selection and
+// opens one new job window per selection; this module starts and feeds it,
+// opens paths as a window's job, tells whether files are still on their
+// way, and gives a window's intake as its page sees it.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "pilvar/desktop/error.hpp"
+#include "pilvar/desktop/views.hpp"
+#include "pilvar/engine/ids.hpp"
+#include "pilvar/engine/info.hpp"
+#include "selvo/utils/expected.hpp"
+
+namespace pilvar::desktop {
+
+class App;
+
+using Paths = std::vector<std::filesystem::path>;
+
+namespace intake {
+
+// Starts the gather thread "pilvar-intake" and keeps its queue in the
+// application state; the system's error when the thread can't start. A
+// second call leaves the first queue in place.
+selvo::utils::Expected<void, std::error_code> start(App& app);
+
+// Hands paths to the gather thread; an empty list is dropped, and so are
+// paths that arrive before `start` (logged).
+void submit(App& app, Paths paths);
+
+// Whether files are on their way: the gather thread holds paths, a job
+// window is being built, or a window waits for its job to open.
+bool is_pending(App& app);
+
+// The window's intake now; a label without a record gives no job, no error
+// and `opening` false.
+IntakeView current_view(App& app, std::string_view label);
+
+// Opens the paths as a new job of the window and attaches it (the job the
+// window had is closed); the job, or the error that the window's record now
+// holds. Sends no event. Scans and loads on the caller's thread.
+selvo::utils::Expected<engine::JobInfo, error::AppError> open_job(App& app, std::string_view label,
+                                                          const Paths& paths);
+
+// Adds the paths to the window's job and records the outcome as the
+// window's last intake error (none on success).
+void add_to_job(App& app, std::string_view label, engine::JobId job, const Paths& paths);
+
+// Paths for a window, whatever its state: they wait behind an open under
+// way (a window has at most one open in flight), join the window's job, or
+// open as its job; then "intake://job-created" goes out unless they only
+// joined the queue. Runs on the caller's thread: call it on the blocking
+// pool.
+void deliver_to_window(App& app, std::string_view label, Paths paths);
+
+// A second launch: its arguments (the program's name first) and working
+// folder. Paths go to the gather thread (a paths file is read on a thread
+// of its own); no paths bring a window to the front.
+void forwarded(App& app, std::vector<std::string> args, std::filesystem::path cwd);
+
+}  // namespace intake
+}  // namespace pilvar::desktop

@@ -1,0 +1,137 @@
+#include "pilvar/shell/desktop_entry.hpp"
+
+#include <gtest/gtest.h>
+
+#include <glib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/scratch_folder.hpp"
+
+namespace desktop_entry_test {
+
+namespace entry = pilvar::shell::desktop_entry;
+using pilvar::test::ScratchFolder;
+
+std::string read(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct KeyFileUnref {
+  void operator()(GKeyFile* file) const { g_key_file_unref(file); }
+};
+struct GFree {
+  void operator()(void* memory) const { g_free(memory); }
+};
+
+// The file as GLib reads it, so that escaping is checked the way desktops
+// will read it.
+class Parsed {
+ public:
+  explicit Parsed(const std::filesystem::path& path) : file_(g_key_file_new()) {
+    loaded_ = g_key_file_load_from_file(file_.get(), path.c_str(), G_KEY_FILE_KEEP_TRANSLATIONS, nullptr) != FALSE;
+  }
+  bool loaded() const { return loaded_; }
+  std::string get(const char* group, const char* key) const {
+    const std::unique_ptr<gchar, GFree> value(g_key_file_get_string(file_.get(), group, key, nullptr));
+    return value ? value.get() : "";
+  }
+  std::string get_es(const char* group, const char* key) const {
+    const std::unique_ptr<gchar, GFree> value(g_key_file_get_locale_string(file_.get(), group, key, "es", nullptr));
+    return value ? value.get() : "";
+  }
+  bool has(const char* group, const char* key) const {
+    return g_key_file_has_key(file_.get(), group, key, nullptr) != FALSE;
+  }
+
+ private:
+  std::unique_ptr<GKeyFile, KeyFileUnref> file_;
+  bool loaded_ = false;
+};
+
+class DesktopEntry : public ::testing::Test {
+ protected:
+  entry::Places places() const { return {scratch_ / "data/applications", scratch_ / "config/mimeapps.list"}; }
+  entry::Entry sample() const {
+    return {"/opt/pilvar/bin/pilvar", "Save as PDF with Pilvar", "Guardar como PDF con Pilvar",
+            "Save anything as a PDF.", {"text/markdown", "text/plain"}};
+  }
+  std::filesystem::path entry_file() const { return places().applications / entry::kDesktopId; }
+
+  ScratchFolder scratch_;
+};
+
+TEST_F(DesktopEntry, InstallWritesTheEntryWithItsActionAndTheAssociations) {
+  ASSERT_FALSE(entry::installed(places()));
+  ASSERT_TRUE(entry::install(places(), sample()));
+  EXPECT_TRUE(entry::installed(places()));
+
+  const Parsed desktop(entry_file());
+  ASSERT_TRUE(desktop.loaded());
+  EXPECT_EQ(desktop.get("Desktop Entry", "Type"), "Application");
+  EXPECT_EQ(desktop.get("Desktop Entry", "Exec"), "\"/opt/pilvar/bin/pilvar\" %F");
+  EXPECT_EQ(desktop.get("Desktop Entry", "MimeType"), "text/markdown;text/plain;");
+  EXPECT_EQ(desktop.get("Desktop Entry", "Actions"), "save-as-pdf;");
+  EXPECT_EQ(desktop.get("Desktop Action save-as-pdf", "Name"), "Save as PDF with Pilvar");
+  EXPECT_EQ(desktop.get_es("Desktop Action save-as-pdf", "Name"), "Guardar como PDF con Pilvar");
+  EXPECT_EQ(desktop.get("Desktop Action save-as-pdf", "Exec"), "\"/opt/pilvar/bin/pilvar\" %F");
+
+  const Parsed associations(places().mimeapps);
+  EXPECT_EQ(associations.get("Added Associations", "text/markdown"), "com.pilvar.app.desktop;");
+  EXPECT_EQ(associations.get("Added Associations", "text/plain"), "com.pilvar.app.desktop;");
+}
+
+TEST_F(DesktopEntry, RemoveTakesOnlyWhatWasWritten) {
+  std::filesystem::create_directories(places().mimeapps.parent_path());
+  std::ofstream(places().mimeapps) << "[Default Applications]\ntext/plain=editor.desktop;\n\n"
+                                      "[Added Associations]\ntext/plain=editor.desktop;\n";
+  ASSERT_TRUE(entry::install(places(), sample()));
+  EXPECT_EQ(Parsed(places().mimeapps).get("Added Associations", "text/plain"),
+            "editor.desktop;com.pilvar.app.desktop;");
+  // Installing again adds no second id.
+  ASSERT_TRUE(entry::install(places(), sample()));
+  EXPECT_EQ(Parsed(places().mimeapps).get("Added Associations", "text/plain"),
+            "editor.desktop;com.pilvar.app.desktop;");
+
+  ASSERT_TRUE(entry::remove(places()));
+  EXPECT_FALSE(entry::installed(places()));
+  EXPECT_FALSE(std::filesystem::exists(entry_file()));
+  const Parsed associations(places().mimeapps);
+  EXPECT_EQ(associations.get("Added Associations", "text/plain"), "editor.desktop;");
+  EXPECT_FALSE(associations.has("Added Associations", "text/markdown"));
+  EXPECT_EQ(associations.get("Default Applications", "text/plain"), "editor.desktop;");
+  // Removing what is not there succeeds.
+  EXPECT_TRUE(entry::remove(places()));
+}
+
+TEST_F(DesktopEntry, AnotherProgramsEntryUnderTheNameIsLeftAlone) {
+  std::filesystem::create_directories(places().applications);
+  const std::string foreign = "[Desktop Entry]\nType=Application\nName=Other\nExec=other %F\n";
+  std::ofstream(entry_file()) << foreign;
+  EXPECT_FALSE(entry::installed(places()));
+  EXPECT_FALSE(entry::install(places(), sample()));
+  EXPECT_TRUE(entry::remove(places()));
+  EXPECT_EQ(read(entry_file()), foreign);
+}
+
+TEST_F(DesktopEntry, ExecutablePathsAreQuotedForTheExecLine) {
+  entry::Entry odd = sample();
+  odd.executable = "/home/a b/100% \"real\"/$pilvar";
+  ASSERT_TRUE(entry::install(places(), odd));
+  EXPECT_EQ(Parsed(entry_file()).get("Desktop Entry", "Exec"), "\"/home/a b/100%% \\\"real\\\"/\\$pilvar\" %F");
+}
+
+TEST(MimeTypes, ComeFromTheMimeDatabaseWithoutRepeatsOrUnknowns) {
+  const std::vector<std::string> types = entry::mime_types_of({"md", "txt", "markdown", "pilvar-unknown", "pdf"});
+  EXPECT_EQ(types, (std::vector<std::string>{"text/markdown", "text/plain", "application/pdf"}));
+}
+
+}  // namespace desktop_entry_test
