@@ -19,8 +19,8 @@ constexpr std::array<std::uint8_t, 32 * 32 * 4> draw_icon() {
   struct Rgb {
     std::uint8_t r, g, b;
   };
-  constexpr Rgb kSeafoam{0xa3, 0xdd, 0xd6}, kPaper{0xff, 0xfd, 0xf7}, kChocolate{0x6b, 0x3a, 0x2a},
-      kShade{0xee, 0xe4, 0xd3};
+  constexpr Rgb seafoam{0xa3, 0xdd, 0xd6}, paper{0xff, 0xfd, 0xf7}, chocolate{0x6b, 0x3a, 0x2a},
+      shade{0xee, 0xe4, 0xd3};
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 32; ++x) {
       // Corners of radius 7 cut from the 1..30 tile.
@@ -33,9 +33,9 @@ constexpr std::array<std::uint8_t, 32 * 32 * 4> draw_icon() {
       const bool in_fold = x >= 18 && y <= 12;
       const bool fold_edge = in_fold && (x == 18 || y == 12);
       const bool line = y == 17 || y == 20 ? x >= 11 && x <= 21 : y == 23 && x >= 11 && x <= 18;
-      Rgb c = kSeafoam;
-      if (sheet) c = in_fold ? kShade : kPaper;
-      if (sheet && (edge || fold_edge || line)) c = kChocolate;
+      Rgb c = seafoam;
+      if (sheet) c = in_fold ? shade : paper;
+      if (sheet && (edge || fold_edge || line)) c = chocolate;
       const auto at = static_cast<std::size_t>((y * 32 + x) * 4);
       px[at] = c.r;
       px[at + 1] = c.g;

@@ -10,7 +10,7 @@ export default defineConfig({
   cacheDir: process.env.PILVAR_PAGE_CACHE ?? "node_modules/.vite",
   resolve: { alias: { "@catalogue": catalogue } },
   esbuild: { jsx: "automatic" },
-  server: { port: 1420, strictPort: true },
+  server: { port: 1420, strictPort: true, fs: { allow: [".", catalogue] } },
   build: {
     // The executable embeds the output: one script, one style sheet, no
     // source maps, nothing inlined as data (the policy allows data: only for images).
