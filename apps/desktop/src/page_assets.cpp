@@ -7,6 +7,7 @@
 #include <random>
 
 #include "page_table.hpp"
+#include "pilvar/emit/formats/epub/paths.hpp"
 
 namespace pilvar::desktop::page {
 namespace {
@@ -106,28 +107,6 @@ void add_sources(std::vector<Directive>& policy, std::string_view name, const st
   for (const auto hash : hashes) sources.emplace_back(hash);
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "%20" and its kin as the bytes they stand for; a "%" without two hex
-// digits stays as it is.
-std::string percent_decoded(std::string_view path) {
-  std::string out;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '%' && i + 2 < path.size() && hex_value(path[i + 1]) >= 0 && hex_value(path[i + 2]) >= 0) {
-      out += static_cast<char>(hex_value(path[i + 1]) * 16 + hex_value(path[i + 2]));
-      i += 2;
-    } else {
-      out += path[i];
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string_view content_security_policy() { return kBasePolicy; }
@@ -169,7 +148,8 @@ Completed complete_policy(std::string_view policy, std::string_view document,
 }
 
 std::optional<Asset> find(std::string_view raw_path) {
-  const std::string decoded = percent_decoded(raw_path);
+  // The same decoding as a book's links: "%" and two hex digits become the byte.
+  const std::string decoded = pilvar::emit::formats::epub::paths::percent_decode(raw_path);
   std::string_view path = decoded;
   while (!path.empty() && path.front() == '/') path.remove_prefix(1);
   if (!path.empty() && path.back() == '/') path.remove_suffix(1);
