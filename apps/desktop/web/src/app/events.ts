@@ -2,7 +2,7 @@
 
 import { useEffect, useState } from "react";
 import type { IntakeView } from "../bindings/bindings";
-import { commands, events, forThisWindow, onDragHover, toAppError, unwrap, windowLabel } from "../lib/bridge";
+import { closeWindow, commands, events, forThisWindow, onDragHover, toAppError, unwrap, windowLabel } from "../lib/bridge";
 import { followLanguage } from "../lib/i18n";
 import { dispatchJob, jobController, jobStore } from "../stores/job/store";
 import { openAbout, openSettings } from "../stores/overlay";
@@ -101,4 +101,8 @@ export function useDragHover(): boolean {
   const [hovering, setHovering] = useState(false);
   useEffect(() => onDragHover(setHovering), []);
   return hovering;
+}
+
+export function useCloseWindow(): () => Promise<void> {
+  return closeWindow;
 }

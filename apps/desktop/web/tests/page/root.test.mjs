@@ -128,6 +128,33 @@ describe("the content-security policy", () => {
     }
   });
 
+  it("admits a style element only with the document's nonce, which the page can read", async () => {
+    const { page, close } = await openPage(browser, assets.folder, {
+      answers: { language_get: languageView("en"), intake_current: kNoIntake, take_splash: false },
+    });
+    try {
+      await page.goto(`${kOrigin}/`);
+      await page.getByRole("heading", { level: 1, name: "Pilvar" }).waitFor();
+      const applied = await page.evaluate(() => {
+        const nonce = document.querySelector("style[nonce]").nonce;
+        const probe = (withNonce) => {
+          const element = document.createElement("div");
+          element.className = withNonce ? "probe-with" : "probe-without";
+          document.body.append(element);
+          const style = document.createElement("style");
+          if (withNonce) style.nonce = nonce;
+          style.textContent = `.${element.className} { width: 7px; }`;
+          document.head.append(style);
+          return getComputedStyle(element).width;
+        };
+        return { nonce: /^[0-9]+$/.test(nonce), with: probe(true) === "7px", without: probe(false) === "7px" };
+      });
+      assert.deepEqual(applied, { nonce: true, with: true, without: false });
+    } finally {
+      await close();
+    }
+  });
+
   it("paints the brand background from the entry document's nonced style", async () => {
     const { page, close } = await openPage(browser, assets.folder, {
       answers: { language_get: languageView("en"), intake_current: kNoIntake, take_splash: false },
