@@ -3,7 +3,8 @@
 //   window    this window's label ("home", "job-3")
 //   platform  the operating system's platform name ("linux")
 //   deliver   set by this module: the shell calls deliver(event, payload)
-//             for each event sent to this window
+//             for each event sent to this window, the payload as a value
+//             (the event's JSON written into the call)
 // and answers the messages posted to its handler "pilvar":
 //   {op: "invoke", command, args} -> {ok: true, value} | {ok: false, error}
 //   {op: "event.listen", event}   -> {ok: true, value: listener id}
@@ -61,17 +62,8 @@ async function post(message: Message): Promise<unknown> {
 const listeners = new Map<number, { event: string; handler: (payload: unknown) => void }>();
 
 function deliver(event: string, payload: unknown): void {
-  const value = typeof payload === "string" && payload.startsWith("{") ? safeParse(payload) : payload;
   for (const entry of [...listeners.values()]) {
-    if (entry.event === event) entry.handler(value);
-  }
-}
-
-function safeParse(text: string): unknown {
-  try {
-    return JSON.parse(text);
-  } catch {
-    return text;
+    if (entry.event === event) entry.handler(payload);
   }
 }
 

@@ -1,9 +1,11 @@
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { after, before, describe, it } from "node:test";
+import { createRequire } from "node:module";
 import { fileURLToPath } from "node:url";
 import { dumpAssets, kNoIntake, kOrigin, languageView, launch, openPage, screenshotPath, sendEvent } from "./fake_shell.mjs";
 
+const require = createRequire(import.meta.url);
 const catalogue = (lang) =>
   JSON.parse(readFileSync(fileURLToPath(new URL(`../../../../../pilvar-core/data/i18n/${lang}.json`, import.meta.url)), "utf8"));
 
@@ -95,6 +97,27 @@ describe("the page's root", () => {
       // language once it listens), and nothing else goes wrong.
       assert.ok(problems.length > 0);
       for (const problem of problems) assert.match(problem, /^language/);
+    } finally {
+      await close();
+    }
+  });
+});
+
+describe("accessibility", () => {
+  it("finds no level A or AA violation on Home", async () => {
+    const { page, close } = await openPage(browser, assets.folder, {
+      answers: { language_get: languageView("en"), intake_current: kNoIntake, take_splash: false },
+    });
+    try {
+      await page.goto(`${kOrigin}/`);
+      await page.getByRole("heading", { level: 1, name: "Pilvar" }).waitFor();
+      // Evaluated scripts are not subject to the page's policy, so axe runs without an inline script.
+      await page.evaluate(readFileSync(require.resolve("axe-core/axe.min.js"), "utf8"));
+      const violations = await page.evaluate(async () => {
+        const result = await window.axe.run(document, { runOnly: { type: "tag", values: ["wcag2a", "wcag2aa"] } });
+        return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+      });
+      assert.deepEqual(violations, []);
     } finally {
       await close();
     }
