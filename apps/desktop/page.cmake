@@ -16,7 +16,7 @@ if(NOT EXISTS "${PILVAR_PAGE_MODULES}/vite" OR NOT EXISTS "${_web}/node_modules"
 endif()
 
 file(GLOB_RECURSE _page_sources CONFIGURE_DEPENDS "${_web}/src/*")
-list(FILTER _page_sources EXCLUDE REGEX "\\.test\\.ts$")
+list(FILTER _page_sources EXCLUDE REGEX "\\.test\\.tsx?$")
 set(_page_inputs ${_page_sources} "${_web}/index.html" "${_web}/vite.config.ts" "${_web}/package-lock.json"
     "${PROJECT_SOURCE_DIR}/pilvar-core/data/i18n/en.json" "${PROJECT_SOURCE_DIR}/pilvar-core/data/i18n/es.json"
     "${PROJECT_SOURCE_DIR}/pilvar-core/data/i18n/plural-rules.json")

@@ -1,4 +1,5 @@
 import { LoaderCircle } from "lucide-react";
+import type { IntakeProgress } from "../bindings/bindings";
 import { commands } from "../lib/bridge";
 import { formatNumber, translate, translateCount } from "../lib/i18n";
 import { useScanProgress } from "../stores/scanProgress";
@@ -21,17 +22,21 @@ function cancelScan(): void {
   commands.intakeCancelScan().catch(() => undefined);
 }
 
+/** The words of a scan's progress, its counts cut to whole numbers. */
+export function scanProgressText(progress: IntakeProgress): string {
+  return progress.phase === "Scanning"
+    ? translateCount("scan.found", Math.trunc(progress.found))
+    : translate("scan.opening", {
+        done: formatNumber(Math.trunc(progress.done)),
+        total: formatNumber(Math.trunc(progress.total)),
+      });
+}
+
 export function ScanProgressLine() {
   const progress = useScanProgress();
   const cancel = useCancelScan();
   if (progress === null) return null;
-  const text =
-    progress.phase === "Scanning"
-      ? translateCount("scan.found", Math.trunc(progress.found))
-      : translate("scan.opening", {
-          done: formatNumber(Math.trunc(progress.done)),
-          total: formatNumber(Math.trunc(progress.total)),
-        });
+  const text = scanProgressText(progress);
   return (
     <div role="status" className="scan-line">
       <LoaderCircle aria-hidden="true" width={16} height={16} className="spin" />

@@ -158,6 +158,11 @@ export function Input({ className, ...props }: InputHTMLAttributes<HTMLInputElem
   return <input data-slot="input" className={cn("input", className)} {...props} />;
 }
 
+/** The value one press of a stepper's button gives: a step, but never past the bound. */
+export function stepped(value: number, min: number, max: number, step: number, direction: 1 | -1): number {
+  return direction > 0 ? Math.min(max, value + step) : Math.max(min, value - step);
+}
+
 export function Stepper(props: {
   value: number;
   min: number;
@@ -177,7 +182,7 @@ export function Stepper(props: {
         size="icon"
         aria-label={props.decreaseLabel}
         disabled={value <= min}
-        onClick={() => props.onChange(Math.max(min, value - step))}
+        onClick={() => props.onChange(stepped(value, min, max, step, -1))}
       >
         <Minus aria-hidden="true" />
       </Button>
@@ -189,7 +194,7 @@ export function Stepper(props: {
         size="icon"
         aria-label={props.increaseLabel}
         disabled={value >= max}
-        onClick={() => props.onChange(Math.min(max, value + step))}
+        onClick={() => props.onChange(stepped(value, min, max, step, 1))}
       >
         <Plus aria-hidden="true" />
       </Button>
