@@ -103,6 +103,33 @@ describe("the page's root", () => {
   });
 });
 
+describe("screens over the window's view", () => {
+  it("opens Settings on the menu's event and the shortcut; About wins while both are open", async () => {
+    const en = catalogue("en");
+    const { page, problems, close } = await openPage(browser, assets.folder, {
+      answers: { language_get: languageView("en"), intake_current: kNoIntake, take_splash: false },
+    });
+    try {
+      await page.goto(`${kOrigin}/`);
+      await page.getByRole("heading", { level: 1, name: "Pilvar" }).waitFor();
+      await page.keyboard.press("Control+Comma");
+      await page.getByRole("heading", { name: en["settings.title"] }).waitFor();
+      await sendEvent(page, "app://open-about", null);
+      const about = en["about.title"].replace("{name}", "Pilvar");
+      await page.getByRole("heading", { name: about }).waitFor();
+      await page.getByRole("button", { name: en["about.back"] }).click();
+      await page.getByRole("heading", { name: en["settings.title"] }).waitFor();
+      await page.getByRole("button", { name: en["settings.done"] }).click();
+      await page.getByRole("heading", { level: 1, name: "Pilvar" }).waitFor();
+      await sendEvent(page, "app://open-settings", null);
+      await page.getByRole("heading", { name: en["settings.title"] }).waitFor();
+      assert.deepEqual(problems, []);
+    } finally {
+      await close();
+    }
+  });
+});
+
 describe("accessibility", () => {
   it("finds no level A or AA violation on Home", async () => {
     const { page, close } = await openPage(browser, assets.folder, {
