@@ -89,7 +89,7 @@ export function SegmentedChoice<T>(props: {
     buttons.current[index]?.focus();
   };
   return (
-    <div role="radiogroup" aria-label={props.label} className={cn("segmented", props.className)} onKeyDown={onKeyDown}>
+    <div id={groupId} role="radiogroup" aria-label={props.label} className={cn("segmented", props.className)} onKeyDown={onKeyDown}>
       {props.options.map((option, index) => {
         const chosen = option.value === props.value;
         const hintId = `${groupId}-${index}`;
