@@ -4,6 +4,7 @@
 // sink through which the engine's render workers and batch saves report.
 // Events are fire and forget: no queue, no retry, no acknowledgement.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,7 +68,9 @@ class AppEventSink final : public engine::EventSink {
   void save_progress(engine::SaveProgressEvent event) override;
 
  private:
-  void send_for_job(engine::JobId job, const Event& event);
+  // The window whose record holds the job, looked up under the table's
+  // lock, which is released before anything is sent.
+  std::optional<std::string> window_of(engine::JobId job);
 
   App& app_;
 };

@@ -12,6 +12,7 @@
 #include <optional>
 #include <utility>
 
+#include "pilvar/desktop/scan_progress.hpp"
 #include "pilvar/desktop/shell.hpp"
 #include "pilvar/desktop/windows.hpp"
 #include "pilvar/engine/clipboard.hpp"
@@ -21,10 +22,6 @@
 #include "pilvar/engine/settings/store.hpp"
 
 namespace pilvar::desktop {
-
-namespace intake {
-class Scans;
-}
 
 // A value reached only under its own mutex: `lock()` hands out a guard that
 // dereferences to the value and unlocks when it goes.
@@ -90,8 +87,7 @@ struct PendingCrash {
 // folder the record stays none for the whole run. The caller holds the lock.
 void pending_crash(PendingCrash& crash, const std::optional<std::filesystem::path>& support_dir);
 
-class AppState final {
- public:
+struct AppState final {
   AppState(std::shared_ptr<engine::JobManager> jobs, std::shared_ptr<engine::settings::SettingsStore> settings,
            std::shared_ptr<engine::clipboard::ClipboardSource> clipboard);
   AppState(const AppState&) = delete;
@@ -108,9 +104,8 @@ class AppState final {
   // Taken first and held for a whole right-click or language change.
   std::mutex right_click_lock;
   std::mutex language_lock;
-  // The running folder scans per window; the setup step gives the state an
-  // empty table before it is stored, so every user finds one.
-  std::shared_ptr<intake::Scans> scans;
+  // The running folder scans per window.
+  intake::Scans scans;
   Locked<PendingCrash> crash;
   // Set by the menu's Quit, cleared whenever a window is built.
   std::atomic<bool> quit_requested{false};

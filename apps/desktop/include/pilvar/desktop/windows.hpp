@@ -23,7 +23,7 @@
 namespace pilvar::desktop {
 
 class App;
-class AppState;
+struct AppState;
 
 namespace error {
 class AppError;

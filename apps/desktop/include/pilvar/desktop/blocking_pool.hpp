@@ -1,0 +1,50 @@
+#pragma once
+// The blocking pool of the program: a task never waits behind a blocked
+// one. Whenever more tasks wait than workers are free, a new worker starts
+// (up to a ceiling far above what a person can keep busy), so a folder
+// dialog or a batch save that blocks for minutes leaves preview requests
+// running. Workers idle for a while end.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+#include "pilvar/desktop/shell.hpp"
+
+namespace pilvar::desktop {
+
+class ElasticPool final : public shell::BlockingPool {
+ public:
+  static constexpr std::size_t kMaxWorkers = 64;
+  static constexpr std::chrono::seconds kIdleEnd{10};
+  static constexpr const char* kThreadName = "pilvar-blocking";
+
+  explicit ElasticPool(std::size_t max_workers = kMaxWorkers, std::chrono::milliseconds idle_end = kIdleEnd);
+  ElasticPool(const ElasticPool&) = delete;
+  ElasticPool& operator=(const ElasticPool&) = delete;
+  // Runs the tasks still queued, then waits for every worker to end.
+  ~ElasticPool() override;
+
+  // A task that throws is logged; the worker goes on.
+  void spawn(std::function<void()> task) override;
+
+  std::size_t workers() const;
+
+ private:
+  void work();
+
+  const std::size_t max_workers_;
+  const std::chrono::milliseconds idle_end_;
+  mutable std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::condition_variable ended_;
+  std::deque<std::function<void()>> tasks_;
+  std::size_t workers_ = 0;
+  std::size_t waiting_ = 0;
+  bool stopping_ = false;
+};
+
+}  // namespace pilvar::desktop

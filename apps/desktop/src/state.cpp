@@ -1,0 +1,29 @@
+#include "pilvar/desktop/state.hpp"
+
+#include <utility>
+
+namespace pilvar::desktop {
+
+void pending_crash(PendingCrash& crash, const std::optional<std::filesystem::path>& support_dir) {
+  if (crash.loaded) return;
+  crash.loaded = true;
+  if (support_dir) crash.record = engine::crash::take_pending(*support_dir);
+}
+
+AppState::AppState(std::shared_ptr<engine::JobManager> jobs,
+                   std::shared_ptr<engine::settings::SettingsStore> settings,
+                   std::shared_ptr<engine::clipboard::ClipboardSource> clipboard)
+    : jobs(std::move(jobs)), settings(std::move(settings)), clipboard(std::move(clipboard)) {}
+
+bool take_splash(AppState& state) { return state.splash_pending.exchange(false); }
+
+std::shared_ptr<AppState> App::state() const {
+  const auto* held = state_.get();
+  return held ? *held : nullptr;
+}
+
+bool App::manage(std::shared_ptr<AppState> state) {
+  return state_.set(std::make_unique<std::shared_ptr<AppState>>(std::move(state)));
+}
+
+}  // namespace pilvar::desktop

@@ -1,0 +1,171 @@
+#include "pilvar/desktop/window_events.hpp"
+
+#include <thread>
+#include <utility>
+
+#include "pilvar/desktop/events.hpp"
+#include "pilvar/desktop/state.hpp"
+#include "pilvar/desktop/threads.hpp"
+#include "pilvar/desktop/windows.hpp"
+#include "pilvar/engine/crash.hpp"
+#include "pilvar/engine/logging.hpp"
+
+namespace pilvar::desktop::window_events {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The close guard: a paste job's window asks its page first, unless the
+// page has approved the close already.
+bool close_requested(App& app, const std::string& label, Clock::time_point now) {
+  auto state = app.state();
+  if (!state) return true;
+  engine::JobId job = 0;
+  std::optional<Clock::time_point> asked;
+  {
+    auto table = state->windows.lock();
+    const windows::Slot* slot = table->find(label);
+    if (!slot || !slot->job || slot->close_approved) return true;
+    job = *slot->job;
+    asked = slot->close_asked;
+  }
+  if (!state->jobs->is_paste(job)) return true;
+  // Asked again while the page still holds the first request: the page may
+  // be hung, so the person's second request wins.
+  if (asked && now - *asked < kCloseGuardPatience) return true;
+  {
+    auto table = state->windows.lock();
+    if (windows::Slot* slot = table->find(label)) slot->close_asked = now;
+  }
+  events::send_to(app, label, events::close_requested());
+  return false;
+}
+
+void destroyed(App& app, const std::string& label) {
+  auto state = app.state();
+  if (!state) return;
+  std::optional<windows::Slot> slot;
+  {
+    auto table = state->windows.lock();
+    slot = table->remove(label);
+  }
+  if (slot && slot->job) {
+    app.pool().spawn([state, job = *slot->job] { state->jobs->close(job); });
+  }
+}
+
+// A page that is gone can answer no question: its window closes when asked,
+// and at once if a close was waiting for it.
+void web_process_crashed(App& app, const std::string& label) {
+  auto state = app.state();
+  if (!state) return;
+  bool waiting = false;
+  {
+    auto table = state->windows.lock();
+    windows::Slot* slot = table->find(label);
+    if (!slot) return;
+    slot->close_approved = true;
+    waiting = slot->close_asked.has_value();
+  }
+  engine::logging::warn(kLogTarget, "the page of " + label + " stopped");
+  if (!waiting) return;
+  if (auto window = app.windows().find(label))
+    if (auto closed = window->close(); !closed)
+      engine::logging::warn(kLogTarget, "couldn't close " + label + ": " + closed.error().text);
+}
+
+bool keeps_running(AppState& state) {
+  return state.settings->get().keep_running && !state.quit_requested.load();
+}
+
+}  // namespace
+
+bool on_window_event(App& app, const shell::WindowEvent& event) { return on_window_event(app, event, Clock::now()); }
+
+bool on_window_event(App& app, const shell::WindowEvent& event, Clock::time_point now) {
+  using Kind = shell::WindowEvent::Kind;
+  switch (event.kind) {
+    case Kind::CloseRequested:
+      return close_requested(app, event.label, now);
+    case Kind::Destroyed:
+      destroyed(app, event.label);
+      break;
+    case Kind::Focused:
+      if (auto state = app.state()) {
+        auto table = state->windows.lock();
+        table->set_focused(event.label);
+      }
+      break;
+    case Kind::FilesDropped:
+      // TODO(s105): hand the paths to the intake for the window (its job,
+      // or a new job attached to it), then send "intake://job-created".
+      break;
+    case Kind::WebProcessCrashed:
+      web_process_crashed(app, event.label);
+      break;
+    case Kind::Unfocused:
+      break;
+  }
+  return true;
+}
+
+void on_run_event(App&, shell::RunEvent event) {
+  if (event == shell::RunEvent::Exit) engine::crash::on_clean_exit();
+}
+
+bool intake_pending(App& app) {
+  auto state = app.state();
+  if (!state) return false;
+  if (const auto* gather = state->gather.get(); gather && gather->pending()) return true;
+  auto table = state->windows.lock();
+  if (table->building > 0) return true;
+  for (const auto& [label, slot] : table->slots)
+    if (slot.opening) return true;
+  return false;
+}
+
+bool on_exit_requested(App& app) {
+  auto state = app.state();
+  if (!state) return true;
+  if (keeps_running(*state)) return false;
+  if (!intake_pending(app)) return true;
+  if (!threads::spawn(kExitWatchThread, [&app] { exit_when_idle(app); })) return true;
+  return false;
+}
+
+void exit_check(App& app) {
+  if (!app.windows().all().empty() || intake_pending(app)) return;
+  if (auto state = app.state(); state && keeps_running(*state)) return;
+  app.loop().exit(0);
+}
+
+void exit_when_idle(App& app) {
+  while (intake_pending(app)) std::this_thread::sleep_for(kExitPoll);
+  if (!app.windows().all().empty()) return;
+  // The state is let go before the exit, so that nothing of it ends on
+  // this thread after the program has begun to stop.
+  bool exit = true;
+  if (auto state = app.state()) exit = !keeps_running(*state);
+  if (exit) app.loop().exit(0);
+}
+
+void hold_home(App& app) {
+  const auto deadline = Clock::now() + kHoldHomeFor;
+  while (Clock::now() < deadline) {
+    if (!app.windows().all().empty() || intake_pending(app)) return;
+    std::this_thread::sleep_for(kHoldHomePoll);
+  }
+  (void)app.loop().run_on_main([&app] {
+    if (!app.windows().all().empty() || intake_pending(app)) return;
+    windows::reveal(app);
+  });
+}
+
+bool start_hold_home(App& app) { return bool(threads::spawn(kHoldHomeThread, [&app] { hold_home(app); })); }
+
+void reveal_task(App& app) {
+  (void)app.loop().run_on_main([&app] { windows::reveal(app); });
+}
+
+}  // namespace pilvar::desktop::window_events

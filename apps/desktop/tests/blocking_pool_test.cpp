@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <stdexcept>
+
+#include "pilvar/desktop/blocking_pool.hpp"
+
+namespace pilvar::desktop {
+namespace blocking_pool_test {
+
+using namespace std::chrono_literals;
+constexpr auto kPatience = 60s;
+
+TEST(ElasticPool, ATaskRunsWhileEveryWorkerIsBlocked) {
+  ElasticPool pool;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> blocked{0};
+  for (int i = 0; i < 8; ++i)
+    pool.spawn([&, released] {
+      ++blocked;
+      released.wait();
+    });
+  std::promise<void> ran;
+  pool.spawn([&] { ran.set_value(); });
+  EXPECT_EQ(ran.get_future().wait_for(kPatience), std::future_status::ready);
+  release.set_value();
+}
+
+TEST(ElasticPool, AThrowingTaskLeavesThePoolWorking) {
+  ElasticPool pool(1);
+  pool.spawn([] { throw std::runtime_error("broken"); });
+  std::promise<void> ran;
+  pool.spawn([&] { ran.set_value(); });
+  EXPECT_EQ(ran.get_future().wait_for(kPatience), std::future_status::ready);
+}
+
+TEST(ElasticPool, IdleWorkersEndAndNewOnesStartForLaterTasks) {
+  ElasticPool pool(ElasticPool::kMaxWorkers, 20ms);
+  std::promise<void> first;
+  pool.spawn([&] { first.set_value(); });
+  ASSERT_EQ(first.get_future().wait_for(kPatience), std::future_status::ready);
+  const auto until = std::chrono::steady_clock::now() + kPatience;
+  while (pool.workers() > 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(pool.workers(), 0u);
+  std::promise<void> later;
+  pool.spawn([&] { later.set_value(); });
+  EXPECT_EQ(later.get_future().wait_for(kPatience), std::future_status::ready);
+}
+
+TEST(ElasticPool, QueuedTasksRunBeforeThePoolEnds) {
+  std::atomic<int> done{0};
+  {
+    ElasticPool pool(1);
+    for (int i = 0; i < 20; ++i) pool.spawn([&] { ++done; });
+  }
+  EXPECT_EQ(done, 20);
+}
+
+}  // namespace blocking_pool_test
+}  // namespace pilvar::desktop

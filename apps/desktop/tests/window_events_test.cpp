@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app_fixture.hpp"
+#include "pilvar/desktop/window_events.hpp"
+#include "pilvar/desktop/windows.hpp"
+
+namespace pilvar::desktop {
+namespace window_events_test {
+using Kind = shell::WindowEvent::Kind;
+using Clock = std::chrono::steady_clock;
+
+class WindowEvents : public ::testing::Test, public testing::AppFixture {
+ protected:
+  std::shared_ptr<testing::FakeWindow> window(const std::string& label) {
+    state().windows.lock()->insert(label, {});
+    EXPECT_TRUE(shell().windows.build({label, "Pilvar"}));
+    return shell().windows.fake(label);
+  }
+  bool close(const std::string& label, Clock::time_point now = Clock::now()) {
+    return window_events::on_window_event(app(), {Kind::CloseRequested, label, {}}, now);
+  }
+  void destroyed(const std::string& label) {
+    shell().windows.destroy(label);
+    window_events::on_window_event(app(), {Kind::Destroyed, label, {}});
+  }
+  std::size_t asked(const testing::FakeWindow& window) {
+    std::size_t count = 0;
+    for (const auto& sent : window.emitted())
+      if (sent.event == "app://close-requested") ++count;
+    return count;
+  }
+};
+
+TEST_F(WindowEvents, WindowsWithoutAPasteJobCloseAtOnce) {
+  auto home = window("home");
+  EXPECT_TRUE(close("home"));
+  auto other = window("job-1");
+  give_job("job-1", open_file_job().job);
+  EXPECT_TRUE(close("job-1"));
+  EXPECT_TRUE(close("job-unknown"));
+  EXPECT_TRUE(home->emitted().empty());
+  EXPECT_TRUE(other->emitted().empty());
+}
+
+TEST_F(WindowEvents, APasteJobsWindowAsksItsPageOnlyAndStaysOpen) {
+  auto home = window("home");
+  auto other = window("job-1");
+  give_job("home", open_paste_job().job);
+  EXPECT_FALSE(close("home"));
+  ASSERT_EQ(home->emitted().size(), 1u);
+  EXPECT_EQ(home->emitted()[0].event, "app://close-requested");
+  EXPECT_EQ(home->emitted()[0].payload, "null");
+  EXPECT_TRUE(other->emitted().empty());
+}
+
+TEST_F(WindowEvents, AnApprovedCloseGoesThroughWithoutAskingAgain) {
+  auto home = window("home");
+  give_job("home", open_paste_job().job);
+  const auto start = Clock::now();
+  EXPECT_FALSE(close("home", start));
+  state().windows.lock()->find("home")->close_approved = true;
+  EXPECT_TRUE(close("home", start + std::chrono::seconds(20)));
+  EXPECT_EQ(asked(*home), 1u);
+}
+
+TEST_F(WindowEvents, ASecondRequestWhileThePageHoldsTheFirstClosesAnyway) {
+  auto home = window("home");
+  give_job("home", open_paste_job().job);
+  const auto start = Clock::now();
+  EXPECT_FALSE(close("home", start));
+  EXPECT_TRUE(close("home", start + std::chrono::seconds(9)));
+  EXPECT_EQ(asked(*home), 1u);
+}
+
+TEST_F(WindowEvents, ARequestLongAfterTheFirstAsksThePageAgain) {
+  auto home = window("home");
+  give_job("home", open_paste_job().job);
+  const auto start = Clock::now();
+  EXPECT_FALSE(close("home", start));
+  EXPECT_FALSE(close("home", start + window_events::kCloseGuardPatience));
+  EXPECT_EQ(asked(*home), 2u);
+}
+
+TEST_F(WindowEvents, ACrashedPageClosesTheWindowItHeldAndLetsLaterClosesThrough) {
+  auto held = window("home");
+  auto other = window("job-1");
+  give_job("home", open_paste_job().job);
+  give_job("job-1", open_paste_job("more").job);
+  EXPECT_FALSE(close("home"));
+  window_events::on_window_event(app(), {Kind::WebProcessCrashed, "home", {}});
+  EXPECT_EQ(held->close_requests(), 1);
+  EXPECT_TRUE(close("home"));
+
+  window_events::on_window_event(app(), {Kind::WebProcessCrashed, "job-1", {}});
+  EXPECT_EQ(other->close_requests(), 0);
+  EXPECT_TRUE(close("job-1"));
+  EXPECT_EQ(asked(*other), 0u);
+}
+
+TEST_F(WindowEvents, ADestroyedWindowLosesItsRecordAndItsJob) {
+  window("job-1");
+  const auto job = open_file_job().job;
+  give_job("job-1", job);
+  window_events::on_window_event(app(), {Kind::Focused, "job-1", {}});
+  EXPECT_EQ(state().windows.lock()->focused, "job-1");
+  destroyed("job-1");
+  EXPECT_FALSE(state().windows.lock()->find("job-1"));
+  EXPECT_FALSE(state().windows.lock()->focused);
+  EXPECT_FALSE(state().jobs->info(job));
+}
+
+TEST_F(WindowEvents, FocusIsRecordedOnlyForWindowsWithARecord) {
+  window("home");
+  window_events::on_window_event(app(), {Kind::Focused, "home", {}});
+  window_events::on_window_event(app(), {Kind::Focused, "stranger", {}});
+  window_events::on_window_event(app(), {Kind::Unfocused, "home", {}});
+  EXPECT_EQ(state().windows.lock()->focused, "home");
+}
+
+TEST_F(WindowEvents, TheLastWindowClosingExitsUnlessKeepRunningIsOn) {
+  EXPECT_TRUE(window_events::on_exit_requested(app()));
+  set_keep_running(true);
+  EXPECT_FALSE(window_events::on_exit_requested(app()));
+  // Quit overrides keep-running.
+  state().quit_requested = true;
+  EXPECT_TRUE(window_events::on_exit_requested(app()));
+}
+
+TEST_F(WindowEvents, FilesOnTheirWayHoldTheExitUntilTheySettle) {
+  const auto label = windows::new_job_slot(app(), 1);  // being built: pending
+  EXPECT_TRUE(window_events::intake_pending(app()));
+  EXPECT_FALSE(window_events::on_exit_requested(app()));
+  std::this_thread::sleep_for(window_events::kExitPoll * 3);
+  EXPECT_FALSE(shell().loop.exit_code());
+  {
+    auto table = state().windows.lock();
+    table->building = 0;
+    table->remove(label);
+  }
+  const auto until = Clock::now() + std::chrono::seconds(30);
+  while (!shell().loop.exit_code() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(shell().loop.exit_code(), 0);
+}
+
+TEST_F(WindowEvents, TheExitWatcherStaysWhenAWindowAppeared) {
+  {
+    auto table = state().windows.lock();
+    table->insert("job-1", {});
+    table->slots.at("job-1").opening = true;
+  }
+  EXPECT_FALSE(window_events::on_exit_requested(app()));
+  ASSERT_TRUE(shell().windows.build({"job-1", "Pilvar"}));
+  state().windows.lock()->slots.at("job-1").opening = false;
+  std::this_thread::sleep_for(window_events::kExitPoll * 5);
+  EXPECT_FALSE(shell().loop.exit_code());
+}
+
+TEST_F(WindowEvents, TheHoldHomeWaitOpensHomeOnlyWhenNothingCame) {
+  window_events::hold_home(app());
+  shell().loop.drain();
+  EXPECT_NE(shell().windows.fake("home"), nullptr);
+}
+
+TEST_F(WindowEvents, TheHoldHomeWaitEndsWhenFilesArePending) {
+  windows::new_job_slot(app(), 1);
+  window_events::hold_home(app());
+  shell().loop.drain();
+  EXPECT_EQ(shell().windows.fake("home"), nullptr);
+}
+
+}  // namespace window_events_test
+}  // namespace pilvar::desktop
