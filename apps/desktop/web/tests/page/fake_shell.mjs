@@ -52,7 +52,7 @@ export async function openPage(browser, folder, { window = "home", answers = {} 
           pilvar: {
             async postMessage(text) {
               const message = JSON.parse(text);
-              if (message.op === "event.listen") return JSON.stringify({ ok: true, value: nextId++ });
+              if (message.op === "listen") return JSON.stringify({ ok: true, value: nextId++ });
               if (message.op !== "invoke") return JSON.stringify({ ok: true, value: null });
               invoked.push(message.command);
               const answer = answers[message.command] ?? null;
