@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "pilvar/desktop/events.hpp"
+#include "pilvar/desktop/intake.hpp"
 #include "pilvar/desktop/state.hpp"
 #include "pilvar/desktop/threads.hpp"
 #include "pilvar/desktop/windows.hpp"
@@ -98,8 +99,10 @@ bool on_window_event(App& app, const shell::WindowEvent& event, Clock::time_poin
       }
       break;
     case Kind::FilesDropped:
-      // TODO(s105): hand the paths to the intake for the window (its job,
-      // or a new job attached to it), then send "intake://job-created".
+      // Opening scans and loads: never on the main thread.
+      app.pool().spawn([&app, label = event.label, paths = event.paths]() mutable {
+        intake::deliver_to_window(app, label, std::move(paths));
+      });
       break;
     case Kind::WebProcessCrashed:
       web_process_crashed(app, event.label);
@@ -114,34 +117,23 @@ void on_run_event(App&, shell::RunEvent event) {
   if (event == shell::RunEvent::Exit) engine::crash::on_clean_exit();
 }
 
-bool intake_pending(App& app) {
-  auto state = app.state();
-  if (!state) return false;
-  if (const auto* gather = state->gather.get(); gather && gather->pending()) return true;
-  auto table = state->windows.lock();
-  if (table->building > 0) return true;
-  for (const auto& [label, slot] : table->slots)
-    if (slot.opening) return true;
-  return false;
-}
-
 bool on_exit_requested(App& app) {
   auto state = app.state();
   if (!state) return true;
   if (keeps_running(*state)) return false;
-  if (!intake_pending(app)) return true;
+  if (!intake::is_pending(app)) return true;
   if (!threads::spawn(kExitWatchThread, [&app] { exit_when_idle(app); })) return true;
   return false;
 }
 
 void exit_check(App& app) {
-  if (!app.windows().all().empty() || intake_pending(app)) return;
+  if (!app.windows().all().empty() || intake::is_pending(app)) return;
   if (auto state = app.state(); state && keeps_running(*state)) return;
   app.loop().exit(0);
 }
 
 void exit_when_idle(App& app) {
-  while (intake_pending(app)) std::this_thread::sleep_for(kExitPoll);
+  while (intake::is_pending(app)) std::this_thread::sleep_for(kExitPoll);
   if (!app.windows().all().empty()) return;
   // The state is let go before the exit, so that nothing of it ends on
   // this thread after the program has begun to stop.
@@ -153,11 +145,11 @@ void exit_when_idle(App& app) {
 void hold_home(App& app) {
   const auto deadline = Clock::now() + kHoldHomeFor;
   while (Clock::now() < deadline) {
-    if (!app.windows().all().empty() || intake_pending(app)) return;
+    if (!app.windows().all().empty() || intake::is_pending(app)) return;
     std::this_thread::sleep_for(kHoldHomePoll);
   }
   (void)app.loop().run_on_main([&app] {
-    if (!app.windows().all().empty() || intake_pending(app)) return;
+    if (!app.windows().all().empty() || intake::is_pending(app)) return;
     windows::reveal(app);
   });
 }
