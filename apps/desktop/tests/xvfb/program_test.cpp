@@ -132,5 +132,26 @@ TEST(Program, EventsPreviewsASecondLaunchAndTheExit) {
   EXPECT_EQ(program.wait(testing::kPatience), 0);
 }
 
+TEST(Program, EveryWindowOpensWithTheSizeTheLastOneHad) {
+  DesktopSession session;
+  {
+    auto& first = session.launch({});
+    session.attach();
+    ASSERT_TRUE(session.switch_to_label("home"));
+    session.command("POST", "/window/rect", Json{{"width", 1300}, {"height", 900}});
+    const auto rect = session.command("GET", "/window/rect");
+    EXPECT_EQ(rect["width"], 1300) << rect.dump();
+    session.command("DELETE", "/window");
+    ASSERT_EQ(first.wait(testing::kPatience), 0);
+  }
+
+  session.launch({});
+  session.attach();
+  ASSERT_TRUE(session.switch_to_label("home"));
+  const auto rect = session.command("GET", "/window/rect");
+  EXPECT_EQ(rect["width"], 1300) << rect.dump();
+  EXPECT_EQ(rect["height"], 900) << rect.dump();
+}
+
 }  // namespace program_test
 }  // namespace pilvar::desktop
