@@ -56,13 +56,14 @@ if ((${#missing[@]})); then
   $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-# npm packages whose files the build embeds, each pinned by
-# scripts/<name>/package-lock.json, go into the cache folder .cache/<name>
-# beside the build; the build reads the files from there. npm comes with the
-# machine's Node.js 20. A cache whose lock file is current is kept.
+# npm packages whose files the build embeds or runs, each pinned by a
+# package-lock.json (in scripts/<name>/ unless a folder is given), go into the
+# cache folder .cache/<name> beside the build; the build reads the files from
+# there. npm comes with the machine's Node.js 20. A cache whose lock file is
+# current is kept.
 install_npm_cache() {
   local name="$1"
-  local pinned="$(dirname "$0")/$name"
+  local pinned="${2:-$(dirname "$0")/$name}"
   local cache
   cache="$(cd "$(dirname "$0")/.." && pwd)/.cache/$name"
   if ! cmp -s "$pinned/package-lock.json" "$cache/package-lock.json" ||
@@ -78,5 +79,8 @@ install_npm_cache() {
 install_npm_cache fonts
 # The TextMate grammars of the built-in syntax collection (selvo/library/data/highlight).
 install_npm_cache grammars
-# The TypeScript compiler that checks the page's generated bindings (apps/desktop).
-install_npm_cache typescript
+# The page (apps/desktop/web): React, Vite, its tests' Vitest and playwright-core,
+# and the TypeScript compiler that also checks the generated bindings. Its
+# sources find the packages through web/node_modules.
+install_npm_cache page "$(dirname "$0")/../apps/desktop/web"
+ln -sfn ../../../.cache/page/node_modules "$(dirname "$0")/../apps/desktop/web/node_modules"

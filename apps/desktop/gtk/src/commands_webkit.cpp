@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "gtk_shell.hpp"
+#include "pilvar/desktop/access.hpp"
 
 namespace pilvar::desktop::gtk {
 
@@ -56,6 +57,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   }
   if (!web) {
     reply(raw_reply, context, false, json_text("the window is gone"));
+  } else if (!access::AccessTable::app().admits(op, channel.label, channel.label, /*own_page=*/true)) {
+    // Only the program's own page is ever loaded (navigation away is refused).
+    reply(raw_reply, context, false, json_text("the shell has no such operation"));
   } else if (op == "listen" && parsed.contains("event") && parsed["event"].is_string()) {
     reply(raw_reply, context, true, std::to_string(web->listen(parsed["event"])));
   } else if (op == "unlisten" && parsed.contains("id") && parsed["id"].is_number_unsigned()) {

@@ -1,0 +1,108 @@
+// How native events reach the window's state, and the root's own hooks.
+
+import { useEffect, useState } from "react";
+import type { IntakeView } from "../bindings/bindings";
+import { closeWindow, commands, events, forThisWindow, onDragHover, toAppError, unwrap, windowLabel } from "../lib/bridge";
+import { followLanguage } from "../lib/i18n";
+import { dispatchJob, jobController, jobStore } from "../stores/job/store";
+import { openAbout, openSettings } from "../stores/overlay";
+import { setScanProgress } from "../stores/scanProgress";
+import { queryClient } from "./queries";
+import { shortcutFor } from "./shortcuts";
+
+/** Applies an intake view addressed to this window. */
+export function handleIntakeView(view: IntakeView): void {
+  if (view.window !== windowLabel()) return;
+  if (!view.opening) setScanProgress(null);
+  dispatchJob({ type: "intake", view });
+  if (view.job !== null) jobController.watch(jobStore.getState().requestedRev);
+}
+
+/**
+ * The close request of a window: asks the native side without discarding,
+ * and shows the discard question when unsaved pasted edits hold it back.
+ */
+export async function requestClose(): Promise<void> {
+  try {
+    const outcome = await unwrap(commands.windowClose(false));
+    if (outcome === "AskDiscard") dispatchJob({ type: "pasteAsk", question: "discard" });
+  } catch (failure) {
+    dispatchJob({ type: "openFailed", error: toAppError(failure) });
+  }
+}
+
+type Subscribe = () => Promise<() => void>;
+
+const subscriptions: Subscribe[] = [
+  () => forThisWindow(events.jobRendered).listen((event) => dispatchJob({ type: "rendered", event })),
+  () => forThisWindow(events.jobRenderFailed).listen((event) => dispatchJob({ type: "renderFailed", event })),
+  () => forThisWindow(events.jobSaveProgress).listen((event) => dispatchJob({ type: "progress", event })),
+  () => forThisWindow(events.intakeJobCreated).listen(handleIntakeView),
+  () =>
+    forThisWindow(events.intakeScanProgress).listen((view) => {
+      if (view.window === windowLabel()) setScanProgress(view.progress);
+    }),
+  () => forThisWindow(events.appOpenSettings).listen(() => openSettings()),
+  () => forThisWindow(events.appOpenAbout).listen(() => openAbout()),
+  () => forThisWindow(events.appCloseRequested).listen(() => void requestClose()),
+];
+
+/** Subscribes to the eight events the root routes, then reads the window's intake once. */
+export function useAppEvents(): void {
+  useEffect(() => {
+    let mounted = true;
+    const stops: (() => void)[] = [];
+    (async () => {
+      for (const subscribe of subscriptions) {
+        const stop = await subscribe();
+        if (mounted) stops.push(stop);
+        else stop();
+      }
+      if (!mounted) return;
+      handleIntakeView(await unwrap(commands.intakeCurrent()));
+    })().catch((failure: unknown) => console.error("intake", failure));
+    return () => {
+      mounted = false;
+      for (const stop of stops.splice(0)) stop();
+    };
+  }, []);
+}
+
+async function refreshJobInfo(): Promise<void> {
+  const job = jobStore.getState().job;
+  if (job === null) return;
+  dispatchJob({ type: "jobUpdated", info: await unwrap(commands.jobInfo(job.job)) });
+}
+
+export function useLanguageEvents(): void {
+  useEffect(
+    () =>
+      followLanguage({
+        refreshQueries: () => void queryClient.invalidateQueries(),
+        refreshJob: refreshJobInfo,
+      }),
+    [],
+  );
+}
+
+export function useSettingsShortcut(): void {
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.defaultPrevented || shortcutFor(event) !== "settings") return;
+      event.preventDefault();
+      openSettings();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+}
+
+export function useDragHover(): boolean {
+  const [hovering, setHovering] = useState(false);
+  useEffect(() => onDragHover(setHovering), []);
+  return hovering;
+}
+
+export function useCloseWindow(): () => Promise<void> {
+  return closeWindow;
+}

@@ -1,0 +1,179 @@
+import { describe, expect, it } from "vitest";
+import type { IntakeView, JobInfo, RenderedEvent, RenderFailedEvent } from "../../bindings/bindings";
+import { canSave, initialJobState, isRendering, jobReducer, type JobAction, type JobState } from "./state";
+
+function rendered(rev: number, doc = 7, job = 1): RenderedEvent {
+  return {
+    job,
+    doc,
+    rev,
+    pages: [{ w_pt: 612, h_pt: 792 }],
+    warnings: [],
+    source: {
+      kind: "Markdown",
+      detected_encoding: null,
+      text_style: null,
+      pretty_json: null,
+      pretty_xml: null,
+      table_delimiter: null,
+      table_header: null,
+      data: null,
+    },
+    images: null,
+    title: `rev ${rev}`,
+  };
+}
+
+function failed(rev: number, doc = 7): RenderFailedEvent {
+  return { job: 1, doc, rev, error: { kind: "render", code: "render.failed", message: "failed", hint: null, texts: [] } as never };
+}
+
+function info(fields: Partial<JobInfo> = {}): JobInfo {
+  return {
+    job: 1,
+    mode: "Single",
+    files: [],
+    selected: 7,
+    doc: 7,
+    file_name: "notes.md",
+    kind: "Markdown",
+    options: { page_size: "Letter" } as never,
+    rev: 1,
+    output: {} as never,
+    auto_page_numbers: false,
+    rendered: null,
+    failed: null,
+    skipped: null,
+    busy: false,
+    paste: null,
+    large: null,
+    scan: null,
+    ...fields,
+  } as JobInfo;
+}
+
+function run(...actions: JobAction[]): JobState {
+  return actions.reduce(jobReducer, initialJobState);
+}
+
+const view = (fields: Partial<IntakeView>): IntakeView => ({ window: "home", job: null, error: null, opening: false, ...fields });
+
+describe("render events", () => {
+  it("ignores a render of a revision older than the requested one, even if newer than the shown one", () => {
+    const state = run(
+      { type: "opened", info: info({ rev: 1 }) },
+      { type: "rendered", event: rendered(1) },
+      { type: "jobUpdated", info: info({ rev: 3 }) },
+      { type: "rendered", event: rendered(2) },
+    );
+    expect(state.shown?.rev).toBe(1);
+    expect(state.requestedRev).toBe(3);
+    expect(isRendering(state)).toBe(true);
+  });
+
+  it.each([
+    ["another job", rendered(5, 7, 2)],
+    ["another document", rendered(5, 8)],
+  ])("ignores a render of %s", (_, event) => {
+    const state = run({ type: "opened", info: info() }, { type: "rendered", event });
+    expect(state.shown).toBeNull();
+  });
+
+  it("accepts the awaited revision and clears an earlier failure", () => {
+    const state = run(
+      { type: "opened", info: info({ rev: 2 }) },
+      { type: "renderFailed", event: failed(2) },
+      { type: "sent", rev: 3, options: {} as never },
+      { type: "rendered", event: rendered(3) },
+    );
+    expect(state.shown?.rev).toBe(3);
+    expect(state.failed).toBeNull();
+    expect(state.spinner).toBe(false);
+  });
+
+  it("shows the other document's last rendering when the selection changes", () => {
+    const state = run(
+      { type: "opened", info: info() },
+      { type: "rendered", event: rendered(1) },
+      { type: "spinnerDue", rev: 1 },
+      { type: "jobUpdated", info: info({ doc: 8, rev: 2, rendered: rendered(2, 8) }) },
+    );
+    expect(state.shown?.title).toBe("rev 2");
+    expect(state.spinner).toBe(false);
+  });
+});
+
+describe("intake", () => {
+  const error = { kind: "io", code: "engine.read", message: "no", detail: null, hint: null, texts: [] };
+
+  it("puts the error of a view without a job on Home, or as the job's notice", () => {
+    expect(run({ type: "intake", view: view({ error }) }).homeError).toBe(error);
+    const withJob = run({ type: "opened", info: info() }, { type: "intake", view: view({ error }) });
+    expect(withJob.notice).toBe(error);
+    expect(withJob.homeError).toBeNull();
+  });
+
+  it("starts a new job fresh, keeping zoom and the custom unit", () => {
+    const state = run(
+      { type: "opened", info: info() },
+      { type: "zoom", zoom: "actual" },
+      { type: "customUnit", unit: "Mm" },
+      { type: "edited", options: { page_size: "A4" } as never },
+      { type: "intake", view: view({ job: info({ job: 2, rev: 5 }), opening: true }) },
+    );
+    expect(state.job?.job).toBe(2);
+    expect(state.dirty).toBe(false);
+    expect(state.requestedRev).toBe(5);
+    expect(state.zoom).toBe("actual");
+    expect(state.customUnit).toBe("Mm");
+    expect(state.opening).toBe(true);
+  });
+
+  it("merges an update of the same job without touching the edited options", () => {
+    const edited = { page_size: "A4" } as never;
+    const state = run(
+      { type: "opened", info: info({ rev: 4 }) },
+      { type: "edited", options: edited },
+      { type: "intake", view: view({ job: info({ rev: 2, file_name: "other.md" }) }) },
+    );
+    expect(state.options).toBe(edited);
+    expect(state.requestedRev).toBe(4);
+    expect(state.job?.file_name).toBe("other.md");
+  });
+});
+
+describe("options sends", () => {
+  it("stays dirty when the options changed after the ones sent", () => {
+    const sent = { page_size: "A4" } as never;
+    const newer = { page_size: "A5" } as never;
+    const state = run(
+      { type: "opened", info: info() },
+      { type: "edited", options: sent },
+      { type: "edited", options: newer },
+      { type: "sent", rev: 2, options: sent },
+    );
+    expect(state.dirty).toBe(true);
+    expect(run({ type: "opened", info: info() }, { type: "edited", options: sent }, { type: "sent", rev: 2, options: sent }).dirty).toBe(false);
+  });
+});
+
+describe("saving", () => {
+  it("can't save a single job whose document failed until a newer revision renders", () => {
+    const broken = run({ type: "opened", info: info({ rev: 2 }) }, { type: "renderFailed", event: failed(2) });
+    expect(canSave(broken)).toBe(false);
+    const mended = run(
+      { type: "opened", info: info({ rev: 2 }) },
+      { type: "renderFailed", event: failed(2) },
+      { type: "sent", rev: 3, options: {} as never },
+      { type: "rendered", event: rendered(3) },
+    );
+    expect(canSave(mended)).toBe(true);
+  });
+
+  it("can't save a separate job without a file that converts", () => {
+    const file = { id: 1, converts: false } as never;
+    expect(canSave(run({ type: "opened", info: info({ mode: "Separate", files: [file] }) }))).toBe(false);
+    const converting = { id: 1, converts: true } as never;
+    expect(canSave(run({ type: "opened", info: info({ mode: "Separate", files: [converting] }) }))).toBe(true);
+  });
+});

@@ -1,0 +1,292 @@
+// A window's job state and the one reducer that changes it.
+
+import type {
+  AppError,
+  ConvertOptions,
+  FileId,
+  FileView,
+  IntakeView,
+  JobId,
+  JobInfo,
+  OptionField,
+  OptionIssue,
+  OutputView,
+  RenderedEvent,
+  RenderFailedEvent,
+  SaveOutcome,
+  SaveProgressEvent,
+  Unit,
+} from "../../bindings/bindings";
+
+export type Shown = Pick<RenderedEvent, "rev" | "pages" | "warnings" | "source" | "images" | "title">;
+export type Zoom = "fit-width" | "fit-page" | "actual";
+
+export type SaveState =
+  | { status: "idle" }
+  | { status: "saving" }
+  | { status: "saved"; fileName: string; path: string }
+  | { status: "asking"; question: Extract<SaveOutcome, { status: "NeedsDecision" }> }
+  | { status: "failed"; error: unknown }
+  | { status: "summary"; summary: Extract<SaveOutcome, { status: "Finished" }>["summary"] };
+
+export type PasteState = {
+  text: string | null;
+  textDirty: boolean;
+  view: "preview" | "text";
+  question: "replace" | "discard" | null;
+};
+
+export type JobState = {
+  opening: boolean;
+  homeError: AppError | null;
+  notice: AppError | null;
+  job: JobInfo | null;
+  options: ConvertOptions | null;
+  customUnit: Unit;
+  issues: OptionIssue[];
+  invalidFields: OptionField[];
+  dirty: boolean;
+  requestedRev: number;
+  shown: Shown | null;
+  failed: RenderFailedEvent | null;
+  spinner: boolean;
+  zoom: Zoom;
+  save: SaveState;
+  batch: { done: number; total: number; current: FileId | null } | null;
+  paste: PasteState;
+};
+
+export type JobAction =
+  | { type: "intake"; view: IntakeView }
+  | { type: "opened"; info: JobInfo }
+  | { type: "openFailed"; error: AppError }
+  | { type: "edited"; options: ConvertOptions }
+  | { type: "customUnit"; unit: Unit }
+  | { type: "checked"; issues: OptionIssue[] }
+  | { type: "fieldValid"; field: OptionField; valid: boolean }
+  | { type: "sent"; rev: number; options: ConvertOptions }
+  | { type: "sendFailed"; error: AppError }
+  | { type: "rendered"; event: RenderedEvent }
+  | { type: "renderFailed"; event: RenderFailedEvent }
+  | { type: "spinnerDue"; rev: number }
+  | { type: "zoom"; zoom: Zoom }
+  | { type: "saveStarted" }
+  | { type: "saveOutcome"; outcome: SaveOutcome }
+  | { type: "saveFailed"; error: AppError }
+  | { type: "saveDismissed" }
+  | { type: "outputChanged"; job: JobId; output: OutputView }
+  | { type: "jobUpdated"; info: JobInfo }
+  | { type: "filesChanged"; job: JobId; files: FileView[] }
+  | { type: "progress"; event: SaveProgressEvent }
+  | { type: "dismissNotice" }
+  | { type: "pasteTextLoaded"; job: JobId; text: string }
+  | { type: "textEdited"; text: string }
+  | { type: "textSent"; job: JobId; rev: number; text: string; output: OutputView }
+  | { type: "pasteReplaced" }
+  | { type: "pasteView"; view: PasteState["view"] }
+  | { type: "pasteAsk"; question: "replace" | "discard" }
+  | { type: "pasteAnswered" };
+
+export const initialJobState: JobState = {
+  opening: false,
+  homeError: null,
+  notice: null,
+  job: null,
+  options: null,
+  customUnit: "Inch",
+  issues: [],
+  invalidFields: [],
+  dirty: false,
+  requestedRev: 0,
+  shown: null,
+  failed: null,
+  spinner: false,
+  zoom: "fit-width",
+  save: { status: "idle" },
+  batch: null,
+  paste: { text: null, textDirty: false, view: "preview", question: null },
+};
+
+function shownFrom(event: RenderedEvent | null): Shown | null {
+  if (event === null) return null;
+  const { rev, pages, warnings, source, images, title } = event;
+  return { rev, pages, warnings, source, images, title };
+}
+
+function fresh(state: JobState, info: JobInfo): JobState {
+  return {
+    ...initialJobState,
+    zoom: state.zoom,
+    customUnit: state.customUnit,
+    job: info,
+    options: info.options,
+    requestedRev: info.rev,
+    shown: shownFrom(info.rendered),
+    failed: info.failed,
+  };
+}
+
+function merge(state: JobState, info: JobInfo): JobState {
+  const requestedRev = Math.max(state.requestedRev, info.rev);
+  if (state.job !== null && info.doc !== state.job.doc) {
+    return { ...state, requestedRev, job: info, shown: shownFrom(info.rendered), failed: info.failed, spinner: false };
+  }
+  const newer = info.rendered !== null && info.rendered.rev > (state.shown?.rev ?? 0);
+  return { ...state, requestedRev, job: info, shown: newer ? shownFrom(info.rendered) : state.shown };
+}
+
+function sameJob(state: JobState, job: JobId): boolean {
+  return state.job !== null && state.job.job === job;
+}
+
+/** A render event counts only for the store's job and document, at the latest requested revision or later. */
+export function accepts(state: JobState, event: { job: JobId; doc: number; rev: number }): boolean {
+  return sameJob(state, event.job) && state.job!.doc === event.doc && event.rev >= state.requestedRev;
+}
+
+function saveFrom(outcome: SaveOutcome): SaveState {
+  switch (outcome.status) {
+    case "Saved":
+      return { status: "saved", fileName: outcome.file_name, path: outcome.path };
+    case "NeedsDecision":
+      return { status: "asking", question: outcome };
+    case "Failed":
+      return { status: "failed", error: outcome.error };
+    case "Finished":
+      return { status: "summary", summary: outcome.summary };
+  }
+}
+
+export function jobReducer(state: JobState, action: JobAction): JobState {
+  switch (action.type) {
+    case "intake": {
+      const { view } = action;
+      if (view.job !== null) {
+        const next = sameJob(state, view.job.job) ? merge(state, view.job) : fresh(state, view.job);
+        return { ...next, opening: view.opening, notice: sameJob(state, view.job.job) ? view.error : next.notice };
+      }
+      if (state.job !== null) return { ...state, opening: view.opening, notice: view.error };
+      return { ...initialJobState, zoom: state.zoom, opening: view.opening, homeError: view.error };
+    }
+    case "opened":
+      return sameJob(state, action.info.job) ? state : fresh(state, action.info);
+    case "openFailed":
+      return state.job !== null ? { ...state, notice: action.error } : { ...state, homeError: action.error };
+    case "edited":
+      return { ...state, options: action.options, dirty: true, save: { status: "idle" } };
+    case "customUnit":
+      return { ...state, customUnit: action.unit };
+    case "checked":
+      return { ...state, issues: action.issues };
+    case "fieldValid": {
+      const rest = state.invalidFields.filter((field) => field !== action.field);
+      return { ...state, invalidFields: action.valid ? rest : [...rest, action.field] };
+    }
+    case "sent":
+      return {
+        ...state,
+        requestedRev: Math.max(state.requestedRev, action.rev),
+        dirty: state.dirty && state.options !== action.options,
+        spinner: false,
+      };
+    case "sendFailed":
+      return { ...state, notice: action.error, dirty: false };
+    case "rendered":
+      return accepts(state, action.event)
+        ? { ...state, shown: shownFrom(action.event), failed: null, spinner: false }
+        : state;
+    case "renderFailed":
+      return accepts(state, action.event) ? { ...state, failed: action.event, spinner: false } : state;
+    case "spinnerDue":
+      return { ...state, spinner: action.rev === state.requestedRev && isRendering(state) };
+    case "zoom":
+      return { ...state, zoom: action.zoom };
+    case "saveStarted":
+      return { ...state, save: { status: "saving" } };
+    case "saveOutcome":
+      return { ...state, save: saveFrom(action.outcome), batch: null };
+    case "saveFailed":
+      return { ...state, save: { status: "failed", error: action.error }, batch: null };
+    case "saveDismissed":
+      return { ...state, save: { status: "idle" } };
+    case "outputChanged":
+      return sameJob(state, action.job) ? { ...state, job: { ...state.job!, output: action.output } } : state;
+    case "jobUpdated":
+      return sameJob(state, action.info.job) ? merge(state, action.info) : state;
+    case "filesChanged":
+      return sameJob(state, action.job) ? { ...state, job: { ...state.job!, files: action.files } } : state;
+    case "progress": {
+      const { event } = action;
+      if (!sameJob(state, event.job)) return state;
+      const file = event.file;
+      const files = file === null ? state.job!.files : state.job!.files.map((f) => (f.id === file.id ? file : f));
+      return {
+        ...state,
+        job: { ...state.job!, files },
+        batch: { done: event.done, total: event.total, current: event.current },
+      };
+    }
+    case "dismissNotice":
+      return { ...state, notice: null };
+    case "pasteTextLoaded":
+      return sameJob(state, action.job) && !state.paste.textDirty
+        ? { ...state, paste: { ...state.paste, text: action.text } }
+        : state;
+    case "textEdited":
+      return { ...state, paste: { ...state.paste, text: action.text, textDirty: true }, save: { status: "idle" } };
+    case "textSent":
+      if (!sameJob(state, action.job)) return state;
+      return {
+        ...state,
+        job: { ...state.job!, output: action.output },
+        requestedRev: Math.max(state.requestedRev, action.rev),
+        spinner: false,
+        paste: { ...state.paste, textDirty: state.paste.textDirty && state.paste.text !== action.text },
+      };
+    case "pasteReplaced":
+      return { ...state, paste: { ...state.paste, text: null, textDirty: false } };
+    case "pasteView":
+      return { ...state, paste: { ...state.paste, view: action.view } };
+    case "pasteAsk":
+      return { ...state, paste: { ...state.paste, question: action.question } };
+    case "pasteAnswered":
+      return { ...state, paste: { ...state.paste, question: null } };
+  }
+}
+
+export const isPasteJob = (state: JobState) => state.job?.paste != null;
+
+export function isRendering(state: JobState): boolean {
+  if (state.job === null || state.job.skipped !== null) return false;
+  return Math.max(state.shown?.rev ?? 0, state.failed?.rev ?? 0) < state.requestedRev;
+}
+
+export const isStale = (state: JobState) => state.shown !== null && state.shown.pages.length > 0 && isRendering(state);
+
+export const hasFailure = (state: JobState) => state.failed !== null && state.failed.rev >= (state.shown?.rev ?? 0);
+
+export const isSeparate = (state: JobState) => state.job?.mode === "Separate";
+
+export function isAsking(state: JobState): boolean {
+  return (
+    state.save.status === "asking" ||
+    state.save.status === "failed" ||
+    state.paste.question !== null ||
+    (state.job?.large ?? null) !== null
+  );
+}
+
+export function canSave(state: JobState): boolean {
+  const job = state.job;
+  if (job === null || job.busy) return false;
+  const ready = isSeparate(state)
+    ? job.files.some((file) => file.converts)
+    : job.skipped === null && !hasFailure(state) && (state.shown !== null || isRendering(state));
+  return (
+    ready &&
+    state.issues.length === 0 &&
+    state.invalidFields.length === 0 &&
+    state.save.status !== "saving" &&
+    !isAsking(state)
+  );
+}

@@ -1,0 +1,96 @@
+// Serves the page from the executable's asset table (written out by
+// apps_desktop_page_dump, with each HTML file's policy) to headless Chromium,
+// in place of the window shell: the shell's script interface is a fake that
+// answers commands from a table and lets the test send events.
+
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync, existsSync, rmSync, mkdirSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { extname, join } from "node:path";
+import { chromium } from "playwright-core";
+
+export const kOrigin = "http://pilvar-page.localhost";
+
+const kTypes = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".png": "image/png" };
+
+/** Writes the asset table into a temporary folder; returns it and its remover. */
+export function dumpAssets() {
+  const tool = process.env.PILVAR_PAGE_DUMP;
+  if (!tool) throw new Error("PILVAR_PAGE_DUMP names no asset dump tool");
+  const folder = mkdtempSync(join(tmpdir(), "pilvar-page-"));
+  execFileSync(tool, [folder], { stdio: "inherit" });
+  return { folder, remove: () => rmSync(folder, { recursive: true, force: true }) };
+}
+
+export async function launch() {
+  return chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: ["--no-sandbox"] });
+}
+
+/**
+ * A page with the fake shell. `answers` maps a command name to its value;
+ * a value {__error: x} rejects with x. Console errors and page errors are
+ * collected in `problems`.
+ */
+export async function openPage(browser, folder, { window = "home", answers = {} } = {}) {
+  const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
+  await context.route(`${kOrigin}/**`, async (route) => {
+    let path = new URL(route.request().url()).pathname;
+    if (path === "/" || !existsSync(join(folder, path))) path = "/index.html";
+    const headers = { "content-type": kTypes[extname(path)] ?? "application/octet-stream" };
+    const policy = join(folder, `${path}.policy`);
+    if (existsSync(policy)) headers["content-security-policy"] = readFileSync(policy, "utf8");
+    await route.fulfill({ status: 200, headers, body: readFileSync(join(folder, path)) });
+  });
+  await context.addInitScript(
+    ({ window: label, answers }) => {
+      const invoked = [];
+      let nextId = 1;
+      window.__PILVAR__ = { window: label, platform: "linux" };
+      window.__fakeShell = { invoked, answers };
+      window.webkit = {
+        messageHandlers: {
+          pilvar: {
+            async postMessage(text) {
+              const message = JSON.parse(text);
+              if (message.op === "listen") return JSON.stringify({ ok: true, value: nextId++ });
+              if (message.op !== "invoke") return JSON.stringify({ ok: true, value: null });
+              invoked.push(message.command);
+              const answer = answers[message.command] ?? null;
+              if (answer !== null && typeof answer === "object" && "__error" in answer)
+                return JSON.stringify({ ok: false, error: answer.__error });
+              return JSON.stringify({ ok: true, value: answer });
+            },
+          },
+        },
+      };
+    },
+    { window, answers },
+  );
+  const page = await context.newPage();
+  const problems = [];
+  page.on("console", (message) => {
+    // A browser asks for /favicon.ico past any route; a window of the program never does.
+    if (message.type() !== "error" || message.location().url.endsWith("/favicon.ico")) return;
+    problems.push(`${message.text()} (${message.location().url})`);
+  });
+  page.on("pageerror", (error) => problems.push(error.message));
+  return { page, problems, close: () => context.close() };
+}
+
+/** Sends an event to the page as the shell does. */
+export function sendEvent(page, event, payload) {
+  return page.evaluate(([name, value]) => window.__PILVAR__.deliver(name, value), [event, payload]);
+}
+
+export function screenshotPath(name) {
+  const folder = process.env.PILVAR_PAGE_SHOTS;
+  if (!folder) return null;
+  mkdirSync(folder, { recursive: true });
+  return join(folder, `${name}.png`);
+}
+
+export function languageView(lang) {
+  return { setting: lang === "es" ? "Es" : "En", lang, chosen: true, system: "en", pseudo: false };
+}
+
+export const kNoIntake = { window: "home", job: null, error: null, opening: false };

@@ -1,0 +1,220 @@
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { after, before, describe, it } from "node:test";
+import { createRequire } from "node:module";
+import { fileURLToPath } from "node:url";
+import { dumpAssets, kNoIntake, kOrigin, languageView, launch, openPage, screenshotPath, sendEvent } from "./fake_shell.mjs";
+
+const require = createRequire(import.meta.url);
+const catalogue = (lang) =>
+  JSON.parse(readFileSync(fileURLToPath(new URL(`../../../../../pilvar-core/data/i18n/${lang}.json`, import.meta.url)), "utf8"));
+
+let assets;
+let browser;
+before(async () => {
+  assets = dumpAssets();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  assets?.remove();
+});
+
+describe("the page's root", () => {
+  for (const lang of ["en", "es"]) {
+    it(`draws Home in ${lang} with no console error`, async () => {
+      const { page, problems, close } = await openPage(browser, assets.folder, {
+        answers: { language_get: languageView(lang), intake_current: kNoIntake, take_splash: false },
+      });
+      try {
+        await page.goto(`${kOrigin}/`);
+        await page.getByRole("heading", { level: 1, name: "Pilvar" }).waitFor();
+        await page.getByText(catalogue(lang)["app.tagline"], { exact: true }).waitFor();
+        assert.equal(await page.getAttribute("html", "lang"), lang);
+        const shot = screenshotPath(`root-${lang}`);
+        if (shot) await page.screenshot({ path: shot });
+        assert.deepEqual(problems, []);
+      } finally {
+        await close();
+      }
+    });
+  }
+
+  it("follows a language change sent by the native side", async () => {
+    const { page, problems, close } = await openPage(browser, assets.folder, {
+      answers: { language_get: languageView("en"), intake_current: kNoIntake, take_splash: false },
+    });
+    try {
+      await page.goto(`${kOrigin}/`);
+      await page.getByText(catalogue("en")["app.tagline"], { exact: true }).waitFor();
+      // The page asks for the language again once it listens; answer Spanish from now on.
+      await page.evaluate(() => {
+        window.__fakeShell.answers.language_get = { setting: "Es", lang: "es", chosen: true, system: "en", pseudo: false };
+      });
+      await sendEvent(page, "app://language-changed", languageView("es"));
+      await page.getByText(catalogue("es")["app.tagline"], { exact: true }).waitFor();
+      assert.equal(await page.getAttribute("html", "lang"), "es");
+      assert.deepEqual(problems, []);
+    } finally {
+      await close();
+    }
+  });
+
+  it("shows a job attached before the page listened, and ignores intake for other windows", async () => {
+    const job = { job: 3, doc: 0, rev: 1, file_name: "notes.md", options: {}, rendered: null, failed: null, skipped: null, files: [] };
+    const { page, close } = await openPage(browser, assets.folder, {
+      window: "job-2",
+      answers: {
+        language_get: languageView("en"),
+        intake_current: { window: "job-2", job, error: null, opening: false },
+        take_splash: false,
+      },
+    });
+    try {
+      await page.goto(`${kOrigin}/`);
+      await page.getByRole("heading", { name: "notes.md" }).waitFor();
+      await sendEvent(page, "intake://job-created", {
+        window: "job-9",
+        job: { ...job, job: 4, file_name: "other.md" },
+        error: null,
+        opening: false,
+      });
+      await page.waitForTimeout(50);
+      assert.equal(await page.getByRole("heading", { name: "notes.md" }).count(), 1);
+    } finally {
+      await close();
+    }
+  });
+
+  it("starts in English when the language can't be read", async () => {
+    const { page, problems, close } = await openPage(browser, assets.folder, {
+      answers: { language_get: { __error: "no language" }, intake_current: kNoIntake, take_splash: false },
+    });
+    try {
+      await page.goto(`${kOrigin}/`);
+      await page.getByText(catalogue("en")["app.tagline"], { exact: true }).waitFor();
+      // The page reports the failure (at start, and again when it reads the
+      // language once it listens), and nothing else goes wrong.
+      assert.ok(problems.length > 0);
+      for (const problem of problems) assert.match(problem, /^language/);
+    } finally {
+      await close();
+    }
+  });
+});
+
+describe("screens over the window's view", () => {
+  it("opens Settings on the menu's event and the shortcut; About wins while both are open", async () => {
+    const en = catalogue("en");
+    const { page, problems, close } = await openPage(browser, assets.folder, {
+      answers: { language_get: languageView("en"), intake_current: kNoIntake, take_splash: false },
+    });
+    try {
+      await page.goto(`${kOrigin}/`);
+      await page.getByRole("heading", { level: 1, name: "Pilvar" }).waitFor();
+      await page.keyboard.press("Control+Comma");
+      await page.getByRole("heading", { name: en["settings.title"] }).waitFor();
+      await sendEvent(page, "app://open-about", null);
+      const about = en["about.title"].replace("{name}", "Pilvar");
+      await page.getByRole("heading", { name: about }).waitFor();
+      await page.getByRole("button", { name: en["about.back"] }).click();
+      await page.getByRole("heading", { name: en["settings.title"] }).waitFor();
+      await page.getByRole("button", { name: en["settings.done"] }).click();
+      await page.getByRole("heading", { level: 1, name: "Pilvar" }).waitFor();
+      await sendEvent(page, "app://open-settings", null);
+      await page.getByRole("heading", { name: en["settings.title"] }).waitFor();
+      assert.deepEqual(problems, []);
+    } finally {
+      await close();
+    }
+  });
+});
+
+describe("accessibility", () => {
+  it("finds no level A or AA violation on Home", async () => {
+    const { page, close } = await openPage(browser, assets.folder, {
+      answers: { language_get: languageView("en"), intake_current: kNoIntake, take_splash: false },
+    });
+    try {
+      await page.goto(`${kOrigin}/`);
+      await page.getByRole("heading", { level: 1, name: "Pilvar" }).waitFor();
+      // Evaluated scripts are not subject to the page's policy, so axe runs without an inline script.
+      await page.evaluate(readFileSync(require.resolve("axe-core/axe.min.js"), "utf8"));
+      const violations = await page.evaluate(async () => {
+        const result = await window.axe.run(document, { runOnly: { type: "tag", values: ["wcag2a", "wcag2aa"] } });
+        return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+      });
+      assert.deepEqual(violations, []);
+    } finally {
+      await close();
+    }
+  });
+});
+
+describe("the content-security policy", () => {
+  it("blocks an inline script and lets the page's own script run", async () => {
+    const { page, problems, close } = await openPage(browser, assets.folder, {
+      answers: { language_get: languageView("en"), intake_current: kNoIntake, take_splash: false },
+    });
+    try {
+      await page.goto(`${kOrigin}/`);
+      await page.getByRole("heading", { level: 1, name: "Pilvar" }).waitFor();
+      const outcome = await page.evaluate(
+        () =>
+          new Promise((resolve) => {
+            document.addEventListener("securitypolicyviolation", (event) =>
+              resolve({ blocked: event.violatedDirective, ran: window.__inlineRan === true }),
+            );
+            const script = document.createElement("script");
+            script.textContent = "window.__inlineRan = true;";
+            document.body.append(script);
+            setTimeout(() => resolve({ blocked: null, ran: window.__inlineRan === true }), 1000);
+          }),
+      );
+      assert.deepEqual(outcome, { blocked: "script-src-elem", ran: false });
+      assert.ok(problems.every((text) => text.includes("Content Security Policy")), problems.join("\n"));
+    } finally {
+      await close();
+    }
+  });
+
+  it("admits a style element only with the document's nonce, which the page can read", async () => {
+    const { page, close } = await openPage(browser, assets.folder, {
+      answers: { language_get: languageView("en"), intake_current: kNoIntake, take_splash: false },
+    });
+    try {
+      await page.goto(`${kOrigin}/`);
+      await page.getByRole("heading", { level: 1, name: "Pilvar" }).waitFor();
+      const applied = await page.evaluate(() => {
+        const nonce = document.querySelector("style[nonce]").nonce;
+        const probe = (withNonce) => {
+          const element = document.createElement("div");
+          element.className = withNonce ? "probe-with" : "probe-without";
+          document.body.append(element);
+          const style = document.createElement("style");
+          if (withNonce) style.nonce = nonce;
+          style.textContent = `.${element.className} { width: 7px; }`;
+          document.head.append(style);
+          return getComputedStyle(element).width;
+        };
+        return { nonce: /^[0-9]+$/.test(nonce), with: probe(true) === "7px", without: probe(false) === "7px" };
+      });
+      assert.deepEqual(applied, { nonce: true, with: true, without: false });
+    } finally {
+      await close();
+    }
+  });
+
+  it("paints the brand background from the entry document's nonced style", async () => {
+    const { page, close } = await openPage(browser, assets.folder, {
+      answers: { language_get: languageView("en"), intake_current: kNoIntake, take_splash: false },
+    });
+    try {
+      await page.goto(`${kOrigin}/`);
+      const background = await page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor);
+      assert.equal(background, "rgb(255, 253, 247)");
+    } finally {
+      await close();
+    }
+  });
+});
