@@ -28,10 +28,11 @@ export async function launch() {
 
 /**
  * A page with the fake shell. `answers` maps a command name to its value;
- * a value {__error: x} rejects with x. Console errors and page errors are
+ * a value {__error: x} rejects with x. Every command's name goes to
+ * `__fakeShell.invoked`, and with its arguments to `__fakeShell.calls`. Console errors and page errors are
  * collected in `problems`.
  */
-export async function openPage(browser, folder, { window = "home", answers = {} } = {}) {
+export async function openPage(browser, folder, { window = "home", answers = {}, platform = "linux" } = {}) {
   const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
   await context.route(`${kOrigin}/**`, async (route) => {
     let path = new URL(route.request().url()).pathname;
@@ -42,11 +43,12 @@ export async function openPage(browser, folder, { window = "home", answers = {} 
     await route.fulfill({ status: 200, headers, body: readFileSync(join(folder, path)) });
   });
   await context.addInitScript(
-    ({ window: label, answers }) => {
+    ({ window: label, answers, platform }) => {
       const invoked = [];
+      const calls = [];
       let nextId = 1;
-      window.__PILVAR__ = { window: label, platform: "linux" };
-      window.__fakeShell = { invoked, answers };
+      window.__PILVAR__ = { window: label, platform };
+      window.__fakeShell = { invoked, calls, answers };
       window.webkit = {
         messageHandlers: {
           pilvar: {
@@ -55,6 +57,7 @@ export async function openPage(browser, folder, { window = "home", answers = {} 
               if (message.op === "event.listen") return JSON.stringify({ ok: true, value: nextId++ });
               if (message.op !== "invoke") return JSON.stringify({ ok: true, value: null });
               invoked.push(message.command);
+              calls.push({ command: message.command, args: message.args });
               const answer = answers[message.command] ?? null;
               if (answer !== null && typeof answer === "object" && "__error" in answer)
                 return JSON.stringify({ ok: false, error: answer.__error });
@@ -64,7 +67,7 @@ export async function openPage(browser, folder, { window = "home", answers = {} 
         },
       };
     },
-    { window, answers },
+    { window, answers, platform },
   );
   const page = await context.newPage();
   const problems = [];

@@ -61,7 +61,10 @@ describe("the page's root", () => {
   });
 
   it("shows a job attached before the page listened, and ignores intake for other windows", async () => {
-    const job = { job: 3, doc: 0, rev: 1, file_name: "notes.md", options: {}, rendered: null, failed: null, skipped: null, files: [] };
+    const file = (id, name) => ({ id, name, folder: null, kind: "Markdown", pages: null, data: null, converts: true,
+      output_name: name.replace(/\.md$/, ".pdf"), renamed: false, status: "Ready", reason: null });
+    const job = { job: 3, doc: 1, rev: 1, mode: "Separate", selected: 1, file_name: "notes.md", options: {}, rendered: null,
+      failed: null, skipped: null, busy: false, files: [file(1, "notes.md"), file(2, "todo.md")] };
     const { page, close } = await openPage(browser, assets.folder, {
       window: "job-2",
       answers: {
@@ -72,15 +75,16 @@ describe("the page's root", () => {
     });
     try {
       await page.goto(`${kOrigin}/`);
-      await page.getByRole("heading", { name: "notes.md" }).waitFor();
+      await page.getByRole("button", { name: "notes.md", exact: true }).waitFor();
       await sendEvent(page, "intake://job-created", {
         window: "job-9",
-        job: { ...job, job: 4, file_name: "other.md" },
+        job: { ...job, job: 4, file_name: "other.md", files: [file(1, "other.md"), file(2, "more.md")] },
         error: null,
         opening: false,
       });
       await page.waitForTimeout(50);
-      assert.equal(await page.getByRole("heading", { name: "notes.md" }).count(), 1);
+      assert.equal(await page.getByRole("button", { name: "notes.md", exact: true }).count(), 1);
+      assert.equal(await page.getByRole("button", { name: "other.md", exact: true }).count(), 0);
     } finally {
       await close();
     }
