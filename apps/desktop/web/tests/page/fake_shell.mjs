@@ -29,7 +29,8 @@ export async function launch() {
 /**
  * A page with the fake shell. `answers` maps a command name to its value;
  * a value {__error: x} rejects with x. Every command's name goes to
- * `__fakeShell.invoked`, and with its arguments to `__fakeShell.calls`. Console errors and page errors are
+ * `__fakeShell.invoked`, and with its arguments to `__fakeShell.calls`;
+ * every message's operation to `__fakeShell.ops`. Console errors and page errors are
  * collected in `problems`.
  */
 export async function openPage(browser, folder, { window = "home", answers = {}, platform = "linux" } = {}) {
@@ -46,14 +47,16 @@ export async function openPage(browser, folder, { window = "home", answers = {},
     ({ window: label, answers, platform }) => {
       const invoked = [];
       const calls = [];
+      const ops = [];
       let nextId = 1;
       window.__PILVAR__ = { window: label, platform };
-      window.__fakeShell = { invoked, calls, answers };
+      window.__fakeShell = { invoked, calls, ops, answers };
       window.webkit = {
         messageHandlers: {
           pilvar: {
             async postMessage(text) {
               const message = JSON.parse(text);
+              ops.push(message.op);
               if (message.op === "event.listen") return JSON.stringify({ ok: true, value: nextId++ });
               if (message.op !== "invoke") return JSON.stringify({ ok: true, value: null });
               invoked.push(message.command);

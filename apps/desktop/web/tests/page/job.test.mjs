@@ -5,11 +5,13 @@
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { after, before, describe, it } from "node:test";
+import { createRequire } from "node:module";
 import { fileURLToPath } from "node:url";
 import { dumpAssets, kOrigin, languageView, launch, openPage, screenshotPath, sendEvent } from "./fake_shell.mjs";
 
 const catalogue = (lang) =>
   JSON.parse(readFileSync(fileURLToPath(new URL(`../../../../../pilvar-core/data/i18n/${lang}.json`, import.meta.url)), "utf8"));
+const require = createRequire(import.meta.url);
 const en = catalogue("en");
 const es = catalogue("es");
 
@@ -341,6 +343,61 @@ describe("the file list", () => {
     }
   });
 
+  it("moves a file dragged by its handle, and sends nothing for a drop where it started", async () => {
+    const { page, problems, close } = await openJob(merged, { answers: { job_reorder: merged } });
+    try {
+      const box = async (name) => page.locator(`[data-file]`, { hasText: name }).boundingBox();
+      const grip = await handle(page, "a.md").boundingBox();
+      const start = { x: grip.x + grip.width / 2, y: grip.y + grip.height / 2 };
+      await page.mouse.move(start.x, start.y);
+      await page.mouse.down();
+      // Released above its own row's middle: it would land where it is.
+      await page.mouse.move(start.x, start.y - 3, { steps: 2 });
+      await page.mouse.up();
+      await page.waitForTimeout(150);
+      assert.deepEqual(await calls(page, "job_reorder"), []);
+
+      const last = await box("c.md");
+      await page.mouse.move(start.x, start.y);
+      await page.mouse.down();
+      await page.mouse.move(start.x, last.y + last.height - 2, { steps: 5 });
+      // The row it would land on shows the line on its bottom edge.
+      assert.match(await page.locator("[data-file='3']").getAttribute("class"), /drop-bottom/);
+      await page.mouse.up();
+      assert.deepEqual(await waitForCall(page, "job_reorder"), [{ job: 3, order: [2, 3, 1] }]);
+      assert.deepEqual(problems, []);
+    } finally {
+      await close();
+    }
+  });
+
+  it("abandons an output name edit on Escape without closing the window, and sends a changed name", async () => {
+    const info = jobInfo({ mode: "Separate", files: [fileView(1, "a.md"), fileView(2, "b.md")] });
+    const { page, close } = await openJob(info, { answers: { job_set_file_output_name: info } });
+    try {
+      const name = page.getByText("→ a.pdf");
+      await name.dblclick();
+      const field = page.getByRole("textbox", { name: en["files.rename_field"].replace("{name}", "a.md") });
+      assert.equal(await field.inputValue(), "a");
+      await field.fill("draft");
+      await page.keyboard.press("Escape");
+      await name.waitFor();
+      assert.equal(await page.evaluate(() => window.__fakeShell.ops.includes("window.close")), false);
+      assert.deepEqual(await calls(page, "job_set_file_output_name"), []);
+
+      await name.focus();
+      await page.keyboard.press("Enter");
+      await field.fill("Report 2026");
+      await page.keyboard.press("Enter");
+      assert.deepEqual(await waitForCall(page, "job_set_file_output_name"), [{ job: 3, file: 1, name: "Report 2026" }]);
+      // Escape elsewhere closes the window.
+      await page.keyboard.press("Escape");
+      await waitUntil(page, () => window.__fakeShell.ops.includes("window.close"));
+    } finally {
+      await close();
+    }
+  });
+
   it("selects, removes and shows a skipped file's short reason in Separate mode", async () => {
     const skipped = errorView("engine.already_pdf", {
       en: ["This is already a PDF. Combine it with other files to make one PDF.", null],
@@ -395,7 +452,7 @@ describe("the large-file question", () => {
         await dialog.waitFor({ state: "detached" });
         if (!render) await page.getByRole("alert").getByText(en["preview.skipped_title"]).waitFor();
         // Escape answered the question; it did not close the window.
-        assert.deepEqual(await page.evaluate(() => window.__fakeShell.calls.filter((c) => c.command === "window_close")), []);
+        assert.equal(await page.evaluate(() => window.__fakeShell.ops.includes("window.close")), false);
         assert.deepEqual(problems, []);
       } finally {
         await close();
@@ -408,6 +465,33 @@ describe("the large-file question", () => {
     const { page, close } = await openJob(table);
     try {
       await page.getByText("This table has 120,000 rows and would make about 300 pages, which may take a while.").waitFor();
+    } finally {
+      await close();
+    }
+  });
+});
+
+describe("the folder section", () => {
+  it("sends all three settings on a change, the kinds in table order, and is disabled while a scan runs", async () => {
+    const scan = { options: { subfolders: false, kinds: ["Pdf"], skip_hidden: true }, kinds: ["Markdown", "Text", "Pdf"] };
+    const info = jobInfo({ mode: "Separate", files: [fileView(1, "a.md"), fileView(2, "b.md")], scan });
+    const { page, problems, close } = await openJob(info, { answers: { job_set_scan: info } });
+    try {
+      await page.getByRole("switch", { name: en["scan.subfolders"] }).click();
+      assert.deepEqual(await waitForCall(page, "job_set_scan"), [
+        { job: 3, scan: { subfolders: true, kinds: ["Pdf"], skip_hidden: true } },
+      ]);
+      // The box changes only with the rescan's answer, which here keeps the settings.
+      await page.getByRole("checkbox", { name: en["scan.kind.markdown"] }).click();
+      const sent = await waitForCall(page, "job_set_scan", 2);
+      assert.deepEqual(sent[1].scan.kinds, ["Markdown", "Pdf"]);
+      // The boxes show the job as the last answer gave it.
+      assert.equal(await page.getByRole("checkbox", { name: en["scan.kind.markdown"] }).isChecked(), false);
+
+      await sendEvent(page, "intake://scan-progress", { window: "job-1", progress: { phase: "Scanning", found: 12 } });
+      await page.getByRole("status").filter({ hasText: "12" }).waitFor();
+      assert.equal(await page.getByRole("switch", { name: en["scan.skip_hidden"] }).isDisabled(), true);
+      assert.deepEqual(problems, []);
     } finally {
       await close();
     }
@@ -431,4 +515,37 @@ describe("the footer and notices", () => {
       await close();
     }
   });
+});
+
+describe("the whole job window", () => {
+  for (const lang of ["en", "es"]) {
+    it(`draws in ${lang} with no level A or AA violation`, async () => {
+      const warnings = [{ code: "looks_like_markdown", vars: {}, count: null }];
+      const info = jobInfo({
+        mode: "Separate",
+        files: [
+          fileView(1, "notes.md"),
+          fileView(2, "june.md", { folder: "2026/june", status: "Saved" }),
+          fileView(3, "scan.pdf", { folder: "2026/june", kind: "Pdf", pages: 3, converts: false }),
+        ],
+        rendered: rendered(1, 3, { warnings }),
+        scan: { options: { subfolders: false, kinds: ["Markdown", "Pdf"], skip_hidden: true }, kinds: ["Markdown", "Pdf"] },
+      });
+      const { page, problems, close } = await openJob(info, { lang });
+      try {
+        await page.getByRole("img").first().waitFor();
+        const shot = screenshotPath(`job-${lang}`);
+        if (shot) await page.screenshot({ path: shot });
+        await page.evaluate(readFileSync(require.resolve("axe-core/axe.min.js"), "utf8"));
+        const violations = await page.evaluate(async () => {
+          const result = await window.axe.run(document, { runOnly: { type: "tag", values: ["wcag2a", "wcag2aa"] } });
+          return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+        });
+        assert.deepEqual(violations, []);
+        assert.deepEqual(problems, []);
+      } finally {
+        await close();
+      }
+    });
+  }
 });

@@ -51,7 +51,7 @@ const kindIcons: Record<SourceKind, typeof FileText> = {
 };
 
 /** A list entry: a folder's header before a run of its files, or a file's row. */
-export type ListEntry = { folder: string; count: number } | { file: FileView; index: number; indented: boolean };
+export type ListEntry = { folder: string; count: number; start: number } | { file: FileView; index: number; indented: boolean };
 
 /** The rows in list order, a header before each run of files that share a folder; collapsed folders hide their files. */
 export function listEntries(files: readonly FileView[], collapsed: ReadonlySet<string>): ListEntry[] {
@@ -61,7 +61,7 @@ export function listEntries(files: readonly FileView[], collapsed: ReadonlySet<s
     if (folder !== "" && (index === 0 || (files[index - 1]!.folder ?? "") !== folder)) {
       let count = 0;
       while (index + count < files.length && files[index + count]!.folder === folder) count += 1;
-      entries.push({ folder, count });
+      entries.push({ folder, count, start: index });
     }
     if (folder === "" || !collapsed.has(folder)) entries.push({ file, index, indented: folder !== "" });
   });
@@ -137,16 +137,21 @@ function useDragReorder(order: readonly number[], listRef: React.RefObject<HTMLU
 }
 
 export function FileList() {
-  const job = useJobState((state) => state.job);
+  const shown = useJobState((state) => (state.job?.files.length ?? 0) >= 2);
+  // Mounted afresh each time it shows again, so collapsed folders and a drag start over.
+  return shown ? <FileListSection /> : null;
+}
+
+function FileListSection() {
+  const job = useJobState((state) => state.job!);
   const [collapsed, setCollapsed] = useState<ReadonlySet<string>>(new Set());
   const listRef = useRef<HTMLUListElement>(null);
-  const files = job?.files ?? [];
+  const files = job.files;
   const order = files.map((file) => file.id);
   const dragging = useDragReorder(order, listRef);
   const setMode = useSetMode();
   const addFiles = useAddFiles();
   const sortByName = useSortByName();
-  if (job === null || files.length < 2) return null;
   const merge = job.mode === "Merge";
   const busy = job.busy;
 
@@ -177,7 +182,7 @@ export function FileList() {
         {listEntries(files, collapsed).map((entry) =>
           "folder" in entry ? (
             <FolderRow
-              key={`folder-${entry.folder}-${entry.count}-${files.findIndex((f) => f.folder === entry.folder)}`}
+              key={`folder-${entry.start}`}
               folder={entry.folder}
               count={entry.count}
               open={!collapsed.has(entry.folder)}
