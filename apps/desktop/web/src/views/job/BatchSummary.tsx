@@ -1,9 +1,9 @@
 // The outcome of a batch save, file by file, floating over the preview.
 
 import { AlertCircle, CircleCheck } from "lucide-react";
-import { useState } from "react";
-import type { BatchSummary, ErrorView, FileResult } from "../../bindings/bindings";
-import { errorMessage } from "../../lib/bridge";
+import { useEffect, useState } from "react";
+import type { BatchSummary, FileResult } from "../../bindings/bindings";
+import { errorMessage, type AppError } from "../../lib/bridge";
 import { translate, translateCount } from "../../lib/i18n";
 import { Button } from "../../ui/Button";
 import { useCopySummary, useDismissSave, useRevealPdf } from "./hooks";
@@ -65,7 +65,12 @@ export function BatchSummaryPanel({ summary }: { summary: BatchSummary }) {
   const copySummary = useCopySummary();
   const revealPdf = useRevealPdf();
   const [copied, setCopied] = useState(false);
-  const [error, setError] = useState<ErrorView | null>(null);
+  const [error, setError] = useState<AppError | null>(null);
+  // Copied and the error line belong to one summary.
+  useEffect(() => {
+    setCopied(false);
+    setError(null);
+  }, [summary]);
   const clean = !summary.cancelled && summary.failed === 0 && summary.not_saved === 0;
   const Icon = clean ? CircleCheck : AlertCircle;
   return (

@@ -91,7 +91,7 @@ function StatusArea() {
       )}
       {notice !== null && (
         <div role="status" className="footer-notice">
-          <span>{messageAndHint({ ...notice, turn_off: { pdf_a: false, pdf_ua: false } })}</span>
+          <span>{messageAndHint(notice)}</span>
           <button type="button" aria-label={translate("convert.dismiss")} onClick={dismiss}>
             <X aria-hidden="true" width={14} height={14} />
           </button>

@@ -4,7 +4,7 @@
 import { AlertCircle, AlertTriangle, ChevronDown, ChevronRight, FileCheck } from "lucide-react";
 import { useState, type ReactNode } from "react";
 import type { ErrorView, StandardSwitches, WarningView } from "../../bindings/bindings";
-import { errorHint, errorMessage } from "../../lib/bridge";
+import { errorHint, errorMessage, type AppError } from "../../lib/bridge";
 import { translate, translateCount } from "../../lib/i18n";
 import { useAddFiles, useJobState, useReadAs, useSetMode } from "../../stores/job/store";
 import { Button } from "../../ui/Button";
@@ -34,7 +34,7 @@ export function warningText(warning: WarningView): string {
 }
 
 /** The error's message and hint in the interface language, joined by a space. */
-export function messageAndHint(error: ErrorView): string {
+export function messageAndHint(error: AppError): string {
   const hint = errorHint(error);
   return hint ? `${errorMessage(error)} ${hint}` : errorMessage(error);
 }

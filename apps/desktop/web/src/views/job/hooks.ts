@@ -2,8 +2,8 @@
 // notices and footer parts call beyond the job store's.
 
 import { create } from "zustand";
-import type { ErrorView, ScanOptions, SourceKind, StandardSwitches } from "../../bindings/bindings";
-import { closeWindow, commands, toAppError, unwrap } from "../../lib/bridge";
+import type { ScanOptions, SourceKind, StandardSwitches } from "../../bindings/bindings";
+import { closeWindow, commands, toAppError, unwrap, type AppError } from "../../lib/bridge";
 import { dispatchJob, jobController, jobStore, mutateJob } from "../../stores/job/store";
 import { setScanProgress } from "../../stores/scanProgress";
 
@@ -65,14 +65,14 @@ export const useDismissSave = () => dismissSave;
 const dismissSave = () => dispatchJob({ type: "saveDismissed" });
 
 /** A call of the summary panel; its failure is the panel's own error line. */
-async function summaryCall(run: (job: number) => ReturnType<typeof commands.jobCopySummary>): Promise<ErrorView | null> {
+async function summaryCall(run: (job: number) => ReturnType<typeof commands.jobCopySummary>): Promise<AppError | null> {
   const job = jobStore.getState().job?.job;
   if (job === undefined) return null;
   try {
     await unwrap(run(job));
     return null;
   } catch (failure) {
-    return { ...toAppError(failure), turn_off: { pdf_a: false, pdf_ua: false } };
+    return toAppError(failure);
   }
 }
 
