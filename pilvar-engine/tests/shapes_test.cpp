@@ -12,6 +12,7 @@
 #include "pilvar/engine/paste.hpp"
 #include "pilvar/engine/save/flow.hpp"
 #include "pilvar/engine/shapes.hpp"
+#include "support/wire_golden.hpp"
 
 namespace pilvar::engine {
 namespace shapes_test {
@@ -19,22 +20,8 @@ namespace shapes_test {
 using core::wire::Json;
 namespace wire = core::wire;
 
-// Writes `value`, compares the text with `expected`, reads it back and
-// writes it again: the same text, so nothing was lost on the way.
-template <class T>
-void golden(const T& value, std::string_view expected) {
-  const std::string written = wire::write(value).dump();
-  EXPECT_EQ(written, expected);
-  const auto back = wire::read<T>(Json::parse(written));
-  ASSERT_TRUE(back.has_value()) << written << ": " << back.error().str();
-  EXPECT_EQ(wire::write(*back).dump(), written);
-}
-
-template <class T>
-std::string failure(std::string_view text) {
-  const auto result = wire::read<T>(Json::parse(text));
-  return result ? std::string() : result.error().str();
-}
+using pilvar::wire_golden::failure;
+using pilvar::wire_golden::golden;
 
 ErrorView error_view() {
   ErrorView view;
@@ -227,6 +214,12 @@ TEST(Shapes, SaveOutcomesAreTaggedByTheirStatus) {
 TEST(Shapes, PasteViews) {
   golden(PasteInfo{true, false, false, true}, R"({"edited":true,"unsaved":false,"image":false,"image_too":true})");
   golden(PasteResult{PasteResult::ConfirmReplace{}}, R"({"status":"ConfirmReplace"})");
+  TextUpdate update;
+  update.rev = 4;
+  update.output.name_input = "Groceries";
+  update.output.file_name = "Groceries.pdf";
+  golden(update, R"({"rev":4,"output":{"name_input":"Groceries","blocked":null,"file_name":"Groceries.pdf",)"
+                 R"("folder":"","folder_name":"","path":"","exists":false,"separate":null}})");
 }
 
 }  // namespace shapes_test

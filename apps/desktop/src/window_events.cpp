@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "pilvar/desktop/events.hpp"
+#include "pilvar/desktop/intake.hpp"
 #include "pilvar/desktop/state.hpp"
 #include "pilvar/desktop/threads.hpp"
 #include "pilvar/desktop/windows.hpp"
@@ -98,8 +99,10 @@ bool on_window_event(App& app, const shell::WindowEvent& event, Clock::time_poin
       }
       break;
     case Kind::FilesDropped:
-      // TODO(s105): hand the paths to the intake for the window (its job,
-      // or a new job attached to it), then send "intake://job-created".
+      // Opening scans and loads: never on the main thread.
+      app.pool().spawn([&app, label = event.label, paths = event.paths]() mutable {
+        intake::deliver_to_window(app, label, std::move(paths));
+      });
       break;
     case Kind::WebProcessCrashed:
       web_process_crashed(app, event.label);

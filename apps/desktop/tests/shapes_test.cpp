@@ -10,6 +10,7 @@
 #include "pilvar/desktop/error.hpp"
 #include "pilvar/desktop/shapes.hpp"
 #include "pilvar/desktop/views.hpp"
+#include "support/wire_golden.hpp"
 
 namespace pilvar::desktop {
 namespace shapes_test {
@@ -17,22 +18,8 @@ namespace shapes_test {
 using core::wire::Json;
 namespace wire = core::wire;
 
-// Writes `value`, compares the text, reads it back and writes it again: the
-// same text, so nothing was lost on the way.
-template <class T>
-void golden(const T& value, std::string_view expected) {
-  const std::string written = wire::write(value).dump();
-  EXPECT_EQ(written, expected);
-  const auto back = wire::read<T>(Json::parse(written));
-  ASSERT_TRUE(back.has_value()) << written << ": " << back.error().str();
-  EXPECT_EQ(wire::write(*back).dump(), written);
-}
-
-template <class T>
-std::string failure(std::string_view text) {
-  const auto result = wire::read<T>(Json::parse(text));
-  return result ? std::string() : result.error().str();
-}
+using pilvar::wire_golden::failure;
+using pilvar::wire_golden::golden;
 
 error::AppError open_failed() {
   return error::AppError::coded(error::ShellCode::OpenFailed, error::kNothingSaved, core::Lang::En);

@@ -27,21 +27,28 @@ namespace pilvar::desktop::testing {
 // attached, and keeps the rendered ones for the test to wait on.
 class RecordingSink final : public engine::EventSink {
  public:
+  // Waits for events being passed on, so that none reaches the app shell
+  // after it was detached.
   void attach(std::shared_ptr<engine::EventSink> next) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(forwarding_);
     next_ = std::move(next);
   }
   void rendered(engine::RenderedEvent event) override {
-    if (auto next = forward()) next->rendered(event);
+    {
+      std::lock_guard forwarding(forwarding_);
+      if (next_) next_->rendered(event);
+    }
     std::lock_guard lock(mutex_);
     rendered_.push_back(std::move(event));
     changed_.notify_all();
   }
   void render_failed(engine::RenderFailedEvent event) override {
-    if (auto next = forward()) next->render_failed(std::move(event));
+    std::lock_guard forwarding(forwarding_);
+    if (next_) next_->render_failed(std::move(event));
   }
   void save_progress(engine::SaveProgressEvent event) override {
-    if (auto next = forward()) next->save_progress(std::move(event));
+    std::lock_guard forwarding(forwarding_);
+    if (next_) next_->save_progress(std::move(event));
   }
   // The job's first rendered event; fails the test after the engine's patience.
   engine::RenderedEvent wait_rendered(engine::JobId job) {
@@ -57,11 +64,9 @@ class RecordingSink final : public engine::EventSink {
   }
 
  private:
-  std::shared_ptr<engine::EventSink> forward() {
-    std::lock_guard lock(mutex_);
-    return next_;
-  }
   std::mutex mutex_;
+  // Held while an event is passed on.
+  std::mutex forwarding_;
   std::condition_variable changed_;
   std::shared_ptr<engine::EventSink> next_;
   std::vector<engine::RenderedEvent> rendered_;
@@ -69,7 +74,9 @@ class RecordingSink final : public engine::EventSink {
 
 class AppFixture {
  public:
-  AppFixture() : sink_(std::make_shared<RecordingSink>()), app_(std::make_unique<App>(shell_.services())) {
+  // The clipboard, where a test needs one: none by default.
+  explicit AppFixture(std::shared_ptr<engine::clipboard::ClipboardSource> clipboard = nullptr)
+      : sink_(std::make_shared<RecordingSink>()), app_(std::make_unique<App>(shell_.services())) {
     sink_->attach(std::make_shared<events::AppEventSink>(*app_));
     engine::ManagerConfig config = engine::testing::config_of(1);
     config.render = render_.as_render();
@@ -77,7 +84,7 @@ class AppFixture {
     if (!made) throw std::system_error(made.error());
     auto jobs = std::make_shared<engine::JobManager>(std::move(*made));
     state_ = std::make_shared<AppState>(std::move(jobs), engine::settings::SettingsStore::load(scratch_.path()),
-                                        nullptr);
+                                        std::move(clipboard));
     app_->manage(state_);
   }
   AppFixture(const AppFixture&) = delete;

@@ -232,10 +232,40 @@ class FakeMainLoop final : public shell::MainLoop {
   int holds_ = 0;
 };
 
-// Runs each task at once on the caller's thread, so tests stay ordered.
+// Runs each task at once on the caller's thread, so tests stay ordered;
+// while held, tasks wait until the test runs them.
 class InlinePool final : public shell::BlockingPool {
  public:
-  void spawn(std::function<void()> task) override { task(); }
+  void spawn(std::function<void()> task) override {
+    {
+      std::lock_guard lock(mutex_);
+      if (held_) {
+        waiting_.push_back(std::move(task));
+        return;
+      }
+    }
+    task();
+  }
+  void hold() {
+    std::lock_guard lock(mutex_);
+    held_ = true;
+  }
+  // Runs the waiting tasks and stops holding; how many ran.
+  std::size_t release() {
+    std::deque<std::function<void()>> tasks;
+    {
+      std::lock_guard lock(mutex_);
+      held_ = false;
+      tasks.swap(waiting_);
+    }
+    for (auto& task : tasks) task();
+    return tasks.size();
+  }
+
+ private:
+  std::mutex mutex_;
+  bool held_ = false;
+  std::deque<std::function<void()>> waiting_;
 };
 
 class FakeDialogs final : public shell::Dialogs {
@@ -288,6 +318,7 @@ class FakeOpener final : public shell::Opener {
  public:
   shell::Status open_path(const std::filesystem::path& path) override { return record(opened_, path); }
   shell::Status reveal_path(const std::filesystem::path& path) override { return record(revealed_, path); }
+  shell::Status open_uri(std::string_view uri) override { return record(uris_, std::filesystem::path(uri)); }
 
   std::vector<std::filesystem::path> opened() const {
     std::lock_guard lock(mutex_);
@@ -296,6 +327,10 @@ class FakeOpener final : public shell::Opener {
   std::vector<std::filesystem::path> revealed() const {
     std::lock_guard lock(mutex_);
     return revealed_;
+  }
+  std::vector<std::filesystem::path> uris() const {
+    std::lock_guard lock(mutex_);
+    return uris_;
   }
   void fail_with(std::string text) {
     std::lock_guard lock(mutex_);
@@ -313,6 +348,7 @@ class FakeOpener final : public shell::Opener {
   mutable std::mutex mutex_;
   std::vector<std::filesystem::path> opened_;
   std::vector<std::filesystem::path> revealed_;
+  std::vector<std::filesystem::path> uris_;
   std::optional<std::string> failure_;
 };
 

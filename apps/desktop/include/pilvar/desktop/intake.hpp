@@ -54,12 +54,26 @@ selvo::utils::Expected<engine::JobInfo, error::AppError> open_job(App& app, std:
 // window's last intake error (none on success).
 void add_to_job(App& app, std::string_view label, engine::JobId job, const Paths& paths);
 
-// Paths for a window, whatever its state: they wait behind an open under
-// way (a window has at most one open in flight), join the window's job, or
-// open as its job; then "intake://job-created" goes out unless they only
-// joined the queue. Runs on the caller's thread: call it on the blocking
-// pool.
+// Paths for a window, whatever its state, by `route`: a window has at most
+// one open in flight. "intake://job-created" goes out unless they only
+// joined the queue. Scans and loads on the caller's thread: call it on the
+// blocking pool.
 void deliver_to_window(App& app, std::string_view label, Paths paths);
+
+// Sends "intake://job-created" with the window's intake view to every
+// window.
+void emit_job_created(App& app, std::string_view label);
+
+// Where paths for a window go, decided under the window table's lock: they
+// wait behind the window's open under way (and are queued already), join
+// its job, or open as its job (the window is then marked opening, so that
+// later paths wait behind this open).
+struct Route {
+  enum class Kind { Queued, AddToJob, Open };
+  Kind kind = Kind::Open;
+  engine::JobId job = 0;  // for AddToJob
+};
+Route route(App& app, std::string_view label, Paths& paths);
 
 // A second launch: its arguments (the program's name first) and working
 // folder. Paths go to the gather thread (a paths file is read on a thread

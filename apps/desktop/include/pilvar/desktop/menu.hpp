@@ -57,10 +57,16 @@ shell::MenuItem close_window_item(core::Lang lang);
 // (or exits at once when none is open). Other ids do nothing.
 void handle_event(App& app, std::string_view item_id);
 
-// A close that Quit asked for was held back for the user (edits nobody
-// saved): the quit is off, so that closing the last window later follows
-// the keep-running setting again. Answers whether a quit was under way.
-bool cancel_quit(App& app);
+// The page held the window's close back to ask about edits nobody saved
+// (window_close answered AskDiscard): a quit under way stops, so that if the
+// person keeps the window, closing it later follows the keep-running
+// setting again; the window's record remembers it. Answers whether a quit
+// was under way.
+bool hold_quit(App& app, std::string_view label);
+
+// The window closes after all (window_close goes ahead): a quit that its
+// close held back goes on.
+void resume_quit(App& app, std::string_view label);
 
 }  // namespace menu
 }  // namespace pilvar::desktop

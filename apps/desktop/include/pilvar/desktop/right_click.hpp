@@ -23,9 +23,10 @@ RightClickView status(App& app);
 // or the settings file, in the language in use.
 selvo::utils::Expected<RightClickView, error::AppError> set(App& app, bool enabled);
 
-// At the end of the setup step: an entry the user turned on is installed
-// again when its files are gone or name another program; nothing is
-// installed without the user's answer. Failures are logged.
+// At the end of the setup step: an entry the user turned on is written
+// again, so that it runs this executable and is there even if its files
+// were removed; nothing is installed without the user's answer. A failure
+// is logged.
 void record_on_start(App& app);
 
 }  // namespace right_click

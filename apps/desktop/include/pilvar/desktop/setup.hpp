@@ -4,11 +4,13 @@
 // the main thread.
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "pilvar/desktop/shell.hpp"
+#include "pilvar/engine/clipboard.hpp"
 
 namespace pilvar::desktop {
 
@@ -24,7 +26,8 @@ struct Launch {
 // Creates the folders, crash records, settings, language, job manager,
 // menu and application state, starts the warm-up and intake threads, and
 // opens the launch paths or the home window. A failure stops the program.
-shell::Status setup(App& app, const Launch& launch);
+// `clipboard` is the system's clipboard, which the window shell provides.
+shell::Status setup(App& app, const Launch& launch, std::shared_ptr<engine::clipboard::ClipboardSource> clipboard);
 
 // The application's support folder (the user's configuration folder joined
 // with "com.pilvar.app"); none without a home folder.

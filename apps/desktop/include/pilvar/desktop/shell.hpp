@@ -168,6 +168,8 @@ class Opener {
   virtual Status open_path(const std::filesystem::path& path) = 0;
   // Shows the file selected in the file manager, or opens its folder.
   virtual Status reveal_path(const std::filesystem::path& path) = 0;
+  // An address ("https://...") with the default application for its scheme.
+  virtual Status open_uri(std::string_view uri) = 0;
 };
 
 // Answers one request exactly once, maybe later and from another thread. A

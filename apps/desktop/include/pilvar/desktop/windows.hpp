@@ -48,6 +48,9 @@ struct Slot {
   bool busy = false;
   // The page has agreed that the window may close.
   bool close_approved = false;
+  // Quit was under way when the page held this window's close back to ask
+  // about edits nobody saved: the quit resumes if the person discards them.
+  bool quit_held = false;
   // When the close guard last held a close back and asked the page; a
   // second request 10 s later closes the window even if the page never
   // answered.

@@ -1,0 +1,208 @@
+#include "pilvar/desktop/gtk/run.hpp"
+
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtk_shell.hpp"
+#include "pilvar/desktop/blocking_pool.hpp"
+#include "pilvar/desktop/page_assets.hpp"
+#include "pilvar/desktop/preview_protocol.hpp"
+#include "pilvar/desktop/setup.hpp"
+#include "pilvar/desktop/state.hpp"
+#include "pilvar/desktop/threads.hpp"
+#include "pilvar/desktop/window_events.hpp"
+#include "pilvar/engine/clipboard_gtk.hpp"
+#include "pilvar/engine/logging.hpp"
+
+namespace pilvar::desktop::gtk {
+
+namespace {
+
+constexpr std::size_t kLogFileBytes = 5 * 1024 * 1024;
+constexpr std::size_t kLogFilesKept = 4;
+constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+constexpr std::string_view kLogTarget = "pilvar_desktop_lib";
+
+// Everything the running program holds. It is made once and never freed:
+// threads of the program may still use it while the process ends.
+struct Program {
+  GtkApplication* gtk_app = nullptr;
+  std::unique_ptr<GtkLoop> loop;
+  std::unique_ptr<GtkWindowHost> host;
+  std::unique_ptr<GtkMenuHost> menu;
+  std::unique_ptr<GtkDialogs> dialogs;
+  GioOpener opener;
+  ElasticPool pool;
+  std::unique_ptr<App> app;
+  shell::Handlers handlers;
+  bool set_up = false;
+  int status = 0;
+};
+
+Program& program() {
+  static Program* const held = new Program;
+  return *held;
+}
+
+// The logs folder: the user's state folder joined with the application's
+// identifier.
+std::filesystem::path logs_dir() { return std::filesystem::path(g_get_user_state_dir()) / kAppId; }
+
+void start_logging() {
+  std::vector<spdlog::sink_ptr> sinks;
+  sinks.push_back(std::make_shared<spdlog::sinks::stdout_color_sink_mt>());
+  std::error_code ignored;
+  std::filesystem::create_directories(logs_dir(), ignored);
+  try {
+    sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>((logs_dir() / "pilvar.log").string(),
+                                                                           kLogFileBytes, kLogFilesKept));
+  } catch (const spdlog::spdlog_ex& failure) {
+    std::fprintf(stderr, "pilvar: the log file can't be opened: %s\n", failure.what());
+  }
+  auto logger = std::make_shared<spdlog::logger>("pilvar", sinks.begin(), sinks.end());
+  logger->set_level(spdlog::level::info);
+  logger->flush_on(spdlog::level::warn);
+  spdlog::set_default_logger(logger);
+}
+
+// What the program is, made on a thread with a large stack before the
+// application is built.
+struct Context {
+  std::string product = "Pilvar";
+  std::string identifier = kAppId;
+  std::string version = PILVAR_VERSION;
+  std::string main_window = "home";
+  std::string security_policy;
+};
+
+Context make_context() {
+  Context context;
+  bool made = false;
+  auto started = threads::run_joined("pilvar-context", kContextStack, [&] {
+    context.security_policy = std::string(page::content_security_policy());
+    made = page::find("/index.html").has_value();
+  });
+  if (!started) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", started.error().message().c_str());
+    std::exit(101);
+  }
+  if (!made) {
+    std::fprintf(stderr, "pilvar: the generated context failed while it was created: the page has no index.html\n");
+    std::exit(101);
+  }
+  return context;
+}
+
+// A driver (WebKit's WebDriver, for the program's own tests) asking for a
+// browsing context gets the newest window's web view.
+WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer) {
+  auto windows = program().host->all();
+  if (windows.empty()) return nullptr;
+  return static_cast<WebWindow&>(*windows.back()).view();
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer) {
+  auto* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "Pilvar");
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_view), nullptr);
+}
+
+void on_startup(GApplication*, gpointer) {
+  auto& p = program();
+  p.loop = std::make_unique<GtkLoop>(p.gtk_app);
+  p.host = std::make_unique<GtkWindowHost>(p.gtk_app, *p.loop, p.handlers);
+  p.menu = std::make_unique<GtkMenuHost>(*p.host);
+  p.host->set_menu(p.menu.get());
+  p.dialogs = std::make_unique<GtkDialogs>(*p.host);
+  p.app = std::make_unique<App>(shell::Services{*p.host, *p.loop, p.pool, *p.dialogs, p.opener, *p.menu});
+  App& app = *p.app;
+  p.handlers.window_event = [&app](const shell::WindowEvent& event) {
+    return window_events::on_window_event(app, event);
+  };
+  p.handlers.run_event = [&app](shell::RunEvent event) { window_events::on_run_event(app, event); };
+  p.handlers.exit_requested = [&app] { return window_events::on_exit_requested(app); };
+  p.handlers.preview = [&app](shell::SchemeRequest request, shell::Responder<shell::SchemeAnswer> responder) {
+    preview_protocol::handle(app, std::move(request), std::move(responder));
+  };
+  // TODO(s106): the command handler, `commands::handle`, once the command
+  // layer has its body; until then every call answers that it got no answer.
+  // TODO(s105): the second launch (`intake::forwarded`), the system's files
+  // (`opened::deliver`) and the menu's items (`menu::handle_event`).
+  if (std::getenv("PILVAR_AUTOMATION") && std::getenv("WEBKIT_INSPECTOR_SERVER")) {
+    webkit_web_context_set_automation_allowed(p.host->context(), TRUE);
+    g_signal_connect(p.host->context(), "automation-started", G_CALLBACK(on_automation_started), nullptr);
+  }
+  // The program decides itself when it ends (the exit rules), not GTK
+  // when its last window goes.
+  g_application_hold(G_APPLICATION(p.gtk_app));
+}
+
+int on_command_line(GApplication*, GApplicationCommandLine* line, gpointer) {
+  auto& p = program();
+  gchar** argv = g_application_command_line_get_arguments(line, nullptr);
+  std::vector<std::string> args;
+  for (gchar** arg = argv; arg && *arg; ++arg) args.emplace_back(*arg);
+  g_strfreev(argv);
+  const gchar* cwd = g_application_command_line_get_cwd(line);
+  std::filesystem::path folder = cwd ? cwd : "";
+  if (!p.set_up) {
+    p.set_up = true;
+    if (p.handlers.run_event) p.handlers.run_event(shell::RunEvent::Ready);
+    auto done = setup(*p.app, Launch{std::move(args), std::move(folder)},
+                      std::make_shared<engine::clipboard::SystemClipboard>());
+    if (!done) {
+      std::fprintf(stderr, "pilvar: the setup failed: %s\n", done.error().text.c_str());
+      engine::logging::error(kLogTarget, "the setup failed: " + done.error().text);
+      p.status = 1;
+      g_application_quit(G_APPLICATION(p.gtk_app));
+    }
+    return 0;
+  }
+  if (p.handlers.second_launch) p.handlers.second_launch(std::move(args), std::move(folder));
+  return 0;
+}
+
+void on_open(GApplication*, GFile** files, gint count, const gchar*, gpointer) {
+  auto& p = program();
+  std::vector<std::filesystem::path> paths;
+  for (gint i = 0; i < count; ++i) {
+    GText path(g_file_get_path(files[i]));
+    if (path) paths.emplace_back(path.get());
+  }
+  if (p.handlers.open_files) p.handlers.open_files(std::move(paths));
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  start_logging();
+  const Context context = make_context();
+  auto& p = program();
+  p.gtk_app = gtk_application_new(context.identifier.c_str(),
+                                  static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN |
+                                                                 G_APPLICATION_HANDLES_COMMAND_LINE));
+  if (!p.gtk_app) {
+    std::fprintf(stderr, "error while building Pilvar: the application can't be made\n");
+    return 101;
+  }
+  g_signal_connect(p.gtk_app, "startup", G_CALLBACK(on_startup), nullptr);
+  g_signal_connect(p.gtk_app, "command-line", G_CALLBACK(on_command_line), nullptr);
+  g_signal_connect(p.gtk_app, "open", G_CALLBACK(on_open), nullptr);
+  const int status = g_application_run(G_APPLICATION(p.gtk_app), argc, argv);
+  if (p.set_up && p.handlers.run_event) p.handlers.run_event(shell::RunEvent::Exit);
+  engine::logging::flush();
+  if (p.status != 0) return p.status;
+  if (status != 0) return status;
+  return p.loop ? p.loop->exit_code() : 0;
+}
+
+}  // namespace pilvar::desktop::gtk

@@ -1,0 +1,119 @@
+// The save commands, the output name and folder, and opening or revealing
+// the saved PDF. They run on the blocking pool: a save waits for its render
+// and writes files, a dialog waits for the person.
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "pilvar/desktop/commands/bodies.hpp"
+#include "pilvar/desktop/language.hpp"
+#include "pilvar/desktop/save_actions.hpp"
+#include "pilvar/desktop/state.hpp"
+#include "pilvar/engine/logging.hpp"
+
+namespace pilvar::desktop::commands {
+namespace {
+
+constexpr std::string_view kSaveTarget = "pilvar_desktop_lib::save_actions";
+
+bool completed(const engine::save::flow::SaveOutcome& outcome) {
+  return std::holds_alternative<engine::save::flow::Saved>(outcome.value) ||
+         std::holds_alternative<engine::save::flow::Finished>(outcome.value);
+}
+
+// The folder dialogs open in Documents, or anywhere without a home folder.
+std::filesystem::path documents() {
+  const char* home = std::getenv("HOME");
+  return home != nullptr && *home != '\0' ? std::filesystem::path(home) / "Documents" : std::filesystem::path();
+}
+
+// What every save step ends with: the paste folder remembered and the
+// after-save action run for a completed save, then the page's answer.
+Reply<SaveResult> finish(Call& call, std::uint32_t job,
+                         selvo::utils::Expected<engine::save::flow::SaveOutcome, render::EngineError> step) {
+  if (!step) return selvo::utils::unexpected(engine_error(step.error()));
+  engine::save::flow::SaveOutcome outcome = std::move(*step);
+  bool close_window = false;
+  if (completed(outcome)) {
+    if (auto folder = call.state.jobs->paste_folder_saved(job)) {
+      if (auto kept = call.state.settings->remember_paste_folder(std::move(*folder)); !kept) {
+        engine::logging::warn(kSaveTarget, "couldn't remember the paste folder: " + kept.error().log_text());
+      }
+    }
+    close_window = save_actions::after_save(call.app, call.window, job);
+  }
+  auto result = save_actions::save_result(call.app, job, outcome, close_window);
+  if (!result && completed(outcome)) {
+    // The job closed after its PDF was written: the page still hears that
+    // the file was saved, with an empty Output section and file list.
+    return SaveResult{std::move(outcome), {}, {}, close_window};
+  }
+  return result;
+}
+
+}  // namespace
+
+Reply<SaveResult> job_save(Call& call, std::uint32_t job) { return finish(call, job, call.state.jobs->save(job)); }
+
+Reply<SaveResult> job_save_with(Call& call, std::uint32_t job, engine::save::flow::SaveDecision decision) {
+  return finish(call, job, call.state.jobs->save_with(job, decision));
+}
+
+Reply<SaveResult> job_save_answer(Call& call, std::uint32_t job, engine::batch::BatchAnswer answer) {
+  return finish(call, job, call.state.jobs->save_answer(job, answer));
+}
+
+Reply<std::optional<SaveResult>> job_save_cancel(Call& call, std::uint32_t job) {
+  auto cancelled = call.state.jobs->save_cancel(job);
+  if (!cancelled) return selvo::utils::unexpected(engine_error(cancelled.error()));
+  if (!*cancelled) return std::optional<SaveResult>();
+  auto result = save_actions::save_result(call.app, job, std::move(**cancelled), false);
+  if (!result) return selvo::utils::unexpected(std::move(result).error());
+  return std::optional<SaveResult>(std::move(*result));
+}
+
+Reply<std::optional<SaveResult>> job_save_choose_folder(Call& call, std::uint32_t job, bool apply_to_all) {
+  // The dialog comes first: the job is looked at once a folder is chosen.
+  const auto folder = dialog::pick_folder(call.app, job, documents());
+  if (!folder) return std::optional<SaveResult>();
+  auto result = finish(call, job, call.state.jobs->save_use_folder(job, *folder, apply_to_all));
+  if (!result) return selvo::utils::unexpected(std::move(result).error());
+  return std::optional<SaveResult>(std::move(*result));
+}
+
+Reply<engine::OutputView> job_set_output_name(Call& call, std::uint32_t job, std::string name) {
+  return lift(call.state.jobs->set_output_name(job, name));
+}
+
+Reply<std::optional<engine::OutputView>> job_choose_folder(Call& call, std::uint32_t job, FolderStart start) {
+  std::filesystem::path from;
+  if (start == FolderStart::Current) {
+    auto current = call.state.jobs->output_folder(job);
+    if (!current) return selvo::utils::unexpected(engine_error(current.error()));
+    from = std::move(*current);
+  } else {
+    from = documents();
+  }
+  const auto folder = dialog::pick_folder(call.app, job, from);
+  if (!folder) return std::optional<engine::OutputView>();
+  auto set = call.state.jobs->set_output_folder(job, *folder);
+  if (!set) return selvo::utils::unexpected(engine_error(set.error()));
+  return std::optional<engine::OutputView>(std::move(*set));
+}
+
+Done job_open_pdf(Call& call, std::uint32_t job) { return save_actions::open_pdf(call.app, job); }
+
+Done job_reveal_pdf(Call& call, std::uint32_t job) {
+  auto path = save_actions::saved_path(call.app, job, error::ShellCode::RevealFailed);
+  if (!path) return selvo::utils::unexpected(std::move(path).error());
+  if (auto shown = call.app.shell().opener.reveal_path(*path); !shown) {
+    return selvo::utils::unexpected(
+        error::AppError::from(error::ShellCode::RevealFailed, shown.error(), language::current()));
+  }
+  return {};
+}
+
+}  // namespace pilvar::desktop::commands
