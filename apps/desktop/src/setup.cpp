@@ -4,6 +4,11 @@
 #include <utility>
 
 #include "pilvar/desktop/events.hpp"
+#include "pilvar/desktop/intake.hpp"
+#include "pilvar/desktop/language.hpp"
+#include "pilvar/desktop/menu.hpp"
+#include "pilvar/desktop/opened.hpp"
+#include "pilvar/desktop/right_click.hpp"
 #include "pilvar/desktop/state.hpp"
 #include "pilvar/desktop/threads.hpp"
 #include "pilvar/desktop/window_events.hpp"
@@ -42,18 +47,16 @@ shell::Status setup(App& app, const Launch& launch, std::shared_ptr<engine::clip
   auto settings = engine::settings::SettingsStore::load(*dir);
   (void)engine::settings::seed::apply_install_seed(*settings, *dir);
 
-  // TODO(s105): `language::set_current(language::resolve(ui_language))`
-  // once the language module has its body; the program runs in English
-  // until then.
-  const core::Lang lang = core::Lang::En;
+  const core::Lang lang = language::resolve(settings->get().ui_language);
+  language::set_current(lang);
 
   auto jobs = engine::JobManager::create(std::make_shared<events::AppEventSink>(app),
                                          engine::ManagerConfig::standard(lang));
   if (!jobs) return selvo::utils::unexpected(failure("a render worker can't start", jobs.error()));
   auto manager = std::make_shared<engine::JobManager>(std::move(*jobs));
 
-  // TODO(s105): build the menu for the language (`menu::build`) and install
-  // it; on failure the job manager is let go and the setup fails.
+  // A menu that can't be installed lets the job manager go with the setup.
+  if (auto installed = app.shell().menu.install(menu::build(lang)); !installed) return installed;
 
   auto state = std::make_shared<AppState>(std::move(manager), std::move(settings), std::move(clipboard));
   app.manage(state);
@@ -61,22 +64,17 @@ shell::Status setup(App& app, const Launch& launch, std::shared_ptr<engine::clip
   if (auto warm = threads::spawn(kWarmUpThread, [settings = engine::ManagerConfig::standard(core::Lang::En).settings] { render::convert::warm_up(settings); }); !warm)
     return selvo::utils::unexpected(failure("the warm-up thread can't start", warm.error()));
 
-  // TODO(s105): start the intake (`intake::start`); a failure fails the
-  // setup.
+  if (auto started = intake::start(app); !started)
+    return selvo::utils::unexpected(failure("the intake thread can't start", started.error()));
 
   auto paths = engine::intake::launch::collect_paths(launch.args, launch.cwd);
-  // TODO(s105): append the system's held paths (`opened::take_held`).
+  for (auto& held : opened::take_held()) paths.push_back(std::move(held));
   if (!paths.empty()) {
-    // TODO(s105): hand them to the intake (`intake::submit`), which opens
-    // their windows.
-  } else {
-    // TODO(s105): a launch that opened documents waits for them
-    // (`opened::is_document_launch`, then `window_events::start_hold_home`,
-    // or the home window at once when its thread can't start).
+    intake::submit(app, std::move(paths));
+  } else if (!opened::is_document_launch() || !window_events::start_hold_home(app)) {
     if (auto home = windows::open_home(app); !home) return home;
   }
-  // TODO(s105): record the right-click choice on first use
-  // (`right_click::record_on_start`).
+  right_click::record_on_start(app);
   return {};
 }
 

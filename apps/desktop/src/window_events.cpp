@@ -117,34 +117,23 @@ void on_run_event(App&, shell::RunEvent event) {
   if (event == shell::RunEvent::Exit) engine::crash::on_clean_exit();
 }
 
-bool intake_pending(App& app) {
-  auto state = app.state();
-  if (!state) return false;
-  if (const auto* gather = state->gather.get(); gather && gather->pending()) return true;
-  auto table = state->windows.lock();
-  if (table->building > 0) return true;
-  for (const auto& [label, slot] : table->slots)
-    if (slot.opening) return true;
-  return false;
-}
-
 bool on_exit_requested(App& app) {
   auto state = app.state();
   if (!state) return true;
   if (keeps_running(*state)) return false;
-  if (!intake_pending(app)) return true;
+  if (!intake::is_pending(app)) return true;
   if (!threads::spawn(kExitWatchThread, [&app] { exit_when_idle(app); })) return true;
   return false;
 }
 
 void exit_check(App& app) {
-  if (!app.windows().all().empty() || intake_pending(app)) return;
+  if (!app.windows().all().empty() || intake::is_pending(app)) return;
   if (auto state = app.state(); state && keeps_running(*state)) return;
   app.loop().exit(0);
 }
 
 void exit_when_idle(App& app) {
-  while (intake_pending(app)) std::this_thread::sleep_for(kExitPoll);
+  while (intake::is_pending(app)) std::this_thread::sleep_for(kExitPoll);
   if (!app.windows().all().empty()) return;
   // The state is let go before the exit, so that nothing of it ends on
   // this thread after the program has begun to stop.
@@ -156,11 +145,11 @@ void exit_when_idle(App& app) {
 void hold_home(App& app) {
   const auto deadline = Clock::now() + kHoldHomeFor;
   while (Clock::now() < deadline) {
-    if (!app.windows().all().empty() || intake_pending(app)) return;
+    if (!app.windows().all().empty() || intake::is_pending(app)) return;
     std::this_thread::sleep_for(kHoldHomePoll);
   }
   (void)app.loop().run_on_main([&app] {
-    if (!app.windows().all().empty() || intake_pending(app)) return;
+    if (!app.windows().all().empty() || intake::is_pending(app)) return;
     windows::reveal(app);
   });
 }

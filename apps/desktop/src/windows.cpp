@@ -7,6 +7,8 @@
 
 #include "pilvar/core/i18n.hpp"
 #include "pilvar/desktop/error.hpp"
+#include "pilvar/desktop/intake.hpp"
+#include "pilvar/desktop/language.hpp"
 #include "pilvar/desktop/state.hpp"
 #include "pilvar/desktop/window_events.hpp"
 #include "pilvar/engine/logging.hpp"
@@ -14,10 +16,6 @@
 namespace pilvar::desktop::windows {
 
 namespace {
-
-// TODO(s105): the interface language in use, `language_in_use()`, once
-// the language module has its body; English until then.
-core::Lang language_in_use() { return core::Lang::En; }
 
 std::int32_t saturate_i32(std::int64_t value) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
@@ -117,7 +115,7 @@ void build_job_window(App& app, const std::string& label) {
   }
   std::shared_ptr<shell::Window> previous = focused ? app.windows().find(*focused) : nullptr;
 
-  auto built = app.windows().build(window_builder(label, language_in_use()));
+  auto built = app.windows().build(window_builder(label, language::current()));
   if (built) {
     auto& window = **built;
     if (previous) {
@@ -164,7 +162,7 @@ shell::Status open_home(App& app) {
     auto table = state->windows.lock();
     table->insert(std::string(kHome), Slot{});
   }
-  auto built = app.windows().build(window_builder(kHome, language_in_use()));
+  auto built = app.windows().build(window_builder(kHome, language::current()));
   if (!built) return selvo::utils::unexpected(built.error());
   if (state) state->quit_requested.exchange(false);
   bring_to_front(**built);
@@ -243,7 +241,7 @@ Opened attach_job(App& app, std::string_view label, Opened opened) {
   if (!recorded) {
     if (state) state->jobs->close(job);
     return selvo::utils::unexpected(
-        error::AppError::internal(std::string(label) + " closed while opening", language_in_use()));
+        error::AppError::internal(std::string(label) + " closed while opening", language::current()));
   }
   if (old && *old != job) state->jobs->close(*old);
   set_title(app, label,
@@ -254,7 +252,7 @@ Opened attach_job(App& app, std::string_view label, Opened opened) {
 void set_title(App& app, std::string_view label, std::optional<std::string_view> name) {
   auto window = app.windows().find(label);
   if (!window) return;
-  (void)window->set_title(title(language_in_use(), name));
+  (void)window->set_title(title(language::current(), name));
 }
 
 }  // namespace pilvar::desktop::windows

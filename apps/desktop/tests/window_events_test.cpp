@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "app_fixture.hpp"
+#include "pilvar/desktop/intake.hpp"
 #include "pilvar/desktop/window_events.hpp"
 #include "pilvar/desktop/windows.hpp"
 
@@ -130,7 +131,7 @@ TEST_F(WindowEvents, TheLastWindowClosingExitsUnlessKeepRunningIsOn) {
 
 TEST_F(WindowEvents, FilesOnTheirWayHoldTheExitUntilTheySettle) {
   const auto label = windows::new_job_slot(app(), 1);  // being built: pending
-  EXPECT_TRUE(window_events::intake_pending(app()));
+  EXPECT_TRUE(intake::is_pending(app()));
   EXPECT_FALSE(window_events::on_exit_requested(app()));
   std::this_thread::sleep_for(window_events::kExitPoll * 3);
   EXPECT_FALSE(shell().loop.exit_code());

@@ -185,6 +185,7 @@ class GioOpener final : public shell::Opener {
  public:
   shell::Status open_path(const std::filesystem::path& path) override;
   shell::Status reveal_path(const std::filesystem::path& path) override;
+  shell::Status open_uri(std::string_view uri) override;
 };
 
 // Registers the page scheme and the preview scheme on the web context.

@@ -11,16 +11,22 @@ std::string uri_of(const std::filesystem::path& path) {
   return uri ? uri.get() : "";
 }
 
-shell::Status launch_default(const std::filesystem::path& path) {
-  const auto uri = uri_of(path);
-  if (uri.empty()) return selvo::utils::unexpected(shell::Error{"the path can't be written as a URI"});
+shell::Status launch_uri(const std::string& uri) {
   GErrorOwner error;
   if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, error.out()))
     return selvo::utils::unexpected(shell::Error{error.message()});
   return {};
 }
 
+shell::Status launch_default(const std::filesystem::path& path) {
+  const auto uri = uri_of(path);
+  if (uri.empty()) return selvo::utils::unexpected(shell::Error{"the path can't be written as a URI"});
+  return launch_uri(uri);
+}
+
 }  // namespace
+
+shell::Status GioOpener::open_uri(std::string_view uri) { return launch_uri(std::string(uri)); }
 
 shell::Status GioOpener::open_path(const std::filesystem::path& path) { return launch_default(path); }
 

@@ -12,6 +12,10 @@
 
 #include "gtk_shell.hpp"
 #include "pilvar/desktop/blocking_pool.hpp"
+#include "pilvar/desktop/commands/dispatch.hpp"
+#include "pilvar/desktop/intake.hpp"
+#include "pilvar/desktop/menu.hpp"
+#include "pilvar/desktop/opened.hpp"
 #include "pilvar/desktop/page_assets.hpp"
 #include "pilvar/desktop/preview_protocol.hpp"
 #include "pilvar/desktop/setup.hpp"
@@ -133,10 +137,14 @@ void on_startup(GApplication*, gpointer) {
   p.handlers.preview = [&app](shell::SchemeRequest request, shell::Responder<shell::SchemeAnswer> responder) {
     preview_protocol::handle(app, std::move(request), std::move(responder));
   };
-  // TODO(s106): the command handler, `commands::handle`, once the command
-  // layer has its body; until then every call answers that it got no answer.
-  // TODO(s105): the second launch (`intake::forwarded`), the system's files
-  // (`opened::deliver`) and the menu's items (`menu::handle_event`).
+  p.handlers.command = [&app](shell::Invocation call, shell::Responder<shell::CommandAnswer> answer) {
+    commands::handle(app, std::move(call), std::move(answer));
+  };
+  p.handlers.second_launch = [&app](std::vector<std::string> args, std::filesystem::path cwd) {
+    intake::forwarded(app, std::move(args), std::move(cwd));
+  };
+  p.handlers.open_files = [&app](std::vector<std::filesystem::path> paths) { opened::deliver(app, std::move(paths)); };
+  p.handlers.menu = [&app](std::string_view item) { menu::handle_event(app, item); };
   if (std::getenv("PILVAR_AUTOMATION") && std::getenv("WEBKIT_INSPECTOR_SERVER")) {
     webkit_web_context_set_automation_allowed(p.host->context(), TRUE);
     g_signal_connect(p.host->context(), "automation-started", G_CALLBACK(on_automation_started), nullptr);

@@ -53,5 +53,84 @@ TEST(Program, ThePageScriptChannelAnswersTheShellsOperations) {
   EXPECT_EQ(reply[1]["ok"], false);
 }
 
+// Posts one message to the shell's channel of the current page and gives
+// back its reply object.
+Json post(DesktopSession& session, const Json& message) {
+  return session.run_async("const done = arguments[arguments.length - 1];"
+                           "window.webkit.messageHandlers.pilvar.postMessage(" +
+                           Json(message.dump()).dump() +
+                           ").then((text) => done(JSON.parse(text)), (e) => done({ok: false, error: String(e)}));");
+}
+
+// Keeps every event the page's window receives in window.__seen.
+void record_events(DesktopSession& session, const std::vector<std::string>& names) {
+  session.run("window.__seen = []; window.__PILVAR__.deliver = (event, payload) => window.__seen.push({event, payload});");
+  for (const auto& name : names) ASSERT_EQ(post(session, {{"op", "listen"}, {"event", name}})["ok"], true);
+}
+
+// The first recorded event with the name (and, when given, a payload whose
+// "window" is `window`), waiting for it.
+Json seen(DesktopSession& session, const std::string& name, const std::string& window = "") {
+  const auto until = std::chrono::steady_clock::now() + testing::kPatience;
+  while (std::chrono::steady_clock::now() < until) {
+    for (const auto& entry : session.run("return window.__seen || [];"))
+      if (entry["event"] == name && (window.empty() || entry["payload"]["window"] == window)) return entry["payload"];
+    std::this_thread::sleep_for(100ms);
+  }
+  return Json();
+}
+
+TEST(Program, AMarkdownFileAsArgumentOpensAJobWindow) {
+  DesktopSession session;
+  session.scratch().file("notes.md", "# Notes\n\nOne page.\n");
+  session.launch({(session.scratch() / "notes.md").string()});
+  session.attach();
+  EXPECT_TRUE(session.switch_to_label("job-1"));
+  session.screenshot("program_job_window");
+}
+
+TEST(Program, EventsPreviewsASecondLaunchAndTheExit) {
+  DesktopSession session;
+  session.scratch().file("first.md", "# First\n\nOne page.\n");
+  session.scratch().file("second.md", "# Second\n\nOne page.\n");
+  auto& program = session.launch({});
+  session.attach();
+  ASSERT_TRUE(session.switch_to_label("home"));
+  record_events(session, {"job://rendered", "intake://job-created"});
+
+  // A job of the home window renders, and its window hears of it.
+  const auto opened = post(session, {{"op", "invoke"},
+                                     {"command", "job_open"},
+                                     {"args", {{"paths", {(session.scratch() / "first.md").string()}}}}});
+  ASSERT_EQ(opened["ok"], true) << opened.dump();
+  const auto rendered = seen(session, "job://rendered");
+  ASSERT_TRUE(rendered.is_object()) << "no job://rendered";
+  EXPECT_EQ(rendered["job"], opened["value"]["job"]);
+
+  // Page 1 through the preview scheme: a PNG 800 pixels wide.
+  const std::string image = "pilvar://localhost/" + rendered["job"].dump() + "/" + rendered["doc"].dump() + "/" +
+                            rendered["rev"].dump() + "/0.png?w=800";
+  const auto width = session.run_async("const done = arguments[arguments.length - 1]; const img = new Image();"
+                                       "img.onload = () => done(img.naturalWidth); img.onerror = () => done(-1);"
+                                       "img.src = " + Json(image).dump() + ";");
+  EXPECT_EQ(width, 800) << image;
+
+  // A second launch hands its file to the running program, which opens a
+  // job window for it and tells every window.
+  auto& second = session.launch({(session.scratch() / "second.md").string()});
+  EXPECT_EQ(second.wait(testing::kPatience), 0);
+  const auto created = seen(session, "intake://job-created", "job-1");
+  ASSERT_TRUE(created.is_object()) << "no intake://job-created for job-1";
+  EXPECT_EQ(created["opening"], false);
+  EXPECT_TRUE(created["job"].is_object());
+
+  // Closing both windows ends the program with code 0.
+  ASSERT_TRUE(session.switch_to_label("job-1"));
+  session.command("DELETE", "/window");
+  ASSERT_TRUE(session.switch_to_label("home"));
+  session.command("DELETE", "/window");
+  EXPECT_EQ(program.wait(testing::kPatience), 0);
+}
+
 }  // namespace program_test
 }  // namespace pilvar::desktop

@@ -42,10 +42,6 @@ void on_run_event(App& app, shell::RunEvent event);
 // watcher decides later).
 bool on_exit_requested(App& app);
 
-// Files are still on their way: the gather queue holds paths, a job window
-// is being built, or a window's job is being opened.
-bool intake_pending(App& app);
-
 // No window open and nothing pending: exit with code 0 unless the settings
 // keep the program running and Quit wasn't chosen.
 void exit_check(App& app);

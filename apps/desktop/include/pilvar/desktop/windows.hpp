@@ -51,9 +51,9 @@ struct Slot {
   // Quit was under way when the page held this window's close back to ask
   // about edits nobody saved: the quit resumes if the person discards them.
   bool quit_held = false;
-  // When the close guard last held a close back and asked the page; a
-  // second request 10 s later closes the window even if the page never
-  // answered.
+  // When the close guard last held a close back and asked the page: a
+  // second request within 10 s closes the window even if the page never
+  // answered (a hung page), a later one asks the page again.
   std::optional<std::chrono::steady_clock::time_point> close_asked;
 };
 
