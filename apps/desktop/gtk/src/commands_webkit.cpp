@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "gtk_shell.hpp"
+#include "pilvar/desktop/access.hpp"
 
 namespace pilvar::desktop::gtk {
 
@@ -56,12 +57,12 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   }
   if (!web) {
     reply(raw_reply, context, false, json_text("the window is gone"));
-  } else if (op == "listen" && parsed.contains("event") && parsed["event"].is_string()) {
+  } else if (op == access::kListen && parsed.contains("event") && parsed["event"].is_string()) {
     reply(raw_reply, context, true, std::to_string(web->listen(parsed["event"])));
-  } else if (op == "unlisten" && parsed.contains("id") && parsed["id"].is_number_unsigned()) {
+  } else if (op == access::kUnlisten && parsed.contains("id") && parsed["id"].is_number_unsigned()) {
     web->unlisten(parsed["id"].get<std::uint64_t>());
     reply(raw_reply, context, true, "null");
-  } else if (op == "close") {
+  } else if (op == access::kCloseWindow) {
     // The ordinary close request, which the close guard sees.
     if (GtkWindow* gtk_window = web->window()) gtk_window_close(gtk_window);
     reply(raw_reply, context, true, "null");

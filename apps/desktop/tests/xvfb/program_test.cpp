@@ -45,7 +45,7 @@ TEST(Program, ThePageScriptChannelAnswersTheShellsOperations) {
     const done = arguments[arguments.length - 1];
     const post = (message) => window.webkit.messageHandlers.pilvar.postMessage(JSON.stringify(message))
         .then((text) => JSON.parse(text));
-    Promise.all([post({op: "listen", event: "app://open-about"}), post({op: "bogus"})]).then(done, (e) => done(String(e)));
+    Promise.all([post({op: "event.listen", event: "app://open-about"}), post({op: "bogus"})]).then(done, (e) => done(String(e)));
   )");
   ASSERT_TRUE(reply.is_array()) << reply.dump();
   EXPECT_EQ(reply[0]["ok"], true);
@@ -65,7 +65,7 @@ Json post(DesktopSession& session, const Json& message) {
 // Keeps every event the page's window receives in window.__seen.
 void record_events(DesktopSession& session, const std::vector<std::string>& names) {
   session.run("window.__seen = []; window.__PILVAR__.deliver = (event, payload) => window.__seen.push({event, payload});");
-  for (const auto& name : names) ASSERT_EQ(post(session, {{"op", "listen"}, {"event", name}})["ok"], true);
+  for (const auto& name : names) ASSERT_EQ(post(session, {{"op", "event.listen"}, {"event", name}})["ok"], true);
 }
 
 // The first recorded event with the name (and, when given, a payload whose
