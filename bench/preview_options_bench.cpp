@@ -33,16 +33,16 @@ constexpr const char* kChangeOnce = R"(
     const job = intake.value.job;
     const info = await post({op: "invoke", command: "job_info", args: {job: job.job}});
     const options = {...info.value.options, body_size_pt: size};
+    // The rendered events with their arrival, which may come before the options' answer.
     const deliver = window.__PILVAR__.deliver;
-    let rendered = null;
-    let rev = null;
+    const arrivals = [];
     window.__PILVAR__.deliver = (event, payload) => {
-      if (event === "job://rendered" && rev !== null && payload.rev >= rev && rendered === null) rendered = performance.now();
+      if (event === "job://rendered") arrivals.push({rev: payload.rev, at: performance.now()});
       deliver(event, payload);
     };
     const start = performance.now();
     const set = await post({op: "invoke", command: "job_set_options", args: {job: job.job, options}});
-    rev = set.value.rev;
+    const rev = set.value.rev;
     const wanted = "/" + rev + "/0.png";
     const shown = await new Promise((resolve) => {
       const look = () => {
@@ -53,7 +53,8 @@ constexpr const char* kChangeOnce = R"(
       look();
     });
     window.__PILVAR__.deliver = deliver;
-    done({render: (rendered ?? shown) - start, shown: shown - start});
+    const rendered = arrivals.find((arrival) => arrival.rev >= rev);
+    done({render: (rendered ? rendered.at : shown) - start, shown: shown - start});
   })().catch((e) => done({error: String(e)}));
 )";
 
