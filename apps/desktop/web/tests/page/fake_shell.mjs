@@ -4,6 +4,9 @@
 // answers commands from a table and lets the test send events.
 
 import { execFileSync } from "node:child_process";
+import { createRequire } from "node:module";
+import { after, before } from "node:test";
+import { fileURLToPath } from "node:url";
 import { mkdtempSync, readFileSync, existsSync, rmSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { extname, join } from "node:path";
@@ -100,3 +103,35 @@ export function languageView(lang) {
 }
 
 export const kNoIntake = { window: "home", job: null, error: null, opening: false };
+
+/** One browser and one copy of the asset table for a test file, as `held.browser` and `held.folder`. */
+export function withBrowser() {
+  const held = { browser: null, folder: null };
+  let assets;
+  before(async () => {
+    assets = dumpAssets();
+    held.folder = assets.folder;
+    held.browser = await launch();
+  });
+  after(async () => {
+    await held.browser?.close();
+    assets?.remove();
+  });
+  return held;
+}
+
+/** The message catalogue of a language, as pilvar-core holds it. */
+export function catalogue(lang) {
+  const file = fileURLToPath(new URL(`../../../../../pilvar-core/data/i18n/${lang}.json`, import.meta.url));
+  return JSON.parse(readFileSync(file, "utf8"));
+}
+
+/** The page's violations of accessibility levels A and AA, as axe-core finds them. */
+export async function axeViolations(page) {
+  // Evaluated scripts are not subject to the page's policy, so axe runs without an inline script.
+  await page.evaluate(readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8"));
+  return page.evaluate(async () => {
+    const result = await window.axe.run(document, { runOnly: { type: "tag", values: ["wcag2a", "wcag2aa"] } });
+    return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+  });
+}

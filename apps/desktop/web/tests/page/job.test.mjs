@@ -3,15 +3,9 @@
 // (served under the scheme's host form, which the browser can route).
 
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
-import { after, before, describe, it } from "node:test";
-import { createRequire } from "node:module";
-import { fileURLToPath } from "node:url";
-import { dumpAssets, kOrigin, languageView, launch, openPage, screenshotPath, sendEvent } from "./fake_shell.mjs";
+import { describe, it } from "node:test";
+import { axeViolations, catalogue, kOrigin, languageView, openPage, screenshotPath, sendEvent, withBrowser } from "./fake_shell.mjs";
 
-const catalogue = (lang) =>
-  JSON.parse(readFileSync(fileURLToPath(new URL(`../../../../../pilvar-core/data/i18n/${lang}.json`, import.meta.url)), "utf8"));
-const require = createRequire(import.meta.url);
 const en = catalogue("en");
 const es = catalogue("es");
 
@@ -99,16 +93,7 @@ function errorView(code, { en: enText, es: esText, detail = null, turnOff = { pd
   };
 }
 
-let assets;
-let browser;
-before(async () => {
-  assets = dumpAssets();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  assets?.remove();
-});
+const held = withBrowser();
 
 /**
  * Opens a job window whose intake holds `info`; the fake scheme records every
@@ -116,7 +101,7 @@ after(async () => {
  * delay is null).
  */
 async function openJob(info, { lang = "en", answers = {}, delay = () => 0 } = {}) {
-  const opened = await openPage(browser, assets.folder, {
+  const opened = await openPage(held.browser, held.folder, {
     window: "job-1",
     platform: "windows",
     answers: {
@@ -536,12 +521,7 @@ describe("the whole job window", () => {
         await page.getByRole("img").first().waitFor();
         const shot = screenshotPath(`job-${lang}`);
         if (shot) await page.screenshot({ path: shot });
-        await page.evaluate(readFileSync(require.resolve("axe-core/axe.min.js"), "utf8"));
-        const violations = await page.evaluate(async () => {
-          const result = await window.axe.run(document, { runOnly: { type: "tag", values: ["wcag2a", "wcag2aa"] } });
-          return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
-        });
-        assert.deepEqual(violations, []);
+        assert.deepEqual(await axeViolations(page), []);
         assert.deepEqual(problems, []);
       } finally {
         await close();
