@@ -36,6 +36,11 @@ packages=(
   # the window with its web view and the system clipboard; the display
   # server and WebDriver of the desktop tests, the browser of the page tests
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver xvfb xauth chromium
+  # the session bus each desktop test starts for the program it runs
+  dbus-daemon
+  # the accessibility bus through which the desktop tests read the native
+  # menus and window titles
+  libatspi2.0-dev at-spi2-core
 )
 
 missing=()

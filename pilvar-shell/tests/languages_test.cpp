@@ -2,33 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <optional>
 #include <string>
 
+#include "support/scoped_env.hpp"
+
 namespace languages_test {
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = ::getenv(name)) old_ = old;
-    ::setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using pilvar::test::ScopedEnv;
 
 TEST(PreferredLanguages, FollowTheEnvironmentAtEachCall) {
   {

@@ -1,13 +1,13 @@
 #include "pilvar/desktop/gather.hpp"
 
 #include <memory>
-#include <stdexcept>
 #include <utility>
 #include <variant>
 
 #include "pilvar/desktop/state.hpp"
 #include "pilvar/desktop/windows.hpp"
 #include "pilvar/engine/logging.hpp"
+#include "ready_state.hpp"
 #include "selvo/utils/overloaded.hpp"
 
 namespace pilvar::desktop::gather {
@@ -69,8 +69,7 @@ void handle(App& app, engine::intake::GatherEvent event) {
 }
 
 WindowFor window_for(App& app, std::uint32_t selection) {
-  const std::shared_ptr<AppState> state = app.state();
-  if (!state) throw std::logic_error("a selection arrived before the setup step");
+  const std::shared_ptr<AppState> state = ready_state(app, "a selection arrived");
   {
     auto table = state->windows.lock();
     if (table->last_selection && table->last_selection->number == selection &&

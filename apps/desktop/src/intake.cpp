@@ -4,7 +4,6 @@
 #include <exception>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -14,9 +13,9 @@
 #include "pilvar/desktop/scan_progress.hpp"
 #include "pilvar/desktop/shapes.hpp"
 #include "pilvar/desktop/state.hpp"
+#include "ready_state.hpp"
 #include "pilvar/desktop/threads.hpp"
 #include "pilvar/desktop/windows.hpp"
-#include "pilvar/engine/error_view.hpp"
 #include "pilvar/engine/intake/launch.hpp"
 #include "pilvar/engine/logging.hpp"
 #include "pilvar/shell/languages.hpp"
@@ -31,16 +30,6 @@ constexpr std::string_view kLogTarget = "pilvar_desktop_lib::intake";
 constexpr std::string_view kQueueLogTarget = "pilvar_engine::intake::queue";
 // Within the system's 15 characters.
 constexpr const char* kPathsFileThread = "pilvar-paths";
-
-std::shared_ptr<AppState> state_of(App& app) {
-  std::shared_ptr<AppState> state = app.state();
-  if (!state) throw std::logic_error("the intake was used before the setup step");
-  return state;
-}
-
-error::AppError app_error(const render::EngineError& error) {
-  return error::AppError::from(engine::ErrorView::of(error, language::current()));
-}
 
 // A scan's cancel flag, registered for the window while the engine call
 // runs, and the reporter that sends its progress to that window.
@@ -70,7 +59,7 @@ class ScanRun final {
 }  // namespace
 
 selvo::utils::Expected<void, std::error_code> start(App& app) {
-  const std::shared_ptr<AppState> state = state_of(app);
+  const std::shared_ptr<AppState> state = ready_state(app, "the intake was used");
   auto queue = engine::intake::GatherQueue::spawn([&app](engine::intake::GatherEvent event) {
     // One selection's failure must not end the gathering of the others.
     try {
@@ -108,7 +97,7 @@ bool is_pending(App& app) {
 }
 
 IntakeView current_view(App& app, std::string_view label) {
-  const std::shared_ptr<AppState> state = state_of(app);
+  const std::shared_ptr<AppState> state = ready_state(app, "the intake was used");
   IntakeView view{std::string(label), std::nullopt, std::nullopt, false};
   std::optional<engine::JobId> job;
   {
@@ -130,32 +119,32 @@ void emit_job_created(App& app, std::string_view label) {
 
 selvo::utils::Expected<engine::JobInfo, error::AppError> open_job(App& app, std::string_view label,
                                                                  const Paths& paths) {
-  const std::shared_ptr<AppState> state = state_of(app);
+  const std::shared_ptr<AppState> state = ready_state(app, "the intake was used");
   const std::optional<std::string> locale = pilvar::shell::system_locale();
   const engine::settings::JobStart start = state->settings->get().job_start(locale);
   windows::Opened opened = [&]() -> windows::Opened {
     ScanRun scan(app, *state, label);
     auto result = state->jobs->open_intake(paths, start.options, start.keep_original_extension, scan.reporter());
-    if (!result) return unexpected(app_error(result.error()));
+    if (!result) return unexpected(engine_app_error(result.error()));
     return std::move(*result);
   }();
   return windows::attach_job(app, label, std::move(opened));
 }
 
 void add_to_job(App& app, std::string_view label, engine::JobId job, const Paths& paths) {
-  const std::shared_ptr<AppState> state = state_of(app);
+  const std::shared_ptr<AppState> state = ready_state(app, "the intake was used");
   std::shared_ptr<const error::AppError> failure;
   {
     ScanRun scan(app, *state, label);
     auto result = state->jobs->add_intake(job, paths, scan.reporter());
-    if (!result) failure = std::make_shared<const error::AppError>(app_error(result.error()));
+    if (!result) failure = std::make_shared<const error::AppError>(engine_app_error(result.error()));
   }
   auto table = state->windows.lock();
   if (windows::Slot* slot = table->find(label)) slot->error = std::move(failure);
 }
 
 Route route(App& app, std::string_view label, Paths& paths) {
-  const std::shared_ptr<AppState> state = state_of(app);
+  const std::shared_ptr<AppState> state = ready_state(app, "the intake was used");
   auto table = state->windows.lock();
   windows::Slot* slot = table->find(label);
   if (slot == nullptr) return {Route::Kind::Open};

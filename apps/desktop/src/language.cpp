@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -14,9 +13,9 @@
 #include "pilvar/desktop/shapes.hpp"
 #include "pilvar/desktop/state.hpp"
 #include "pilvar/desktop/windows.hpp"
-#include "pilvar/engine/error_view.hpp"
 #include "pilvar/engine/logging.hpp"
 #include "pilvar/shell/languages.hpp"
+#include "ready_state.hpp"
 
 namespace pilvar::desktop::language {
 
@@ -72,13 +71,12 @@ core::Lang resolve(UiLanguage setting) {
 LanguageView view(const engine::settings::Settings& settings) { return view_of(settings, system_language()); }
 
 selvo::utils::Expected<LanguageView, error::AppError> apply_language(App& app, UiLanguage setting) {
-  const std::shared_ptr<AppState> state = app.state();
-  if (!state) throw std::logic_error("the language was switched before the setup step");
+  const std::shared_ptr<AppState> state = ready_state(app, "the language was switched");
   const std::lock_guard switching(state->language_lock);
 
   auto stored = state->settings->set_ui_language(setting);
   // The error speaks the language still in use: nothing has changed.
-  if (!stored) return selvo::utils::unexpected(error::AppError::from(engine::ErrorView::of(stored.error(), current())));
+  if (!stored) return selvo::utils::unexpected(engine_app_error(stored.error()));
 
   const LanguageView changed = view_of(*stored, system_language());
   if (changed.lang != current()) {

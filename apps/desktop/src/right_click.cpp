@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -12,7 +11,7 @@
 #include "pilvar/core/kinds.hpp"
 #include "pilvar/desktop/language.hpp"
 #include "pilvar/desktop/state.hpp"
-#include "pilvar/engine/error_view.hpp"
+#include "ready_state.hpp"
 #include "pilvar/engine/logging.hpp"
 #include "pilvar/shell/desktop_entry.hpp"
 
@@ -25,12 +24,6 @@ using selvo::utils::unexpected;
 namespace {
 
 constexpr std::string_view kLogTarget = "pilvar_desktop_lib::right_click";
-
-std::shared_ptr<AppState> state_of(App& app) {
-  std::shared_ptr<AppState> state = app.state();
-  if (!state) throw std::logic_error("the right-click entry was used before the setup step");
-  return state;
-}
 
 // The entry for this program: it runs the executable that is running now.
 entry::Entry this_entry() {
@@ -51,7 +44,7 @@ error::AppError shell_error(std::string_view code, const std::error_code& error)
 }  // namespace
 
 RightClickView status(App& app) {
-  const engine::settings::Settings settings = state_of(app)->settings->get();
+  const engine::settings::Settings settings = ready_state(app, "the right-click entry was used")->settings->get();
   RightClickView view;
   view.supported = true;
   view.mechanism = Mechanism::Registry;
@@ -65,7 +58,7 @@ RightClickView status(App& app) {
 }
 
 selvo::utils::Expected<RightClickView, error::AppError> set(App& app, bool enabled) {
-  const std::shared_ptr<AppState> state = state_of(app);
+  const std::shared_ptr<AppState> state = ready_state(app, "the right-click entry was used");
   const std::lock_guard changing(state->right_click_lock);
   const entry::Places places = entry::Places::of_user();
   if (enabled) {
@@ -75,12 +68,12 @@ selvo::utils::Expected<RightClickView, error::AppError> set(App& app, bool enabl
     return unexpected(shell_error("shell.unregister", removed.error()));
   }
   if (auto stored = state->settings->set_right_click(enabled ? RightClick::Enabled : RightClick::Disabled); !stored)
-    return unexpected(error::AppError::from(engine::ErrorView::of(stored.error(), language::current())));
+    return unexpected(engine_app_error(stored.error()));
   return status(app);
 }
 
 void record_on_start(App& app) {
-  const std::shared_ptr<AppState> state = state_of(app);
+  const std::shared_ptr<AppState> state = ready_state(app, "the right-click entry was used");
   const std::lock_guard changing(state->right_click_lock);
   if (state->settings->get().right_click != RightClick::Enabled) return;
   // Written again at every start, so that the entry runs this executable

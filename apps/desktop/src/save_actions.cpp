@@ -1,14 +1,13 @@
 #include "pilvar/desktop/save_actions.hpp"
 
 #include <memory>
-#include <stdexcept>
 #include <system_error>
 #include <utility>
 
 #include "pilvar/core/i18n.hpp"
 #include "pilvar/desktop/language.hpp"
 #include "pilvar/desktop/state.hpp"
-#include "pilvar/engine/error_view.hpp"
+#include "ready_state.hpp"
 #include "pilvar/engine/logging.hpp"
 
 namespace pilvar::desktop {
@@ -19,23 +18,13 @@ namespace {
 
 constexpr std::string_view kLogTarget = "pilvar_desktop_lib::save_actions";
 
-std::shared_ptr<AppState> state_of(App& app) {
-  std::shared_ptr<AppState> state = app.state();
-  if (!state) throw std::logic_error("a save action ran before the setup step");
-  return state;
-}
-
-error::AppError app_error(const render::EngineError& error) {
-  return error::AppError::from(engine::ErrorView::of(error, language::current()));
-}
-
 }  // namespace
 
 namespace save_actions {
 
 bool after_save(App& app, std::string_view label, engine::JobId job) {
   (void)label;
-  switch (state_of(app)->settings->get().after_save) {
+  switch (ready_state(app, "a save action ran")->settings->get().after_save) {
     case engine::settings::AfterSave::ShowConfirmation:
       return false;
     case engine::settings::AfterSave::CloseWindow:
@@ -52,8 +41,8 @@ bool after_save(App& app, std::string_view label, engine::JobId job) {
 
 selvo::utils::Expected<std::filesystem::path, error::AppError> saved_path(App& app, engine::JobId job,
                                                                           error::ShellCode code) {
-  auto saved = state_of(app)->jobs->last_saved(job);
-  if (!saved) return unexpected(app_error(saved.error()));
+  auto saved = ready_state(app, "a save action ran")->jobs->last_saved(job);
+  if (!saved) return unexpected(engine_app_error(saved.error()));
   if (!*saved) return unexpected(error::AppError::coded(code, error::kNothingSaved, language::current()));
   return std::move(**saved);
 }
@@ -69,11 +58,11 @@ selvo::utils::Expected<void, error::AppError> open_pdf(App& app, engine::JobId j
 selvo::utils::Expected<SaveResult, error::AppError> save_result(App& app, engine::JobId job,
                                                                engine::save::flow::SaveOutcome outcome,
                                                                bool close_window) {
-  const std::shared_ptr<AppState> state = state_of(app);
+  const std::shared_ptr<AppState> state = ready_state(app, "a save action ran");
   auto output = state->jobs->output(job);
-  if (!output) return unexpected(app_error(output.error()));
+  if (!output) return unexpected(engine_app_error(output.error()));
   auto info = state->jobs->info(job);
-  if (!info) return unexpected(app_error(info.error()));
+  if (!info) return unexpected(engine_app_error(info.error()));
   return SaveResult{std::move(outcome), std::move(*output), std::move(info->files), close_window};
 }
 
@@ -89,7 +78,7 @@ std::string with_parent(App& app, std::string_view label) {
 std::optional<std::filesystem::path> pick_folder(App& app, engine::JobId job, const std::filesystem::path& start) {
   std::optional<std::string> label;
   {
-    const std::shared_ptr<AppState> state = state_of(app);
+    const std::shared_ptr<AppState> state = ready_state(app, "a save action ran");
     label = state->windows.lock()->label_of(job);
   }
   std::error_code error;

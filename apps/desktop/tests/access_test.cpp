@@ -34,7 +34,7 @@ TEST(Access, OtherLabelsOperationsAndOriginsAreRefused) {
   const auto& table = AccessTable::app();
   for (const char* window : {"jobs", "job", "Home", "settings", ""})
     EXPECT_FALSE(table.admits(kListen, window, window, true)) << window;
-  for (const char* operation : {"window.set_title", "window.set_size", "opener.open_url", "os.hostname", "event.emit"})
+  for (const char* operation : {"set_title", "set_size", "open_url", "hostname", "emit", "invoke"})
     EXPECT_FALSE(table.admits(operation, "home", "home", true)) << operation;
   EXPECT_FALSE(table.admits(kListen, "home", "home", false));
   EXPECT_EQ(table.granted().size(), 3u);

@@ -10,7 +10,9 @@
 #include <fstream>
 #include <algorithm>
 #include <sstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -67,6 +69,20 @@ TEST_F(Saves, OnePdfAndItsCollisionAnsweredBothWays) {
   EXPECT_FALSE(fs::exists(folder() / "notes (1).pdf"));
 }
 
+TEST_F(Saves, AJobClosedAfterItsPdfWasWrittenStillHearsItWasSaved) {
+  auto settings = state().settings->get();
+  settings.after_save = engine::settings::AfterSave::OpenPdfAndClose;
+  ASSERT_TRUE(state().settings->set(settings));
+  const engine::JobInfo job = rendered(open_file_job("notes.md"));
+  // The job goes while the saved PDF opens.
+  shell().opener.on_open([&] { state().jobs->close(job.job); });
+  const Json saved = ok("job_save", job_args(job.job));
+  EXPECT_EQ(saved["outcome"]["status"], "Saved");
+  EXPECT_EQ(saved["close_window"], true);
+  EXPECT_EQ(saved["files"], Json::array());
+  EXPECT_TRUE(fs::exists(folder() / "notes.pdf"));
+}
+
 TEST_F(Saves, ABatchOfFourAnsweredForAllAtOnce) {
   const engine::JobInfo job = open_files({"a.md", "b.md", "c.md", "d.md"});
   ASSERT_TRUE(ok("job_set_mode", job_args(job.job, R"("mode":"Separate")")).is_object());
@@ -99,6 +115,30 @@ TEST_F(Saves, ASecondCallCancelsTheBatchThatWaits) {
   EXPECT_EQ(read(folder() / "a.pdf"), "old");
   // No batch now: nothing to cancel.
   EXPECT_TRUE(ok("job_save_cancel", job_args(job.job)).is_null());
+}
+
+TEST_F(Saves, ASecondCallCancelsTheBatchThatSaves) {
+  const engine::JobInfo job = open_files({"a.md", "b.md", "c.md"});
+  ASSERT_TRUE(ok("job_set_mode", job_args(job.job, R"("mode":"Separate")")).is_object());
+  sink().wait_rendered(job.job);
+  render().hold();
+  const std::size_t before = render().requests().size();
+  std::optional<shell::CommandAnswer> saving;
+  std::thread first([&] { saving = call("job_save", job_args(job.job)); });
+  ASSERT_TRUE(render().wait_started(before + 1));
+  // The batch renders: the cancel stops it after the file under way, and
+  // the call that saves answers with the summary.
+  EXPECT_TRUE(ok("job_save_cancel", job_args(job.job)).is_null());
+  render().release();
+  first.join();
+  ASSERT_TRUE(saving && saving->ok) << (saving ? saving->json : "no answer");
+  const Json done = Json::parse(saving->json);
+  ASSERT_EQ(done["outcome"]["status"], "Finished") << done.dump();
+  EXPECT_EQ(done["outcome"]["summary"]["cancelled"], true);
+  // What was under way when the cancel came is finished; the rest is not.
+  EXPECT_LT(done["outcome"]["summary"]["saved"].get<int>(), 3);
+  EXPECT_TRUE(fs::exists(folder() / "a.pdf"));
+  EXPECT_FALSE(fs::exists(folder() / "c.pdf"));
 }
 
 TEST_F(Saves, ASaveOverOneOfTheInputsIsRefused) {
@@ -140,6 +180,13 @@ TEST_F(Saves, TheFolderDialogCancelledChangesNothing) {
   const Json chosen = ok("job_choose_folder", job_args(job.job, R"("start":"Documents")"));
   EXPECT_EQ(chosen["folder_name"], "out");
   EXPECT_EQ(refused("job_choose_folder", job_args(job.job + 9, R"("start":"Current")"))["code"], "engine.no_job");
+  // A batch's folder question: the dialog comes first, the job is looked at
+  // once a folder was chosen.
+  EXPECT_TRUE(ok("job_save_choose_folder", job_args(job.job, R"("applyToAll":true)")).is_null());
+  shell().dialogs.answer_folder(folder() / "out");
+  EXPECT_EQ(refused("job_save_choose_folder", job_args(job.job, R"("applyToAll":true)"))["code"], "engine.not_asking");
+  // The unknown job of job_choose_folder was refused before any dialog.
+  EXPECT_EQ(shell().dialogs.asked().size(), 4u);
 }
 
 TEST_F(Saves, APasteIsEditedThenSavedAndItsFolderRemembered) {

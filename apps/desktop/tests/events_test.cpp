@@ -10,11 +10,6 @@ using pilvar::engine::test::LogCapture;
 
 class Events : public ::testing::Test, public testing::AppFixture {
  protected:
-  std::shared_ptr<testing::FakeWindow> window(const std::string& label) {
-    state().windows.lock()->insert(label, {});
-    EXPECT_TRUE(shell().windows.build({label, "Pilvar"}));
-    return shell().windows.fake(label);
-  }
   static std::vector<std::string> names(const testing::FakeWindow& window) {
     std::vector<std::string> names;
     for (const auto& sent : window.emitted()) names.push_back(sent.event);

@@ -193,6 +193,20 @@ TEST_F(Intake, APartForAClosedWindowOpensANewJobWindow) {
   EXPECT_FALSE(intake::is_pending(fixture_.app()));
 }
 
+TEST_F(Intake, FilesDroppedOnAWindowOpenItsJobOrJoinIt) {
+  ASSERT_TRUE(windows::open_home(fixture_.app()));
+  const auto drop = [&](std::vector<std::filesystem::path> paths) {
+    window_events::on_window_event(fixture_.app(),
+                                   {shell::WindowEvent::Kind::FilesDropped, "home", std::move(paths)});
+  };
+  drop({file("a.md")});
+  EXPECT_EQ(job_files("home"), std::vector<std::string>{"a.md"});
+  drop({file("b.md")});
+  EXPECT_EQ(job_files("home"), (std::vector<std::string>{"a.md", "b.md"}));
+  EXPECT_EQ(created("home"), (std::vector<std::string>{"home", "home"}));
+  EXPECT_FALSE(intake::is_pending(fixture_.app()));
+}
+
 TEST_F(Intake, IsPendingFromTheHandOverUntilTheJobIsAttached) {
   EXPECT_FALSE(intake::is_pending(fixture_.app()));
   ASSERT_TRUE(intake::start(fixture_.app()));

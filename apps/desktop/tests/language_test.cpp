@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -13,6 +11,7 @@
 #include "app_fixture.hpp"
 #include "pilvar/desktop/state.hpp"
 #include "pilvar/desktop/windows.hpp"
+#include "support/scoped_env.hpp"
 #include "support/scratch.hpp"
 
 namespace pilvar::desktop {
@@ -21,26 +20,7 @@ namespace language_test {
 using core::Lang;
 using engine::settings::UiLanguage;
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = ::getenv(name)) old_ = old;
-    ::setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using pilvar::test::ScopedEnv;
 
 // Puts the language in use back, whatever the test did with it.
 class LanguageInUse {

@@ -2,18 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "app_fixture.hpp"
 #include "pilvar/desktop/state.hpp"
 #include "pilvar/shell/desktop_entry.hpp"
+#include "support/scoped_env.hpp"
 
 namespace pilvar::desktop {
 namespace right_click_test {
@@ -24,24 +21,14 @@ using engine::settings::RightClick;
 // folder, for as long as the fixture lives.
 class RightClickEntry : public ::testing::Test {
  protected:
-  RightClickEntry() {
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME"})
-      if (const char* old = ::getenv(name)) saved_.emplace_back(name, old);
-    ::setenv("XDG_DATA_HOME", (fixture_.folder() / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (fixture_.folder() / "config").c_str(), 1);
-  }
-  ~RightClickEntry() override {
-    ::unsetenv("XDG_DATA_HOME");
-    ::unsetenv("XDG_CONFIG_HOME");
-    for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
-  }
   std::filesystem::path entry_file() const {
     return fixture_.folder() / "data/applications" / pilvar::shell::desktop_entry::kDesktopId;
   }
   std::filesystem::path associations() const { return fixture_.folder() / "config/mimeapps.list"; }
 
   testing::AppFixture fixture_;
-  std::vector<std::pair<std::string, std::string>> saved_;
+  const pilvar::test::ScopedEnv data_{"XDG_DATA_HOME", (fixture_.folder() / "data").c_str()};
+  const pilvar::test::ScopedEnv config_{"XDG_CONFIG_HOME", (fixture_.folder() / "config").c_str()};
 };
 
 TEST_F(RightClickEntry, IsOfferedButNotInstalledUntilTheUserTurnsItOn) {

@@ -14,11 +14,6 @@ using Clock = std::chrono::steady_clock;
 
 class WindowEvents : public ::testing::Test, public testing::AppFixture {
  protected:
-  std::shared_ptr<testing::FakeWindow> window(const std::string& label) {
-    state().windows.lock()->insert(label, {});
-    EXPECT_TRUE(shell().windows.build({label, "Pilvar"}));
-    return shell().windows.fake(label);
-  }
   bool close(const std::string& label, Clock::time_point now = Clock::now()) {
     return window_events::on_window_event(app(), {Kind::CloseRequested, label, {}}, now);
   }

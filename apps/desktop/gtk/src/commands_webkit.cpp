@@ -57,12 +57,15 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   }
   if (!web) {
     reply(raw_reply, context, false, json_text("the window is gone"));
-  } else if (op == access::kListen && parsed.contains("event") && parsed["event"].is_string()) {
+  } else if (!access::AccessTable::app().admits(op, channel.label, channel.label, /*own_page=*/true)) {
+    // Only the program's own page is ever loaded (navigation away is refused).
+    reply(raw_reply, context, false, json_text("the shell has no such operation"));
+  } else if (op == "listen" && parsed.contains("event") && parsed["event"].is_string()) {
     reply(raw_reply, context, true, std::to_string(web->listen(parsed["event"])));
-  } else if (op == access::kUnlisten && parsed.contains("id") && parsed["id"].is_number_unsigned()) {
+  } else if (op == "unlisten" && parsed.contains("id") && parsed["id"].is_number_unsigned()) {
     web->unlisten(parsed["id"].get<std::uint64_t>());
     reply(raw_reply, context, true, "null");
-  } else if (op == access::kCloseWindow) {
+  } else if (op == "close") {
     // The ordinary close request, which the close guard sees.
     if (GtkWindow* gtk_window = web->window()) gtk_window_close(gtk_window);
     reply(raw_reply, context, true, "null");

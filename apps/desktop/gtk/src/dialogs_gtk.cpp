@@ -33,6 +33,8 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 // thread) for the person's answer.
 Picked ask(GtkWindowHost& host, std::string_view parent_label, GtkFileChooserAction action, bool many,
            const std::filesystem::path& start, std::string_view title, const std::vector<shell::FileFilter>& filters) {
+  // The main thread would wait here for its own answer.
+  if (host.loop().on_main_thread()) return {};
   auto pending = std::make_unique<Pending>();
   auto answer = pending->answer.get_future();
   const std::string title_text(title);

@@ -56,8 +56,9 @@ void on_page(WebKitURISchemeRequest* request, gpointer) {
     answer.status = 200;
     answer.mime = std::string(asset->mime);
     answer.body = std::move(asset->body);
-    if (answer.mime == "text/html")
-      answer.headers.emplace_back("content-security-policy", std::string(page::content_security_policy()));
+    // The policy completed for this response: the nonces just put into the
+    // document, and the page script's hash.
+    if (!asset->policy.empty()) answer.headers.emplace_back("content-security-policy", std::move(asset->policy));
   } else {
     answer.status = 404;
   }

@@ -28,11 +28,24 @@ gboolean on_delete(GtkWidget* widget, GdkEvent*, gpointer data) {
   return allow ? FALSE : TRUE;
 }
 
-void on_destroy(GtkWidget* widget, gpointer data) {
-  auto& host = *static_cast<GtkWindowHost*>(data);
+// The size a window had while it was on screen: by the time it is
+// destroyed it is hidden, and GTK then answers its default size.
+constexpr const char* kWidthKey = "pilvar-width";
+constexpr const char* kHeightKey = "pilvar-height";
+
+gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer) {
   int width = 0;
   int height = 0;
   gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+  g_object_set_data(G_OBJECT(widget), kWidthKey, GINT_TO_POINTER(width));
+  g_object_set_data(G_OBJECT(widget), kHeightKey, GINT_TO_POINTER(height));
+  return FALSE;
+}
+
+void on_destroy(GtkWidget* widget, gpointer data) {
+  auto& host = *static_cast<GtkWindowHost*>(data);
+  const int width = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), kWidthKey));
+  const int height = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(widget), kHeightKey));
   if (width > 0 && height > 0) save_window_size({width, height});
   host.forget(label_of(widget));
 }
@@ -276,6 +289,7 @@ shell::Result<std::shared_ptr<shell::Window>> GtkWindowHost::build(const shell::
   g_object_unref(accels);
 
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus), this);
   g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), this);

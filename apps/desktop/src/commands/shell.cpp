@@ -18,11 +18,11 @@
 #include "pilvar/desktop/language.hpp"
 #include "pilvar/desktop/menu.hpp"
 #include "pilvar/desktop/right_click.hpp"
+#include "pilvar/desktop/setup.hpp"
 #include "pilvar/desktop/state.hpp"
 #include "pilvar/desktop/windows.hpp"
 #include "pilvar/engine/clipboard.hpp"
 #include "pilvar/engine/diagnostics.hpp"
-#include "pilvar/engine/settings.hpp"
 #include "pilvar/shell/languages.hpp"
 
 namespace pilvar::desktop::commands {
@@ -34,13 +34,6 @@ std::optional<std::filesystem::path> home_dir() {
   const char* home = std::getenv("HOME");
   if (home == nullptr || *home == '\0') return std::nullopt;
   return std::filesystem::path(home);
-}
-
-// Where the crash records are kept; none without a home folder.
-std::optional<std::filesystem::path> crash_dir() {
-  auto dir = engine::settings::config_dir();
-  if (dir.empty() || !dir.is_absolute()) return std::nullopt;
-  return dir;
 }
 
 // The word the diagnostics show for the right-click item.
@@ -108,7 +101,7 @@ std::string about_licences(Call&) { return std::string(licences::notices()); }
 
 bool crash_last(Call& call) {
   auto crash = call.state.crash.lock();
-  pending_crash(*crash, crash_dir());
+  pending_crash(*crash, support_dir());
   return crash->record.has_value() && !crash->dismissed;
 }
 
@@ -120,7 +113,7 @@ Done diagnostics_copy(Call& call) {
   {
     // Held until the text is made, so it shows the record this call loaded.
     auto crash = call.state.crash.lock();
-    pending_crash(*crash, crash_dir());
+    pending_crash(*crash, support_dir());
     const core::EngineInfo info = core::engine_info();
     engine::diagnostics::DiagnosticsFacts facts;
     facts.product = info.name;

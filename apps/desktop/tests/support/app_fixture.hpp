@@ -104,6 +104,8 @@ class AppFixture {
   AppState& state() { return *state_; }
   FakeShell& shell() { return shell_; }
   RecordingSink& sink() { return *sink_; }
+  // The renders of the job manager, which a test may hold back.
+  engine::testing::FakeRender& render() { return render_; }
   const std::filesystem::path& folder() const { return scratch_.path(); }
 
   // A job of one Markdown file, rendered once.
@@ -120,6 +122,12 @@ class AppFixture {
     auto info = state_->jobs->open_paste(content, {}, scratch_.path());
     EXPECT_TRUE(info);
     return info ? *info : engine::JobInfo{};
+  }
+  // A window of the fake shell with an empty record.
+  std::shared_ptr<FakeWindow> window(const std::string& label) {
+    state_->windows.lock()->insert(label, {});
+    EXPECT_TRUE(shell_.windows.build({label, "Pilvar"}));
+    return shell_.windows.fake(label);
   }
   // Keeps the record as the window's and gives the window the job.
   void give_job(const std::string& label, engine::JobId job) {

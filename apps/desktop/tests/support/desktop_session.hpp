@@ -207,27 +207,8 @@ inline std::optional<Json> http(int port, const std::string& method, const std::
   return json;
 }
 
-inline std::string from_base64(const std::string& text) {
-  std::string bytes;
-  std::uint32_t bits = 0;
-  int count = 0;
-  for (const char c : text) {
-    int value = -1;
-    if (c >= 'A' && c <= 'Z') value = c - 'A';
-    else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') value = c - '0' + 52;
-    else if (c == '+') value = 62;
-    else if (c == '/') value = 63;
-    if (value < 0) continue;
-    bits = bits << 6 | static_cast<std::uint32_t>(value);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      bytes += static_cast<char>((bits >> count) & 0xFF);
-    }
-  }
-  return bytes;
-}
+// Writes the display's root window as a PNG (screen_grab.cpp).
+bool grab_screen(const std::string& display, const std::filesystem::path& png);
 
 class DesktopSession final {
  public:
@@ -275,20 +256,25 @@ class DesktopSession final {
     if (!session_id_.empty()) http(driver_port_, "DELETE", "/session/" + session_id_);
     driver_.stop();
     for (auto& program : programs_) program.stop();
+    accessibility_.stop();
     bus_.stop();
     xvfb_.stop();
   }
 
   const pilvar::test::ScratchFolder& scratch() const { return scratch_; }
+  // The display server's display name (":N").
+  const std::string& display() const { return display_; }
   std::filesystem::path home() const { return scratch_ / "home"; }
 
-  // Starts the program with the arguments; the first start is the one the
-  // driver attaches to.
+  // Starts the program with the arguments. A start while none runs is the
+  // one the driver attaches to; later ones are second launches.
   Child& launch(const std::vector<std::string>& args) {
     std::vector<std::string> argv = {PILVAR_PROGRAM};
     argv.insert(argv.end(), args.begin(), args.end());
     auto env = program_env();
-    if (programs_.empty()) {
+    bool primary = true;
+    for (auto& program : programs_) primary = primary && !program.running();
+    if (primary) {
       env.push_back("WEBKIT_INSPECTOR_SERVER=127.0.0.1:" + std::to_string(inspector_port_));
       env.push_back("PILVAR_AUTOMATION=1");
     }
@@ -296,8 +282,37 @@ class DesktopSession final {
     return programs_.back();
   }
 
-  // A WebDriver session on the first program; its first window is current.
+  // Programs launched from now on join the session bus's accessibility
+  // bus, through which a test reads their menus and window titles.
+  bool expose_accessibility() {
+    accessible_ = true;
+    // Started here rather than on demand, so that it is there before a
+    // program asks for it.
+    accessibility_ = Child::start({"/usr/libexec/at-spi-bus-launcher"}, program_env(), log_path("accessibility"));
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < until) {
+      if (output_of({"gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path", "/org/a11y/bus",
+                     "--method", "org.a11y.Bus.GetAddress"}))
+        return true;
+      std::this_thread::sleep_for(100ms);
+    }
+    return false;
+  }
+
+  // Runs a helper with the programs' display and buses and answers what it
+  // printed, or none when it failed or didn't end in time.
+  std::optional<std::string> output_of(const std::vector<std::string>& args) {
+    const std::filesystem::path out = scratch_ / ("helper-" + std::to_string(++helpers_) + ".out");
+    Child helper = Child::start(args, program_env(), out);
+    if (helper.wait(kPatience) != 0) return std::nullopt;
+    std::ifstream in(out);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // A WebDriver session on the running program (the one started while none
+  // ran); its newest window is current.
   void attach() {
+    session_id_.clear();
     driver_port_ = free_port();
     driver_ = Child::start({"WebKitWebDriver", "--port=" + std::to_string(driver_port_),
                             "--target=127.0.0.1:" + std::to_string(inspector_port_)},
@@ -351,12 +366,11 @@ class DesktopSession final {
     }
     return false;
   }
-  // Writes a screenshot of the current window into the build folder.
+  // Writes a picture of the whole display into the build folder as
+  // <name>.png. (The driver's own screenshot waits for a composited frame,
+  // which a display server without GL never gives.)
   void screenshot(const std::string& name) {
-    auto value = command("GET", "/screenshot");
-    if (!value.is_string()) return;
-    std::ofstream(std::filesystem::path(PILVAR_SCREENSHOT_DIR) / (name + ".png"), std::ios::binary)
-        << from_base64(value.get<std::string>());
+    EXPECT_TRUE(grab_screen(display_, std::filesystem::path(PILVAR_SCREENSHOT_DIR) / (name + ".png")));
   }
 
   std::filesystem::path log_path(const std::string& name) const { return scratch_ / (name + ".log"); }
@@ -391,7 +405,7 @@ class DesktopSession final {
     env.push_back("DISPLAY=" + display_);
     env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_address_);
     env.push_back("GDK_BACKEND=x11");
-    env.push_back("NO_AT_BRIDGE=1");
+    if (!accessible_) env.push_back("NO_AT_BRIDGE=1");
     env.push_back("GTK_USE_PORTAL=0");
     // Oniguruma exports POSIX regcomp and regexec without versions; the
     // sanitizers' regex hooks then pair its regcomp with the C library's
@@ -411,6 +425,7 @@ class DesktopSession final {
   pilvar::test::ScratchFolder scratch_;
   Child xvfb_;
   Child bus_;
+  Child accessibility_;
   Child driver_;
   std::list<Child> programs_;
   std::string display_;
@@ -418,6 +433,8 @@ class DesktopSession final {
   int inspector_port_ = 0;
   int driver_port_ = 0;
   std::string session_id_;
+  bool accessible_ = false;
+  int helpers_ = 0;
 };
 
 }  // namespace pilvar::desktop::testing

@@ -316,7 +316,16 @@ class FakeDialogs final : public shell::Dialogs {
 
 class FakeOpener final : public shell::Opener {
  public:
-  shell::Status open_path(const std::filesystem::path& path) override { return record(opened_, path); }
+  shell::Status open_path(const std::filesystem::path& path) override {
+    auto status = record(opened_, path);
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(mutex_);
+      hook = on_open_;
+    }
+    if (hook) hook();
+    return status;
+  }
   shell::Status reveal_path(const std::filesystem::path& path) override { return record(revealed_, path); }
   shell::Status open_uri(std::string_view uri) override { return record(uris_, std::filesystem::path(uri)); }
 
@@ -336,6 +345,11 @@ class FakeOpener final : public shell::Opener {
     std::lock_guard lock(mutex_);
     failure_ = std::move(text);
   }
+  // Runs after every open, as the person's viewer might act meanwhile.
+  void on_open(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    on_open_ = std::move(hook);
+  }
 
  private:
   shell::Status record(std::vector<std::filesystem::path>& list, const std::filesystem::path& path) {
@@ -350,6 +364,7 @@ class FakeOpener final : public shell::Opener {
   std::vector<std::filesystem::path> revealed_;
   std::vector<std::filesystem::path> uris_;
   std::optional<std::string> failure_;
+  std::function<void()> on_open_;
 };
 
 class FakeMenuHost final : public shell::MenuHost {

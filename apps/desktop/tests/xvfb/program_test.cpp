@@ -45,7 +45,7 @@ TEST(Program, ThePageScriptChannelAnswersTheShellsOperations) {
     const done = arguments[arguments.length - 1];
     const post = (message) => window.webkit.messageHandlers.pilvar.postMessage(JSON.stringify(message))
         .then((text) => JSON.parse(text));
-    Promise.all([post({op: "event.listen", event: "app://open-about"}), post({op: "bogus"})]).then(done, (e) => done(String(e)));
+    Promise.all([post({op: "listen", event: "app://open-about"}), post({op: "bogus"})]).then(done, (e) => done(String(e)));
   )");
   ASSERT_TRUE(reply.is_array()) << reply.dump();
   EXPECT_EQ(reply[0]["ok"], true);
@@ -65,7 +65,7 @@ Json post(DesktopSession& session, const Json& message) {
 // Keeps every event the page's window receives in window.__seen.
 void record_events(DesktopSession& session, const std::vector<std::string>& names) {
   session.run("window.__seen = []; window.__PILVAR__.deliver = (event, payload) => window.__seen.push({event, payload});");
-  for (const auto& name : names) ASSERT_EQ(post(session, {{"op", "event.listen"}, {"event", name}})["ok"], true);
+  for (const auto& name : names) ASSERT_EQ(post(session, {{"op", "listen"}, {"event", name}})["ok"], true);
 }
 
 // The first recorded event with the name (and, when given, a payload whose
@@ -130,6 +130,27 @@ TEST(Program, EventsPreviewsASecondLaunchAndTheExit) {
   ASSERT_TRUE(session.switch_to_label("home"));
   session.command("DELETE", "/window");
   EXPECT_EQ(program.wait(testing::kPatience), 0);
+}
+
+TEST(Program, EveryWindowOpensWithTheSizeTheLastOneHad) {
+  DesktopSession session;
+  {
+    auto& first = session.launch({});
+    session.attach();
+    ASSERT_TRUE(session.switch_to_label("home"));
+    session.command("POST", "/window/rect", Json{{"width", 1300}, {"height", 900}});
+    const auto rect = session.command("GET", "/window/rect");
+    EXPECT_EQ(rect["width"], 1300) << rect.dump();
+    session.command("DELETE", "/window");
+    ASSERT_EQ(first.wait(testing::kPatience), 0);
+  }
+
+  session.launch({});
+  session.attach();
+  ASSERT_TRUE(session.switch_to_label("home"));
+  const auto rect = session.command("GET", "/window/rect");
+  EXPECT_EQ(rect["width"], 1300) << rect.dump();
+  EXPECT_EQ(rect["height"], 900) << rect.dump();
 }
 
 }  // namespace program_test

@@ -13,9 +13,9 @@
 namespace pilvar::desktop::access {
 
 // The operation names, as the page posts them.
-inline constexpr std::string_view kListen = "event.listen";
-inline constexpr std::string_view kUnlisten = "event.unlisten";
-inline constexpr std::string_view kCloseWindow = "window.close";
+inline constexpr std::string_view kListen = "listen";
+inline constexpr std::string_view kUnlisten = "unlisten";
+inline constexpr std::string_view kCloseWindow = "close";
 
 // True when `text` matches `pattern`, in which "*" stands for any run of
 // characters (the empty run too) and every other character for itself, case

@@ -7,9 +7,9 @@
 //             (the event's JSON written into the call)
 // and answers the messages posted to its handler "pilvar":
 //   {op: "invoke", command, args} -> {ok: true, value} | {ok: false, error}
-//   {op: "event.listen", event}   -> {ok: true, value: listener id}
-//   {op: "event.unlisten", id}    -> {ok: true, value: null}
-//   {op: "window.close"}          -> {ok: true, value: null}
+//   {op: "listen", event}         -> {ok: true, value: listener id}
+//   {op: "unlisten", id}          -> {ok: true, value: null}
+//   {op: "close"}                 -> {ok: true, value: null}
 // Replies may come as JSON text or as the object itself. Only listen,
 // unlisten and close are shell operations (pilvar/desktop/access.hpp);
 // every other call is a command.
@@ -20,9 +20,9 @@ type Reply = { ok: true; value: unknown } | { ok: false; error: unknown };
 
 type Message =
   | { op: "invoke"; command: string; args: Record<string, unknown> }
-  | { op: "event.listen"; event: string }
-  | { op: "event.unlisten"; id: number }
-  | { op: "window.close" };
+  | { op: "listen"; event: string }
+  | { op: "unlisten"; id: number }
+  | { op: "close" };
 
 export type ShellGlobals = {
   window?: string;
@@ -70,11 +70,11 @@ function deliver(event: string, payload: unknown): void {
 const shellTransport: Transport = {
   invoke: (command, args) => post({ op: "invoke", command, args }),
   async listen(event, eventHandler): Promise<Unlisten> {
-    const id = (await post({ op: "event.listen", event })) as number;
+    const id = (await post({ op: "listen", event })) as number;
     listeners.set(id, { event, handler: eventHandler });
     return () => {
       if (!listeners.delete(id)) return;
-      void post({ op: "event.unlisten", id }).catch(() => undefined);
+      void post({ op: "unlisten", id }).catch(() => undefined);
     };
   },
   emit: () => Promise.reject(new Error("the page sends no events")),
@@ -89,7 +89,7 @@ export function installShell(): void {
 
 /** Asks the shell to close this window (its close guard may hold it back). */
 export async function closeShellWindow(): Promise<void> {
-  await post({ op: "window.close" });
+  await post({ op: "close" });
 }
 
 export function shellGlobals(): ShellGlobals {

@@ -60,7 +60,7 @@ export async function openPage(browser, folder, { window = "home", answers = {},
             async postMessage(text) {
               const message = JSON.parse(text);
               ops.push(message.op);
-              if (message.op === "event.listen") return JSON.stringify({ ok: true, value: nextId++ });
+              if (message.op === "listen") return JSON.stringify({ ok: true, value: nextId++ });
               if (message.op !== "invoke") return JSON.stringify({ ok: true, value: null });
               invoked.push(message.command);
               calls.push({ command: message.command, args: message.args });

@@ -367,7 +367,7 @@ describe("the file list", () => {
       await field.fill("draft");
       await page.keyboard.press("Escape");
       await name.waitFor();
-      assert.equal(await page.evaluate(() => window.__fakeShell.ops.includes("window.close")), false);
+      assert.equal(await page.evaluate(() => window.__fakeShell.ops.includes("close")), false);
       assert.deepEqual(await calls(page, "job_set_file_output_name"), []);
 
       await name.focus();
@@ -377,7 +377,7 @@ describe("the file list", () => {
       assert.deepEqual(await waitForCall(page, "job_set_file_output_name"), [{ job: 3, file: 1, name: "Report 2026" }]);
       // Escape elsewhere closes the window.
       await page.keyboard.press("Escape");
-      await waitUntil(page, () => window.__fakeShell.ops.includes("window.close"));
+      await waitUntil(page, () => window.__fakeShell.ops.includes("close"));
     } finally {
       await close();
     }
@@ -437,7 +437,7 @@ describe("the large-file question", () => {
         await dialog.waitFor({ state: "detached" });
         if (!render) await page.getByRole("alert").getByText(en["preview.skipped_title"]).waitFor();
         // Escape answered the question; it did not close the window.
-        assert.equal(await page.evaluate(() => window.__fakeShell.ops.includes("window.close")), false);
+        assert.equal(await page.evaluate(() => window.__fakeShell.ops.includes("close")), false);
         assert.deepEqual(problems, []);
       } finally {
         await close();

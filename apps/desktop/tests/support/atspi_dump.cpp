@@ -1,0 +1,75 @@
+// Prints the menu bars and titles of one process's windows as the
+// accessibility bus shows them, one line each: "frame TITLE" for a window,
+// then "menu TITLE" for each menu of its menu bar. The Xvfb tests run it as a
+// child on their own session bus, so that the accessibility client's
+// process-wide connection never outlives a test's bus.
+
+#include <atspi/atspi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct Unref {
+  void operator()(AtspiAccessible* accessible) const { g_object_unref(accessible); }
+};
+using Accessible = std::unique_ptr<AtspiAccessible, Unref>;
+
+struct GFree {
+  void operator()(gchar* text) const { g_free(text); }
+};
+
+std::string name_of(AtspiAccessible* accessible) {
+  const std::unique_ptr<gchar, GFree> name(atspi_accessible_get_name(accessible, nullptr));
+  return name ? name.get() : "";
+}
+
+// The menus of the first menu bar below `parent`, looking through the
+// containers a window holds it in but not into the page.
+bool print_menus(AtspiAccessible* parent, int depth) {
+  const gint count = atspi_accessible_get_child_count(parent, nullptr);
+  for (gint i = 0; i < count; ++i) {
+    const Accessible child(atspi_accessible_get_child_at_index(parent, i, nullptr));
+    if (!child) continue;
+    const AtspiRole role = atspi_accessible_get_role(child.get(), nullptr);
+    if (role == ATSPI_ROLE_MENU_BAR) {
+      const gint menus = atspi_accessible_get_child_count(child.get(), nullptr);
+      for (gint m = 0; m < menus; ++m) {
+        const Accessible menu(atspi_accessible_get_child_at_index(child.get(), m, nullptr));
+        if (menu) std::printf("menu %s\n", name_of(menu.get()).c_str());
+      }
+      return true;
+    }
+    if (depth < 4 && (role == ATSPI_ROLE_FILLER || role == ATSPI_ROLE_PANEL) && print_menus(child.get(), depth + 1))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s PID\n", argv[0]);
+    return 2;
+  }
+  const long pid = std::strtol(argv[1], nullptr, 10);
+  if (atspi_init() < 0) return 1;
+  const Accessible desktop(atspi_get_desktop(0));
+  const gint apps = atspi_accessible_get_child_count(desktop.get(), nullptr);
+  for (gint a = 0; a < apps; ++a) {
+    const Accessible app(atspi_accessible_get_child_at_index(desktop.get(), a, nullptr));
+    if (!app || atspi_accessible_get_process_id(app.get(), nullptr) != pid) continue;
+    const gint frames = atspi_accessible_get_child_count(app.get(), nullptr);
+    for (gint f = 0; f < frames; ++f) {
+      const Accessible frame(atspi_accessible_get_child_at_index(app.get(), f, nullptr));
+      if (!frame || atspi_accessible_get_role(frame.get(), nullptr) != ATSPI_ROLE_FRAME) continue;
+      std::printf("frame %s\n", name_of(frame.get()).c_str());
+      print_menus(frame.get(), 0);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,54 @@
+// The page embedded in the executable, in the real window: it loads from
+// the asset table under its completed content-security policy and draws its
+// root.
+
+#include <gtest/gtest.h>
+
+#include "desktop_session.hpp"
+
+namespace pilvar::desktop {
+namespace page_test {
+
+using testing::DesktopSession;
+using testing::Json;
+using namespace std::chrono_literals;
+
+// Waits until `script` (a function body) returns true in the current page.
+bool eventually(DesktopSession& session, const std::string& script) {
+  const auto until = std::chrono::steady_clock::now() + testing::kPatience;
+  while (std::chrono::steady_clock::now() < until) {
+    if (session.run(script) == true) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
+TEST(Page, TheEmbeddedPageLoadsAndDrawsItsRoot) {
+  DesktopSession session;
+  session.launch({});
+  session.attach();
+  ASSERT_TRUE(session.switch_to_label("home")) << session.log("pilvar");
+  ASSERT_TRUE(eventually(session, "return document.querySelector('main h1[aria-label=\"Pilvar\"]') !== null;"))
+      << session.log("pilvar");
+  // The first window of a launch without files shows the splash over Home,
+  // once the native side has said so.
+  EXPECT_TRUE(eventually(session, "return document.querySelector('.splash-cover:not([data-phase])') === null;"));
+  session.screenshot("page_home");
+  EXPECT_EQ(session.run("return location.href;"), "pilvar-page://localhost/index.html");
+  EXPECT_EQ(session.run("return document.documentElement.lang;"), "en");
+  // The script ran under the completed policy (it drew the root), the brand
+  // style kept its nonce, and the style sheet applied.
+  EXPECT_EQ(session.run("return /^[0-9]+$/.test(document.querySelector('style[nonce]').nonce);"), true);
+  EXPECT_EQ(session.run("return getComputedStyle(document.body).backgroundColor;"), "rgb(255, 253, 247)");
+  const auto inline_ran = session.run_async(R"(
+    const done = arguments[arguments.length - 1];
+    const script = document.createElement("script");
+    script.textContent = "window.__inlineRan = true;";
+    document.body.append(script);
+    setTimeout(() => done(window.__inlineRan === true), 100);
+  )");
+  EXPECT_EQ(inline_ran, false);
+}
+
+}  // namespace page_test
+}  // namespace pilvar::desktop
