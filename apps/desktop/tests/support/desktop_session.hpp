@@ -243,6 +243,10 @@ class DesktopSession final {
     close(bus_fds[0]);
     EXPECT_FALSE(bus_address_.empty()) << "the session bus gave no address";
     inspector_port_ = free_port();
+    // WebKit is built without type information and calls the shared-pointer
+    // release of the program's own (checked) copy with its objects; the type
+    // check of that call has nothing to check against.
+    std::ofstream(scratch_ / "ubsan.supp") << "vptr:bits/shared_ptr_base.h\n";
   }
   DesktopSession(const DesktopSession&) = delete;
   DesktopSession& operator=(const DesktopSession&) = delete;
@@ -414,6 +418,7 @@ class DesktopSession final {
     // The sanitizers must not stop the program at its exit for leaks of
     // the libraries below it.
     env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    env.push_back("UBSAN_OPTIONS=print_stacktrace=1:suppressions=" + (scratch_ / "ubsan.supp").string());
     return env;
   }
 

@@ -4,6 +4,7 @@ import { useLanguage } from "../lib/i18n";
 import { TooltipProvider } from "../ui/Tooltip";
 import { HomeView } from "../views/HomeView";
 import { JobView } from "../views/JobView";
+import { LargeQuestionDialog } from "../views/job/LargeQuestionDialog";
 import { AboutScreen, SettingsScreen } from "../views/Screens";
 import { useAppEvents, useLanguageEvents, useSettingsShortcut } from "./events";
 import { SplashOverlay } from "./SplashOverlay";
@@ -22,6 +23,7 @@ export function App() {
   return (
     <TooltipProvider>
       {main}
+      <LargeQuestionDialog />
       <SplashOverlay />
     </TooltipProvider>
   );

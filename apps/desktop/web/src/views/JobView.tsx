@@ -1,21 +1,57 @@
-// The window with a job; its file list, preview, options and footer come
-// with the job view itself.
+// The window with a job: the preview column with its notices and panels,
+// the options panel with the job's files, and the footer.
 
-import { errorHint, errorMessage } from "../lib/bridge";
+import { translate } from "../lib/i18n";
+import { hasFailure } from "../stores/job/state";
 import { useJobState } from "../stores/job/store";
+import { ScanProgressLine } from "../ui/Spinner";
+import { BatchSummaryPanel } from "./job/BatchSummary";
+import { FileList } from "./job/FileList";
+import { Footer } from "./job/Footer";
+import { AlreadyPdfNotice, NotesBar, PreviewError, TurnOffButtons } from "./job/Notices";
+import { Preview } from "./job/Preview";
+import { ScanSection } from "./job/ScanSection";
+import { useShortcuts } from "./job/useShortcuts";
+import "./job/job.css";
+
+function MainArea() {
+  const job = useJobState((state) => state.job!.job);
+  const doc = useJobState((state) => state.job!.doc);
+  const skipped = useJobState((state) => state.job!.skipped);
+  const failure = useJobState((state) => (hasFailure(state) ? state.failed : null));
+  if (skipped !== null) {
+    return skipped.code === "engine.already_pdf" ? (
+      <AlreadyPdfNotice reason={skipped} />
+    ) : (
+      <PreviewError error={skipped} title={translate("preview.skipped_title")} />
+    );
+  }
+  if (failure !== null) {
+    return <PreviewError error={failure.error} actions={<TurnOffButtons turnOff={failure.error.turn_off} />} />;
+  }
+  // A new job or document starts afresh: at the top, first page first.
+  return <Preview key={`${job}/${doc}`} />;
+}
 
 export function JobView() {
-  const name = useJobState((state) => state.job?.file_name ?? "");
-  const notice = useJobState((state) => state.notice);
+  useShortcuts();
+  const summary = useJobState((state) => (state.save.status === "summary" ? state.save.summary : null));
+  const hasScan = useJobState((state) => state.job?.scan != null);
   return (
-    <main className="view" data-view="job">
-      <h1 className="text-lg">{name}</h1>
-      {notice && (
-        <div role="alert" className="alert-line text-sm">
-          <p>{errorMessage(notice)}</p>
-          {errorHint(notice) && <p className="text-muted">{errorHint(notice)}</p>}
+    <main className="job-view" data-view="job">
+      <div className="job-row">
+        <div className="preview-column">
+          <NotesBar />
+          <MainArea />
+          {summary !== null && <BatchSummaryPanel summary={summary} />}
         </div>
-      )}
+        <aside className="options-panel" aria-label={translate("options.title")}>
+          {!hasScan && <ScanProgressLine />}
+          <ScanSection />
+          <FileList />
+        </aside>
+      </div>
+      <Footer />
     </main>
   );
 }

@@ -4,6 +4,9 @@
 // answers commands from a table and lets the test send events.
 
 import { execFileSync } from "node:child_process";
+import { createRequire } from "node:module";
+import { after, before } from "node:test";
+import { fileURLToPath } from "node:url";
 import { mkdtempSync, readFileSync, existsSync, rmSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { extname, join } from "node:path";
@@ -28,10 +31,12 @@ export async function launch() {
 
 /**
  * A page with the fake shell. `answers` maps a command name to its value;
- * a value {__error: x} rejects with x. Console errors and page errors are
+ * a value {__error: x} rejects with x. Every command's name goes to
+ * `__fakeShell.invoked`, and with its arguments to `__fakeShell.calls`;
+ * every message's operation to `__fakeShell.ops`. Console errors and page errors are
  * collected in `problems`.
  */
-export async function openPage(browser, folder, { window = "home", answers = {} } = {}) {
+export async function openPage(browser, folder, { window = "home", answers = {}, platform = "linux" } = {}) {
   const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
   await context.route(`${kOrigin}/**`, async (route) => {
     let path = new URL(route.request().url()).pathname;
@@ -42,19 +47,23 @@ export async function openPage(browser, folder, { window = "home", answers = {} 
     await route.fulfill({ status: 200, headers, body: readFileSync(join(folder, path)) });
   });
   await context.addInitScript(
-    ({ window: label, answers }) => {
+    ({ window: label, answers, platform }) => {
       const invoked = [];
+      const calls = [];
+      const ops = [];
       let nextId = 1;
-      window.__PILVAR__ = { window: label, platform: "linux" };
-      window.__fakeShell = { invoked, answers };
+      window.__PILVAR__ = { window: label, platform };
+      window.__fakeShell = { invoked, calls, ops, answers };
       window.webkit = {
         messageHandlers: {
           pilvar: {
             async postMessage(text) {
               const message = JSON.parse(text);
+              ops.push(message.op);
               if (message.op === "listen") return JSON.stringify({ ok: true, value: nextId++ });
               if (message.op !== "invoke") return JSON.stringify({ ok: true, value: null });
               invoked.push(message.command);
+              calls.push({ command: message.command, args: message.args });
               const answer = answers[message.command] ?? null;
               if (answer !== null && typeof answer === "object" && "__error" in answer)
                 return JSON.stringify({ ok: false, error: answer.__error });
@@ -64,7 +73,7 @@ export async function openPage(browser, folder, { window = "home", answers = {} 
         },
       };
     },
-    { window, answers },
+    { window, answers, platform },
   );
   const page = await context.newPage();
   const problems = [];
@@ -94,3 +103,35 @@ export function languageView(lang) {
 }
 
 export const kNoIntake = { window: "home", job: null, error: null, opening: false };
+
+/** One browser and one copy of the asset table for a test file, as `held.browser` and `held.folder`. */
+export function withBrowser() {
+  const held = { browser: null, folder: null };
+  let assets;
+  before(async () => {
+    assets = dumpAssets();
+    held.folder = assets.folder;
+    held.browser = await launch();
+  });
+  after(async () => {
+    await held.browser?.close();
+    assets?.remove();
+  });
+  return held;
+}
+
+/** The message catalogue of a language, as pilvar-core holds it. */
+export function catalogue(lang) {
+  const file = fileURLToPath(new URL(`../../../../../pilvar-core/data/i18n/${lang}.json`, import.meta.url));
+  return JSON.parse(readFileSync(file, "utf8"));
+}
+
+/** The page's violations of accessibility levels A and AA, as axe-core finds them. */
+export async function axeViolations(page) {
+  // Evaluated scripts are not subject to the page's policy, so axe runs without an inline script.
+  await page.evaluate(readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8"));
+  return page.evaluate(async () => {
+    const result = await window.axe.run(document, { runOnly: { type: "tag", values: ["wcag2a", "wcag2aa"] } });
+    return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+  });
+}

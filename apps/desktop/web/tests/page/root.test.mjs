@@ -1,29 +1,13 @@
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
-import { after, before, describe, it } from "node:test";
-import { createRequire } from "node:module";
-import { fileURLToPath } from "node:url";
-import { dumpAssets, kNoIntake, kOrigin, languageView, launch, openPage, screenshotPath, sendEvent } from "./fake_shell.mjs";
+import { describe, it } from "node:test";
+import { axeViolations, catalogue, kNoIntake, kOrigin, languageView, openPage, screenshotPath, sendEvent, withBrowser } from "./fake_shell.mjs";
 
-const require = createRequire(import.meta.url);
-const catalogue = (lang) =>
-  JSON.parse(readFileSync(fileURLToPath(new URL(`../../../../../pilvar-core/data/i18n/${lang}.json`, import.meta.url)), "utf8"));
-
-let assets;
-let browser;
-before(async () => {
-  assets = dumpAssets();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  assets?.remove();
-});
+const held = withBrowser();
 
 describe("the page's root", () => {
   for (const lang of ["en", "es"]) {
     it(`draws Home in ${lang} with no console error`, async () => {
-      const { page, problems, close } = await openPage(browser, assets.folder, {
+      const { page, problems, close } = await openPage(held.browser, held.folder, {
         answers: { language_get: languageView(lang), intake_current: kNoIntake, take_splash: false },
       });
       try {
@@ -41,7 +25,7 @@ describe("the page's root", () => {
   }
 
   it("follows a language change sent by the native side", async () => {
-    const { page, problems, close } = await openPage(browser, assets.folder, {
+    const { page, problems, close } = await openPage(held.browser, held.folder, {
       answers: { language_get: languageView("en"), intake_current: kNoIntake, take_splash: false },
     });
     try {
@@ -61,8 +45,11 @@ describe("the page's root", () => {
   });
 
   it("shows a job attached before the page listened, and ignores intake for other windows", async () => {
-    const job = { job: 3, doc: 0, rev: 1, file_name: "notes.md", options: {}, rendered: null, failed: null, skipped: null, files: [] };
-    const { page, close } = await openPage(browser, assets.folder, {
+    const file = (id, name) => ({ id, name, folder: null, kind: "Markdown", pages: null, data: null, converts: true,
+      output_name: name.replace(/\.md$/, ".pdf"), renamed: false, status: "Ready", reason: null });
+    const job = { job: 3, doc: 1, rev: 1, mode: "Separate", selected: 1, file_name: "notes.md", options: {}, rendered: null,
+      failed: null, skipped: null, busy: false, files: [file(1, "notes.md"), file(2, "todo.md")] };
+    const { page, close } = await openPage(held.browser, held.folder, {
       window: "job-2",
       answers: {
         language_get: languageView("en"),
@@ -72,22 +59,23 @@ describe("the page's root", () => {
     });
     try {
       await page.goto(`${kOrigin}/`);
-      await page.getByRole("heading", { name: "notes.md" }).waitFor();
+      await page.getByRole("button", { name: "notes.md", exact: true }).waitFor();
       await sendEvent(page, "intake://job-created", {
         window: "job-9",
-        job: { ...job, job: 4, file_name: "other.md" },
+        job: { ...job, job: 4, file_name: "other.md", files: [file(1, "other.md"), file(2, "more.md")] },
         error: null,
         opening: false,
       });
       await page.waitForTimeout(50);
-      assert.equal(await page.getByRole("heading", { name: "notes.md" }).count(), 1);
+      assert.equal(await page.getByRole("button", { name: "notes.md", exact: true }).count(), 1);
+      assert.equal(await page.getByRole("button", { name: "other.md", exact: true }).count(), 0);
     } finally {
       await close();
     }
   });
 
   it("starts in English when the language can't be read", async () => {
-    const { page, problems, close } = await openPage(browser, assets.folder, {
+    const { page, problems, close } = await openPage(held.browser, held.folder, {
       answers: { language_get: { __error: "no language" }, intake_current: kNoIntake, take_splash: false },
     });
     try {
@@ -106,7 +94,7 @@ describe("the page's root", () => {
 describe("screens over the window's view", () => {
   it("opens Settings on the menu's event and the shortcut; About wins while both are open", async () => {
     const en = catalogue("en");
-    const { page, problems, close } = await openPage(browser, assets.folder, {
+    const { page, problems, close } = await openPage(held.browser, held.folder, {
       answers: { language_get: languageView("en"), intake_current: kNoIntake, take_splash: false },
     });
     try {
@@ -132,19 +120,13 @@ describe("screens over the window's view", () => {
 
 describe("accessibility", () => {
   it("finds no level A or AA violation on Home", async () => {
-    const { page, close } = await openPage(browser, assets.folder, {
+    const { page, close } = await openPage(held.browser, held.folder, {
       answers: { language_get: languageView("en"), intake_current: kNoIntake, take_splash: false },
     });
     try {
       await page.goto(`${kOrigin}/`);
       await page.getByRole("heading", { level: 1, name: "Pilvar" }).waitFor();
-      // Evaluated scripts are not subject to the page's policy, so axe runs without an inline script.
-      await page.evaluate(readFileSync(require.resolve("axe-core/axe.min.js"), "utf8"));
-      const violations = await page.evaluate(async () => {
-        const result = await window.axe.run(document, { runOnly: { type: "tag", values: ["wcag2a", "wcag2aa"] } });
-        return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
-      });
-      assert.deepEqual(violations, []);
+      assert.deepEqual(await axeViolations(page), []);
     } finally {
       await close();
     }
@@ -153,7 +135,7 @@ describe("accessibility", () => {
 
 describe("the content-security policy", () => {
   it("blocks an inline script and lets the page's own script run", async () => {
-    const { page, problems, close } = await openPage(browser, assets.folder, {
+    const { page, problems, close } = await openPage(held.browser, held.folder, {
       answers: { language_get: languageView("en"), intake_current: kNoIntake, take_splash: false },
     });
     try {
@@ -179,7 +161,7 @@ describe("the content-security policy", () => {
   });
 
   it("admits a style element only with the document's nonce, which the page can read", async () => {
-    const { page, close } = await openPage(browser, assets.folder, {
+    const { page, close } = await openPage(held.browser, held.folder, {
       answers: { language_get: languageView("en"), intake_current: kNoIntake, take_splash: false },
     });
     try {
@@ -206,7 +188,7 @@ describe("the content-security policy", () => {
   });
 
   it("paints the brand background from the entry document's nonced style", async () => {
-    const { page, close } = await openPage(browser, assets.folder, {
+    const { page, close } = await openPage(held.browser, held.folder, {
       answers: { language_get: languageView("en"), intake_current: kNoIntake, take_splash: false },
     });
     try {

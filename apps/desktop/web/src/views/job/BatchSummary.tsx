@@ -1,0 +1,123 @@
+// The outcome of a batch save, file by file, floating over the preview.
+
+import { AlertCircle, CircleCheck } from "lucide-react";
+import { useEffect, useState } from "react";
+import type { BatchSummary, FileResult } from "../../bindings/bindings";
+import { errorMessage, type AppError } from "../../lib/bridge";
+import { translate, translateCount } from "../../lib/i18n";
+import { Button } from "../../ui/Button";
+import { useCopySummary, useDismissSave, useRevealPdf } from "./hooks";
+import { messageAndHint } from "./Notices";
+
+export function summaryCounts(summary: BatchSummary): string {
+  const parts = [
+    translateCount("summary.saved", summary.saved),
+    translateCount("summary.failed", summary.failed),
+    translateCount("summary.skipped", summary.skipped),
+  ];
+  if (summary.not_saved > 0) parts.push(translateCount("summary.not_saved", summary.not_saved));
+  return parts.join(" · ");
+}
+
+function outcomeText(result: FileResult): string {
+  const { outcome } = result;
+  switch (outcome.status) {
+    case "Saved":
+      return translate("summary.outcome.saved", { name: outcome.file_name });
+    case "Failed":
+      return translate("summary.outcome.failed");
+    case "Skipped":
+      return translate("summary.outcome.skipped");
+    case "NotSaved":
+      return translate("summary.outcome.not_saved");
+  }
+}
+
+function SummaryFileLine({ result }: { result: FileResult }) {
+  const { outcome } = result;
+  const line = (
+    <>
+      <span className="truncate">{result.name}</span>
+      <span className="text-muted">{outcomeText(result)}</span>
+    </>
+  );
+  const why = outcome.status === "Failed" ? outcome.error : outcome.status === "Skipped" ? outcome.reason : null;
+  if (why !== null) {
+    return (
+      <li>
+        <details>
+          <summary className="summary-line">{line}</summary>
+          <p className="text-sm text-muted">{messageAndHint(why)}</p>
+        </details>
+      </li>
+    );
+  }
+  const byYou = outcome.status === "Skipped";
+  return (
+    <li className="summary-line" {...(byYou ? { title: translate("summary.skipped_by_you") } : {})}>
+      {line}
+    </li>
+  );
+}
+
+export function BatchSummaryPanel({ summary }: { summary: BatchSummary }) {
+  const dismiss = useDismissSave();
+  const copySummary = useCopySummary();
+  const revealPdf = useRevealPdf();
+  const [copied, setCopied] = useState(false);
+  const [error, setError] = useState<AppError | null>(null);
+  // Copied and the error line belong to one summary.
+  useEffect(() => {
+    setCopied(false);
+    setError(null);
+  }, [summary]);
+  const clean = !summary.cancelled && summary.failed === 0 && summary.not_saved === 0;
+  const Icon = clean ? CircleCheck : AlertCircle;
+  return (
+    <div className="floating-panel" role="status">
+      <div className="summary-heading">
+        <Icon aria-hidden="true" width={20} height={20} className={clean ? "icon-success" : "icon-notice"} />
+        <div>
+          <p className="panel-title">{translate(summary.cancelled ? "summary.cancelled_title" : "summary.title")}</p>
+          <p className="text-sm text-muted">{summaryCounts(summary)}</p>
+        </div>
+      </div>
+      <ul className="summary-files" aria-label={translate("summary.files")}>
+        {summary.files.map((result) => (
+          <SummaryFileLine key={result.id} result={result} />
+        ))}
+      </ul>
+      {error !== null && (
+        <p role="alert" className="text-sm alert-line">
+          {errorMessage(error)}
+        </p>
+      )}
+      <div className="panel-actions">
+        <Button variant="ghost" onClick={dismiss}>
+          {translate("summary.close")}
+        </Button>
+        <Button
+          variant="outline"
+          onClick={async () => {
+            setError(null);
+            const failure = await copySummary();
+            if (failure === null) setCopied(true);
+            else setError(failure);
+          }}
+        >
+          {translate(copied ? "summary.copied" : "summary.copy")}
+        </Button>
+        {summary.saved > 0 && (
+          <Button
+            onClick={async () => {
+              setError(null);
+              setError(await revealPdf());
+            }}
+          >
+            {translate("summary.reveal")}
+          </Button>
+        )}
+      </div>
+    </div>
+  );
+}

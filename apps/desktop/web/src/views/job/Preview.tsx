@@ -1,0 +1,195 @@
+// The pages of the shown revision, each a box that asks the preview scheme
+// for its image only when it is near the view, keeping its old image until
+// the new one has decoded.
+
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { platformName } from "../../lib/bridge";
+import { translate } from "../../lib/i18n";
+import { isStale as isStaleOf } from "../../stores/job/state";
+import { useJobState, useZoom } from "../../stores/job/store";
+import type { Zoom } from "../../stores/job/state";
+import { SegmentedChoice } from "../../ui/controls";
+import { Spinner } from "../../ui/Spinner";
+import {
+  currentPage,
+  layoutPages,
+  pageIndicatorMs,
+  previewBase,
+  previewUrl,
+  previewWidthFor,
+  scaledScroll,
+  visiblePages,
+  zoomScale,
+  type PageBox,
+  type Viewport,
+} from "./geometry";
+import { setPreviewViewport } from "./previewViewport";
+
+const kNoPages: never[] = [];
+
+export function Preview() {
+  const job = useJobState((state) => state.job!.job);
+  const doc = useJobState((state) => state.job!.doc);
+  const shown = useJobState((state) => state.shown);
+  const zoom = useJobState((state) => state.zoom);
+  const stale = useJobState(isStaleOf);
+  const spinner = useJobState((state) => state.spinner);
+  const setZoom = useZoom();
+
+  const scroller = useRef<HTMLDivElement>(null);
+  const [viewport, setViewport] = useState<Viewport>({ width: 0, height: 0 });
+  const [scroll, setScroll] = useState(0);
+  const [indicator, setIndicator] = useState(false);
+  const [firstSettled, setFirstSettled] = useState(false);
+  const hideTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+
+  useLayoutEffect(() => {
+    const element = scroller.current;
+    if (element === null) return;
+    const measure = () => {
+      const next = { width: element.clientWidth, height: element.clientHeight };
+      setViewport((old) => (old.width === next.width && old.height === next.height ? old : next));
+      setPreviewViewport(next);
+    };
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+
+  useEffect(
+    () => () => {
+      if (hideTimer.current !== null) clearTimeout(hideTimer.current);
+    },
+    [],
+  );
+
+  const pages = shown?.pages ?? kNoPages;
+  const rev = shown?.rev ?? 0;
+  const scale = zoomScale(zoom, pages, viewport);
+  const layout = useMemo(() => layoutPages(pages, scale, viewport.width), [pages, scale, viewport.width]);
+
+  // Keep the reader at the same place in proportion when the pages' total height changes.
+  const lastTotal = useRef(layout.totalHeight);
+  useLayoutEffect(() => {
+    const old = lastTotal.current;
+    lastTotal.current = layout.totalHeight;
+    const element = scroller.current;
+    if (old === layout.totalHeight || element === null) return;
+    const next = scaledScroll(element.scrollTop, old, layout.totalHeight);
+    element.scrollTop = next;
+    setScroll(element.scrollTop);
+  }, [layout.totalHeight]);
+
+  const onScroll = () => {
+    const element = scroller.current;
+    if (element === null) return;
+    setScroll(element.scrollTop);
+    setIndicator(true);
+    if (hideTimer.current !== null) clearTimeout(hideTimer.current);
+    hideTimer.current = setTimeout(() => setIndicator(false), pageIndicatorMs);
+  };
+
+  const range = visiblePages(layout.boxes, scroll, viewport.height);
+  const base = useMemo(() => previewBase(platformName()), []);
+  const ratio = typeof window === "undefined" ? 1 : window.devicePixelRatio;
+  const sourceFor = (index: number, box: PageBox): string | null => {
+    if (viewport.width <= 0 || range === null || index < range[0] || index > range[1]) return null;
+    if (index !== 0 && !firstSettled && range[0] === 0) return null;
+    return previewUrl(base, job, doc, rev, index, previewWidthFor(box.width, ratio));
+  };
+
+  const zoomOptions: { value: Zoom; label: string }[] = [
+    { value: "fit-width", label: translate("preview.zoom_fit_width") },
+    { value: "fit-page", label: translate("preview.zoom_fit_page") },
+    { value: "actual", label: translate("preview.zoom_actual") },
+  ];
+
+  return (
+    <div className="preview">
+      <div ref={scroller} className="preview-scroller" tabIndex={0} onScroll={onScroll} data-testid="preview-scroller">
+        <div
+          className="preview-pages"
+          aria-busy={stale}
+          data-dimmed={stale}
+          style={{ height: layout.totalHeight, width: layout.contentWidth }}
+        >
+          {layout.boxes.map((box, index) => (
+            <PageImage
+              key={index}
+              index={index}
+              box={box}
+              src={sourceFor(index, box)}
+              onSettled={index === 0 ? () => setFirstSettled(true) : undefined}
+            />
+          ))}
+        </div>
+      </div>
+      <div className="preview-zoom">
+        <SegmentedChoice label={translate("preview.zoom")} value={zoom} options={zoomOptions} onChange={setZoom} />
+      </div>
+      {spinner && (
+        <div className="preview-spinner">
+          <Spinner label={translate("preview.updating")} size={32} />
+        </div>
+      )}
+      {indicator && pages.length > 1 && (
+        <div className="preview-indicator tabular" aria-hidden="true">
+          {translate("preview.page_of", {
+            page: currentPage(layout.boxes, scroll, viewport.height) + 1,
+            count: pages.length,
+          })}
+        </div>
+      )}
+    </div>
+  );
+}
+
+type PageImageProps = { index: number; box: PageBox; src: string | null; onSettled: (() => void) | undefined };
+
+/** One page's box: the last decoded image while a newer one loads, white before the first. */
+const PageImage = memo(function PageImage({ index, box, src, onSettled }: PageImageProps) {
+  const [decoded, setDecoded] = useState<string | null>(null);
+  const wanted = useRef(src);
+  wanted.current = src;
+  const settled = useRef(onSettled);
+  settled.current = onSettled;
+
+  useEffect(() => {
+    if (src === null || src === decoded) return;
+    let live = true;
+    const image = new Image();
+    image.src = src;
+    image
+      .decode()
+      .then(
+        () => {
+          if (live && wanted.current === src) setDecoded(src);
+        },
+        () => undefined,
+      )
+      .finally(() => settled.current?.());
+    return () => {
+      live = false;
+    };
+    // `decoded` changes only as a result of this effect; a new source starts it again.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [src]);
+
+  return (
+    <div
+      className="page-box"
+      data-page={index}
+      style={{ top: box.top, left: box.left, width: box.width, height: box.height }}
+    >
+      {src !== null && decoded !== null && (
+        <img
+          src={decoded}
+          alt={translate("preview.page_label", { page: index + 1 })}
+          draggable={false}
+          className="page-image"
+        />
+      )}
+    </div>
+  );
+});
