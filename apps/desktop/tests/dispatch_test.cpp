@@ -37,6 +37,7 @@ TEST_F(Dispatch, NamesMatchExactly) {
   for (const std::string name : {"Job_info", "job_info ", "jobinfo", ""}) {
     EXPECT_EQ(refused(name, R"({"job":1})"), "unknown command " + name) << name;
   }
+  EXPECT_EQ(refused("job_\xff"), "unknown command job_\xef\xbf\xbd");
   EXPECT_EQ(commands::execution_of("job_info"), commands::Execution::Direct);
   EXPECT_EQ(commands::execution_of("job_save"), commands::Execution::Blocking);
   EXPECT_EQ(commands::execution_of("JOB_SAVE"), std::nullopt);

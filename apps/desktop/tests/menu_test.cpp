@@ -123,6 +123,15 @@ TEST_F(MenuEvents, SettingsAndAboutGoToTheFocusedWindowOnly) {
   EXPECT_TRUE(names(home).empty());
 }
 
+TEST_F(MenuEvents, WithNoWindowFocusedTheyGoToTheLastFocusedOne) {
+  testing::FakeWindow& first = window("job-1");
+  testing::FakeWindow& second = window("job-2");
+  fixture_.state().windows.lock()->set_focused("job-1");
+  menu::handle_event(fixture_.app(), menu::kOpenAbout);
+  EXPECT_EQ(names(first), std::vector<std::string>{"app://open-about null"});
+  EXPECT_TRUE(names(second).empty());
+}
+
 TEST_F(MenuEvents, AboutWithoutAnyWindowOpensHome) {
   menu::handle_event(fixture_.app(), menu::kOpenAbout);
   fixture_.shell().loop.drain();

@@ -15,7 +15,10 @@
 namespace pilvar::desktop::commands {
 namespace frame {
 
-shell::CommandAnswer refuse(std::string_view text) { return {false, core::wire::Json(std::string(text)).dump()}; }
+shell::CommandAnswer refuse(std::string_view text) {
+  // A command name from the page may hold bytes that are not UTF-8.
+  return {false, core::wire::Json(std::string(text)).dump(-1, ' ', false, core::wire::Json::error_handler_t::replace)};
+}
 
 std::string missing_key(std::string_view command, std::string_view key) {
   return "command " + std::string(command) + " needs the argument `" + std::string(key) + "`";
