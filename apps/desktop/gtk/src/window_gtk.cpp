@@ -91,7 +91,8 @@ void on_view_close(WebKitWebView* view, gpointer) {
   if (GTK_IS_WINDOW(top)) gtk_window_close(GTK_WINDOW(top));
 }
 
-void on_drag_data(GtkWidget* view, GdkDragContext*, gint, gint, GtkSelectionData* data, guint, guint, gpointer host_data) {
+void on_drag_data(GtkWidget* view, GdkDragContext* drag, gint, gint, GtkSelectionData* data, guint, guint time,
+                  gpointer host_data) {
   auto& host = *static_cast<GtkWindowHost*>(host_data);
   gchar** uris = gtk_selection_data_get_uris(data);
   if (!uris) return;
@@ -105,6 +106,7 @@ void on_drag_data(GtkWidget* view, GdkDragContext*, gint, gint, GtkSelectionData
   // WebKit would open a dropped file as a page; the files go to the
   // program instead.
   g_signal_stop_emission_by_name(view, "drag-data-received");
+  gtk_drag_finish(drag, TRUE, FALSE, time);
   if (const auto& handler = host.handlers().window_event)
     handler({shell::WindowEvent::Kind::FilesDropped, label_of(view), std::move(paths)});
 }
