@@ -387,6 +387,9 @@ StructNode to_writer(Node node) {
   StructElement element;
   element.tag = std::move(*node.tag);
   element.span = node.span;
+  // Sized once: a list grown by doubling holds up to twice its elements,
+  // and the tree of a long document has hundreds of thousands of them.
+  element.children.reserve(node.children.size());
   for (Node& child : node.children) element.children.push_back(to_writer(std::move(child)));
   return StructNode{std::move(element)};
 }
@@ -401,6 +404,7 @@ lib::DiagResult<StructTree> resolve_tags(TagData& data) {
   for (const GroupItem& child : root_children) resolver.item(root_lang, nullptr, nodes, child);
   if (!data.diagnostics.empty()) return utils::unexpected(data.diagnostics);
   StructTree tree;
+  tree.children.reserve(nodes.size());
   for (Node& node : nodes) tree.children.push_back(to_writer(std::move(node)));
   if (root_lang) tree.lang = std::string(root_lang->rfc_3066().view());
   data.language = root_lang;

@@ -33,17 +33,19 @@ struct GlyphRange {
   }
 };
 
+// A document keeps one of these for every glyph it lays out, so the fields
+// go widest first and no padding falls between them.
 struct Glyph {
-  std::uint16_t id = 0;  // in the font
   Em x_advance;
   Em x_offset;  // from the pen position
   Em y_advance;  // zero for horizontal text
   Em y_offset;  // upwards
+  // The source of the characters, and the byte offset within that span.
+  syntax::Span span = syntax::Span::detached();
   // The characters the glyph shows (several for a ligature).
   GlyphRange range;
-  // The source of those characters, and the byte offset within that span.
-  syntax::Span span = syntax::Span::detached();
   std::uint32_t span_offset = 0;
+  std::uint16_t id = 0;  // in the font
 
   friend bool operator==(const Glyph&, const Glyph&) = default;
   friend void hash_into(utils::StableHasher& hasher, const Glyph& glyph) {
@@ -51,6 +53,7 @@ struct Glyph {
                 glyph.span, glyph.span_offset);
   }
 };
+static_assert(sizeof(Glyph) <= 56, "a glyph's fields leave no room between them");
 
 // The ink of an item in the frame's y-down orientation; see `TextItem::bbox`.
 struct TextBox {
