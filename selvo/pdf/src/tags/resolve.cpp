@@ -391,7 +391,7 @@ StructNode to_writer(Node node) {
   // and the tree of a long document has hundreds of thousands of them.
   element.children.reserve(node.children.size());
   for (Node& child : node.children) element.children.push_back(to_writer(std::move(child)));
-  return StructNode{std::move(element)};
+  return StructNode{std::make_shared<const StructElement>(std::move(element))};
 }
 
 }  // namespace
