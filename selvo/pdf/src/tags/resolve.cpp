@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "selvo/library/elements/math/equation_elem.hpp"
 #include "selvo/library/elements/visualize/image_elem.hpp"
@@ -12,8 +13,10 @@ namespace lib = selvo::library;
 namespace {
 
 // A resolved structure element, or a leaf when it has no tag.
+// The tag is held out of line: most nodes are leaves, which would otherwise
+// each take a tag's room.
 struct Node {
-  std::optional<StructTag> tag;
+  std::unique_ptr<StructTag> tag;
   lib::Span span = lib::Span::detached();
   std::vector<Node> children;
   std::variant<MarkedRef, AnnotationId> leaf;
@@ -27,7 +30,7 @@ Node leaf_node(std::variant<MarkedRef, AnnotationId> ref) {
 
 Node element_node(StructTag tag, lib::Span span, std::vector<Node> children) {
   Node node;
-  node.tag = std::move(tag);
+  node.tag = std::make_unique<StructTag>(std::move(tag));
   node.span = span;
   node.children = std::move(children);
   return node;
