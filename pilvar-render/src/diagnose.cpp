@@ -122,6 +122,10 @@ class Walker {
     }
   }
 
+  void visit(const lib::FrameGroupRef& group, const Affine& here, const std::optional<Box>& clip) {
+    visit(group.get(), here, clip);
+  }
+
   void visit(const lib::FrameGroup& group, const Affine& here, const std::optional<Box>& clip) {
     const Affine inner = here.then_inner(Affine::of(group.transform));
     std::optional<Box> next = clip;

@@ -64,7 +64,7 @@ void dump_into(std::string& out, const Frame& frame, int depth) {
   for (const auto& [pos, item] : frame.items()) {
     out.append(static_cast<std::size_t>(depth + 1) * 2, ' ');
     out += "at " + pt(pos.x) + ", " + pt(pos.y) + ": ";
-    if (const auto* group = std::get_if<library::FrameGroup>(&item.v)) {
+    if (const library::FrameGroup* group = item.group()) {
       out += "group ";
       if (!group->transform.is_identity()) {
         const library::Transform& t = group->transform;

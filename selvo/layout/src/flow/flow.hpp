@@ -338,7 +338,7 @@ template <class Elem>
 void find_start_tags(std::vector<std::pair<Abs, Content>>& out, const Frame& frame, Abs offset) {
   for (const auto& [pos, item] : frame.items()) {
     const Abs y = pos.y + offset;
-    if (const auto* group = std::get_if<library::FrameGroup>(&item.v)) {
+    if (const library::FrameGroup* group = item.group()) {
       find_start_tags<Elem>(out, group->frame, y);
     } else if (const auto* tag = std::get_if<ElementTag>(&item.v)) {
       const ElementTag::Start* start = tag->as_start();

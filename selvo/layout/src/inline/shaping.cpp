@@ -296,6 +296,13 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
       cluster_ends[i] = infos[i - 1].cluster != infos[i].cluster ? infos[i - 1].cluster : cluster_ends[i - 1];
     }
   }
+  // Room for this segment's glyphs at once: a segment of a million glyphs
+  // would otherwise grow the list by doubling, holding half as much again
+  // as it needs (and both lists while it moves) beside the shaper's buffer.
+  // Growth still doubles when the fallback's segments come one by one.
+  if (const std::size_t needed = state.glyphs.size() + count; needed > state.glyphs.capacity()) {
+    state.glyphs.reserve(std::max(needed, 2 * state.glyphs.capacity()));
+  }
   for (std::size_t i = 0; i < count;) {
     if (covered(i)) {
       const std::size_t cluster = infos[i].cluster;

@@ -40,7 +40,7 @@ struct PagedIntrospector::Scan {
   void frame(PagedIntrospector& out, const library::Frame& frame, const Transform& transform,
              std::uint64_t page) {
     for (const auto& [point, item] : frame.items()) {
-      if (const auto* group = std::get_if<FrameGroup>(&item.v)) {
+      if (const FrameGroup* group = item.group()) {
         const Transform inner = transform.pre_concat(Transform::translate(point.x, point.y))
                                     .pre_concat(group->transform);
         if (!group->parent) {

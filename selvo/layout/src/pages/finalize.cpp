@@ -17,7 +17,7 @@ void gather_tags(const Frame& frame, std::vector<ElementTag>& out) {
   for (const auto& [point, item] : frame.items()) {
     if (const auto* tag = std::get_if<ElementTag>(&item.v)) {
       out.push_back(*tag);
-    } else if (const auto* group = std::get_if<library::FrameGroup>(&item.v)) {
+    } else if (const library::FrameGroup* group = item.group()) {
       gather_tags(group->frame, out);
     }
   }

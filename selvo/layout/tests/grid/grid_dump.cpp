@@ -37,7 +37,7 @@ void dump_into(std::string& out, const Frame& frame, int depth, bool tags) {
     if (item.is_tag() && !tags) continue;
     out.append(static_cast<std::size_t>(depth + 1) * 2, ' ');
     out += "at " + point(pos) + ": ";
-    if (const auto* group = std::get_if<library::FrameGroup>(&item.v)) {
+    if (const library::FrameGroup* group = item.group()) {
       out += "group ";
       dump_into(out, group->frame, depth + 1, tags);
       continue;
@@ -78,7 +78,7 @@ void expect_grid_golden(const std::string& name, const std::string& actual) { ex
 
 void collect_cell_locations(const Frame& frame, std::vector<std::string>& out) {
   for (const auto& [pos, item] : frame.items()) {
-    if (const auto* group = std::get_if<library::FrameGroup>(&item.v)) collect_cell_locations(group->frame, out);
+    if (const library::FrameGroup* group = item.group()) collect_cell_locations(group->frame, out);
     const auto* tag = std::get_if<library::ElementTag>(&item.v);
     if (tag != nullptr && tag->as_start() != nullptr && tag->as_start()->element.elem().name() == "cell") {
       out.push_back(tag->as_start()->element.location()->debug());

@@ -158,7 +158,7 @@ void Frame::hide() {
   auto& list = items_mut();
   std::erase_if(list, [](FrameEntry& entry) {
     if (entry.second.is_tag()) return false;
-    if (auto* group = std::get_if<FrameGroup>(&entry.second.v)) {
+    if (FrameGroup* group = entry.second.group_mut()) {
       group->frame.hide();
       return group->frame.is_empty();
     }
@@ -183,8 +183,8 @@ std::string debug(const FrameItem& item) {
   return std::visit(
       [](const auto& payload) -> std::string {
         using T = std::decay_t<decltype(payload)>;
-        if constexpr (std::is_same_v<T, FrameGroup>) {
-          return "Group " + debug(payload.frame);
+        if constexpr (std::is_same_v<T, FrameGroupRef>) {
+          return "Group " + debug(payload.get().frame);
         } else if constexpr (std::is_same_v<T, TextItemRef>) {
           return payload.text->debug();
         } else if constexpr (std::is_same_v<T, ShapeItem>) {

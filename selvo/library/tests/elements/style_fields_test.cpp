@@ -147,6 +147,30 @@ TEST(StyleAccessors, StoredSettableField) {
   EXPECT_EQ(body.get(box), Value::from_content(text("a")));
 }
 
+// A value too large to keep in the record (a box's insets) is shared by
+// copies of the record, yet each copy keeps its own: setting one leaves the
+// other, and equality and hashing go by the value, as for one kept inline.
+TEST(StyleAccessors, LargeSettableFieldsBehaveAsValues) {
+  using Inset = Sides<std::optional<Rel>>;
+  const Inset small = Inset::splat(Rel::from_ratio(Ratio(0.25)));
+  const Inset large = Inset::splat(Rel::from_ratio(Ratio(0.5)));
+  Settable<Inset> first(small);
+  Settable<Inset> copy = first;
+  copy.set(large);
+  EXPECT_EQ(first.get(), small);
+  EXPECT_EQ(copy.get(), large);
+  EXPECT_NE(first, copy);
+  EXPECT_EQ(first, Settable<Inset>(small));
+  EXPECT_EQ(utils::hash128(first), utils::hash128(std::optional<Inset>(small)));
+
+  copy.unset();
+  EXPECT_FALSE(copy.is_set());
+  EXPECT_EQ(copy.as_optional(), std::nullopt);
+  EXPECT_EQ(copy, Settable<Inset>());
+  EXPECT_EQ(utils::hash128(copy), utils::hash128(std::optional<Inset>()));
+  EXPECT_TRUE(first.is_set());
+}
+
 TEST(StyleAccessors, StyleOnlyField) {
   const ElementField& background = field_of(PageElem::elem(), "background");
   Content page = Content::pack(PageElem{});

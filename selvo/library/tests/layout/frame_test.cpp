@@ -41,7 +41,7 @@ Frame with_texts(std::size_t count, FrameKind kind = FrameKind::Soft) {
   return frame;
 }
 
-bool is_group(const FrameEntry& entry) { return std::holds_alternative<FrameGroup>(entry.second.v); }
+bool is_group(const FrameEntry& entry) { return entry.second.group() != nullptr; }
 
 TEST(Frame, DefaultIsEmptySoftAndSizeless) {
   Frame frame;
@@ -212,7 +212,7 @@ TEST(Frame, WrappingAddsOneSoftLevel) {
   EXPECT_EQ(frame.baseline(), Abs::pt(7));
   ASSERT_EQ(frame.item_count(), 1u);
   EXPECT_EQ(frame.items()[0].first, Point::zero());
-  const auto& group = std::get<FrameGroup>(frame.items()[0].second.v);
+  const auto& group = *frame.items()[0].second.group();
   EXPECT_EQ(group.frame.kind(), FrameKind::Hard);
   EXPECT_TRUE(group.frame.shares_items_with(inner));
   EXPECT_TRUE(group.clip.has_value());
@@ -220,11 +220,11 @@ TEST(Frame, WrappingAddsOneSoftLevel) {
 
   Frame turned = with_texts(1);
   turned.transform(Transform::scale(Ratio(2), Ratio(2)));
-  EXPECT_EQ(std::get<FrameGroup>(turned.items()[0].second.v).transform,
+  EXPECT_EQ(turned.items()[0].second.group()->transform,
             Transform::scale(Ratio(2), Ratio(2)));
   Frame owned = with_texts(1);
   owned.set_parent(Location(9), true);
-  const auto& parent = std::get<FrameGroup>(owned.items()[0].second.v).parent;
+  const auto& parent = owned.items()[0].second.group()->parent;
   ASSERT_TRUE(parent.has_value());
   EXPECT_EQ(parent->location, Location(9));
   EXPECT_TRUE(parent->outer_link);
@@ -239,7 +239,7 @@ TEST(Frame, WrappingAnEmptyFrameChangesNothingExceptForLabels) {
   EXPECT_EQ(frame.hash128(), before);
   frame.label(label_of("here"));
   ASSERT_EQ(frame.item_count(), 1u);
-  const auto& group = std::get<FrameGroup>(frame.items()[0].second.v);
+  const auto& group = *frame.items()[0].second.group();
   EXPECT_TRUE(group.frame.is_empty());
   EXPECT_EQ(group.label, label_of("here"));
 }
@@ -262,7 +262,7 @@ TEST(Frame, HideKeepsOnlyTags) {
   frame2.push(at(0, 0), tag(6));
   frame2.hide();
   ASSERT_EQ(frame2.item_count(), 2u);
-  const auto& group = std::get<FrameGroup>(frame2.items()[0].second.v);
+  const auto& group = *frame2.items()[0].second.group();
   ASSERT_EQ(group.frame.item_count(), 1u);
   EXPECT_TRUE(group.frame.items()[0].second.is_tag());
   EXPECT_TRUE(frame2.items()[1].second.is_tag());

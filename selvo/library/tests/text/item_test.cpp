@@ -33,8 +33,10 @@ TextItem item_of(const FontInstance& font, std::string text, double advance) {
                 Str(text), {}};
   item.glyphs.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    item.glyphs.push_back(Glyph{glyph_of(font, static_cast<unsigned char>(text[i])), Em(advance), Em(), Em(), Em(),
-                                glyph_range(i, i + 1), syntax::Span::detached(), static_cast<std::uint32_t>(i)});
+    item.glyphs.push_back(Glyph{.x_advance = Em(advance),
+                                .range = glyph_range(i, i + 1),
+                                .span_offset = static_cast<std::uint32_t>(i),
+                                .id = glyph_of(font, static_cast<unsigned char>(text[i]))});
   }
   return item;
 }

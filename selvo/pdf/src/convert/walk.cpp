@@ -143,13 +143,14 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
     SELVO_CHECK(std::visit(
         [&](const auto& entry) -> DiagResult<void> {
           using T = std::decay_t<decltype(entry)>;
-          if constexpr (std::is_same_v<T, library::FrameGroup>) {
-            ctx.state().pre_concat(entry.transform);
+          if constexpr (std::is_same_v<T, library::FrameGroupRef>) {
+            const library::FrameGroup& group = entry.get();
+            ctx.state().pre_concat(group.transform);
             // A group with a logical parent is a step of the tag tree on
             // entry and on exit.
-            const bool logical = export_ctx.tags != nullptr && ctx.page && entry.parent.has_value();
+            const bool logical = export_ctx.tags != nullptr && ctx.page && group.parent.has_value();
             if (logical) export_ctx.tags->step();
-            auto walked = walk_group(entry, export_ctx, ctx, surface);
+            auto walked = walk_group(group, export_ctx, ctx, surface);
             if (logical && walked) export_ctx.tags->step();
             return walked;
           } else if constexpr (std::is_same_v<T, library::TextItemRef>) {

@@ -168,7 +168,7 @@ lib::DiagResult<void> TagTreeBuilder::visit_frame(const lib::Frame& frame) {
       }
       continue;
     }
-    const auto* group = std::get_if<lib::FrameGroup>(&item.v);
+    const lib::FrameGroup* group = item.group();
     if (group == nullptr) continue;
     if (!group->parent) {
       SELVO_CHECK(visit_frame(group->frame));

@@ -90,7 +90,7 @@ void dump_node(std::string& out, const StructNode& node, std::size_t depth) {
     out += "annot " + std::to_string(annotation->index) + "\n";
     return;
   }
-  const auto& element = std::get<StructElement>(node.v);
+  const StructElement& element = *node.element();
   out += tag_text(element.tag) + "\n";
   for (const StructNode& child : element.children) dump_node(out, child, depth + 1);
 }

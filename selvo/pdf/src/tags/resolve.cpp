@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "selvo/library/elements/math/equation_elem.hpp"
 #include "selvo/library/elements/visualize/image_elem.hpp"
@@ -12,8 +13,10 @@ namespace lib = selvo::library;
 namespace {
 
 // A resolved structure element, or a leaf when it has no tag.
+// The tag is held out of line: most nodes are leaves, which would otherwise
+// each take a tag's room.
 struct Node {
-  std::optional<StructTag> tag;
+  std::unique_ptr<StructTag> tag;
   lib::Span span = lib::Span::detached();
   std::vector<Node> children;
   std::variant<MarkedRef, AnnotationId> leaf;
@@ -27,7 +30,7 @@ Node leaf_node(std::variant<MarkedRef, AnnotationId> ref) {
 
 Node element_node(StructTag tag, lib::Span span, std::vector<Node> children) {
   Node node;
-  node.tag = std::move(tag);
+  node.tag = std::make_unique<StructTag>(std::move(tag));
   node.span = span;
   node.children = std::move(children);
   return node;
@@ -387,8 +390,11 @@ StructNode to_writer(Node node) {
   StructElement element;
   element.tag = std::move(*node.tag);
   element.span = node.span;
+  // Sized once: a list grown by doubling holds up to twice its elements,
+  // and the tree of a long document has hundreds of thousands of them.
+  element.children.reserve(node.children.size());
   for (Node& child : node.children) element.children.push_back(to_writer(std::move(child)));
-  return StructNode{std::move(element)};
+  return StructNode{std::make_shared<const StructElement>(std::move(element))};
 }
 
 }  // namespace
@@ -401,6 +407,7 @@ lib::DiagResult<StructTree> resolve_tags(TagData& data) {
   for (const GroupItem& child : root_children) resolver.item(root_lang, nullptr, nodes, child);
   if (!data.diagnostics.empty()) return utils::unexpected(data.diagnostics);
   StructTree tree;
+  tree.children.reserve(nodes.size());
   for (Node& node : nodes) tree.children.push_back(to_writer(std::move(node)));
   if (root_lang) tree.lang = std::string(root_lang->rfc_3066().view());
   data.language = root_lang;

@@ -117,6 +117,11 @@ void Document::finish_page() {
   page.marked = open_->next_mcid_;
   page.settings = std::move(open_settings_);
   page.content = std::move(open_->content_);
+  page.content_size = page.content.size();
+  if (settings_.compress) {
+    page.content = compress(page.content);
+    page.content.shrink_to_fit();
+  }
   page.fonts = open_->fonts_;
   page.resources = open_->resources();
   page.first_annotation = annotation_count_ - static_cast<std::uint32_t>(open_annotations_.size());

@@ -215,7 +215,7 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     if (object.stream) {
       std::string data = std::move(*object.stream);
       if (object.compress && settings_.compress) {
-        data = compress(data);
+        if (!object.compressed) data = compress(data);
         object.dict.set("Filter", name("FlateDecode"));
       }
       object.dict.set("Length", static_cast<std::int64_t>(data.size()));

@@ -111,7 +111,9 @@ void Document::write_document_objects(std::vector<IndirectObject>& objects,
   content.write_usize(metadata_.ident ? 1 : 0);
   if (metadata_.ident) utils::hash_into(content, *metadata_.ident);
   content.write_usize(pages_.size());
-  for (const PageData& page : pages_) utils::hash_into(content, page.content);
+  for (const PageData& page : pages_) {
+    utils::hash_into(content, settings_.compress ? inflate(page.content, page.content_size) : page.content);
+  }
   objects.push_back({kMetadataRef, std::move(metadata_dict),
                      xmp_packet(metadata_, settings_.conformance, content.finish128()), false});
 
@@ -133,7 +135,7 @@ void Document::write_document_objects(std::vector<IndirectObject>& objects,
       dict.set("Tabs", name("S"));
     }
     objects.push_back({page_refs[i].first, std::move(dict), std::nullopt, true});
-    objects.push_back({page_refs[i].second, {}, std::move(page.content), true});
+    objects.push_back({page_refs[i].second, {}, std::move(page.content), true, settings_.compress});
   }
 }
 

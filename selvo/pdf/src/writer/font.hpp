@@ -45,6 +45,8 @@ struct IndirectObject {
   Dict dict;  // the object itself, or the stream's dictionary
   std::optional<std::string> stream;
   bool compress = true;
+  // The stream is compressed already (when the writer compresses).
+  bool compressed = false;
 };
 
 // The transform that applies `b` first and then `a`.
@@ -55,6 +57,8 @@ std::string_view device_space(ImageSpace space);
 
 // The bytes compressed with zlib (Flate).
 std::string deflate(std::span<const std::uint8_t> data);
+// The `size` bytes that `deflate` compressed into `data`.
+std::string inflate(std::string_view data, std::size_t size);
 
 struct FontData {
   library::Bytes data;

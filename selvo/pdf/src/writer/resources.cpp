@@ -26,6 +26,15 @@ std::string deflate(std::span<const std::uint8_t> data) {
   return out;
 }
 
+std::string inflate(std::string_view data, std::size_t size) {
+  std::string out(size, '\0');
+  uLongf written = static_cast<uLongf>(size);
+  const int status = uncompress(reinterpret_cast<Bytef*>(out.data()), &written,
+                                reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()));
+  if (status != Z_OK || written != size) utils::fault("a compressed stream of our own did not decompress");
+  return out;
+}
+
 Matrix after(const Matrix& a, const Matrix& b) {
   return {b[0] * a[0] + b[1] * a[2],         b[0] * a[1] + b[1] * a[3],
           b[2] * a[0] + b[3] * a[2],         b[2] * a[1] + b[3] * a[3],

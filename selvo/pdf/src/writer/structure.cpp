@@ -206,7 +206,7 @@ class StructWriter final {
         objr.set("Type", name("OBJR")).set("Pg", pages_[object.page]).set("Obj", *object.ref);
         kids.push_back(std::move(objr));
       } else {
-        const auto& inner = std::get<StructElement>(child.v);
+        const StructElement& inner = *child.element();
         kids.push_back(element(inner, inner.children, ref, inner.tag.lang, {}));
       }
     }

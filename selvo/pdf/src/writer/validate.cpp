@@ -106,7 +106,7 @@ void Document::report_font_licenses() {
 void Document::report_structure(const std::vector<StructNode>& nodes) {
   const bool accessible = settings_.conformance.pdfa && pdfa_accessible(*settings_.conformance.pdfa);
   for (const StructNode& node : nodes) {
-    const auto* element = std::get_if<StructElement>(&node.v);
+    const StructElement* element = node.element();
     if (element == nullptr) continue;
     const StructType type = element->tag.type;
     if ((type == StructType::Figure || type == StructType::Formula) && !element->tag.alt) {

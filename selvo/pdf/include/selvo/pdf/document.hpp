@@ -504,7 +504,11 @@ class Document final {
   friend class Surface;
   struct PageData {
     PageSettings settings;
+    // Compressed as the page is finished when the writer compresses: a long
+    // document would otherwise hold every page's drawing whole until the
+    // end. `content_size` is the size before.
     std::string content;
+    std::size_t content_size = 0;
     Dict resources;  // all but the fonts, whose numbers come at the end
     std::vector<FontId> fonts;
     std::uint32_t marked = 0;  // tagged sequences drawn

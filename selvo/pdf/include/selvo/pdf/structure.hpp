@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,8 +103,17 @@ struct StructElement {
   syntax::Span span = syntax::Span::detached();
 };
 
+// An element is held out of line, and shared by copies of the tree: most
+// nodes are marked-content leaves of a few bytes, which would otherwise
+// each take an element's room (about 400 bytes).
 struct StructNode {
-  std::variant<StructElement, MarkedRef, AnnotationId> v;
+  std::variant<std::shared_ptr<const StructElement>, MarkedRef, AnnotationId> v;
+
+  // The element this node is, or null for a leaf.
+  const StructElement* element() const {
+    const auto* boxed = std::get_if<std::shared_ptr<const StructElement>>(&v);
+    return boxed != nullptr ? boxed->get() : nullptr;
+  }
 };
 
 struct StructTree {

@@ -6,6 +6,7 @@
 // record and instantiated by the generated tables.
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -21,35 +22,73 @@
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/smart.hpp"
 #include "selvo/library/foundations/value.hpp"
+#include "selvo/utils/arc.hpp"
+#include "selvo/utils/hash.hpp"
 
 namespace selvo::library {
 
 // ---- Storage wrappers ---------------------------------------------------------
 
+// Settable values whose unset form takes more than this are kept out of line.
+inline constexpr std::size_t kMaxInlineSettableBytes = 64;
+
 // The stored form of a settable or synthesized field: a value, or unset
 // (given neither by the constructor nor by materialization).
+//
+// A record has room for every field of its kind, and most are unset: the
+// large ones (a stroke for each side, radii for each corner, themes) are
+// therefore kept out of line, one pointer while unset, and shared between
+// copies of the record. A box element took 1.3 KB with all of them inline.
 template <class T>
 class Settable final {
+  static constexpr bool kOutOfLine = sizeof(std::optional<T>) > kMaxInlineSettableBytes;
+  using Storage = std::conditional_t<kOutOfLine, utils::Arc<std::optional<T>>, std::optional<T>>;
+
  public:
   Settable() = default;
-  Settable(T value) : value_(std::move(value)) {}  // NOLINT: a given value is set
+  Settable(T value) : value_(store(std::move(value))) {}  // NOLINT: a given value is set
 
-  bool is_set() const { return value_.has_value(); }
-  const T& get() const { return *value_; }
-  const std::optional<T>& as_optional() const { return value_; }
-  void set(T value) { value_ = std::move(value); }
-  void unset() { value_.reset(); }
+  bool is_set() const {
+    if constexpr (kOutOfLine) {
+      return static_cast<bool>(value_);
+    } else {
+      return value_.has_value();
+    }
+  }
+  const T& get() const { return *as_optional(); }
+  const std::optional<T>& as_optional() const {
+    if constexpr (kOutOfLine) {
+      return value_ ? *value_ : kUnset;
+    } else {
+      return value_;
+    }
+  }
+  void set(T value) { value_ = store(std::move(value)); }
+  void unset() { value_ = Storage(); }
 
-  friend bool operator==(const Settable&, const Settable&) = default;
+  friend bool operator==(const Settable& a, const Settable& b)
+    requires std::equality_comparable<T>
+  {
+    return a.as_optional() == b.as_optional();
+  }
   friend void hash_into(utils::StableHasher& hasher, const Settable& settable) {
-    hash_into(hasher, settable.value_);
+    hash_into(hasher, settable.as_optional());
   }
   friend std::uint32_t nesting_depth(const Settable& settable) {
-    return library::nesting_depth(settable.value_);
+    return library::nesting_depth(settable.as_optional());
   }
 
  private:
-  std::optional<T> value_;
+  static Storage store(T value) {
+    if constexpr (kOutOfLine) {
+      return Storage::make(std::move(value));
+    } else {
+      return Storage(std::move(value));
+    }
+  }
+
+  static inline const std::optional<T> kUnset;
+  Storage value_;
 };
 
 // ---- Conversion into values -----------------------------------------------------

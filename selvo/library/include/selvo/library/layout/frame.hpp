@@ -196,9 +196,27 @@ struct LinkItem {
   }
 };
 
+// A group as an item, held out of line and shared between copies: a group
+// is several times the size of any other item, and a frame's list keeps its
+// items inline, so every text, shape and tag would take a group's room.
+class FrameGroupRef final {
+ public:
+  FrameGroupRef(FrameGroup group)  // NOLINT: a group is an item
+      : group_(utils::Arc<FrameGroup>::make(std::move(group))) {}
+
+  const FrameGroup& get() const { return *group_; }
+  // The group for changing, copied first when shared.
+  FrameGroup& get_mut() { return group_.make_mut(); }
+
+  friend void hash_into(utils::StableHasher& hasher, const FrameGroupRef& ref) { hash_into(hasher, *ref.group_); }
+
+ private:
+  utils::Arc<FrameGroup> group_;
+};
+
 // The variants in discriminant order: Group, Text, Shape, Image, Link, Tag.
 struct FrameItem {
-  using Variant = std::variant<FrameGroup, TextItemRef, ShapeItem, ImageItem, LinkItem, ElementTag>;
+  using Variant = std::variant<FrameGroupRef, TextItemRef, ShapeItem, ImageItem, LinkItem, ElementTag>;
   Variant v;
 
   template <class T>
@@ -206,6 +224,16 @@ struct FrameItem {
   FrameItem(T item) : v(std::move(item)) {}  // NOLINT: every payload is an item
 
   bool is_tag() const { return std::holds_alternative<ElementTag>(v); }
+  // The group this item is, or null.
+  const FrameGroup* group() const {
+    const auto* ref = std::get_if<FrameGroupRef>(&v);
+    return ref != nullptr ? &ref->get() : nullptr;
+  }
+  // As group(), for changing.
+  FrameGroup* group_mut() {
+    auto* ref = std::get_if<FrameGroupRef>(&v);
+    return ref != nullptr ? &ref->get_mut() : nullptr;
+  }
 
   friend void hash_into(utils::StableHasher& hasher, const FrameItem& item) {
     hash_into(hasher, item.v);

@@ -14,6 +14,7 @@
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/visualize/stroke.hpp"
 #include "selvo/syntax/span.hpp"
+#include "selvo/utils/arc.hpp"
 #include "selvo/utils/hash.hpp"
 
 namespace selvo::library {
@@ -33,17 +34,19 @@ struct GlyphRange {
   }
 };
 
+// A document keeps one of these for every glyph it lays out, so the fields
+// go widest first and no padding falls between them.
 struct Glyph {
-  std::uint16_t id = 0;  // in the font
   Em x_advance;
   Em x_offset;  // from the pen position
   Em y_advance;  // zero for horizontal text
   Em y_offset;  // upwards
+  // The source of the characters, and the byte offset within that span.
+  syntax::Span span = syntax::Span::detached();
   // The characters the glyph shows (several for a ligature).
   GlyphRange range;
-  // The source of those characters, and the byte offset within that span.
-  syntax::Span span = syntax::Span::detached();
   std::uint32_t span_offset = 0;
+  std::uint16_t id = 0;  // in the font
 
   friend bool operator==(const Glyph&, const Glyph&) = default;
   friend void hash_into(utils::StableHasher& hasher, const Glyph& glyph) {
@@ -51,6 +54,7 @@ struct Glyph {
                 glyph.span, glyph.span_offset);
   }
 };
+static_assert(sizeof(Glyph) <= 56, "a glyph's fields leave no room between them");
 
 // The ink of an item in the frame's y-down orientation; see `TextItem::bbox`.
 struct TextBox {
@@ -60,11 +64,38 @@ struct TextBox {
   friend bool operator==(const TextBox&, const TextBox&) = default;
 };
 
+// The stroke of a text item, held out of line and shared between copies:
+// most text has none, and a stroke inline took half of every item's room.
+class ItemStroke final {
+ public:
+  ItemStroke() = default;
+  ItemStroke(std::nullopt_t) {}  // NOLINT: as an empty optional
+  ItemStroke(FixedStroke stroke) : stroke_(utils::Arc<FixedStroke>::make(std::move(stroke))) {}  // NOLINT: as an optional
+  ItemStroke(const std::optional<FixedStroke>& stroke) {  // NOLINT: as an optional
+    if (stroke) stroke_ = utils::Arc<FixedStroke>::make(*stroke);
+  }
+
+  bool has_value() const { return static_cast<bool>(stroke_); }
+  explicit operator bool() const { return has_value(); }
+  const FixedStroke& operator*() const { return *stroke_; }
+  const FixedStroke* operator->() const { return stroke_.get(); }
+  operator std::optional<FixedStroke>() const {  // NOLINT: read as an optional
+    return stroke_ ? std::optional<FixedStroke>(*stroke_) : std::nullopt;
+  }
+
+  friend bool operator==(const ItemStroke& a, const ItemStroke& b) {
+    return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
+  }
+
+ private:
+  utils::Arc<FixedStroke> stroke_;
+};
+
 struct TextItem {
   FontInstance font;
   Abs size;
   Paint fill;
-  std::optional<FixedStroke> stroke;  // none for plain text
+  ItemStroke stroke;  // none for plain text
   Lang lang = Lang::english();
   std::optional<Region> region;
   Str text;
