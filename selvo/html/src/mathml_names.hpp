@@ -1,10 +1,10 @@
 #pragma once
 // The MathML tags and attributes the conversion writes, interned once.
 
-#include "selvo/library/elements/html/html_elem.hpp"
-#include "selvo/library/foundations/content.hpp"
-#include "selvo/library/html/html_values.hpp"
 #include <string>
+
+#include "elem_builder.hpp"
+#include "selvo/library/html/html_values.hpp"
 
 namespace selvo::html::mathml {
 
@@ -59,24 +59,7 @@ inline const MathNames& math_names() {
   return kNames;
 }
 
-// A MathML element with its attributes in the order they were added.
-struct MathBuilder {
-  library::html::HtmlElem elem;
-  explicit MathBuilder(HtmlTag tag) : elem{.tag = tag, .attrs = {}, .body = {}, .css = {}, .parent = {}} {}
-  MathBuilder& attr(HtmlAttr attr, library::Str value) {
-    library::html::HtmlAttrs attrs = elem.attrs.is_set() ? elem.attrs.get() : library::html::HtmlAttrs();
-    attrs.push(attr, std::move(value));
-    elem.attrs = std::move(attrs);
-    return *this;
-  }
-  MathBuilder& body(library::Content body) {
-    elem.body = std::optional<library::Content>(std::move(body));
-    return *this;
-  }
-  library::Content pack(library::Span span = library::Span::detached()) {
-    return library::Content::pack(std::move(elem)).spanned(span);
-  }
-};
+using MathBuilder = ElemBuilder;
 
 // A number in the shortest form that reads back exactly, followed by "em".
 std::string em_text(double value);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "elem_builder.hpp"
 #include "mathml_names.hpp"
 #include "selvo/html/css.hpp"
 #include "selvo/html/mathml.hpp"
@@ -147,26 +148,7 @@ Content join(std::vector<Content> children) {
   return Content::sequence(std::move(children));
 }
 
-// An HTML element under construction.
-struct Builder {
-  HtmlElem elem;
-  explicit Builder(HtmlTag tag) : elem{.tag = tag, .attrs = {}, .body = {}, .css = {}, .parent = {}} {}
-  Builder& attr(HtmlAttr attr, lib::Str value) {
-    lib::html::HtmlAttrs attrs = elem.attrs.is_set() ? elem.attrs.get() : lib::html::HtmlAttrs();
-    attrs.push(attr, std::move(value));
-    elem.attrs = std::move(attrs);
-    return *this;
-  }
-  Builder& css(std::string_view name, lib::Str value) {
-    elem.css.push(name, std::move(value));
-    return *this;
-  }
-  Builder& body(Content body) {
-    elem.body = std::optional<Content>(std::move(body));
-    return *this;
-  }
-  Content pack(lib::Span span) { return Content::pack(std::move(elem)).spanned(span); }
-};
+using Builder = ElemBuilder;
 
 // The element in a layout block whose other fields are unset.
 Content block_wrapped(Content html) {

@@ -174,7 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
         Formula{"html_in_math", "$x + #html.elem(\"mi\", attrs: (class: \"c\"))[y] + #html.elem(\"span\")[z]$"},
         Formula{"spacing", "$a #h(1em) b quad c$"},
         Formula{"unstretched_fence", "$( x class(\"binary\", \\/) y$"},
-        Formula{"limits_moved_inline", "$limits(sum)_(i=0)^n i$"}));
+        Formula{"limits_moved_inline", "$limits(sum)_(i=0)^n i$"},
+        Formula{"nested_scripts", "$x^(y^(z^w))$"},
+        Formula{"many_primes", "$f''''' + g^(''''')$"},
+        Formula{"display_numerator", "$frac(display(a), b)$"}));
 
 TEST(Mathml, IntoContentOfAnEmptyListIsAnEmptyRow) {
   std::string out;

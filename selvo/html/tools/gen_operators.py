@@ -18,6 +18,8 @@ import re
 import sys
 from pathlib import Path
 
+from gen_tables import DataError, lines_of, write_if_changed
+
 HERE = Path(__file__).resolve().parent
 ROOT = HERE.parent
 
@@ -47,17 +49,6 @@ TELLING = [
     ("!!", "postfix", "E"), ("++", "postfix", "E"), ("--", "postfix", "E"), ("||", "postfix", "E"),
     ("=", "infix", None), ("=", "prefix", None), ("=", "postfix", None),
 ]
-
-
-class DataError(Exception):
-    pass
-
-
-def lines_of(name):
-    for number, line in enumerate((HERE / name).read_text(encoding="utf-8").splitlines(), 1):
-        if not line.strip() or line.startswith("#"):
-            continue
-        yield f"{name}:{number}", line
 
 
 def items_of(where, words, pairs):
@@ -199,12 +190,6 @@ def write(entries, fences, inline):
               f"extern const std::array<std::uint16_t, {len(inline)}> kInlineAxis;\n\n",
               "}  // namespace selvo::html::mathml::data\n"]
     return "".join(out), "".join(header)
-
-
-def write_if_changed(path, text):
-    if path.exists() and path.read_text(encoding="utf-8") == text:
-        return
-    path.write_text(text, encoding="utf-8")
 
 
 def main():
