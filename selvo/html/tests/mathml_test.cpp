@@ -177,7 +177,9 @@ INSTANTIATE_TEST_SUITE_P(
         Formula{"limits_moved_inline", "$limits(sum)_(i=0)^n i$"},
         Formula{"nested_scripts", "$x^(y^(z^w))$"},
         Formula{"many_primes", "$f''''' + g^(''''')$"},
-        Formula{"display_numerator", "$frac(display(a), b)$"}));
+        Formula{"display_numerator", "$frac(display(a), b)$"},
+        Formula{"middle_bar", "$lr(( a mid(|) b ))$"},
+        Formula{"identifiers", "$upright(x) x upright(Gamma) a class(\"normal\", \\,) b$"}));
 
 TEST(Mathml, IntoContentOfAnEmptyListIsAnEmptyRow) {
   std::string out;
