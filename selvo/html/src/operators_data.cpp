@@ -4,8 +4,8 @@
 
 namespace selvo::html::mathml::data {
 
-// 224 entries (107 infix, 58 prefix, 59 postfix) covering 694 keys.
-const std::array<DictEntry, 224> kDictionary = {{
+// 227 entries (107 infix, 58 prefix, 62 postfix) covering 699 keys.
+const std::array<DictEntry, 227> kDictionary = {{
     {0x0025, 0x80, 0},
     {0x002A, 0x80, 0},
     {0x002B, 0x40, 0},
@@ -203,7 +203,10 @@ const std::array<DictEntry, 224> kDictionary = {{
     {0x2432, 0x25, 0},
     {0x243E, 0xA0, 0},
     {0x2457, 0x20, 0},
+    {0x24D0, 0xA1, 0},
+    {0x24D6, 0xA1, 0},
     {0x24DB, 0x21, 0},
+    {0x24E1, 0xA0, 0},
     {0x2709, 0x60, 0},
     {0x270B, 0x60, 0},
     {0x2722, 0xA1, 0},

@@ -56,6 +56,7 @@ TEST(OperatorDictionary, Categories) {
       {"\u2233", Form::Prefix, true, "H"},
       {"^", Form::Postfix, true, "I"},
       {"_", Form::Postfix, true, "I"},
+      {"\u20d7", Form::Postfix, true, "I"},
       {"\u2032", Form::Postfix, true, "E"},
       {"\u2037", Form::Postfix, true, "E"},
       {"!!", Form::Postfix, true, "E"},
