@@ -51,7 +51,7 @@ class ScopedStyle final {
   std::size_t saved_depth_;
 };
 
-// The implied style of a part: the current one changed by `change`.
+// The implied style of one part of an item, for as long as it lives.
 class PartStyle final {
  public:
   PartStyle(MathmlConverter& converter, ImpliedStyle implied)
@@ -397,7 +397,7 @@ DiagResult<Content> convert_kind(const ir::Component& item, RowPosition position
   return Content::empty();
 }
 
-// Step 10: the style attributes and the math shift go on the element, which
+// The style attributes and the math shift go on the element, which
 // is wrapped in the item's own styles.
 Content finish(Content content, const StyleChange& change, const lib::Styles& own) {
   Content* target = &content;
@@ -421,7 +421,7 @@ Content finish(Content content, const StyleChange& change, const lib::Styles& ow
 }
 
 DiagResult<Content> convert_component(const ir::Component& item, RowPosition position, MathmlConverter& converter) {
-  // 5 and 6: the item's style against the inferred one.
+  // The item's style against the one a browser infers here.
   const ImpliedStyle own{.level = level_of(item.props.size),
                          .inline_style = item.props.size != lib::MathSize::Display,
                          .cramped = item.props.cramped};
@@ -430,7 +430,7 @@ DiagResult<Content> convert_component(const ir::Component& item, RowPosition pos
   if (own.inline_style != converter.implied.inline_style) change.display = !own.inline_style;
   if (own.cramped != converter.implied.cramped) change.compact = own.cramped;
 
-  // 7: spacing, forwarded to the core of an embellished operator or
+  // Spacing, forwarded to the core of an embellished operator or
   // written around the item.
   const bool is_operator = is_embellished_operator(item);
   const bool core = item.kind() == ir::MathKind::Glyph || item.kind() == ir::MathKind::Text;
@@ -444,7 +444,7 @@ DiagResult<Content> convert_component(const ir::Component& item, RowPosition pos
   } else if (item.props.leading && !item.props.no_leading && *item.props.leading != 0.0) {
     converter.push_content(em_space(*item.props.leading, change));
   }
-  // 8 and 9: the kind under the item's own style.
+  // The kind under the item's own style.
   const lib::Styles own_styles = item.styles.suffix(converter.depth);
   std::optional<Content> converted;
   {
@@ -452,7 +452,7 @@ DiagResult<Content> convert_component(const ir::Component& item, RowPosition pos
     SELVO_TRY(Content done, convert_kind(item, position, converter));
     converted = std::move(done);
   }
-  // 10 and 11.
+  // The element, then the space after it.
   converter.push_content(finish(std::move(*converted), change, own_styles));
   if (!is_operator && item.props.trailing && *item.props.trailing != 0.0) {
     converter.push_content(em_space(*item.props.trailing, change));

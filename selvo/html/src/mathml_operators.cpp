@@ -53,7 +53,7 @@ lib::Str truth(bool value) { return lib::Str(value ? "true" : "false"); }
 Content build_operator(const OperatorRequest& request, MathmlConverter& converter) {
   const MathNames& names = math_names();
   const ir::Component& item = *request.item;
-  // 1. Spacing source.
+  // The spacing comes from an embellished operator around this one, if any.
   std::optional<double> lspace = item.props.leading;
   std::optional<double> rspace = item.props.trailing;
   bool limits = false;
@@ -66,11 +66,13 @@ Content build_operator(const OperatorRequest& request, MathmlConverter& converte
     converter.pending.reset();
   }
   std::optional<Form> explicit_form = request.form;
+  // An operator opening an aligned segment keeps its trailing space for
+  // both sides and is spaced as infix, though it stands first.
   if (item.props.no_leading) {
     lspace = rspace;
     explicit_form = Form::Infix;
   }
-  // 2 to 4. The form and the dictionary's record.
+  // The form and the dictionary's record.
   const Form positional = *form_from_position(position);
   const Form form = explicit_form.value_or(positional);
   const bool exact = explicit_form.has_value() && *explicit_form != positional;

@@ -24,7 +24,7 @@ constexpr std::uint8_t kLargeop = OperatorProperties::kLargeop;
 constexpr std::uint8_t kMovablelimits = OperatorProperties::kMovablelimits;
 
 // The records by category: Default, ForceDefault, then A to M.
-enum Category : std::uint8_t { kDefault = 0, kForceDefault = 1, kA, kB, kC, kD, kE, kF, kG, kH, kI, kJ, kK, kL, kM };
+enum class Category : std::uint8_t { Default = 0, ForceDefault = 1, A, B, C, D, E, F, G, H, I, J, K, L, M };
 
 constexpr std::array<OperatorInfo, 15> kRecords = {{
     {kThick, kThick, {}, std::nullopt},
@@ -49,8 +49,9 @@ constexpr std::array<std::string_view, 15> kCategoryNames = {
 
 // The table's category codes to categories; codes that do not occur map to
 // Default.
-constexpr std::array<Category, 16> kCodes = {kA, kD, kE, kDefault, kB, kF, kG, kDefault,
-                                             kC, kH, kI, kDefault, kK, kJ, kDefault, kDefault};
+constexpr std::array<Category, 16> kCodes = {
+    Category::A, Category::D, Category::E, Category::Default, Category::B, Category::F, Category::G, Category::Default,
+    Category::C, Category::H, Category::I, Category::Default, Category::K, Category::J, Category::Default, Category::Default};
 
 // The two-character operators; a pair's key is kPairBase plus its position.
 constexpr std::uint16_t kPairBase = 0x320;
@@ -91,7 +92,7 @@ Category table_lookup(std::uint16_t key) {
     size -= half;
   }
   const data::DictEntry& entry = table[base];
-  if (entry.start > key || key - entry.start > (entry.category_run & 0x0F)) return kDefault;
+  if (entry.start > key || key - entry.start > (entry.category_run & 0x0F)) return Category::Default;
   return kCodes[entry.category_run >> 4];
 }
 
@@ -99,32 +100,33 @@ Category category_of(std::string_view text, Form form) {
   const Chars chars = first_chars(text);
   std::size_t units = 0;
   for (std::size_t i = 0; i < chars.count; ++i) units += chars.c[i] > 0xFFFF ? 2 : 1;
-  if (units != 1 && units != 2) return kDefault;
+  if (units != 1 && units != 2) return Category::Default;
   std::uint16_t key = 0;
   if (chars.count == 1 && chars.c[0] > 0xFFFF) {
-    return form == Form::Postfix && (chars.c[0] == 0x1EEF0 || chars.c[0] == 0x1EEF1) ? kI : kDefault;
+    const bool arabic_arrow = chars.c[0] == 0x1EEF0 || chars.c[0] == 0x1EEF1;
+    return form == Form::Postfix && arabic_arrow ? Category::I : Category::Default;
   }
   if (chars.count == 2 && chars.c[1] != 0x338 && chars.c[1] != 0x20D2) {
     const std::optional<std::uint16_t> pair = pair_key(text);
-    if (!pair) return kDefault;
+    if (!pair) return Category::Default;
     key = *pair;
   } else {
     // One character, or one with a negating overlay that takes the entry of
     // the character it negates.
     const char32_t c = chars.c[0];
-    if (c >= 0x320 && c <= 0x3FF) return kDefault;
+    if (c >= 0x320 && c <= 0x3FF) return Category::Default;
     if (form == Form::Infix) {
-      if (c == U',' || c == U':' || c == U';') return kM;
-      if (c == U'|' || c == 0x223C) return kForceDefault;
+      if (c == U',' || c == U':' || c == U';') return Category::M;
+      if (c == U'|' || c == 0x223C) return Category::ForceDefault;
     } else if (form == Form::Prefix) {
-      if (c == 0x2145 || c == 0x2146 || c == 0x2202 || (c >= 0x221A && c <= 0x221C)) return kL;
+      if (c == 0x2145 || c == 0x2146 || c == 0x2202 || (c >= 0x221A && c <= 0x221C)) return Category::L;
     }
     if (c < 0x400) {
       key = static_cast<std::uint16_t>(c);
     } else if (c >= 0x2000 && c <= 0x2BFF) {
       key = static_cast<std::uint16_t>(c - 0x1C00);
     } else {
-      return kDefault;
+      return Category::Default;
     }
   }
   return table_lookup(static_cast<std::uint16_t>(key + static_cast<std::uint16_t>(form) * 0x1000));
@@ -143,12 +145,12 @@ std::string_view form_name(Form form) {
 
 const OperatorInfo& OperatorInfo::of(std::string_view text, Form form, bool exact) {
   const Category found = category_of(text, form);
-  if (exact || found != kDefault) return kRecords[found];
+  if (exact || found != Category::Default) return kRecords[static_cast<std::size_t>(found)];
   for (const Form other : {Form::Infix, Form::Postfix, Form::Prefix}) {
     const Category fallback = category_of(text, other);
-    if (fallback != kDefault) return kRecords[fallback];
+    if (fallback != Category::Default) return kRecords[static_cast<std::size_t>(fallback)];
   }
-  return kRecords[kDefault];
+  return kRecords[static_cast<std::size_t>(Category::Default)];
 }
 
 std::string_view OperatorInfo::category() const {
