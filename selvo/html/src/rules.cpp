@@ -3,27 +3,36 @@
 // of HTML go into a layout block (the block wrapper), so that realization
 // treats them as blocks.
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "elem_builder.hpp"
+#include "mathml_names.hpp"
 #include "selvo/html/css.hpp"
+#include "selvo/html/mathml.hpp"
 #include "selvo/html/module.hpp"
 #include "selvo/html/web_image.hpp"
 #include "selvo/library/elements/html/frame_elem.hpp"
 #include "selvo/library/elements/html/html_elem.hpp"
 #include "selvo/library/elements/layout/block_elem.hpp"
 #include "selvo/library/elements/layout/h_elem.hpp"
+#include "selvo/library/elements/math/equation_elem.hpp"
 #include "selvo/library/elements/model.hpp"
 #include "selvo/library/elements/text.hpp"
 #include "selvo/library/elements/visualize/image_elem.hpp"
 #include "selvo/library/foundations/context.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
+#include "selvo/library/foundations/realization.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/introspection/counter.hpp"
 #include "selvo/library/introspection/introspector.hpp"
 #include "selvo/library/layout/cell_grid.hpp"
+#include "selvo/library/math/ir/resolve.hpp"
 #include "selvo/library/model/bibliography_title.hpp"
 #include "selvo/library/model/outline.hpp"
 #include "selvo/library/model/works.hpp"
@@ -139,26 +148,7 @@ Content join(std::vector<Content> children) {
   return Content::sequence(std::move(children));
 }
 
-// An HTML element under construction.
-struct Builder {
-  HtmlElem elem;
-  explicit Builder(HtmlTag tag) : elem{.tag = tag, .attrs = {}, .body = {}, .css = {}, .parent = {}} {}
-  Builder& attr(HtmlAttr attr, lib::Str value) {
-    lib::html::HtmlAttrs attrs = elem.attrs.is_set() ? elem.attrs.get() : lib::html::HtmlAttrs();
-    attrs.push(attr, std::move(value));
-    elem.attrs = std::move(attrs);
-    return *this;
-  }
-  Builder& css(std::string_view name, lib::Str value) {
-    elem.css.push(name, std::move(value));
-    return *this;
-  }
-  Builder& body(Content body) {
-    elem.body = std::optional<Content>(std::move(body));
-    return *this;
-  }
-  Content pack(lib::Span span) { return Content::pack(std::move(elem)).spanned(span); }
-};
+using Builder = ElemBuilder;
 
 // The element in a layout block whose other fields are unset.
 Content block_wrapped(Content html) {
@@ -335,6 +325,23 @@ DiagResult<Content> image_rule(const Content& content, Engine& engine, const Sty
       field<lib::visualize::ImageElem>(elem.height, styles, lib::visualize::ImageElem::kHeight);
   if (const lib::Rel* rel = std::get_if<lib::Rel>(&height.v)) img.css("height", lib::Str(css::to_css(*rel)));
   return block_wrapped(img.pack(content.span()));
+}
+
+DiagResult<Content> equation_rule(const Content& content, Engine& engine, const StyleChain& styles) {
+  namespace ir = lib::math::ir;
+  const auto& elem = fields<lib::math::EquationElem>(content);
+  const std::optional<lib::Location> location = content.location();
+  if (!location) utils::fault("an equation is shown without its location");
+  SELVO_TRY(ir::ResolvedMath resolved, ir::resolve_equation(content, engine, lib::Locator(location->bits()),
+                                                            std::make_shared<lib::Arenas>(), styles));
+  const bool block = field<lib::math::EquationElem>(elem.block, styles, lib::math::EquationElem::kBlock);
+  mathml::MathmlConverter converter(engine, !block, styles.links());
+  SELVO_TRY(std::vector<Content> children, mathml::convert_items(resolved.item(), converter));
+  const mathml::MathNames& math = mathml::math_names();
+  Builder root(math.math);
+  if (block) root.attr(math.display, lib::Str("block"));
+  Content result = root.body(join(std::move(children))).pack(content.span());
+  return block ? block_wrapped(std::move(result)) : result;
 }
 
 // ---- Block and document structures
@@ -707,6 +714,7 @@ void register_rules(lib::NativeRuleMap& map) {
       {tx::RawElem::elem(), &raw_rule},
       {tx::RawLine::elem(), &raw_line_rule},
       {lib::visualize::ImageElem::elem(), &image_rule},
+      {lib::math::EquationElem::elem(), &equation_rule},
   };
   for (const auto& row : html_rules) map.register_rule(Target::Html, row.elem, row.rule);
   map.register_rule(Target::Paged, lib::html::FrameElem::elem(), &frame_paged_rule);
@@ -717,10 +725,23 @@ Content html_span_filled(Content content, const lib::Color& fill) {
   return Builder(names().span).css("color", lib::Str(css::to_css(fill))).body(std::move(content)).pack(span);
 }
 
-std::optional<Content> html_mathml_body(const Content&, const StyleChain&) {
-  // The MathML conversion is not built yet; equations keep such elements
-  // as external content.
-  return std::nullopt;
+std::optional<std::optional<Content>> html_mathml_body(const Content& content, const StyleChain& styles) {
+  static const std::array<HtmlTag, 30> kMathTags = {
+      HtmlTag::known("math"),       HtmlTag::known("annotation"), HtmlTag::known("annotation-xml"),
+      HtmlTag::known("maction"),    HtmlTag::known("merror"),     HtmlTag::known("mfrac"),
+      HtmlTag::known("mi"),         HtmlTag::known("mmultiscripts"), HtmlTag::known("mn"),
+      HtmlTag::known("mo"),         HtmlTag::known("mover"),      HtmlTag::known("mpadded"),
+      HtmlTag::known("mphantom"),   HtmlTag::known("mprescripts"), HtmlTag::known("mroot"),
+      HtmlTag::known("mrow"),       HtmlTag::known("ms"),         HtmlTag::known("mspace"),
+      HtmlTag::known("msqrt"),      HtmlTag::known("mstyle"),     HtmlTag::known("msub"),
+      HtmlTag::known("msubsup"),    HtmlTag::known("msup"),       HtmlTag::known("mtable"),
+      HtmlTag::known("mtd"),        HtmlTag::known("mtext"),      HtmlTag::known("mtr"),
+      HtmlTag::known("munder"),     HtmlTag::known("munderover"), HtmlTag::known("semantics"),
+  };
+  const auto* elem = content.to_packed<HtmlElem>();
+  if (elem == nullptr) return std::nullopt;
+  if (std::find(kMathTags.begin(), kMathTags.end(), (*elem)->tag) == kMathTags.end()) return std::nullopt;
+  return field<HtmlElem>((*elem)->body, styles, HtmlElem::kBody);
 }
 
 }  // namespace selvo::html::rules

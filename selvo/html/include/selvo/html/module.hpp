@@ -28,9 +28,10 @@ void register_rules(library::NativeRuleMap& map);
 // `content` in an inline HTML element whose CSS colour is `fill`.
 library::Content html_span_filled(library::Content content, const library::Color& fill);
 
-// The body of an HTML element with a MathML tag; none for other content.
-std::optional<library::Content> html_mathml_body(const library::Content& content,
-                                                 const library::StyleChain& styles);
+// For an HTML element with a MathML tag, its body as read with the style
+// chain (none when it has none); no answer for other content.
+std::optional<std::optional<library::Content>> html_mathml_body(const library::Content& content,
+                                                                const library::StyleChain& styles);
 
 }  // namespace rules
 

@@ -98,9 +98,10 @@ struct RoutineTable {
 
   // The standard library's `html` module, for a library built with HTML.
   Module (*html_module)() = nullptr;
-  // The body of an HTML element with a MathML tag, none for other content.
-  std::optional<Content> (*html_mathml_body)(const Content& content,
-                                             const StyleChain& styles) = nullptr;
+  // For an HTML element with a MathML tag, its body (none when it has
+  // none); no answer for other content.
+  std::optional<std::optional<Content>> (*html_mathml_body)(const Content& content,
+                                                            const StyleChain& styles) = nullptr;
   // `content` in an HTML span filled with `fill`.
   Content (*html_span_filled)(Content content, const Color& fill) = nullptr;
 };

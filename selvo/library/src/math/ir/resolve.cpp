@@ -324,9 +324,14 @@ DiagResult<void> resolve_pair(ResolveContext& context, const Content& elem, cons
     // embedded content.
     const RoutineTable* routines = context.engine.routines;
     if (routines != nullptr && routines->html_mathml_body != nullptr) {
-      if (routines->html_mathml_body(elem, styles)) {
+      if (std::optional<std::optional<Content>> body = routines->html_mathml_body(elem, styles)) {
         auto record = std::make_unique<HtmlElementRecord>();
         record->elem = &elem;
+        // The element holds math: its body is resolved as math too.
+        if (*body) {
+          SELVO_TRY(MathItem inner, resolve_content(context, context.arena.store(std::move(**body)), styles));
+          record->body = std::move(inner);
+        }
         context.items.push_back(make_component(styles, std::nullopt, elem.span(), std::move(record)));
         return {};
       }
