@@ -407,11 +407,6 @@ class DesktopSession final {
     env.push_back("GDK_BACKEND=x11");
     if (!accessible_) env.push_back("NO_AT_BRIDGE=1");
     env.push_back("GTK_USE_PORTAL=0");
-    // Oniguruma exports POSIX regcomp and regexec without versions; the
-    // sanitizers' regex hooks then pair its regcomp with the C library's
-    // regexec, which hangs Mesa's configuration reader at start. The C
-    // library loaded ahead of it keeps the pair together.
-    env.push_back("LD_PRELOAD=libc.so.6");
     env.push_back("GDK_GL=disable");
     env.push_back("WEBKIT_DISABLE_DMABUF_RENDERER=1");
     env.push_back("WEBKIT_DISABLE_COMPOSITING_MODE=1");
