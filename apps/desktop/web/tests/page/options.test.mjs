@@ -5,6 +5,11 @@ import assert from "node:assert/strict";
 import { describe, it } from "node:test";
 import { kOrigin, languageView, openPage, sendEvent, withBrowser } from "./fake_shell.mjs";
 
+const kPng = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8/5+hHgAHggJ/PchI7wAAAABJRU5ErkJggg==",
+  "base64",
+);
+
 const kOptions = {
   page_size: "Letter", orientation: "Auto", margins: "Normal", body_font: "Sans", body_size_pt: 11, page_numbers: "Auto",
   code_theme: "Color", title_from_filename: false, md_front_matter: "Hide", encoding: "Auto", text_style: "Auto", tab_width: 4,
@@ -61,7 +66,9 @@ async function openJob(info, answers = {}) {
       ...answers,
     },
   });
-  await opened.page.route("http://pilvar.localhost/**", (route) => route.fulfill({ status: 404, body: "" }));
+  await opened.page.route("http://pilvar.localhost/**", (route) =>
+    route.fulfill({ status: 200, headers: { "content-type": "image/png", "cache-control": "no-store" }, body: kPng }),
+  );
   await opened.page.goto(`${kOrigin}/`);
   await opened.page.locator("main[data-view=job]").waitFor();
   // Every command's time, to judge when the page sent it.
@@ -103,9 +110,9 @@ const setAnswer = (page, command, value) =>
 async function sections(page) {
   await page.locator(".more-section summary").click();
   return page.evaluate(() =>
-    [...document.querySelectorAll(".options-panel section.option-section")].map((section) => {
+    [...document.querySelectorAll(".options-panel section.option-section")].filter((section) => section.querySelector("h2")?.textContent !== "Files").map((section) => {
       const title = section.querySelector("h2")?.textContent ?? section.querySelector("summary")?.textContent;
-      const captions = [...section.querySelectorAll(".caption, .switch-row [id]:not(.hint), .measure-field label, .dates-row > span")]
+      const captions = [...section.querySelectorAll(".caption, .switch-row .text-sm, .measure-field label, .dates-row > span")]
         .map((node) => node.textContent.trim())
         .filter((text) => text !== "");
       return { title, captions };
@@ -306,11 +313,11 @@ describe("the save questions", () => {
       await dialog.waitFor({ state: "detached" });
       assert.equal((await calls(page, "job_save")).length, 1, "a cancelled folder dialog saves nothing");
 
-      await setAnswer(page, "job_choose_folder", { ...kOutput, folder: "/tmp/out", folder_name: "out", path: "/tmp/out/notes.pdf" });
-      await setAnswer(page, "job_save", kSaved);
+      const chosen = { ...kOutput, folder: "/tmp/out", folder_name: "out", path: "/tmp/out/notes.pdf" };
+      await setAnswer(page, "job_choose_folder", chosen);
       await save.click();
       await dialog.getByRole("button", { name: "Choose Folder…" }).waitFor();
-      await setAnswer(page, "job_save", saveResult({ status: "Saved", file_name: "notes.pdf", path: "/tmp/out/notes.pdf" }));
+      await setAnswer(page, "job_save", saveResult({ status: "Saved", file_name: "notes.pdf", path: "/tmp/out/notes.pdf" }, { output: chosen }));
       await dialog.getByRole("button", { name: "Choose Folder…" }).click();
       await waitForCall(page, "job_save", 3);
       await page.getByText("Saved notes.pdf").waitFor();
@@ -356,7 +363,7 @@ describe("the save questions", () => {
     try {
       await page.getByText("1 PDF, next to its original").waitFor();
       await page.getByRole("button", { name: /^Save (PDF|\d+ PDFs?)$/ }).click();
-      const list = page.getByRole("list", { name: "Files" });
+      const list = page.getByRole("list", { name: "Files", exact: true });
       await list.waitFor();
       await list.getByText("file2.md").waitFor();
       await page.getByText("1 skipped", { exact: false }).waitFor();

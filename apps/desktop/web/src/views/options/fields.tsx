@@ -45,30 +45,34 @@ export function Toggle(props: {
   checked: boolean;
   onChange: (checked: boolean) => void;
   disabled?: boolean;
-  /** The hint as part of the label, so that it is part of the switch's name. */
+  /** The hint inside the labelling element, so that it is part of the switch's name. */
   hintInLabel?: boolean;
 }) {
   const id = useId();
   const hintId = `${id}-hint`;
-  const inLabel = props.hintInLabel === true && props.hint !== undefined;
+  const toggle = (extra: { "aria-describedby"?: string }) => (
+    <Switch
+      checked={props.checked === true}
+      onCheckedChange={props.onChange}
+      aria-labelledby={id}
+      {...extra}
+      {...(props.disabled ? { disabled: true } : {})}
+    />
+  );
+  if (props.hintInLabel === true && props.hint !== undefined) {
+    return (
+      <div className="switch-row">
+        <div id={id}>
+          <div className="text-sm">{props.label}</div>
+          <div className="hint">{props.hint}</div>
+        </div>
+        {toggle({})}
+      </div>
+    );
+  }
   return (
-    <SwitchRow
-      id={id}
-      label={props.label}
-      {...(props.hint !== undefined && !inLabel ? { hint: { id: hintId, text: props.hint } } : {})}
-    >
-      {inLabel && (
-        <span id={hintId} className="sr-only">
-          {props.hint}
-        </span>
-      )}
-      <Switch
-        checked={props.checked === true}
-        onCheckedChange={props.onChange}
-        aria-labelledby={inLabel ? `${id} ${hintId}` : id}
-        {...(props.hint !== undefined && !inLabel ? { "aria-describedby": hintId } : {})}
-        {...(props.disabled ? { disabled: true } : {})}
-      />
+    <SwitchRow id={id} label={props.label} {...(props.hint !== undefined ? { hint: { id: hintId, text: props.hint } } : {})}>
+      {toggle(props.hint !== undefined ? { "aria-describedby": hintId } : {})}
     </SwitchRow>
   );
 }
