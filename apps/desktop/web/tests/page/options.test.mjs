@@ -444,3 +444,38 @@ describe("the paste editor", () => {
     }
   });
 });
+
+describe("the Output section and the defaults", () => {
+  it("shows the name the native side kept, keeps the caret after the last typed character, and says why", async () => {
+    const { page, close } = await openJob(jobInfo("Markdown"), {
+      job_set_output_name: { ...kOutput, name_input: "noteszz", file_name: "noteszz.pdf", path: "~/Documents/noteszz.pdf", blocked: "InvalidChar" },
+    });
+    try {
+      const name = page.getByLabel("File name", { exact: true });
+      await name.click();
+      await name.press("End");
+      await name.pressSequentially("zz/");
+      await page.getByRole("status").getByText("File names can't contain", { exact: false }).waitFor();
+      assert.equal(await name.inputValue(), "noteszz");
+      assert.equal(await name.evaluate((input) => input.selectionStart), 7);
+      assert.deepEqual((await calls(page, "job_set_output_name")).at(-1), { job: 3, name: "noteszz/" });
+      assert.equal(await page.locator(".path-line").getAttribute("aria-label"), "Saves to ~/Documents/noteszz.pdf");
+    } finally {
+      await close();
+    }
+  });
+
+  it("sends pending options at once, then keeps them as the defaults and says so", async () => {
+    const { page, close } = await openJob(jobInfo("Markdown"), { settings_save_defaults: {} });
+    try {
+      await page.getByRole("radio", { name: "Serif" }).click();
+      await page.getByRole("button", { name: "Make these my defaults" }).click();
+      await page.getByRole("status").getByText("New PDFs will start with these options.").waitFor();
+      const order = await page.evaluate(() => window.__timed.map((c) => c.command).filter((c) => c !== "language_get" && c !== "intake_current" && c !== "take_splash"));
+      assert.deepEqual(order, ["options_check", "job_set_options", "settings_save_defaults"]);
+      assert.equal((await calls(page, "settings_save_defaults"))[0].options.body_font, "Serif");
+    } finally {
+      await close();
+    }
+  });
+});
