@@ -3,7 +3,7 @@
 
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { kOrigin, languageView, openPage, sendEvent, withBrowser } from "./fake_shell.mjs";
+import { calls, kOrigin, languageView, openPage, sendEvent, waitForCall, waitUntil, withBrowser } from "./fake_shell.mjs";
 
 const kPng = Buffer.from(
   "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8/5+hHgAHggJ/PchI7wAAAABJRU5ErkJggg==",
@@ -83,22 +83,6 @@ async function openJob(info, answers = {}) {
     };
   });
   return opened;
-}
-
-const calls = (page, command) =>
-  page.evaluate((name) => window.__fakeShell.calls.filter((call) => call.command === name).map((call) => call.args), command);
-
-async function waitUntil(page, check, arg, timeout = 5000) {
-  const end = Date.now() + timeout;
-  while (!(await page.evaluate(check, arg))) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${check}`);
-    await new Promise((resolve) => setTimeout(resolve, 25));
-  }
-}
-
-async function waitForCall(page, command, count = 1) {
-  await waitUntil(page, ([name, n]) => window.__fakeShell.calls.filter((call) => call.command === name).length >= n, [command, count]);
-  return calls(page, command);
 }
 
 const setAnswer = (page, command, value) =>

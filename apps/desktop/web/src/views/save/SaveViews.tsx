@@ -2,7 +2,7 @@
 
 import { CircleCheck } from "lucide-react";
 import { useEffect, useState } from "react";
-import type { SaveOutcome } from "../../bindings/bindings";
+import type { SaveDecision, SaveOutcome } from "../../bindings/bindings";
 import { errorMessage, toAppError, type AppError } from "../../lib/bridge";
 import { translate, translateEm } from "../../lib/i18n";
 import { useJobState } from "../../stores/job/store";
@@ -43,6 +43,44 @@ const focusChosen = (event: Event) => {
   content?.querySelector<HTMLElement>("[data-focus]")?.focus();
 };
 
+/** The buttons after Cancel (and Skip) for each kind of question; the chosen one takes the focus. */
+function AnswerButtons(props: {
+  kind: Question["kind"];
+  answer: (decision: SaveDecision) => void;
+  chooseFolder: () => void;
+}) {
+  switch (props.kind) {
+    case "Collision":
+      return (
+        <>
+          <Button variant="outline" onClick={() => props.answer("Replace")}>
+            {translate("save.replace")}
+          </Button>
+          <Button data-focus onClick={() => props.answer("KeepBoth")}>
+            {translate("save.keep_both")}
+          </Button>
+        </>
+      );
+    case "Unwritable":
+      return (
+        <Button data-focus onClick={props.chooseFolder}>
+          {translate("save.choose_folder")}
+        </Button>
+      );
+    case "InUse":
+      return (
+        <>
+          <Button variant="outline" onClick={() => props.answer("KeepBoth")}>
+            {translate("save.keep_both")}
+          </Button>
+          <Button data-focus onClick={() => props.answer("Replace")}>
+            {translate("save.try_again")}
+          </Button>
+        </>
+      );
+  }
+}
+
 function SaveQuestionDialog({ question }: { question: Question }) {
   const answer = useAnswerSave();
   const chooseFolder = useChooseFolderAndSave();
@@ -51,31 +89,7 @@ function SaveQuestionDialog({ question }: { question: Question }) {
       <QuestionTexts question={question} />
       <AlertDialogFooter>
         <AlertDialogCancel>{translate("save.cancel")}</AlertDialogCancel>
-        {question.kind === "Collision" && (
-          <>
-            <Button variant="outline" onClick={() => void answer("Replace")}>
-              {translate("save.replace")}
-            </Button>
-            <Button data-focus onClick={() => void answer("KeepBoth")}>
-              {translate("save.keep_both")}
-            </Button>
-          </>
-        )}
-        {question.kind === "Unwritable" && (
-          <Button data-focus onClick={() => void chooseFolder()}>
-            {translate("save.choose_folder")}
-          </Button>
-        )}
-        {question.kind === "InUse" && (
-          <>
-            <Button variant="outline" onClick={() => void answer("KeepBoth")}>
-              {translate("save.keep_both")}
-            </Button>
-            <Button data-focus onClick={() => void answer("Replace")}>
-              {translate("save.try_again")}
-            </Button>
-          </>
-        )}
+        <AnswerButtons kind={question.kind} answer={(decision) => void answer(decision)} chooseFolder={() => void chooseFolder()} />
       </AlertDialogFooter>
     </AlertDialogContent>
   );
@@ -103,31 +117,11 @@ function BatchQuestionDialog({ question }: { question: Question }) {
         <Button variant="outline" onClick={() => void answer("Skip", applyAll)}>
           {translate("save.skip")}
         </Button>
-        {question.kind === "Collision" && (
-          <>
-            <Button variant="outline" onClick={() => void answer("Replace", applyAll)}>
-              {translate("save.replace")}
-            </Button>
-            <Button data-focus onClick={() => void answer("KeepBoth", applyAll)}>
-              {translate("save.keep_both")}
-            </Button>
-          </>
-        )}
-        {question.kind === "Unwritable" && (
-          <Button data-focus onClick={() => void chooseFolder(applyAll)}>
-            {translate("save.choose_folder")}
-          </Button>
-        )}
-        {question.kind === "InUse" && (
-          <>
-            <Button variant="outline" onClick={() => void answer("KeepBoth", false)}>
-              {translate("save.keep_both")}
-            </Button>
-            <Button data-focus onClick={() => void answer("Replace", false)}>
-              {translate("save.try_again")}
-            </Button>
-          </>
-        )}
+        <AnswerButtons
+          kind={question.kind}
+          answer={(decision) => void answer(decision, applyAll)}
+          chooseFolder={() => void chooseFolder(applyAll)}
+        />
       </AlertDialogFooter>
     </AlertDialogContent>
   );
