@@ -44,13 +44,16 @@ constexpr const char* kChangeOnce = R"(
     const set = await post({op: "invoke", command: "job_set_options", args: {job: job.job, options}});
     const rev = set.value.rev;
     const wanted = "/" + rev + "/0.png";
+    // Page 1's image element takes the new address once the new image has decoded.
     const shown = await new Promise((resolve) => {
-      const look = () => {
-        const img = document.querySelector("img[alt='Page 1']");
-        if (img !== null && img.getAttribute("src").includes(wanted)) resolve(performance.now());
-        else requestAnimationFrame(look);
-      };
-      look();
+      const isShown = () => document.querySelector("img[alt='Page 1']")?.getAttribute("src").includes(wanted) ?? false;
+      if (isShown()) return resolve(performance.now());
+      const observer = new MutationObserver(() => {
+        if (!isShown()) return;
+        observer.disconnect();
+        resolve(performance.now());
+      });
+      observer.observe(document.body, {subtree: true, childList: true, attributes: true, attributeFilter: ["src"]});
     });
     window.__PILVAR__.deliver = deliver;
     const rendered = arrivals.find((arrival) => arrival.rev >= rev);
