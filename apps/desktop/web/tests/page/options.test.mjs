@@ -463,3 +463,74 @@ describe("the Output section and the defaults", () => {
     }
   });
 });
+
+describe("the document fields and the image choices", () => {
+  const lastSent = async (page, count) => (await waitForCall(page, "job_set_options", count)).at(-1).options;
+
+  it("shows the derived title until one is typed, and writes null for a blank title or author", async () => {
+    const { page, close } = await openJob(jobInfo("Markdown"));
+    try {
+      await page.locator(".more-section summary").click();
+      const title = page.getByLabel("Title", { exact: true });
+      assert.equal(await title.inputValue(), "notes");
+      await title.fill("   ");
+      await page.getByLabel("Author", { exact: true }).click();
+      assert.equal((await lastSent(page, 1)).title, null, "a title of spaces gives the derived one back");
+      assert.equal(await title.inputValue(), "notes");
+      const author = page.getByLabel("Author", { exact: true });
+      await author.fill("Ada");
+      await author.fill("");
+      await page.waitForTimeout(400);
+      assert.equal((await lastSent(page, 2)).author, null);
+      assert.equal(await title.getAttribute("maxlength"), "300");
+    } finally {
+      await close();
+    }
+  });
+
+  it("brings back a custom watermark's text, and a footer with a token turns the page-number switch off", async () => {
+    const { page, close } = await openJob(jobInfo("Markdown"));
+    try {
+      await page.locator(".more-section summary").click();
+      const watermark = page.getByLabel("Watermark", { exact: true });
+      await watermark.selectOption("Custom");
+      await page.getByLabel("Watermark text").fill("Ours");
+      await watermark.selectOption("Draft");
+      await watermark.selectOption("Custom");
+      assert.equal(await page.getByLabel("Watermark text").inputValue(), "Ours");
+
+      const numbers = page.getByRole("switch", { name: "Page numbers" });
+      assert.equal(await numbers.getAttribute("aria-checked"), "true");
+      await page.getByLabel("Footer, centre").fill("{page}");
+      assert.equal(await numbers.getAttribute("aria-checked"), "false");
+      assert.equal(await numbers.isDisabled(), true);
+      await page.getByText("Custom footer").waitFor();
+      await page.getByLabel("Header, left").fill("x");
+      await page.getByLabel("Footer, centre").fill("");
+      assert.equal(await numbers.getAttribute("aria-checked"), "true", "text in the header leaves it alone");
+      const sent = await lastSent(page, 1);
+      assert.deepEqual(sent.watermark, { Custom: "Ours" });
+      assert.deepEqual(sent.header, { left: "x", center: "", right: "" });
+    } finally {
+      await close();
+    }
+  });
+
+  it("turns a contact sheet's captions on and hides placement, and restores both on one per page", async () => {
+    const { page, close } = await openJob(jobInfo("Image"));
+    try {
+      await page.getByRole("radio", { name: "Contact sheet" }).click();
+      assert.equal(await page.getByRole("radiogroup", { name: "Placement" }).count(), 0);
+      assert.equal(await page.getByLabel("Grid", { exact: true }).inputValue(), "2x3");
+      const captions = page.getByRole("switch", { name: /^Captions/ });
+      assert.equal(await captions.getAttribute("aria-checked"), "true");
+      assert.equal(await captions.isDisabled(), true);
+      await page.getByRole("radio", { name: "One per page" }).click();
+      assert.equal(await captions.getAttribute("aria-checked"), "false");
+      await page.getByRole("radiogroup", { name: "Placement" }).waitFor();
+      assert.deepEqual((await lastSent(page, 1)).image_layout, "OnePerPage");
+    } finally {
+      await close();
+    }
+  });
+});
