@@ -334,6 +334,32 @@ describe("the save questions", () => {
     }
   });
 
+  it("offers no apply-to-all for a file in use and answers it for this file only; Escape stops the batch", async () => {
+    const batch = { done: 0, total: 3, remaining: 2 };
+    const info = jobInfo("Markdown", { mode: "Separate", output: { ...kOutput, separate: { count: 3, folder: null, folder_name: null, mirror: null, mirror_name: null } } });
+    const cancelled = saveResult({ status: "Finished", summary: { saved: 0, failed: 0, skipped: 0, not_saved: 3, cancelled: true, files: [] } });
+    const { page, close } = await openJob(info, {
+      job_save: saveResult(question("InUse", { batch })),
+      job_save_answer: saveResult(question("InUse", { batch: { done: 1, total: 3, remaining: 1 } })),
+      job_save_cancel: cancelled,
+    });
+    try {
+      await page.getByRole("button", { name: /^Save/ }).click();
+      const dialog = page.getByRole("alertdialog");
+      await dialog.getByText("notes.pdf is open in another app").waitFor();
+      assert.equal(await dialog.getByRole("checkbox").count(), 0);
+      await dialog.getByRole("button", { name: "Try Again" }).click();
+      const [answered] = await waitForCall(page, "job_save_answer");
+      assert.deepEqual(answered.answer, { choice: "Replace", apply_to_all: false });
+      await dialog.getByRole("button", { name: "Try Again" }).waitFor();
+      await page.keyboard.press("Escape");
+      await waitForCall(page, "job_save_cancel");
+      await page.getByText("Saving was cancelled").waitFor();
+    } finally {
+      await close();
+    }
+  });
+
   it("shows the summary of a batch with a skipped file", async () => {
     const files = [fileView(1, "Markdown"), fileView(2, "Markdown", { status: "Skipped", converts: false })];
     const reason = { kind: "engine", code: "engine.unsupported", message: "Pilvar can't read this file.", detail: null, hint: null,
