@@ -3,7 +3,7 @@
 
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { calls, kOrigin, languageView, openPage, sendEvent, waitForCall, waitUntil, withBrowser } from "./fake_shell.mjs";
+import { axeViolations, calls, kOrigin, languageView, openPage, sendEvent, waitForCall, waitUntil, withBrowser } from "./fake_shell.mjs";
 
 const kPng = Buffer.from(
   "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8/5+hHgAHggJ/PchI7wAAAABJRU5ErkJggg==",
@@ -469,7 +469,7 @@ describe("the Output section and the defaults", () => {
       assert.equal(await name.inputValue(), "noteszz");
       assert.equal(await name.evaluate((input) => input.selectionStart), 7);
       assert.deepEqual((await calls(page, "job_set_output_name")).at(-1), { job: 3, name: "noteszz/" });
-      assert.equal(await page.locator(".path-line").getAttribute("aria-label"), "Saves to ~/Documents/noteszz.pdf");
+      assert.equal(await page.locator(".path-line .sr-only").textContent(), "Saves to ~/Documents/noteszz.pdf");
     } finally {
       await close();
     }
@@ -557,6 +557,31 @@ describe("the document fields and the image choices", () => {
       assert.deepEqual((await lastSent(page, 1)).image_layout, "OnePerPage");
     } finally {
       await close();
+    }
+  });
+});
+
+describe("accessibility of the panel, the questions and the editor", () => {
+  it("finds no level A or AA violation with More open, a save question, and the paste editor", async () => {
+    const { page, close } = await openJob(jobInfo("Table"), { job_save: saveResult(question("Collision")) });
+    try {
+      await page.locator(".more-section summary").click();
+      assert.deepEqual(await axeViolations(page), [], "the options panel");
+      await page.getByRole("button", { name: /^Save/ }).click();
+      await page.getByRole("alertdialog").getByText("notes.pdf already exists").waitFor();
+      await page.waitForTimeout(300);
+      assert.deepEqual(await axeViolations(page), [], "the collision question");
+    } finally {
+      await close();
+    }
+    const paste = jobInfo("Markdown", { paste: { edited: false, unsaved: false, image: false, image_too: true } });
+    const opened = await openJob(paste, { job_paste_text: "text" });
+    try {
+      await opened.page.getByRole("radio", { name: "Text", exact: true }).click();
+      await waitUntil(opened.page, () => document.querySelector("textarea")?.value === "text");
+      assert.deepEqual(await axeViolations(opened.page), [], "the paste bar and editor");
+    } finally {
+      await opened.close();
     }
   });
 });

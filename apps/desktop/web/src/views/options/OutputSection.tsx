@@ -111,7 +111,8 @@ function SingleOutputSection({ job, output }: { job: JobId; output: OutputView }
           </Button>
         </div>
       </LabelledField>
-      <p className="path-line text-xs text-muted" aria-label={translate("output.path_label", { path: output.path })}>
+      <p className="path-line text-xs text-muted">
+        <span className="sr-only">{translate("output.path_label", { path: output.path })}</span>
         <span className="truncate" aria-hidden="true">
           {folderPart}
         </span>
