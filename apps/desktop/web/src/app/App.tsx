@@ -5,6 +5,7 @@ import { TooltipProvider } from "../ui/Tooltip";
 import { HomeView } from "../views/HomeView";
 import { JobView } from "../views/JobView";
 import { LargeQuestionDialog } from "../views/job/LargeQuestionDialog";
+import { PasteQuestionDialog } from "../views/paste/PasteViews";
 import { AboutScreen, SettingsScreen } from "../views/Screens";
 import { useAppEvents, useLanguageEvents, useSettingsShortcut } from "./events";
 import { SplashOverlay } from "./SplashOverlay";
@@ -24,6 +25,7 @@ export function App() {
     <TooltipProvider>
       {main}
       <LargeQuestionDialog />
+      <PasteQuestionDialog />
       <SplashOverlay />
     </TooltipProvider>
   );

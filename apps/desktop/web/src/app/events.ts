@@ -2,11 +2,12 @@
 
 import { useEffect, useState } from "react";
 import type { IntakeView } from "../bindings/bindings";
-import { closeWindow, commands, events, forThisWindow, onDragHover, toAppError, unwrap, windowLabel } from "../lib/bridge";
+import { closeWindow, commands, events, forThisWindow, onDragHover, unwrap, windowLabel } from "../lib/bridge";
 import { followLanguage } from "../lib/i18n";
 import { dispatchJob, jobController, jobStore } from "../stores/job/store";
 import { openAbout, openSettings } from "../stores/overlay";
 import { setScanProgress } from "../stores/scanProgress";
+import { pasteController } from "../views/paste/pasteController";
 import { queryClient } from "./queries";
 import { shortcutFor } from "./shortcuts";
 
@@ -18,18 +19,8 @@ export function handleIntakeView(view: IntakeView): void {
   if (view.job !== null) jobController.watch(jobStore.getState().requestedRev);
 }
 
-/**
- * The close request of a window: asks the native side without discarding,
- * and shows the discard question when unsaved pasted edits hold it back.
- */
-export async function requestClose(): Promise<void> {
-  try {
-    const outcome = await unwrap(commands.windowClose(false));
-    if (outcome === "AskDiscard") dispatchJob({ type: "pasteAsk", question: "discard" });
-  } catch (failure) {
-    dispatchJob({ type: "openFailed", error: toAppError(failure) });
-  }
-}
+/** The close request of a window: the paste controller sends waiting edits first, then asks. */
+export const requestClose = (): Promise<void> => pasteController.requestClose();
 
 type Subscribe = () => Promise<() => void>;
 

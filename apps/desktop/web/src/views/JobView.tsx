@@ -13,6 +13,9 @@ import { Preview } from "./job/Preview";
 import { ScanSection } from "./job/ScanSection";
 import { useShortcuts } from "./job/useShortcuts";
 import "./job/job.css";
+import { JobOptions } from "./options/OptionsPanel";
+import { PasteArea, PasteBar } from "./paste/PasteViews";
+import { SavedPanel, SaveDialogs } from "./save/SaveViews";
 
 function MainArea() {
   const job = useJobState((state) => state.job!.job);
@@ -41,17 +44,23 @@ export function JobView() {
     <main className="job-view" data-view="job">
       <div className="job-row">
         <div className="preview-column">
+          <PasteBar />
           <NotesBar />
-          <MainArea />
+          <PasteArea>
+            <MainArea />
+          </PasteArea>
+          <SavedPanel />
           {summary !== null && <BatchSummaryPanel summary={summary} />}
         </div>
         <aside className="options-panel" aria-label={translate("options.title")}>
           {!hasScan && <ScanProgressLine />}
           <ScanSection />
           <FileList />
+          <JobOptions />
         </aside>
       </div>
       <Footer />
+      <SaveDialogs />
     </main>
   );
 }

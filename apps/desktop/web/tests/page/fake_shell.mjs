@@ -135,3 +135,22 @@ export async function axeViolations(page) {
     return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
   });
 }
+
+/** The arguments of every call of `command` so far. */
+export const calls = (page, command) =>
+  page.evaluate((name) => window.__fakeShell.calls.filter((call) => call.command === name).map((call) => call.args), command);
+
+/** Polls `check` in the page until it holds (the page's policy forbids the browser's own polling, which evaluates text). */
+export async function waitUntil(page, check, arg, timeout = 5000) {
+  const end = Date.now() + timeout;
+  while (!(await page.evaluate(check, arg))) {
+    if (Date.now() > end) throw new Error(`timed out waiting for ${check}`);
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+}
+
+/** Waits for the `count`th call of `command`; the arguments of its calls. */
+export async function waitForCall(page, command, count = 1) {
+  await waitUntil(page, ([name, n]) => window.__fakeShell.calls.filter((call) => call.command === name).length >= n, [command, count]);
+  return calls(page, command);
+}

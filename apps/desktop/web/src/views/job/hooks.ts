@@ -3,8 +3,8 @@
 
 import { create } from "zustand";
 import type { ScanOptions, SourceKind, StandardSwitches } from "../../bindings/bindings";
-import { closeWindow, commands, toAppError, unwrap, type AppError } from "../../lib/bridge";
-import { dispatchJob, jobController, jobStore, mutateJob } from "../../stores/job/store";
+import { commands, toAppError, unwrap, type AppError } from "../../lib/bridge";
+import { jobController, jobStore, mutateJob } from "../../stores/job/store";
 import { setScanProgress } from "../../stores/scanProgress";
 
 /** How many times the notes bar asked the options panel's encoding picker to come forward. */
@@ -28,41 +28,7 @@ async function setScan(scan: ScanOptions): Promise<void> {
   }
 }
 
-export const useCancelBatch = () => cancelBatch;
-async function cancelBatch(): Promise<void> {
-  const job = jobStore.getState().job?.job;
-  if (job === undefined) return;
-  try {
-    const result = await unwrap(commands.jobSaveCancel(job));
-    if (result !== null) dispatchJob({ type: "saveOutcome", outcome: result.outcome });
-  } catch (failure) {
-    dispatchJob({ type: "openFailed", error: toAppError(failure) });
-  }
-}
-
-/**
- * The footer's Save: sends pending option edits, then asks the native side
- * to save; its answer is the outcome the save panels and questions show.
- */
-export const useSave = () => save;
-async function save(): Promise<void> {
-  if (!(await jobController.flush())) return;
-  const job = jobStore.getState().job?.job;
-  if (job === undefined) return;
-  dispatchJob({ type: "saveStarted" });
-  try {
-    const result = await unwrap(commands.jobSave(job));
-    dispatchJob({ type: "filesChanged", job, files: result.files });
-    dispatchJob({ type: "outputChanged", job, output: result.output });
-    dispatchJob({ type: "saveOutcome", outcome: result.outcome });
-    if (result.close_window) await closeWindow();
-  } catch (failure) {
-    dispatchJob({ type: "saveFailed", error: toAppError(failure) });
-  }
-}
-
-export const useDismissSave = () => dismissSave;
-const dismissSave = () => dispatchJob({ type: "saveDismissed" });
+export { useCancelBatch, useDismissSave, useSave } from "../save/saveController";
 
 /** A call of the summary panel; its failure is the panel's own error line. */
 async function summaryCall(run: (job: number) => ReturnType<typeof commands.jobCopySummary>): Promise<AppError | null> {
