@@ -5,6 +5,7 @@ import { TooltipProvider } from "../ui/Tooltip";
 import { HomeView } from "../views/HomeView";
 import { JobView } from "../views/JobView";
 import { AboutScreen, SettingsScreen } from "../views/Screens";
+import { DiscardQuestion } from "../views/CloseQuestion";
 import { useAppEvents, useLanguageEvents, useSettingsShortcut } from "./events";
 import { SplashOverlay } from "./SplashOverlay";
 
@@ -22,6 +23,7 @@ export function App() {
   return (
     <TooltipProvider>
       {main}
+      <DiscardQuestion />
       <SplashOverlay />
     </TooltipProvider>
   );

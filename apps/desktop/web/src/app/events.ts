@@ -23,6 +23,8 @@ export function handleIntakeView(view: IntakeView): void {
  * and shows the discard question when unsaved pasted edits hold it back.
  */
 export async function requestClose(): Promise<void> {
+  // A request while the question is open changes nothing.
+  if (jobStore.getState().paste.question === "discard") return;
   try {
     const outcome = await unwrap(commands.windowClose(false));
     if (outcome === "AskDiscard") dispatchJob({ type: "pasteAsk", question: "discard" });

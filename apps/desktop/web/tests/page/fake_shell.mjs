@@ -28,8 +28,9 @@ export async function launch() {
 
 /**
  * A page with the fake shell. `answers` maps a command name to its value;
- * a value {__error: x} rejects with x. Console errors and page errors are
- * collected in `problems`.
+ * a value {__error: x} rejects with x. Each call is recorded with its
+ * arguments and time in `window.__fakeShell.calls`. Console errors and page
+ * errors are collected in `problems`.
  */
 export async function openPage(browser, folder, { window = "home", answers = {} } = {}) {
   const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
@@ -44,9 +45,10 @@ export async function openPage(browser, folder, { window = "home", answers = {} 
   await context.addInitScript(
     ({ window: label, answers }) => {
       const invoked = [];
+      const calls = [];
       let nextId = 1;
       window.__PILVAR__ = { window: label, platform: "linux" };
-      window.__fakeShell = { invoked, answers };
+      window.__fakeShell = { invoked, calls, answers };
       window.webkit = {
         messageHandlers: {
           pilvar: {
@@ -55,6 +57,7 @@ export async function openPage(browser, folder, { window = "home", answers = {} 
               if (message.op === "listen") return JSON.stringify({ ok: true, value: nextId++ });
               if (message.op !== "invoke") return JSON.stringify({ ok: true, value: null });
               invoked.push(message.command);
+              calls.push({ command: message.command, args: message.args, at: performance.now() });
               const answer = answers[message.command] ?? null;
               if (answer !== null && typeof answer === "object" && "__error" in answer)
                 return JSON.stringify({ ok: false, error: answer.__error });

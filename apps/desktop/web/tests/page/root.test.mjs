@@ -117,7 +117,7 @@ describe("screens over the window's view", () => {
       await sendEvent(page, "app://open-about", null);
       const about = en["about.title"].replace("{name}", "Pilvar");
       await page.getByRole("heading", { name: about }).waitFor();
-      await page.getByRole("button", { name: en["about.back"] }).click();
+      await page.getByRole("button", { name: en["settings.done"] }).click();
       await page.getByRole("heading", { name: en["settings.title"] }).waitFor();
       await page.getByRole("button", { name: en["settings.done"] }).click();
       await page.getByRole("heading", { level: 1, name: "Pilvar" }).waitFor();
