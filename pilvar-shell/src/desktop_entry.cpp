@@ -147,11 +147,12 @@ Expected<void, std::error_code> install(const Places& places, const Entry& entry
   g_key_file_set_string(file.get(), kEntryGroup, "Type", "Application");
   g_key_file_set_string(file.get(), kEntryGroup, "Version", "1.5");
   g_key_file_set_string(file.get(), kEntryGroup, "Name", "Pilvar");
+  g_key_file_set_string(file.get(), kEntryGroup, "GenericName", "PDF Maker");
   g_key_file_set_string(file.get(), kEntryGroup, "Comment", entry.comment.c_str());
   g_key_file_set_string(file.get(), kEntryGroup, "Exec", exec.c_str());
-  g_key_file_set_string(file.get(), kEntryGroup, "Icon", "com.pilvar.app");
   g_key_file_set_boolean(file.get(), kEntryGroup, "Terminal", FALSE);
-  g_key_file_set_string(file.get(), kEntryGroup, "Categories", "Office;");
+  g_key_file_set_boolean(file.get(), kEntryGroup, "StartupNotify", TRUE);
+  g_key_file_set_string(file.get(), kEntryGroup, "Categories", "Office;Utility;");
   set_string_list(file.get(), kEntryGroup, "MimeType", entry.mime_types);
   set_string_list(file.get(), kEntryGroup, "Actions", {std::string(kActionId)});
   g_key_file_set_boolean(file.get(), kEntryGroup, kMarkerKey.data(), TRUE);

@@ -167,6 +167,19 @@ TEST_F(Commands, TheRightClickSettingsAreThePrograms) {
   EXPECT_EQ(sent[0].event, events::kAppOpenSettings);
 }
 
+TEST_F(Commands, TheLanguageSwitchesForEveryLaterError) {
+  const Json spanish = ok("language_set", R"({"setting":"Es"})");
+  EXPECT_EQ(spanish["lang"], "es");
+  EXPECT_EQ(spanish["chosen"], true);
+  const Json error = refused("job_info", job_args(4000));
+  // The language in use is the whole program's: English again for the tests after this one.
+  EXPECT_EQ(ok("language_set", R"({"setting":"En"})")["lang"], "en");
+  EXPECT_EQ(error["message"], "Este documento ya no está abierto.");
+  EXPECT_EQ(error["texts"][0]["message"], "This document is no longer open.");
+  EXPECT_EQ(ok("language_get")["setting"], "En");
+  EXPECT_TRUE(refused("language_set", R"({"setting":"Fr"})").is_string());
+}
+
 TEST_F(Commands, IntakeAndLanguageViews) {
   const Json intake = ok("intake_current");
   EXPECT_EQ(intake["window"], "home");

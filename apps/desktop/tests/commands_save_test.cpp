@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "command_fixture.hpp"
+#include "pilvar/desktop/error.hpp"
+#include "pilvar/desktop/windows.hpp"
 
 namespace pilvar::desktop {
 namespace commands_save_test {
@@ -211,6 +213,29 @@ TEST_F(Saves, APasteIsEditedThenSavedAndItsFolderRemembered) {
   EXPECT_TRUE(fs::exists(folder() / "Documents" / "Groceries.pdf"));
   EXPECT_EQ(state().settings->get().last_paste_folder, folder() / "Documents");
   EXPECT_EQ(ok("job_paste", job_args(id, R"("replaceEdits":true)"))["status"], "Replaced");
+}
+
+TEST_F(Saves, AnEmptyClipboardIsTheWindowsLastIntakeError) {
+  const Json failed = refused("clipboard_paste");
+  EXPECT_EQ(failed["code"], "paste.empty");
+  auto table = state().windows.lock();
+  const windows::Slot* home = table->find("home");
+  ASSERT_NE(home, nullptr);
+  ASSERT_TRUE(home->error);
+  EXPECT_EQ(home->error->code, "paste.empty");
+  EXPECT_FALSE(home->busy);
+  EXPECT_FALSE(home->job);
+}
+
+TEST_F(Saves, TheClipboardsImageReplacesAnUneditedPaste) {
+  const engine::JobInfo job = open_paste_job("words");
+  clipboard().held_image = engine::testing::small_image();
+  const Json replaced = ok("job_paste_image", job_args(job.job, R"("replaceEdits":false)"));
+  EXPECT_EQ(replaced["status"], "Replaced");
+  EXPECT_EQ(replaced["job"]["job"], job.job);
+  EXPECT_EQ(ok("job_paste_text", job_args(job.job)), "");
+  EXPECT_EQ(refused("job_paste_image", job_args(open_file_job().job, R"("replaceEdits":true)"))["code"],
+            "engine.not_pasted");
 }
 
 TEST_F(Saves, TheSummaryOfTheLastBatchIsCopied) {

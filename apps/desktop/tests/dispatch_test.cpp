@@ -14,6 +14,7 @@
 
 #include "command_fixture.hpp"
 #include "pilvar/desktop/commands/dispatch.hpp"
+#include "pilvar/desktop/commands/frame.hpp"
 
 namespace pilvar::desktop {
 namespace dispatch_test {
@@ -152,6 +153,13 @@ TEST_F(Dispatch, BlockingCommandsAnswerFromThePool) {
   EXPECT_EQ(Json::parse(got->json)["code"], "engine.not_pasted");
   ASSERT_TRUE(settings);
   EXPECT_TRUE(settings->ok);
+}
+
+TEST(DispatchFaults, AResultThatCantBeWrittenIsTheWritersRefusal) {
+  const shell::CommandAnswer answer = commands::frame::written(std::string("caf\xe9"));
+  EXPECT_FALSE(answer.ok);
+  EXPECT_TRUE(Json::parse(answer.json).is_string()) << answer.json;
+  EXPECT_EQ(commands::frame::written(std::string("café")).json, "\"café\"");
 }
 
 TEST(DispatchFaults, AThrowingBodyIsAnInternalErrorAndTheProgramGoesOn) {

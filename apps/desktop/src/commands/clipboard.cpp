@@ -2,13 +2,13 @@
 // or writes the system clipboard or renders, so they run on the blocking
 // pool.
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "commands/busy.hpp"
+#include "commands/places.hpp"
 #include "pilvar/desktop/commands/bodies.hpp"
 #include "pilvar/desktop/state.hpp"
 #include "pilvar/desktop/windows.hpp"
@@ -21,11 +21,10 @@ namespace {
 // Where a paste job's PDF goes when no remembered folder is usable:
 // Documents, else the home folder, else nowhere in particular.
 std::filesystem::path default_paste_folder() {
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') return {};
-  const std::filesystem::path documents = std::filesystem::path(home) / "Documents";
+  const std::filesystem::path documents = places::documents();
   std::error_code error;
-  return std::filesystem::is_directory(documents, error) ? documents : std::filesystem::path(home);
+  if (documents.empty() || std::filesystem::is_directory(documents, error)) return documents;
+  return *places::home();
 }
 
 }  // namespace

@@ -29,7 +29,13 @@ std::string invalid_argument(std::string_view command, std::string_view key, std
          std::string(reason);
 }
 
-std::string dump(const core::wire::Json& json) { return json.dump(); }
+shell::CommandAnswer written_json(const core::wire::Json& json) {
+  try {
+    return {true, json.dump()};
+  } catch (const core::wire::Json::exception& refused) {
+    return refuse(refused.what());
+  }
+}
 
 }  // namespace frame
 
@@ -64,9 +70,6 @@ shell::CommandAnswer run(const frame::Command& command, App& app, const shell::I
   Call context{app, *state, call.window_label};
   try {
     return command.run(context, args);
-  } catch (const core::wire::Json::exception& fault) {
-    // Only the writer throws these: a result holding text that is not UTF-8.
-    return frame::refuse(fault.what());
   } catch (const std::exception& fault) {
     engine::logging::error(kLogTarget, "command " + std::string(command.name) + " failed: " + fault.what());
     return {false, error::AppError::internal(fault.what(), language::current()).rejection_json()};

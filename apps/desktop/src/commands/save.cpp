@@ -2,12 +2,12 @@
 // the saved PDF. They run on the blocking pool: a save waits for its render
 // and writes files, a dialog waits for the person.
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "commands/places.hpp"
 #include "pilvar/desktop/commands/bodies.hpp"
 #include "pilvar/desktop/language.hpp"
 #include "pilvar/desktop/save_actions.hpp"
@@ -22,12 +22,6 @@ constexpr std::string_view kSaveTarget = "pilvar_desktop_lib::save_actions";
 bool completed(const engine::save::flow::SaveOutcome& outcome) {
   return std::holds_alternative<engine::save::flow::Saved>(outcome.value) ||
          std::holds_alternative<engine::save::flow::Finished>(outcome.value);
-}
-
-// The folder dialogs open in Documents, or anywhere without a home folder.
-std::filesystem::path documents() {
-  const char* home = std::getenv("HOME");
-  return home != nullptr && *home != '\0' ? std::filesystem::path(home) / "Documents" : std::filesystem::path();
 }
 
 // What every save step ends with: the paste folder remembered and the
@@ -77,7 +71,7 @@ Reply<std::optional<SaveResult>> job_save_cancel(Call& call, std::uint32_t job) 
 
 Reply<std::optional<SaveResult>> job_save_choose_folder(Call& call, std::uint32_t job, bool apply_to_all) {
   // The dialog comes first: the job is looked at once a folder is chosen.
-  const auto folder = dialog::pick_folder(call.app, job, documents());
+  const auto folder = dialog::pick_folder(call.app, job, places::documents());
   if (!folder) return std::optional<SaveResult>();
   auto result = finish(call, job, call.state.jobs->save_use_folder(job, *folder, apply_to_all));
   if (!result) return selvo::utils::unexpected(std::move(result).error());
@@ -95,7 +89,7 @@ Reply<std::optional<engine::OutputView>> job_choose_folder(Call& call, std::uint
     if (!current) return selvo::utils::unexpected(engine_error(current.error()));
     from = std::move(*current);
   } else {
-    from = documents();
+    from = places::documents();
   }
   const auto folder = dialog::pick_folder(call.app, job, from);
   if (!folder) return std::optional<engine::OutputView>();

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "commands/places.hpp"
 #include "pilvar/core/engine_info.hpp"
 #include "pilvar/core/kinds.hpp"
 #include "pilvar/desktop/commands/bodies.hpp"
@@ -30,12 +31,6 @@ namespace {
 
 constexpr std::string_view kWebsite = "https://pilvar.app";
 
-std::optional<std::filesystem::path> home_dir() {
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') return std::nullopt;
-  return std::filesystem::path(home);
-}
-
 // The word the diagnostics show for the right-click item.
 std::string right_click_word(const RightClickView& view) {
   std::string word = !view.supported ? "none" : view.ask_consent ? "ask" : view.enabled ? "on" : "off";
@@ -48,7 +43,7 @@ std::optional<std::filesystem::path> logs_dir() {
   if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state == '/') {
     return std::filesystem::path(state) / "com.pilvar.app";
   }
-  const auto home = home_dir();
+  const auto home = places::home();
   if (!home) return std::nullopt;
   return *home / ".local" / "state" / "com.pilvar.app";
 }
@@ -129,7 +124,7 @@ Done diagnostics_copy(Call& call) {
       facts.kinds.push_back(std::move(name));
     }
     facts.right_click = right_click_word(right_click::status(call.app));
-    text = engine::diagnostics::render(facts, crash->record, home_dir(), lang);
+    text = engine::diagnostics::render(facts, crash->record, places::home(), lang);
   }
   if (auto written = engine::clipboard::write_text(*call.state.clipboard, text); !written) {
     return selvo::utils::unexpected(

@@ -1,10 +1,11 @@
 #pragma once
 // The right-click entry of Linux desktops: the program's desktop entry
-// "com.pilvar.app.desktop" in the user's applications folder, with the
-// file types it opens and the action "Save as PDF with Pilvar", and the
-// user's MIME associations that offer it for those types. It is written
-// only when the user turns the entry on, and removed again when they turn it
-// off; removal touches nothing the program did not write.
+// "com.pilvar.app.desktop" (the one the build writes beside the program,
+// with the action "Save as PDF with Pilvar") in the user's applications
+// folder, and the user's MIME associations that offer it for the file types
+// it opens. It is written only when the user turns the entry on, and removed
+// again when they turn it off; removal touches nothing the program did not
+// write.
 
 #include <filesystem>
 #include <string>

@@ -86,7 +86,9 @@ class Window {
   virtual Status emit(std::string_view event, std::string_view payload_json) = 0;
 };
 
-// The open windows by label, and the building of new ones (main thread only).
+// The open windows by label, and the building of new ones. Building happens
+// on the main thread; `find` and `all` answer on any thread (the exit
+// watcher asks whether a window is open).
 class WindowHost {
  public:
   WindowHost() = default;

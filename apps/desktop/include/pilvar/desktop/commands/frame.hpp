@@ -52,13 +52,13 @@ std::optional<shell::CommandAnswer> take(const Args& args, std::string_view comm
   return std::nullopt;
 }
 
-// The JSON text of a result; throws the writer's error (text that is not
-// UTF-8), which the dispatcher answers as a plain string.
-std::string dump(const core::wire::Json& json);
+// The answer of a result: its JSON text, or the writer's refusal as a plain
+// string when it can't be written (text that is not UTF-8).
+shell::CommandAnswer written_json(const core::wire::Json& json);
 
 template <class T>
 shell::CommandAnswer written(const T& value) {
-  return {true, dump(core::wire::write(value))};
+  return written_json(core::wire::write(value));
 }
 
 inline shell::CommandAnswer nothing() { return {true, "null"}; }
