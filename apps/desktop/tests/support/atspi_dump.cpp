@@ -1,6 +1,8 @@
 // Prints the menu bars and titles of one process's windows as the
 // accessibility bus shows them, one line each: "frame TITLE" for a window,
-// then "menu TITLE" for each menu of its menu bar. The Xvfb tests run it as a
+// then "menu TITLE" for each menu of its menu bar. Given a menu's title and
+// an item's, it instead activates that item of the first window's menu bar
+// as a person choosing it would, and prints "activated". The Xvfb tests run it as a
 // child on their own session bus, so that the accessibility client's
 // process-wide connection never outlives a test's bus.
 
@@ -49,11 +51,49 @@ bool print_menus(AtspiAccessible* parent, int depth) {
   return false;
 }
 
+// The item named `item` of the menu named `menu` in the first menu bar below
+// `parent`, activated through its first action.
+bool activate(AtspiAccessible* parent, const std::string& menu, const std::string& item, int depth) {
+  const gint count = atspi_accessible_get_child_count(parent, nullptr);
+  for (gint i = 0; i < count; ++i) {
+    const Accessible child(atspi_accessible_get_child_at_index(parent, i, nullptr));
+    if (!child) continue;
+    const AtspiRole role = atspi_accessible_get_role(child.get(), nullptr);
+    if (role == ATSPI_ROLE_MENU_BAR) {
+      const gint menus = atspi_accessible_get_child_count(child.get(), nullptr);
+      for (gint m = 0; m < menus; ++m) {
+        const Accessible found(atspi_accessible_get_child_at_index(child.get(), m, nullptr));
+        if (!found || name_of(found.get()) != menu) continue;
+        // Opens the menu first, as a person does before choosing from it.
+        if (AtspiAction* open = atspi_accessible_get_action_iface(found.get())) {
+          atspi_action_do_action(open, 0, nullptr);
+          g_object_unref(open);
+          g_usleep(300 * 1000);
+        }
+        const gint items = atspi_accessible_get_child_count(found.get(), nullptr);
+        for (gint k = 0; k < items; ++k) {
+          const Accessible entry(atspi_accessible_get_child_at_index(found.get(), k, nullptr));
+          if (!entry || name_of(entry.get()) != item) continue;
+          AtspiAction* action = atspi_accessible_get_action_iface(entry.get());
+          if (action == nullptr) return false;
+          const gboolean done = atspi_action_do_action(action, 0, nullptr);
+          g_object_unref(action);
+          return done;
+        }
+      }
+      return false;
+    }
+    if (depth < 4 && (role == ATSPI_ROLE_FILLER || role == ATSPI_ROLE_PANEL) && activate(child.get(), menu, item, depth + 1))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s PID\n", argv[0]);
+  if (argc != 2 && argc != 4) {
+    std::fprintf(stderr, "usage: %s PID [MENU ITEM]\n", argv[0]);
     return 2;
   }
   const long pid = std::strtol(argv[1], nullptr, 10);
@@ -67,6 +107,11 @@ int main(int argc, char** argv) {
     for (gint f = 0; f < frames; ++f) {
       const Accessible frame(atspi_accessible_get_child_at_index(app.get(), f, nullptr));
       if (!frame || atspi_accessible_get_role(frame.get(), nullptr) != ATSPI_ROLE_FRAME) continue;
+      if (argc == 4) {
+        if (!activate(frame.get(), argv[2], argv[3], 0)) return 1;
+        std::printf("activated\n");
+        return 0;
+      }
       std::printf("frame %s\n", name_of(frame.get()).c_str());
       print_menus(frame.get(), 0);
     }
