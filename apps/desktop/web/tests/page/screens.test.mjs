@@ -429,3 +429,23 @@ describe("accessibility of Home and Settings", () => {
     });
   });
 });
+
+describe("the splash", () => {
+  for (const [how, end] of [
+    ["Escape", (page) => page.keyboard.press("Escape")],
+    ["a click", (page) => page.getByRole("status", { name: text("en", "splash.label") }).click()],
+  ]) {
+    it(`ends at once on ${how}, fading out`, async () => {
+      await withPage({ answers: answers("en", { take_splash: true }) }, async (page) => {
+        const splash = page.getByRole("status", { name: text("en", "splash.label") });
+        await splash.waitFor();
+        await splash.getByText(text("en", "splash.credit", { publisher: text("en", "app.publisher") })).waitFor();
+        const started = Date.now();
+        await end(page);
+        assert.equal(await splash.getAttribute("data-phase"), "leaving");
+        await splash.waitFor({ state: "detached" });
+        assert.ok(Date.now() - started < 1500, "the splash did not wait for its two seconds");
+      });
+    });
+  }
+});
