@@ -449,3 +449,28 @@ describe("the splash", () => {
     });
   }
 });
+
+describe("the right-click question", () => {
+  it("stays with its error when the answer fails, and goes once an answer is taken", async () => {
+    const failure = {
+      kind: "io",
+      code: "shell.register",
+      message: "The right-click menu item couldn't be added: read-only folder",
+      detail: "read-only folder",
+      hint: null,
+      texts: [],
+    };
+    await withPage({ answers: answers("en", { right_click_set: { __error: failure } }) }, async (page) => {
+      const question = page.getByRole("region", { name: text("en", "settings.section.right_click") });
+      await question.getByRole("button", { name: text("en", "home.right_click.add"), exact: true }).click();
+      await question.getByRole("alert").filter({ hasText: failure.message }).waitFor();
+      assert.equal(await question.getByRole("button", { name: text("en", "home.right_click.not_now") }).isEnabled(), true);
+      await page.evaluate((view) => {
+        window.__fakeShell.answers.right_click_set = view;
+      }, { ...kRightClick, ask_consent: false });
+      await question.getByRole("button", { name: text("en", "home.right_click.not_now") }).click();
+      await question.waitFor({ state: "detached" });
+      assert.deepEqual((await calls(page, "right_click_set")).map((call) => call.args), [{ enabled: true }, { enabled: false }]);
+    });
+  });
+});
