@@ -7,6 +7,7 @@ import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, existsSync, rmSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { extname, join } from "node:path";
+import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 
 export const kOrigin = "http://pilvar-page.localhost";
@@ -20,6 +21,25 @@ export function dumpAssets() {
   const folder = mkdtempSync(join(tmpdir(), "pilvar-page-"));
   execFileSync(tool, [folder], { stdio: "inherit" });
   return { folder, remove: () => rmSync(folder, { recursive: true, force: true }) };
+}
+
+/**
+ * The asset table and a browser for the tests of one file: made before
+ * them, removed after them. Read its `folder` and `browser` inside a test.
+ */
+export function pageFixture() {
+  const fixture = { folder: null, browser: null };
+  let assets = null;
+  before(async () => {
+    assets = dumpAssets();
+    fixture.folder = assets.folder;
+    fixture.browser = await launch();
+  });
+  after(async () => {
+    await fixture.browser?.close();
+    assets?.remove();
+  });
+  return fixture;
 }
 
 export async function launch() {

@@ -1,29 +1,20 @@
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import { createRequire } from "node:module";
 import { fileURLToPath } from "node:url";
-import { dumpAssets, kNoIntake, kOrigin, languageView, launch, openPage, screenshotPath, sendEvent } from "./fake_shell.mjs";
+import { kNoIntake, kOrigin, languageView, openPage, pageFixture, screenshotPath, sendEvent } from "./fake_shell.mjs";
 
 const require = createRequire(import.meta.url);
 const catalogue = (lang) =>
   JSON.parse(readFileSync(fileURLToPath(new URL(`../../../../../pilvar-core/data/i18n/${lang}.json`, import.meta.url)), "utf8"));
 
-let assets;
-let browser;
-before(async () => {
-  assets = dumpAssets();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  assets?.remove();
-});
+const fixture = pageFixture();
 
 describe("the page's root", () => {
   for (const lang of ["en", "es"]) {
     it(`draws Home in ${lang} with no console error`, async () => {
-      const { page, problems, close } = await openPage(browser, assets.folder, {
+      const { page, problems, close } = await openPage(fixture.browser, fixture.folder, {
         answers: { language_get: languageView(lang), intake_current: kNoIntake, take_splash: false },
       });
       try {
@@ -41,7 +32,7 @@ describe("the page's root", () => {
   }
 
   it("follows a language change sent by the native side", async () => {
-    const { page, problems, close } = await openPage(browser, assets.folder, {
+    const { page, problems, close } = await openPage(fixture.browser, fixture.folder, {
       answers: { language_get: languageView("en"), intake_current: kNoIntake, take_splash: false },
     });
     try {
@@ -62,7 +53,7 @@ describe("the page's root", () => {
 
   it("shows a job attached before the page listened, and ignores intake for other windows", async () => {
     const job = { job: 3, doc: 0, rev: 1, file_name: "notes.md", options: {}, rendered: null, failed: null, skipped: null, files: [] };
-    const { page, close } = await openPage(browser, assets.folder, {
+    const { page, close } = await openPage(fixture.browser, fixture.folder, {
       window: "job-2",
       answers: {
         language_get: languageView("en"),
@@ -87,7 +78,7 @@ describe("the page's root", () => {
   });
 
   it("starts in English when the language can't be read", async () => {
-    const { page, problems, close } = await openPage(browser, assets.folder, {
+    const { page, problems, close } = await openPage(fixture.browser, fixture.folder, {
       answers: { language_get: { __error: "no language" }, intake_current: kNoIntake, take_splash: false },
     });
     try {
@@ -106,7 +97,7 @@ describe("the page's root", () => {
 describe("screens over the window's view", () => {
   it("opens Settings on the menu's event and the shortcut; About wins while both are open", async () => {
     const en = catalogue("en");
-    const { page, problems, close } = await openPage(browser, assets.folder, {
+    const { page, problems, close } = await openPage(fixture.browser, fixture.folder, {
       answers: { language_get: languageView("en"), intake_current: kNoIntake, take_splash: false },
     });
     try {
@@ -132,7 +123,7 @@ describe("screens over the window's view", () => {
 
 describe("accessibility", () => {
   it("finds no level A or AA violation on Home", async () => {
-    const { page, close } = await openPage(browser, assets.folder, {
+    const { page, close } = await openPage(fixture.browser, fixture.folder, {
       answers: { language_get: languageView("en"), intake_current: kNoIntake, take_splash: false },
     });
     try {
@@ -153,7 +144,7 @@ describe("accessibility", () => {
 
 describe("the content-security policy", () => {
   it("blocks an inline script and lets the page's own script run", async () => {
-    const { page, problems, close } = await openPage(browser, assets.folder, {
+    const { page, problems, close } = await openPage(fixture.browser, fixture.folder, {
       answers: { language_get: languageView("en"), intake_current: kNoIntake, take_splash: false },
     });
     try {
@@ -179,7 +170,7 @@ describe("the content-security policy", () => {
   });
 
   it("admits a style element only with the document's nonce, which the page can read", async () => {
-    const { page, close } = await openPage(browser, assets.folder, {
+    const { page, close } = await openPage(fixture.browser, fixture.folder, {
       answers: { language_get: languageView("en"), intake_current: kNoIntake, take_splash: false },
     });
     try {
@@ -206,7 +197,7 @@ describe("the content-security policy", () => {
   });
 
   it("paints the brand background from the entry document's nonced style", async () => {
-    const { page, close } = await openPage(browser, assets.folder, {
+    const { page, close } = await openPage(fixture.browser, fixture.folder, {
       answers: { language_get: languageView("en"), intake_current: kNoIntake, take_splash: false },
     });
     try {

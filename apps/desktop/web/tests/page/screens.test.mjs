@@ -4,9 +4,9 @@
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
-import { after, before, describe, it } from "node:test";
+import { describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
-import { dumpAssets, kNoIntake, kOrigin, languageView, launch, openPage, screenshotPath, sendEvent } from "./fake_shell.mjs";
+import { kNoIntake, kOrigin, languageView, openPage, pageFixture, screenshotPath, sendEvent } from "./fake_shell.mjs";
 
 const require = createRequire(import.meta.url);
 const catalogues = Object.fromEntries(
@@ -57,20 +57,11 @@ function answers(lang, extra = {}) {
   };
 }
 
-let assets;
-let browser;
-before(async () => {
-  assets = dumpAssets();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  assets?.remove();
-});
+const fixture = pageFixture();
 
 /** Opens the page and waits for Home; runs `body`, then closes the page even when it failed. */
 async function withPage(options, body) {
-  const opened = await openPage(browser, assets.folder, options);
+  const opened = await openPage(fixture.browser, fixture.folder, options);
   try {
     await opened.page.goto(`${kOrigin}/`);
     await opened.page.locator("[data-view]").first().waitFor();
