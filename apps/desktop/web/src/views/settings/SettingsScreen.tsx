@@ -215,7 +215,7 @@ function RecordSections({ settings }: { settings: Settings }) {
 }
 
 function RightClickError({ error }: { error: unknown }) {
-  return <ErrorLine text={errorMessage(toAppError(error))} icon />;
+  return <ErrorLine text={errorMessage(toAppError(error))} icon="filled" />;
 }
 
 function RightClickSection({ view }: { view: RightClickView }) {
