@@ -432,4 +432,14 @@ class DesktopSession final {
   int helpers_ = 0;
 };
 
+// Waits until `script` (a function body) returns true in the current page.
+inline bool eventually(DesktopSession& session, const std::string& script) {
+  const auto until = std::chrono::steady_clock::now() + kPatience;
+  while (std::chrono::steady_clock::now() < until) {
+    if (session.run(script) == true) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
 }  // namespace pilvar::desktop::testing

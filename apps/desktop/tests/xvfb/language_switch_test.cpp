@@ -1,6 +1,8 @@
 // Switching the interface language in the running program: the page asks
-// for it through the command channel, and the native menu bar and the
-// window titles follow, as the accessibility bus shows them.
+// for it through the command channel, or the person chooses it on the
+// Settings screen that the menu's Settings item opens, and the native menu
+// bar, the window titles and the page follow, as the accessibility bus and
+// the page show them.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@ namespace pilvar::desktop {
 namespace language_switch_test {
 
 using testing::DesktopSession;
+using testing::eventually;
 using testing::Json;
 using namespace std::chrono_literals;
 
@@ -70,6 +73,51 @@ TEST(LanguageSwitch, RelabelsTheMenuAndRetitlesTheWindowsOfTheRunningProgram) {
                                             "menu Visualización", "menu Ayuda"};
   EXPECT_EQ(wait_for(session, program, spanish), spanish) << session.log("pilvar");
   session.screenshot("language_switch_spanish");
+}
+
+// Chooses the item of the menu as a person would, through the accessibility bus.
+bool choose(DesktopSession& session, const testing::Child& program, const std::string& menu,
+            const std::string& item) {
+  const auto until = std::chrono::steady_clock::now() + testing::kPatience;
+  while (std::chrono::steady_clock::now() < until) {
+    if (session.output_of({PILVAR_ATSPI_DUMP, std::to_string(program.pid()), menu, item}) == "activated\n")
+      return true;
+    std::this_thread::sleep_for(200ms);
+  }
+  return false;
+}
+
+TEST(LanguageSwitch, TheMenusSettingsItemOpensTheSettingsScreenWhoseChoiceRelabelsThePageAndTheMenu) {
+  DesktopSession session;
+  ASSERT_TRUE(session.expose_accessibility()) << session.log("accessibility");
+  session.scratch().file("home/.config/com.pilvar.app/settings.json",
+                         R"({"ui_language": "En", "language_chosen": true})");
+  auto& program = session.launch({});
+  session.attach();
+  ASSERT_TRUE(session.switch_to_label("home")) << session.log("pilvar");
+  ASSERT_TRUE(eventually(session, "return document.querySelector('main[data-view=\"home\"]') !== null;"))
+      << session.log("pilvar");
+
+  ASSERT_TRUE(choose(session, program, "Edit", "Settings…")) << session.log("pilvar");
+  ASSERT_TRUE(eventually(session, R"(
+    const heading = document.querySelector('[data-view="settings"] h1');
+    return heading !== null && heading.textContent === "Settings";
+  )")) << session.log("pilvar");
+
+  // The select's own change event, as a choice from its list sends it.
+  session.run(R"(
+    const select = document.querySelector('[data-view="settings"] select');
+    select.value = "Es";
+    select.dispatchEvent(new Event("change", {bubbles: true}));
+  )");
+  EXPECT_TRUE(eventually(session, R"(
+    const heading = document.querySelector('[data-view="settings"] h1');
+    return heading !== null && heading.textContent === "Configuración" && document.documentElement.lang === "es";
+  )")) << session.log("pilvar");
+  const std::vector<std::string> spanish = {"frame Pilvar", "menu Archivo", "menu Edición", "menu Visualización",
+                                            "menu Ayuda"};
+  EXPECT_EQ(wait_for(session, program, spanish), spanish) << session.log("pilvar");
+  session.screenshot("settings_screen_spanish");
 }
 
 }  // namespace language_switch_test

@@ -10,18 +10,9 @@ namespace pilvar::desktop {
 namespace page_test {
 
 using testing::DesktopSession;
+using testing::eventually;
 using testing::Json;
 using namespace std::chrono_literals;
-
-// Waits until `script` (a function body) returns true in the current page.
-bool eventually(DesktopSession& session, const std::string& script) {
-  const auto until = std::chrono::steady_clock::now() + testing::kPatience;
-  while (std::chrono::steady_clock::now() < until) {
-    if (session.run(script) == true) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return false;
-}
 
 TEST(Page, TheEmbeddedPageLoadsAndDrawsItsRoot) {
   DesktopSession session;

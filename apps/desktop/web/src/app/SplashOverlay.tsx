@@ -2,7 +2,10 @@
 // splash for 2 s (or until a key or click), fading out over 300 ms.
 
 import { useEffect, useState } from "react";
-import { ProductHeading } from "../ui/Product";
+import logoMark from "../assets/logo-mark.svg";
+import { translate } from "../lib/i18n";
+import { ProductName } from "../ui/Product";
+import "./splash.css";
 import { useSplash } from "./queries";
 
 const kShowMs = 2000;
@@ -39,12 +42,17 @@ export function SplashOverlay() {
   if (splash.data !== true || phase === "gone") return null;
   return (
     <div
-      className="splash-cover view"
+      role="status"
+      aria-label={translate("splash.label")}
+      className="splash-cover splash"
       data-phase={phase}
       style={phase === "leaving" ? { opacity: 0, transition: `opacity ${kLeaveMs}ms`, pointerEvents: "none" } : undefined}
       onClick={() => setPhase("leaving")}
     >
-      <ProductHeading />
+      <img src={logoMark} alt="" aria-hidden="true" draggable={false} className="splash-logo" />
+      <ProductName size="text-5xl splash-name" />
+      <p className="splash-tagline text-muted">{translate("splash.tagline")}</p>
+      <p className="splash-credit text-sm text-muted">{translate("splash.credit", { publisher: translate("app.publisher") })}</p>
     </div>
   );
 }

@@ -10,6 +10,7 @@ import { fileURLToPath } from "node:url";
 import { mkdtempSync, readFileSync, existsSync, rmSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { extname, join } from "node:path";
+import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 
 export const kOrigin = "http://pilvar-page.localhost";
@@ -25,6 +26,25 @@ export function dumpAssets() {
   return { folder, remove: () => rmSync(folder, { recursive: true, force: true }) };
 }
 
+/**
+ * The asset table and a browser for the tests of one file: made before
+ * them, removed after them. Read its `folder` and `browser` inside a test.
+ */
+export function pageFixture() {
+  const fixture = { folder: null, browser: null };
+  let assets = null;
+  before(async () => {
+    assets = dumpAssets();
+    fixture.folder = assets.folder;
+    fixture.browser = await launch();
+  });
+  after(async () => {
+    await fixture.browser?.close();
+    assets?.remove();
+  });
+  return fixture;
+}
+
 export async function launch() {
   return chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: ["--no-sandbox"] });
 }
@@ -32,9 +52,9 @@ export async function launch() {
 /**
  * A page with the fake shell. `answers` maps a command name to its value;
  * a value {__error: x} rejects with x. Every command's name goes to
- * `__fakeShell.invoked`, and with its arguments to `__fakeShell.calls`;
- * every message's operation to `__fakeShell.ops`. Console errors and page errors are
- * collected in `problems`.
+ * `__fakeShell.invoked`, and with its arguments and time to
+ * `__fakeShell.calls`; every message's operation to `__fakeShell.ops`.
+ * Console errors and page errors are collected in `problems`.
  */
 export async function openPage(browser, folder, { window = "home", answers = {}, platform = "linux" } = {}) {
   const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
@@ -63,7 +83,7 @@ export async function openPage(browser, folder, { window = "home", answers = {},
               if (message.op === "listen") return JSON.stringify({ ok: true, value: nextId++ });
               if (message.op !== "invoke") return JSON.stringify({ ok: true, value: null });
               invoked.push(message.command);
-              calls.push({ command: message.command, args: message.args });
+              calls.push({ command: message.command, args: message.args, at: performance.now() });
               const answer = answers[message.command] ?? null;
               if (answer !== null && typeof answer === "object" && "__error" in answer)
                 return JSON.stringify({ ok: false, error: answer.__error });
@@ -103,22 +123,6 @@ export function languageView(lang) {
 }
 
 export const kNoIntake = { window: "home", job: null, error: null, opening: false };
-
-/** One browser and one copy of the asset table for a test file, as `held.browser` and `held.folder`. */
-export function withBrowser() {
-  const held = { browser: null, folder: null };
-  let assets;
-  before(async () => {
-    assets = dumpAssets();
-    held.folder = assets.folder;
-    held.browser = await launch();
-  });
-  after(async () => {
-    await held.browser?.close();
-    assets?.remove();
-  });
-  return held;
-}
 
 /** The message catalogue of a language, as pilvar-core holds it. */
 export function catalogue(lang) {

@@ -4,7 +4,7 @@
 
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { axeViolations, catalogue, kOrigin, languageView, openPage, screenshotPath, sendEvent, withBrowser } from "./fake_shell.mjs";
+import { axeViolations, catalogue, kOrigin, languageView, openPage, screenshotPath, sendEvent, pageFixture } from "./fake_shell.mjs";
 
 const en = catalogue("en");
 const es = catalogue("es");
@@ -93,7 +93,7 @@ function errorView(code, { en: enText, es: esText, detail = null, turnOff = { pd
   };
 }
 
-const held = withBrowser();
+const held = pageFixture();
 
 /**
  * Opens a job window whose intake holds `info`; the fake scheme records every

@@ -3,7 +3,7 @@
 
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { axeViolations, calls, kOrigin, languageView, openPage, sendEvent, waitForCall, waitUntil, withBrowser } from "./fake_shell.mjs";
+import { axeViolations, calls, kOrigin, languageView, openPage, sendEvent, waitForCall, waitUntil, pageFixture } from "./fake_shell.mjs";
 
 const kPng = Buffer.from(
   "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8/5+hHgAHggJ/PchI7wAAAABJRU5ErkJggg==",
@@ -51,7 +51,7 @@ function jobInfo(kind, extra = {}) {
     skipped: null, busy: false, paste: null, large: null, scan: null, ...extra };
 }
 
-const held = withBrowser();
+const held = pageFixture();
 
 async function openJob(info, answers = {}) {
   const opened = await openPage(held.browser, held.folder, {

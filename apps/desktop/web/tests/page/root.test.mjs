@@ -1,8 +1,8 @@
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { axeViolations, catalogue, kNoIntake, kOrigin, languageView, openPage, screenshotPath, sendEvent, withBrowser } from "./fake_shell.mjs";
+import { axeViolations, catalogue, kNoIntake, kOrigin, languageView, openPage, screenshotPath, sendEvent, pageFixture } from "./fake_shell.mjs";
 
-const held = withBrowser();
+const held = pageFixture();
 
 describe("the page's root", () => {
   for (const lang of ["en", "es"]) {
@@ -105,7 +105,7 @@ describe("screens over the window's view", () => {
       await sendEvent(page, "app://open-about", null);
       const about = en["about.title"].replace("{name}", "Pilvar");
       await page.getByRole("heading", { name: about }).waitFor();
-      await page.getByRole("button", { name: en["about.back"] }).click();
+      await page.getByRole("button", { name: en["settings.done"] }).click();
       await page.getByRole("heading", { name: en["settings.title"] }).waitFor();
       await page.getByRole("button", { name: en["settings.done"] }).click();
       await page.getByRole("heading", { level: 1, name: "Pilvar" }).waitFor();

@@ -1,0 +1,467 @@
+// Home, the Settings and About screens, the crash banner and the close
+// question, in headless Chromium against the asset table with a fake shell.
+
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { describe, it } from "node:test";
+import { fileURLToPath } from "node:url";
+import { kNoIntake, kOrigin, languageView, openPage, pageFixture, screenshotPath, sendEvent } from "./fake_shell.mjs";
+
+const require = createRequire(import.meta.url);
+const catalogues = Object.fromEntries(
+  ["en", "es"].map((lang) => [
+    lang,
+    JSON.parse(readFileSync(fileURLToPath(new URL(`../../../../../pilvar-core/data/i18n/${lang}.json`, import.meta.url)), "utf8")),
+  ]),
+);
+/** The catalogue's text of `key` with its placeholders filled. */
+const text = (lang, key, values = {}) =>
+  catalogues[lang][key].replace(/\{(\w+)\}/g, (_, name) => values[name] ?? `{${name}}`);
+
+const kSettings = {
+  schema_version: 1,
+  defaults: { page_size: "Letter" },
+  use_region_paper_size: false,
+  after_save: "ShowConfirmation",
+  keep_original_extension: false,
+  keep_running: false,
+  last_paste_folder: "/home/someone/Documents",
+  right_click: "NotAsked",
+  ui_language: "System",
+  language_chosen: true,
+};
+const kRightClick = { supported: true, mechanism: "Registry", ask_consent: true, enabled: false, extensions: [".md", ".txt"], placement: null };
+const kAppInfo = {
+  engine: { name: "pilvar", version: "1.0.0", targetOs: "linux", targetArch: "x86_64" },
+  appVersion: "1.0.0",
+  shellVersion: "1",
+  osName: "Linux",
+  osVersion: "6",
+  canKeepRunning: false,
+};
+
+function answers(lang, extra = {}) {
+  return {
+    language_get: languageView(lang),
+    intake_current: kNoIntake,
+    take_splash: false,
+    settings_get: { settings: kSettings, notice: null, region_page_size: "A4" },
+    options_check: [],
+    settings_set: kSettings,
+    right_click_status: kRightClick,
+    app_info: kAppInfo,
+    crash_last: false,
+    about_licences: "component 1.0\nMIT licence",
+    ...extra,
+  };
+}
+
+const fixture = pageFixture();
+
+/** Opens the page and waits for Home; runs `body`, then closes the page even when it failed. */
+async function withPage(options, body) {
+  const opened = await openPage(fixture.browser, fixture.folder, options);
+  try {
+    await opened.page.goto(`${kOrigin}/`);
+    await opened.page.locator("[data-view]").first().waitFor();
+    await body(opened.page, opened.problems);
+  } finally {
+    await opened.close();
+  }
+}
+
+async function axeViolations(page) {
+  // Evaluated scripts are not subject to the page's policy.
+  await page.evaluate(readFileSync(require.resolve("axe-core/axe.min.js"), "utf8"));
+  return page.evaluate(async () => {
+    const result = await window.axe.run(document, { runOnly: { type: "tag", values: ["wcag2a", "wcag2aa"] } });
+    return result.violations.map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+  });
+}
+
+const calls = (page, command) =>
+  page.evaluate((name) => window.__fakeShell.calls.filter((call) => call.command === name), command);
+
+async function shoot(page, name) {
+  const shot = screenshotPath(name);
+  if (shot) await page.screenshot({ path: shot });
+}
+
+describe("each view in both languages", () => {
+  for (const lang of ["en", "es"]) {
+    it(`draws Home, Settings and About in ${lang}`, async () => {
+      await withPage({ answers: answers(lang) }, async (page, problems) => {
+        await page.getByText(text(lang, "home.drop"), { exact: true }).waitFor();
+        await page.getByRole("button", { name: text(lang, "home.open") }).waitFor();
+        await page.getByRole("button", { name: text(lang, "home.paste") }).waitFor();
+        await page.getByText(text(lang, "home.privacy"), { exact: true }).waitFor();
+        await page.getByRole("region", { name: text(lang, "settings.section.right_click") }).waitFor();
+        assert.equal(await page.getAttribute("html", "lang"), lang);
+        await shoot(page, `home-${lang}`);
+
+        await page.getByRole("button", { name: text(lang, "settings.open") }).click();
+        await page.getByRole("heading", { level: 1, name: text(lang, "settings.title") }).waitFor();
+        for (const key of ["language", "defaults", "after_save", "file_names", "right_click", "about"])
+          await page.getByRole("heading", { level: 2, name: text(lang, `settings.section.${key}`) }).waitFor();
+        // The App section needs a program that can keep running without windows.
+        assert.equal(await page.getByRole("heading", { name: text(lang, "settings.section.app") }).count(), 0);
+        await page.getByText(text(lang, "settings.region_hint", { size: text(lang, "options.page_size.a4") })).waitFor();
+        await page.getByRole("radio", { name: text(lang, "settings.after_save.show_confirmation") }).waitFor();
+        await shoot(page, `settings-${lang}`);
+
+        await page.getByRole("button", { name: text(lang, "settings.about.open", { name: "Pilvar" }) }).click();
+        await page.getByRole("heading", { level: 1, name: text(lang, "about.title", { name: "Pilvar" }) }).waitFor();
+        await page.getByText(text(lang, "about.version", { version: "1.0.0" })).waitFor();
+        await page.getByRole("button", { name: text(lang, "support.copy_diagnostics") }).waitFor();
+        await shoot(page, `about-${lang}`);
+        assert.deepEqual(problems, []);
+      });
+    });
+  }
+
+  it("shows the first-run picker with the system's language suggested, and leaves it for the banner once chosen", async () => {
+    const firstRun = { setting: "System", lang: "es", chosen: false, system: "es", pseudo: false };
+    await withPage(
+      { answers: answers("es", { language_get: firstRun, language_set: languageView("en"), crash_last: true }) },
+      async (page) => {
+        const picker = page.getByRole("region", { name: "Choose your language · Elige tu idioma" });
+        await picker.waitFor();
+        assert.equal(await page.getByRole("region", { name: text("es", "home.crash.label") }).count(), 0);
+        assert.equal(await page.getByRole("region", { name: text("es", "settings.section.right_click") }).count(), 0);
+        assert.equal(await page.evaluate(() => document.activeElement?.textContent), "Español");
+        await shoot(page, "home-first-run");
+        await page.getByRole("button", { name: "English" }).click();
+        await page.getByRole("region", { name: text("en", "home.crash.label") }).waitFor();
+        assert.equal(await picker.count(), 0);
+        assert.deepEqual((await calls(page, "language_set")).map((call) => call.args), [{ setting: "En" }]);
+      },
+    );
+  });
+});
+
+describe("the Settings screen", () => {
+  it("sends the whole record once, 250 ms after the last of two quick edits", async () => {
+    await withPage({ answers: answers("en") }, async (page) => {
+      await page.getByRole("button", { name: "Settings" }).click();
+      // The time of each edit is taken in the page, as the click that makes it arrives.
+      await page.evaluate(() =>
+        document.addEventListener("click", () => (window.__lastEdit = performance.now()), { capture: true }),
+      );
+      const extension = page.getByRole("switch", { name: text("en", "settings.keep_extension") });
+      await extension.click();
+      await page.getByRole("radio", { name: text("en", "settings.after_save.close_window"), exact: true }).check();
+      const lastEdit = await page.evaluate(() => window.__lastEdit);
+      await page.waitForTimeout(600);
+      const sets = await calls(page, "settings_set");
+      assert.equal(sets.length, 1);
+      assert.equal((await calls(page, "options_check")).length, 1);
+      assert.ok(sets[0].at - lastEdit >= 245, `sent ${sets[0].at - lastEdit} ms after the last edit`);
+      assert.deepEqual(sets[0].args.settings, { ...kSettings, keep_original_extension: true, after_save: "CloseWindow" });
+      assert.equal(await extension.getAttribute("aria-checked"), "true");
+    });
+  });
+
+  it("sends a pending edit when Done is pressed, and nothing when the check reports an issue", async () => {
+    await withPage({ answers: answers("en") }, async (page) => {
+      await page.getByRole("button", { name: "Settings" }).click();
+      await page.getByRole("switch", { name: text("en", "settings.region") }).click();
+      await page.getByRole("button", { name: text("en", "settings.done") }).click();
+      await page.getByText(text("en", "home.drop"), { exact: true }).waitFor();
+      const sets = await calls(page, "settings_set");
+      assert.equal(sets.length, 1);
+      assert.equal(sets[0].args.settings.use_region_paper_size, true);
+
+      await page.evaluate(() => {
+        window.__fakeShell.answers.options_check = [{ field: "margin_top", code: "range", vars: {} }];
+      });
+      await page.getByRole("button", { name: "Settings" }).click();
+      await page.getByRole("switch", { name: text("en", "settings.keep_extension") }).click();
+      await page.keyboard.press("Escape");
+      await page.getByText(text("en", "home.drop"), { exact: true }).waitFor();
+      assert.equal((await calls(page, "settings_set")).length, 1);
+      assert.equal((await calls(page, "options_check")).length, 2);
+    });
+  });
+
+  it("shows the recovered notice until dismissed, a save failure in the error line, and the right-click switch's call", async () => {
+    const failure = {
+      kind: "settings",
+      code: "settings.write",
+      message: "Your settings could not be saved: disk full",
+      detail: "disk full",
+      hint: null,
+      texts: [],
+    };
+    await withPage(
+      {
+        answers: answers("en", {
+          settings_get: { settings: kSettings, notice: "Recovered", region_page_size: "Letter" },
+          settings_set: { __error: failure },
+          right_click_set: { ...kRightClick, ask_consent: false, enabled: true },
+        }),
+      },
+      async (page) => {
+        await page.getByRole("button", { name: "Settings" }).click();
+        const notice = page.getByRole("status").filter({ hasText: text("en", "settings.notice.recovered") });
+        await notice.waitFor();
+        assert.deepEqual(await axeViolations(page), []);
+        await page.getByRole("button", { name: text("en", "convert.dismiss") }).click();
+        assert.equal(await notice.count(), 0);
+        assert.equal((await calls(page, "settings_dismiss_notice")).length, 1);
+
+        await page.getByRole("switch", { name: text("en", "settings.keep_extension") }).click();
+        await page.getByRole("alert").filter({ hasText: failure.message }).waitFor();
+
+        const label = text("en", "settings.right_click.switch", { label: text("en", "shell.save_as_pdf") });
+        const rightClick = page.getByRole("switch", { name: label });
+        await rightClick.click();
+        await page.waitForFunction((name) => {
+          const element = [...document.querySelectorAll('[role="switch"]')].find((s) => s.getAttribute("aria-checked") === "true" && !s.disabled && s.closest("section")?.textContent?.includes(name));
+          return element !== undefined;
+        }, text("en", "settings.section.right_click"));
+        assert.deepEqual((await calls(page, "right_click_set")).map((call) => call.args), [{ enabled: true }]);
+      },
+    );
+  });
+
+  it("leaves Escape to a focused select", async () => {
+    await withPage({ answers: answers("en") }, async (page) => {
+      await page.getByRole("button", { name: "Settings" }).click();
+      await page.getByRole("combobox", { name: text("en", "settings.section.language") }).focus();
+      await page.keyboard.press("Escape");
+      await page.waitForTimeout(50);
+      assert.equal(await page.getByRole("heading", { level: 1, name: "Settings" }).count(), 1);
+    });
+  });
+});
+
+describe("the About screen", () => {
+  it("returns from the licences to About and then to Settings on Escape", async () => {
+    await withPage({ answers: answers("en") }, async (page, problems) => {
+      await page.getByRole("button", { name: "Settings" }).click();
+      await page.getByRole("button", { name: text("en", "settings.about.open", { name: "Pilvar" }) }).click();
+      await page.getByRole("button", { name: text("en", "about.licences") }).click();
+      await page.getByLabel(text("en", "about.licences")).filter({ hasText: "MIT licence" }).waitFor();
+      assert.deepEqual(await axeViolations(page), []);
+      await page.keyboard.press("Escape");
+      await page.getByRole("heading", { level: 1, name: "About Pilvar" }).waitFor();
+      await page.keyboard.press("Escape");
+      await page.getByRole("heading", { level: 1, name: "Settings" }).waitFor();
+      assert.deepEqual(problems, []);
+    });
+  });
+
+  it("reads Copied after a copy succeeds, and shows a failed copy in its error line", async () => {
+    const failure = {
+      kind: "diagnostics",
+      code: "diagnostics.copy_failed",
+      message: "The diagnostics couldn't be copied: no clipboard",
+      detail: "no clipboard",
+      hint: null,
+      texts: [],
+    };
+    await withPage({ answers: answers("en", { diagnostics_copy: { __error: failure } }) }, async (page) => {
+      await sendEvent(page, "app://open-about", null);
+      const copy = page.getByRole("button", { name: text("en", "support.copy_diagnostics") });
+      await copy.click();
+      await page.getByRole("alert").filter({ hasText: failure.message }).waitFor();
+      await page.evaluate(() => {
+        window.__fakeShell.answers.diagnostics_copy = null;
+      });
+      await copy.click();
+      await page.getByRole("button", { name: text("en", "support.copied") }).waitFor();
+      assert.equal(await page.getByRole("alert").count(), 0);
+    });
+  });
+});
+
+describe("the crash banner", () => {
+  it("appears for a crash of the last run and goes once dismissed", async () => {
+    await withPage({ answers: answers("en", { crash_last: true, crash_dismiss: null }) }, async (page) => {
+      const banner = page.getByRole("region", { name: text("en", "home.crash.label") });
+      await banner.waitFor();
+      await banner.getByText(text("en", "home.crash.title", { name: "Pilvar" })).waitFor();
+      assert.deepEqual(await axeViolations(page), []);
+      await shoot(page, "home-crash-en");
+      await banner.getByRole("button", { name: text("en", "home.crash.dismiss") }).click();
+      await page.waitForFunction(() => !document.querySelector('section[aria-label="Crash report"]'));
+      assert.equal((await calls(page, "crash_dismiss")).length, 1);
+    });
+  });
+
+  it("stays when the dismissal fails", async () => {
+    await withPage({ answers: answers("en", { crash_last: true, crash_dismiss: { __error: "no record" } }) }, async (page) => {
+      const banner = page.getByRole("region", { name: text("en", "home.crash.label") });
+      await banner.waitFor();
+      await banner.getByRole("button", { name: text("en", "home.crash.dismiss") }).click();
+      await page.waitForTimeout(100);
+      assert.equal(await banner.count(), 1);
+    });
+  });
+});
+
+describe("the close question of a paste window", () => {
+  const job = { job: 3, doc: 0, rev: 1, file_name: "Pasted text", options: {}, rendered: null, failed: null, skipped: null, files: [] };
+  const pasteWindow = (lang) =>
+    answers(lang, { intake_current: { window: "job-2", job, error: null, opening: false }, window_close: "AskDiscard" });
+  const closeArgs = async (page) => (await calls(page, "window_close")).map((call) => call.args.discard);
+
+  it("keeps the window on Cancel, asks again on the next close, and closes on Discard", async () => {
+    await withPage({ window: "job-2", answers: pasteWindow("en") }, async (page) => {
+      await page.locator('[data-view="job"]').waitFor();
+      await sendEvent(page, "app://close-requested", null);
+      const dialog = page.getByRole("alertdialog", { name: text("en", "paste.discard.title") });
+      await dialog.waitFor();
+      // A second request while the question is open changes nothing.
+      await sendEvent(page, "app://close-requested", null);
+      assert.deepEqual(await axeViolations(page), []);
+      await dialog.getByRole("button", { name: text("en", "paste.discard.cancel") }).click();
+      await dialog.waitFor({ state: "detached" });
+      assert.deepEqual(await closeArgs(page), [false]);
+
+      await sendEvent(page, "app://close-requested", null);
+      await dialog.waitFor();
+      await page.keyboard.press("Escape");
+      await dialog.waitFor({ state: "detached" });
+      assert.deepEqual(await closeArgs(page), [false, false]);
+
+      await sendEvent(page, "app://close-requested", null);
+      await dialog.getByRole("button", { name: text("en", "paste.discard.confirm") }).click();
+      await dialog.waitFor({ state: "detached" });
+      assert.deepEqual(await closeArgs(page), [false, false, false, true]);
+    });
+  });
+
+  it("asks in Spanish", async () => {
+    await withPage({ window: "job-2", answers: pasteWindow("es") }, async (page) => {
+      await page.locator('[data-view="job"]').waitFor();
+      await sendEvent(page, "app://close-requested", null);
+      await page.getByRole("alertdialog", { name: text("es", "paste.discard.title") }).waitFor();
+      await page.getByRole("button", { name: text("es", "paste.discard.confirm") }).waitFor();
+    });
+  });
+});
+
+/**
+ * Presses Tab until the focus comes back to where it started and answers
+ * the controls it reached, each by its role and accessible text.
+ */
+async function tabStops(page) {
+  await page.evaluate(() => {
+    document.activeElement?.blur?.();
+    window.getSelection()?.removeAllRanges();
+  });
+  const reached = [];
+  for (let step = 0; step < 60; step += 1) {
+    await page.keyboard.press("Tab");
+    const name = await page.evaluate(() => {
+      const element = document.activeElement;
+      if (!element || element === document.body) return null;
+      if (!element.dataset.tabProbe) element.dataset.tabProbe = String(Math.random());
+      return element.dataset.tabProbe;
+    });
+    if (name === null) continue;
+    if (reached.includes(name)) break;
+    reached.push(name);
+  }
+  return reached;
+}
+
+/** The probes of every control a person should reach: enabled, shown, and for a radio group the chosen radio. */
+function controlsToReach(page) {
+  return page.evaluate(() =>
+    [...document.querySelectorAll("button, select, input, a[href], [tabindex='0']")]
+      .filter((element) => !element.disabled && element.getClientRects().length > 0)
+      .filter((element) => !(element.type === "radio" && !element.checked))
+      .map((element) => element.dataset.tabProbe ?? `missed: ${element.outerHTML.slice(0, 80)}`),
+  );
+}
+
+describe("keyboard-only use", () => {
+  it("reaches every control of Home, Settings and About with Tab, and opens the screens with the keyboard", async () => {
+    await withPage({ answers: answers("en", { crash_last: true }) }, async (page) => {
+      await page.getByRole("region", { name: text("en", "home.crash.label") }).waitFor();
+      const home = await tabStops(page);
+      assert.deepEqual((await controlsToReach(page)).sort(), [...home].sort());
+
+      await page.getByRole("button", { name: "Settings" }).focus();
+      await page.keyboard.press("Enter");
+      await page.getByRole("radio", { name: text("en", "settings.after_save.show_confirmation") }).waitFor();
+      const settings = await tabStops(page);
+      assert.deepEqual((await controlsToReach(page)).sort(), [...settings].sort());
+      // Arrow keys move the choice inside the group.
+      await page.getByRole("radio", { name: text("en", "settings.after_save.show_confirmation") }).focus();
+      await page.keyboard.press("ArrowDown");
+      assert.equal(await page.getByRole("radio", { name: text("en", "settings.after_save.open_pdf_and_close") }).isChecked(), true);
+
+      await page.getByRole("button", { name: text("en", "settings.about.open", { name: "Pilvar" }) }).focus();
+      await page.keyboard.press("Enter");
+      await page.getByRole("heading", { level: 1, name: "About Pilvar" }).waitFor();
+      const about = await tabStops(page);
+      assert.deepEqual((await controlsToReach(page)).sort(), [...about].sort());
+    });
+  });
+});
+
+describe("accessibility of Home and Settings", () => {
+  it("finds no level A or AA violation on Home with its question and on the first run, nor on Settings", async () => {
+    await withPage({ answers: answers("en") }, async (page) => {
+      await page.getByRole("region", { name: text("en", "settings.section.right_click") }).waitFor();
+      assert.deepEqual(await axeViolations(page), []);
+      await page.getByRole("button", { name: "Settings" }).click();
+      await page.getByRole("heading", { level: 2, name: text("en", "settings.section.after_save") }).waitFor();
+      assert.deepEqual(await axeViolations(page), []);
+    });
+    const firstRun = { setting: "System", lang: "en", chosen: false, system: "en", pseudo: false };
+    await withPage({ answers: answers("en", { language_get: firstRun }) }, async (page) => {
+      await page.getByRole("region", { name: "Choose your language · Elige tu idioma" }).waitFor();
+      assert.deepEqual(await axeViolations(page), []);
+    });
+  });
+});
+
+describe("the splash", () => {
+  for (const [how, end] of [
+    ["Escape", (page) => page.keyboard.press("Escape")],
+    ["a click", (page) => page.getByRole("status", { name: text("en", "splash.label") }).click()],
+  ]) {
+    it(`ends at once on ${how}, fading out`, async () => {
+      await withPage({ answers: answers("en", { take_splash: true }) }, async (page) => {
+        const splash = page.getByRole("status", { name: text("en", "splash.label") });
+        await splash.waitFor();
+        await splash.getByText(text("en", "splash.credit", { publisher: text("en", "app.publisher") })).waitFor();
+        const started = Date.now();
+        await end(page);
+        assert.equal(await splash.getAttribute("data-phase"), "leaving");
+        await splash.waitFor({ state: "detached" });
+        assert.ok(Date.now() - started < 1500, "the splash did not wait for its two seconds");
+      });
+    });
+  }
+});
+
+describe("the right-click question", () => {
+  it("stays with its error when the answer fails, and goes once an answer is taken", async () => {
+    const failure = {
+      kind: "io",
+      code: "shell.register",
+      message: "The right-click menu item couldn't be added: read-only folder",
+      detail: "read-only folder",
+      hint: null,
+      texts: [],
+    };
+    await withPage({ answers: answers("en", { right_click_set: { __error: failure } }) }, async (page) => {
+      const question = page.getByRole("region", { name: text("en", "settings.section.right_click") });
+      await question.getByRole("button", { name: text("en", "home.right_click.add"), exact: true }).click();
+      await question.getByRole("alert").filter({ hasText: failure.message }).waitFor();
+      assert.equal(await question.getByRole("button", { name: text("en", "home.right_click.not_now") }).isEnabled(), true);
+      await page.evaluate((view) => {
+        window.__fakeShell.answers.right_click_set = view;
+      }, { ...kRightClick, ask_consent: false });
+      await question.getByRole("button", { name: text("en", "home.right_click.not_now") }).click();
+      await question.waitFor({ state: "detached" });
+      assert.deepEqual((await calls(page, "right_click_set")).map((call) => call.args), [{ enabled: true }, { enabled: false }]);
+    });
+  });
+});
