@@ -10,7 +10,6 @@ import { fileURLToPath } from "node:url";
 import { mkdtempSync, readFileSync, existsSync, rmSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { extname, join } from "node:path";
-import { after, before } from "node:test";
 import { chromium } from "playwright-core";
 
 export const kOrigin = "http://pilvar-page.localhost";

@@ -55,7 +55,8 @@ export function createPasteController() {
   async function close(discard: boolean): Promise<void> {
     try {
       const outcome = await unwrap(commands.windowClose(discard));
-      if (outcome === "AskDiscard") dispatchJob({ type: "pasteAsk", question: "discard" });
+      // Once the person chose to discard, the question is never asked again.
+      if (!discard && outcome === "AskDiscard") dispatchJob({ type: "pasteAsk", question: "discard" });
     } catch (failure) {
       report(failure);
     }
