@@ -82,15 +82,53 @@ using FragmentCache = utils::MemoCache<DiagResult<Fragment>, Tracked<World>, Tra
                                        Tracked<TracedSpan>, TrackedMut<Sink>, Tracked<Route>,
                                        Tracked<Locator>>;
 
+// The start of a fragment layout's key: what it lays out, and with which
+// routines.
+utils::StableHasher fragment_key(const Engine& engine, const Content& content,
+                                 const Locator& locator, const StyleChain& styles) {
+  utils::StableHasher hasher;
+  hasher.write_usize(reinterpret_cast<std::uintptr_t>(engine.routines));
+  hasher.write_usize(reinterpret_cast<std::uintptr_t>(&inline_layouter()));
+  utils::hash_fields(hasher, content, locator, library::chain_hash(styles));
+  return hasher;
+}
+
+// The inside of a memoised fragment layout: the locators and the engine of
+// the call, and the fragment's content realized.
+struct FragmentCall {
+  library::LocatorParent parent;
+  SplitLocator split;
+  Engine engine;
+
+  FragmentCall(const library::RoutineTable* routines, Tracked<World> world,
+               Tracked<Introspector> introspector, Tracked<TracedSpan> traced, TrackedMut<Sink> sink,
+               Tracked<Route> route, Tracked<Locator> outer)
+      : parent(outer),
+        split(Locator::with_parent(parent).split()),
+        engine{routines, world, introspector, traced, sink, Route::extend(route)} {}
+  FragmentCall(const FragmentCall&) = delete;
+  FragmentCall& operator=(const FragmentCall&) = delete;
+
+  // The pairs of `content` in fragment mode, with whether they flow inline.
+  DiagResult<std::vector<Pair>> realize(const Content& content, const StyleChain& styles,
+                                        library::Arenas& arenas, library::FragmentFlow& kind) {
+    if (auto depth = engine.route.track().check_layout_depth(); !depth) {
+      return utils::unexpected(library::error_at_span(content.span(), depth.error()));
+    }
+    if (engine.routines == nullptr || engine.routines->realize == nullptr) {
+      utils::fault("layout without a realization routine");
+    }
+    return engine.routines->realize(library::RealizeMode::fragment(kind), engine, split, arenas,
+                                    content, styles);
+  }
+};
+
 DiagResult<Fragment> layout_fragment_memoized(Engine& engine, const Content& content,
                                               Locator& locator, const StyleChain& styles,
                                               Regions regions, std::uint64_t count, Rel gutter,
                                               utils::Hash128 apart = 0) {
   static FragmentCache cache;
-  utils::StableHasher hasher;
-  hasher.write_usize(reinterpret_cast<std::uintptr_t>(engine.routines));
-  hasher.write_usize(reinterpret_cast<std::uintptr_t>(&inline_layouter()));
-  utils::hash_fields(hasher, content, locator, library::chain_hash(styles));
+  utils::StableHasher hasher = fragment_key(engine, content, locator, styles);
   hash_regions_into(hasher, regions);
   utils::hash_fields(hasher, count, gutter);
   if (apart != 0) utils::hash_fields(hasher, apart);
@@ -106,22 +144,13 @@ DiagResult<Fragment> layout_fragment_memoized(Engine& engine, const Content& con
         if (!regions.size.y.is_finite() && regions.expand.y) {
           return utils::unexpected(error_list(content.span(), "cannot expand into infinite height"));
         }
-        library::LocatorParent parent(outer);
-        SplitLocator split = Locator::with_parent(parent).split();
-        Engine inner{routines, world, introspector, traced, sink, Route::extend(route)};
-        if (auto depth = inner.route.track().check_layout_depth(); !depth) {
-          return utils::unexpected(library::error_at_span(content.span(), depth.error()));
-        }
-        if (routines == nullptr || routines->realize == nullptr) {
-          utils::fault("layout without a realization routine");
-        }
+        FragmentCall call(routines, world, introspector, traced, sink, route, outer);
         library::Arenas arenas;
         library::FragmentFlow kind = library::FragmentFlow::Block;
-        SELVO_TRY(std::vector<Pair> pairs, routines->realize(
-            library::RealizeMode::fragment(kind), inner, split, arenas, content, styles));
+        SELVO_TRY(std::vector<Pair> pairs, call.realize(content, styles, arenas, kind));
         const FlowLevel level =
             kind == library::FragmentFlow::Inline ? FlowLevel::InlineFragment : FlowLevel::BlockFragment;
-        return flow_layout_body(inner, pairs, split, styles, regions, count, gutter, level);
+        return flow_layout_body(call.engine, pairs, call.split, styles, regions, count, gutter, level);
       },
       engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
       Tracked<Locator>(locator));
@@ -161,38 +190,26 @@ DiagResult<std::optional<InlineRun>> collect_inline_run(Engine& engine, const Co
                                                         const Regions& regions) {
   static InlineRunCache cache;
   static std::atomic<std::uint64_t> next_id{1};
-  utils::StableHasher hasher;
-  hasher.write_usize(reinterpret_cast<std::uintptr_t>(engine.routines));
-  hasher.write_usize(reinterpret_cast<std::uintptr_t>(&inline_layouter()));
-  utils::hash_fields(hasher, content, locator, library::chain_hash(styles), regions.size.x,
-                     regions.full, regions.expand.x);
+  utils::StableHasher hasher = fragment_key(engine, content, locator, styles);
+  utils::hash_fields(hasher, regions.size.x, regions.full, regions.expand.x);
   const library::RoutineTable* routines = engine.routines;
   return cache.call(
       hasher.finish128(),
       [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
           TrackedMut<Sink> sink, Tracked<Route> route,
           Tracked<Locator> outer) -> DiagResult<std::optional<InlineRun>> {
-        library::LocatorParent parent(outer);
-        SplitLocator split = Locator::with_parent(parent).split();
-        Engine inner{routines, world, introspector, traced, sink, Route::extend(route)};
-        if (auto depth = inner.route.track().check_layout_depth(); !depth) {
-          return utils::unexpected(library::error_at_span(content.span(), depth.error()));
-        }
-        if (routines == nullptr || routines->realize == nullptr) {
-          utils::fault("layout without a realization routine");
-        }
+        FragmentCall call(routines, world, introspector, traced, sink, route, outer);
         library::Arenas arenas;
         library::FragmentFlow kind = library::FragmentFlow::Block;
-        SELVO_TRY(std::vector<Pair> pairs, routines->realize(
-            library::RealizeMode::fragment(kind), inner, split, arenas, content, styles));
+        SELVO_TRY(std::vector<Pair> pairs, call.realize(content, styles, arenas, kind));
         if (kind != library::FragmentFlow::Inline) return std::optional<InlineRun>();
         const flow::FlowSettings settings =
             flow::flow_settings(styles, regions, 1, Rel::zero(), FlowLevel::InlineFragment);
-        Locator collect_locator = split.next_keyed(std::tuple<>());
+        Locator collect_locator = call.split.next_keyed(std::tuple<>());
         SplitLocator collect_split = collect_locator.split();
         flow::ChildArena arena;
         SELVO_TRY(std::vector<flow::Child> collected,
-            flow::collect_children(inner, arena, pairs, collect_split,
+            flow::collect_children(call.engine, arena, pairs, collect_split,
                                    Size{settings.columns.width, regions.full}, regions.expand.x,
                                    FlowLevel::InlineFragment));
         InlineRun run;
@@ -221,10 +238,7 @@ DiagResult<Fragment> lay_out_inline_run(Engine& engine, const InlineRun& run, co
                                         Locator& locator, const StyleChain& styles,
                                         const Regions& regions) {
   static FragmentCache cache;
-  utils::StableHasher hasher;
-  hasher.write_usize(reinterpret_cast<std::uintptr_t>(engine.routines));
-  hasher.write_usize(reinterpret_cast<std::uintptr_t>(&inline_layouter()));
-  utils::hash_fields(hasher, content, locator, library::chain_hash(styles));
+  utils::StableHasher hasher = fragment_key(engine, content, locator, styles);
   hash_regions_into(hasher, regions);
   utils::hash_fields(hasher, run.id);
   const library::RoutineTable* routines = engine.routines;
@@ -233,13 +247,11 @@ DiagResult<Fragment> lay_out_inline_run(Engine& engine, const InlineRun& run, co
       [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
           TrackedMut<Sink> sink, Tracked<Route> route,
           Tracked<Locator> outer) -> DiagResult<Fragment> {
-        library::LocatorParent parent(outer);
-        SplitLocator split = Locator::with_parent(parent).split();
-        Engine inner{routines, world, introspector, traced, sink, Route::extend(route)};
+        FragmentCall call(routines, world, introspector, traced, sink, route, outer);
         const flow::FlowSettings settings =
             flow::flow_settings(styles, regions, 1, Rel::zero(), FlowLevel::InlineFragment);
         // The locator the collection took.
-        split.next_keyed(std::tuple<>());
+        call.split.next_keyed(std::tuple<>());
         flow::ChildArena arena;
         std::vector<flow::Child> children;
         children.reserve(run.children.size());
@@ -254,7 +266,8 @@ DiagResult<Fragment> lay_out_inline_run(Engine& engine, const InlineRun& run, co
             children.emplace_back(flow::TextLine{&arena.lines.back()});
           }
         }
-        return flow::distribute_collected(inner, children, split, settings, regions, kMaxRegions);
+        return flow::distribute_collected(call.engine, children, call.split, settings, regions,
+                                          kMaxRegions);
       },
       engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
       Tracked<Locator>(locator));
