@@ -389,4 +389,9 @@ DiagResult<Fragment> flow_layout_body_capped(Engine& engine, std::span<const Pai
                                              Regions regions, std::uint64_t count, Rel gutter,
                                              FlowLevel level, std::uint64_t max_regions);
 
+// The region loop of a flow body over children already collected.
+DiagResult<Fragment> distribute_collected(Engine& engine, std::span<const Child> collected,
+                                          SplitLocator& locator, const FlowSettings& settings,
+                                          Regions regions, std::uint64_t max_regions);
+
 }  // namespace selvo::layout::flow

@@ -8,7 +8,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <tuple>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "flow/flow.hpp"
@@ -16,6 +18,7 @@
 #include "selvo/layout/inline/collect.hpp"
 #include "selvo/layout/inline/layout.hpp"
 #include "selvo/layout/rules.hpp"
+#include "selvo/library/elements/foundations/styled_elem.hpp"
 #include "selvo/library/elements/layout/align_elem.hpp"
 #include "selvo/library/elements/layout/columns_elem.hpp"
 #include "selvo/library/elements/layout/page_elem.hpp"
@@ -23,6 +26,7 @@
 #include "selvo/library/elements/model/par_elem.hpp"
 #include "selvo/library/elements/model/par_line.hpp"
 #include "selvo/library/elements/pdf/artifact_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/engine.hpp"
 #include "selvo/library/foundations/context.hpp"
 #include "selvo/library/introspection/introspector.hpp"
@@ -78,15 +82,53 @@ using FragmentCache = utils::MemoCache<DiagResult<Fragment>, Tracked<World>, Tra
                                        Tracked<TracedSpan>, TrackedMut<Sink>, Tracked<Route>,
                                        Tracked<Locator>>;
 
+// The start of a fragment layout's key: what it lays out, and with which
+// routines.
+utils::StableHasher fragment_key(const Engine& engine, const Content& content,
+                                 const Locator& locator, const StyleChain& styles) {
+  utils::StableHasher hasher;
+  hasher.write_usize(reinterpret_cast<std::uintptr_t>(engine.routines));
+  hasher.write_usize(reinterpret_cast<std::uintptr_t>(&inline_layouter()));
+  utils::hash_fields(hasher, content, locator, library::chain_hash(styles));
+  return hasher;
+}
+
+// The inside of a memoised fragment layout: the locators and the engine of
+// the call, and the fragment's content realized.
+struct FragmentCall {
+  library::LocatorParent parent;
+  SplitLocator split;
+  Engine engine;
+
+  FragmentCall(const library::RoutineTable* routines, Tracked<World> world,
+               Tracked<Introspector> introspector, Tracked<TracedSpan> traced, TrackedMut<Sink> sink,
+               Tracked<Route> route, Tracked<Locator> outer)
+      : parent(outer),
+        split(Locator::with_parent(parent).split()),
+        engine{routines, world, introspector, traced, sink, Route::extend(route)} {}
+  FragmentCall(const FragmentCall&) = delete;
+  FragmentCall& operator=(const FragmentCall&) = delete;
+
+  // The pairs of `content` in fragment mode, with whether they flow inline.
+  DiagResult<std::vector<Pair>> realize(const Content& content, const StyleChain& styles,
+                                        library::Arenas& arenas, library::FragmentFlow& kind) {
+    if (auto depth = engine.route.track().check_layout_depth(); !depth) {
+      return utils::unexpected(library::error_at_span(content.span(), depth.error()));
+    }
+    if (engine.routines == nullptr || engine.routines->realize == nullptr) {
+      utils::fault("layout without a realization routine");
+    }
+    return engine.routines->realize(library::RealizeMode::fragment(kind), engine, split, arenas,
+                                    content, styles);
+  }
+};
+
 DiagResult<Fragment> layout_fragment_memoized(Engine& engine, const Content& content,
                                               Locator& locator, const StyleChain& styles,
                                               Regions regions, std::uint64_t count, Rel gutter,
                                               utils::Hash128 apart = 0) {
   static FragmentCache cache;
-  utils::StableHasher hasher;
-  hasher.write_usize(reinterpret_cast<std::uintptr_t>(engine.routines));
-  hasher.write_usize(reinterpret_cast<std::uintptr_t>(&inline_layouter()));
-  utils::hash_fields(hasher, content, locator, library::chain_hash(styles));
+  utils::StableHasher hasher = fragment_key(engine, content, locator, styles);
   hash_regions_into(hasher, regions);
   utils::hash_fields(hasher, count, gutter);
   if (apart != 0) utils::hash_fields(hasher, apart);
@@ -102,22 +144,130 @@ DiagResult<Fragment> layout_fragment_memoized(Engine& engine, const Content& con
         if (!regions.size.y.is_finite() && regions.expand.y) {
           return utils::unexpected(error_list(content.span(), "cannot expand into infinite height"));
         }
-        library::LocatorParent parent(outer);
-        SplitLocator split = Locator::with_parent(parent).split();
-        Engine inner{routines, world, introspector, traced, sink, Route::extend(route)};
-        if (auto depth = inner.route.track().check_layout_depth(); !depth) {
-          return utils::unexpected(library::error_at_span(content.span(), depth.error()));
-        }
-        if (routines == nullptr || routines->realize == nullptr) {
-          utils::fault("layout without a realization routine");
-        }
+        FragmentCall call(routines, world, introspector, traced, sink, route, outer);
         library::Arenas arenas;
         library::FragmentFlow kind = library::FragmentFlow::Block;
-        SELVO_TRY(std::vector<Pair> pairs, routines->realize(
-            library::RealizeMode::fragment(kind), inner, split, arenas, content, styles));
+        SELVO_TRY(std::vector<Pair> pairs, call.realize(content, styles, arenas, kind));
         const FlowLevel level =
             kind == library::FragmentFlow::Inline ? FlowLevel::InlineFragment : FlowLevel::BlockFragment;
-        return flow_layout_body(inner, pairs, split, styles, regions, count, gutter, level);
+        return flow_layout_body(call.engine, pairs, call.split, styles, regions, count, gutter, level);
+      },
+      engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
+      Tracked<Locator>(locator));
+}
+
+// Text under any styles: it realizes to one inline run unless a show rule
+// makes blocks of it.
+bool styled_text(const Content& content) {
+  const Content* inner = &content;
+  while (const auto* styled = inner->to_packed<library::foundations::StyledElem>()) {
+    inner = &(**styled).child;
+  }
+  return inner->is<library::text::TextElem>();
+}
+
+// What the flow of one inline run collects: its lines, the leading between
+// them and the tags around them. It depends on the width and the full height
+// of the regions but not on the height of the first, so a table cell that is
+// measured and then built at its row's height realizes and lays out its text
+// once. `id` tells collections apart in the key of the fragment laid out of
+// one, so that a fragment is found again only with the collection it was
+// laid out from.
+struct InlineRun {
+  std::vector<std::variant<library::ElementTag, flow::RelSpacing, flow::TextLineChild>> children;
+  std::uint64_t id = 0;
+};
+
+using InlineRunCache = utils::MemoCache<DiagResult<std::optional<InlineRun>>, Tracked<World>,
+                                        Tracked<Introspector>, Tracked<TracedSpan>, TrackedMut<Sink>,
+                                        Tracked<Route>, Tracked<Locator>>;
+
+// The collection of `content` as the flow of a fragment would make it, or
+// nothing when it realizes to blocks. Locators are handed out as in that
+// flow: realization first, then the collection's own.
+DiagResult<std::optional<InlineRun>> collect_inline_run(Engine& engine, const Content& content,
+                                                        Locator& locator, const StyleChain& styles,
+                                                        const Regions& regions) {
+  static InlineRunCache cache;
+  static std::atomic<std::uint64_t> next_id{1};
+  utils::StableHasher hasher = fragment_key(engine, content, locator, styles);
+  utils::hash_fields(hasher, regions.size.x, regions.full, regions.expand.x);
+  const library::RoutineTable* routines = engine.routines;
+  return cache.call(
+      hasher.finish128(),
+      [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
+          TrackedMut<Sink> sink, Tracked<Route> route,
+          Tracked<Locator> outer) -> DiagResult<std::optional<InlineRun>> {
+        FragmentCall call(routines, world, introspector, traced, sink, route, outer);
+        library::Arenas arenas;
+        library::FragmentFlow kind = library::FragmentFlow::Block;
+        SELVO_TRY(std::vector<Pair> pairs, call.realize(content, styles, arenas, kind));
+        if (kind != library::FragmentFlow::Inline) return std::optional<InlineRun>();
+        const flow::FlowSettings settings =
+            flow::flow_settings(styles, regions, 1, Rel::zero(), FlowLevel::InlineFragment);
+        Locator collect_locator = call.split.next_keyed(std::tuple<>());
+        SplitLocator collect_split = collect_locator.split();
+        flow::ChildArena arena;
+        SELVO_TRY(std::vector<flow::Child> collected,
+            flow::collect_children(call.engine, arena, pairs, collect_split,
+                                   Size{settings.columns.width, regions.full}, regions.expand.x,
+                                   FlowLevel::InlineFragment));
+        InlineRun run;
+        run.children.reserve(collected.size());
+        for (const flow::Child& child : collected) {
+          if (const auto* tag = std::get_if<flow::TagEntry>(&child)) {
+            run.children.emplace_back(*tag->tag);
+          } else if (const auto* spacing = std::get_if<flow::RelSpacing>(&child)) {
+            run.children.emplace_back(*spacing);
+          } else if (const auto* line = std::get_if<flow::TextLine>(&child)) {
+            run.children.emplace_back(*line->line);
+          } else {
+            utils::fault("an inline run collected a block");
+          }
+        }
+        run.id = next_id.fetch_add(1, std::memory_order_relaxed);
+        return std::optional<InlineRun>(std::move(run));
+      },
+      engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
+      Tracked<Locator>(locator));
+}
+
+// The fragment of a collected inline run, laid out as the flow of its
+// content would lay it out.
+DiagResult<Fragment> lay_out_inline_run(Engine& engine, const InlineRun& run, const Content& content,
+                                        Locator& locator, const StyleChain& styles,
+                                        const Regions& regions) {
+  static FragmentCache cache;
+  utils::StableHasher hasher = fragment_key(engine, content, locator, styles);
+  hash_regions_into(hasher, regions);
+  utils::hash_fields(hasher, run.id);
+  const library::RoutineTable* routines = engine.routines;
+  return cache.call(
+      hasher.finish128(),
+      [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
+          TrackedMut<Sink> sink, Tracked<Route> route,
+          Tracked<Locator> outer) -> DiagResult<Fragment> {
+        FragmentCall call(routines, world, introspector, traced, sink, route, outer);
+        const flow::FlowSettings settings =
+            flow::flow_settings(styles, regions, 1, Rel::zero(), FlowLevel::InlineFragment);
+        // The locator the collection took.
+        call.split.next_keyed(std::tuple<>());
+        flow::ChildArena arena;
+        std::vector<flow::Child> children;
+        children.reserve(run.children.size());
+        for (const auto& child : run.children) {
+          if (const auto* tag = std::get_if<library::ElementTag>(&child)) {
+            arena.tags.push_back(*tag);
+            children.emplace_back(flow::TagEntry{&arena.tags.back()});
+          } else if (const auto* spacing = std::get_if<flow::RelSpacing>(&child)) {
+            children.emplace_back(*spacing);
+          } else {
+            arena.lines.push_back(std::get<flow::TextLineChild>(child));
+            children.emplace_back(flow::TextLine{&arena.lines.back()});
+          }
+        }
+        return flow::distribute_collected(call.engine, children, call.split, settings, regions,
+                                          kMaxRegions);
       },
       engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
       Tracked<Locator>(locator));
@@ -158,6 +308,16 @@ DiagResult<Frame> layout_frame_apart(Engine& engine, const Content& content, Loc
 
 DiagResult<Fragment> layout_fragment(Engine& engine, const Content& content, Locator& locator,
                                      const StyleChain& styles, Regions regions) {
+  // Regions that cannot be expanded into fail as the flow fails them.
+  const bool expandable = (regions.size.x.is_finite() || !regions.expand.x) &&
+                          (regions.size.y.is_finite() || !regions.expand.y);
+  if (expandable && styled_text(content)) {
+    SELVO_TRY(std::optional<InlineRun> run,
+              collect_inline_run(engine, content, locator, styles, regions));
+    if (run) return lay_out_inline_run(engine, *run, content, locator, styles, regions);
+    // Text a show rule made blocks of is realized once more below; that
+    // is rare, and the blocks' layout depends on the whole region.
+  }
   return layout_fragment_memoized(engine, content, locator, styles, regions, 1, Rel::zero());
 }
 
@@ -372,7 +532,12 @@ DiagResult<Fragment> flow_layout_body_capped(Engine& engine, std::span<const Pai
   SELVO_TRY(std::vector<Child> collected,
       collect_children(engine, arena, children, collect_split,
                        Size{settings.columns.width, regions.full}, regions.expand.x, level));
+  return distribute_collected(engine, collected, locator, settings, regions, max_regions);
+}
 
+DiagResult<Fragment> distribute_collected(Engine& engine, std::span<const Child> collected,
+                                          SplitLocator& locator, const FlowSettings& settings,
+                                          Regions regions, std::uint64_t max_regions) {
   FlowProgress progress;
   progress.remaining = collected;
   std::vector<Frame> frames;

@@ -173,6 +173,33 @@ TEST(Repeat, PlacesAtMostTheCapOfPieces) {
   EXPECT_EQ(frame->item_count(), 0u);
 }
 
+// Text is collected once for a width and a full height and then laid out
+// anew for each first height: the frames follow the region, never the
+// first layout of the same text.
+TEST(TextFragment, FollowsTheHeightOfEachRegion) {
+  Paged paged;
+  const Content text = Content::pack(tx::TextElem{library::Str("t:2:10")});
+  struct Row {
+    double height;
+    std::vector<Abs> backlog;
+    bool expand;
+    const char* expected;
+  };
+  const std::vector<Row> rows = {
+      {30, {}, true, "region 1: frame 100 x 30\n  at 0, 0: t1\n  at 0, 15: t2\n"},
+      {50, {}, true, "region 1: frame 100 x 50\n  at 0, 0: t1\n  at 0, 15: t2\n"},
+      {50, {}, false, "region 1: frame 100 x 25\n  at 0, 0: t1\n  at 0, 15: t2\n"},
+      // The two lines stay together (no orphan) in the next region.
+      {12, {Abs::pt(50)}, true,
+       "region 1: frame 100 x 12\nregion 2: frame 100 x 50\n  at 0, 0: t1\n  at 0, 15: t2\n"},
+  };
+  for (const Row& row : rows) {
+    const Regions regions{Size{Abs::pt(100), Abs::pt(row.height)}, Abs::pt(80), row.backlog,
+                          std::nullopt, {true, row.expand}};
+    EXPECT_EQ(describe(paged.layout(text, regions)), row.expected) << row.height;
+  }
+}
+
 // ---- Errors -------------------------------------------------------------------------------
 
 std::string first_error(const DiagResult<Fragment>& result) {
