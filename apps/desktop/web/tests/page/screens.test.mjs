@@ -162,6 +162,22 @@ describe("the Settings screen", () => {
     });
   });
 
+  it("shows every option section for new PDFs, without the document title, and sends an edit there in the record", async () => {
+    await withPage({ answers: answers("en") }, async (page) => {
+      await page.getByRole("button", { name: "Settings" }).click();
+      const defaults = page.locator(".settings-defaults");
+      for (const key of ["page", "images", "pdf", "text", "data", "code", "table", "lyrics", "notebook", "plain_text", "markdown", "more"])
+        await defaults.getByText(text("en", `options.section.${key}`), { exact: true }).first().waitFor();
+      assert.equal(await defaults.getByText(text("en", "options.doc_title"), { exact: true }).count(), 0);
+      assert.equal(await defaults.getByText(text("en", "options.section.output"), { exact: true }).count(), 0);
+      await defaults.getByRole("radio", { name: "Landscape", exact: true }).click();
+      await page.waitForTimeout(600);
+      const sets = await calls(page, "settings_set");
+      assert.equal(sets.length, 1);
+      assert.deepEqual(sets[0].args.settings, { ...kSettings, defaults: { ...kSettings.defaults, orientation: "Landscape" } });
+    });
+  });
+
   it("sends a pending edit when Done is pressed, and nothing when the check reports an issue", async () => {
     await withPage({ answers: answers("en") }, async (page) => {
       await page.getByRole("button", { name: "Settings" }).click();
@@ -353,7 +369,7 @@ async function tabStops(page) {
     window.getSelection()?.removeAllRanges();
   });
   const reached = [];
-  for (let step = 0; step < 60; step += 1) {
+  for (let step = 0; step < 400; step += 1) {
     await page.keyboard.press("Tab");
     const name = await page.evaluate(() => {
       const element = document.activeElement;
@@ -374,6 +390,8 @@ function controlsToReach(page) {
     [...document.querySelectorAll("button, select, input, a[href], [tabindex='0']")]
       .filter((element) => !element.disabled && element.getClientRects().length > 0)
       .filter((element) => !(element.type === "radio" && !element.checked))
+      // A segmented choice is one tab stop; arrow keys move inside it.
+      .filter((element) => !(element.getAttribute("role") === "radio" && element.tabIndex === -1))
       .map((element) => element.dataset.tabProbe ?? `missed: ${element.outerHTML.slice(0, 80)}`),
   );
 }

@@ -9,10 +9,24 @@ import { errorMessage, toAppError, type AppError } from "../../lib/bridge";
 import { translate, translateIn, translateStrong, useLanguageSetting, useSetLanguage, useSystemLanguage } from "../../lib/i18n";
 import { setSettingsFlush, useCloseSettings, useOpenAbout } from "../../stores/overlay";
 import { Button } from "../../ui/Button";
-import { Switch, SwitchRow } from "../../ui/controls";
+import { OptionSection, Switch, SwitchRow } from "../../ui/controls";
+import {
+  CodeSection,
+  DataSection,
+  ImagesSection,
+  LyricsSection,
+  MarkdownSection,
+  NotebookSection,
+  PlainTextSection,
+  TableSection,
+} from "../options/ContentSections";
+import { DocumentFields } from "../options/DocumentFields";
+import { OptionsProvider } from "../options/form";
+import { PageSection, PdfPagesSection, TextSection } from "../options/PageSections";
 import { ErrorLine } from "../ErrorLine";
 import { useOpenServicesSettings, useRightClickStatus, useSetRightClick } from "../home/hooks";
 import { settingsController, useDismissSettingsNotice, useEditSettings, useSettingsScreenState } from "./controller";
+import { useDefaultOptionsForm } from "./defaultsForm";
 import "../screens.css";
 
 // Done, Escape and the close of the screen send the pending edit first.
@@ -141,6 +155,33 @@ const kAfterSave: { value: AfterSave; key: string }[] = [
   { value: "CloseWindow", key: "settings.after_save.close_window" },
 ];
 
+// The options of new PDFs: every section, whatever kind of file it serves;
+// More is a plain section with the document fields but no title.
+function DefaultOptions() {
+  const form = useDefaultOptionsForm();
+  if (form === null) return null;
+  return (
+    <div className="settings-defaults">
+      <OptionsProvider value={form}>
+        <PageSection />
+        <ImagesSection />
+        <PdfPagesSection />
+        <TextSection codeColours={false} />
+        <DataSection />
+        <CodeSection />
+        <TableSection />
+        <LyricsSection />
+        <NotebookSection />
+        <PlainTextSection pasted={false} />
+        <MarkdownSection pasted={false} />
+        <OptionSection title={translate("options.section.more")}>
+          <DocumentFields title={false} />
+        </OptionSection>
+      </OptionsProvider>
+    </div>
+  );
+}
+
 function RecordSections({ settings }: { settings: Settings }) {
   const edit = useEditSettings();
   const region = useSettingsScreenState((state) => state.regionPageSize);
@@ -163,6 +204,7 @@ function RecordSections({ settings }: { settings: Settings }) {
             />
           </SwitchRow>
         </div>
+        <DefaultOptions />
       </SettingsSection>
       <SettingsSection title={translate("settings.section.after_save")}>
         <fieldset className="settings-row column radio-group">

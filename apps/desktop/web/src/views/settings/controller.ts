@@ -2,7 +2,7 @@
 // controller that sends it back whole, 250 ms after the last edit.
 
 import { create, type StoreApi, type UseBoundStore } from "zustand";
-import type { AppError, OptionIssue, PageSize, Settings, SettingsNotice, Unit } from "../../bindings/bindings";
+import type { AppError, OptionField, OptionIssue, PageSize, Settings, SettingsNotice, Unit } from "../../bindings/bindings";
 import { commands, toAppError, unwrap } from "../../lib/bridge";
 import { kSendDelayMs, unitFor } from "../../stores/job/store";
 
@@ -12,7 +12,7 @@ export type SettingsScreenState = {
   notice: SettingsNotice | null;
   customUnit: Unit;
   issues: OptionIssue[];
-  invalidFields: string[];
+  invalidFields: OptionField[];
   error: AppError | null;
 };
 
@@ -106,7 +106,7 @@ export function createSettingsController(store: SettingsStore, calls: SettingsCo
       store.setState({ customUnit: unit });
     },
 
-    setFieldValid(field: string, valid: boolean): void {
+    setFieldValid(field: OptionField, valid: boolean): void {
       const rest = store.getState().invalidFields.filter((name) => name !== field);
       store.setState({ invalidFields: valid ? rest : [...rest, field] });
     },

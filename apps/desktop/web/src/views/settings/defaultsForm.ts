@@ -1,7 +1,7 @@
 // The defaults form: what the Settings screen hands to the options sections
 // so that they edit the options of new PDFs instead of a job's.
 
-import type { ConvertOptions, OptionIssue, Unit } from "../../bindings/bindings";
+import type { ConvertOptions, OptionField, OptionIssue, Unit } from "../../bindings/bindings";
 import { settingsController, useSettingsScreenState, type SettingsScreenState } from "./controller";
 
 export type DefaultOptionsForm = {
@@ -10,8 +10,8 @@ export type DefaultOptionsForm = {
   customUnit: Unit;
   setCustomUnit: (unit: Unit) => void;
   issues: OptionIssue[];
-  invalidFields: string[];
-  setFieldValid: (field: string, valid: boolean) => void;
+  invalidFields: OptionField[];
+  setFieldValid: (field: OptionField, valid: boolean) => void;
   /** None: the Text section offers Auto, On and Off for page numbers. */
   autoPageNumbers: null;
   /** The page-size picker is disabled while the region decides the size. */
