@@ -4,7 +4,19 @@
 
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { axeViolations, catalogue, kOrigin, languageView, openPage, screenshotPath, sendEvent, pageFixture } from "./fake_shell.mjs";
+import {
+  axeViolations,
+  calls,
+  catalogue,
+  kOrigin,
+  languageView,
+  openPage,
+  pageFixture,
+  screenshotPath,
+  sendEvent,
+  waitForCall,
+  waitUntil,
+} from "./fake_shell.mjs";
 
 const en = catalogue("en");
 const es = catalogue("es");
@@ -130,23 +142,6 @@ function parsed(url) {
   const match = /^http:\/\/pilvar\.localhost\/3\/(\d+)\/(\d+)\/(\d+)\.png\?w=(\d+)$/.exec(url);
   assert.ok(match, `a preview address: ${url}`);
   return { doc: Number(match[1]), rev: Number(match[2]), page: Number(match[3]), width: Number(match[4]) };
-}
-
-const calls = (page, command) =>
-  page.evaluate((name) => window.__fakeShell.calls.filter((call) => call.command === name).map((call) => call.args), command);
-
-/** Polls `check` in the page until it holds (the page's policy forbids the browser's own polling, which evaluates text). */
-async function waitUntil(page, check, arg, timeout = 5000) {
-  const end = Date.now() + timeout;
-  while (!(await page.evaluate(check, arg))) {
-    if (Date.now() > end) throw new Error(`timed out waiting for ${check}`);
-    await new Promise((resolve) => setTimeout(resolve, 25));
-  }
-}
-
-async function waitForCall(page, command, count = 1) {
-  await waitUntil(page, ([name, n]) => window.__fakeShell.calls.filter((call) => call.command === name).length >= n, [command, count]);
-  return calls(page, command);
 }
 
 describe("the preview", () => {
