@@ -19,7 +19,7 @@ struct FenceRun {
   std::uint16_t count;
 };
 
-extern const std::array<DictEntry, 227> kDictionary;
+extern const std::array<DictEntry, 236> kDictionary;
 extern const std::array<FenceRun, 16> kFenceRuns;
 extern const std::array<std::uint16_t, 244> kInlineAxis;
 

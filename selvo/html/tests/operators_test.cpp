@@ -56,7 +56,19 @@ TEST(OperatorDictionary, Categories) {
       {"\u2233", Form::Prefix, true, "H"},
       {"^", Form::Postfix, true, "I"},
       {"_", Form::Postfix, true, "I"},
-      {"\u20d7", Form::Postfix, true, "I"},
+      // The ASCII accents also have infix entries; the combining arrows above
+      // stretch along the inline axis but are in no entry.
+      {"^", Form::Infix, true, "C"},
+      {"_", Form::Infix, true, "K"},
+      {"\u20d7", Form::Postfix, true, "Default"},
+      {"\u20d7", Form::Postfix, false, "Default"},
+      {"\u0311", Form::Postfix, true, "E"},
+      {"\u201b", Form::Postfix, true, "E"},
+      {"\u2218", Form::Infix, true, "C"},
+      {"\u2206", Form::Infix, true, "K"},
+      // The dotted fence opens and closes.
+      {"\u2999", Form::Prefix, true, "F"},
+      {"\u2999", Form::Postfix, true, "G"},
       {"\u2032", Form::Postfix, true, "E"},
       {"\u2037", Form::Postfix, true, "E"},
       {"!!", Form::Postfix, true, "E"},
@@ -64,6 +76,7 @@ TEST(OperatorDictionary, Categories) {
       {"||", Form::Postfix, true, "E"},
       {"||", Form::Prefix, true, "D"},
       {"->", Form::Infix, false, "Default"},
+      {"//", Form::Infix, false, "Default"},
       {",", Form::Infix, true, "M"},
       {";", Form::Infix, true, "M"},
       {":", Form::Infix, true, "M"},

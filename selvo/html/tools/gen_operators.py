@@ -10,8 +10,9 @@ number (infix 0, prefix 1, postfix 2) times 0x1000. Runs of one category
 are cut into entries of at most 16 keys.
 
 Checks the rows that the conversion's behaviour rests on (the telling rows
-below) and the sizes of the fence and inline-axis lists. Runs with no
-arguments from any folder and leaves an unchanged output alone.
+below), the size of the table by form and in keys, and the sizes of the
+fence and inline-axis lists. Runs with no arguments from any folder and
+leaves an unchanged output alone.
 """
 
 import re
@@ -33,6 +34,10 @@ PAIR_COUNT = 18
 MAX_RUN = 16
 FENCE_RUNS = 16
 INLINE_COUNT = 244
+# The size of the compact table: entries of each form (infix, prefix,
+# postfix) and the keys they cover. A row left out or added shows here.
+ENTRIES_BY_FORM = (113, 61, 62)
+KEY_COUNT = 716
 
 # (text, form, category) rows the conversion relies on.
 TELLING = [
@@ -148,6 +153,11 @@ def check(table, pairs, fences, inline, entries):
         found = lookup(table, pairs, text, form)
         if found != category:
             raise DataError(f"{text!r} in {form} form is {found}, expected {category}")
+    forms = tuple(sum(1 for e in entries if e[0] >> 12 == f) for f in range(len(FORMS)))
+    keys = sum(e[1] for e in entries)
+    if forms != ENTRIES_BY_FORM or keys != KEY_COUNT:
+        raise DataError(f"the table has {len(entries)} entries {forms} over {keys} keys, expected "
+                        f"{sum(ENTRIES_BY_FORM)} entries {ENTRIES_BY_FORM} over {KEY_COUNT} keys")
     if len(runs_of(fences)) != FENCE_RUNS:
         raise DataError(f"{len(runs_of(fences))} fence runs, expected {FENCE_RUNS}")
     if len(inline) != INLINE_COUNT or inline != sorted(set(inline)):
