@@ -2,7 +2,7 @@
 // that the growth shows: a single word of hundreds of thousands of letters
 // in plain text and in Markdown, a JSON array of small objects (one a line,
 // and minified, which the listing lays out again a member a line), an SVG
-// drawing holding much text, and plain text at 1 MB and 8 MB. Each prints
+// drawing holding much text, and plain text at 1, 2, 4 and 8 MB. Each prints
 // the input's size, the peak of the heap in use during the conversion and
 // that peak per input byte; the budget is 20 bytes per input byte plus
 // 200 MiB. One character with many combining marks is measured at n and 4n
@@ -133,12 +133,12 @@ void BM_CombiningMarks(benchmark::State& state) {
   state.counters["marks"] = static_cast<double>(marks);
 }
 
-BENCHMARK(BM_LongWordText)->Arg(512 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LongWordText)->Arg(512 << 10)->Arg(1'000'000)->Arg(2 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LongWordMarkdown)->Arg(512 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_JsonArray)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_JsonMinified)->Arg(64 << 10)->Arg(256 << 10)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SvgText)->Arg(32 << 10)->Arg(128 << 10)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PlainText)->Arg(1 << 20)->Arg(8 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PlainText)->RangeMultiplier(2)->Range(1 << 20, 8 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CombiningMarks)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -321,7 +321,9 @@ TEST(Walk, ClipCutsTheBoxAndTransformsScaleIt) {
 
 TEST(Walk, GlyphsWithoutAGlyphAreMissing) {
   lib::TextItem item = glyph_run(3, 11);
-  item.glyphs[1].id = 0;
+  lib::Glyph missing = item.glyphs[1];
+  missing.id = 0;
+  item.glyphs.set(1, missing);
   lib::Frame page = lib::Frame::hard({lib::Abs::pt(612), lib::Abs::pt(792)});
   page.push({lib::Abs::pt(72), lib::Abs::pt(72)}, lib::text_item(item));
   const LayoutWalk walk = diagnose::walk::walk(one_page(page));

@@ -154,7 +154,7 @@ TEST(LongLines, ExceedTheArrayLimitOnlyInOldFiles) {
   const FontInstance instance = FontInstance::build(font, {});
   TextItem run = testing::shape_run(instance, std::string(5000, 'A'), 10);
   // Every glyph moved a little, so each needs its own adjustment.
-  for (Glyph& glyph : run.glyphs) glyph.x_advance = Em(glyph.x_advance.get() + 0.01);
+  run.glyphs.update([](Glyph& glyph) { glyph.x_advance = Em(glyph.x_advance.get() + 0.01); });
   layout::PagedDocument document;
   document.pages.push_back(testing::page_of({{Point{}, text_item(run)}}));
   PdfExportOptions options;

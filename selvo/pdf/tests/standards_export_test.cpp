@@ -92,11 +92,15 @@ layout::PagedDocument document_with(Fault fault, std::optional<std::string> desc
   if (fault != Fault::NoTitle) document.info.title = Str("Quarterly report");
   const std::string text = fault == Fault::MissingGlyph ? "Sales \u0F40 rose" : "Sales rose \u20AC";
   TextItem run = testing::shape_run(fault == Fault::Restricted ? restricted_sans() : sans(), text, 12);
-  for (Glyph& glyph : run.glyphs) glyph.span = kAt;
+  run.glyphs.update([](Glyph& glyph) { glyph.span = kAt; });
   // The euro sign's three bytes stand for another character of three.
   if (fault == Fault::ByteOrderMark) run.text = Str("Sales rose \uFEFF");
   if (fault == Fault::PrivateUse) run.text = Str("Sales rose \uE000");
-  if (fault == Fault::Unmapped) run.glyphs.front().range = {0, 0};
+  if (fault == Fault::Unmapped) {
+    Glyph unmapped = run.glyphs.front();
+    unmapped.range = {0, 0};
+    run.glyphs.set(0, unmapped);
+  }
   page.frame.push(Point{Abs::pt(20), Abs::pt(40)}, text_item(run));
   Paint paint = ProcessColor::rgb(0.2f, 0.4f, 0.6f);
   if (fault == Fault::Cmyk) paint = ProcessColor::cmyk(0.1f, 0.2f, 0.3f, 0.4f);
@@ -173,7 +177,7 @@ TEST(StandardExport, ViolationsAreKeptUpToABudget) {
   // The same missing glyph at many places: each place is its own error.
   for (std::uint64_t i = 0; i < 600; ++i) {
     TextItem run = testing::shape_run(sans(), "\u0F40", 12);
-    for (Glyph& glyph : run.glyphs) glyph.span = Span::from_raw((std::uint64_t{3} << 48) | (100 + i));
+    run.glyphs.update([i](Glyph& glyph) { glyph.span = Span::from_raw((std::uint64_t{3} << 48) | (100 + i)); });
     document.pages[0].frame.push(Point{Abs::pt(20), Abs::pt(200)}, text_item(run));
   }
   auto result = write_pdf(document, testing::under_standards({S::A2b}));

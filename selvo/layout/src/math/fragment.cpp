@@ -53,7 +53,11 @@ void GlyphFragment::refresh_metrics() {
   Em advance_sum;
   for (const library::Glyph& glyph : run.glyphs) advance_sum = advance_sum + glyph.x_advance;
   const Abs w0 = advance_sum.at_size(s);
-  if (!is_extended) run.glyphs.front().x_advance = run.glyphs.front().x_advance + Em(ic_em);
+  if (!is_extended) {
+    library::Glyph first = run.glyphs.front();
+    first.x_advance = first.x_advance + Em(ic_em);
+    run.glyphs.set(0, first);
+  }
   italic_correction = Em(ic_em).at_size(s);
 
   Abs ascent;
@@ -188,12 +192,12 @@ Frame MathFragment::to_frame() && {
 Abs MathFragment::kern_at(Corner corner, Abs height) const {
   const GlyphFragment* g = glyph();
   if (g == nullptr || g->run.glyphs.empty()) return Abs::zero();
-  const std::vector<library::Glyph>& glyphs = g->run.glyphs;
+  const library::GlyphList& glyphs = g->run.glyphs;
   bool vertical = true;
   for (const library::Glyph& glyph : glyphs) vertical = vertical && glyph.y_advance.get() != 0.0;
   const bool left = corner == Corner::TopLeft || corner == Corner::BottomLeft;
   const bool top = corner == Corner::TopLeft || corner == Corner::TopRight;
-  const library::Glyph& chosen = vertical ? (top ? glyphs.back() : glyphs.front())
+  const library::Glyph chosen = vertical ? (top ? glyphs.back() : glyphs.front())
                                           : (left ? glyphs.front() : glyphs.back());
   const Abs s = g->run.size;
   double h = height.to_raw() / s.to_raw();

@@ -207,10 +207,10 @@ std::optional<GlyphFragment> glyph_for_char(Engine& engine, const StyleChain& st
   std::optional<GlyphFragment> glyph =
       shape_glyph(engine, styles, features, utf8::encode(c), char_math_class(c), size);
   if (!glyph) return std::nullopt;
-  for (library::Glyph& g : glyph->run.glyphs) {
+  glyph->run.glyphs.update([span](library::Glyph& g) {
     g.span = span;
     g.span_offset = 0;
-  }
+  });
   return glyph;
 }
 

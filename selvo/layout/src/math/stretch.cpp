@@ -333,10 +333,10 @@ std::optional<GlyphFragment> glyph_stretch(Engine& engine, std::string_view text
   std::optional<PlannedGlyph> planned = plan_glyph(engine, text, extra, horizontal, vertical, styles, size, math_class);
   if (!planned) return std::nullopt;
   GlyphFragment g = std::move(planned->glyph);
-  for (library::Glyph& glyph : g.run.glyphs) {
+  g.run.glyphs.update([span](library::Glyph& glyph) {
     glyph.span = span;
     glyph.span_offset = 0;
-  }
+  });
   const Decision& d = planned->decision;
   if (d.kind == Decision::Conflict) {
     warn_at(engine, span, "glyph has both vertical and horizontal constructions", "this is probably a font bug");

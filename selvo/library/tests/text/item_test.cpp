@@ -65,7 +65,9 @@ TEST(TextItem, BoxFollowsThePenAndOffsets) {
   EXPECT_NEAR(bbox.min.y.to_pt(), -pt(box.y_min), 1e-9);
   EXPECT_NEAR(bbox.max.y.to_pt(), -pt(box.y_max), 1e-9);
   // Raising a glyph by 0.1 em lifts the top of the ink by 1 pt.
-  item.glyphs[1].y_offset = Em(0.1);
+  Glyph raised = item.glyphs[1];
+  raised.y_offset = Em(0.1);
+  item.glyphs.set(1, raised);
   bbox = item.bbox();
   EXPECT_NEAR(bbox.max.y.to_pt(), -pt(box.y_max) - 1.0, 1e-9);
 }
@@ -86,11 +88,84 @@ TEST(TextItem, LongRunKeepsItsGlyphToTextMapping) {
     EXPECT_EQ(item.text_of(glyph), std::string(1, static_cast<char>('a' + i % 26)));
   }
   TextItem moved = item;
-  moved.glyphs[69'999].range = glyph_range(69'998, 69'999);
+  Glyph last = item.glyphs[69'999];
+  last.range = glyph_range(69'998, 69'999);
+  moved.glyphs.set(69'999, last);
   EXPECT_NE(utils::hash128(item), utils::hash128(moved));
   moved = item;
-  moved.glyphs[69'999].span_offset = 65'535;
+  last = item.glyphs[69'999];
+  last.span_offset = 65'535;
+  moved.glyphs.set(69'999, last);
   EXPECT_NE(utils::hash128(item), utils::hash128(moved));
+}
+
+// Every glyph reads back bit for bit, whether it is stored compactly or
+// beside the records, and the list hashes as the sequence of its glyphs.
+TEST(GlyphList, GlyphsReadBackExactly) {
+  const syntax::Span a = syntax::Span::from_offset(*syntax::FileId::from_raw(1), 10);
+  const syntax::Span b = syntax::Span::from_offset(*syntax::FileId::from_raw(1), 900);
+  const auto glyph = [](double advance, std::uint32_t start, std::uint32_t end, syntax::Span span,
+                        std::uint32_t span_offset) {
+    return Glyph{.x_advance = Em(advance), .span = span, .range = {start, end}, .span_offset = span_offset, .id = 7};
+  };
+  Glyph offset = glyph(0.5, 9, 10, a, 9);
+  offset.x_offset = Em(0.25);
+  Glyph raised = glyph(0.5, 10, 11, a, 10);
+  raised.y_offset = Em(-0.125);
+  Glyph vertical = glyph(0.0, 11, 12, a, 11);
+  vertical.y_advance = Em(1.0);
+  const std::vector<Glyph> glyphs = {
+      glyph(0.278, 0, 1, a, 0),              // whole units of 1000
+      glyph(0.278 + 0.0123, 1, 2, a, 1),     // widened by justification
+      glyph(-0.0, 2, 3, a, 2),               // negative zero
+      glyph(0.0, 3, 6, a, 3),                // a mark's zero advance
+      glyph(0.5, 6, 7, b, 6),                // another span
+      glyph(0.5, 7, 8, b, 40),               // an offset that does not follow the text
+      glyph(0.5, 8, 9, syntax::Span::detached(), 0),
+      offset,
+      raised,
+      vertical,
+      glyph(1e12, 12, 13, a, 12),            // beyond 32-bit units
+      glyph(0.5, 13, 13 + 70'000, a, 13),    // a cluster longer than 64 KiB
+      glyph(0.5, 100'000, 100'001, a, 7),    // right to left: back before the last
+  };
+  GlyphList list(1000);
+  for (const Glyph& g : glyphs) list.push_back(g);
+  ASSERT_EQ(list.size(), glyphs.size());
+  std::size_t i = 0;
+  for (const Glyph& read : list) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(utils::hash128(read), utils::hash128(glyphs[i]));
+    EXPECT_EQ(utils::hash128(list[i]), utils::hash128(glyphs[i]));
+    ++i;
+  }
+  EXPECT_EQ(list.to_vector(), glyphs);
+  EXPECT_EQ(utils::hash128(list), utils::hash128(glyphs));
+  EXPECT_EQ(list, GlyphList(glyphs));
+
+  // Past the first kept start, read in order and by index, with glyphs
+  // beside the records among them.
+  std::vector<Glyph> many = glyphs;
+  for (std::uint32_t k = 0; k < 200; ++k) {
+    const std::uint32_t start = 100'001 + 2 * k;
+    many.push_back(glyph(k % 7 == 0 ? 0.5 + 0.001 * k : 0.5, start, start + 2, a, start));
+  }
+  many.push_back(glyph(0.5, 0, 1, a, 0));  // a step back of more than 32 KiB
+  const GlyphList long_list = [&] {
+    GlyphList made(1000);
+    for (const Glyph& g : many) made.push_back(g);
+    return made;
+  }();
+  EXPECT_EQ(long_list.to_vector(), many);
+  for (std::size_t k = 0; k < many.size(); ++k) EXPECT_EQ(long_list[k], many[k]) << k;
+  EXPECT_EQ(long_list.back(), many.back());
+
+  Glyph changed = glyphs[4];
+  changed.x_advance = Em(0.75);
+  list.set(4, changed);
+  EXPECT_EQ(list[4], changed);
+  EXPECT_EQ(list[5], glyphs[5]);
+  EXPECT_NE(list, GlyphList(glyphs));
 }
 
 TEST(TextItem, RangePastFourGibibytesIsAFault) {

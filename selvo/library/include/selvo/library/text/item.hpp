@@ -2,7 +2,11 @@
 // A text item: one run of shaped glyphs from one font instance, at one size
 // and paint, as text reaches a laid-out frame.
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -34,8 +38,8 @@ struct GlyphRange {
   }
 };
 
-// A document keeps one of these for every glyph it lays out, so the fields
-// go widest first and no padding falls between them.
+// One laid-out glyph, as a `GlyphList` gives it back and takes it; the
+// fields go widest first so that no padding falls between them.
 struct Glyph {
   Em x_advance;
   Em x_offset;  // from the pen position
@@ -55,6 +59,141 @@ struct Glyph {
   }
 };
 static_assert(sizeof(Glyph) <= 56, "a glyph's fields leave no room between them");
+
+// The glyphs of a text item. A document keeps every glyph it lays out until
+// it is exported, so the list stores each in 8 bytes instead of a whole
+// `Glyph`: its id, how far its characters start from the previous glyph's
+// (every 64th glyph's start is kept whole), how many bytes they take, and
+// its advance as a whole number of font units, which reads back as those
+// units over the list's units per em. What many glyphs share is kept once:
+// the source span of each stretch of glyphs whose offsets into their source
+// move with their text. A glyph that does not fit (an advance that is not a
+// whole number of units, as justification gives, an offset, a vertical
+// advance, a cluster of 64 KiB, a step of 32 KiB) keeps its metrics, start
+// and end beside the records. Reading gives back exactly the glyph that was
+// stored, bit for bit; reading one by its index steps from the last kept
+// start, so the list is meant to be read in order.
+class GlyphList final {
+ public:
+  class Iterator;
+
+  GlyphList() = default;
+  // A list whose advances are read as whole units of a font with this many
+  // units per em; without it only advances of zero are stored compactly.
+  explicit GlyphList(double units_per_em) : units_per_em_(units_per_em) {}
+  GlyphList(std::initializer_list<Glyph> glyphs);
+  GlyphList(const std::vector<Glyph>& glyphs);  // NOLINT: a list of glyphs as any sequence of them
+
+  std::size_t size() const { return records_.size(); }
+  bool empty() const { return records_.empty(); }
+  // Read glyphs are copies, const so that changing one by mistake does not
+  // compile: `set` and `update` change the list.
+  const Glyph operator[](std::size_t index) const;
+  const Glyph front() const { return (*this)[0]; }
+  const Glyph back() const { return (*this)[size() - 1]; }
+  Iterator begin() const;
+  Iterator end() const;
+
+  void reserve(std::size_t count) { records_.reserve(count); }
+  void push_back(const Glyph& glyph);
+  // Replace the glyph at `index`, or change every glyph with `change`
+  // (given a `Glyph&`). Both store the list again, which suits the few
+  // glyphs of a math run that are changed after shaping.
+  void set(std::size_t index, const Glyph& glyph);
+  template <class Change>
+  void update(Change&& change) {
+    std::vector<Glyph> glyphs = to_vector();
+    for (Glyph& glyph : glyphs) change(glyph);
+    store(glyphs);
+  }
+  std::vector<Glyph> to_vector() const;
+
+  friend bool operator==(const GlyphList& a, const GlyphList& b);
+  // As the sequence of the glyphs it holds.
+  friend void hash_into(utils::StableHasher& hasher, const GlyphList& list);
+
+ private:
+  // `advance` holds kWide when the glyph's metrics and range are in
+  // `wide_`; `step` is the start minus the previous glyph's start.
+  struct Record {
+    std::uint16_t id = 0;
+    std::int16_t advance = 0;
+    std::uint16_t size = 0;
+    std::int16_t step = 0;
+  };
+  struct Wide {
+    std::uint32_t index = 0;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    Em x_advance;
+    Em x_offset;
+    Em y_advance;
+    Em y_offset;
+  };
+  // From glyph `first` on, the span is `span` and the offset within it the
+  // glyph's start plus `delta` (until the next stretch).
+  struct SpanStretch {
+    std::uint32_t first = 0;
+    syntax::Span span;
+    std::int64_t delta = 0;
+  };
+  static constexpr std::int16_t kWide = std::numeric_limits<std::int16_t>::min();
+  static constexpr std::size_t kStartEvery = 64;
+
+  void store(const std::vector<Glyph>& glyphs);
+  // The start of glyph `index` given the previous glyph's, with `wide` at
+  // or before the glyph's wide entry (moved onto it when it has one).
+  std::uint32_t next_start(std::size_t index, std::uint32_t previous, std::size_t& wide) const;
+  Glyph read(std::size_t index, std::uint32_t start, std::size_t stretch, std::size_t wide) const;
+  std::size_t stretch_of(std::size_t index) const;
+  std::size_t wide_of(std::size_t index) const;
+
+  std::vector<Record> records_;
+  std::vector<std::uint32_t> starts_;  // of every kStartEvery-th glyph
+  std::vector<Wide> wide_;  // by index
+  std::vector<SpanStretch> spans_;  // by first glyph; the first starts at 0
+  double units_per_em_ = 0;
+  std::uint32_t last_start_ = 0;  // of the last glyph
+};
+
+// Reads the glyphs in order; each is given by value.
+class GlyphList::Iterator final {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = Glyph;
+  using difference_type = std::ptrdiff_t;
+  using pointer = void;
+  using reference = const Glyph;
+
+  Iterator() = default;
+  const Glyph operator*() const;
+  Iterator& operator++();
+  Iterator operator++(int) {
+    Iterator before = *this;
+    ++*this;
+    return before;
+  }
+  friend bool operator==(const Iterator& a, const Iterator& b) { return a.index_ == b.index_; }
+
+ private:
+  friend class GlyphList;
+  Iterator(const GlyphList* list, std::size_t index) : list_(list), index_(index) {}
+
+  const GlyphList* list_ = nullptr;
+  std::size_t index_ = 0;
+  // The glyph's start, and where its span stretch and wide entry are: the
+  // next glyph's are at or after them.
+  std::uint32_t start_ = 0;
+  std::size_t stretch_ = 0;
+  std::size_t wide_ = 0;
+};
+
+inline GlyphList::Iterator GlyphList::begin() const {
+  Iterator first(this, 0);
+  if (!empty()) first.start_ = starts_[0];
+  return first;
+}
+inline GlyphList::Iterator GlyphList::end() const { return Iterator(this, size()); }
 
 // The ink of an item in the frame's y-down orientation; see `TextItem::bbox`.
 struct TextBox {
@@ -99,7 +238,7 @@ struct TextItem {
   Lang lang = Lang::english();
   std::optional<Region> region;
   Str text;
-  std::vector<Glyph> glyphs;  // in drawing order
+  GlyphList glyphs;  // in drawing order
 
   // The sum of the advances at the size.
   Abs width() const;
