@@ -1,6 +1,8 @@
 #include "selvo/library/text/raw_elem.hpp"
 
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 
@@ -57,23 +59,63 @@ Content wrap(Content inner, Span span) {
   return Content::pack(std::move(elem)).spanned(outer);
 }
 
+// The style lists of one block's pieces, one per colour and offset: a
+// large listing repeats few of them, and each piece would otherwise hold
+// a list of its own. Two neighbouring pieces never share one (their
+// offsets differ), so a paragraph still shapes every piece by itself, as
+// with lists of their own. A piece that starts its line or holds no text
+// gets a list of its own: at the same offset as its neighbour, a shared
+// list would make the two one run.
+class PieceStyles {
+ public:
+  const Styles* find(const Piece& piece) {
+    if (piece.offset == 0 || piece.text.empty()) return nullptr;
+    const Key key{piece.fill_rgba.value_or(0), piece.fill_rgba.has_value(), piece.offset};
+    auto [it, added] = lists_.try_emplace(key);
+    if (added) {
+      if (piece.fill_rgba) text::TextElem::set_fill(it->second, Paint(rgba_color(*piece.fill_rgba)));
+      it->second.set(text::internal_property(text::InternalField::GlyphSpanOffset, std::uint64_t{piece.offset}));
+    }
+    return &it->second;
+  }
+
+ private:
+  struct Key {
+    std::uint32_t rgba;
+    bool filled;
+    std::size_t offset;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const {
+      return std::hash<std::size_t>{}(key.offset * 0x9E3779B97F4A7C15ull ^ (std::size_t{key.rgba} << 1 | key.filled));
+    }
+  };
+  std::unordered_map<Key, Styles, KeyHash> lists_;
+};
+
 // One piece of a line: its text, where it starts in the line, its colour
 // when it differs from the theme's, and strong, emphasis and underline
 // wrapped around it in that order for its font style.
-Content style_piece(const Piece& piece, Span span, PieceTarget target) {
+Content style_piece(const Piece& piece, Span span, PieceTarget target, PieceStyles& shared) {
   Content content = Content::pack(text::TextElem{Str(piece.text)}).spanned(span);
-  if (piece.offset != 0) {
-    content = std::move(content).styled(
-        text::internal_property(text::InternalField::GlyphSpanOffset, std::uint64_t{piece.offset}));
-  }
-  if (piece.fill_rgba) {
-    const ProcessColor color = rgba_color(*piece.fill_rgba);
-    if (target.html && target.html_span_filled != nullptr) {
-      content = target.html_span_filled(std::move(content), Color(color));
-    } else {
-      Styles fill;
-      text::TextElem::set_fill(fill, Paint(color));
-      content = std::move(content).styled_with_map(std::move(fill));
+  const Styles* common = target.html ? nullptr : shared.find(piece);
+  if (common != nullptr) {
+    content = std::move(content).styled_with_map(*common);
+  } else {
+    if (piece.offset != 0) {
+      content = std::move(content).styled(
+          text::internal_property(text::InternalField::GlyphSpanOffset, std::uint64_t{piece.offset}));
+    }
+    if (piece.fill_rgba) {
+      const ProcessColor color = rgba_color(*piece.fill_rgba);
+      if (target.html && target.html_span_filled != nullptr) {
+        content = target.html_span_filled(std::move(content), Color(color));
+      } else {
+        Styles fill;
+        text::TextElem::set_fill(fill, Paint(color));
+        content = std::move(content).styled_with_map(std::move(fill));
+      }
     }
   }
   if (piece.font_style & highlight::kBold) content = wrap<model::StrongElem>(std::move(content), span);
@@ -138,6 +180,7 @@ std::vector<Content> compute_lines(const Content& raw, const StyleChain& styles,
   const auto count = static_cast<std::int64_t>(highlighted.size());
   std::vector<Content> out;
   out.reserve(highlighted.size());
+  PieceStyles shared;
   for (std::size_t i = 0; i < highlighted.size(); ++i) {
     const HighlightedLine& line = highlighted[i];
     const Span span = i < own.size() ? own[i].span : raw.span();
@@ -145,7 +188,7 @@ std::vector<Content> compute_lines(const Content& raw, const StyleChain& styles,
     if (line.pieces) {
       std::vector<Content> pieces;
       pieces.reserve(line.pieces->size());
-      for (const Piece& piece : *line.pieces) pieces.push_back(style_piece(piece, span, target));
+      for (const Piece& piece : *line.pieces) pieces.push_back(style_piece(piece, span, target, shared));
       body = Content::sequence(std::move(pieces));
     } else {
       body = Content::pack(text::TextElem{Str(line.text)}).spanned(span);
