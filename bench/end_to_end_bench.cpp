@@ -1,6 +1,7 @@
 // Whole renders of generated inputs of every common kind, from the file's
 // bytes to the PDF, as the render tool does them: 1 MB of plain text,
 // 200 KB of Markdown, CSV tables of 10,000 and 100,000 rows, 300 KB of C,
+// 512 KB of JSON, 133 KB of minified JavaScript on one line,
 // 100 JPEG photographs of 1 to 2 megapixels merged into one document and a
 // 160 KB book. Each render runs in a fresh child process, so that its peak
 // resident memory is its own; it is measured with one layout thread and
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "book.hpp"
+#include "listings.hpp"
 #include "pilvar/core/options.hpp"
 #include "pilvar/render/convert.hpp"
 #include "prepare_file.hpp"
@@ -41,53 +43,16 @@ namespace render = pilvar::render;
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
-// A small deterministic generator, the same numbers on every machine.
-struct Lcg {
-  std::uint32_t state;
-  std::uint32_t next(std::uint32_t below) {
-    state = state * 1664525u + 1013904223u;
-    return (state >> 8) % below;
-  }
-};
-
 // `rows` records of five columns under a header, about 54 bytes each.
 std::string csv_rows(std::size_t rows) {
   static const char* const kNames[] = {"Ana Ruiz", "Bo Chen", "Carla Diaz", "Dev Patel", "Eva Novak", "Femi Ade"};
   static const char* const kCities[] = {"Lisbon", "Osaka", "Quito", "Tampere", "Accra", "Leeds", "Cork"};
-  Lcg lcg{7};
+  pilvar::bench::Lcg lcg{7};
   std::string out = "id,name,city,amount,date\n";
   for (std::size_t row = 0; row < rows; ++row) {
     out += std::to_string(100000 + row) + ',' + kNames[lcg.next(6)] + ',' + kCities[lcg.next(7)] + ',' +
            std::to_string(lcg.next(100000)) + '.' + std::to_string(10 + lcg.next(90)) + ",2024-" +
            std::to_string(10 + lcg.next(3)) + '-' + std::to_string(10 + lcg.next(19)) + '\n';
-  }
-  return out;
-}
-
-// About `bytes` of C: functions with comments, declarations, loops,
-// strings, numbers and preprocessor lines.
-std::string c_source(std::size_t bytes) {
-  Lcg lcg{11};
-  std::string out = "#include <stdio.h>\n#include <stdlib.h>\n#include <string.h>\n\n#define BUFFER_SIZE 4096\n\n";
-  for (std::size_t n = 0; out.size() < bytes; ++n) {
-    const std::string id = std::to_string(n);
-    out += "/* Sums the weights of the records of table " + id + " whose key is above the limit,\n"
-           " * and reports how many it skipped. */\n"
-           "static long sum_table_" + id + "(const struct record *records, size_t count, int limit) {\n"
-           "  long total = 0;\n"
-           "  size_t skipped = 0;\n"
-           "  for (size_t i = 0; i < count; ++i) {\n"
-           "    if (records[i].key > limit + " + std::to_string(lcg.next(1000)) + ") {\n"
-           "      total += records[i].weight * " + std::to_string(1 + lcg.next(9)) + "L;\n"
-           "    } else {\n"
-           "      ++skipped;  // below the limit\n"
-           "    }\n"
-           "  }\n"
-           "  if (skipped > 0x" + std::to_string(10 + lcg.next(89)) + ") {\n"
-           "    fprintf(stderr, \"table " + id + ": skipped %zu of %zu records\\n\", skipped, count);\n"
-           "  }\n"
-           "  return total;\n"
-           "}\n\n";
   }
   return out;
 }
@@ -246,7 +211,9 @@ Input text_1mb() { return one_file("plain.txt", pilvar::bench::text_lines(1 << 2
 Input markdown_200kb() { return one_file("notes.md", pilvar::bench::markdown_sections(200 << 10)); }
 Input csv_10k() { return one_file("table.csv", csv_rows(10'000)); }
 Input csv_100k() { return one_file("table.csv", csv_rows(100'000)); }
-Input c_300kb() { return one_file("listing.c", c_source(300 << 10)); }
+Input c_300kb() { return one_file("listing.c", pilvar::bench::c_source(300 << 10)); }
+Input json_512kb() { return one_file("data.json", pilvar::bench::json_array(512 << 10)); }
+Input minified_js_133kb() { return one_file("app.min.js", pilvar::bench::minified_js(133 << 10)); }
 Input epub_160kb() {
   const auto archive = pilvar::bench::book_of(160 << 10);
   return Input{{{"book.epub", std::vector<std::uint8_t>(archive->begin(), archive->end())}}};
@@ -257,6 +224,8 @@ void BM_Markdown200KB(benchmark::State& state) { end_to_end(state, markdown_200k
 void BM_Csv10kRows(benchmark::State& state) { end_to_end(state, csv_10k); }
 void BM_Csv100kRows(benchmark::State& state) { end_to_end(state, csv_100k); }
 void BM_C300KB(benchmark::State& state) { end_to_end(state, c_300kb); }
+void BM_Json512KB(benchmark::State& state) { end_to_end(state, json_512kb); }
+void BM_MinifiedJs133KB(benchmark::State& state) { end_to_end(state, minified_js_133kb); }
 void BM_Jpeg100Merged(benchmark::State& state) { end_to_end(state, photographs); }
 void BM_Epub160KB(benchmark::State& state) { end_to_end(state, epub_160kb); }
 
@@ -269,6 +238,8 @@ PILVAR_END_TO_END(BM_Markdown200KB);
 PILVAR_END_TO_END(BM_Csv10kRows);
 PILVAR_END_TO_END(BM_Csv100kRows);
 PILVAR_END_TO_END(BM_C300KB);
+PILVAR_END_TO_END(BM_Json512KB);
+PILVAR_END_TO_END(BM_MinifiedJs133KB);
 PILVAR_END_TO_END(BM_Jpeg100Merged);
 PILVAR_END_TO_END(BM_Epub160KB);
 

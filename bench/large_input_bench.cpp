@@ -16,6 +16,7 @@
 #include <string>
 
 #include "heap_counter.hpp"
+#include "listings.hpp"
 #include "pilvar/core/options.hpp"
 #include "pilvar/render/convert.hpp"
 #include "prepare_file.hpp"
@@ -27,21 +28,6 @@ namespace {
 constexpr double kMiB = 1024.0 * 1024.0;
 
 std::string make_word(std::size_t bytes) { return std::string(bytes, 'x') + "\n"; }
-
-// Small objects, one a line as people write them, or all on one line as a
-// program writes them (the listing then lays them out again, one member a
-// line).
-std::string make_json(std::size_t bytes, bool minified = false) {
-  const char* gap = minified ? "" : " ";
-  std::string out = "[";
-  for (std::size_t i = 0; out.size() < bytes; ++i) {
-    if (i > 0) out += minified ? "," : ",\n";
-    const std::string n = std::to_string(i);
-    out += std::string(R"({"id":)") + gap + n + R"(,)" + gap + R"("name":)" + gap + R"("item )" + n + R"(",)" + gap +
-           R"("ok":)" + gap + (i % 2 == 0 ? "true" : "false") + "}";
-  }
-  return out + (minified ? "]" : "]\n");
-}
 
 // Lines of text, each in an element of its own.
 std::string make_svg(std::size_t bytes) {
@@ -112,11 +98,11 @@ void BM_LongWordMarkdown(benchmark::State& state) {
 }
 
 void BM_JsonArray(benchmark::State& state) {
-  convert(state, make_json(static_cast<std::size_t>(state.range(0))), "data.json");
+  convert(state, pilvar::bench::json_array(static_cast<std::size_t>(state.range(0))), "data.json");
 }
 
 void BM_JsonMinified(benchmark::State& state) {
-  convert(state, make_json(static_cast<std::size_t>(state.range(0)), true), "data.json");
+  convert(state, pilvar::bench::json_array(static_cast<std::size_t>(state.range(0)), true), "data.json");
 }
 
 void BM_SvgText(benchmark::State& state) {

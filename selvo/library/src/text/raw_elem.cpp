@@ -1,6 +1,8 @@
 #include "selvo/library/text/raw_elem.hpp"
 
+#include <functional>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 
@@ -57,30 +59,99 @@ Content wrap(Content inner, Span span) {
   return Content::pack(std::move(elem)).spanned(outer);
 }
 
-// One piece of a line: its text, where it starts in the line, its colour
-// when it differs from the theme's, and strong, emphasis and underline
-// wrapped around it in that order for its font style.
-Content style_piece(const Piece& piece, Span span, PieceTarget target) {
-  Content content = Content::pack(text::TextElem{Str(piece.text)}).spanned(span);
-  if (piece.offset != 0) {
-    content = std::move(content).styled(
-        text::internal_property(text::InternalField::GlyphSpanOffset, std::uint64_t{piece.offset}));
+// The style lists and the contents of one block's pieces, shared between
+// pieces of one colour and offset (and, for the contents, one text, font
+// style and span): a large listing repeats few of them, and each piece
+// would otherwise hold an element and a list of its own. Two neighbouring
+// pieces never share one (their offsets differ), so a paragraph still
+// shapes every piece by itself, as with lists of their own. A piece that
+// starts its line or holds no text is made afresh: at the same offset as
+// its neighbour, a shared list would make the two one run. The HTML target
+// wraps pieces through its own routine and shares nothing.
+class SharedPieces {
+ public:
+  explicit SharedPieces(PieceTarget target) : target_(target) {}
+
+  Content piece(const Piece& piece, Span span) {
+    if (target_.html || piece.offset == 0 || piece.text.empty()) return style_piece(piece, span, nullptr);
+    const ContentKey key{piece.text, piece.offset, piece.fill_rgba, piece.font_style, span};
+    if (const auto it = contents_.find(key); it != contents_.end()) return it->second;
+    Content made = style_piece(piece, span, &styles(piece));
+    contents_.emplace(key, made);
+    return made;
   }
-  if (piece.fill_rgba) {
-    const ProcessColor color = rgba_color(*piece.fill_rgba);
-    if (target.html && target.html_span_filled != nullptr) {
-      content = target.html_span_filled(std::move(content), Color(color));
-    } else {
-      Styles fill;
-      text::TextElem::set_fill(fill, Paint(color));
-      content = std::move(content).styled_with_map(std::move(fill));
+
+ private:
+  struct StylesKey {
+    std::optional<std::uint32_t> fill_rgba;
+    std::size_t offset;
+    bool operator==(const StylesKey&) const = default;
+  };
+  struct ContentKey {
+    std::string text;
+    std::size_t offset;
+    std::optional<std::uint32_t> fill_rgba;
+    std::uint8_t font_style;
+    Span span;
+    bool operator==(const ContentKey&) const = default;
+  };
+  static std::size_t mix(std::size_t offset, const std::optional<std::uint32_t>& fill) {
+    return offset * 0x9E3779B97F4A7C15ull ^ (std::size_t{fill.value_or(0)} << 1 | std::size_t{fill.has_value()});
+  }
+  struct StylesHash {
+    std::size_t operator()(const StylesKey& key) const { return mix(key.offset, key.fill_rgba); }
+  };
+  // The span stays out of the hash: a block's lines mostly share one.
+  struct ContentHash {
+    std::size_t operator()(const ContentKey& key) const {
+      return std::hash<std::string_view>{}(key.text) ^ mix(key.offset, key.fill_rgba) ^ key.font_style;
     }
+  };
+
+  // The fill outside the offset, as styling one after the other gives.
+  const Styles& styles(const Piece& piece) {
+    auto [it, added] = styles_.try_emplace(StylesKey{piece.fill_rgba, piece.offset});
+    if (added) {
+      if (piece.fill_rgba) text::TextElem::set_fill(it->second, Paint(rgba_color(*piece.fill_rgba)));
+      it->second.set(text::internal_property(text::InternalField::GlyphSpanOffset, std::uint64_t{piece.offset}));
+    }
+    return it->second;
   }
-  if (piece.font_style & highlight::kBold) content = wrap<model::StrongElem>(std::move(content), span);
-  if (piece.font_style & highlight::kItalic) content = wrap<model::EmphElem>(std::move(content), span);
-  if (piece.font_style & highlight::kUnderline) content = wrap<text::UnderlineElem>(std::move(content), span);
-  return content;
-}
+
+  // One piece of a line: its text, where it starts in the line, its colour
+  // when it differs from the theme's, and strong, emphasis and underline
+  // wrapped around it in that order for its font style; `common`, when
+  // given, holds the offset and the colour.
+  Content style_piece(const Piece& piece, Span span, const Styles* common) const {
+    Content content = Content::pack(text::TextElem{Str(piece.text)}).spanned(span);
+    if (common != nullptr) {
+      content = std::move(content).styled_with_map(*common);
+    } else {
+      if (piece.offset != 0) {
+        content = std::move(content).styled(
+            text::internal_property(text::InternalField::GlyphSpanOffset, std::uint64_t{piece.offset}));
+      }
+      if (piece.fill_rgba) {
+        const ProcessColor color = rgba_color(*piece.fill_rgba);
+        if (target_.html && target_.html_span_filled != nullptr) {
+          content = target_.html_span_filled(std::move(content), Color(color));
+        } else {
+          Styles fill;
+          text::TextElem::set_fill(fill, Paint(color));
+          content = std::move(content).styled_with_map(std::move(fill));
+        }
+      }
+    }
+    if (piece.font_style & highlight::kBold) content = wrap<model::StrongElem>(std::move(content), span);
+    if (piece.font_style & highlight::kItalic) content = wrap<model::EmphElem>(std::move(content), span);
+    if (piece.font_style & highlight::kUnderline) content = wrap<text::UnderlineElem>(std::move(content), span);
+    return content;
+  }
+
+  PieceTarget target_;
+  std::unordered_map<StylesKey, Styles, StylesHash> styles_;
+  std::unordered_map<ContentKey, Content, ContentHash> contents_;
+};
 
 bool has_tab(const std::vector<RawContent::Line>& lines) {
   for (const RawContent::Line& line : lines) {
@@ -138,6 +209,7 @@ std::vector<Content> compute_lines(const Content& raw, const StyleChain& styles,
   const auto count = static_cast<std::int64_t>(highlighted.size());
   std::vector<Content> out;
   out.reserve(highlighted.size());
+  SharedPieces shared(target);
   for (std::size_t i = 0; i < highlighted.size(); ++i) {
     const HighlightedLine& line = highlighted[i];
     const Span span = i < own.size() ? own[i].span : raw.span();
@@ -145,7 +217,7 @@ std::vector<Content> compute_lines(const Content& raw, const StyleChain& styles,
     if (line.pieces) {
       std::vector<Content> pieces;
       pieces.reserve(line.pieces->size());
-      for (const Piece& piece : *line.pieces) pieces.push_back(style_piece(piece, span, target));
+      for (const Piece& piece : *line.pieces) pieces.push_back(shared.piece(piece, span));
       body = Content::sequence(std::move(pieces));
     } else {
       body = Content::pack(text::TextElem{Str(line.text)}).spanned(span);

@@ -282,6 +282,49 @@ TEST(RawLines, FindTheSyntaxByNameOrExtensionInBlocksAndInline) {
   }
 }
 
+// The style list a piece is styled with, or null.
+const Styles* piece_styles(const Content& piece) {
+  const auto* styled = piece.to_packed<foundations::StyledElem>();
+  return styled != nullptr ? &(*styled)->styles : nullptr;
+}
+
+TEST(RawLines, RepeatedPiecesAreSharedButNeverWithANeighbour) {
+  const std::vector<Content> lines = lines_in("int x = 10;\nint x = 10;\nint y = 10;", "c", true);
+  ASSERT_EQ(lines.size(), 3u);
+  std::vector<std::vector<Content>> pieces;
+  for (std::size_t i = 0; i < lines.size(); ++i) pieces.push_back(pieces_of(line_at(lines, i).body));
+  ASSERT_GT(pieces[0].size(), 2u);
+  ASSERT_EQ(pieces[0].size(), pieces[1].size());
+  // Neighbours keep lists of their own, so that each is shaped by itself.
+  for (const std::vector<Content>& line : pieces) {
+    for (std::size_t i = 1; i < line.size(); ++i) {
+      const Styles* before = piece_styles(line[i - 1]);
+      const Styles* after = piece_styles(line[i]);
+      if (before != nullptr && after != nullptr) EXPECT_FALSE(before->shares_with(*after)) << i;
+    }
+  }
+  // A repeated line repeats its pieces, but not the one that starts it:
+  // at the end of one line it could meet the start of the next.
+  EXPECT_FALSE(pieces[1].front().same_box(pieces[0].front()));
+  for (std::size_t i = 1; i < pieces[0].size(); ++i) {
+    EXPECT_TRUE(pieces[1][i].same_box(pieces[0][i])) << i;
+    EXPECT_EQ(pieces[1][i], pieces[0][i]);
+  }
+  // Another text at the same offset and colour shares the list alone.
+  const auto find = [](const std::vector<Content>& line, std::string_view text) {
+    for (const Content& piece : line) {
+      if (piece.plain_text() == text) return piece;
+    }
+    return Content::empty();
+  };
+  const Content x = find(pieces[0], " x ");
+  const Content y = find(pieces[2], " y ");
+  ASSERT_NE(piece_styles(x), nullptr);
+  ASSERT_NE(piece_styles(y), nullptr);
+  EXPECT_FALSE(x.same_box(y));
+  EXPECT_TRUE(piece_styles(x)->shares_with(*piece_styles(y)));
+}
+
 TEST(RawLines, UnknownLanguagesArePlainText) {
   const std::vector<Content> lines = lines_in("a b", "no-such-language", false);
   ASSERT_EQ(lines.size(), 1u);
