@@ -240,21 +240,35 @@ std::optional<library::Content> tag_copy(const library::Content& body, bool is_r
 
 }  // namespace
 
+const GridLayouter::CellTag* GridLayouter::cell_tag(const Cell& cell, bool is_repeated) const {
+  std::optional<CellTag>& slot = cell_tags_[&cell][is_repeated ? 1 : 0];
+  if (!slot) {
+    std::optional<library::Content> tag = tag_copy<library::model::TableCell>(cell.body, is_repeated);
+    if (!tag) tag = tag_copy<library::layout::GridCell>(cell.body, is_repeated);
+    if (!tag) return nullptr;
+    const library::Element elem = tag->elem();
+    library::ElementTagFlags flags;
+    flags.queryable = elem.capability<library::Locatable>() != nullptr;
+    flags.marked = elem.capability<library::Tagged>() != nullptr;
+    const utils::Hash128 key = utils::hash128(*tag);
+    slot = CellTag{std::move(*tag), key, flags};
+  }
+  return &*slot;
+}
+
 DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, Engine& engine, const Locator& locator,
                                                const Regions& regions, bool is_repeated) const {
   library::SplitLocator split = locator.split();
-  std::optional<library::Content> tag = tag_copy<library::model::TableCell>(cell.body, is_repeated);
-  if (!tag) tag = tag_copy<library::layout::GridCell>(cell.body, is_repeated);
+  const CellTag* cached = cell_tag(cell, is_repeated);
+  std::optional<library::Content> tag;
   std::optional<library::Location> location;
   utils::Hash128 key = 0;
   library::ElementTagFlags flags;
-  if (tag) {
-    key = utils::hash128(*tag);
-    location = split.next_location(engine, key, tag->span());
-    const library::Element elem = tag->elem();
-    flags.queryable = elem.capability<library::Locatable>() != nullptr;
-    flags.marked = elem.capability<library::Tagged>() != nullptr;
-    tag = std::move(*tag).located(*location);
+  if (cached != nullptr) {
+    key = cached->key;
+    flags = cached->flags;
+    location = split.next_location(engine, key, cached->tag.span());
+    tag = library::Content(cached->tag).located(*location);
   }
   Locator inner = split.next_keyed(cell.body.span());
   SELVO_TRY(Fragment fragment, layout_fragment(engine, cell.body, inner, styles_, regions));

@@ -8,17 +8,22 @@
 // (rows and regions), `auto_rows.cpp`, `rowspans.cpp`, `repeated.cpp` and
 // `lines.cpp`.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "selvo/library/diag.hpp"
+#include "selvo/library/foundations/content.hpp"
+#include "selvo/library/introspection/tag.hpp"
 #include "selvo/library/introspection/locator.hpp"
 #include "selvo/library/layout/cell_grid.hpp"
 #include "selvo/library/layout/regions.hpp"
+#include "selvo/utils/hash.hpp"
 
 namespace selvo::library {
 struct Engine;
@@ -188,6 +193,15 @@ class GridLayouter final {
   bool has_repeating_footer() const { return grid_.footer && grid_.footer->repeated; }
   DiagResult<Fragment> cell_layout(const Cell& cell, Engine& engine, const Locator& locator,
                                    const Regions& regions, bool is_repeated) const;
+  // A cell's element as its frames' tags carry it (unlocated) with its hash
+  // and flags, made once per cell and repetition flag; none for a cell that
+  // is not a table or grid cell.
+  struct CellTag {
+    library::Content tag;
+    utils::Hash128 key = 0;
+    library::ElementTagFlags flags;
+  };
+  const CellTag* cell_tag(const Cell& cell, bool is_repeated) const;
 
   // ---- Columns (layouter.cpp) ----
   DiagResult<void> size_columns(Engine& engine);
@@ -298,6 +312,9 @@ class GridLayouter final {
   };
   static TextCellRules text_cell_rules(const StyleChain& styles);
   TextCellRules text_cells_;
+  // The cells are measured and built again and again; their tags are made
+  // and hashed once.
+  mutable std::unordered_map<const Cell*, std::array<std::optional<CellTag>, 2>> cell_tags_;
 };
 
 }  // namespace selvo::layout::grid
