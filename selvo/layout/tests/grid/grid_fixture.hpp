@@ -23,6 +23,7 @@
 
 namespace selvo::layout::testing::grid_tests {
 
+using library::Abs;
 using library::Content;
 using library::DiagResult;
 using library::Fragment;

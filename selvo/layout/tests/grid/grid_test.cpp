@@ -66,7 +66,7 @@ TEST(GridLayout, RepeatedCellsHaveDistinctLocations) {
 // (a cell laid out at its row's height computes its inner heights from that
 // height, the measured frame from its content), or nothing.
 std::optional<std::string> first_difference(const Frame& a, const Frame& b, const std::string& path) {
-  const auto near = [](library::Abs x, library::Abs y) {
+  const auto near = [](Abs x, Abs y) {
     return std::abs(x.to_raw() - y.to_raw()) <= 1e-9 * std::max(1.0, std::abs(x.to_raw()));
   };
   const auto at = [&](const std::string& what) { return std::optional<std::string>(path + ": " + what); };
@@ -120,8 +120,8 @@ TEST(GridLayout, TextCellsBuiltFromTheirMeasureMatchFreshLayouts) {
     return out;
   };
   const auto inset = [](Rel rel) { return library::Sides<std::optional<Rel>>::splat(rel); };
-  const Rel absolute = Rel::from_length(Length::from_abs(library::Abs::pt(3)));
-  const Rel relative{library::Ratio(0.1), Length::from_abs(library::Abs::pt(1.3))};
+  const Rel absolute = Rel::from_length(Length::from_abs(Abs::pt(3)));
+  const Rel relative{library::Ratio(0.1), Length::from_abs(Abs::pt(1.3))};
   const std::vector<Case> cases = {
       {"equal rows over pages",
        table({.columns = {kAuto, kAuto, kAuto}, .children = rows_of(12, {"a:1:12", "b:1:12", "c:1:12"})}), 120,
