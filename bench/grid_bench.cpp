@@ -55,25 +55,22 @@ Content csv_like(std::size_t rows) {
   return Content::pack(std::move(table));
 }
 
-void BM_GridCsvTable(benchmark::State& state) {
-  const auto rows = static_cast<std::size_t>(state.range(0));
+// Lays `content` out from scratch in every round (the memo emptied first,
+// outside the timing); the number of frames of the last round.
+std::size_t lay_out_rounds(benchmark::State& state, const Content& content, const Regions& regions) {
   selvo::library::testing::TestEngine t;
   t.routines.realize = &realize_paged;
   t.routines.layout_frame = &layout_frame;
   set_inline_layouter(&kFixedLines);
   const Styles shared;
   const StyleChain chain(shared);
-  const Content content = csv_like(rows);
-  // A4-like pages, repeated.
-  RegionList pages(450, {760}, 760.0, {true, false});
   std::size_t frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    // Every round lays the table out from scratch.
     selvo::utils::evict(0);
     state.ResumeTiming();
     Locator locator(7);
-    auto laid_out = layout_fragment(t.engine, content, locator, chain, pages.regions);
+    auto laid_out = layout_fragment(t.engine, content, locator, chain, regions);
     if (!laid_out) {
       state.SkipWithError("layout failed");
       break;
@@ -83,11 +80,20 @@ void BM_GridCsvTable(benchmark::State& state) {
   }
   set_inline_layouter(nullptr);
   selvo::utils::evict(0);
+  return frames;
+}
+
+void BM_GridCsvTable(benchmark::State& state) {
+  const auto rows = static_cast<std::size_t>(state.range(0));
+  // A4-like pages, repeated.
+  RegionList pages(450, {760}, 760.0, {true, false});
+  const std::size_t frames = lay_out_rounds(state, csv_like(rows), pages.regions);
   state.counters["pages"] = static_cast<double>(frames);
   state.counters["rows_per_second"] =
       benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
   state.SetComplexityN(static_cast<benchmark::IterationCount>(rows));
 }
+
 // A table of two auto columns whose two cells hold the subtrees, `depth`
 // levels down to fixed blocks: 2^depth leaves.
 Content nested(std::size_t depth) {
@@ -101,28 +107,9 @@ Content nested(std::size_t depth) {
 
 void BM_GridNested(benchmark::State& state) {
   const auto depth = static_cast<std::size_t>(state.range(0));
-  selvo::library::testing::TestEngine t;
-  t.routines.realize = &realize_paged;
-  t.routines.layout_frame = &layout_frame;
-  set_inline_layouter(&kFixedLines);
-  const Styles shared;
-  const StyleChain chain(shared);
-  const Content content = nested(depth);
+  // One region that holds the whole tree, so that only the nesting counts.
   RegionList pages(100'000, {100'000}, 100'000.0, {true, false});
-  for (auto _ : state) {
-    state.PauseTiming();
-    selvo::utils::evict(0);
-    state.ResumeTiming();
-    Locator locator(7);
-    auto laid_out = layout_fragment(t.engine, content, locator, chain, pages.regions);
-    if (!laid_out) {
-      state.SkipWithError("layout failed");
-      break;
-    }
-    benchmark::DoNotOptimize(laid_out);
-  }
-  set_inline_layouter(nullptr);
-  selvo::utils::evict(0);
+  lay_out_rounds(state, nested(depth), pages.regions);
   state.counters["leaves"] = static_cast<double>(std::size_t{1} << depth);
 }
 // n and 4n leaves twice over.
