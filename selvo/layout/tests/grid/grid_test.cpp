@@ -155,24 +155,28 @@ TEST(GridLayout, TextCellsBuiltFromTheirMeasureMatchFreshLayouts) {
                                                       text_cell("d:1:10")}}),
        100, {45, 45, 45}, true},
   };
-  Paged paged;
-  std::vector<DiagResult<Fragment>> built;
-  for (const Case& c : cases) {
-    built.push_back(paged.layout(c.content, c.width, c.heights));
-    ASSERT_TRUE(built.back().has_value()) << c.name << "\n" << describe_grid(built.back());
-  }
-  paged.shared().push(library::StyleEntry(library::Style(library::Recipe{
-      library::Span::detached(), library::Selector::label(library::Label(utils::PicoStr::intern("nowhere"))),
-      Content::empty(), false})));
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    const DiagResult<Fragment> fresh = paged.layout(cases[i].content, cases[i].width, cases[i].heights);
-    ASSERT_TRUE(fresh.has_value()) << cases[i].name;
-    EXPECT_EQ(describe_grid(fresh, true), describe_grid(built[i], true)) << cases[i].name;
-    ASSERT_EQ(fresh->size(), built[i]->size()) << cases[i].name;
-    for (std::size_t k = 0; k < fresh->size(); ++k) {
-      EXPECT_EQ(first_difference(built[i]->frames()[k], fresh->frames()[k], "frame " + std::to_string(k)),
-                std::nullopt)
-          << cases[i].name;
+  for (const bool right_to_left : {false, true}) {
+    Paged paged;
+    if (right_to_left) paged.set_right_to_left();
+    std::vector<DiagResult<Fragment>> built;
+    for (const Case& c : cases) {
+      built.push_back(paged.layout(c.content, c.width, c.heights));
+      ASSERT_TRUE(built.back().has_value()) << c.name << "\n" << describe_grid(built.back());
+    }
+    paged.shared().push(library::StyleEntry(library::Style(library::Recipe{
+        library::Span::detached(), library::Selector::label(library::Label(utils::PicoStr::intern("nowhere"))),
+        Content::empty(), false})));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const std::string name = cases[i].name + (right_to_left ? ", right to left" : "");
+      const DiagResult<Fragment> fresh = paged.layout(cases[i].content, cases[i].width, cases[i].heights);
+      ASSERT_TRUE(fresh.has_value()) << name;
+      EXPECT_EQ(describe_grid(fresh, true), describe_grid(built[i], true)) << name;
+      ASSERT_EQ(fresh->size(), built[i]->size()) << name;
+      for (std::size_t k = 0; k < fresh->size(); ++k) {
+        EXPECT_EQ(first_difference(built[i]->frames()[k], fresh->frames()[k], "frame " + std::to_string(k)),
+                  std::nullopt)
+            << name;
+      }
     }
   }
 }
