@@ -3,7 +3,11 @@
 // from scratch: realization, cell grid resolution, column sizing, rows,
 // repeated header and lines. The time should grow linearly with the rows
 // (compare the rows per second from 10,000 to 100,000 rows; Google
-// Benchmark also fits the growth and prints it as "BigO").
+// Benchmark also fits the growth and prints it as "BigO"). Nested grids
+// (a binary tree of two-column tables down to fixed blocks) should also grow
+// linearly with their leaves: each level doubles them, so two more levels
+// should take about four times as long, not a power of the times each cell
+// is measured.
 
 #include <benchmark/benchmark.h>
 
@@ -29,11 +33,13 @@ DiagResult<std::vector<Pair>> realize_paged(RealizeMode mode, Engine& engine, Sp
   return selvo::realize::realize(mode, engine, locator, arenas, content, styles, kRules);
 }
 
-Content cell(const std::string& spec) {
+Content cell_of(Content body) {
   md::TableCell cell{};
-  cell.body = Flow::block(spec);
+  cell.body = std::move(body);
   return Content::pack(std::move(cell));
 }
+
+Content cell(const std::string& spec) { return cell_of(Flow::block(spec)); }
 
 Content csv_like(std::size_t rows) {
   md::TableElem table{};
@@ -49,25 +55,22 @@ Content csv_like(std::size_t rows) {
   return Content::pack(std::move(table));
 }
 
-void BM_GridCsvTable(benchmark::State& state) {
-  const auto rows = static_cast<std::size_t>(state.range(0));
+// Lays `content` out from scratch in every round (the memo emptied first,
+// outside the timing); the number of frames of the last round.
+std::size_t lay_out_rounds(benchmark::State& state, const Content& content, const Regions& regions) {
   selvo::library::testing::TestEngine t;
   t.routines.realize = &realize_paged;
   t.routines.layout_frame = &layout_frame;
   set_inline_layouter(&kFixedLines);
   const Styles shared;
   const StyleChain chain(shared);
-  const Content content = csv_like(rows);
-  // A4-like pages, repeated.
-  RegionList pages(450, {760}, 760.0, {true, false});
   std::size_t frames = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    // Every round lays the table out from scratch.
     selvo::utils::evict(0);
     state.ResumeTiming();
     Locator locator(7);
-    auto laid_out = layout_fragment(t.engine, content, locator, chain, pages.regions);
+    auto laid_out = layout_fragment(t.engine, content, locator, chain, regions);
     if (!laid_out) {
       state.SkipWithError("layout failed");
       break;
@@ -77,11 +80,41 @@ void BM_GridCsvTable(benchmark::State& state) {
   }
   set_inline_layouter(nullptr);
   selvo::utils::evict(0);
+  return frames;
+}
+
+void BM_GridCsvTable(benchmark::State& state) {
+  const auto rows = static_cast<std::size_t>(state.range(0));
+  // A4-like pages, repeated.
+  RegionList pages(450, {760}, 760.0, {true, false});
+  const std::size_t frames = lay_out_rounds(state, csv_like(rows), pages.regions);
   state.counters["pages"] = static_cast<double>(frames);
   state.counters["rows_per_second"] =
       benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate);
   state.SetComplexityN(static_cast<benchmark::IterationCount>(rows));
 }
+
+// A table of two auto columns whose two cells hold the subtrees, `depth`
+// levels down to fixed blocks: 2^depth leaves.
+Content nested(std::size_t depth) {
+  if (depth == 0) return Flow::block("x:12:20");
+  md::TableElem table{};
+  table.columns.set(TrackSizings{std::vector<Sizing>(2)});
+  table.children.push_back({cell_of(nested(depth - 1))});
+  table.children.push_back({cell_of(nested(depth - 1))});
+  return Content::pack(std::move(table));
+}
+
+void BM_GridNested(benchmark::State& state) {
+  const auto depth = static_cast<std::size_t>(state.range(0));
+  // One region that holds the whole tree, so that only the nesting counts.
+  RegionList pages(100'000, {100'000}, 100'000.0, {true, false});
+  lay_out_rounds(state, nested(depth), pages.regions);
+  state.counters["leaves"] = static_cast<double>(std::size_t{1} << depth);
+}
+// n and 4n leaves twice over.
+BENCHMARK(BM_GridNested)->Arg(4)->Arg(6)->Arg(8)->Arg(10)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_GridCsvTable)
     ->Arg(10'000)
     ->Arg(20'000)

@@ -455,20 +455,24 @@ FlowSettings flow_settings(const StyleChain& shared, const Regions& regions, std
                          static_cast<double>(columns.count));
   columns.dir = library::resolve_text_dir(shared);
 
-  using library::model::FootnoteEntry;
-  library::pdf::ArtifactElem artifact;
-  artifact.kind = library::ArtifactKind::Other;
-  artifact.body = library::get_footnote_entry_separator(shared);
-  settings.footnote.separator = Content::pack(std::move(artifact));
-  settings.footnote.clearance = library::resolve(
-      shared.get<library::Length>(FootnoteEntry::elem(), FootnoteEntry::kClearance,
-                                  library::Length{Abs::zero(), library::Em(kFootnoteClearanceEm)}),
-      shared);
-  settings.footnote.gap = library::resolve(
-      shared.get<library::Length>(FootnoteEntry::elem(), FootnoteEntry::kGap,
-                                  library::Length{Abs::zero(), library::Em(kFootnoteGapEm)}),
-      shared);
   settings.footnote.expand = regions.expand.x;
+  // Only the page-level flow places footnote entries; nested flows (a cell,
+  // a block's body) carry their references up and never read the rest.
+  if (level == FlowLevel::PageRoot) {
+    using library::model::FootnoteEntry;
+    library::pdf::ArtifactElem artifact;
+    artifact.kind = library::ArtifactKind::Other;
+    artifact.body = library::get_footnote_entry_separator(shared);
+    settings.footnote.separator = Content::pack(std::move(artifact));
+    settings.footnote.clearance = library::resolve(
+        shared.get<library::Length>(FootnoteEntry::elem(), FootnoteEntry::kClearance,
+                                    library::Length{Abs::zero(), library::Em(kFootnoteClearanceEm)}),
+        shared);
+    settings.footnote.gap = library::resolve(
+        shared.get<library::Length>(FootnoteEntry::elem(), FootnoteEntry::kGap,
+                                    library::Length{Abs::zero(), library::Em(kFootnoteGapEm)}),
+        shared);
+  }
 
   if (level == FlowLevel::PageRoot) {
     using library::Length;

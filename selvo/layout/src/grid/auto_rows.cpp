@@ -64,8 +64,10 @@ std::pair<std::vector<Abs>, std::optional<Abs>> GridLayouter::height_backlog(boo
 DiagResult<std::optional<std::vector<Abs>>> GridLayouter::size_auto_row(Engine& engine, std::size_t repeat,
                                                                         std::size_t y, bool can_skip,
                                                                         std::size_t locked,
-                                                                        const RowGroupSimulation* group) {
+                                                                        const RowGroupSimulation* group,
+                                                                        std::vector<std::optional<MeasuredCell>>* measured) {
   const bool breakable = locked == 0;
+  if (measured != nullptr) measured->assign(cols(), std::nullopt);
   std::vector<Abs> resolved;
   std::vector<std::vector<Abs>> pending;
   std::size_t pending_last_row = y;
@@ -144,6 +146,9 @@ DiagResult<std::optional<std::vector<Abs>>> GridLayouter::size_auto_row(Engine& 
     }
     std::vector<Abs> sizes;
     for (std::size_t i = earlier; i < frames.size(); ++i) sizes.push_back(frames[i].height());
+    if (measured != nullptr && r == 1 && frames.size() == 1 && plain_text_cell(*cell)) {
+      (*measured)[x] = MeasuredCell{frames.front(), width, full};
+    }
 
     if (r > 1) {
       if (sizes.size() == 1 && sizes.front() <= here) {

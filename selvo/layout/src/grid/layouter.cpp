@@ -9,13 +9,21 @@
 #include <utility>
 
 #include "selvo/layout/grid.hpp"
+#include "selvo/library/elements/foundations/styled_elem.hpp"
+#include "selvo/library/elements/layout/align_elem.hpp"
+#include "selvo/library/elements/layout/block_elem.hpp"
 #include "selvo/library/elements/layout/grid_cell.hpp"
+#include "selvo/library/elements/layout/pad_elem.hpp"
 #include "selvo/library/elements/layout/grid_elem.hpp"
 #include "selvo/library/elements/model/table_cell.hpp"
+#include "selvo/library/elements/model/par_elem.hpp"
 #include "selvo/library/elements/model/table_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/engine.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/layout/layouters.hpp"
+#include "selvo/library/foundations/regex.hpp"
+#include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/style/resolve.hpp"
 #include "selvo/layout/flow.hpp"
 #include "selvo/utils/fault.hpp"
@@ -45,6 +53,66 @@ void SimulatedRegions::advance() {
 
 // ---- Construction and shared helpers -----------------------------------------------------
 
+namespace {
+
+bool sets_only(const library::Styles& styles) {
+  return std::all_of(styles.entries().begin(), styles.entries().end(),
+                     [](const library::StyleEntry& entry) { return entry.recipe() == nullptr; });
+}
+
+// Elements that the realization of a cell of text goes through: a show rule
+// on any other element cannot change how such a cell is laid out.
+bool in_text_cell(library::Element element) {
+  namespace el = library::layout;
+  return element == library::model::TableCell::elem() || element == el::GridCell::elem() ||
+         element == el::PadElem::elem() || element == el::BlockElem::elem() ||
+         element == el::AlignElem::elem() || element == library::model::ParElem::elem() ||
+         element == library::text::TextElem::elem() ||
+         element == library::foundations::StyledElem::elem();
+}
+
+}  // namespace
+
+GridLayouter::TextCellRules GridLayouter::text_cell_rules(const StyleChain& styles) {
+  TextCellRules rules;
+  for (const StyleChain* link = &styles; link != nullptr; link = link->tail()) {
+    for (const library::StyleEntry& entry : link->head()) {
+      const library::Recipe* recipe = entry.recipe();
+      if (recipe == nullptr) continue;
+      const auto* set = std::get_if<library::Styles>(&recipe->transform);
+      // A show rule of set rules changes properties only.
+      if (set != nullptr && sets_only(*set)) continue;
+      const library::Selector::Elem* elem = recipe->selector ? recipe->selector->as_elem() : nullptr;
+      if (elem != nullptr && !in_text_cell(elem->element)) continue;
+      const library::Regex* regex = recipe->selector ? recipe->selector->as_regex() : nullptr;
+      if (regex == nullptr) return TextCellRules{false, {}};
+      rules.text_rules.push_back(regex);
+    }
+  }
+  return rules;
+}
+
+bool GridLayouter::plain_text_cell(const Cell& cell) const {
+  if (!text_cells_.possible) return false;
+  const library::Content* body = nullptr;
+  if (const auto* table_cell = cell.body.to_packed<library::model::TableCell>()) {
+    body = &(**table_cell).body;
+  } else if (const auto* grid_cell = cell.body.to_packed<library::layout::GridCell>()) {
+    body = &(**grid_cell).body;
+  } else {
+    return false;
+  }
+  while (const auto* styled = body->to_packed<library::foundations::StyledElem>()) {
+    if (!sets_only((**styled).styles)) return false;
+    body = &(**styled).child;
+  }
+  const auto* text = body->to_packed<library::text::TextElem>();
+  if (text == nullptr) return false;
+  const std::string_view value = (**text).text.view();
+  return std::none_of(text_cells_.text_rules.begin(), text_cells_.text_rules.end(),
+                      [&](const library::Regex* regex) { return regex->is_match(value); });
+}
+
 GridLayouter::GridLayouter(const CellGrid& grid, const Regions& regions, const Locator& locator,
                            const StyleChain& styles, Span span)
     : grid_(grid), regions_(regions), styles_(styles), span_(span) {
@@ -69,6 +137,7 @@ GridLayouter::GridLayouter(const CellGrid& grid, const Regions& regions, const L
     last_auto_row_[y] = last_auto;
   }
   right_to_left_ = library::resolve_text_dir(styles) == library::Dir::RTL;
+  text_cells_ = text_cell_rules(styles);
   region_.start_size = regions_.size;
   region_.free_after_repeats = regions_.size.y;
   region_.advance_possible = regions_.may_progress();
@@ -171,21 +240,35 @@ std::optional<library::Content> tag_copy(const library::Content& body, bool is_r
 
 }  // namespace
 
+const GridLayouter::CellTag* GridLayouter::cell_tag(const Cell& cell, bool is_repeated) const {
+  std::optional<CellTag>& slot = cell_tags_[&cell][is_repeated ? 1 : 0];
+  if (!slot) {
+    std::optional<library::Content> tag = tag_copy<library::model::TableCell>(cell.body, is_repeated);
+    if (!tag) tag = tag_copy<library::layout::GridCell>(cell.body, is_repeated);
+    if (!tag) return nullptr;
+    const library::Element elem = tag->elem();
+    library::ElementTagFlags flags;
+    flags.queryable = elem.capability<library::Locatable>() != nullptr;
+    flags.marked = elem.capability<library::Tagged>() != nullptr;
+    const utils::Hash128 key = utils::hash128(*tag);
+    slot = CellTag{std::move(*tag), key, flags};
+  }
+  return &*slot;
+}
+
 DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, Engine& engine, const Locator& locator,
                                                const Regions& regions, bool is_repeated) const {
   library::SplitLocator split = locator.split();
-  std::optional<library::Content> tag = tag_copy<library::model::TableCell>(cell.body, is_repeated);
-  if (!tag) tag = tag_copy<library::layout::GridCell>(cell.body, is_repeated);
+  const CellTag* cached = cell_tag(cell, is_repeated);
+  std::optional<library::Content> tag;
   std::optional<library::Location> location;
   utils::Hash128 key = 0;
   library::ElementTagFlags flags;
-  if (tag) {
-    key = utils::hash128(*tag);
-    location = split.next_location(engine, key, tag->span());
-    const library::Element elem = tag->elem();
-    flags.queryable = elem.capability<library::Locatable>() != nullptr;
-    flags.marked = elem.capability<library::Tagged>() != nullptr;
-    tag = std::move(*tag).located(*location);
+  if (cached != nullptr) {
+    key = cached->key;
+    flags = cached->flags;
+    location = split.next_location(engine, key, cached->tag.span());
+    tag = library::Content(cached->tag).located(*location);
   }
   Locator inner = split.next_keyed(cell.body.span());
   SELVO_TRY(Fragment fragment, layout_fragment(engine, cell.body, inner, styles_, regions));
@@ -475,15 +558,16 @@ DiagResult<void> GridLayouter::place_fixed_row(std::size_t y, const Rel& rel, En
 }
 
 DiagResult<void> GridLayouter::place_auto_row(std::size_t y, Engine& engine, std::size_t repeat) {
-  SELVO_TRY(auto measured, size_auto_row(engine, repeat, y, true, rows_locked_, nullptr));
+  std::vector<std::optional<MeasuredCell>> cells;
+  SELVO_TRY(auto measured, size_auto_row(engine, repeat, y, true, rows_locked_, nullptr, &cells));
   if (!measured) {
     SELVO_CHECK(close_region(engine, false));
-    SELVO_TRY(measured, size_auto_row(engine, repeat, y, false, rows_locked_, nullptr));
+    SELVO_TRY(measured, size_auto_row(engine, repeat, y, false, rows_locked_, nullptr, &cells));
   }
   std::vector<Abs> heights = measured ? std::move(*measured) : std::vector<Abs>{};
   if (heights.empty()) return {};
   if (heights.size() == 1) {
-    SELVO_TRY(Frame frame, build_row_frame(repeat, heights.front(), y, engine));
+    SELVO_TRY(Frame frame, build_row_frame(repeat, heights.front(), y, engine, &cells));
     append_row(std::move(frame), y, true);
     if (row_context_.explicit_height) *row_context_.explicit_height += heights.front();
     return {};
@@ -517,7 +601,8 @@ DiagResult<void> GridLayouter::place_auto_row(std::size_t y, Engine& engine, std
 }
 
 DiagResult<Frame> GridLayouter::build_row_frame(std::size_t repeat, Abs height, std::size_t y,
-                                                Engine& engine) {
+                                                Engine& engine,
+                                                const std::vector<std::optional<MeasuredCell>>* measured) {
   if (!total_width_.is_finite()) return utils::unexpected(infinite(span_, true));
   if (!height.is_finite()) return utils::unexpected(infinite(span_, false));
   Frame out = Frame::soft(Size{total_width_, height});
@@ -531,6 +616,16 @@ DiagResult<Frame> GridLayouter::build_row_frame(std::size_t repeat, Abs height, 
       // whole region, as they were measured.
       const Regions region{Size{width, height}, breakable_auto ? regions_.full : height, {}, std::nullopt,
                            {true, true}};
+      if (measured != nullptr && x < measured->size() && (*measured)[x]) {
+        // The row is as high as this cell's one measured frame, in the same
+        // width and full height: building it would give that frame again.
+        const MeasuredCell& cell_frame = *(*measured)[x];
+        if (cell_frame.frame.height() == height && cell_frame.width == width && cell_frame.full == region.full) {
+          out.push_frame(Point{cell_x(dx, width), Abs::zero()}, cell_frame.frame);
+          dx += column_widths_[x];
+          continue;
+        }
+      }
       SELVO_TRY(Fragment fragment, cell_layout(*cell, engine, locator_for_cell(x, y, repeat), region,
                                                row_context_.repeated_copy));
       out.push_frame(Point{cell_x(dx, width), Abs::zero()}, merged(std::move(fragment)));

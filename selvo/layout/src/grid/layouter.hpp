@@ -8,20 +8,26 @@
 // (rows and regions), `auto_rows.cpp`, `rowspans.cpp`, `repeated.cpp` and
 // `lines.cpp`.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "selvo/library/diag.hpp"
+#include "selvo/library/foundations/content.hpp"
+#include "selvo/library/introspection/tag.hpp"
 #include "selvo/library/introspection/locator.hpp"
 #include "selvo/library/layout/cell_grid.hpp"
 #include "selvo/library/layout/regions.hpp"
+#include "selvo/utils/hash.hpp"
 
 namespace selvo::library {
 struct Engine;
+class Regex;
 class StyleChain;
 }  // namespace selvo::library
 
@@ -79,6 +85,14 @@ struct RowContext {
   bool within_repeatable = false;
   // The row is a repetition of a header or footer.
   bool repeated_copy = false;
+};
+
+// A cell of the auto row being placed as it was measured: its one frame and
+// the width and full height of the regions it was measured in.
+struct MeasuredCell {
+  Frame frame;
+  Abs width;
+  Abs full;
 };
 
 // Rows that must stay together, with their simulated heights.
@@ -179,6 +193,15 @@ class GridLayouter final {
   bool has_repeating_footer() const { return grid_.footer && grid_.footer->repeated; }
   DiagResult<Fragment> cell_layout(const Cell& cell, Engine& engine, const Locator& locator,
                                    const Regions& regions, bool is_repeated) const;
+  // A cell's element as its frames' tags carry it (unlocated) with its hash
+  // and flags, made once per cell and repetition flag; none for a cell that
+  // is not a table or grid cell.
+  struct CellTag {
+    library::Content tag;
+    utils::Hash128 key = 0;
+    library::ElementTagFlags flags;
+  };
+  const CellTag* cell_tag(const Cell& cell, bool is_repeated) const;
 
   // ---- Columns (layouter.cpp) ----
   DiagResult<void> size_columns(Engine& engine);
@@ -197,7 +220,12 @@ class GridLayouter final {
   DiagResult<void> place_fixed_row(std::size_t y, const library::Rel& rel, Engine& engine,
                                    std::size_t repeat);
   DiagResult<void> place_auto_row(std::size_t y, Engine& engine, std::size_t repeat);
-  DiagResult<Frame> build_row_frame(std::size_t repeat, Abs height, std::size_t y, Engine& engine);
+  DiagResult<Frame> build_row_frame(std::size_t repeat, Abs height, std::size_t y, Engine& engine,
+                                    const std::vector<std::optional<MeasuredCell>>* measured = nullptr);
+  // Whether the cell's content is text under set rules that no show rule but
+  // the built-in cell rule changes: laid out at the height of its one
+  // measured frame (its row's height), it gives that frame again.
+  bool plain_text_cell(const Cell& cell) const;
   DiagResult<std::vector<Frame>> build_split_row(std::size_t repeat, const std::vector<Abs>& heights,
                                                  std::size_t y, Engine& engine);
   void append_row(Frame frame, std::size_t y, bool last_piece);
@@ -212,7 +240,8 @@ class GridLayouter final {
   DiagResult<std::optional<std::vector<Abs>>> size_auto_row(Engine& engine, std::size_t repeat,
                                                             std::size_t y, bool can_skip,
                                                             std::size_t locked,
-                                                            const RowGroupSimulation* group);
+                                                            const RowGroupSimulation* group,
+                                                            std::vector<std::optional<MeasuredCell>>* measured = nullptr);
   std::pair<std::vector<Abs>, std::optional<Abs>> height_backlog(bool breakable) const;
   DiagResult<std::vector<Abs>> simulate_rowspans(Engine& engine, std::size_t repeat, std::size_t y,
                                                  std::size_t locked, const RowGroupSimulation* group,
@@ -275,6 +304,17 @@ class GridLayouter final {
   // which for every row of a long span would cost the span again.
   static constexpr std::size_t kNoAutoRow = static_cast<std::size_t>(-1);
   std::vector<std::size_t> last_auto_row_;
+  // The show rules that could change a cell of text, or that there may be
+  // others than rules on text.
+  struct TextCellRules {
+    bool possible = true;
+    std::vector<const library::Regex*> text_rules;
+  };
+  static TextCellRules text_cell_rules(const StyleChain& styles);
+  TextCellRules text_cells_;
+  // The cells are measured and built again and again; their tags are made
+  // and hashed once.
+  mutable std::unordered_map<const Cell*, std::array<std::optional<CellTag>, 2>> cell_tags_;
 };
 
 }  // namespace selvo::layout::grid

@@ -16,6 +16,7 @@ namespace {
 
 namespace md = library::model;
 using library::Abs;
+using library::Alignment;
 using library::NonZeroU32;
 using library::NonZeroU64;
 using library::PerCell;
@@ -91,7 +92,8 @@ Content table(TableSpec spec) {
   if (!spec.rows.empty()) table.rows.set(TrackSizings{spec.rows});
   if (spec.column_gutter != 0) table.column_gutter.set(TrackSizings{{fixed(spec.column_gutter)}});
   if (spec.row_gutter != 0) table.row_gutter.set(TrackSizings{{fixed(spec.row_gutter)}});
-  table.inset.set(PerCell<Sides<std::optional<Rel>>>(Sides<std::optional<Rel>>::splat(Rel::zero())));
+  table.inset.set(PerCell<Sides<std::optional<Rel>>>(spec.inset.value_or(Sides<std::optional<Rel>>::splat(Rel::zero()))));
+  if (spec.align) table.align.set(PerCell<Smart<Alignment>>(Smart<Alignment>(*spec.align)));
   if (spec.stroke) table.stroke.set(PerCell<CellStroke>(*spec.stroke));
   if (spec.fill) table.fill.set(PerCell<std::optional<Paint>>(std::optional<Paint>(*spec.fill)));
   for (Content& child : spec.children) table.children.push_back({std::move(child)});

@@ -30,6 +30,8 @@ Paged::Paged() : state_(std::make_unique<State>()) {
 
 Paged::~Paged() { set_inline_layouter(nullptr); }
 
+library::Styles& Paged::shared() { return state_->shared; }
+
 void Paged::set_right_to_left() {
   library::text::TextElem::set_dir(state_->shared, library::TextDir{library::Dir::RTL});
 }

@@ -13,6 +13,8 @@
 
 #include "selvo/library/diag.hpp"
 #include "selvo/library/foundations/content.hpp"
+#include "selvo/library/foundations/styles.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/regions.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
@@ -21,6 +23,7 @@
 
 namespace selvo::layout::testing::grid_tests {
 
+using library::Abs;
 using library::Content;
 using library::DiagResult;
 using library::Fragment;
@@ -42,6 +45,8 @@ class Paged {
 
   // Text runs from right to left from now on.
   void set_right_to_left();
+  // The styles every layout starts from.
+  library::Styles& shared();
   // Lays `content` out into regions `width` wide of `heights`.
   DiagResult<Fragment> layout(const Content& content, double width, const std::vector<double>& heights);
 
@@ -92,6 +97,9 @@ struct TableSpec {
   // Strokes of every cell side; the table's default when unset.
   std::optional<CellStroke> stroke;
   std::optional<Paint> fill;
+  // The cells' inset (none by default) and alignment.
+  std::optional<library::Sides<std::optional<library::Rel>>> inset;
+  std::optional<library::Alignment> align;
   std::vector<Content> children;
 };
 

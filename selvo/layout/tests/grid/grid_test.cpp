@@ -3,12 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <optional>
+#include <tuple>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "grid/grid_fixture.hpp"
+#include "selvo/library/elements/layout/align_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
+#include "selvo/library/foundations/label.hpp"
+#include "selvo/library/introspection/selector.hpp"
+#include "selvo/library/layout/frame.hpp"
+#include "selvo/utils/hash.hpp"
 
 namespace selvo::layout::testing::grid_tests {
 namespace grid_test {
@@ -46,6 +56,129 @@ TEST(GridLayout, RepeatedCellsHaveDistinctLocations) {
   EXPECT_EQ(distinct.size(), locations.size());
   // A header and a footer copy on every page, and the six body cells.
   EXPECT_EQ(locations.size(), 2 * result->size() + 6);
+}
+
+// A cell of text is built from its measured frame when that frame is as high
+// as its row; a show rule that matches nothing stops that (the grid cannot
+// tell what it does), so laying each table out with and without such a rule
+// compares the built frames with frames laid out afresh at the row's height.
+// Where two frames differ by more than rounding in the last bits of a length
+// (a cell laid out at its row's height computes its inner heights from that
+// height, the measured frame from its content), or nothing.
+std::optional<std::string> first_difference(const Frame& a, const Frame& b, const std::string& path) {
+  const auto near = [](Abs x, Abs y) {
+    return std::abs(x.to_raw() - y.to_raw()) <= 1e-9 * std::max(1.0, std::abs(x.to_raw()));
+  };
+  const auto at = [&](const std::string& what) { return std::optional<std::string>(path + ": " + what); };
+  if (!near(a.width(), b.width()) || !near(a.height(), b.height())) return at("size");
+  if (a.kind() != b.kind() || a.has_baseline() != b.has_baseline() || !near(a.baseline(), b.baseline())) {
+    return at("kind or baseline");
+  }
+  if (a.item_count() != b.item_count()) return at("item count");
+  for (std::size_t i = 0; i < a.item_count(); ++i) {
+    const auto& [pos_a, item_a] = a.items()[i];
+    const auto& [pos_b, item_b] = b.items()[i];
+    const std::string item = path + "/" + std::to_string(i);
+    if (!near(pos_a.x, pos_b.x) || !near(pos_a.y, pos_b.y)) return item + ": position";
+    const library::FrameGroup* group_a = item_a.group();
+    const library::FrameGroup* group_b = item_b.group();
+    if ((group_a == nullptr) != (group_b == nullptr)) return item + ": group";
+    if (group_a == nullptr) {
+      if (utils::hash128(item_a) != utils::hash128(item_b)) return item + ": item";
+      continue;
+    }
+    if (utils::hash128(std::tie(group_a->transform, group_a->clip, group_a->label, group_a->parent)) !=
+        utils::hash128(std::tie(group_b->transform, group_b->clip, group_b->label, group_b->parent))) {
+      return item + ": group fields";
+    }
+    if (auto inner = first_difference(group_a->frame, group_b->frame, item)) return inner;
+  }
+  return std::nullopt;
+}
+
+TEST(GridLayout, TextCellsBuiltFromTheirMeasureMatchFreshLayouts) {
+  using library::Alignment;
+  using library::HAlignment;
+  using library::Rel;
+  using library::VAlignment;
+  // A text cell of "name:lines:height" for the stand-in lines, optionally
+  // under a set rule that aligns it.
+  const auto text_cell = [](const std::string& spec, std::optional<Alignment> align = std::nullopt) {
+    Content body = Content::pack(library::text::TextElem{library::Str(spec)});
+    if (align) {
+      library::Styles styles;
+      library::layout::AlignElem::set_alignment(styles, *align);
+      body = std::move(body).styled_with_map(std::move(styles));
+    }
+    return cell(std::move(body));
+  };
+  const auto rows_of = [&](int rows, const std::vector<std::string>& specs) {
+    std::vector<Content> out = {header({text_cell("h:1:10"), text_cell("h:1:10"), text_cell("h:1:10")})};
+    for (int i = 0; i < rows; ++i) {
+      for (const std::string& spec : specs) out.push_back(text_cell(spec));
+    }
+    return out;
+  };
+  const auto inset = [](Rel rel) { return library::Sides<std::optional<Rel>>::splat(rel); };
+  const Rel absolute = Rel::from_length(Length::from_abs(Abs::pt(3)));
+  const Rel relative{library::Ratio(0.1), Length::from_abs(Abs::pt(1.3))};
+  const std::vector<Case> cases = {
+      {"equal rows over pages",
+       table({.columns = {kAuto, kAuto, kAuto}, .children = rows_of(12, {"a:1:12", "b:1:12", "c:1:12"})}), 120,
+       {70, 70, 70}, true},
+      {"rows as high as their tallest cell",
+       table({.columns = {kAuto, fixed(30), kAuto}, .children = rows_of(5, {"a:1:12", "b:3:7.3", "c:2:9"})}), 120,
+       {60, 60, 60, 60}, true},
+      {"inset, alignment and fills",
+       table({.columns = {kAuto, kAuto, kAuto},
+              .fill = Paint(colors::kBlue),
+              .inset = inset(absolute),
+              .align = Alignment::both(HAlignment::Right, VAlignment::Bottom),
+              .children = rows_of(6, {"a:1:12.7", "b:2:6.35", "c:1:12.7"})}),
+       150, {80, 80}, true},
+      {"relative inset, centred",
+       table({.columns = {kAuto, kAuto, fr(1)},
+              .row_gutter = 2.5,
+              .inset = inset(relative),
+              .align = Alignment(VAlignment::Horizon),
+              .children = rows_of(6, {"a:1:11.1", "b:1:11.1", "c:2:5.55"})}),
+       150, {90, 90}, true},
+      {"text aligned inside its cell",
+       table({.columns = {kAuto, kAuto, kAuto},
+              .inset = inset(absolute),
+              .children = {text_cell("a:1:12", Alignment(VAlignment::Bottom)),
+                           text_cell("b:2:12", Alignment::both(HAlignment::Center, VAlignment::Horizon)),
+                           text_cell("c:1:24"), text_cell("d:1:12", Alignment(VAlignment::Bottom))}}),
+       150, {200}, true},
+      {"a row that breaks over pages",
+       table({.columns = {kAuto, kAuto}, .children = {text_cell("a:9:10"), text_cell("b:1:10"), text_cell("c:1:10"),
+                                                      text_cell("d:1:10")}}),
+       100, {45, 45, 45}, true},
+  };
+  for (const bool right_to_left : {false, true}) {
+    Paged paged;
+    if (right_to_left) paged.set_right_to_left();
+    std::vector<DiagResult<Fragment>> built;
+    for (const Case& c : cases) {
+      built.push_back(paged.layout(c.content, c.width, c.heights));
+      ASSERT_TRUE(built.back().has_value()) << c.name << "\n" << describe_grid(built.back());
+    }
+    paged.shared().push(library::StyleEntry(library::Style(library::Recipe{
+        library::Span::detached(), library::Selector::label(library::Label(utils::PicoStr::intern("nowhere"))),
+        Content::empty(), false})));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const std::string name = cases[i].name + (right_to_left ? ", right to left" : "");
+      const DiagResult<Fragment> fresh = paged.layout(cases[i].content, cases[i].width, cases[i].heights);
+      ASSERT_TRUE(fresh.has_value()) << name;
+      EXPECT_EQ(describe_grid(fresh, true), describe_grid(built[i], true)) << name;
+      ASSERT_EQ(fresh->size(), built[i]->size()) << name;
+      for (std::size_t k = 0; k < fresh->size(); ++k) {
+        EXPECT_EQ(first_difference(built[i]->frames()[k], fresh->frames()[k], "frame " + std::to_string(k)),
+                  std::nullopt)
+            << name;
+      }
+    }
+  }
 }
 
 // A rowspan taller than its rows grows the last auto row it spans, wherever

@@ -31,11 +31,14 @@ bool Route::within(std::uint64_t depth) const {
   if (total <= depth) return true;
   if (depth < span_) return false;
   if (!base_) return true;
-  bool ok = base_->within(depth - span_);
-  // The bound only falls; losing the exchange to another thread leaves a
-  // larger bound, which is never wrong, only slower.
-  if (ok && depth < upper) {
-    upper_.compare_exchange_strong(upper, depth, std::memory_order_relaxed);
+  const std::uint64_t beyond = depth - span_;
+  bool ok = base_->within(beyond);
+  // What lies beyond this segment is at most `beyond` long, so that the same
+  // test answers at once from now on. The bound only falls; losing the
+  // exchange to another thread leaves a larger bound, which is never wrong,
+  // only slower.
+  if (ok && beyond < upper) {
+    upper_.compare_exchange_strong(upper, beyond, std::memory_order_relaxed);
   }
   return ok;
 }

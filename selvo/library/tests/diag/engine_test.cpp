@@ -193,7 +193,9 @@ TEST(Route, CachedBoundAsksTheOuterChainOnlyWhenNeeded) {
   EXPECT_EQ(asked.take().size(), 1u);
   EXPECT_TRUE(segment.within(80));  // 80 >= 64 + 1: answered at once
   EXPECT_EQ(asked.take().size(), 0u);
-  EXPECT_TRUE(segment.within(64));  // not below the bound plus one: asks again
+  EXPECT_TRUE(segment.within(64));  // the same test again: answered at once
+  EXPECT_EQ(asked.take().size(), 0u);
+  EXPECT_TRUE(segment.within(5));  // below what was learned: asks again
   EXPECT_EQ(asked.take().size(), 1u);
   EXPECT_FALSE(segment.within(3));  // the chain is 4 long
   EXPECT_EQ(asked.take().size(), 1u);

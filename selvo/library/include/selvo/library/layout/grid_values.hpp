@@ -187,14 +187,35 @@ class CellStroke final {
 
 // Hands out one shared stroke for equal strokes, within one grid's
 // resolution: it remembers the first few distinct strokes it made (a grid
-// draws few), and makes a new one for any other.
+// draws few), and makes a new one for any other. The cells' own stroke and
+// inset fields, stored out of line, are shared the same way with the last
+// cell's when they are equal (neighbouring cells mostly are).
 class CellStrokeShare final {
  public:
   CellStroke share(const SideStroke& stroke);
 
+  void set_stroke(Settable<Sides<std::optional<SideStroke>>>& field, Sides<std::optional<SideStroke>> value) {
+    set_shared(field, std::move(value), last_stroke_);
+  }
+  void set_inset(Settable<Smart<Sides<std::optional<Rel>>>>& field, Smart<Sides<std::optional<Rel>>> value) {
+    set_shared(field, std::move(value), last_inset_);
+  }
+
  private:
+  template <class T>
+  static void set_shared(Settable<T>& field, T value, Settable<T>& last) {
+    if (last.is_set() && last.get() == value) {
+      field = last;
+      return;
+    }
+    field.set(std::move(value));
+    last = field;
+  }
+
   static constexpr std::size_t kRemembered = 16;
   std::vector<utils::Arc<Stroke<Length>>> made_;
+  Settable<Sides<std::optional<SideStroke>>> last_stroke_;
+  Settable<Smart<Sides<std::optional<Rel>>>> last_inset_;
 };
 
 struct Cell {
