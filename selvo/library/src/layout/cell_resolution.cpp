@@ -79,16 +79,17 @@ Cell resolve_fields(Content content, E& fields, std::uint64_t x, std::uint64_t y
   Sides<std::optional<Rel>> inset =
       inset_own.is_auto() ? grid.inset : fold(*inset_own.custom(), grid.inset);
 
-  fields.x.set(Smart<std::uint64_t>(x));
-  fields.y.set(Smart<std::uint64_t>(y));
-  fields.fill.set(Smart<std::optional<Paint>>(fill));
-  fields.align.set(align);
-  fields.inset.set(Smart<Sides<std::optional<Rel>>>(inset));
-  fields.stroke.set(stroke.map([](const SideStroke& side) { return std::optional<SideStroke>(side); }));
-  fields.breakable.set(Smart<bool>(breakable));
-
   CellStrokeShare own_share;
   CellStrokeShare& share = strokes != nullptr ? *strokes : own_share;
+  fields.x.set(Smart<std::uint64_t>(x));
+  fields.y.set(Smart<std::uint64_t>(y));
+  share.fill.write(fields.fill, Smart<std::optional<Paint>>(fill));
+  fields.align.set(align);
+  share.inset.write(fields.inset, Smart<Sides<std::optional<Rel>>>(inset));
+  share.stroke.write(fields.stroke,
+                     stroke.map([](const SideStroke& side) { return std::optional<SideStroke>(side); }));
+  fields.breakable.set(Smart<bool>(breakable));
+
   return Cell{.body = std::move(content),
               .fill = std::move(fill),
               .colspan = colspan,

@@ -185,12 +185,32 @@ class CellStroke final {
   utils::Arc<Stroke<Length>> stroke_;
 };
 
+// The value last written into one field of the resolved cells: a cell
+// that resolves to the same value shares its stored copy, so the large
+// fields, kept out of line, are not copied once per cell of a long table.
+template <class T>
+class StoredField final {
+ public:
+  void write(Settable<T>& field, T value) {
+    if (!last_.is_set() || !(last_.get() == value)) last_.set(std::move(value));
+    field = last_;
+  }
+
+ private:
+  Settable<T> last_;
+};
+
 // Hands out one shared stroke for equal strokes, within one grid's
 // resolution: it remembers the first few distinct strokes it made (a grid
-// draws few), and makes a new one for any other.
+// draws few), and makes a new one for any other. It also keeps the cells'
+// last written fill, inset and stroke fields for the next cell to share.
 class CellStrokeShare final {
  public:
   CellStroke share(const SideStroke& stroke);
+
+  StoredField<Smart<std::optional<Paint>>> fill;
+  StoredField<Smart<Sides<std::optional<Rel>>>> inset;
+  StoredField<Sides<std::optional<SideStroke>>> stroke;
 
  private:
   static constexpr std::size_t kRemembered = 16;
