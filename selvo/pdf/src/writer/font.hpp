@@ -51,8 +51,8 @@ struct IndirectObject {
   // with the document's limits) in place of `dict`, with the first limit
   // that writing crossed. The many small objects of a long structure tree
   // are kept so: their written form takes a fraction of the memory.
-  std::optional<std::string> written;
-  std::optional<LimitKind> crossed;
+  std::optional<std::string> written{};
+  std::optional<LimitKind> crossed{};
 };
 
 // The transform that applies `b` first and then `a`.
