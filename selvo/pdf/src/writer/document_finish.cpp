@@ -167,6 +167,9 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   }
 
   write_document_objects(objects, page_refs, structure_objects, annotation_objects);
+  std::size_t total = objects.size() + structure_objects.size();
+  for (const auto& list : font_objects) total += list.size();
+  objects.reserve(total);
   for (auto& list : font_objects) {
     for (IndirectObject& object : list) objects.push_back(std::move(object));
   }

@@ -16,7 +16,9 @@
 #include "selvo/library/foundations/cast.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/func.hpp"
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/value.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
@@ -200,10 +202,26 @@ class StoredField final {
   Settable<T> last_;
 };
 
+// What the set rules of a grid's style chain give one kind of cell, for
+// the fields a cell leaves unset: the same for every cell of the grid.
+struct CellDefaults {
+  Element kind;
+  NonZeroU64 colspan;
+  NonZeroU64 rowspan;
+  Smart<bool> breakable;
+  Smart<std::optional<Paint>> fill;
+  Smart<Alignment> align;
+  Smart<Sides<std::optional<Rel>>> inset;
+  // The set rules' strokes, and the same made absolute.
+  SideStrokes stroke;
+  SideStrokes absolute_stroke;
+};
+
 // Hands out one shared stroke for equal strokes, within one grid's
 // resolution: it remembers the first few distinct strokes it made (a grid
 // draws few), and makes a new one for any other. It also keeps the cells'
-// last written fill, inset and stroke fields for the next cell to share.
+// last written fill, inset and stroke fields for the next cell to share,
+// and the defaults of the grid's chain, read by the first cell.
 class CellStrokeShare final {
  public:
   CellStroke share(const SideStroke& stroke);
@@ -211,6 +229,7 @@ class CellStrokeShare final {
   StoredField<Smart<std::optional<Paint>>> fill;
   StoredField<Smart<Sides<std::optional<Rel>>>> inset;
   StoredField<Sides<std::optional<SideStroke>>> stroke;
+  std::optional<CellDefaults> defaults;
 
  private:
   static constexpr std::size_t kRemembered = 16;
