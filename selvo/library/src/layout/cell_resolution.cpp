@@ -14,6 +14,8 @@ namespace {
 
 // The field ids the two cell kinds share (their field tables agree).
 enum CellField : std::uint8_t {
+  kX = 1,
+  kY = 2,
   kColspan = 3,
   kRowspan = 4,
   kInset = 5,
@@ -39,10 +41,12 @@ SideStrokes cell_styles_stroke(const model::TableCell*, const StyleChain& styles
 
 // What the set rules of `styles` give cells of kind E.
 template <class E>
-CellDefaults cell_defaults(const StyleChain& styles) {
+CellDefaults read_cell_defaults(const StyleChain& styles) {
   const NonZeroU64 one{1};
   CellDefaults defaults{
       .kind = E::elem(),
+      .x = styles.get(E::elem(), kX, Smart<std::uint64_t>()),
+      .y = styles.get(E::elem(), kY, Smart<std::uint64_t>()),
       .colspan = styles.get(E::elem(), kColspan, one),
       .rowspan = styles.get(E::elem(), kRowspan, one),
       .breakable = styles.get(E::elem(), kBreakable, Smart<bool>()),
@@ -56,6 +60,19 @@ CellDefaults cell_defaults(const StyleChain& styles) {
   return defaults;
 }
 
+}  // namespace
+
+template <class E>
+const CellDefaults& cell_defaults(CellStrokeShare& share, const StyleChain& styles) {
+  if (!share.defaults || share.defaults->kind != E::elem()) share.defaults = read_cell_defaults<E>(styles);
+  return *share.defaults;
+}
+
+template const CellDefaults& cell_defaults<layout::GridCell>(CellStrokeShare&, const StyleChain&);
+template const CellDefaults& cell_defaults<model::TableCell>(CellStrokeShare&, const StyleChain&);
+
+namespace {
+
 // The steps both cell kinds take; `fields` is the cell's own record, made
 // the content's sole holder with its hash cleared.
 template <class E>
@@ -64,9 +81,7 @@ Cell resolve_fields(Content content, E& fields, std::uint64_t x, std::uint64_t y
                     CellStrokeShare* strokes) {
   CellStrokeShare own_share;
   CellStrokeShare& share = strokes != nullptr ? *strokes : own_share;
-  // Every cell of one resolution is resolved under the grid's chain.
-  if (!share.defaults || share.defaults->kind != E::elem()) share.defaults = cell_defaults<E>(styles);
-  const CellDefaults& defaults = *share.defaults;
+  const CellDefaults& defaults = cell_defaults<E>(share, styles);
 
   const std::uint64_t colspan = own_or(fields.colspan, defaults.colspan).get;
   const std::uint64_t rowspan = own_or(fields.rowspan, defaults.rowspan).get;

@@ -206,6 +206,8 @@ class StoredField final {
 // the fields a cell leaves unset: the same for every cell of the grid.
 struct CellDefaults {
   Element kind;
+  Smart<std::uint64_t> x;
+  Smart<std::uint64_t> y;
   NonZeroU64 colspan;
   NonZeroU64 rowspan;
   Smart<bool> breakable;
