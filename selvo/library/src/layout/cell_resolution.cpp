@@ -14,6 +14,8 @@ namespace {
 
 // The field ids the two cell kinds share (their field tables agree).
 enum CellField : std::uint8_t {
+  kX = 1,
+  kY = 2,
   kColspan = 3,
   kRowspan = 4,
   kInset = 5,
@@ -24,10 +26,10 @@ enum CellField : std::uint8_t {
   kKind = 10,
 };
 
-// The cell's own value, else the newest set rule's, else `fallback`.
-template <class E, class T>
-T own_or_styled(const Settable<T>& own, CellField id, const StyleChain& styles, const T& fallback) {
-  return own.is_set() ? own.get() : styles.get(E::elem(), id, fallback);
+// The cell's own value, else the newest set rule's (`styled`).
+template <class T>
+T own_or(const Settable<T>& own, const T& styled) {
+  return own.is_set() ? own.get() : styled;
 }
 
 SideStrokes cell_styles_stroke(const layout::GridCell*, const StyleChain& styles) {
@@ -37,27 +39,64 @@ SideStrokes cell_styles_stroke(const model::TableCell*, const StyleChain& styles
   return get_table_cell_stroke(styles);
 }
 
+// What the set rules of `styles` give cells of kind E.
+template <class E>
+CellDefaults read_cell_defaults(const StyleChain& styles) {
+  const NonZeroU64 one{1};
+  CellDefaults defaults{
+      .kind = E::elem(),
+      .x = styles.get(E::elem(), kX, Smart<std::uint64_t>()),
+      .y = styles.get(E::elem(), kY, Smart<std::uint64_t>()),
+      .colspan = styles.get(E::elem(), kColspan, one),
+      .rowspan = styles.get(E::elem(), kRowspan, one),
+      .breakable = styles.get(E::elem(), kBreakable, Smart<bool>()),
+      .fill = styles.get(E::elem(), kFill, Smart<std::optional<Paint>>()),
+      .align = styles.get(E::elem(), kAlign, Smart<Alignment>()),
+      .inset = styles.get(E::elem(), kInset, Smart<Sides<std::optional<Rel>>>()),
+      .stroke = cell_styles_stroke(static_cast<const E*>(nullptr), styles),
+      .absolute_stroke = {},
+  };
+  defaults.absolute_stroke = absolute_strokes(defaults.stroke, styles);
+  return defaults;
+}
+
+}  // namespace
+
+template <class E>
+const CellDefaults& cell_defaults(CellStrokeShare& share, const StyleChain& styles) {
+  if (!share.defaults || share.defaults->kind != E::elem()) share.defaults = read_cell_defaults<E>(styles);
+  return *share.defaults;
+}
+
+template const CellDefaults& cell_defaults<layout::GridCell>(CellStrokeShare&, const StyleChain&);
+template const CellDefaults& cell_defaults<model::TableCell>(CellStrokeShare&, const StyleChain&);
+
+namespace {
+
 // The steps both cell kinds take; `fields` is the cell's own record, made
 // the content's sole holder with its hash cleared.
 template <class E>
 Cell resolve_fields(Content content, E& fields, std::uint64_t x, std::uint64_t y,
                     ResolvedProperties grid, bool breakable_default, const StyleChain& styles,
                     CellStrokeShare* strokes) {
-  const NonZeroU64 one{1};
-  const std::uint64_t colspan = own_or_styled<E>(fields.colspan, kColspan, styles, one).get;
-  const std::uint64_t rowspan = own_or_styled<E>(fields.rowspan, kRowspan, styles, one).get;
+  CellStrokeShare own_share;
+  CellStrokeShare& share = strokes != nullptr ? *strokes : own_share;
+  const CellDefaults& defaults = cell_defaults<E>(share, styles);
 
-  const Smart<bool> breakable_own = own_or_styled<E>(fields.breakable, kBreakable, styles, Smart<bool>());
+  const std::uint64_t colspan = own_or(fields.colspan, defaults.colspan).get;
+  const std::uint64_t rowspan = own_or(fields.rowspan, defaults.rowspan).get;
+
+  const Smart<bool> breakable_own = own_or(fields.breakable, defaults.breakable);
   const bool breakable = breakable_own.is_auto() ? breakable_default : *breakable_own.custom();
 
-  const auto fill_own = own_or_styled<E>(fields.fill, kFill, styles, Smart<std::optional<Paint>>());
+  const auto fill_own = own_or(fields.fill, defaults.fill);
   std::optional<Paint> fill = fill_own.is_auto() ? std::move(grid.fill) : *fill_own.custom();
 
   // The cell's own stroke: the set rules' strokes folded, with the cell's
   // field over them.
-  SideStrokes own_stroke = cell_styles_stroke(static_cast<const E*>(nullptr), styles);
-  if (fields.stroke.is_set()) own_stroke = fold(fields.stroke.get(), own_stroke);
-  own_stroke = absolute_strokes(std::move(own_stroke), styles);
+  SideStrokes own_stroke = fields.stroke.is_set()
+                               ? absolute_strokes(fold(fields.stroke.get(), defaults.stroke), styles)
+                               : defaults.absolute_stroke;
   const SideStrokes folded = fold(own_stroke, grid.stroke);
   auto final_side = [](const std::optional<SideStroke>& side) -> SideStroke {
     return side ? *side : SideStroke();
@@ -66,7 +105,7 @@ Cell resolve_fields(Content content, E& fields, std::uint64_t x, std::uint64_t y
   Sides<SideStroke> stroke = folded.map(final_side);
   Sides<bool> stroke_overridden = own_stroke.map(overridden);
 
-  const Smart<Alignment> align_own = own_or_styled<E>(fields.align, kAlign, styles, Smart<Alignment>());
+  const Smart<Alignment> align_own = own_or(fields.align, defaults.align);
   Smart<Alignment> align = align_own;
   if (align_own.is_auto()) {
     align = grid.align;
@@ -74,19 +113,17 @@ Cell resolve_fields(Content content, E& fields, std::uint64_t x, std::uint64_t y
     align = Alignment::fold(*align_own.custom(), *grid.align.custom());
   }
 
-  const auto inset_own =
-      own_or_styled<E>(fields.inset, kInset, styles, Smart<Sides<std::optional<Rel>>>());
+  const auto inset_own = own_or(fields.inset, defaults.inset);
   Sides<std::optional<Rel>> inset =
       inset_own.is_auto() ? grid.inset : fold(*inset_own.custom(), grid.inset);
 
-  CellStrokeShare own_share;
-  CellStrokeShare& share = strokes != nullptr ? *strokes : own_share;
   fields.x.set(Smart<std::uint64_t>(x));
   fields.y.set(Smart<std::uint64_t>(y));
-  fields.fill.set(Smart<std::optional<Paint>>(fill));
+  share.fill.write(fields.fill, Smart<std::optional<Paint>>(fill));
   fields.align.set(align);
-  share.set_inset(fields.inset, Smart<Sides<std::optional<Rel>>>(inset));
-  share.set_stroke(fields.stroke, stroke.map([](const SideStroke& side) { return std::optional<SideStroke>(side); }));
+  share.inset.write(fields.inset, Smart<Sides<std::optional<Rel>>>(inset));
+  share.stroke.write(fields.stroke,
+                     stroke.map([](const SideStroke& side) { return std::optional<SideStroke>(side); }));
   fields.breakable.set(Smart<bool>(breakable));
 
   return Cell{.body = std::move(content),

@@ -15,10 +15,11 @@ namespace selvo::library::grid_resolution {
 template <class Twin>
 DiagResult<void> Resolver<Twin>::place_cell(const Content& content, RowGroup* group) {
   const auto& fields = **content.to_packed<CellE>();
-  const std::uint64_t colspan = own_or_styles<CellE>(fields.colspan, styles_, 3, NonZeroU64{1}).get;
-  const std::uint64_t rowspan = own_or_styles<CellE>(fields.rowspan, styles_, 4, NonZeroU64{1}).get;
-  const auto x = own_or_styles<CellE>(fields.x, styles_, 1, Smart<std::uint64_t>());
-  const auto y = own_or_styles<CellE>(fields.y, styles_, 2, Smart<std::uint64_t>());
+  const grid::CellDefaults& styled = grid::cell_defaults<CellE>(strokes_, styles_);
+  const std::uint64_t colspan = (fields.colspan.is_set() ? fields.colspan.get() : styled.colspan).get;
+  const std::uint64_t rowspan = (fields.rowspan.is_set() ? fields.rowspan.get() : styled.rowspan).get;
+  const auto x = fields.x.is_set() ? fields.x.get() : styled.x;
+  const auto y = fields.y.is_set() ? fields.y.get() : styled.y;
   const bool both_auto = x.is_auto() && y.is_auto();
   const Span span = content.span();
 

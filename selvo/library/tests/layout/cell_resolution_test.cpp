@@ -254,6 +254,55 @@ TEST(CellResolution, CellResolutionDefaultsAndFillFailure) {
   }
 }
 
+// A grid's resolution shares what its cells resolve to alike, and what its
+// set rules give them: each cell still ends as it would alone, whatever the
+// cells before it held.
+TEST(CellResolution, CellsResolvedInTurnEndAsAlone) {
+  const Func rows(kRowFill, testing::span(32));
+  testing::TestEngine test;
+  Styles styles;
+  GridCell::set_inset(styles, Smart<Sides<std::optional<Rel>>>(Sides<std::optional<Rel>>::splat(pt(2))));
+  const StyleChain chain(styles);
+  const Fill fill = Fill::function(rows);
+  const Align align;
+  const Inset inset(Sides<std::optional<Rel>>::splat(pt(5)));
+  const Strokes stroke(SideStrokes::splat(SideStroke(stroke_of(kRed))));
+  auto plain = [](GridCell&) {};
+  auto own_inset = [](GridCell& c) {
+    c.inset.set(Smart<Sides<std::optional<Rel>>>(Sides<std::optional<Rel>>{pt(1), {}, {}, {}}));
+  };
+  auto own_stroke = [](GridCell& c) {
+    c.stroke.set(SideStrokes{SideStroke(stroke_of(kBlue)), std::nullopt, std::nullopt, std::nullopt});
+  };
+  const std::vector<GridCell> cells = {cell_with(plain),     cell_with(plain), cell_with(own_inset),
+                                       cell_with(own_stroke), cell_with(plain), cell_with(plain)};
+  CellStrokeShare share;
+  const CellResolver shared{test.engine, test.context, chain, {}, {}, fill, align, inset, stroke, &share};
+  const CellResolver alone{test.engine, test.context, chain, {}, {}, fill, align, inset, stroke};
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    SCOPED_TRACE(i);
+    DiagResult<Cell> in_turn = resolve_grid_cell(shared, Content::pack(cells[i]), 0, i, 1);
+    DiagResult<Cell> single = resolve_grid_cell(alone, Content::pack(cells[i]), 0, i, 1);
+    ASSERT_TRUE(in_turn.has_value());
+    ASSERT_TRUE(single.has_value());
+    EXPECT_EQ(in_turn.value(), single.value());
+    const GridCell& a = **in_turn.value().body.to_packed<GridCell>();
+    const GridCell& b = **single.value().body.to_packed<GridCell>();
+    EXPECT_EQ(a.fill, b.fill);
+    EXPECT_EQ(a.inset, b.inset);
+    EXPECT_EQ(a.stroke, b.stroke);
+  }
+  // The set rule's inset over the grid's; the cell's own in place of the
+  // set rule's, over the grid's.
+  const auto first = resolve_grid_cell(shared, Content::pack(cells[0]), 0, 0, 1);
+  const auto third = resolve_grid_cell(shared, Content::pack(cells[2]), 0, 2, 1);
+  ASSERT_TRUE(first.has_value() && third.has_value());
+  EXPECT_EQ((**first.value().body.to_packed<GridCell>()).inset.get(),
+            Smart<Sides<std::optional<Rel>>>(Sides<std::optional<Rel>>::splat(pt(2))));
+  EXPECT_EQ((**third.value().body.to_packed<GridCell>()).inset.get(),
+            Smart<Sides<std::optional<Rel>>>(Sides<std::optional<Rel>>{pt(1), pt(5), pt(5), pt(5)}));
+}
+
 // The resolution changes its own copy: other holders of the cell keep theirs.
 TEST(CellResolution, ASharedCellIsCopied) {
   testing::TestEngine test;

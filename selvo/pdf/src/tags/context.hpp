@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/point.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/model/cell_kind.hpp"
@@ -97,7 +98,8 @@ struct GridCells {
 };
 
 struct StrokeSide {
-  std::optional<library::Stroke<library::Length>> stroke;
+  // Shared with the resolved cells: a long table's cells draw few strokes.
+  library::grid::CellStroke stroke;
   std::uint8_t priority = 0;  // 1: the cell's own stroke, 2: an explicit line
 };
 

@@ -160,13 +160,13 @@ void TableCtx::insert(const library::Content& content, TagSlot tag, GroupId grou
   const library::CellGrid& resolved = grid();
   const library::grid::Cell* grid_cell = resolved.cell(track(resolved, x), track(resolved, y));
   if (grid_cell == nullptr) utils::fault("a table cell at a merged position");
-  const auto side = [&](const std::optional<Stroke>& stroke, bool overridden) {
+  const auto side = [&](const library::grid::CellStroke& stroke, bool overridden) {
     return StrokeSide{stroke, static_cast<std::uint8_t>(overridden ? 1 : 0)};
   };
-  data.sides.left = side(grid_cell->stroke.left.get(), grid_cell->stroke_overridden.left);
-  data.sides.top = side(grid_cell->stroke.top.get(), grid_cell->stroke_overridden.top);
-  data.sides.right = side(grid_cell->stroke.right.get(), grid_cell->stroke_overridden.right);
-  data.sides.bottom = side(grid_cell->stroke.bottom.get(), grid_cell->stroke_overridden.bottom);
+  data.sides.left = side(grid_cell->stroke.left, grid_cell->stroke_overridden.left);
+  data.sides.top = side(grid_cell->stroke.top, grid_cell->stroke_overridden.top);
+  data.sides.right = side(grid_cell->stroke.right, grid_cell->stroke_overridden.right);
+  data.sides.bottom = side(grid_cell->stroke.bottom, grid_cell->stroke_overridden.bottom);
   if (grid_cell->fill) data.background = rgb_of(*grid_cell->fill);
   data.tag = tag;
   data.rowspan = span_of((*cell)->rowspan);
@@ -271,13 +271,15 @@ void TableCtx::finish(Groups& groups) {
         }
         if (target >= count) continue;
         const std::size_t end = std::min<std::uint64_t>(line.end.value_or(across), across);
+        const library::grid::CellStroke stroke =
+            line.stroke ? library::grid::CellStroke(utils::make_arc<Stroke>(*line.stroke)) : library::grid::CellStroke();
         for (std::size_t k = line.start; k < end; ++k) {
           const auto origin = horizontal ? cells.origin_of(target * columns + k) : cells.origin_of(k * columns + target);
           if (!origin) continue;
           TableCellData& cell = cells.cell(*origin);
           StrokeSide& side = horizontal ? (before ? cell.sides.top : cell.sides.bottom)
                                         : (before ? cell.sides.left : cell.sides.right);
-          side.stroke = line.stroke;
+          side.stroke = stroke;
           side.priority = 2;
         }
       }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
 
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/hash.hpp"
@@ -137,7 +138,8 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     std::vector<Ref> refs;
     for (const auto& [page, content] : page_refs) refs.push_back(page);
     structure_objects = write_structure(*structure_, StructPages{refs, heights, marked}, annotation_objects,
-                                        next_ref_, settings_.version == PdfVersion::Pdf20);
+                                        next_ref_, settings_.version == PdfVersion::Pdf20,
+                                        Limits::of(settings_.version));
   }
 
   std::vector<IndirectObject> objects;
@@ -165,6 +167,9 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   }
 
   write_document_objects(objects, page_refs, structure_objects, annotation_objects);
+  std::size_t total = objects.size() + structure_objects.size();
+  for (const auto& list : font_objects) total += list.size();
+  objects.reserve(total);
   for (auto& list : font_objects) {
     for (IndirectObject& object : list) objects.push_back(std::move(object));
   }
@@ -189,25 +194,54 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     std::uint32_t stream = 0;  // 0: written directly
   };
   std::vector<Place> places(next);
+  // An object stream's header and body while it fills; once full, only
+  // the two compressed, so that the file's objects are not all held
+  // uncompressed at once.
   struct Packed {
     std::string header;
     std::string body;
     std::uint32_t count = 0;
+    std::size_t first = 0;
+    std::string compressed;
   };
   std::vector<Packed> packs;
-  std::vector<std::uint32_t> packed_ids;
+  auto seal = [&](Packed& full) {
+    full.first = full.header.size();
+    full.compressed = compress(full.header + full.body);
+    std::string().swap(full.header);
+    std::string().swap(full.body);
+  };
+  // An object as it is written: an object's own dictionary, or the form
+  // it was written in before, whose crossed limit then counts here, in the
+  // order of the file.
+  auto write_value = [&](std::string& into, const auto& value) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(value)>, IndirectObject>) {
+      if (value.written) {
+        into += *value.written;
+        if (value.crossed) writer_.violate(*value.crossed);
+      } else {
+        writer_.write(into, value.dict);
+      }
+    } else {
+      writer_.write(into, value);
+    }
+  };
   auto pack = [&](Ref ref, const auto& value) {
-    if (packs.empty() || packs.back().count == kObjectsPerStream) packs.emplace_back();
+    if (packs.empty() || packs.back().count == kObjectsPerStream) {
+      if (!packs.empty()) seal(packs.back());
+      packs.emplace_back();
+    }
     Packed& into = packs.back();
     places[ref.id] = Place{into.count, static_cast<std::uint32_t>(packs.size())};
     into.header += std::to_string(ref.id) + ' ' + std::to_string(into.body.size()) + ' ';
-    writer_.write(into.body, value);
+    write_value(into.body, value);
     into.body += '\n';
     ++into.count;
   };
   for (IndirectObject& object : objects) {
     if (!object.stream && packed) {
-      pack(object.ref, object.dict);
+      pack(object.ref, object);
+      object = IndirectObject{};
       continue;
     }
     places[object.ref.id].offset = out.size();
@@ -224,9 +258,10 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
       out += data;
       out += "\nendstream";
     } else {
-      writer_.write(out, object.dict);
+      write_value(out, object);
     }
     out += "\nendobj\n";
+    object = IndirectObject{};
   }
   for (const auto& [ref, value] : plain_objects_) {
     if (packed) {
@@ -238,9 +273,9 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     writer_.write(out, value);
     out += "\nendobj\n";
   }
+  if (!packs.empty()) seal(packs.back());
   // Writes a stream object of the packed output, its data compressed.
-  auto put_compressed = [&](std::uint32_t id, Dict dict, std::string_view data) {
-    const std::string compressed = compress(data);
+  auto put_stream = [&](std::uint32_t id, Dict dict, std::string_view compressed) {
     dict.set("Filter", name("FlateDecode")).set("Length", static_cast<std::int64_t>(compressed.size()));
     out += std::to_string(id) + " 0 obj\n";
     writer_.write(out, dict);
@@ -257,8 +292,9 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     Dict dict;
     dict.set("Type", name("ObjStm"))
         .set("N", static_cast<std::int64_t>(packed_objects.count))
-        .set("First", static_cast<std::int64_t>(packed_objects.header.size()));
-    put_compressed(id, std::move(dict), packed_objects.header + packed_objects.body);
+        .set("First", static_cast<std::int64_t>(packed_objects.first));
+    put_stream(id, std::move(dict), packed_objects.compressed);
+    std::string().swap(packed_objects.compressed);
   }
   if (writer_.violation) {
     if (const std::optional<ViolationKind> kind = limit_violation(*writer_.violation); kind && settings_.conformance.pdfa) {
@@ -323,7 +359,7 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
       .set("Root", kCatalogRef)
       .set("Info", kInfoRef)
       .set("ID", ident);
-  put_compressed(xref_id, std::move(dict), entries);
+  put_stream(xref_id, std::move(dict), compress(entries));
   out += "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
   return std::vector<std::uint8_t>(out.begin(), out.end());
 }

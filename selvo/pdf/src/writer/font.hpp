@@ -47,6 +47,12 @@ struct IndirectObject {
   bool compress = true;
   // The stream is compressed already (when the writer compresses).
   bool compressed = false;
+  // An object that is no stream, already in its written form (by a writer
+  // with the document's limits) in place of `dict`, with the first limit
+  // that writing crossed. The many small objects of a long structure tree
+  // are kept so: their written form takes a fraction of the memory.
+  std::optional<std::string> written{};
+  std::optional<LimitKind> crossed{};
 };
 
 // The transform that applies `b` first and then `a`.

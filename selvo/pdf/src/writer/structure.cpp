@@ -100,8 +100,10 @@ Name border_style(BorderStyle style) {
 
 class StructWriter final {
  public:
-  StructWriter(const StructPages& pages, std::vector<AnnotationObject>& annotations, std::uint32_t& next, bool pdf20)
-      : pages_(pages.refs), heights_(pages.heights), annotations_(annotations), next_(next), pdf20_(pdf20) {
+  StructWriter(const StructPages& pages, std::vector<AnnotationObject>& annotations, std::uint32_t& next, bool pdf20,
+               const Limits& limits)
+      : pages_(pages.refs), heights_(pages.heights), annotations_(annotations), next_(next), pdf20_(pdf20),
+        writer_(limits) {
     for (std::uint32_t count : pages.marked) parents_.emplace_back(count, Object());
   }
 
@@ -212,7 +214,12 @@ class StructWriter final {
     }
     if (page) dict.set("Pg", pages_[*page]);
     if (!kids.empty()) dict.set("K", kids.size() == 1 ? std::move(kids[0]) : Object(std::move(kids)));
-    objects_[slot].dict = std::move(dict);
+    IndirectObject& object = objects_[slot];
+    scratch_.clear();
+    writer_.violation.reset();
+    writer_.write(scratch_, dict);
+    object.written = scratch_;
+    object.crossed = writer_.violation;
     return ref;
   }
 
@@ -272,6 +279,9 @@ class StructWriter final {
   std::vector<std::vector<Object>> parents_;
   std::vector<std::uint16_t> deep_headings_;
   std::map<std::string, Ref> ids_;
+  ObjectWriter writer_;
+  // Where each element is written before it is copied out at its size.
+  std::string scratch_;
 };
 
 }  // namespace
@@ -282,8 +292,8 @@ StructCategory struct_category(StructType type) { return info(type).category; }
 
 std::vector<IndirectObject> write_structure(const StructTree& tree, const StructPages& pages,
                                             std::vector<AnnotationObject>& annotations, std::uint32_t& next,
-                                            bool pdf20) {
-  return StructWriter(pages, annotations, next, pdf20).write(tree);
+                                            bool pdf20, const Limits& limits) {
+  return StructWriter(pages, annotations, next, pdf20, limits).write(tree);
 }
 
 }  // namespace selvo::pdf

@@ -30,9 +30,10 @@ struct AnnotationObject {
 // The structure tree root first, then the document element, every other
 // element and the parent tree; `next` is the next free object number and
 // is advanced. Each annotation the tree holds gets its parent tree key.
-// Before PDF 2.0 the types that version added are role-mapped.
+// Before PDF 2.0 the types that version added are role-mapped. The
+// elements come written against `limits` (`IndirectObject::written`).
 std::vector<IndirectObject> write_structure(const StructTree& tree, const StructPages& pages,
                                             std::vector<AnnotationObject>& annotations, std::uint32_t& next,
-                                            bool pdf20);
+                                            bool pdf20, const Limits& limits);
 
 }  // namespace selvo::pdf

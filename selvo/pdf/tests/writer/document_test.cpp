@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+#include <string>
+
 #include "selvo/pdf/document.hpp"
 #include "selvo/utils/fault.hpp"
 #include "support/samples.hpp"
@@ -96,6 +100,42 @@ TEST(Document, ReportsTheFirstLimitCrossed) {
   auto result = std::move(document).finish();
   ASSERT_FALSE(result);
   EXPECT_EQ(std::get<LimitError>(result.error()).kind, LimitKind::GraphicsDepth);
+}
+
+// Structure elements are written out as they are made; a limit one of them
+// crosses still fails the file, and one within the limits is written whole.
+TEST(Document, WritesStructureElementsAndReportsTheLimitsTheyCross) {
+  struct Case {
+    PdfVersion version;
+    std::size_t title_bytes;
+    std::optional<LimitKind> crossed;
+  };
+  for (const Case& c : {Case{PdfVersion::Pdf14, 70'000, LimitKind::String}, Case{PdfVersion::Pdf14, 5, std::nullopt},
+                        Case{PdfVersion::Pdf17, 70'000, std::nullopt}}) {
+    SCOPED_TRACE(c.title_bytes);
+    Document document({c.version, true, {}});
+    document.start_page({100, 100, std::nullopt, std::nullopt});
+    document.finish_page();
+    auto element = std::make_shared<StructElement>();
+    element->tag.type = StructType::P;
+    element->tag.title = std::string(c.title_bytes, 't');
+    StructTree tree;
+    tree.children.push_back(StructNode{std::shared_ptr<const StructElement>(element)});
+    document.set_structure(std::move(tree));
+    auto result = std::move(document).finish();
+    if (c.crossed) {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(std::get<LimitError>(result.error()).kind, *c.crossed);
+      continue;
+    }
+    ASSERT_TRUE(result);
+    EXPECT_EQ(testing::qpdf_check(*result).status, 0) << testing::qpdf_check(*result).output;
+    if (c.version == PdfVersion::Pdf14) {
+      const std::string text = testing::as_text(*result);
+      EXPECT_NE(text.find("/Type /StructElem/S /P/P "), std::string::npos) << text;
+      EXPECT_NE(text.find("/T (ttttt)"), std::string::npos) << text;
+    }
+  }
 }
 
 TEST(Document, RefusesFontsWithoutOutlinesOrPictures) {

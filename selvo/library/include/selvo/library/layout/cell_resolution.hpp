@@ -96,6 +96,12 @@ struct CellResolver {
   CellStrokeShare* strokes = nullptr;
 };
 
+// What the set rules of a grid's chain give its cells of kind E (a grid or
+// a table cell), read by the first cell of the resolution that `share`
+// serves; every cell of one resolution is resolved under the grid's chain.
+template <class E>
+const CellDefaults& cell_defaults(CellStrokeShare& share, const StyleChain& styles);
+
 // The grid's values for one cell position.
 using ResolvedProperties =
     CellProperties<std::optional<Paint>, Smart<Alignment>, Sides<std::optional<Rel>>, SideStrokes>;

@@ -16,7 +16,9 @@
 #include "selvo/library/foundations/cast.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/func.hpp"
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/value.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
@@ -185,37 +187,55 @@ class CellStroke final {
   utils::Arc<Stroke<Length>> stroke_;
 };
 
+// The value last written into one field of the resolved cells: a cell
+// that resolves to the same value shares its stored copy, so the large
+// fields, kept out of line, are not copied once per cell of a long table.
+template <class T>
+class StoredField final {
+ public:
+  void write(Settable<T>& field, T value) {
+    if (!last_.is_set() || !(last_.get() == value)) last_.set(std::move(value));
+    field = last_;
+  }
+
+ private:
+  Settable<T> last_;
+};
+
+// What the set rules of a grid's style chain give one kind of cell, for
+// the fields a cell leaves unset: the same for every cell of the grid.
+struct CellDefaults {
+  Element kind;
+  Smart<std::uint64_t> x;
+  Smart<std::uint64_t> y;
+  NonZeroU64 colspan;
+  NonZeroU64 rowspan;
+  Smart<bool> breakable;
+  Smart<std::optional<Paint>> fill;
+  Smart<Alignment> align;
+  Smart<Sides<std::optional<Rel>>> inset;
+  // The set rules' strokes, and the same made absolute.
+  SideStrokes stroke;
+  SideStrokes absolute_stroke;
+};
+
 // Hands out one shared stroke for equal strokes, within one grid's
 // resolution: it remembers the first few distinct strokes it made (a grid
-// draws few), and makes a new one for any other. The cells' own stroke and
-// inset fields, stored out of line, are shared the same way with the last
-// cell's when they are equal (neighbouring cells mostly are).
+// draws few), and makes a new one for any other. It also keeps the cells'
+// last written fill, inset and stroke fields for the next cell to share,
+// and the defaults of the grid's chain, read by the first cell.
 class CellStrokeShare final {
  public:
   CellStroke share(const SideStroke& stroke);
 
-  void set_stroke(Settable<Sides<std::optional<SideStroke>>>& field, Sides<std::optional<SideStroke>> value) {
-    set_shared(field, std::move(value), last_stroke_);
-  }
-  void set_inset(Settable<Smart<Sides<std::optional<Rel>>>>& field, Smart<Sides<std::optional<Rel>>> value) {
-    set_shared(field, std::move(value), last_inset_);
-  }
+  StoredField<Smart<std::optional<Paint>>> fill;
+  StoredField<Smart<Sides<std::optional<Rel>>>> inset;
+  StoredField<Sides<std::optional<SideStroke>>> stroke;
+  std::optional<CellDefaults> defaults;
 
  private:
-  template <class T>
-  static void set_shared(Settable<T>& field, T value, Settable<T>& last) {
-    if (last.is_set() && last.get() == value) {
-      field = last;
-      return;
-    }
-    field.set(std::move(value));
-    last = field;
-  }
-
   static constexpr std::size_t kRemembered = 16;
   std::vector<utils::Arc<Stroke<Length>>> made_;
-  Settable<Sides<std::optional<SideStroke>>> last_stroke_;
-  Settable<Smart<Sides<std::optional<Rel>>>> last_inset_;
 };
 
 struct Cell {
