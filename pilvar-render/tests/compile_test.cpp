@@ -34,6 +34,18 @@ TEST(Compile, DocumentThatAsksForItsPageCountTakesAnotherPass) {
   EXPECT_LE(compiled->passes, 3u);
 }
 
+// What the document is made of depends on what the pass before found: the
+// later passes must realize it anew, not take the first pass's realization.
+TEST(Compile, ContentChosenByAnEarlierPassIsRealizedAgain) {
+  const std::string markup =
+      "#context if query(<x>).len() > 0 { lorem(2000) } else [Short.]\n"
+      "#metadata(none) <x>\n";
+  auto compiled = compile::compile(markup, {}, quiet_settings());
+  ASSERT_TRUE(compiled) << compiled.error().message;
+  EXPECT_GE(compiled->passes, 2u);
+  EXPECT_GT(compiled->document.pages.size(), 1u);
+}
+
 TEST(Compile, DocumentThatNeverSettlesStopsAfterFivePasses) {
   const std::string markup =
       "#let s = state(\"s\", 0)\n"

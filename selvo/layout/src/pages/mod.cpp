@@ -76,26 +76,77 @@ struct RunResult {
   Sink sink;
 };
 
-DiagResult<PagedDocument> layout_document_body(Engine& engine, const Content& content,
-                                               const StyleChain& styles) {
-  // Stage 1: the outer styles and the document information.
-  const library::Styles outer_list = outer_styles(styles);
-  const StyleChain outer(outer_list);
+// The document realized and cut into page items, with everything the
+// items borrow: the content tree the pairs point into, the outer styles and
+// the arenas. Shared read-only once made.
+struct RealizedDocument {
+  Content content;
+  library::Styles outer_list;
+  StyleChain outer;
   library::DocumentInfo info;
-  info.populate(outer_list);
-  info.populate_locale(outer_list);
-  SplitLocator locator = Locator().split();
   library::Arenas arenas;
+  std::vector<Pair> pairs;
+  std::vector<collect::Item> items;
+};
 
-  // Stage 2: realization.
+using RealizedCache = utils::MemoCache<DiagResult<std::shared_ptr<const RealizedDocument>>, Tracked<World>,
+                                       Tracked<Introspector>, Tracked<TracedSpan>, TrackedMut<Sink>,
+                                       Tracked<Route>>;
+
+// Stages 1 to 3: the outer styles and the document information,
+// realization, page items.
+DiagResult<std::shared_ptr<const RealizedDocument>> realize_document_body(Engine& engine, const Content& content,
+                                                                          const StyleChain& styles) {
+  auto doc = std::make_shared<RealizedDocument>();
+  doc->content = content;
+  doc->outer_list = outer_styles(styles);
+  doc->outer = StyleChain(doc->outer_list);
+  doc->info.populate(doc->outer_list);
+  doc->info.populate_locale(doc->outer_list);
+  SplitLocator locator = Locator().split();
+
   if (engine.routines == nullptr || engine.routines->realize == nullptr) {
     utils::fault("layout without a realization routine");
   }
-  SELVO_TRY(std::vector<Pair> pairs, engine.routines->realize(library::RealizeMode::document(info),
-                                                              engine, locator, arenas, content, outer));
+  SELVO_TRY(doc->pairs, engine.routines->realize(library::RealizeMode::document(doc->info), engine, locator,
+                                                 doc->arenas, doc->content, doc->outer));
+  doc->items = collect_page_items(doc->pairs, locator, doc->outer);
+  return std::shared_ptr<const RealizedDocument>(std::move(doc));
+}
 
-  // Stage 3: page items.
-  const std::vector<collect::Item> items = collect_page_items(pairs, locator, outer);
+// What a realization holds for the memo's budget: its lists (the arenas'
+// contents are not counted).
+std::size_t realized_bytes(const DiagResult<std::shared_ptr<const RealizedDocument>>& result) {
+  if (!result) return 0;
+  const RealizedDocument& doc = **result;
+  return sizeof(RealizedDocument) + doc.pairs.capacity() * sizeof(Pair) +
+         doc.items.capacity() * sizeof(collect::Item);
+}
+
+// The realization of a document is the same in every layout pass whose
+// introspector answers its questions alike (most documents ask none), so a
+// later pass takes the earlier one's instead of realizing it again.
+DiagResult<std::shared_ptr<const RealizedDocument>> realize_document(Engine& engine, const Content& content,
+                                                                     const StyleChain& styles) {
+  static RealizedCache cache(&realized_bytes);
+  const library::RoutineTable* routines = engine.routines;
+  utils::StableHasher hasher;
+  hasher.write_usize(reinterpret_cast<std::uintptr_t>(routines));
+  utils::hash_fields(hasher, content, library::chain_hash(styles));
+  return cache.call(
+      hasher.finish128(),
+      [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
+          TrackedMut<Sink> sink, Tracked<Route> route) -> DiagResult<std::shared_ptr<const RealizedDocument>> {
+        Engine inner{routines, world, introspector, traced, sink, Route::pass_through(route)};
+        return realize_document_body(inner, content, styles);
+      },
+      engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track());
+}
+
+DiagResult<PagedDocument> layout_document_body(Engine& engine, const Content& content,
+                                               const StyleChain& styles) {
+  SELVO_TRY(std::shared_ptr<const RealizedDocument> realized, realize_document(engine, content, styles));
+  const std::vector<collect::Item>& items = realized->items;
   // Nearly every item makes a page: a document with more items than the
   // page budget is refused before anything is laid out.
   if (items.size() > kMaxRegions) return utils::unexpected(too_many_pages());
@@ -153,7 +204,7 @@ DiagResult<PagedDocument> layout_document_body(Engine& engine, const Content& co
   PagedDocument document;
   document.introspector = std::make_shared<const PagedIntrospector>(finished);
   document.pages = std::move(finished);
-  document.info = std::move(info);
+  document.info = realized->info;
   return document;
 }
 

@@ -295,6 +295,9 @@ class Route final {
   Route() = default;
   // A segment of length 1 nested in `outer`.
   static Route extend(Tracked<Route> outer) { return Route(outer, 1); }
+  // A segment of length 0: for a memoised step that is no level of
+  // nesting of its own, so that depth limits hold as without it.
+  static Route pass_through(Tracked<Route> outer) { return Route(outer, 0); }
 
   Route(Route&& other) noexcept
       : outer_(other.outer_),
