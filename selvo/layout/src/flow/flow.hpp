@@ -17,6 +17,7 @@
 
 #include "selvo/layout/flow.hpp"
 #include "selvo/library/diag.hpp"
+#include "selvo/library/engine.hpp"
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/introspection/location.hpp"
 #include "selvo/library/introspection/tag.hpp"
@@ -176,6 +177,13 @@ Align2 alignment_in(const StyleChain& styles);
 DiagResult<Fragment> layout_paragraph(Engine& engine, const Content& par, Locator& locator,
                                       const StyleChain& styles, Size region, bool expand,
                                       ParContext context);
+// The same with the paragraph's warnings and other side results sent to
+// `sink`; reads the engine only, so several threads may call it with one
+// engine and a sink each.
+DiagResult<Fragment> layout_paragraph_into(const Engine& engine, utils::TrackedMut<library::Sink> sink,
+                                           const Content& par, Locator& locator,
+                                           const StyleChain& styles, Size region, bool expand,
+                                           ParContext context);
 
 // Collects the pairs into children (or fails with the first error).
 DiagResult<std::vector<Child>> collect_children(Engine& engine, ChildArena& arena,

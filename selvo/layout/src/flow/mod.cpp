@@ -398,6 +398,13 @@ Align2 alignment_in(const StyleChain& styles) {
 DiagResult<Fragment> layout_paragraph(Engine& engine, const Content& par, Locator& locator,
                                       const StyleChain& styles, Size region, bool expand,
                                       ParContext context) {
+  return layout_paragraph_into(engine, engine.sink, par, locator, styles, region, expand, context);
+}
+
+DiagResult<Fragment> layout_paragraph_into(const Engine& engine, TrackedMut<Sink> sink,
+                                           const Content& par, Locator& locator,
+                                           const StyleChain& styles, Size region, bool expand,
+                                           ParContext context) {
   static ParCache cache;
   using library::model::ParElem;
   const InlineLayouter* layouter = &inline_layouter();
@@ -436,7 +443,7 @@ DiagResult<Fragment> layout_paragraph(Engine& engine, const Content& par, Locato
             styles);
         return layouter->paragraph(inner, pairs, split, styles, region, expand, context, settings);
       },
-      engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
+      engine.world, engine.introspector, engine.traced, sink, engine.route.track(),
       Tracked<Locator>(locator));
 }
 
