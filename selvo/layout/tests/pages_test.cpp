@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,78 @@ TEST(Pages, SameFramesWithOneAndEightThreads) {
   EXPECT_EQ(dumps[0], dumps[1]);
 }
 
+// A paragraph "warn NAME" warns with its text and "fail NAME" fails with
+// it; any other is text as the stand-in makes it.
+DiagResult<Fragment> noisy_paragraph(Engine& engine, std::span<const Pair> pairs, SplitLocator&,
+                                     const StyleChain&, Size region, bool, ParContext,
+                                     const ParBaseSettings&) {
+  const std::string text = plain_text(pairs);
+  if (text.starts_with("fail ")) {
+    return utils::unexpected(library::DiagList{SourceDiagnostic::error(Span::detached(), text)});
+  }
+  if (text.starts_with("warn ")) engine.sink.warn(SourceDiagnostic::warning(Span::detached(), text));
+  return text_lines(text, region);
+}
+
+const InlineLayouter kNoisyLines{&noisy_paragraph, &text_inline};
+
+std::string warnings_of(const Sink& sink) {
+  std::string out;
+  for (const SourceDiagnostic& warning : sink.warnings()) out += warning.message.str() + "; ";
+  return out;
+}
+
+// One long run without a page break: its paragraphs are laid out at once
+// on the pool, and the pages, the warnings in document order and the first
+// error in document order are those of one paragraph after another.
+TEST(Pages, OneLongRunLaysOutAsOneParagraphAfterAnother) {
+  struct Case {
+    const char* name;
+    std::vector<Content> children;
+    std::size_t pages;  // 0: the layout fails
+    std::string outcome;
+  };
+  std::vector<Content> long_run;
+  for (int i = 0; i < 60; ++i) {
+    long_run.push_back(Flow::par("p" + std::to_string(i) + ":" + std::to_string(1 + i % 9) + ":10"));
+    if (i % 10 == 3) long_run.push_back(Flow::par("warn w" + std::to_string(i)));
+  }
+  const std::vector<Case> cases = {
+      {"long run", long_run, 33, "warn w3; warn w13; warn w23; warn w33; warn w43; warn w53; "},
+      {"errors",
+       {Flow::par("warn first"), Flow::par("a:3:10"), Flow::par("fail second"), Flow::par("warn third"),
+        Flow::par("fail fourth"), Flow::par("b:3:10")},
+       0,
+       "error: fail second\nwarn first; "},
+  };
+  for (const Case& c : cases) {
+    std::string dumps[2];
+    const std::size_t threads[2] = {1, 8};
+    for (int i = 0; i < 2; ++i) {
+      utils::evict(0);
+      pages::set_page_threads(threads[i]);
+      Pages pages;
+      set_inline_layouter(&kNoisyLines);
+      small_pages(pages.styles());
+      PageElem::set_numbering(pages.styles(), library::Numbering::pattern("1"));
+      const DiagResult<PagedDocument> document = pages.converge(seq(c.children)).first;
+      if (c.pages == 0) {
+        dumps[i] = describe_pages(document) + warnings_of(pages.sink());
+        EXPECT_EQ(dumps[i], c.outcome) << c.name << " with " << threads[i] << " threads";
+        continue;
+      }
+      ASSERT_TRUE(document.has_value()) << c.name;
+      EXPECT_EQ(document->pages.size(), c.pages) << c.name;
+      EXPECT_EQ(warnings_of(pages.sink()), c.outcome) << c.name << " with " << threads[i] << " threads";
+      for (const Page& page : document->pages) {
+        dumps[i] += std::to_string(page.number) + " " + dump_frame(page.frame);
+      }
+    }
+    EXPECT_EQ(dumps[0], dumps[1]) << c.name;
+  }
+  pages::set_page_threads(0);
+}
+
 // Blocks nested far past the layout depth limit: the pool thread's stack
 // holds every level up to the limit, and the limit ends the layout with its
 // error.
@@ -296,6 +369,36 @@ TEST(PagePool, RunsEveryIndexOnLargeStacksAwayFromTheCaller) {
     }
   }
   pages::set_page_threads(0);
+}
+
+// Work the pool runs shares its nested work with the pool's threads;
+// anywhere else the nested work stays on the caller.
+TEST(PagePool, NestedWorkRunsOnThePoolOnlyInsidePoolWork) {
+  const pthread_t caller = pthread_self();
+  std::vector<int> calls(16, 0);
+  pages::for_each_nested(calls.size(), [&](std::size_t i) {
+    ++calls[i];
+    EXPECT_TRUE(pthread_equal(pthread_self(), caller) != 0) << i;
+  });
+  EXPECT_EQ(calls, std::vector<int>(16, 1));
+
+  pages::set_page_threads(3);
+  constexpr std::size_t kOuter = 4;
+  constexpr std::size_t kInner = 50;
+  std::vector<std::vector<int>> inner(kOuter, std::vector<int>(kInner, 0));
+  std::vector<char> on_caller(kOuter * kInner, 0);
+  pages::for_each_on_pool(kOuter, [&](std::size_t outer) {
+    pages::for_each_nested(kInner, [&](std::size_t i) {
+      ++inner[outer][i];
+      on_caller[outer * kInner + i] = pthread_equal(pthread_self(), caller) != 0;
+      EXPECT_GE(stack_size_of_this_thread(), pages::kPageThreadStack);
+    });
+  });
+  pages::set_page_threads(0);
+  for (std::size_t outer = 0; outer < kOuter; ++outer) {
+    EXPECT_EQ(inner[outer], std::vector<int>(kInner, 1)) << outer;
+  }
+  EXPECT_EQ(on_caller, std::vector<char>(kOuter * kInner, 0));
 }
 
 TEST(PagePool, InternalFaultsCrossBackToTheCaller) {
