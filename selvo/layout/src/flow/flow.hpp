@@ -185,6 +185,13 @@ DiagResult<Fragment> layout_paragraph_into(const Engine& engine, utils::TrackedM
                                            const StyleChain& styles, Size region, bool expand,
                                            ParContext context);
 
+// layout_frame_apart with the side results sent to `sink`; reads the
+// engine only, as layout_paragraph_into.
+DiagResult<Frame> layout_frame_apart_into(const Engine& engine, utils::TrackedMut<library::Sink> sink,
+                                          const Content& content, Locator& locator,
+                                          const StyleChain& styles, const LayoutRegion& region,
+                                          utils::Hash128 apart);
+
 // Collects the pairs into children (or fails with the first error).
 DiagResult<std::vector<Child>> collect_children(Engine& engine, ChildArena& arena,
                                                std::span<const Pair> pairs, SplitLocator& locator,
