@@ -220,32 +220,6 @@ TEST(Pages, ConvergesWithThePagedIntrospector) {
   EXPECT_EQ(document->introspector->page_count(library::Location(0)), 3u);
 }
 
-TEST(Pages, SameFramesWithOneAndEightThreads) {
-  std::vector<Content> children;
-  for (int i = 0; i < 40; ++i) {
-    children.push_back(Flow::par("p" + std::to_string(i) + ":" + std::to_string(5 + i % 30) + ":10"));
-    children.push_back(pagebreak(false, i % 7 == 0 ? std::optional<Parity>(Parity::Odd) : std::nullopt));
-  }
-  std::string dumps[2];
-  const std::size_t threads[2] = {1, 8};
-  for (int i = 0; i < 2; ++i) {
-    utils::evict(0);
-    pages::set_page_threads(threads[i]);
-    Pages pages;
-    small_pages(pages.styles());
-    PageElem::set_numbering(pages.styles(), library::Numbering::pattern("1"));
-    // The frames as they are, locations included.
-    const DiagResult<PagedDocument> document = pages.converge(seq(children)).first;
-    ASSERT_TRUE(document.has_value());
-    for (const Page& page : document->pages) {
-      dumps[i] += std::to_string(page.number) + " " + dump_frame(page.frame);
-    }
-  }
-  pages::set_page_threads(0);
-  EXPECT_GT(dumps[0].size(), 1000u);
-  EXPECT_EQ(dumps[0], dumps[1]);
-}
-
 // A paragraph "warn NAME" warns with its text and "fail NAME" fails with
 // it; any other is text as the stand-in makes it.
 DiagResult<Fragment> noisy_paragraph(Engine& engine, std::span<const Pair> pairs, SplitLocator&,
@@ -261,10 +235,45 @@ DiagResult<Fragment> noisy_paragraph(Engine& engine, std::span<const Pair> pairs
 
 const InlineLayouter kNoisyLines{&noisy_paragraph, &text_inline};
 
-std::string warnings_of(const Sink& sink) {
-  std::string out;
-  for (const SourceDiagnostic& warning : sink.warnings()) out += warning.message.str() + "; ";
-  return out;
+// A document laid out until it settles: its pages with their numbers and
+// frames as they are (locations included), or its error; and its warnings.
+struct Laid {
+  std::size_t pages = 0;
+  std::string dump;
+  std::string warnings;
+};
+
+Laid lay_out_with_threads(const std::vector<Content>& children, std::size_t threads) {
+  utils::evict(0);
+  pages::set_page_threads(threads);
+  Pages pages;
+  set_inline_layouter(&kNoisyLines);
+  small_pages(pages.styles());
+  PageElem::set_numbering(pages.styles(), library::Numbering::pattern("1"));
+  const DiagResult<PagedDocument> document = pages.converge(seq(children)).first;
+  pages::set_page_threads(0);
+  Laid laid;
+  for (const SourceDiagnostic& warning : pages.sink().warnings()) laid.warnings += warning.message.str() + "; ";
+  if (!document) {
+    laid.dump = describe_pages(document);
+    return laid;
+  }
+  laid.pages = document->pages.size();
+  for (const Page& page : document->pages) laid.dump += std::to_string(page.number) + " " + dump_frame(page.frame);
+  return laid;
+}
+
+TEST(Pages, SameFramesWithOneAndEightThreads) {
+  std::vector<Content> children;
+  for (int i = 0; i < 40; ++i) {
+    children.push_back(Flow::par("p" + std::to_string(i) + ":" + std::to_string(5 + i % 30) + ":10"));
+    children.push_back(pagebreak(false, i % 7 == 0 ? std::optional<Parity>(Parity::Odd) : std::nullopt));
+  }
+  const Laid one = lay_out_with_threads(children, 1);
+  const Laid eight = lay_out_with_threads(children, 8);
+  ASSERT_GT(one.pages, 0u) << one.dump;
+  EXPECT_GT(one.dump.size(), 1000u);
+  EXPECT_EQ(one.dump, eight.dump);
 }
 
 // One long run without a page break: its paragraphs are laid out at once
@@ -275,7 +284,8 @@ TEST(Pages, OneLongRunLaysOutAsOneParagraphAfterAnother) {
     const char* name;
     std::vector<Content> children;
     std::size_t pages;  // 0: the layout fails
-    std::string outcome;
+    std::string dump;   // the error, when it fails
+    std::string warnings;
   };
   std::vector<Content> long_run;
   for (int i = 0; i < 60; ++i) {
@@ -283,39 +293,23 @@ TEST(Pages, OneLongRunLaysOutAsOneParagraphAfterAnother) {
     if (i % 10 == 3) long_run.push_back(Flow::par("warn w" + std::to_string(i)));
   }
   const std::vector<Case> cases = {
-      {"long run", long_run, 33, "warn w3; warn w13; warn w23; warn w33; warn w43; warn w53; "},
+      {"long run", long_run, 33, "", "warn w3; warn w13; warn w23; warn w33; warn w43; warn w53; "},
       {"errors",
        {Flow::par("warn first"), Flow::par("a:3:10"), Flow::par("fail second"), Flow::par("warn third"),
         Flow::par("fail fourth"), Flow::par("b:3:10")},
        0,
-       "error: fail second\nwarn first; "},
+       "error: fail second\n",
+       "warn first; "},
   };
   for (const Case& c : cases) {
-    std::string dumps[2];
-    const std::size_t threads[2] = {1, 8};
-    for (int i = 0; i < 2; ++i) {
-      utils::evict(0);
-      pages::set_page_threads(threads[i]);
-      Pages pages;
-      set_inline_layouter(&kNoisyLines);
-      small_pages(pages.styles());
-      PageElem::set_numbering(pages.styles(), library::Numbering::pattern("1"));
-      const DiagResult<PagedDocument> document = pages.converge(seq(c.children)).first;
-      if (c.pages == 0) {
-        dumps[i] = describe_pages(document) + warnings_of(pages.sink());
-        EXPECT_EQ(dumps[i], c.outcome) << c.name << " with " << threads[i] << " threads";
-        continue;
-      }
-      ASSERT_TRUE(document.has_value()) << c.name;
-      EXPECT_EQ(document->pages.size(), c.pages) << c.name;
-      EXPECT_EQ(warnings_of(pages.sink()), c.outcome) << c.name << " with " << threads[i] << " threads";
-      for (const Page& page : document->pages) {
-        dumps[i] += std::to_string(page.number) + " " + dump_frame(page.frame);
-      }
-    }
-    EXPECT_EQ(dumps[0], dumps[1]) << c.name;
+    const Laid one = lay_out_with_threads(c.children, 1);
+    const Laid eight = lay_out_with_threads(c.children, 8);
+    EXPECT_EQ(one.pages, c.pages) << c.name;
+    if (c.pages == 0) EXPECT_EQ(one.dump, c.dump) << c.name;
+    EXPECT_EQ(one.warnings, c.warnings) << c.name;
+    EXPECT_EQ(one.dump, eight.dump) << c.name;
+    EXPECT_EQ(one.warnings, eight.warnings) << c.name;
   }
-  pages::set_page_threads(0);
 }
 
 // Blocks nested far past the layout depth limit: the pool thread's stack
