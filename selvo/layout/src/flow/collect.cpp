@@ -243,11 +243,7 @@ class Collector final {
     };
     for (ParagraphJob& job : jobs_) {
       catch_up(job.at, job.warnings_before);
-      const library::Sink& sink = job.sink;
-      if (!sink.introspections().empty() || !sink.delayed().empty() || !sink.warnings().empty() ||
-          !sink.values().empty()) {
-        engine_.sink.extend(std::move(job.sink));
-      }
+      if (holds_anything(job.sink)) engine_.sink.extend(std::move(job.sink));
       DiagResult<Fragment>& lines = *job.lines;
       if (!lines) return std::move(lines).error();
       push_paragraph(*job.content, job.styles, *lines, out_);

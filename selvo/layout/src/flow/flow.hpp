@@ -185,6 +185,12 @@ DiagResult<Fragment> layout_paragraph_into(const Engine& engine, utils::TrackedM
                                            const StyleChain& styles, Size region, bool expand,
                                            ParContext context);
 
+// Whether a sink of parallel work holds anything to merge into the flow's.
+inline bool holds_anything(const library::Sink& sink) {
+  return !sink.introspections().empty() || !sink.delayed().empty() || !sink.warnings().empty() ||
+         !sink.values().empty();
+}
+
 // layout_frame_apart with the side results sent to `sink`; reads the
 // engine only, as layout_paragraph_into.
 DiagResult<Frame> layout_frame_apart_into(const Engine& engine, utils::TrackedMut<library::Sink> sink,

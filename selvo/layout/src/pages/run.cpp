@@ -167,11 +167,7 @@ class MarginalLayouts final {
                                                 LayoutRegion{job.area, {true, true}}, run_);
     });
     for (Job& job : jobs_) {
-      const Sink& sink = job.sink;
-      if (!sink.introspections().empty() || !sink.delayed().empty() || !sink.warnings().empty() ||
-          !sink.values().empty()) {
-        engine_.sink.extend(std::move(job.sink));
-      }
+      if (flow::holds_anything(job.sink)) engine_.sink.extend(std::move(job.sink));
       DiagResult<Frame>& frame = *job.frame;
       if (!frame) return utils::unexpected(std::move(frame).error());
       job.into->emplace(std::move(*frame));
