@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -219,30 +220,96 @@ TEST(Pages, ConvergesWithThePagedIntrospector) {
   EXPECT_EQ(document->introspector->page_count(library::Location(0)), 3u);
 }
 
+// A paragraph "warn NAME" warns with its text and "fail NAME" fails with
+// it; any other is text as the stand-in makes it.
+DiagResult<Fragment> noisy_paragraph(Engine& engine, std::span<const Pair> pairs, SplitLocator&,
+                                     const StyleChain&, Size region, bool, ParContext,
+                                     const ParBaseSettings&) {
+  const std::string text = plain_text(pairs);
+  if (text.starts_with("fail ")) {
+    return utils::unexpected(library::DiagList{SourceDiagnostic::error(Span::detached(), text)});
+  }
+  if (text.starts_with("warn ")) engine.sink.warn(SourceDiagnostic::warning(Span::detached(), text));
+  return text_lines(text, region);
+}
+
+const InlineLayouter kNoisyLines{&noisy_paragraph, &text_inline};
+
+// A document laid out until it settles: its pages with their numbers and
+// frames as they are (locations included), or its error; and its warnings.
+struct Laid {
+  std::size_t pages = 0;
+  std::string dump;
+  std::string warnings;
+};
+
+Laid lay_out_with_threads(const std::vector<Content>& children, std::size_t threads) {
+  utils::evict(0);
+  pages::set_page_threads(threads);
+  Pages pages;
+  set_inline_layouter(&kNoisyLines);
+  small_pages(pages.styles());
+  PageElem::set_numbering(pages.styles(), library::Numbering::pattern("1"));
+  const DiagResult<PagedDocument> document = pages.converge(seq(children)).first;
+  pages::set_page_threads(0);
+  Laid laid;
+  for (const SourceDiagnostic& warning : pages.sink().warnings()) laid.warnings += warning.message.str() + "; ";
+  if (!document) {
+    laid.dump = describe_pages(document);
+    return laid;
+  }
+  laid.pages = document->pages.size();
+  for (const Page& page : document->pages) laid.dump += std::to_string(page.number) + " " + dump_frame(page.frame);
+  return laid;
+}
+
 TEST(Pages, SameFramesWithOneAndEightThreads) {
   std::vector<Content> children;
   for (int i = 0; i < 40; ++i) {
     children.push_back(Flow::par("p" + std::to_string(i) + ":" + std::to_string(5 + i % 30) + ":10"));
     children.push_back(pagebreak(false, i % 7 == 0 ? std::optional<Parity>(Parity::Odd) : std::nullopt));
   }
-  std::string dumps[2];
-  const std::size_t threads[2] = {1, 8};
-  for (int i = 0; i < 2; ++i) {
-    utils::evict(0);
-    pages::set_page_threads(threads[i]);
-    Pages pages;
-    small_pages(pages.styles());
-    PageElem::set_numbering(pages.styles(), library::Numbering::pattern("1"));
-    // The frames as they are, locations included.
-    const DiagResult<PagedDocument> document = pages.converge(seq(children)).first;
-    ASSERT_TRUE(document.has_value());
-    for (const Page& page : document->pages) {
-      dumps[i] += std::to_string(page.number) + " " + dump_frame(page.frame);
-    }
+  const Laid one = lay_out_with_threads(children, 1);
+  const Laid eight = lay_out_with_threads(children, 8);
+  ASSERT_GT(one.pages, 0u) << one.dump;
+  EXPECT_GT(one.dump.size(), 1000u);
+  EXPECT_EQ(one.dump, eight.dump);
+}
+
+// One long run without a page break: its paragraphs are laid out at once
+// on the pool, and the pages, the warnings in document order and the first
+// error in document order are those of one paragraph after another.
+TEST(Pages, OneLongRunLaysOutAsOneParagraphAfterAnother) {
+  struct Case {
+    const char* name;
+    std::vector<Content> children;
+    std::size_t pages;  // 0: the layout fails
+    std::string dump;   // the error, when it fails
+    std::string warnings;
+  };
+  std::vector<Content> long_run;
+  for (int i = 0; i < 60; ++i) {
+    long_run.push_back(Flow::par("p" + std::to_string(i) + ":" + std::to_string(1 + i % 9) + ":10"));
+    if (i % 10 == 3) long_run.push_back(Flow::par("warn w" + std::to_string(i)));
   }
-  pages::set_page_threads(0);
-  EXPECT_GT(dumps[0].size(), 1000u);
-  EXPECT_EQ(dumps[0], dumps[1]);
+  const std::vector<Case> cases = {
+      {"long run", long_run, 33, "", "warn w3; warn w13; warn w23; warn w33; warn w43; warn w53; "},
+      {"errors",
+       {Flow::par("warn first"), Flow::par("a:3:10"), Flow::par("fail second"), Flow::par("warn third"),
+        Flow::par("fail fourth"), Flow::par("b:3:10")},
+       0,
+       "error: fail second\n",
+       "warn first; "},
+  };
+  for (const Case& c : cases) {
+    const Laid one = lay_out_with_threads(c.children, 1);
+    const Laid eight = lay_out_with_threads(c.children, 8);
+    EXPECT_EQ(one.pages, c.pages) << c.name;
+    if (c.pages == 0) EXPECT_EQ(one.dump, c.dump) << c.name;
+    EXPECT_EQ(one.warnings, c.warnings) << c.name;
+    EXPECT_EQ(one.dump, eight.dump) << c.name;
+    EXPECT_EQ(one.warnings, eight.warnings) << c.name;
+  }
 }
 
 // Blocks nested far past the layout depth limit: the pool thread's stack
@@ -296,6 +363,36 @@ TEST(PagePool, RunsEveryIndexOnLargeStacksAwayFromTheCaller) {
     }
   }
   pages::set_page_threads(0);
+}
+
+// Work the pool runs shares its nested work with the pool's threads;
+// anywhere else the nested work stays on the caller.
+TEST(PagePool, NestedWorkRunsOnThePoolOnlyInsidePoolWork) {
+  const pthread_t caller = pthread_self();
+  std::vector<int> calls(16, 0);
+  pages::for_each_nested(calls.size(), [&](std::size_t i) {
+    ++calls[i];
+    EXPECT_TRUE(pthread_equal(pthread_self(), caller) != 0) << i;
+  });
+  EXPECT_EQ(calls, std::vector<int>(16, 1));
+
+  pages::set_page_threads(3);
+  constexpr std::size_t kOuter = 4;
+  constexpr std::size_t kInner = 50;
+  std::vector<std::vector<int>> inner(kOuter, std::vector<int>(kInner, 0));
+  std::vector<char> on_caller(kOuter * kInner, 0);
+  pages::for_each_on_pool(kOuter, [&](std::size_t outer) {
+    pages::for_each_nested(kInner, [&](std::size_t i) {
+      ++inner[outer][i];
+      on_caller[outer * kInner + i] = pthread_equal(pthread_self(), caller) != 0;
+      EXPECT_GE(stack_size_of_this_thread(), pages::kPageThreadStack);
+    });
+  });
+  pages::set_page_threads(0);
+  for (std::size_t outer = 0; outer < kOuter; ++outer) {
+    EXPECT_EQ(inner[outer], std::vector<int>(kInner, 1)) << outer;
+  }
+  EXPECT_EQ(on_caller, std::vector<char>(kOuter * kInner, 0));
 }
 
 TEST(PagePool, InternalFaultsCrossBackToTheCaller) {

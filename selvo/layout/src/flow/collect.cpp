@@ -2,6 +2,7 @@
 // are laid out here (memoised), so that composition deals only with lines
 // of known height.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "flow/flow.hpp"
+#include "pages/pages.hpp"
 #include "selvo/library/elements/introspection/tag_elem.hpp"
 #include "selvo/library/elements/layout/block_elem.hpp"
 #include "selvo/library/elements/layout/colbreak_elem.hpp"
@@ -74,16 +76,46 @@ class Collector final {
   DiagResult<std::vector<Child>> run(FlowLevel level) {
     if (level == FlowLevel::InlineFragment) {
       if (auto failed = inline_run()) return utils::unexpected(std::move(*failed));
-    } else {
-      for (const Pair& pair : pairs_) {
-        if (auto failed = child(pair)) return utils::unexpected(std::move(*failed));
-      }
+      return std::move(out_);
     }
+    std::size_t paragraphs = 0;
+    for (const Pair& pair : pairs_) paragraphs += pair.content->is<ParElem>() ? 1 : 0;
+    defer_ = paragraphs >= kDeferredParagraphs;
+    if (defer_) jobs_.reserve(paragraphs);
+    Failure stopped;
+    for (const Pair& pair : pairs_) {
+      if ((stopped = child(pair))) break;
+    }
+    if (defer_) {
+      if (auto failed = deferred_paragraphs()) return utils::unexpected(std::move(*failed));
+    }
+    if (stopped) return utils::unexpected(std::move(*stopped));
     return std::move(out_);
   }
 
  private:
   using Failure = std::optional<DiagList>;
+
+  // A flow with this many paragraphs lays them out at once, on the threads
+  // of the pool when it runs on them. A paragraph's lines depend only on the
+  // width and full height of the regions, on its locator and on what comes
+  // before it in the flow (its context), never on where a region breaks, so
+  // all of that is settled first, in order, and the lines are the same as
+  // one after another; their children and side results then go in order.
+  static constexpr std::size_t kDeferredParagraphs = 2;
+
+  struct ParagraphJob {
+    const Content* content = nullptr;
+    StyleChain styles;
+    Locator locator;
+    ParContext context = ParContext::FlowStart;
+    // Where its children go among the others collected, and how many of the
+    // warnings held back come before its own.
+    std::size_t at = 0;
+    std::size_t warnings_before = 0;
+    std::optional<DiagResult<Fragment>> lines;
+    library::Sink sink;
+  };
 
   Failure inline_run() {
     std::size_t first = pairs_.size();
@@ -146,23 +178,77 @@ class Collector final {
                                                        "pagebreaks are not allowed inside of containers")
                           .with_hint("try using a `#colbreak()` instead")};
     } else {
-      engine_.sink.warn(library::SourceDiagnostic::warning(
-          content.span(), std::string(content.elem().name()) + " was ignored during paged export"));
+      auto warning = library::SourceDiagnostic::warning(
+          content.span(), std::string(content.elem().name()) + " was ignored during paged export");
+      if (defer_) {
+        held_warnings_.push_back(std::move(warning));
+      } else {
+        engine_.sink.warn(std::move(warning));
+      }
     }
     return std::nullopt;
   }
 
   Failure paragraph(const Content& content, const StyleChain& styles) {
     Locator locator = locator_.next_keyed(content.span());
-    DiagResult<Fragment> lines =
-        layout_paragraph(engine_, content, locator, styles, base_, expand_, context_);
-    if (!lines) return std::move(lines).error();
+    if (defer_) {
+      ParagraphJob& job = jobs_.emplace_back();
+      job.content = &content;
+      job.styles = styles;
+      job.locator = locator;
+      job.context = context_;
+      job.at = out_.size();
+      job.warnings_before = held_warnings_.size();
+    } else {
+      DiagResult<Fragment> lines =
+          layout_paragraph(engine_, content, locator, styles, base_, expand_, context_);
+      if (!lines) return std::move(lines).error();
+      push_paragraph(content, styles, *lines, out_);
+    }
+    context_ = ParContext::AfterParagraph;
+    return std::nullopt;
+  }
+
+  void push_paragraph(const Content& content, const StyleChain& styles, const Fragment& lines,
+                      std::vector<Child>& out) {
     const auto& par = library::fields_of<ParElem>(content);
     const RelSpacing spacing{Ratio::zero(), par_spacing(&par, styles), kParSpacing};
-    out_.emplace_back(spacing);
-    push_paragraph_lines(out_, arena_, lines->frames(), styles, par_leading(&par, styles));
-    out_.emplace_back(spacing);
-    context_ = ParContext::AfterParagraph;
+    out.emplace_back(spacing);
+    push_paragraph_lines(out, arena_, lines.frames(), styles, par_leading(&par, styles));
+    out.emplace_back(spacing);
+  }
+
+  // Lays out the paragraphs held back, then puts their children among the
+  // others and their side results into the sink, both in document order;
+  // the first paragraph that fails ends the collection there, as it would
+  // have one paragraph after another.
+  Failure deferred_paragraphs() {
+    pages::for_each_nested(jobs_.size(), [&](std::size_t i) {
+      ParagraphJob& job = jobs_[i];
+      job.lines = layout_paragraph_into(engine_, utils::TrackedMut<library::Sink>(job.sink),
+                                        *job.content, job.locator, job.styles, base_, expand_,
+                                        job.context);
+    });
+    std::vector<Child> others = std::exchange(out_, {});
+    out_.reserve(others.size() + jobs_.size() * 8);
+    std::size_t next_other = 0;
+    std::size_t next_warning = 0;
+    auto catch_up = [&](std::size_t others_end, std::size_t warnings_end) {
+      out_.insert(out_.end(), others.begin() + static_cast<std::ptrdiff_t>(next_other),
+                  others.begin() + static_cast<std::ptrdiff_t>(others_end));
+      next_other = others_end;
+      for (; next_warning < warnings_end; ++next_warning) {
+        engine_.sink.warn(std::move(held_warnings_[next_warning]));
+      }
+    };
+    for (ParagraphJob& job : jobs_) {
+      catch_up(job.at, job.warnings_before);
+      if (holds_anything(job.sink)) engine_.sink.extend(std::move(job.sink));
+      DiagResult<Fragment>& lines = *job.lines;
+      if (!lines) return std::move(lines).error();
+      push_paragraph(*job.content, job.styles, *lines, out_);
+    }
+    catch_up(others.size(), held_warnings_.size());
     return std::nullopt;
   }
 
@@ -259,6 +345,9 @@ class Collector final {
   bool expand_;
   ParContext context_ = ParContext::FlowStart;
   std::vector<Child> out_;
+  bool defer_ = false;
+  std::vector<ParagraphJob> jobs_;
+  std::vector<library::SourceDiagnostic> held_warnings_;
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "selvo/layout/flow.hpp"
 #include "selvo/library/diag.hpp"
+#include "selvo/library/engine.hpp"
 #include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/introspection/location.hpp"
 #include "selvo/library/introspection/tag.hpp"
@@ -176,6 +177,26 @@ Align2 alignment_in(const StyleChain& styles);
 DiagResult<Fragment> layout_paragraph(Engine& engine, const Content& par, Locator& locator,
                                       const StyleChain& styles, Size region, bool expand,
                                       ParContext context);
+// The same with the paragraph's warnings and other side results sent to
+// `sink`; reads the engine only, so several threads may call it with one
+// engine and a sink each.
+DiagResult<Fragment> layout_paragraph_into(const Engine& engine, utils::TrackedMut<library::Sink> sink,
+                                           const Content& par, Locator& locator,
+                                           const StyleChain& styles, Size region, bool expand,
+                                           ParContext context);
+
+// Whether a sink of parallel work holds anything to merge into the flow's.
+inline bool holds_anything(const library::Sink& sink) {
+  return !sink.introspections().empty() || !sink.delayed().empty() || !sink.warnings().empty() ||
+         !sink.values().empty();
+}
+
+// layout_frame_apart with the side results sent to `sink`; reads the
+// engine only, as layout_paragraph_into.
+DiagResult<Frame> layout_frame_apart_into(const Engine& engine, utils::TrackedMut<library::Sink> sink,
+                                          const Content& content, Locator& locator,
+                                          const StyleChain& styles, const LayoutRegion& region,
+                                          utils::Hash128 apart);
 
 // Collects the pairs into children (or fails with the first error).
 DiagResult<std::vector<Child>> collect_children(Engine& engine, ChildArena& arena,

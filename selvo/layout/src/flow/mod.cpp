@@ -123,9 +123,10 @@ struct FragmentCall {
   }
 };
 
-DiagResult<Fragment> layout_fragment_memoized(Engine& engine, const Content& content,
-                                              Locator& locator, const StyleChain& styles,
-                                              Regions regions, std::uint64_t count, Rel gutter,
+DiagResult<Fragment> layout_fragment_memoized(const Engine& engine, TrackedMut<Sink> sink,
+                                              const Content& content, Locator& locator,
+                                              const StyleChain& styles, Regions regions,
+                                              std::uint64_t count, Rel gutter,
                                               utils::Hash128 apart = 0) {
   static FragmentCache cache;
   utils::StableHasher hasher = fragment_key(engine, content, locator, styles);
@@ -152,8 +153,16 @@ DiagResult<Fragment> layout_fragment_memoized(Engine& engine, const Content& con
             kind == library::FragmentFlow::Inline ? FlowLevel::InlineFragment : FlowLevel::BlockFragment;
         return flow_layout_body(call.engine, pairs, call.split, styles, regions, count, gutter, level);
       },
-      engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
+      engine.world, engine.introspector, engine.traced, sink, engine.route.track(),
       Tracked<Locator>(locator));
+}
+
+DiagResult<Fragment> layout_fragment_memoized(Engine& engine, const Content& content,
+                                              Locator& locator, const StyleChain& styles,
+                                              Regions regions, std::uint64_t count, Rel gutter,
+                                              utils::Hash128 apart = 0) {
+  return layout_fragment_memoized(engine, engine.sink, content, locator, styles, regions, count,
+                                  gutter, apart);
 }
 
 // Text under any styles: it realizes to one inline run unless a show rule
@@ -306,6 +315,19 @@ DiagResult<Frame> layout_frame_apart(Engine& engine, const Content& content, Loc
   return std::move(fragment).into_frame();
 }
 
+namespace flow {
+
+DiagResult<Frame> layout_frame_apart_into(const Engine& engine, TrackedMut<Sink> sink,
+                                          const Content& content, Locator& locator,
+                                          const StyleChain& styles, const LayoutRegion& region,
+                                          utils::Hash128 apart) {
+  SELVO_TRY(Fragment fragment, layout_fragment_memoized(engine, sink, content, locator, styles,
+                                                        Regions::one(region), 1, Rel::zero(), apart));
+  return std::move(fragment).into_frame();
+}
+
+}  // namespace flow
+
 DiagResult<Fragment> layout_fragment(Engine& engine, const Content& content, Locator& locator,
                                      const StyleChain& styles, Regions regions) {
   // Regions that cannot be expanded into fail as the flow fails them.
@@ -398,6 +420,13 @@ Align2 alignment_in(const StyleChain& styles) {
 DiagResult<Fragment> layout_paragraph(Engine& engine, const Content& par, Locator& locator,
                                       const StyleChain& styles, Size region, bool expand,
                                       ParContext context) {
+  return layout_paragraph_into(engine, engine.sink, par, locator, styles, region, expand, context);
+}
+
+DiagResult<Fragment> layout_paragraph_into(const Engine& engine, TrackedMut<Sink> sink,
+                                           const Content& par, Locator& locator,
+                                           const StyleChain& styles, Size region, bool expand,
+                                           ParContext context) {
   static ParCache cache;
   using library::model::ParElem;
   const InlineLayouter* layouter = &inline_layouter();
@@ -436,7 +465,7 @@ DiagResult<Fragment> layout_paragraph(Engine& engine, const Content& par, Locato
             styles);
         return layouter->paragraph(inner, pairs, split, styles, region, expand, context, settings);
       },
-      engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
+      engine.world, engine.introspector, engine.traced, sink, engine.route.track(),
       Tracked<Locator>(locator));
 }
 

@@ -44,6 +44,19 @@ namespace {
 
 std::atomic<std::size_t> thread_setting{0};
 
+// How deep the current thread is inside work the pool runs for us: nested
+// work may then share the pool's threads, which all have the large stack.
+thread_local std::size_t pool_depth = 0;
+
+// Marks the current thread as running pool work while it lives.
+class PoolWork final {
+ public:
+  PoolWork() { ++pool_depth; }
+  ~PoolWork() { --pool_depth; }
+  PoolWork(const PoolWork&) = delete;
+  PoolWork& operator=(const PoolWork&) = delete;
+};
+
 // Worker threads get the large stack. Made when the library is loaded, so
 // that it holds before the pool makes its first worker.
 const tbb::global_control kPoolStack(tbb::global_control::thread_stack_size, kPageThreadStack);
@@ -225,13 +238,31 @@ void for_each_on_pool(std::size_t count, const std::function<void(std::size_t)>&
   std::future<void> finished = done.get_future();
   arena.enqueue([&] {
     try {
-      tbb::parallel_for(std::size_t{0}, count, [&](std::size_t i) { work(i); });
+      tbb::parallel_for(std::size_t{0}, count, [&](std::size_t i) {
+        const PoolWork marked;
+        work(i);
+      });
       done.set_value();
     } catch (...) {
       done.set_exception(std::current_exception());
     }
   });
   finished.get();
+}
+
+void for_each_nested(std::size_t count, const std::function<void(std::size_t)>& work) {
+  if (pool_depth == 0 || count < 2) {
+    for (std::size_t i = 0; i < count; ++i) work(i);
+    return;
+  }
+  // Isolated, so that while this thread waits for the calls it takes only
+  // these calls and never a second page run onto its stack.
+  tbb::this_task_arena::isolate([&] {
+    tbb::parallel_for(std::size_t{0}, count, [&](std::size_t i) {
+      const PoolWork marked;
+      work(i);
+    });
+  });
 }
 
 void set_page_threads(std::size_t count) { thread_setting.store(count, std::memory_order_relaxed); }

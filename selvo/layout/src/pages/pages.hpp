@@ -98,6 +98,12 @@ DiagResult<std::vector<run::LayoutedPage>> page_run(Engine& engine, std::span<co
 // here once all calls have ended.
 void for_each_on_pool(std::size_t count, const std::function<void(std::size_t)>& work);
 
+// Runs `work(i)` for every index below `count`: called from work that the
+// pool runs, on the threads of the same pool (the caller takes part); called
+// from anywhere else, one after another on the caller, so that no work
+// leaves a thread whose stack the caller chose. Exceptions as above.
+void for_each_nested(std::size_t count, const std::function<void(std::size_t)>& work);
+
 // ---- Finishing ------------------------------------------------------------------------------
 
 // Settles inside and outside, builds the page frame (pending tags first,

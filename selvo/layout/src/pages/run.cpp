@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "flow/flow.hpp"
 #include "pages/pages.hpp"
 #include "selvo/library/elements/introspection/counter_display_elem.hpp"
 #include "selvo/library/elements/layout/align_elem.hpp"
@@ -123,22 +126,71 @@ Marginals marginals_of(const StyleChain& chain, const std::optional<library::Num
 }
 
 // One marginal laid out into an area it fills, or none without content.
+// The marginals of a run's pages, laid out at once on the pool's threads.
+// Each takes its locator in page order first, so each is laid out exactly as
+// one after another would; their side results then go into the sink in that
+// order, and the first that fails in that order ends the run.
+//
 // Every run's first page makes the same marginal with the same local
 // locator; `run` (the run's own locator) keeps their cached layouts apart, so
 // that a page's marginal is not checked against those of every earlier run.
-DiagResult<std::optional<Frame>> marginal_frame(Engine& engine, SplitLocator& locator,
-                                                utils::Hash128 run, const StyleChain& chain,
-                                                const std::optional<Content>& content,
-                                                Alignment align, Size area) {
-  if (!content) return std::optional<Frame>();
-  library::Styles styles;
-  library::layout::AlignElem::set_alignment(styles, align);
-  const Content styled = Content(*content).styled_with_map(std::move(styles));
-  Locator child = locator.next_keyed(content->span());
-  SELVO_TRY(Frame frame, layout_frame_apart(engine, styled, child, chain,
-                                            LayoutRegion{area, {true, true}}, run));
-  return std::optional<Frame>(std::move(frame));
-}
+class MarginalLayouts final {
+ public:
+  MarginalLayouts(Engine& engine, SplitLocator& locator, utils::Hash128 run, const StyleChain& chain)
+      : engine_(engine), locator_(locator), run_(run), chain_(chain) {}
+
+  // The content styled with the alignment, made once for all pages.
+  static std::optional<Content> aligned(const std::optional<Content>& content, Alignment align) {
+    if (!content) return std::nullopt;
+    library::Styles styles;
+    library::layout::AlignElem::set_alignment(styles, align);
+    return Content(*content).styled_with_map(std::move(styles));
+  }
+
+  // Asks for the marginal `content`, styled as `aligned`, laid out into
+  // `area` as the frame `into`, which must stay where it is until lay_out.
+  void add(const std::optional<Content>& content, const std::optional<Content>& aligned,
+           Size area, std::optional<Frame>& into) {
+    if (!content) return;
+    Job& job = jobs_.emplace_back();
+    job.content = &*aligned;
+    job.area = area;
+    job.into = &into;
+    job.locator = locator_.next_keyed(content->span());
+  }
+
+  DiagResult<void> lay_out() {
+    for_each_nested(jobs_.size(), [&](std::size_t i) {
+      Job& job = jobs_[i];
+      job.frame = flow::layout_frame_apart_into(engine_, TrackedMut<Sink>(job.sink), *job.content,
+                                                job.locator, chain_,
+                                                LayoutRegion{job.area, {true, true}}, run_);
+    });
+    for (Job& job : jobs_) {
+      if (flow::holds_anything(job.sink)) engine_.sink.extend(std::move(job.sink));
+      DiagResult<Frame>& frame = *job.frame;
+      if (!frame) return utils::unexpected(std::move(frame).error());
+      job.into->emplace(std::move(*frame));
+    }
+    return {};
+  }
+
+ private:
+  struct Job {
+    const Content* content = nullptr;
+    Size area;
+    std::optional<Frame>* into = nullptr;
+    Locator locator;
+    std::optional<DiagResult<Frame>> frame;
+    Sink sink;
+  };
+
+  Engine& engine_;
+  SplitLocator& locator_;
+  utils::Hash128 run_;
+  const StyleChain& chain_;
+  std::deque<Job> jobs_;
+};
 
 library::page::Binding binding_of(const StyleChain& chain) {
   using library::page::Binding;
@@ -227,6 +279,12 @@ DiagResult<std::vector<run::LayoutedPage>> page_run_body(Engine& engine,
 
   std::vector<run::LayoutedPage> pages;
   pages.reserve(body.frames().size());
+  const Alignment centered = Alignment::both(HAlignment::Center, VAlignment::Horizon);
+  const std::optional<Content> header = MarginalLayouts::aligned(marginals.header, VAlignment::Bottom);
+  const std::optional<Content> footer = MarginalLayouts::aligned(marginals.footer, VAlignment::Top);
+  const std::optional<Content> background = MarginalLayouts::aligned(marginals.background, centered);
+  const std::optional<Content> foreground = MarginalLayouts::aligned(marginals.foreground, centered);
+  MarginalLayouts laid_out(engine, locator, run, chain);
   for (const Frame& frame : body.frames()) {
     // A header whose ascent reaches past the margin gets no room rather
     // than a negative height.
@@ -234,16 +292,12 @@ DiagResult<std::vector<run::LayoutedPage>> page_run_body(Engine& engine,
     const Abs footer_height = std::max(number(margin.bottom - descent), Abs::zero());
     const Size whole{number(frame.width() + margin.left + margin.right + bleed.left + bleed.right),
                      number(frame.height() + margin.top + margin.bottom + bleed.top + bleed.bottom)};
-    const Alignment centered = Alignment::both(HAlignment::Center, VAlignment::Horizon);
-    run::LayoutedPage page;
-    SELVO_TRY(page.header, marginal_frame(engine, locator, run, chain, marginals.header, VAlignment::Bottom,
-                                          Size{frame.width(), header_height}));
-    SELVO_TRY(page.footer, marginal_frame(engine, locator, run, chain, marginals.footer, VAlignment::Top,
-                                          Size{frame.width(), footer_height}));
-    SELVO_TRY(page.background,
-              marginal_frame(engine, locator, run, chain, marginals.background, centered, whole));
-    SELVO_TRY(page.foreground,
-              marginal_frame(engine, locator, run, chain, marginals.foreground, centered, whole));
+    run::LayoutedPage& page = pages.emplace_back();
+    // The pages were reserved for, so the frames asked for stay in place.
+    laid_out.add(marginals.header, header, Size{frame.width(), header_height}, page.header);
+    laid_out.add(marginals.footer, footer, Size{frame.width(), footer_height}, page.footer);
+    laid_out.add(marginals.background, background, whole, page.background);
+    laid_out.add(marginals.foreground, foreground, whole, page.foreground);
     page.body_frame = frame;
     page.fill = fill;
     page.numbering = numbering;
@@ -253,8 +307,8 @@ DiagResult<std::vector<run::LayoutedPage>> page_run_body(Engine& engine,
     page.margin_two_sided = margin_two_sided;
     page.bleed_two_sided = bleed_two_sided;
     page.binding = binding;
-    pages.push_back(std::move(page));
   }
+  SELVO_CHECK(laid_out.lay_out());
   return pages;
 }
 

@@ -290,14 +290,10 @@ vips::VImage normalise(vips::VImage image, ExchangeFormat format) {
   return image;
 }
 
-utils::MessageResult<RasterImageInner> decode_exchange(const Bytes& data, ExchangeFormat format,
-                                                       const std::optional<Bytes>& passed_icc) {
-  if (!utils::ensure_vips()) {
-    return unexpected(utils::SharedString("failed to decode image (the decoder could not start)"));
-  }
+// The decode proper; the caller holds the library.
+utils::MessageResult<RasterImageInner> decode_exchange_held(const Bytes& data, ExchangeFormat format,
+                                                            const std::optional<Bytes>& passed_icc) {
   const std::span<const std::uint8_t> bytes = data.as_slice();
-  const auto alone = utils::vips_alone();
-  vips_error_clear();
   try {
     std::unique_ptr<VipsBlob, BlobDeleter> blob(vips_blob_new(nullptr, bytes.data(), bytes.size()));
     vips::VImage image = open_image(blob.get(), format);
@@ -345,6 +341,25 @@ utils::MessageResult<RasterImageInner> decode_exchange(const Bytes& data, Exchan
   } catch (const vips::VError& error) {
     return unexpected(utils::SharedString("failed to decode image (" + utils::vips_message(error) + ")"));
   }
+}
+
+// Images are decoded side by side (the pages of a document that holds many
+// photographs are laid out at once); a decode that fails is made again with
+// the library alone, so that the error text it reports is its own and not
+// mixed with another's.
+utils::MessageResult<RasterImageInner> decode_exchange(const Bytes& data, ExchangeFormat format,
+                                                       const std::optional<Bytes>& passed_icc) {
+  if (!utils::ensure_vips()) {
+    return unexpected(utils::SharedString("failed to decode image (the decoder could not start)"));
+  }
+  {
+    const auto shared = utils::vips_shared();
+    utils::MessageResult<RasterImageInner> decoded = decode_exchange_held(data, format, passed_icc);
+    if (decoded) return decoded;
+  }
+  const auto alone = utils::vips_alone();
+  vips_error_clear();
+  return decode_exchange_held(data, format, passed_icc);
 }
 
 Result decode(const Bytes& data, const RasterFormat& format, const std::optional<Bytes>& icc) {

@@ -9,9 +9,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "selvo/utils/hash.hpp"
+#include "selvo/utils/memo.hpp"
 
 namespace selvo::library::visualize {
 namespace raster_image_test {
@@ -470,6 +475,46 @@ TEST(RasterImage, FailuresAndLimits) {
     EXPECT_TRUE(decoded.error().view().starts_with(c.prefix)) << decoded.error();
     if (std::string_view(c.prefix).ends_with('(')) EXPECT_TRUE(decoded.error().view().ends_with(")"));
   }
+}
+
+// Decodes run side by side; each failure still reports the text it gives
+// when decoded alone, and each picture its own pixels.
+TEST(RasterImage, DecodesAtOnceOnManyThreadsAsOneAfterAnother) {
+  start_vips();
+  std::vector<Bytes> inputs;
+  for (int i = 0; i < 24; ++i) {
+    if (i % 3 == 0) {
+      inputs.push_back(bytes_of(std::string("\x89PNG\r\n\x1a\nnot a png at all", 24) + std::to_string(i)));
+    } else if (i % 3 == 1) {
+      inputs.push_back(bytes_of(png_head(1, 1) + std::to_string(i)));
+    } else {
+      inputs.push_back(save(quadrant_image(2 + i, 3), ".jpg"));
+    }
+  }
+  auto describe = [](const utils::MessageResult<RasterImage>& decoded) {
+    if (!decoded) return std::string(decoded.error().view());
+    const utils::Hash128 samples = utils::hash128(decoded->pixels().samples);
+    return std::to_string(decoded->width()) + "x" + std::to_string(decoded->height()) + " " +
+           std::to_string(static_cast<std::uint64_t>(samples)) + std::to_string(static_cast<std::uint64_t>(samples >> 64));
+  };
+  auto format_of = [](std::size_t i) { return exchange(i % 3 == 2 ? ExchangeFormat::Jpg : ExchangeFormat::Png); };
+  std::vector<std::string> alone;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    alone.push_back(describe(RasterImage::new_impl(inputs[i], format_of(i), std::nullopt)));
+  }
+  utils::evict(0);
+  std::vector<std::string> together(inputs.size());
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (std::size_t i = t; i < inputs.size(); i += 8) {
+        together[i] = describe(RasterImage::new_impl(inputs[i], format_of(i), std::nullopt));
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(together, alone);
+  EXPECT_TRUE(alone[0].starts_with("failed to decode image (")) << alone[0];
 }
 
 TEST(RasterImage, EqualInputsShareOneDecodedImage) {

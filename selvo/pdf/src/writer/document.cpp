@@ -1,7 +1,12 @@
 #include "selvo/pdf/document.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include <oneapi/tbb/task_group.h>
 
 #include "selvo/utils/fault.hpp"
 #include "writer/font.hpp"
@@ -25,6 +30,25 @@ Limits writer_limits(const WriterSettings& settings) {
 }
 
 }  // namespace
+
+// The compressions of the finished pages, each a task of the pool, and the
+// time they took together.
+struct Document::PageCompression {
+  tbb::task_group tasks;
+  std::atomic<std::int64_t> nanoseconds{0};
+
+  PageCompression() = default;
+  PageCompression(const PageCompression&) = delete;
+  PageCompression& operator=(const PageCompression&) = delete;
+  // A document dropped before it is finished still waits for its tasks;
+  // what they failed with no longer matters.
+  ~PageCompression() {
+    try {
+      tasks.wait();
+    } catch (...) {
+    }
+  }
+};
 
 Document::Document(WriterSettings settings) : settings_(settings), writer_(writer_limits(settings)) {}
 
@@ -119,8 +143,21 @@ void Document::finish_page() {
   page.content = std::move(open_->content_);
   page.content_size = page.content.size();
   if (settings_.compress) {
-    page.content = compress(page.content);
-    page.content.shrink_to_fit();
+    // Deflate gives the same bytes on any thread; the drawing of the next
+    // page goes on meanwhile.
+    if (!compression_) compression_ = std::make_unique<PageCompression>();
+    page.compressed = std::make_shared<std::string>();
+    compression_->tasks.run([into = page.compressed, raw = std::move(page.content),
+                             spent = &compression_->nanoseconds] {
+      const auto start = std::chrono::steady_clock::now();
+      *into = deflate({reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size()});
+      into->shrink_to_fit();
+      spent->fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count(),
+                       std::memory_order_relaxed);
+    });
+    page.content.clear();
   }
   page.fonts = open_->fonts_;
   page.resources = open_->resources();
@@ -129,6 +166,17 @@ void Document::finish_page() {
   open_annotations_.clear();
   pages_.push_back(std::move(page));
   open_.reset();
+}
+
+void Document::settle_page_contents() {
+  if (!compression_) return;
+  compression_->tasks.wait();
+  timings_.compress_seconds += static_cast<double>(compression_->nanoseconds.exchange(0)) / 1e9;
+  for (PageData& page : pages_) {
+    if (!page.compressed) continue;
+    page.content = std::move(*page.compressed);
+    page.compressed.reset();
+  }
 }
 
 std::string Document::compress(std::string_view data) {

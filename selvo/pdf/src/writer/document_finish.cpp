@@ -96,6 +96,7 @@ std::string xmp_date_string(const PdfDate& date) {
 
 utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   if (open_) utils::fault("the document was finished with an open page");
+  settle_page_contents();
   validate_document();
   // Violations in the order of their kinds, each kind in the order found.
   std::stable_sort(violations_.begin(), violations_.end(),

@@ -84,6 +84,45 @@ TEST(Document, DrawsFillsStrokesAndOpacityOnce) {
   EXPECT_EQ(testing::qpdf_check(bytes).status, 0);
 }
 
+// Pages are compressed on the pool while the next ones are drawn: each
+// page still gets its own drawing, in page order.
+TEST(Document, CompressedPagesKeepTheirOwnContentsInOrder) {
+  constexpr int kPages = 40;
+  Document document({PdfVersion::Pdf17, true, {}});
+  for (int i = 1; i <= kPages; ++i) {
+    Surface& surface = document.start_page({100, 100, std::nullopt, std::nullopt});
+    surface.set_fill(Fill{Rgb{255, 0, 0}, 1, library::FillRule::NonZero});
+    surface.draw_path(*rect_path(static_cast<float>(i), 7, 3, 3));
+    document.finish_page();
+  }
+  const auto bytes = finish(std::move(document));
+  EXPECT_EQ(testing::qpdf_check(bytes).status, 0) << testing::qpdf_check(bytes).output;
+  const std::string qdf =
+      testing::run_on_pdf(bytes, "sh -c 'qpdf --qdf --object-streams=disable \"$0\" -'").output;
+  std::size_t at = 0;
+  for (int i = 1; i <= kPages; ++i) {
+    at = qdf.find("%% Contents for page " + std::to_string(i) + "\n", at);
+    ASSERT_NE(at, std::string::npos) << i;
+    const std::size_t drawn = qdf.find(" 7 m", at);
+    ASSERT_NE(drawn, std::string::npos) << i;
+    const std::size_t start = qdf.rfind('\n', drawn) + 1;
+    EXPECT_EQ(qdf.substr(start, drawn - start), std::to_string(i));
+  }
+}
+
+// A document dropped before it is finished waits for the compressions of
+// its pages instead of leaving them to write into freed memory.
+TEST(Document, DroppedUnfinishedWhileItsPagesAreCompressed) {
+  for (int round = 0; round < 10; ++round) {
+    Document document({PdfVersion::Pdf17, true, {}});
+    for (int i = 0; i < 20; ++i) {
+      Surface& surface = document.start_page({100, 100, std::nullopt, std::nullopt});
+      for (int j = 0; j < 50; ++j) surface.draw_path(*rect_path(static_cast<float>(j), 7, 3, 3));
+      document.finish_page();
+    }
+  }
+}
+
 TEST(Document, PoppingMoreThanPushedIsAnInternalFault) {
   Document document({});
   Surface& surface = document.start_page({100, 100, std::nullopt, std::nullopt});

@@ -502,12 +502,17 @@ class Document final {
 
  private:
   friend class Surface;
+  // The page contents being compressed on the pool's threads.
+  struct PageCompression;
   struct PageData {
     PageSettings settings;
     // Compressed as the page is finished when the writer compresses: a long
     // document would otherwise hold every page's drawing whole until the
-    // end. `content_size` is the size before.
+    // end. `content_size` is the size before. The compression runs on the
+    // pool while the next pages are drawn, into `compressed`, and its
+    // result is moved into `content` once all are done.
     std::string content;
+    std::shared_ptr<std::string> compressed;
     std::size_t content_size = 0;
     Dict resources;  // all but the fonts, whose numbers come at the end
     std::vector<FontId> fonts;
@@ -521,6 +526,8 @@ class Document final {
 
   FontData& font(FontId id);
   std::string compress(std::string_view data);
+  // Waits for the page contents in compression and puts them in place.
+  void settle_page_contents();
   std::array<Ref, 5> font_refs(FontId id);
   // A bitmap font's Type 3 font `part`: the font and its ToUnicode map.
   std::array<Ref, 2> type3_refs(FontId id, std::uint32_t part);
@@ -615,6 +622,7 @@ class Document final {
   Metadata metadata_;
   std::optional<StructTree> structure_;
   Timings timings_;
+  std::unique_ptr<PageCompression> compression_;
 };
 
 }  // namespace selvo::pdf
