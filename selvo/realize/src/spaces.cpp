@@ -303,6 +303,24 @@ std::optional<TextRuleMatch> find_match_in_run(std::span<const Pair> pairs, Text
 
 // ---- Applying a match ----------------------------------------------------------------------
 
+namespace {
+
+// Stores the rest of a text behind a match, in a slot given back by an
+// earlier rest when there is one.
+const Content& store_rest(State& state, Content rest) {
+  if (!state.spare_rests.empty()) {
+    Content* slot = state.spare_rests.back();
+    state.spare_rests.pop_back();
+    *slot = std::move(rest);
+    return *slot;
+  }
+  const Content& stored = state.store(std::move(rest));
+  state.rests.insert(&stored);
+  return stored;
+}
+
+}  // namespace
+
 DiagResult<void> visit_match(State& state, std::span<const Pair> pairs,
                              const TextRuleMatch& match) {
   const std::size_t match_start = match.offset;
@@ -348,8 +366,8 @@ DiagResult<void> visit_match(State& state, std::span<const Pair> pairs,
       SELVO_CHECK(visit(state, state.store(std::move(output)), inner));
     }
     if (end > match_end && textual) {
-      SELVO_CHECK(
-          visit(state, state.store(cut(content, match_end - start, end - start)), pair.styles));
+      SELVO_CHECK(visit(state, store_rest(state, cut(content, match_end - start, end - start)),
+                        pair.styles));
     }
   }
   return {};
@@ -371,6 +389,18 @@ bool textual_open(State& state) {
   if (state.groupings.empty()) return false;
   const ActiveGroup& innermost = state.groupings.innermost();
   return innermost.rule == &kTextualRule && !innermost.interrupted;
+}
+
+// Gives back the slots of the rests among pairs taken out of the sink that
+// a match touched: the match cut each of them into new pieces, and nothing
+// else points at it (a rest goes into the sink once, and out with the run).
+void give_back_rests(State& state, std::span<const Pair> touched) {
+  for (const Pair& pair : touched) {
+    if (is_tag(*pair.content) || !state.rests.contains(pair.content)) continue;
+    Content* slot = const_cast<Content*>(pair.content);
+    *slot = Content();
+    state.spare_rests.push_back(slot);
+  }
 }
 
 // Replaces the match in the collapsed run sink[start..]. Visiting the run
@@ -418,6 +448,7 @@ DiagResult<void> replace_match(State& state, std::size_t start, TextRuleMatch ma
   match.offset -= cursor;
   const std::span<const Pair> touched = std::span(run).first(behind - first);
   SELVO_CHECK(visit_match(state, touched, match));
+  give_back_rests(state, touched);
   const std::span<const Pair> rest = std::span(run).subspan(behind - first);
   if (textual_open(state) && std::all_of(rest.begin(), rest.end(), put_back)) {
     state.sink.insert(state.sink.end(), rest.begin(), rest.end());
