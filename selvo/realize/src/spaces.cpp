@@ -469,7 +469,10 @@ DiagResult<void> finish_textual(State& state, std::size_t start) {
     collapse_spaces(state.sink, start);
     return replace_match(state, start, std::move(*match));
   }
-  state.text_search.clear();
+  // The stretches known to be clean belong to this run. The last match is
+  // kept: the text after it comes back once a stretch in front of it (a
+  // space before the next word, say) has been finished without a match.
+  state.text_search.clean.clear();
 
   auto in_open_paragraph = [&state] {
     ActiveGroup& innermost = state.groupings.innermost();
