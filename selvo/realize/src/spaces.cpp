@@ -206,13 +206,19 @@ std::optional<TextRuleMatch> search_stretch(TextSearchMemo& memo, std::string_vi
   if (!any_rule) return std::nullopt;
 
   TextSearchMemo::ChainKey key = chain_key(styles);
-  const std::uint64_t hash = stretch_hash(key, text);
-  if (known_clean(memo, hash, key, text)) return std::nullopt;
-
   const TextSearchMemo::Matched* before = nullptr;
   if (memo.matched && memo.matched->stretch.chain == key &&
-      std::string_view(memo.matched->stretch.text).substr(memo.matched->match_end) == text) {
+      std::string_view(memo.matched->stretch.text).substr(memo.matched->start + memo.matched->match_end) ==
+          text) {
     before = &*memo.matched;
+  }
+  // The rest of the last match's stretch is searched without looking among
+  // the clean stretches: the search answers as the lookup would, and hashing
+  // the rest after every match would read a long text once per match.
+  std::optional<std::uint64_t> hash;
+  if (before == nullptr) {
+    hash = stretch_hash(key, text);
+    if (known_clean(memo, *hash, key, text)) return std::nullopt;
   }
   std::vector<std::optional<library::MatchSpan>> firsts;
   bool all_free = true;
@@ -235,7 +241,7 @@ std::optional<TextRuleMatch> search_stretch(TextSearchMemo& memo, std::string_vi
         return match;
       });
   if (!found) {
-    add_clean(memo, hash, key, text);
+    add_clean(memo, hash ? *hash : stretch_hash(key, text), key, text);
     return found;
   }
   // The text before the match comes back as a stretch of its own, which
@@ -244,8 +250,15 @@ std::optional<TextRuleMatch> search_stretch(TextSearchMemo& memo, std::string_vi
     const std::string_view prefix = text.substr(0, found->offset);
     add_clean(memo, stretch_hash(key, prefix), key, prefix);
   }
-  memo.matched = TextSearchMemo::Matched{
-      {std::move(key), std::string(text)}, found->offset + found->text.size(), std::move(firsts)};
+  const std::size_t match_end = found->offset + found->text.size();
+  if (before != nullptr) {
+    TextSearchMemo::Matched& last = *memo.matched;
+    last.start += last.match_end;
+    last.match_end = match_end;
+    last.firsts = std::move(firsts);
+  } else {
+    memo.matched = TextSearchMemo::Matched{{std::move(key), std::string(text)}, 0, match_end, std::move(firsts)};
+  }
   return found;
 }
 

@@ -148,6 +148,9 @@ struct TextSearchMemo {
   // match comes back as a stretch of its own.
   struct Matched {
     Stretch stretch;
+    // Where the stretch begins in `stretch.text`: the rest of an earlier
+    // stretch keeps that one's text instead of a copy of its own.
+    std::size_t start = 0;
     std::size_t match_end = 0;
     std::vector<std::optional<library::MatchSpan>> firsts;
   };
