@@ -1,7 +1,9 @@
 // Compilations of long documents whose cost once grew with the square of
 // their length: page numbers in a footer, numbered headings with labels and
 // references, figures with references, footnotes, a cell spanning rows that
-// do not exist yet, and nested grids. Each is compiled at n and 4n; the time
+// do not exist yet, nested grids, a regular-expression show rule matching
+// one long text many times, and a listing of one long minified line. Each
+// is compiled at n and 4n; the time
 // at 4n should stay within about four times the time at n. Every iteration
 // starts from empty memo caches, so each measures a first compilation.
 
@@ -12,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "listings.hpp"
 #include "pilvar/core/options.hpp"
 #include "pilvar/render/compile.hpp"
 #include "pilvar/render/convert.hpp"
@@ -141,11 +144,26 @@ void BM_NestedGrids(benchmark::State& state) {
   compile(state, "#" + tree.substr(2, tree.size() - 3) + "\n");
 }
 
+// One text of `n` words under a rule that boxes every word: each match
+// leaves the rest of the text to the next one.
+void BM_RegexRuleOverOneText(benchmark::State& state) {
+  std::string words;
+  for (std::int64_t i = 0; i < state.range(0); ++i) words += "w" + std::to_string(i % 1000) + " ";
+  compile(state, "#show regex(\"\\S+\"): it => box(it)\n#let words = \"" + words + "\"\n#words\n");
+}
+
+// A listing of one line of minified JavaScript of `n` KiB, PDF included.
+void BM_MinifiedListing(benchmark::State& state) {
+  convert(state, pilvar::bench::minified_js(static_cast<std::size_t>(state.range(0)) << 10), "app.min.js");
+}
+
 BENCHMARK(BM_PageNumbersInFooter)->Arg(1'250)->Arg(5'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_NumberedHeadings)->Arg(2'000)->Arg(8'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FiguresWithReferences)->Arg(500)->Arg(2'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MarkdownFootnotes)->Arg(500)->Arg(2'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RowspanAheadOfRows)->Arg(12'500)->Arg(50'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_NestedGrids)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RegexRuleOverOneText)->Arg(5'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_MinifiedListing)->Arg(33)->Arg(133)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

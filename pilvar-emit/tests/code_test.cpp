@@ -222,7 +222,7 @@ TEST(CodeLines, LongTokensGroup) {
   // Runs of 30 or more characters count in full; shorter runs not at all.
   const std::string token(50, 'x');
   std::string just_under;
-  for (int i = 0; i < 2000; ++i) just_under += token + " ";
+  for (int i = 0; i < 2000; ++i) just_under += token + (i % 100 == 99 ? "\n" : " ");
   EXPECT_EQ(lines::shown(just_under, 4).group, 1);  // exactly 100,000
   EXPECT_EQ(lines::shown(just_under + token, 4).group, 8);
   std::string short_runs;
@@ -232,11 +232,18 @@ TEST(CodeLines, LongTokensGroup) {
   // symbol and do not.
   EXPECT_EQ(lines::shown(std::string(100001, 'z'), 4).group, 8);
   std::string split;
-  for (int i = 0; i < 4000; ++i) split += std::string(29, 'z') + "\u00A0";
+  for (int i = 0; i < 4000; ++i) split += std::string(29, 'z') + (i % 100 == 99 ? "\n" : "\u00A0");
   EXPECT_EQ(lines::shown(split, 4).group, 1);
   std::string joined;
-  for (int i = 0; i < 4000; ++i) joined += std::string(29, 'z') + "\f";
+  for (int i = 0; i < 4000; ++i) joined += std::string(29, 'z') + (i % 100 == 99 ? "\n" : "\f");
   EXPECT_EQ(lines::shown(joined, 4).group, 8);
+  // A line too long to highlight is cut coarsely whatever its runs; one at
+  // the limit is not.
+  std::string words;
+  for (int i = 0; i < 2000; ++i) words += "word ";
+  EXPECT_EQ(lines::shown(words, 4).group, 1);  // exactly 10,000 characters
+  EXPECT_EQ(lines::shown(words + "x", 4).group, 8);
+  EXPECT_FALSE(lines::shown(words + "x", 4).highlight);
 }
 
 TEST(CodeHeader, NamesTheLanguageAndCountsLines) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -648,6 +649,63 @@ TEST(EndToEndListings, LinesAtTheBodysSpacingAndContinuationsMarked) {
   EXPECT_NEAR(mark->x, text_left, 0.5);
   EXPECT_NEAR((mark + 1)->y, mark->y, 0.5);
   EXPECT_GT((mark + 1)->x, text_left + 10);
+}
+
+// Wrapped lines on small pages: a line taller than a page runs over pages
+// with a mark beside each continuation row on the page that row falls on;
+// a wrapped line that would cross a page's end moves to the next page with
+// its marks. Nothing runs past a page either way.
+TEST(EndToEndListings, ContinuationMarksStayBesideTheirRowsOnEveryPage) {
+  struct Case {
+    const char* name;
+    int lines_before;  // short lines in front of the wrapped one
+    int calls;         // how long the wrapped line is
+    std::size_t pages;
+  };
+  for (const Case& c : {Case{"taller than a page", 0, 25, 4}, Case{"at a page's end", 5, 6, 2}}) {
+    std::string source;
+    for (int i = 0; i < c.lines_before; ++i) source += "x_" + std::to_string(i) + " = 1\n";
+    for (int i = 0; i < c.calls; ++i) source += "call_" + std::to_string(i) + "(alpha, beta); ";
+    source += "\nlast = 2\n";
+    core::ConvertOptions options;
+    options.page_size = core::PageSize::custom(300, 200);
+    options.margins.kind = core::Margins::Kind::Narrow;
+    const std::optional<Rendered> rendered = render_source(source, "wrapped.py", options);
+    ASSERT_TRUE(rendered) << c.name;
+    ASSERT_EQ(rendered->pages.size(), c.pages) << c.name;
+    for (const core::Warning& warning : rendered->warnings) {
+      const auto* overflow = std::get_if<core::Warning::Overflow>(&warning.kind());
+      EXPECT_EQ(overflow, nullptr) << c.name << ", page " << overflow->page << ": " << overflow->place;
+    }
+    std::size_t marks = 0;
+    for (std::size_t number = 1; number <= c.pages; ++number) {
+      const std::string flags = "-f " + std::to_string(number) + " -l " + std::to_string(number) + " -bbox";
+      const std::string boxes = pdf_text(*rendered, "wrapped.py", flags);
+      // The page's words as (text, top edge).
+      std::vector<std::pair<std::string, double>> words;
+      std::istringstream lines(boxes);
+      for (std::string row; std::getline(lines, row);) {
+        const std::size_t y_at = row.find("yMin=\"");
+        const std::size_t open = row.find('>');
+        const std::size_t close = row.find("</word>");
+        if (y_at == std::string::npos || close == std::string::npos) continue;
+        words.emplace_back(row.substr(open + 1, close - open - 1), std::stod(row.substr(y_at + 6)));
+      }
+      std::size_t on_page = 0;
+      for (const auto& [text, y] : words) {
+        if (text != "\u2192") continue;
+        ++on_page;
+        const bool beside_text = std::any_of(words.begin(), words.end(), [y = y](const auto& word) {
+          return word.first != "\u2192" && std::abs(word.second - y) < 0.5;
+        });
+        EXPECT_TRUE(beside_text) << c.name << ", page " << number << ": a mark at " << y << '\n' << boxes;
+      }
+      // A line over pages marks its rows on each of them.
+      if (c.lines_before == 0) EXPECT_GE(on_page, 1U) << c.name << ", page " << number << '\n' << boxes;
+      marks += on_page;
+    }
+    EXPECT_GE(marks, 2U) << c.name;
+  }
 }
 
 // A table of 120 rows over a few pages, from a TSV file or from Markdown: a

@@ -134,8 +134,11 @@ Shown shown(std::string_view text, unsigned tab_width) {
     start = feed + 1;
   }
 
-  result.group = long_chars > kCoarseTokenChars ? 8 : 1;
   result.highlight = result.text.size() <= kMaxHighlightBytes && longest <= kMaxHighlightLine;
+  // A line too long to highlight is minified or generated text, cut into
+  // coarse boxes too: one box per character of it took over a gigabyte for
+  // a single line of 133 KB.
+  result.group = long_chars > kCoarseTokenChars || longest > kMaxHighlightLine ? 8 : 1;
   return result;
 }
 

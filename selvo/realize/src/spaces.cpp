@@ -206,13 +206,19 @@ std::optional<TextRuleMatch> search_stretch(TextSearchMemo& memo, std::string_vi
   if (!any_rule) return std::nullopt;
 
   TextSearchMemo::ChainKey key = chain_key(styles);
-  const std::uint64_t hash = stretch_hash(key, text);
-  if (known_clean(memo, hash, key, text)) return std::nullopt;
-
   const TextSearchMemo::Matched* before = nullptr;
   if (memo.matched && memo.matched->stretch.chain == key &&
-      std::string_view(memo.matched->stretch.text).substr(memo.matched->match_end) == text) {
+      std::string_view(memo.matched->stretch.text).substr(memo.matched->start + memo.matched->match_end) ==
+          text) {
     before = &*memo.matched;
+  }
+  // The rest of the last match's stretch is searched without looking among
+  // the clean stretches: the search answers as the lookup would, and hashing
+  // the rest after every match would read a long text once per match.
+  std::optional<std::uint64_t> hash;
+  if (before == nullptr) {
+    hash = stretch_hash(key, text);
+    if (known_clean(memo, *hash, key, text)) return std::nullopt;
   }
   std::vector<std::optional<library::MatchSpan>> firsts;
   bool all_free = true;
@@ -235,7 +241,7 @@ std::optional<TextRuleMatch> search_stretch(TextSearchMemo& memo, std::string_vi
         return match;
       });
   if (!found) {
-    add_clean(memo, hash, key, text);
+    add_clean(memo, hash ? *hash : stretch_hash(key, text), key, text);
     return found;
   }
   // The text before the match comes back as a stretch of its own, which
@@ -244,8 +250,15 @@ std::optional<TextRuleMatch> search_stretch(TextSearchMemo& memo, std::string_vi
     const std::string_view prefix = text.substr(0, found->offset);
     add_clean(memo, stretch_hash(key, prefix), key, prefix);
   }
-  memo.matched = TextSearchMemo::Matched{
-      {std::move(key), std::string(text)}, found->offset + found->text.size(), std::move(firsts)};
+  const std::size_t match_end = found->offset + found->text.size();
+  if (before != nullptr) {
+    TextSearchMemo::Matched& last = *memo.matched;
+    last.start += last.match_end;
+    last.match_end = match_end;
+    last.firsts = std::move(firsts);
+  } else {
+    memo.matched = TextSearchMemo::Matched{{std::move(key), std::string(text)}, 0, match_end, std::move(firsts)};
+  }
   return found;
 }
 
@@ -303,6 +316,24 @@ std::optional<TextRuleMatch> find_match_in_run(std::span<const Pair> pairs, Text
 
 // ---- Applying a match ----------------------------------------------------------------------
 
+namespace {
+
+// Stores the rest of a text behind a match, in a slot given back by an
+// earlier rest when there is one.
+const Content& store_rest(State& state, Content rest) {
+  if (!state.spare_rests.empty()) {
+    Content* slot = state.spare_rests.back();
+    state.spare_rests.pop_back();
+    *slot = std::move(rest);
+    return *slot;
+  }
+  const Content& stored = state.store(std::move(rest));
+  state.rests.insert(&stored);
+  return stored;
+}
+
+}  // namespace
+
 DiagResult<void> visit_match(State& state, std::span<const Pair> pairs,
                              const TextRuleMatch& match) {
   const std::size_t match_start = match.offset;
@@ -348,8 +379,8 @@ DiagResult<void> visit_match(State& state, std::span<const Pair> pairs,
       SELVO_CHECK(visit(state, state.store(std::move(output)), inner));
     }
     if (end > match_end && textual) {
-      SELVO_CHECK(
-          visit(state, state.store(cut(content, match_end - start, end - start)), pair.styles));
+      SELVO_CHECK(visit(state, store_rest(state, cut(content, match_end - start, end - start)),
+                        pair.styles));
     }
   }
   return {};
@@ -371,6 +402,18 @@ bool textual_open(State& state) {
   if (state.groupings.empty()) return false;
   const ActiveGroup& innermost = state.groupings.innermost();
   return innermost.rule == &kTextualRule && !innermost.interrupted;
+}
+
+// Gives back the slots of the rests among pairs taken out of the sink that
+// a match touched: the match cut each of them into new pieces, and nothing
+// else points at it (a rest goes into the sink once, and out with the run).
+void give_back_rests(State& state, std::span<const Pair> touched) {
+  for (const Pair& pair : touched) {
+    if (is_tag(*pair.content) || !state.rests.contains(pair.content)) continue;
+    Content* slot = const_cast<Content*>(pair.content);
+    *slot = Content();
+    state.spare_rests.push_back(slot);
+  }
 }
 
 // Replaces the match in the collapsed run sink[start..]. Visiting the run
@@ -418,6 +461,7 @@ DiagResult<void> replace_match(State& state, std::size_t start, TextRuleMatch ma
   match.offset -= cursor;
   const std::span<const Pair> touched = std::span(run).first(behind - first);
   SELVO_CHECK(visit_match(state, touched, match));
+  give_back_rests(state, touched);
   const std::span<const Pair> rest = std::span(run).subspan(behind - first);
   if (textual_open(state) && std::all_of(rest.begin(), rest.end(), put_back)) {
     state.sink.insert(state.sink.end(), rest.begin(), rest.end());
@@ -438,7 +482,10 @@ DiagResult<void> finish_textual(State& state, std::size_t start) {
     collapse_spaces(state.sink, start);
     return replace_match(state, start, std::move(*match));
   }
-  state.text_search.clear();
+  // The stretches known to be clean belong to this run. The last match is
+  // kept: the text after it comes back once a stretch in front of it (a
+  // space before the next word, say) has been finished without a match.
+  state.text_search.clean.clear();
 
   auto in_open_paragraph = [&state] {
     ActiveGroup& innermost = state.groupings.innermost();

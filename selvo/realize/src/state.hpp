@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -147,6 +148,9 @@ struct TextSearchMemo {
   // match comes back as a stretch of its own.
   struct Matched {
     Stretch stretch;
+    // Where the stretch begins in `stretch.text`: the rest of an earlier
+    // stretch keeps that one's text instead of a copy of its own.
+    std::size_t start = 0;
     std::size_t match_end = 0;
     std::vector<std::optional<library::MatchSpan>> firsts;
   };
@@ -182,6 +186,12 @@ struct State {
 
   // The summary of each style list met, by its entries' address.
   std::unordered_map<const void*, LinkRules> link_rules{};
+  // The rests of texts that matches cut off, in slots of the arenas that
+  // the next match cutting the rest again gives back for the next rest: a
+  // long text matched many times over holds one copy of what is left of it,
+  // not one per match.
+  std::unordered_set<const Content*> rests{};
+  std::vector<Content*> spare_rests{};
 
   RealizeMode::Kind kind() const { return mode.kind(); }
   const LinkRules& link_rules_of(std::span<const library::StyleEntry> list);

@@ -191,6 +191,11 @@ TEST(TextRules, SeveralMatchesInOneRun) {
        "\"B\" \"B\" \" \" \"B\" \" ba \" \"B\""},
       {"an output holding its match, twice", Kind::Par,
        [] { return recipe_fixed("a", "aa", text("a a")); }, "\"aa\" \" \" \"aa\""},
+      // Each match cuts the rest that the one before it left: what is left
+      // of the text must stay whole however often that happens.
+      {"rests cut again and again, with an output another rule matches", Kind::Par,
+       [] { return recipe_fixed("b", "Q", recipe_fixed("a", "b", text("a xa xxa xxxa xxxx"))); },
+       "\"Q\" \" x\" \"Q\" \" xx\" \"Q\" \" xxx\" \"Q\" \" xxxx\""},
       {"two rules taking turns", Kind::Document,
        [] { return recipe_fixed("b", "Q", recipe_fixed("a", "P", text("ab ba ab"))); },
        "<par> par({styled(\"P\") styled(\"Q\") \" \" styled(\"Q\") styled(\"P\") \" \" styled(\"P\") styled(\"Q\")}) </>"},

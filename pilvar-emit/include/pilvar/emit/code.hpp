@@ -61,7 +61,7 @@ struct Shown {
   std::string text;  // lines joined with "\n", no final line end
   std::uint64_t line_count = 0;
   // Characters per breakable box for long tokens: 1, or 8 for text with
-  // very many of them.
+  // very many of them or with a line too long to highlight.
   std::uint8_t group = 1;
   bool highlight = true;
 };
