@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "selvo/utils/fault.hpp"
 #include "selvo/utils/memo.hpp"
 #include "selvo/utils/message_result.hpp"
 #include "selvo/utils/timing.hpp"
@@ -189,7 +190,7 @@ utils::MessageResult<RasterImageInner> decode_pixels(const Bytes& data, const Pi
   pixels->height = format.height;
   pixels->color = kColors[static_cast<std::size_t>(format.encoding)];
   pixels->samples.assign(data.as_slice().begin(), data.as_slice().end());
-  return RasterImageInner{data, RasterFormat{format}, std::move(pixels), std::nullopt, icc, std::nullopt};
+  return RasterImageInner{data, RasterFormat{format}, std::move(pixels), nullptr, std::nullopt, icc, std::nullopt};
 }
 
 struct BlobDeleter {
@@ -290,6 +291,39 @@ vips::VImage normalise(vips::VImage image, ExchangeFormat format) {
   return image;
 }
 
+// The samples of an opened image as they are after `normalise`.
+utils::MessageResult<PixelBuffer> read_pixels(const vips::VImage& image) {
+  PixelBuffer pixels;
+  pixels.width = static_cast<std::uint32_t>(image.width());
+  pixels.height = static_cast<std::uint32_t>(image.height());
+  static constexpr PixelColor kColors[] = {PixelColor::Luma, PixelColor::LumaA, PixelColor::Rgb, PixelColor::Rgba};
+  pixels.color = kColors[std::clamp(image.bands(), 1, 4) - 1];
+  pixels.depth = image.format() == VIPS_FORMAT_USHORT ? SampleDepth::U16 : SampleDepth::U8;
+  std::size_t size = 0;
+  std::unique_ptr<void, decltype(&g_free)> memory(image.write_to_memory(&size), &g_free);
+  const auto* first = static_cast<const std::uint8_t*>(memory.get());
+  if (size != std::size_t{pixels.width} * pixels.height * pixels.bytes_per_pixel()) {
+    return unexpected(utils::SharedString("failed to decode image (unexpected pixel layout)"));
+  }
+  pixels.samples.assign(first, first + size);
+  return pixels;
+}
+
+// The deferred pixels of a file that decoded whole before: a failure now is
+// the machine's (memory), not the file's.
+PixelBuffer decode_deferred(const Bytes& data, ExchangeFormat format, std::uint32_t orientation) {
+  const std::span<const std::uint8_t> bytes = data.as_slice();
+  const auto shared = utils::vips_shared();
+  try {
+    std::unique_ptr<VipsBlob, BlobDeleter> blob(vips_blob_new(nullptr, bytes.data(), bytes.size()));
+    utils::MessageResult<PixelBuffer> pixels = read_pixels(normalise(orient(open_image(blob.get(), format), orientation), format));
+    if (!pixels) utils::fault(pixels.error().view());
+    return std::move(*pixels);
+  } catch (const vips::VError& error) {
+    utils::fault("image that decoded before failed to decode (" + utils::vips_message(error) + ")");
+  }
+}
+
 // The decode proper; the caller holds the library.
 utils::MessageResult<RasterImageInner> decode_exchange_held(const Bytes& data, ExchangeFormat format,
                                                             const std::optional<Bytes>& passed_icc) {
@@ -314,19 +348,20 @@ utils::MessageResult<RasterImageInner> decode_exchange_held(const Bytes& data, E
     const std::optional<std::uint32_t> orientation = exif ? exif->orientation : std::nullopt;
     image = normalise(orient(image, orientation.value_or(1)), format);
 
-    auto pixels = std::make_shared<PixelBuffer>();
-    pixels->width = static_cast<std::uint32_t>(image.width());
-    pixels->height = static_cast<std::uint32_t>(image.height());
-    static constexpr PixelColor kColors[] = {PixelColor::Luma, PixelColor::LumaA, PixelColor::Rgb, PixelColor::Rgba};
-    pixels->color = kColors[std::clamp(image.bands(), 1, 4) - 1];
-    pixels->depth = image.format() == VIPS_FORMAT_USHORT ? SampleDepth::U16 : SampleDepth::U8;
-    std::size_t size = 0;
-    std::unique_ptr<void, decltype(&g_free)> memory(image.write_to_memory(&size), &g_free);
-    const auto* first = static_cast<const std::uint8_t*>(memory.get());
-    if (size != std::size_t{pixels->width} * pixels->height * pixels->bytes_per_pixel()) {
-      return unexpected(utils::SharedString("failed to decode image (unexpected pixel layout)"));
+    std::shared_ptr<const PixelBuffer> pixels;
+    std::shared_ptr<const DeferredPixels> deferred;
+    if (format == ExchangeFormat::Jpg) {
+      // A JPEG is written as its own bytes, so its pixels are rarely needed;
+      // the whole file is still decoded here (and the samples dropped as
+      // they stream past) so that a damaged one fails now, as before.
+      (void)image.avg();
+      deferred = std::make_shared<const DeferredPixels>(
+          static_cast<std::uint32_t>(image.width()), static_cast<std::uint32_t>(image.height()),
+          [data, format, orientation] { return decode_deferred(data, format, orientation.value_or(1)); });
+    } else {
+      SELVO_TRY(PixelBuffer decoded, read_pixels(image));
+      pixels = std::make_shared<const PixelBuffer>(std::move(decoded));
     }
-    pixels->samples.assign(first, first + size);
 
     std::optional<double> density;
     if (std::optional<double> from_exif = exif ? raster_detail::exif_density(*exif) : std::nullopt) {
@@ -336,8 +371,8 @@ utils::MessageResult<RasterImageInner> decode_exchange_held(const Bytes& data, E
     } else {
       density = raster_detail::png_density(bytes);
     }
-    return RasterImageInner{data, RasterFormat{format}, std::move(pixels), orientation, std::move(icc),
-                            positive(density)};
+    return RasterImageInner{data,         RasterFormat{format}, std::move(pixels), std::move(deferred),
+                            orientation, std::move(icc),       positive(density)};
   } catch (const vips::VError& error) {
     return unexpected(utils::SharedString("failed to decode image (" + utils::vips_message(error) + ")"));
   }
@@ -383,12 +418,22 @@ void hash_identity(utils::StableHasher& hasher, const Bytes& data, const RasterF
   if (icc) utils::hash_into(hasher, icc->hash());
 }
 
+// Deferred pixels count nothing: most are never made.
 std::size_t held_bytes(const Result& result) {
   if (!result) return result.error().size();
-  return result->pixels().samples.size();
+  const std::shared_ptr<const PixelBuffer>& pixels = result->inner().pixels;
+  return pixels ? pixels->samples.size() : 0;
 }
 
 }  // namespace
+
+const PixelBuffer& DeferredPixels::get() const {
+  std::call_once(once_, [this] {
+    pixels_ = decode_();
+    decode_ = nullptr;
+  });
+  return pixels_;
+}
 
 RasterImage RasterImage::from_inner(std::shared_ptr<const RasterImageInner> inner) {
   return RasterImage(std::move(inner));

@@ -1,10 +1,13 @@
 #pragma once
 // A decoded raster image: the bytes it was made from with their format, the
 // pixels after the EXIF orientation, the ICC profile in force and the pixel
-// density. Shared and never changed once made.
+// density. Shared and never changed once made (pixels decoded on request are
+// made once, on the first).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,10 +46,32 @@ struct PixelBuffer {
   std::size_t bytes_per_pixel() const { return channel_count(color) * sample_size(depth); }
 };
 
+// Pixels made on first request, for an image whose file was checked whole
+// but whose bytes are usually written as they are (a JPEG), so that most
+// never need them; the size is known from the start.
+class DeferredPixels final {
+ public:
+  DeferredPixels(std::uint32_t width, std::uint32_t height, std::function<PixelBuffer()> decode)
+      : width_(width), height_(height), decode_(std::move(decode)) {}
+
+  std::uint32_t width() const { return width_; }
+  std::uint32_t height() const { return height_; }
+  const PixelBuffer& get() const;
+
+ private:
+  std::uint32_t width_;
+  std::uint32_t height_;
+  mutable std::once_flag once_;
+  mutable std::function<PixelBuffer()> decode_;
+  mutable PixelBuffer pixels_;
+};
+
 struct RasterImageInner {
   Bytes data;
   RasterFormat format;
+  // One of the two: the pixels, or how to make them.
   std::shared_ptr<const PixelBuffer> pixels;
+  std::shared_ptr<const DeferredPixels> deferred;
   std::optional<std::uint32_t> exif_orientation;
   std::optional<Bytes> icc;
   // Dots per inch; positive and finite when present.
@@ -65,9 +90,10 @@ class RasterImage final {
   static RasterImage from_inner(std::shared_ptr<const RasterImageInner> inner);
 
   const RasterImageInner& inner() const { return *inner_; }
-  const PixelBuffer& pixels() const { return *inner_->pixels; }
-  std::uint32_t width() const { return pixels().width; }
-  std::uint32_t height() const { return pixels().height; }
+  // Decodes deferred pixels on the first call.
+  const PixelBuffer& pixels() const { return inner_->pixels ? *inner_->pixels : inner_->deferred->get(); }
+  std::uint32_t width() const { return inner_->pixels ? inner_->pixels->width : inner_->deferred->width(); }
+  std::uint32_t height() const { return inner_->pixels ? inner_->pixels->height : inner_->deferred->height(); }
   const RasterFormat& format() const { return inner_->format; }
   const std::optional<Bytes>& icc() const { return inner_->icc; }
   std::optional<double> dpi() const { return inner_->dpi; }
