@@ -452,6 +452,23 @@ TEST(RasterImage, IccProfileInForce) {
   }
 }
 
+// A JPEG is usually written as its own bytes: its pixels are made when
+// first asked for, upright, and then kept.
+TEST(RasterImage, JpegPixelsAreMadeOnRequest) {
+  start_vips();
+  auto decoded = RasterImage::new_impl(with_metadata(quadrant_image(32, 16), ".jpg", 6),
+                                       exchange(ExchangeFormat::Jpg), std::nullopt);
+  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  EXPECT_EQ(decoded->inner().pixels, nullptr);
+  EXPECT_EQ(decoded->width(), 16u);
+  EXPECT_EQ(decoded->height(), 32u);
+  const PixelBuffer& pixels = decoded->pixels();
+  EXPECT_EQ(pixels.width, 16u);
+  EXPECT_EQ(pixels.height, 32u);
+  EXPECT_EQ(pixels.samples.size(), std::size_t{16} * 32 * 3);
+  EXPECT_EQ(&decoded->pixels(), &pixels);
+}
+
 TEST(RasterImage, FailuresAndLimits) {
   start_vips();
   struct Case {
@@ -460,7 +477,14 @@ TEST(RasterImage, FailuresAndLimits) {
     ExchangeFormat format;
     const char* prefix;
   };
+  // A JPEG whose header reads but whose image data stops halfway: only a
+  // decode of the whole file finds it.
+  std::vector<std::uint8_t> varied(128 * 128 * 3);
+  for (std::size_t i = 0; i < varied.size(); ++i) varied[i] = static_cast<std::uint8_t>(i * 7 + i / 384 * 13);
+  const Bytes jpeg = save(image_of(varied, 128, 128, 3), ".jpg");
+  const std::string cut(reinterpret_cast<const char*>(jpeg.as_slice().data()), jpeg.size() / 2);
   const Case cases[] = {
+      {"a jpeg cut off in its image data", cut, ExchangeFormat::Jpg, "failed to decode image ("},
       {"a header for a huge picture", png_head(100000, 100000) + chunk("IDAT", "x") + chunk("IEND", ""),
        ExchangeFormat::Png, "file is too large"},
       {"garbage after the signature", std::string("\x89PNG\r\n\x1a\nnot a png at all", 24), ExchangeFormat::Png,
