@@ -316,7 +316,8 @@ PixelBuffer decode_deferred(const Bytes& data, ExchangeFormat format, std::uint3
   const auto shared = utils::vips_shared();
   try {
     std::unique_ptr<VipsBlob, BlobDeleter> blob(vips_blob_new(nullptr, bytes.data(), bytes.size()));
-    utils::MessageResult<PixelBuffer> pixels = read_pixels(normalise(orient(open_image(blob.get(), format), orientation), format));
+    const vips::VImage image = normalise(orient(open_image(blob.get(), format), orientation), format);
+    utils::MessageResult<PixelBuffer> pixels = read_pixels(image);
     if (!pixels) utils::fault(pixels.error().view());
     return std::move(*pixels);
   } catch (const vips::VError& error) {
@@ -371,8 +372,8 @@ utils::MessageResult<RasterImageInner> decode_exchange_held(const Bytes& data, E
     } else {
       density = raster_detail::png_density(bytes);
     }
-    return RasterImageInner{data,         RasterFormat{format}, std::move(pixels), std::move(deferred),
-                            orientation, std::move(icc),       positive(density)};
+    return RasterImageInner{data,        RasterFormat{format}, std::move(pixels), std::move(deferred),
+                            orientation, std::move(icc),        positive(density)};
   } catch (const vips::VError& error) {
     return unexpected(utils::SharedString("failed to decode image (" + utils::vips_message(error) + ")"));
   }
