@@ -409,6 +409,36 @@ TEST(Memo, ManyEntriesOfOneKeyFindTheirOwnState) {
   }
 }
 
+// Threads adding entries to one key index it again and again while others
+// look up through the index they loaded, and eviction drops it meanwhile.
+TEST(Memo, OneKeyIndexedWhileOtherThreadsLookItUp) {
+  Files shared{{{"style", "s"}}};
+  MemoCache<std::string, FilesView, FilesView> cache;
+  constexpr int kThreads = 4;
+  constexpr int kPlaces = 400;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      Files place;
+      for (int pass = 0; pass < 3; ++pass) {
+        for (int at = t * kPlaces; at < (t + 1) * kPlaces; ++at) {
+          place.contents["at"] = std::to_string(at);
+          const std::string out = cache.call(
+              memo_key(std::string("same")),
+              [](FilesView shared, FilesView place) { return cat(*shared.read("style"), *place.read("at")); },
+              FilesView(shared), FilesView(place));
+          if (out != cat("s", std::to_string(at))) ++wrong;
+        }
+        if (t == 0 && pass == 1) evict(1);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
+  evict(0);
+}
+
 // Where several entries of a key hold, the newest is used, with or without
 // the index: the answer does not depend on how many entries the key has.
 TEST(Memo, TheNewestHoldingEntryWinsAmongMany) {
