@@ -680,13 +680,14 @@ class MemoCache final : public MemoCacheBase {
   // new place after another), so the index is made of segments, each
   // covering a run of the key's list: the newest run first. Entries that
   // arrive later get a segment of their own, and a segment takes in the
-  // older ones no larger than itself, so the segments' sizes at least
-  // double from newest to oldest: a lookup asks a number of segments that
-  // grows with the logarithm of the entries, and an entry is grouped again
-  // that many times, instead of once for every few dozen new entries.
+  // older ones no larger than itself: sizes grow from newest to oldest, and
+  // an entry's segment at least doubles whenever it is taken in. An entry is
+  // grouped again a number of times that grows with the logarithm of the
+  // key's entries (not once for every few new entries), and a lookup asks
+  // about that many segments.
 
   // The entries a lookup checks one by one before it has the key indexed.
-  static constexpr std::size_t kLinearEntries = 24;
+  static constexpr std::size_t kLinearEntries = 8;
 
   struct Segment {
     struct Group {
