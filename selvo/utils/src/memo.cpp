@@ -994,7 +994,7 @@ void EntryMap::insert(EntryBase* entry) {
   if (link(entry)) outgrown_.store(true, std::memory_order_relaxed);
 }
 
-void EntryMap::reindex(Hash128 key, IndexBase* (*build)(EntryBase* newest)) {
+void EntryMap::reindex(Hash128 key, IndexBase* (*build)(EntryBase* newest, const IndexBase* old)) {
   Shard& shard = this->shard(key);
   std::lock_guard lock(shard.lock);
   Table* table = shard.table.load(std::memory_order_relaxed);
@@ -1004,7 +1004,7 @@ void EntryMap::reindex(Hash128 key, IndexBase* (*build)(EntryBase* newest)) {
   IndexBase* old = slot.index.load(std::memory_order_relaxed);
   if (head == nullptr || (old != nullptr && old->newest == head)) return;
   // Built under the lock, so that eviction cannot drop entries meanwhile.
-  slot.index.store(build(head), std::memory_order_seq_cst);
+  slot.index.store(build(head, old), std::memory_order_seq_cst);
   if (old != nullptr) {
     Retired retired{old, old->free};
     retire(&retired, 1);

@@ -361,7 +361,7 @@ TEST(Memo, ResultsBeyondTheByteBudgetAreReturnedWithoutBeingKept) {
 // content at different places differ in where they stand): each state of
 // the input finds its own entry, through the key's index once there are
 // many, and eviction leaves the survivors reachable.
-TEST(Memo, ManyEntriesOfOneKeyFindTheirOwnState) {
+void many_entries_find_their_own_state(int places) {
   Files shared{{{"style", "s"}}};
   Files place;
   MemoCache<std::string, FilesView, FilesView> cache;
@@ -376,36 +376,73 @@ TEST(Memo, ManyEntriesOfOneKeyFindTheirOwnState) {
         },
         FilesView(shared), FilesView(place));
   };
-  constexpr int kPlaces = 300;
-  for (int at = 0; at < kPlaces; ++at) EXPECT_EQ(call(at), cat("s", std::to_string(at)));
-  EXPECT_EQ(runs, kPlaces);
+  for (int at = 0; at < places; ++at) EXPECT_EQ(call(at), cat("s", std::to_string(at)));
+  EXPECT_EQ(runs, places);
   // Asked again in another order, each place hits its own entry.
-  for (int at = kPlaces - 1; at >= 0; at -= 7) EXPECT_EQ(call(at), cat("s", std::to_string(at)));
-  EXPECT_EQ(runs, kPlaces);
+  for (int at = places - 1; at >= 0; at -= 7) EXPECT_EQ(call(at), cat("s", std::to_string(at)));
+  EXPECT_EQ(runs, places);
   // A read before the differing one that changes misses every entry.
   shared.contents["style"] = "t";
   EXPECT_EQ(call(5), "t5");
-  EXPECT_EQ(runs, kPlaces + 1);
+  EXPECT_EQ(runs, places + 1);
   shared.contents["style"] = "s";
 
   // Keep every third place through two rounds; the rest are dropped.
   for (int round = 0; round < 2; ++round) {
-    for (int at = 0; at < kPlaces; at += 3) call(at);
+    for (int at = 0; at < places; at += 3) call(at);
     evict(1);
   }
-  EXPECT_EQ(cache.size(), static_cast<std::size_t>(kPlaces / 3));
+  EXPECT_EQ(cache.size(), static_cast<std::size_t>(places / 3));
   const int before = runs;
-  for (int at = 0; at < kPlaces; at += 3) EXPECT_EQ(call(at), cat("s", std::to_string(at)));
+  for (int at = 0; at < places; at += 3) EXPECT_EQ(call(at), cat("s", std::to_string(at)));
   EXPECT_EQ(runs, before);
   EXPECT_EQ(call(1), "s1");
   EXPECT_EQ(runs, before + 1);
   evict(0);
 }
 
+TEST(Memo, ManyEntriesOfOneKeyFindTheirOwnState) {
+  // Past a few hundred, the entries made after the key was indexed are
+  // indexed in parts of their own.
+  for (const int places : {300, 3000}) {
+    many_entries_find_their_own_state(places);
+  }
+}
+
+// Threads adding entries to one key index it again and again while others
+// look up through the index they loaded, and eviction drops it meanwhile.
+TEST(Memo, OneKeyIndexedWhileOtherThreadsLookItUp) {
+  Files shared{{{"style", "s"}}};
+  MemoCache<std::string, FilesView, FilesView> cache;
+  constexpr int kThreads = 4;
+  constexpr int kPlaces = 400;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      Files place;
+      for (int pass = 0; pass < 3; ++pass) {
+        for (int at = t * kPlaces; at < (t + 1) * kPlaces; ++at) {
+          place.contents["at"] = std::to_string(at);
+          const std::string out = cache.call(
+              memo_key(std::string("same")),
+              [](FilesView shared, FilesView place) { return cat(*shared.read("style"), *place.read("at")); },
+              FilesView(shared), FilesView(place));
+          if (out != cat("s", std::to_string(at))) ++wrong;
+        }
+        if (t == 0 && pass == 1) evict(1);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
+  evict(0);
+}
+
 // Where several entries of a key hold, the newest is used, with or without
 // the index: the answer does not depend on how many entries the key has.
 TEST(Memo, TheNewestHoldingEntryWinsAmongMany) {
-  for (const int fillers : {0, 100}) {
+  for (const int fillers : {0, 100, 2000}) {
     Files files{{{"a", "1"}, {"b", "1"}}};
     Files place;
     MemoCache<std::string, FilesView, FilesView> cache;

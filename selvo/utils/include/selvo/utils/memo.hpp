@@ -675,11 +675,21 @@ class MemoCache final : public MemoCacheBase {
   // once and checks only the entries whose answers agree, newest first; any
   // other entry disagrees on a read and could not hold, so the entry found
   // is the one checking them all in order finds.
+  //
+  // A key gains entries after it is indexed (equal content laid out at one
+  // new place after another), so the index is made of segments, each
+  // covering a run of the key's list: the newest run first. Entries that
+  // arrive later get a segment of their own, and a segment takes in the
+  // older ones no larger than itself: sizes grow from newest to oldest, and
+  // an entry's segment at least doubles whenever it is taken in. An entry is
+  // grouped again a number of times that grows with the logarithm of the
+  // key's entries (not once for every few new entries), and a lookup asks
+  // about that many segments.
 
   // The entries a lookup checks one by one before it has the key indexed.
-  static constexpr std::size_t kLinearEntries = 24;
+  static constexpr std::size_t kLinearEntries = 8;
 
-  struct Index final : detail::IndexBase {
+  struct Segment {
     struct Group {
       // Per view: the first read of an entry's record and its kind; null
       // where the record holds no read.
@@ -692,6 +702,12 @@ class MemoCache final : public MemoCacheBase {
     std::vector<Group> groups;
   };
 
+  // Segments are shared with the index that replaces this one, which may
+  // keep the older ones as they are.
+  struct Index final : detail::IndexBase {
+    std::vector<std::shared_ptr<const Segment>> segments;  // newest first
+  };
+
   // Folds the answers of a group's reads into one word. Equal answers give
   // equal words; unequal ones rarely do, and are then told apart by the
   // entries' own checks.
@@ -701,10 +717,18 @@ class MemoCache final : public MemoCacheBase {
   }
 
   static const Entry* find_indexed(const Index& index, const Views&... views) {
+    // Every entry of a segment is newer than those of the segments after it.
+    for (const std::shared_ptr<const Segment>& segment : index.segments) {
+      if (const Entry* found = find_in(*segment, views...)) return found;
+    }
+    return nullptr;
+  }
+
+  static const Entry* find_in(const Segment& segment, const Views&... views) {
     using Access = detail::MemoAccess;
     const std::array<const void*, kViews> targets{Access::target(views)...};
     std::uint32_t best = std::numeric_limits<std::uint32_t>::max();
-    for (const typename Index::Group& group : index.groups) {
+    for (const typename Segment::Group& group : segment.groups) {
       std::uint64_t word = 0;
       for (std::size_t v = 0; v < kViews; ++v) {
         if (group.reads[v] != nullptr) word = answers_word(word, group.kinds[v]->answer(group.reads[v], targets[v]));
@@ -713,31 +737,63 @@ class MemoCache final : public MemoCacheBase {
       if (agreeing == group.by_answers.end()) continue;
       for (const std::uint32_t position : agreeing->second) {
         if (position >= best) break;
-        if (holds_all(*index.entries[position], views...)) {
+        if (holds_all(*segment.entries[position], views...)) {
           best = position;
           break;
         }
       }
     }
-    return best < index.entries.size() ? index.entries[best] : nullptr;
+    return best < segment.entries.size() ? segment.entries[best] : nullptr;
   }
 
   static void free_index(void* index) { delete static_cast<Index*>(static_cast<detail::IndexBase*>(index)); }
 
-  static detail::IndexBase* build_index(detail::EntryBase* newest) {
+  // Indexes the list from `newest` on, keeping what `old` (which covers the
+  // list from its own newest entry on, or is null) already indexes.
+  static detail::IndexBase* build_index(detail::EntryBase* newest, const detail::IndexBase* old) {
     auto index = std::make_unique<Index>();
     index->newest = newest;
     index->free = &free_index;
+    std::size_t kept = 0;  // the old segments taken as they are come after `kept`
+    std::size_t size = 0;  // of the new segment
+    const auto* previous = static_cast<const Index*>(old);
+    if (previous != nullptr) {
+      for (const detail::EntryBase* at = newest; at != previous->newest;
+           at = at->older.load(std::memory_order_relaxed)) {
+        ++size;
+      }
+      while (kept < previous->segments.size() && previous->segments[kept]->entries.size() <= size) {
+        size += previous->segments[kept++]->entries.size();
+      }
+    }
+    // The new segment ends where the first old segment kept begins.
+    const detail::EntryBase* end = nullptr;
+    if (previous != nullptr && kept < previous->segments.size()) end = previous->segments[kept]->entries.front();
+    index->segments.reserve(1 + (previous != nullptr ? previous->segments.size() - kept : 0));
+    index->segments.push_back(build_segment(newest, end, size));
+    if (previous != nullptr) {
+      index->segments.insert(index->segments.end(),
+                             previous->segments.begin() + static_cast<std::ptrdiff_t>(kept),
+                             previous->segments.end());
+    }
+    return index.release();
+  }
+
+  // Groups the entries from `newest` up to `end` (not included).
+  static std::shared_ptr<const Segment> build_segment(const detail::EntryBase* newest, const detail::EntryBase* end,
+                                                      std::size_t size) {
+    auto segment = std::make_shared<Segment>();
+    segment->entries.reserve(size);
     // Groups by the words of their reads' ids, compared in full on a match.
     std::unordered_map<std::uint64_t, std::vector<std::size_t>> groups_by_ids;
-    for (const detail::EntryBase* at = newest; at != nullptr; at = at->older.load(std::memory_order_relaxed)) {
+    for (const detail::EntryBase* at = newest; at != end; at = at->older.load(std::memory_order_relaxed)) {
       const auto& entry = static_cast<const Entry&>(*at);
-      const auto position = static_cast<std::uint32_t>(index->entries.size());
-      index->entries.push_back(&entry);
+      const auto position = static_cast<std::uint32_t>(segment->entries.size());
+      segment->entries.push_back(&entry);
       const std::array<const detail::Record*, kViews> records = std::apply(
           [](const auto&... record) { return std::array<const detail::Record*, kViews>{record.get()...}; },
           entry.records);
-      typename Index::Group probe;
+      typename Segment::Group probe;
       std::uint64_t ids = 0;
       std::uint64_t answers = 0;
       for (std::size_t v = 0; v < kViews; ++v) {
@@ -748,7 +804,7 @@ class MemoCache final : public MemoCacheBase {
                            detail::id_of(probe.reads[v]));
         answers = answers_word(answers, probe.kinds[v]->recorded(probe.reads[v]));
       }
-      const auto same_reads = [&probe](const typename Index::Group& group) {
+      const auto same_reads = [&probe](const typename Segment::Group& group) {
         for (std::size_t v = 0; v < kViews; ++v) {
           if ((group.reads[v] == nullptr) != (probe.reads[v] == nullptr)) return false;
           if (group.reads[v] == nullptr) continue;
@@ -760,17 +816,17 @@ class MemoCache final : public MemoCacheBase {
         return true;
       };
       std::vector<std::size_t>& candidates = groups_by_ids[ids];
-      typename Index::Group* group = nullptr;
+      typename Segment::Group* group = nullptr;
       for (const std::size_t g : candidates) {
-        if (same_reads(index->groups[g])) group = &index->groups[g];
+        if (same_reads(segment->groups[g])) group = &segment->groups[g];
       }
       if (group == nullptr) {
-        candidates.push_back(index->groups.size());
-        group = &index->groups.emplace_back(std::move(probe));
+        candidates.push_back(segment->groups.size());
+        group = &segment->groups.emplace_back(std::move(probe));
       }
       group->by_answers[answers].push_back(position);
     }
-    return index.release();
+    return segment;
   }
 
   std::size_t (*measure_)(const R&) = nullptr;

@@ -751,9 +751,10 @@ class EntryMap final {
   }
 
   void insert(EntryBase* entry);
-  // Indexes the entries of `key` as they stand with build(newest), unless
-  // its index already covers them all; the index replaced is retired.
-  void reindex(Hash128 key, IndexBase* (*build)(EntryBase* newest));
+  // Indexes the entries of `key` as they stand with build(newest, old),
+  // unless its index already covers them all; the old index (which the new
+  // one may share parts of) is retired.
+  void reindex(Hash128 key, IndexBase* (*build)(EntryBase* newest, const IndexBase* old));
   // Ends a round: drops the entries unused for more than `max_age` rounds.
   void evict(std::size_t max_age);
   std::size_t size() const;
