@@ -425,6 +425,7 @@ class RegionFiller final {
     const Abs height = remembered_.expand.y ? region.y : std::min(used, region.y);
     if (!width.is_finite() || !height.is_finite()) utils::fault("a region frame of non-finite size");
     Frame out = Frame::soft(Size{width, height});
+    out.reserve(entries_of(fr_frames));
 
     Abs y;
     const Abs free = height - used;
@@ -471,6 +472,34 @@ class RegionFiller final {
       }
     }
     return out;
+  }
+
+  // The entries of the region frame that arrange builds of the items (and
+  // of `fr_frames`, one for each fractional block), or 0 when they all come
+  // from one item: the region then takes that item's list over or copies it
+  // once, and room made beforehand would only stop the taking over.
+  std::size_t entries_of(const std::vector<Frame>& fr_frames) const {
+    std::size_t held = 0;
+    std::size_t sources = 0;
+    std::size_t next_fr_frame = 0;
+    const auto add = [&](std::size_t entries) {
+      held += entries;
+      if (entries > 0) ++sources;
+    };
+    for (const Item& item : items_) {
+      if (std::holds_alternative<TagMark>(item)) {
+        add(1);
+      } else if (const auto* fr = std::get_if<FractionalSpace>(&item)) {
+        if (fr->block != nullptr && next_fr_frame < fr_frames.size()) {
+          add(Frame::pushed_entries(fr_frames[next_fr_frame++], held));
+        }
+      } else if (const auto* content = std::get_if<ContentFrame>(&item)) {
+        add(Frame::pushed_entries(content->frame, held));
+      } else if (const auto* placed = std::get_if<PlacedFrame>(&item)) {
+        add(Frame::pushed_entries(placed->frame, held));
+      }
+    }
+    return sources > 1 ? held : 0;
   }
 
   RegionComposer& composer_;

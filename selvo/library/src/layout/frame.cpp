@@ -66,10 +66,26 @@ void Frame::insert(std::size_t layer, Point pos, FrameItem item) {
   list.emplace(list.begin() + static_cast<std::ptrdiff_t>(layer), pos, std::move(item));
 }
 
+namespace {
+
+bool spliced(const Frame& child, std::size_t held) {
+  return child.kind() == FrameKind::Soft && (held == 0 || child.item_count() <= kMaxInlinedItems);
+}
+
+}  // namespace
+
+std::size_t Frame::pushed_entries(const Frame& child, std::size_t held) {
+  return spliced(child, held) ? child.item_count() : 1;
+}
+
+void Frame::reserve(std::size_t additional) {
+  if (additional == 0) return;
+  auto& list = items_mut();
+  list.reserve(list.size() + additional);
+}
+
 void Frame::push_frame(Point pos, Frame child) {
-  bool inlined = child.kind_ == FrameKind::Soft &&
-                 (is_empty() || child.item_count() <= kMaxInlinedItems);
-  if (inlined) {
+  if (spliced(child, item_count())) {
     inline_frame(pos, std::move(child));
   } else {
     push(pos, FrameItem(FrameGroup(std::move(child))));
@@ -79,7 +95,8 @@ void Frame::push_frame(Point pos, Frame child) {
 void Frame::inline_frame(Point pos, Frame child) {
   if (child.is_empty()) return;
   bool zero = is_zero(pos);
-  if (zero && is_empty()) {
+  // An empty list is taken over unless room was made for it.
+  if (zero && is_empty() && (!items_ || items_->list.get().capacity() == 0)) {
     items_ = std::move(child.items_);
     return;
   }

@@ -100,6 +100,13 @@ class Frame final {
   // Adds a child frame: small soft children are spliced in, others become
   // one group item.
   void push_frame(Point pos, Frame child);
+  // How many entries push_frame adds for `child` to a frame that holds
+  // `held` entries.
+  static std::size_t pushed_entries(const Frame& child, std::size_t held);
+  // Makes room for `additional` more entries in a list of this frame's own,
+  // which the pushes after it fill instead of taking over a child's list: a
+  // frame built of many children then allocates its list once.
+  void reserve(std::size_t additional);
 
   // Sets the size and moves the contents by the alignment offset, which it
   // returns.
