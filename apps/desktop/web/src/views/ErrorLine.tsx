@@ -1,4 +1,4 @@
-// The error line of Home, Settings and About: announced at once, marked by
+// The error line of the screens and panels: announced at once, marked by
 // the highlight bar, with an optional hint under the message.
 
 import { CircleAlert } from "lucide-react";

@@ -4,6 +4,7 @@ import { AlertCircle, CircleCheck } from "lucide-react";
 import { useEffect, useState } from "react";
 import type { BatchSummary, FileResult } from "../../bindings/bindings";
 import { errorMessage, type AppError } from "../../lib/bridge";
+import { ErrorLine } from "../ErrorLine";
 import { translate, translateCount } from "../../lib/i18n";
 import { Button } from "../../ui/Button";
 import { useCopySummary, useDismissSave, useRevealPdf } from "./hooks";
@@ -87,11 +88,7 @@ export function BatchSummaryPanel({ summary }: { summary: BatchSummary }) {
           <SummaryFileLine key={result.id} result={result} />
         ))}
       </ul>
-      {error !== null && (
-        <p role="alert" className="text-sm alert-line">
-          {errorMessage(error)}
-        </p>
-      )}
+      {error !== null && <ErrorLine text={errorMessage(error)} />}
       <div className="panel-actions">
         <Button variant="ghost" onClick={dismiss}>
           {translate("summary.close")}

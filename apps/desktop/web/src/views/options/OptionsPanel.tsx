@@ -5,6 +5,7 @@
 import { useEffect, useRef, useState } from "react";
 import { commands, errorMessage, toAppError, unwrap, type AppError } from "../../lib/bridge";
 import { translate } from "../../lib/i18n";
+import { ErrorLine } from "../ErrorLine";
 import { jobController, jobStore, useJobState, useSourceKind } from "../../stores/job/store";
 import { Button } from "../../ui/Button";
 import { CodeSection, DataSection, ImagesSection, LyricsSection, MarkdownSection, MoreSection, NotebookSection, PlainTextSection, TableSection } from "./ContentSections";
@@ -72,11 +73,7 @@ export function MakeDefaultsAction() {
           {translate("convert.defaults_saved")}
         </p>
       )}
-      {typeof state === "object" && (
-        <p role="alert" className="alert-line text-sm">
-          {errorMessage(state)}
-        </p>
-      )}
+      {typeof state === "object" && <ErrorLine text={errorMessage(state)} />}
     </div>
   );
 }

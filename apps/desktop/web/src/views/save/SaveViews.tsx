@@ -4,6 +4,7 @@ import { CircleCheck } from "lucide-react";
 import { useEffect, useState } from "react";
 import type { SaveDecision, SaveOutcome } from "../../bindings/bindings";
 import { errorMessage, toAppError, type AppError } from "../../lib/bridge";
+import { ErrorLine } from "../ErrorLine";
 import { translate, translateEm } from "../../lib/i18n";
 import { useJobState } from "../../stores/job/store";
 import {
@@ -193,11 +194,7 @@ export function SavedPanel() {
           </p>
         </div>
       </div>
-      {error !== null && (
-        <p role="alert" className="text-sm alert-line">
-          {errorMessage(error)}
-        </p>
-      )}
+      {error !== null && <ErrorLine text={errorMessage(error)} />}
       <div className="panel-actions">
         <Button variant="ghost" onClick={dismiss}>
           {translate("saved.close")}
