@@ -66,7 +66,8 @@ namespace plan {
 namespace {
 
 // A folder as a key: its components, each ended by NUL (which no component
-// holds), so "a/./b" and "a/b/" name the same folder as "a/b".
+// holds), so "a/./b" and "a/b/" name the same folder as "a/b". A bare root
+// keeps the run of slashes it was written with, so "///" is keyed as "/".
 std::string folder_key(const std::filesystem::path& folder) {
   std::string key;
   bool first = true;
@@ -74,7 +75,7 @@ std::string folder_key(const std::filesystem::path& folder) {
     const std::string& text = part.native();
     if (text.empty() || (text == "." && !first)) continue;
     first = false;
-    key += text;
+    key += text.find_first_not_of('/') == std::string::npos ? std::string_view("/") : std::string_view(text);
     key.push_back('\0');
   }
   return key;

@@ -225,6 +225,9 @@ TEST(Plan, Collisions) {
   // With the extension kept, equal full names in one folder are numbered.
   EXPECT_EQ(planned({file("/d/a.md"), file("/d/./a.md"), file("/d/A.md")}, true),
             (Stems{"a.md", "a.md (1)", "A.md (2)"}));
+  // A root written with several slashes is the same folder.
+  EXPECT_EQ(planned({file("/a.md", "Same", "///"), file("/b.md", "Same", "/")}),
+            (Stems{"Same", "Same (1)"}));
 }
 
 TEST(Plan, Folders) {
