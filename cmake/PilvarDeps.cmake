@@ -16,6 +16,9 @@ pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET GLOBAL libzip)
 find_package(ZLIB REQUIRED GLOBAL)
 find_package(pugixml REQUIRED GLOBAL)
 pkg_check_modules(VIPS REQUIRED IMPORTED_TARGET GLOBAL vips-cpp)
+# The JPEG library that the image library drives, also read directly: its
+# complaints about damaged image data.
+find_package(JPEG REQUIRED GLOBAL)
 find_package(GIF REQUIRED GLOBAL)
 find_package(TBB REQUIRED GLOBAL)
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET GLOBAL gumbo)

@@ -5,7 +5,11 @@
 
 #include <oneapi/tbb/global_control.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "convert/context.hpp"
 #include "selvo/library/layout/payload.hpp"
@@ -13,6 +17,7 @@
 #include "support/export.hpp"
 #include "support/images.hpp"
 #include "support/readback.hpp"
+#include "support/samples.hpp"
 #include "writer/font.hpp"
 
 namespace selvo::pdf {
@@ -126,6 +131,53 @@ TEST(Images, BrokenJpegIsAnErrorAtTheImage) {
   auto result = write_pdf(with_images({testing::raster_image(visualize::RasterImage::from_inner(inner))}), untagged());
   ASSERT_FALSE(result);
   EXPECT_EQ(std::string(result.error()[0].message.view()), "failed to process image (JPEG file is truncated)");
+}
+
+// JPEG data that the decoder reads only with complaint, as a PDF reader's
+// decoder would: a restart marker where none belongs, or entropy data
+// overwritten. Its decoded pixels are written instead of the file, so the
+// PDF passes qpdf's check without a word about the image; an undamaged JPEG
+// keeps its own bytes.
+TEST(Images, DamagedJpegIsWrittenFromItsPixels) {
+  const Bytes good = testing::encode_image(testing::photo_samples(64, 48, 3, 5), 64, 48, 3, ".jpg");
+  const std::vector<std::uint8_t> file(good.as_slice().begin(), good.as_slice().end());
+  const std::uint8_t start_of_scan[] = {0xFF, 0xDA};
+  const auto sos = std::search(file.begin(), file.end(), std::begin(start_of_scan), std::end(start_of_scan));
+  ASSERT_NE(sos, file.end());
+  const std::size_t scan = static_cast<std::size_t>(sos - file.begin()) + 2 + (std::size_t{sos[2]} << 8 | sos[3]);
+  const std::size_t middle = scan + (file.size() - 2 - scan) / 2;
+  std::vector<std::uint8_t> marked = file;
+  marked.insert(marked.begin() + static_cast<std::ptrdiff_t>(middle), {0xFF, 0xD3});
+  std::vector<std::uint8_t> overwritten = file;
+  for (std::size_t i = 0; i < 40; ++i) overwritten[middle + i] = static_cast<std::uint8_t>(0x5A ^ i);
+  struct Case {
+    const char* name;
+    const std::vector<std::uint8_t>& data;
+    bool damaged;
+  };
+  const Case cases[] = {{"undamaged", file, false}, {"a stray restart marker", marked, true},
+                        {"overwritten entropy data", overwritten, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto raster = testing::decode_raster(Bytes::copy_from(c.data), ExchangeFormat::Jpg);
+    EXPECT_EQ(raster.damage().has_value(), c.damaged);
+    EXPECT_EQ(raster.embeds_file(), !c.damaged);
+    const auto pdf = export_ok(with_images({testing::raster_image(raster)}), untagged());
+    auto read = read_back(pdf);
+    const auto images = page_images(read);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(text_of(images[0]["/Filter"]), c.damaged ? "/FlateDecode" : "/DCTDecode");
+    EXPECT_EQ(images[0]["/Width"].get<int>(), 64);
+    EXPECT_EQ(images[0]["/Height"].get<int>(), 48);
+    if (!c.damaged) {
+      const auto at = std::search(pdf.begin(), pdf.end(), file.begin(), file.end());
+      EXPECT_NE(at, pdf.end()) << "the JPEG's bytes are not in the file as they came";
+    }
+    const testing::ToolResult check = testing::qpdf_check(pdf);
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_EQ(check.output.find("JPEG"), std::string::npos) << check.output;
+    EXPECT_NE(check.output.find("No syntax or stream encoding errors found"), std::string::npos) << check.output;
+  }
 }
 
 TEST(Images, JpegHeaders) {

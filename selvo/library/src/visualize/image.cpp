@@ -1,6 +1,8 @@
 #include "selvo/library/visualize/image.hpp"
 
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "selvo/library/elements/visualize/image_elem.hpp"
@@ -205,6 +207,10 @@ DiagResult<Image> decode_image(const Content& content, Engine& engine, const Sty
     if (icc.custom()) profile = icc.custom()->derived;
     auto decoded = RasterImage::new_impl(loaded.data, *raster, profile);
     if (!decoded) return unexpected(error_at(span, decoded.error()));
+    if (const std::optional<utils::SharedString>& damage = decoded->damage()) {
+      engine.sink.warn(SourceDiagnostic::warning(
+          span, "image data is damaged (" + std::string(damage->view()) + "); it is shown as far as it could be read"));
+    }
     kind = *decoded;
   } else if (*format->vector() == VectorFormat::Svg) {
     SELVO_TRY(kind, decode_svg(loaded, engine, styles, span));

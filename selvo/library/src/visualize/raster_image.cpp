@@ -5,8 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+
+// After <cstdio>: the JPEG library's header uses FILE without including it.
+#include <jpeglib.h>
 
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/memo.hpp"
@@ -190,7 +195,8 @@ utils::MessageResult<RasterImageInner> decode_pixels(const Bytes& data, const Pi
   pixels->height = format.height;
   pixels->color = kColors[static_cast<std::size_t>(format.encoding)];
   pixels->samples.assign(data.as_slice().begin(), data.as_slice().end());
-  return RasterImageInner{data, RasterFormat{format}, std::move(pixels), nullptr, std::nullopt, icc, std::nullopt};
+  return RasterImageInner{data, RasterFormat{format}, std::move(pixels), nullptr, std::nullopt, icc, std::nullopt,
+                          std::nullopt};
 }
 
 struct BlobDeleter {
@@ -309,6 +315,60 @@ utils::MessageResult<PixelBuffer> read_pixels(const vips::VImage& image) {
   return pixels;
 }
 
+// What the JPEG library says of a file's image data when it reads all of it,
+// down to the end marker: its first complaint (a warning about cut-off or
+// corrupt data, or an error), if any.
+struct JpegErrors {
+  jpeg_error_mgr manager;  // first, so that the library's pointer is ours
+  std::jmp_buf exit;
+  char message[JMSG_LENGTH_MAX] = {};
+};
+
+// Any complaint ends the reading: the first is enough to know.
+[[noreturn]] void jpeg_check_complain(j_common_ptr info) {
+  auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+  info->err->format_message(info, errors->message);
+  std::longjmp(errors->exit, 1);
+}
+
+// Warnings come at level -1, trace messages above.
+void jpeg_check_message(j_common_ptr info, int level) {
+  if (level < 0) jpeg_check_complain(info);
+}
+
+// Reads the image data as a PDF reader's JPEG decoder does, to the end
+// marker, and gives its first complaint. The samples are dropped a row at a
+// time; of a YCbCr file only the grey is made, which still decodes every
+// component's data.
+std::optional<std::string> jpeg_complaint(std::span<const std::uint8_t> bytes) {
+  jpeg_decompress_struct info{};
+  JpegErrors errors;
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = &jpeg_check_complain;
+  errors.manager.emit_message = &jpeg_check_message;
+  // Only plain data from here to the jump target: the jump skips no
+  // destructor, and the memory the library took is its own to free.
+  if (setjmp(errors.exit) != 0) {
+    jpeg_destroy_decompress(&info);
+    return std::string(errors.message);
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&info, TRUE);
+  if (info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_GRAYSCALE) {
+    info.out_color_space = JCS_GRAYSCALE;
+  }
+  info.dct_method = JDCT_IFAST;
+  info.do_fancy_upsampling = FALSE;
+  jpeg_start_decompress(&info);
+  JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                             info.output_width * static_cast<JDIMENSION>(info.output_components), 1);
+  while (info.output_scanline < info.output_height) jpeg_read_scanlines(&info, row, 1);
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return std::nullopt;
+}
+
 // The deferred pixels of a file that decoded whole before: a failure now is
 // the machine's (memory), not the file's.
 PixelBuffer decode_deferred(const Bytes& data, ExchangeFormat format, std::uint32_t orientation) {
@@ -347,18 +407,32 @@ utils::MessageResult<RasterImageInner> decode_exchange_held(const Bytes& data, E
       exif = raster_detail::read_exif(exif_data->as_slice());
     }
     const std::optional<std::uint32_t> orientation = exif ? exif->orientation : std::nullopt;
+    // Grey and RGB files come out of the decoder as they are delivered.
+    const bool converted =
+        image.bands() != 1 && !(image.bands() == 3 && image.interpretation() == VIPS_INTERPRETATION_sRGB);
     image = normalise(orient(image, orientation.value_or(1)), format);
 
     std::shared_ptr<const PixelBuffer> pixels;
     std::shared_ptr<const DeferredPixels> deferred;
+    std::optional<utils::SharedString> damage;
     if (format == ExchangeFormat::Jpg) {
       // A JPEG is written as its own bytes, so its pixels are rarely needed;
-      // the whole file is still decoded here (and the samples dropped as
-      // they stream past) so that a damaged one fails now, as before.
-      (void)image.avg();
-      deferred = std::make_shared<const DeferredPixels>(
-          static_cast<std::uint32_t>(image.width()), static_cast<std::uint32_t>(image.height()),
-          [data, format, orientation] { return decode_deferred(data, format, orientation.value_or(1)); });
+      // the whole file is still read here (and the samples dropped as they
+      // stream past) so that a damaged one is known now. The JPEG library
+      // reads it as a PDF reader would. When it complains, the decoder
+      // proper decides whether the file can be read at all, and one read
+      // only with complaint keeps its pixels, for its bytes are not written.
+      // Colours that need converting are converted once here, as before.
+      if (std::optional<std::string> complaint = jpeg_complaint(bytes)) {
+        SELVO_TRY(PixelBuffer decoded, read_pixels(image));
+        pixels = std::make_shared<const PixelBuffer>(std::move(decoded));
+        damage = utils::SharedString(std::move(*complaint));
+      } else {
+        if (converted) (void)image.avg();
+        deferred = std::make_shared<const DeferredPixels>(
+            static_cast<std::uint32_t>(image.width()), static_cast<std::uint32_t>(image.height()),
+            [data, format, orientation] { return decode_deferred(data, format, orientation.value_or(1)); });
+      }
     } else {
       SELVO_TRY(PixelBuffer decoded, read_pixels(image));
       pixels = std::make_shared<const PixelBuffer>(std::move(decoded));
@@ -372,8 +446,8 @@ utils::MessageResult<RasterImageInner> decode_exchange_held(const Bytes& data, E
     } else {
       density = raster_detail::png_density(bytes);
     }
-    return RasterImageInner{data,        RasterFormat{format}, std::move(pixels), std::move(deferred),
-                            orientation, std::move(icc),        positive(density)};
+    return RasterImageInner{data,           RasterFormat{format}, std::move(pixels), std::move(deferred),
+                            orientation,    std::move(icc),       positive(density), std::move(damage)};
   } catch (const vips::VError& error) {
     return unexpected(utils::SharedString("failed to decode image (" + utils::vips_message(error) + ")"));
   }
@@ -434,6 +508,11 @@ const PixelBuffer& DeferredPixels::get() const {
     decode_ = nullptr;
   });
   return pixels_;
+}
+
+bool RasterImage::embeds_file() const {
+  const auto* exchange = std::get_if<ExchangeFormat>(&inner_->format.v);
+  return exchange != nullptr && *exchange == ExchangeFormat::Jpg && !inner_->damage;
 }
 
 RasterImage RasterImage::from_inner(std::shared_ptr<const RasterImageInner> inner) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -467,6 +468,30 @@ TEST(RasterImage, JpegPixelsAreMadeOnRequest) {
   EXPECT_EQ(pixels.height, 32u);
   EXPECT_EQ(pixels.samples.size(), std::size_t{16} * 32 * 3);
   EXPECT_EQ(&decoded->pixels(), &pixels);
+  EXPECT_FALSE(decoded->damage().has_value());
+  EXPECT_TRUE(decoded->embeds_file());
+}
+
+// A JPEG that decodes only with the decoder's complaint (here a restart
+// marker in the middle of its image data) is accepted with the complaint,
+// its pixels decoded upright at once, for it is not written as its bytes.
+TEST(RasterImage, DamagedJpegKeepsItsPixelsAndTheComplaint) {
+  start_vips();
+  const Bytes jpeg = with_metadata(quadrant_image(32, 16), ".jpg", 6);
+  std::vector<std::uint8_t> data(jpeg.as_slice().begin(), jpeg.as_slice().end());
+  const std::uint8_t start_of_scan[] = {0xFF, 0xDA};
+  const auto sos = std::search(data.begin(), data.end(), std::begin(start_of_scan), std::end(start_of_scan));
+  ASSERT_NE(sos, data.end());
+  const auto scan = sos + 2 + (sos[2] << 8 | sos[3]);
+  data.insert(scan + (data.end() - 2 - scan) / 2, {0xFF, 0xD3});
+  auto decoded = RasterImage::new_impl(Bytes(std::move(data)), exchange(ExchangeFormat::Jpg), std::nullopt);
+  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  ASSERT_TRUE(decoded->damage().has_value());
+  EXPECT_NE(decoded->damage()->view().find("Corrupt JPEG data"), std::string_view::npos) << decoded->damage()->view();
+  EXPECT_FALSE(decoded->embeds_file());
+  ASSERT_NE(decoded->inner().pixels, nullptr);
+  EXPECT_EQ(decoded->pixels().width, 16u);
+  EXPECT_EQ(decoded->pixels().height, 32u);
 }
 
 TEST(RasterImage, FailuresAndLimits) {

@@ -233,10 +233,7 @@ RasterResult raster_to_pdf_image(const visualize::RasterImage& raster, bool inte
   const utils::Hash128 key = hasher.finish128();
   if (auto found = raster_cache().find(key)) return *found;
   RasterResult result = [&]() -> RasterResult {
-    const auto* exchange = std::get_if<visualize::ExchangeFormat>(&raster.format().v);
-    if (exchange && *exchange == visualize::ExchangeFormat::Jpg) {
-      return image_from_jpeg(raster.inner().data, raster.icc(), interpolate);
-    }
+    if (raster.embeds_file()) return image_from_jpeg(raster.inner().data, raster.icc(), interpolate);
     return image_from_source(std::make_shared<PdfRasterImage>(raster), interpolate);
   }();
   // Compressed samples take at most about what the 8-bit samples do.
@@ -271,12 +268,12 @@ bool valid_size(float width, float height) {
 
 }  // namespace
 
-// The transform that shows a JPEG upright by its EXIF orientation, and the
-// size to draw it at.
+// The transform that shows a JPEG written as its own bytes upright by its
+// EXIF orientation, and the size to draw it at. (Decoded pixels are upright
+// already.)
 std::pair<Transform, Size> orientation_transform(const visualize::RasterImage& raster, Size size) {
-  const auto* exchange = std::get_if<visualize::ExchangeFormat>(&raster.format().v);
   const std::optional<std::uint32_t> value = raster.exif_orientation();
-  if (!exchange || *exchange != visualize::ExchangeFormat::Jpg || !value || *value < 2 || *value > 8) {
+  if (!raster.embeds_file() || !value || *value < 2 || *value > 8) {
     return {Transform::identity(), size};
   }
   const std::uint32_t v = *value;

@@ -18,6 +18,7 @@
 #include "selvo/utils/expected.hpp"
 #include "selvo/utils/hash.hpp"
 #include "selvo/utils/message_result.hpp"
+#include "selvo/utils/shared_string.hpp"
 
 namespace selvo::library::visualize {
 
@@ -76,6 +77,10 @@ struct RasterImageInner {
   std::optional<Bytes> icc;
   // Dots per inch; positive and finite when present.
   std::optional<double> dpi;
+  // The decoder's complaint about a JPEG that it read only with damage (its
+  // data cut short or corrupt). Such a file is not written as its own bytes,
+  // which a reader would trip over too; its pixels are decoded and kept.
+  std::optional<utils::SharedString> damage;
 };
 
 class RasterImage final {
@@ -97,6 +102,10 @@ class RasterImage final {
   const RasterFormat& format() const { return inner_->format; }
   const std::optional<Bytes>& icc() const { return inner_->icc; }
   std::optional<double> dpi() const { return inner_->dpi; }
+  const std::optional<utils::SharedString>& damage() const { return inner_->damage; }
+  // Whether the file is written as its own bytes: a JPEG that decoded
+  // without complaint.
+  bool embeds_file() const;
   std::optional<std::uint32_t> exif_orientation() const { return inner_->exif_orientation; }
 
   // The same decoded image (one shared record), or equal data, format and
