@@ -75,6 +75,7 @@ struct ShapingState {
   Dir dir = Dir::LTR;
   std::string language;
   std::optional<hb_script_t> script;
+  std::size_t window = kShapingWindowBytes;
 };
 
 double units_per_em(const FontInstance& font) { return static_cast<double>(hb_face_get_upem(hb_font_get_face(font.face()))); }
@@ -221,6 +222,45 @@ void set_over_base(std::vector<ShapedGlyph>& glyphs, std::size_t first) {
   }
 }
 
+// A window is cut no closer to its far end than this share of its size:
+// the glyphs there might still depend on the text beyond the window.
+constexpr std::size_t kWindowContextShare = 8;
+
+// The script the shaper would guess for the whole text: that of its first
+// character of a script of its own. A window of a long text is shaped with
+// it, since its own first such character may be of another script.
+std::optional<hb_script_t> first_script(std::string_view text) {
+  hb_unicode_funcs_t* funcs = hb_unicode_funcs_get_default();
+  for (std::size_t at = 0; at < text.size();) {
+    const hb_script_t script = hb_unicode_script(funcs, utf8::next(text, at));
+    if (script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED && script != HB_SCRIPT_UNKNOWN) return script;
+  }
+  return std::nullopt;
+}
+
+// A shaper buffer holding the bytes [from, to) of the text, the rest of the
+// text its context, with the run's language, direction and script (the
+// given one, else guessed from the window).
+hb_buffer_t* shaper_buffer(const ShapingState& state, std::string_view text, std::size_t from, std::size_t to,
+                           std::optional<hb_script_t> script) {
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(from),
+                     static_cast<int>(to - from));
+  hb_buffer_set_language(buffer, hb_language_from_string(state.language.data(), static_cast<int>(state.language.size())));
+  if (state.script) {
+    hb_buffer_set_script(buffer, *state.script);
+  } else if (script) {
+    hb_buffer_set_script(buffer, *script);
+  }
+  hb_buffer_set_direction(buffer, hb_direction(state.dir));
+  hb_buffer_guess_segment_properties(buffer);
+  hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
+  // Text of no particular script is shaped as script "Zzzz", the script
+  // its plan is built for.
+  if (hb_buffer_get_script(buffer) == HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, HB_SCRIPT_UNKNOWN);
+  return buffer;
+}
+
 void segment_shape(ShapingState& state, std::size_t offset, std::string_view text, Families::Iterator family,
                    Families::Iterator end) {
   bool visible = false;
@@ -250,116 +290,179 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
   const bool entered = !covers.has_value();
   if (entered) state.used_fonts.push_back(*font);
 
-  hb_buffer_t* buffer = hb_buffer_create();
-  hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
-  hb_buffer_set_language(buffer, hb_language_from_string(state.language.data(), static_cast<int>(state.language.size())));
-  if (state.script) hb_buffer_set_script(buffer, *state.script);
-  hb_buffer_set_direction(buffer, hb_direction(state.dir));
-  hb_buffer_guess_segment_properties(buffer);
-  hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
-
   const ScriptForm form = script_form(state, *font, text);
   std::vector<ShapingFeature> features = state.features;
   if (form.feature) features.push_back(*form.feature);
-  // Text of no particular script is shaped as script "Zzzz", the script
-  // its plan is built for.
-  if (hb_buffer_get_script(buffer) == HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, HB_SCRIPT_UNKNOWN);
-  hb_segment_properties_t props;
-  hb_buffer_get_segment_properties(buffer, &props);
-  const hb_tag_t script_tag = hb_script_to_iso15924_tag(props.script);
-  const char* language = hb_language_to_string(props.language);
-  const std::shared_ptr<const ShapePlan> plan =
-      shape_plan_for(*font, state.dir, Tag::from_u32(script_tag),
-                     language != nullptr ? std::optional<std::string_view>(language) : std::nullopt, features);
   const std::vector<hb_feature_t> hb = hb_features(features);
-  hb_shape_plan_execute(plan->get(), font->face(), buffer, hb.data(), static_cast<unsigned>(hb.size()));
-
-  unsigned count = 0;
-  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
-  const bool ltr = state.dir.is_positive();
-  const auto covered = [&](std::size_t i) {
-    return infos[i].codepoint != 0 && admits(covers, utf8::decode(text, infos[i].cluster).c);
-  };
   const double size_raw = state.size.to_raw() * form.scale;
   const Abs glyph_size = std::isfinite(size_raw) ? Abs::raw(size_raw) : Abs::zero();
-  // Where each glyph's cluster ends: the start of the next cluster in text
-  // order, found in one pass so that a cluster of many glyphs (a letter
-  // under thousands of marks) costs no more than its glyphs.
-  std::vector<std::size_t> cluster_ends(count, text.size());
-  if (ltr) {
-    for (std::size_t i = count; i-- > 1;) {
-      cluster_ends[i - 1] = infos[i].cluster != infos[i - 1].cluster ? infos[i].cluster : cluster_ends[i];
-    }
-  } else {
-    for (std::size_t i = 1; i < count; ++i) {
-      cluster_ends[i] = infos[i - 1].cluster != infos[i].cluster ? infos[i - 1].cluster : cluster_ends[i - 1];
-    }
-  }
-  // Room for this segment's glyphs at once: a segment of a million glyphs
-  // would otherwise grow the list by doubling, holding half as much again
-  // as it needs (and both lists while it moves) beside the shaper's buffer.
-  // Growth still doubles when the fallback's segments come one by one.
-  if (const std::size_t needed = state.glyphs.size() + count; needed > state.glyphs.capacity()) {
-    state.glyphs.reserve(std::max(needed, 2 * state.glyphs.capacity()));
-  }
-  for (std::size_t i = 0; i < count;) {
-    if (covered(i)) {
-      const std::size_t cluster = infos[i].cluster;
-      const std::size_t cluster_end = cluster_ends[i];
-      ShapedGlyph glyph{*font};
-      glyph.advance = font_units(*font, positions[i].x_advance);
-      glyph.offset_x = font_units(*font, positions[i].x_offset) + form.dx;
-      glyph.offset_y = font_units(*font, positions[i].y_offset) + form.dy;
-      glyph.font_size = glyph_size;
-      glyph.range = {offset + cluster, offset + cluster_end};
-      glyph.character = utf8::decode(text, cluster).c;
-      glyph.glyph_id = static_cast<std::uint16_t>(infos[i].codepoint);
-      glyph.break_safe = (hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) == 0;
-      glyph.script = script_of(glyph.character);
-      glyph.justifiable = glyph.initially_justifiable();
-      state.glyphs.push_back(std::move(glyph));
-      ++i;
-      continue;
-    }
-    const std::size_t k = i;
-    std::size_t j = i;
-    while (j + 1 < count && !covered(j + 1)) ++j;
-    std::size_t start = 0;
-    std::size_t stop = 0;
+  const bool ltr = state.dir.is_positive();
+  const auto covered = [&](const hb_glyph_info_t& info) {
+    return info.codepoint != 0 && admits(covers, utf8::decode(text, info.cluster).c);
+  };
+
+  // Takes the first `count` glyphs of a shaped window, in visual order;
+  // they cover `window_bytes` of the `remaining_bytes` still to shape, up
+  // to `hi` in text order. Stretches the font lacks go to the next font.
+  const auto take = [&](const hb_glyph_info_t* infos, const hb_glyph_position_t* positions, std::size_t count,
+                        std::size_t hi, std::size_t remaining_bytes, std::size_t window_bytes) {
+    // Where each glyph's cluster ends: the start of the next cluster in
+    // text order, found in one pass so that a cluster of many glyphs (a
+    // letter under thousands of marks) costs no more than its glyphs.
+    std::vector<std::size_t> cluster_ends(count, hi);
     if (ltr) {
-      start = infos[k].cluster;
-      stop = j + 1 < count ? infos[j + 1].cluster : text.size();
+      for (std::size_t i = count; i-- > 1;) {
+        cluster_ends[i - 1] = infos[i].cluster != infos[i - 1].cluster ? infos[i].cluster : cluster_ends[i];
+      }
     } else {
-      start = infos[j].cluster;
-      stop = k > 0 ? infos[k - 1].cluster : text.size();
+      for (std::size_t i = 1; i < count; ++i) {
+        cluster_ends[i] = infos[i - 1].cluster != infos[i].cluster ? infos[i - 1].cluster : cluster_ends[i - 1];
+      }
     }
-    // Marks that the font lacks over a letter it has: when no font left has
-    // the letter with its marks, the letter stays and the marks come from a
-    // font of their own, set over it.
-    if (ltr && k > 0 && infos[k - 1].cluster == infos[k].cluster && covered(k - 1) &&
-        infos[j].cluster == infos[k].cluster &&
-        !whole_cluster_font(state, text.substr(start, stop - start), family, end)) {
-      const std::size_t marks_at = start + utf8::decode(text, start).len;
-      if (marks_at < stop && !state.glyphs.empty() && state.glyphs.back().range.start == offset + start) {
-        state.glyphs.back().range.end = offset + marks_at;
-        const std::size_t first_mark = state.glyphs.size();
-        segment_shape(state, offset + marks_at, text.substr(marks_at, stop - marks_at), family, end);
-        set_over_base(state.glyphs, first_mark);
-        i = j + 1;
+    // Room for this segment's glyphs at once: a segment of a million
+    // glyphs would otherwise grow the list by doubling, holding half as
+    // much again as it needs (and both lists while it moves). A segment
+    // shaped in windows reserves for the rest of its text at this window's
+    // glyphs per byte. Growth still doubles when the fallback's segments
+    // come one by one.
+    if (const std::size_t needed = state.glyphs.size() + count; needed > state.glyphs.capacity()) {
+      const std::size_t capacity = state.glyphs.capacity();
+      if (remaining_bytes > window_bytes) {
+        // One window more than the estimate, and at least an eighth more
+        // than now, so that text growing denser still costs linear time.
+        const std::size_t estimate = needed + count + count * (remaining_bytes - window_bytes) / window_bytes;
+        state.glyphs.reserve(std::max(estimate, capacity + capacity / 8));
+      } else {
+        state.glyphs.reserve(std::max(needed, 2 * capacity));
+      }
+    }
+    for (std::size_t i = 0; i < count;) {
+      if (covered(infos[i])) {
+        const std::size_t cluster = infos[i].cluster;
+        const std::size_t cluster_end = cluster_ends[i];
+        ShapedGlyph glyph{*font};
+        glyph.advance = font_units(*font, positions[i].x_advance);
+        glyph.offset_x = font_units(*font, positions[i].x_offset) + form.dx;
+        glyph.offset_y = font_units(*font, positions[i].y_offset) + form.dy;
+        glyph.font_size = glyph_size;
+        glyph.range = {offset + cluster, offset + cluster_end};
+        glyph.character = utf8::decode(text, cluster).c;
+        glyph.glyph_id = static_cast<std::uint16_t>(infos[i].codepoint);
+        glyph.break_safe = (hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) == 0;
+        glyph.script = script_of(glyph.character);
+        glyph.justifiable = glyph.initially_justifiable();
+        state.glyphs.push_back(std::move(glyph));
+        ++i;
+        continue;
+      }
+      const std::size_t k = i;
+      std::size_t j = i;
+      while (j + 1 < count && !covered(infos[j + 1])) ++j;
+      std::size_t start = 0;
+      std::size_t stop = 0;
+      if (ltr) {
+        start = infos[k].cluster;
+        stop = j + 1 < count ? infos[j + 1].cluster : hi;
+      } else {
+        start = infos[j].cluster;
+        stop = k > 0 ? infos[k - 1].cluster : hi;
+      }
+      // Marks that the font lacks over a letter it has: when no font left
+      // has the letter with its marks, the letter stays and the marks come
+      // from a font of their own, set over it.
+      if (ltr && k > 0 && infos[k - 1].cluster == infos[k].cluster && covered(infos[k - 1]) &&
+          infos[j].cluster == infos[k].cluster &&
+          !whole_cluster_font(state, text.substr(start, stop - start), family, end)) {
+        const std::size_t marks_at = start + utf8::decode(text, start).len;
+        if (marks_at < stop && !state.glyphs.empty() && state.glyphs.back().range.start == offset + start) {
+          state.glyphs.back().range.end = offset + marks_at;
+          const std::size_t first_mark = state.glyphs.size();
+          segment_shape(state, offset + marks_at, text.substr(marks_at, stop - marks_at), family, end);
+          set_over_base(state.glyphs, first_mark);
+          i = j + 1;
+          continue;
+        }
+      }
+      // Glyphs of the first family that share a cluster with the stretch
+      // are shaped again with it.
+      while (!state.glyphs.empty() && state.glyphs.back().range.start >= offset + start &&
+             state.glyphs.back().range.start < offset + stop) {
+        state.glyphs.pop_back();
+      }
+      segment_shape(state, offset + start, text.substr(start, stop - start), family, end);
+      i = j + 1;
+    }
+  };
+
+  // A long segment is shaped a window at a time, each window cut where
+  // the shaper reports that the text may be broken without changing the
+  // glyphs on either side (well inside the window, where the text beyond
+  // it cannot reach), between two glyphs this font has. The shaper's
+  // buffers then hold one window instead of the whole segment. A window
+  // without such a place grows until it finds one or takes the rest.
+  // Windows go in visual order: from the end of right-to-left text.
+  const std::optional<hb_script_t> script =
+      state.script || text.size() <= state.window ? std::nullopt : first_script(text);
+  std::size_t lo = 0;
+  std::size_t hi = text.size();
+  std::size_t span = state.window;
+  while (lo < hi) {
+    std::size_t from = lo;
+    std::size_t to = hi;
+    const bool rest = hi - lo <= span;
+    if (!rest) {
+      if (ltr) {
+        to = lo + span;
+        while (to < hi && utf8::is_continuation(text[to])) ++to;
+      } else {
+        from = hi - span;
+        while (from > lo && utf8::is_continuation(text[from])) --from;
+      }
+    }
+    hb_buffer_t* buffer = shaper_buffer(state, text, from, to, script);
+    hb_segment_properties_t props;
+    hb_buffer_get_segment_properties(buffer, &props);
+    const hb_tag_t script_tag = hb_script_to_iso15924_tag(props.script);
+    const char* language = hb_language_to_string(props.language);
+    const std::shared_ptr<const ShapePlan> plan =
+        shape_plan_for(*font, state.dir, Tag::from_u32(script_tag),
+                       language != nullptr ? std::optional<std::string_view>(language) : std::nullopt, features);
+    hb_shape_plan_execute(plan->get(), font->face(), buffer, hb.data(), static_cast<unsigned>(hb.size()));
+
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+    std::size_t taken = count;
+    if (!rest) {
+      const std::size_t margin = span / kWindowContextShare;
+      taken = 0;
+      for (std::size_t b = count; b-- > 1;) {
+        const std::size_t at = ltr ? infos[b].cluster : infos[b - 1].cluster;
+        if (ltr ? at + margin > to : at < from + margin) continue;
+        if (ltr ? at <= from : at >= to) break;
+        const auto safe = [&](const hb_glyph_info_t& info) {
+          return (hb_glyph_info_get_glyph_flags(&info) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) == 0 && covered(info);
+        };
+        if (infos[b - 1].cluster != infos[b].cluster && safe(infos[b - 1]) && safe(infos[b])) {
+          taken = b;
+          break;
+        }
+      }
+      if (taken == 0) {
+        hb_buffer_destroy(buffer);
+        span *= 2;
         continue;
       }
     }
-    // Glyphs of the first family that share a cluster with the stretch are
-    // shaped again with it.
-    while (!state.glyphs.empty() && state.glyphs.back().range.start >= offset + start &&
-           state.glyphs.back().range.start < offset + stop) {
-      state.glyphs.pop_back();
+    const std::size_t cut = rest ? (ltr ? to : from) : (ltr ? infos[taken].cluster : infos[taken - 1].cluster);
+    take(infos, positions, taken, ltr ? cut : to, hi - lo, ltr ? cut - from : to - cut);
+    hb_buffer_destroy(buffer);
+    if (ltr) {
+      lo = cut;
+    } else {
+      hi = cut;
     }
-    segment_shape(state, offset + start, text.substr(start, stop - start), family, end);
-    i = j + 1;
   }
-  hb_buffer_destroy(buffer);
   if (entered) state.used_fonts.pop_back();
 }
 
@@ -465,7 +568,8 @@ std::shared_ptr<const ShapePlan> shape_plan_for(const FontInstance& font, Dir di
 }
 
 ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::string_view text,
-                         const StyleChain& styles, Dir dir, Lang lang, std::optional<Region> region) {
+                         const StyleChain& styles, Dir dir, Lang lang, std::optional<Region> region,
+                         std::size_t window) {
   using library::text::TextElem;
   const auto book = world.font_book();
   if (!book) utils::fault("the world has no font book");
@@ -479,6 +583,7 @@ ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::s
   state.variations = library::get_text_variations(styles);
   state.fallback = library::get_text_fallback(styles);
   state.dir = dir;
+  state.window = std::max<std::size_t>(window, 1);
   state.language = library::text::language(styles);
   const library::Smart<library::WritingScript> script_setting = library::get_text_script(styles);
   if (const auto& script = script_setting.custom()) {

@@ -288,6 +288,62 @@ TEST(Shaping, ManyMarksOnOneLetterAreShapedInPiecesInTextOrder) {
   }
 }
 
+// Every field of a glyph that shaping sets, for comparing runs.
+std::string describe(const ShapedGlyph& g) {
+  return family_of(g) + " gid " + std::to_string(g.glyph_id) + " U+" + std::to_string(g.character) + " [" +
+         std::to_string(g.range.start) + ", " + std::to_string(g.range.end) + ") adv " +
+         std::to_string(g.advance.get()) + " dx " + std::to_string(g.offset_x.get()) + " dy " +
+         std::to_string(g.offset_y.get()) + " size " + std::to_string(g.font_size.to_raw()) + " safe " +
+         std::to_string(g.break_safe) + " just " + std::to_string(g.justifiable) + " room " +
+         std::to_string(g.adjust.left_stretch.get()) + "/" + std::to_string(g.adjust.right_stretch.get()) + "/" +
+         std::to_string(g.adjust.left_shrink.get()) + "/" + std::to_string(g.adjust.right_shrink.get());
+}
+
+// A long segment shaped in windows gives the glyphs one shaping of it
+// gives: ligatures, kerning, Arabic joining, marks, fallback fonts and
+// notdef runs across the windows' edges, in both directions.
+TEST(Shaping, WindowsGiveTheGlyphsOfOneShaping) {
+  const FontWorld world({read_file(PILVAR_FONT_SOURCESERIF4_REGULAR_TTF), read_file(PILVAR_FONT_NANUMSQUARER_TTF),
+                         read_file(PILVAR_FONT_NOTOSANSARABIC_REGULAR_TTF), alpha_face()});
+  const Tracked<World> tracked(world);
+  struct Case {
+    std::string_view name;
+    std::string_view family;
+    bool fallback;
+    std::string_view unit;  // repeated to a few windows
+    Dir dir;
+  };
+  const Case cases[] = {
+      {"ligatures and kerning", "source serif 4", true, "office affluent AVATAR fjord Wave, \"To\" fi ", Dir::LTR},
+      {"one word broken by zero-width spaces", "source serif 4", true,
+       "f\u200Bf\u200Bi\u200BA\u200BV\u200Bo\u200B", Dir::LTR},
+      {"marks and fallback", "source serif 4", true, "e\u0301a\u0308 \uD55C\uAD6D\uC5B4 q\u0323\u0307", Dir::LTR},
+      {"Arabic joining without spaces", "noto sans arabic", true, "\u0633\u0644\u0627\u0645\u0639\u0644\u064A", Dir::RTL},
+      {"Arabic words with Latin", "noto sans arabic", true, "\u0633\u0644\u0627\u0645 abc \u0639\u0644\u064A\u0643\u0645 ",
+       Dir::RTL},
+      {"nothing the font has", "alpha", false, "\u05D0\u05D1\u05D2", Dir::LTR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextStyles styles;
+    styles.fonts({family(c.family)}).fallback(c.fallback);
+    const StyleChain chain = styles.chain();
+    std::string text;
+    while (text.size() < 6000) text += c.unit;
+    const ShapedText whole =
+        range_shaping(tracked, 7, text, chain, c.dir, Lang::english(), std::nullopt, text.size());
+    ASSERT_GT(whole.glyphs.size(), 0u);
+    for (const std::size_t window : {std::size_t{64}, std::size_t{500}, std::size_t{2048}}) {
+      SCOPED_TRACE(window);
+      const ShapedText pieces = range_shaping(tracked, 7, text, chain, c.dir, Lang::english(), std::nullopt, window);
+      ASSERT_EQ(pieces.glyphs.size(), whole.glyphs.size());
+      for (std::size_t i = 0; i < whole.glyphs.size(); ++i) {
+        ASSERT_EQ(describe(pieces.glyphs.all()[i]), describe(whole.glyphs.all()[i])) << i;
+      }
+    }
+  }
+}
+
 TEST(ShapePlans, EqualInputsShareOnePlan) {
   const Tracked<World> world(test_world());
   TextStyles styles;

@@ -47,10 +47,17 @@ std::shared_ptr<const ShapePlan> shape_plan_for(const FontInstance& font, Dir di
                                                 std::optional<std::string_view> language,
                                                 std::span<const library::text::ShapingFeature> features);
 
+// A segment of more bytes than this is shaped a window of about this many
+// bytes at a time, so that the shaper's buffers (some forty bytes per
+// character) hold one window, not the whole of a paragraph-long word. The
+// windows are cut only where the shaper reports the same glyphs either way.
+inline constexpr std::size_t kShapingWindowBytes = std::size_t{1} << 16;
+
 // Shapes `text`, which lies at `offset` in the paragraph text, with the
-// run's styles, direction, language and region. The glyph list is owned and
-// fully kept.
+// run's styles, direction, language and region, in windows of `window`
+// bytes. The glyph list is owned and fully kept.
 ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::string_view text,
-                         const StyleChain& styles, Dir dir, Lang lang, std::optional<Region> region);
+                         const StyleChain& styles, Dir dir, Lang lang, std::optional<Region> region,
+                         std::size_t window = kShapingWindowBytes);
 
 }  // namespace selvo::layout::inline_
