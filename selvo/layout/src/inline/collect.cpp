@@ -244,6 +244,17 @@ DiagResult<library::Frame> layout_inline_box(Engine& engine, const Content& box,
   return frame;
 }
 
+std::size_t paragraph_characters(std::string_view text) {
+  constexpr std::string_view zero_width_space = "\u200B";
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (utf8::is_continuation(text[at])) continue;
+    if (text.compare(at, zero_width_space.size(), zero_width_space) == 0) continue;
+    ++count;
+  }
+  return count;
+}
+
 DiagResult<Collected> collect_children(Engine& engine, std::span<const Pair> children,
                                        library::SplitLocator& locator, Size region,
                                        const ParLayoutSettings& settings) {
@@ -285,11 +296,14 @@ DiagResult<Collected> collect_children(Engine& engine, std::span<const Pair> chi
     }
     acc.push_span(before, child.span());
   }
-  if (acc.text.size() > kMaxParagraphBytes) {
-    const syntax::Span span = children.empty() ? syntax::Span::detached() : children.front().content->span();
-    return utils::unexpected(DiagList{SourceDiagnostic::error(
-        span, "paragraph is too long: " + std::to_string(acc.text.size()) + " bytes, at most " +
-                  std::to_string(kMaxParagraphBytes) + " are laid out as one paragraph")});
+  // A text of no more bytes has no more characters either.
+  if (acc.text.size() > kMaxParagraphCharacters) {
+    if (const std::size_t characters = paragraph_characters(acc.text); characters > kMaxParagraphCharacters) {
+      const syntax::Span span = children.empty() ? syntax::Span::detached() : children.front().content->span();
+      return utils::unexpected(DiagList{SourceDiagnostic::error(
+          span, "paragraph is too long: " + std::to_string(characters) + " characters, at most " +
+                    std::to_string(kMaxParagraphCharacters) + " are laid out as one paragraph")});
+    }
   }
   return Collected{std::move(acc.text), std::move(acc.segments), std::move(acc.spans)};
 }

@@ -157,32 +157,37 @@ void add_cjk_latin_spacing(std::vector<ItemEntry>& items) {
     ShapedText* run = entry.item.text();
     views.push_back({run != nullptr ? ItemRole::Text : entry.item.is_tag() ? ItemRole::Tag : ItemRole::Other, run});
   }
-  std::vector<std::pair<ShapedGlyph*, std::optional<ScriptKind>>> glyphs;
-  walk_item_glyphs_mut(views, [&](ShapedGlyph* glyph, std::optional<ScriptKind> kind) {
-    glyphs.emplace_back(glyph, kind);
-  });
+  // Each glyph is settled when the one after it comes: the walk keeps two
+  // glyphs, not a list as long as the paragraph.
+  struct Seen {
+    ShapedGlyph* glyph = nullptr;
+    std::optional<ScriptKind> kind;
+  };
   const Em quarter(0.25);
   const Em eighth(0.125);
-  for (std::size_t i = 0; i < glyphs.size(); ++i) {
-    auto [g, kind] = glyphs[i];
-    if (g == nullptr || !is_cj(*g)) continue;
-    if (i + 1 < glyphs.size()) {
-      const auto [n, next_kind] = glyphs[i + 1];
-      if (n != nullptr && is_latin_like(*n) && next_kind == kind) {
-        g->advance += quarter;
-        g->adjust.right_shrink += eighth;
-      }
+  const auto settle = [&](const Seen& g, const Seen* previous, const Seen* next) {
+    if (g.glyph == nullptr || !is_cj(*g.glyph)) return;
+    if (next != nullptr && next->glyph != nullptr && is_latin_like(*next->glyph) && next->kind == g.kind) {
+      g.glyph->advance += quarter;
+      g.glyph->adjust.right_shrink += eighth;
     }
-    if (i > 0) {
-      const auto [p, previous_kind] = glyphs[i - 1];
-      if (p != nullptr && is_latin_like(*p) && previous_kind == kind) {
-        g->advance += quarter;
-        g->offset_x += quarter;
-        g->adjust.left_shrink += eighth;
-        p->justifiable = true;
-      }
+    if (previous != nullptr && previous->glyph != nullptr && is_latin_like(*previous->glyph) &&
+        previous->kind == g.kind) {
+      g.glyph->advance += quarter;
+      g.glyph->offset_x += quarter;
+      g.glyph->adjust.left_shrink += eighth;
+      previous->glyph->justifiable = true;
     }
-  }
+  };
+  std::optional<Seen> before;
+  std::optional<Seen> current;
+  walk_item_glyphs_mut(views, [&](ShapedGlyph* glyph, std::optional<ScriptKind> kind) {
+    const Seen next{glyph, kind};
+    if (current) settle(*current, before ? &*before : nullptr, &next);
+    before = current;
+    current = next;
+  });
+  if (current) settle(*current, before ? &*before : nullptr, nullptr);
 }
 
 }  // namespace

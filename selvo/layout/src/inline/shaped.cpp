@@ -61,6 +61,8 @@ double to_em(Abs length, Abs text_size) {
 
 }  // namespace
 
+static_assert(USCRIPT_CODE_LIMIT <= 256, "a glyph keeps its script in one byte");
+
 Script script_of(char32_t c) {
   UErrorCode status = U_ZERO_ERROR;
   const UScriptCode code = uscript_getScript(static_cast<UChar32>(c), &status);

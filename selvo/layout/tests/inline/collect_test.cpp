@@ -318,14 +318,36 @@ TEST_F(Collecting, IndentsComeFirstWithDetachedSpans) {
 }
 
 TEST_F(Collecting, TooLongAParagraphFailsClearly) {
-  // A text file of 10 MB in one paragraph, and one byte past the limit.
-  for (const std::size_t size : {std::size_t{10'000'000}, kMaxParagraphBytes + 1}) {
-    const auto c = collect(Children().add(text(std::string(size, 'a')), styles.chain()));
-    ASSERT_FALSE(c.has_value());
-    EXPECT_EQ(c.error()[0].message.str(), "paragraph is too long: " + std::to_string(size) +
-                                              " bytes, at most 4194304 are laid out as one paragraph");
+  // A text file of 10 MB in one paragraph, and one character past the
+  // limit, in one and in two bytes a character.
+  const std::string two_bytes = "\u00E9";
+  const struct {
+    std::string text;
+    std::size_t characters;
+  } too_long[] = {
+      {std::string(10'000'000, 'a'), 10'000'000},
+      {std::string(kMaxParagraphCharacters + 1, 'a'), kMaxParagraphCharacters + 1},
+      {[&] {
+         std::string t;
+         for (std::size_t i = 0; i <= kMaxParagraphCharacters; ++i) t += two_bytes;
+         return t;
+       }(),
+       kMaxParagraphCharacters + 1},
+  };
+  for (const auto& c : too_long) {
+    const auto collected = collect(Children().add(text(c.text), styles.chain()));
+    ASSERT_FALSE(collected.has_value());
+    EXPECT_EQ(collected.error()[0].message.str(), "paragraph is too long: " + std::to_string(c.characters) +
+                                                      " characters, at most 4194304 are laid out as one paragraph");
   }
-  EXPECT_TRUE(collect(Children().add(text(std::string(kMaxParagraphBytes, 'a')), styles.chain())).has_value());
+  EXPECT_TRUE(collect(Children().add(text(std::string(kMaxParagraphCharacters, 'a')), styles.chain())).has_value());
+  // Zero-width spaces between the letters of a word of the limit's length
+  // make it longer in bytes, not in characters.
+  std::string word;
+  word.reserve(kMaxParagraphCharacters * 4);
+  for (std::size_t i = 0; i < kMaxParagraphCharacters; ++i) word += i == 0 ? "a" : "\u200Ba";
+  EXPECT_EQ(paragraph_characters(word), kMaxParagraphCharacters);
+  EXPECT_TRUE(collect(Children().add(text(word), styles.chain())).has_value());
 }
 
 // ---- Settings and the driver ----------------------------------------------------------

@@ -134,10 +134,16 @@ library::DiagResult<library::Frame> layout_inline_box(library::Engine& engine, c
                                                       library::Locator locator, const StyleChain& styles,
                                                       library::Size region);
 
-// A paragraph holds at most this many bytes of text. Its shaped glyphs
-// take about a hundred bytes per byte of Latin text, so a longer one fails
-// with "paragraph is too long" instead of exhausting memory.
-inline constexpr std::size_t kMaxParagraphBytes = std::size_t{4} << 20;
+// A paragraph holds at most this many characters of text, not counting
+// zero-width spaces. Its shaped glyphs take about a hundred bytes per
+// character, so a longer one fails with "paragraph is too long" instead of
+// exhausting memory. Zero-width spaces take no glyph: they only mark where
+// a line may break (between every two letters of a word too long for a
+// line), so a word of 2 MiB broken that way still fits.
+inline constexpr std::size_t kMaxParagraphCharacters = std::size_t{4} << 20;
+
+// The characters of the text that count against `kMaxParagraphCharacters`.
+std::size_t paragraph_characters(std::string_view text);
 
 // Collects the paragraph's children into text, segments and span map,
 // after the first-line indent and the negative hanging indent of the

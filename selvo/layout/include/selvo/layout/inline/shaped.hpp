@@ -84,9 +84,11 @@ struct ShapedGlyph {
   ByteRange range;  // the cluster in the paragraph text
   char32_t character = 0;  // the first character of the cluster
   std::uint16_t glyph_id = 0;  // 0 is the font's notdef glyph
-  bool break_safe = true;
-  bool justifiable = false;
-  Script script = 0;
+  // A paragraph holds a glyph per character: the script and the two flags
+  // share the glyph's last word with the character and the glyph.
+  std::uint8_t script = 0;  // a `Script`; every script's number fits
+  bool break_safe : 1 = true;
+  bool justifiable : 1 = false;
 
   bool is_space_like() const;
   // Ink on the left under the mainland convention, ink on the right, or a
