@@ -5,6 +5,7 @@
 // parent. Ids are typed indices into growable vectors that never shrink.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -167,8 +168,10 @@ struct AnnotationRef {
   std::uint32_t index = 0;
 };
 
+// A run is held out of line: most children are a group or one piece of
+// marked content, and every child would otherwise take a run's room.
 struct GroupItem {
-  std::variant<GroupId, MarkedRef, AnnotationRef, TextRun> v;
+  std::variant<GroupId, MarkedRef, AnnotationRef, std::unique_ptr<TextRun>> v;
 };
 
 struct Group {
