@@ -64,13 +64,18 @@ void GlyphList::push_back(const Glyph& glyph) {
     wide_.push_back({index, glyph.range.start, glyph.range.end, glyph.x_advance, glyph.x_offset, glyph.y_advance,
                      glyph.y_offset});
   }
-  if (kept_start) starts_.push_back(glyph.range.start);
+  const std::int64_t delta = std::int64_t{glyph.span_offset} - std::int64_t{glyph.range.start};
+  if (index == 0) {
+    first_start_ = glyph.range.start;
+    first_span_ = glyph.span;
+    first_delta_ = delta;
+  } else {
+    if (kept_start) starts_.push_back(glyph.range.start);
+    const SpanStretch last = stretch_at(stretch_count() - 1);
+    if (last.span != glyph.span || last.delta != delta) spans_.push_back({index, glyph.span, delta});
+  }
   records_.push_back(record);
   last_start_ = glyph.range.start;
-  const std::int64_t delta = std::int64_t{glyph.span_offset} - std::int64_t{glyph.range.start};
-  if (spans_.empty() || spans_.back().span != glyph.span || spans_.back().delta != delta) {
-    spans_.push_back({index, glyph.span, delta});
-  }
 }
 
 std::uint32_t GlyphList::next_start(std::size_t index, std::uint32_t previous, std::size_t& wide) const {
@@ -79,7 +84,8 @@ std::uint32_t GlyphList::next_start(std::size_t index, std::uint32_t previous, s
     while (wide_[wide].index < index) ++wide;
     return wide_[wide].start;
   }
-  if (index % kStartEvery == 0) return starts_[index / kStartEvery];
+  if (index == 0) return first_start_;
+  if (index % kStartEvery == 0) return starts_[index / kStartEvery - 1];
   return static_cast<std::uint32_t>(std::int64_t{previous} + record.step);
 }
 
@@ -99,16 +105,17 @@ Glyph GlyphList::read(std::size_t index, std::uint32_t start, std::size_t stretc
     glyph.y_advance = entry.y_advance;
     glyph.y_offset = entry.y_offset;
   }
-  const SpanStretch& source = spans_[stretch];
+  const SpanStretch source = stretch_at(stretch);
   glyph.span = source.span;
   glyph.span_offset = static_cast<std::uint32_t>(std::int64_t{start} + source.delta);
   return glyph;
 }
 
 std::size_t GlyphList::stretch_of(std::size_t index) const {
+  // The stretches after the first that begin at or before the glyph.
   const auto after = std::upper_bound(spans_.begin(), spans_.end(), index,
                                       [](std::size_t i, const SpanStretch& stretch) { return i < stretch.first; });
-  return static_cast<std::size_t>(after - spans_.begin()) - 1;
+  return static_cast<std::size_t>(after - spans_.begin());
 }
 
 std::size_t GlyphList::wide_of(std::size_t index) const {
@@ -133,7 +140,8 @@ GlyphList::Iterator& GlyphList::Iterator::operator++() {
   ++index_;
   const GlyphList& list = *list_;
   if (index_ >= list.size()) return *this;
-  while (stretch_ + 1 < list.spans_.size() && list.spans_[stretch_ + 1].first <= index_) ++stretch_;
+  // Stretch k + 1 is spans_[k].
+  while (stretch_ < list.spans_.size() && list.spans_[stretch_].first <= index_) ++stretch_;
   start_ = list.next_start(index_, start_, wide_);
   return *this;
 }

@@ -67,7 +67,9 @@ static_assert(sizeof(Glyph) <= 56, "a glyph's fields leave no room between them"
 // its advance as a whole number of font units, which reads back as those
 // units over the list's units per em. What many glyphs share is kept once:
 // the source span of each stretch of glyphs whose offsets into their source
-// move with their text. A glyph that does not fit (an advance that is not a
+// move with their text. The first kept start and the first stretch are held
+// in the list itself: most items are short runs of one source, and two
+// allocations of a few bytes each cost more than the glyphs they describe. A glyph that does not fit (an advance that is not a
 // whole number of units, as justification gives, an offset, a vertical
 // advance, a cluster of 64 KiB, a step of 32 KiB) keeps its metrics, start
 // and end beside the records. Reading gives back exactly the glyph that was
@@ -141,6 +143,11 @@ class GlyphList final {
   static constexpr std::size_t kStartEvery = 64;
 
   void store(const std::vector<Glyph>& glyphs);
+  std::size_t stretch_count() const { return empty() ? 0 : spans_.size() + 1; }
+  // The stretch by its index: the first one held inline, the others after.
+  SpanStretch stretch_at(std::size_t stretch) const {
+    return stretch == 0 ? SpanStretch{0, first_span_, first_delta_} : spans_[stretch - 1];
+  }
   // The start of glyph `index` given the previous glyph's, with `wide` at
   // or before the glyph's wide entry (moved onto it when it has one).
   std::uint32_t next_start(std::size_t index, std::uint32_t previous, std::size_t& wide) const;
@@ -149,11 +156,14 @@ class GlyphList final {
   std::size_t wide_of(std::size_t index) const;
 
   std::vector<Record> records_;
-  std::vector<std::uint32_t> starts_;  // of every kStartEvery-th glyph
+  std::vector<std::uint32_t> starts_;  // of every kStartEvery-th glyph after the first
   std::vector<Wide> wide_;  // by index
-  std::vector<SpanStretch> spans_;  // by first glyph; the first starts at 0
+  std::vector<SpanStretch> spans_;  // by first glyph, the second stretch on
+  syntax::Span first_span_ = syntax::Span::detached();  // of the stretch from glyph 0
+  std::int64_t first_delta_ = 0;
   double units_per_em_ = 0;
   std::uint32_t last_start_ = 0;  // of the last glyph
+  std::uint32_t first_start_ = 0;  // of glyph 0
 };
 
 // Reads the glyphs in order; each is given by value.
@@ -190,7 +200,7 @@ class GlyphList::Iterator final {
 
 inline GlyphList::Iterator GlyphList::begin() const {
   Iterator first(this, 0);
-  if (!empty()) first.start_ = starts_[0];
+  if (!empty()) first.start_ = first_start_;
   return first;
 }
 inline GlyphList::Iterator GlyphList::end() const { return Iterator(this, size()); }
