@@ -407,6 +407,9 @@ lib::DiagResult<StructTree> resolve_tags(TagData& data) {
   const std::vector<GroupItem>& root_children = data.groups[GroupId{0}].children;
   for (const GroupItem& child : root_children) resolver.item(root_lang, nullptr, nodes, child);
   if (!data.diagnostics.empty()) return utils::unexpected(data.diagnostics);
+  // The groups are read once: they go before the writer's tree is made of
+  // the nodes, so that the three do not stand side by side.
+  data.groups = Groups{};
   StructTree tree;
   tree.children.reserve(nodes.size());
   for (Node& node : nodes) tree.children.push_back(to_writer(std::move(node)));
