@@ -61,7 +61,7 @@ void GlyphList::push_back(const Glyph& glyph) {
     record.step = kept_start ? std::int16_t{0} : static_cast<std::int16_t>(step);
   } else {
     record.advance = kWide;
-    wide_.push_back({index, glyph.range.start, glyph.range.end, glyph.x_advance, glyph.x_offset, glyph.y_advance,
+    extra_.make_mut().wide.push_back({index, glyph.range.start, glyph.range.end, glyph.x_advance, glyph.x_offset, glyph.y_advance,
                      glyph.y_offset});
   }
   const std::int64_t delta = std::int64_t{glyph.span_offset} - std::int64_t{glyph.range.start};
@@ -72,7 +72,7 @@ void GlyphList::push_back(const Glyph& glyph) {
   } else {
     if (kept_start) starts_.push_back(glyph.range.start);
     const SpanStretch last = stretch_at(stretch_count() - 1);
-    if (last.span != glyph.span || last.delta != delta) spans_.push_back({index, glyph.span, delta});
+    if (last.span != glyph.span || last.delta != delta) extra_.make_mut().spans.push_back({index, glyph.span, delta});
   }
   records_.push_back(record);
   last_start_ = glyph.range.start;
@@ -81,8 +81,9 @@ void GlyphList::push_back(const Glyph& glyph) {
 std::uint32_t GlyphList::next_start(std::size_t index, std::uint32_t previous, std::size_t& wide) const {
   const Record& record = records_[index];
   if (record.advance == kWide) {
-    while (wide_[wide].index < index) ++wide;
-    return wide_[wide].start;
+    const std::span<const Wide> all = wide_glyphs();
+    while (all[wide].index < index) ++wide;
+    return all[wide].start;
   }
   if (index == 0) return first_start_;
   if (index % kStartEvery == 0) return starts_[index / kStartEvery - 1];
@@ -98,7 +99,7 @@ Glyph GlyphList::read(std::size_t index, std::uint32_t start, std::size_t stretc
     glyph.range.end = start + record.size;
     glyph.x_advance = Em(record.advance == 0 ? 0.0 : record.advance / units_per_em_);
   } else {
-    const Wide& entry = wide_[wide];
+    const Wide& entry = wide_glyphs()[wide];
     glyph.range.end = entry.end;
     glyph.x_advance = entry.x_advance;
     glyph.x_offset = entry.x_offset;
@@ -113,15 +114,17 @@ Glyph GlyphList::read(std::size_t index, std::uint32_t start, std::size_t stretc
 
 std::size_t GlyphList::stretch_of(std::size_t index) const {
   // The stretches after the first that begin at or before the glyph.
-  const auto after = std::upper_bound(spans_.begin(), spans_.end(), index,
+  const std::span<const SpanStretch> later = later_stretches();
+  const auto after = std::upper_bound(later.begin(), later.end(), index,
                                       [](std::size_t i, const SpanStretch& stretch) { return i < stretch.first; });
-  return static_cast<std::size_t>(after - spans_.begin());
+  return static_cast<std::size_t>(after - later.begin());
 }
 
 std::size_t GlyphList::wide_of(std::size_t index) const {
-  const auto found = std::lower_bound(wide_.begin(), wide_.end(), index,
+  const std::span<const Wide> all = wide_glyphs();
+  const auto found = std::lower_bound(all.begin(), all.end(), index,
                                       [](const Wide& entry, std::size_t i) { return entry.index < i; });
-  return static_cast<std::size_t>(found - wide_.begin());
+  return static_cast<std::size_t>(found - all.begin());
 }
 
 const Glyph GlyphList::operator[](std::size_t index) const {
@@ -140,8 +143,9 @@ GlyphList::Iterator& GlyphList::Iterator::operator++() {
   ++index_;
   const GlyphList& list = *list_;
   if (index_ >= list.size()) return *this;
-  // Stretch k + 1 is spans_[k].
-  while (stretch_ < list.spans_.size() && list.spans_[stretch_].first <= index_) ++stretch_;
+  // Stretch k + 1 is the k-th of the later ones.
+  const std::span<const SpanStretch> later = list.later_stretches();
+  while (stretch_ < later.size() && later[stretch_].first <= index_) ++stretch_;
   start_ = list.next_start(index_, start_, wide_);
   return *this;
 }

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "selvo/library/foundations/value.hpp"
@@ -68,8 +69,11 @@ static_assert(sizeof(Glyph) <= 56, "a glyph's fields leave no room between them"
 // units over the list's units per em. What many glyphs share is kept once:
 // the source span of each stretch of glyphs whose offsets into their source
 // move with their text. The first kept start and the first stretch are held
-// in the list itself: most items are short runs of one source, and two
-// allocations of a few bytes each cost more than the glyphs they describe. A glyph that does not fit (an advance that is not a
+// in the list itself, and the glyphs beside the records and the later
+// stretches apart from it, shared between copies until one changes: most
+// items are short runs of one source without such glyphs, and allocations
+// of a few bytes each, or room for them in every item, cost more than the
+// glyphs they describe. A glyph that does not fit (an advance that is not a
 // whole number of units, as justification gives, an offset, a vertical
 // advance, a cluster of 64 KiB, a step of 32 KiB) keeps its metrics, start
 // and end beside the records. Reading gives back exactly the glyph that was
@@ -116,7 +120,7 @@ class GlyphList final {
 
  private:
   // `advance` holds kWide when the glyph's metrics and range are in
-  // `wide_`; `step` is the start minus the previous glyph's start.
+  // `Extra::wide`; `step` is the start minus the previous glyph's start.
   struct Record {
     std::uint16_t id = 0;
     std::int16_t advance = 0;
@@ -142,11 +146,21 @@ class GlyphList final {
   static constexpr std::int16_t kWide = std::numeric_limits<std::int16_t>::min();
   static constexpr std::size_t kStartEvery = 64;
 
+  // What few lists have.
+  struct Extra {
+    std::vector<Wide> wide;  // by index
+    std::vector<SpanStretch> spans;  // by first glyph, the second stretch on
+  };
+
   void store(const std::vector<Glyph>& glyphs);
-  std::size_t stretch_count() const { return empty() ? 0 : spans_.size() + 1; }
-  // The stretch by its index: the first one held inline, the others after.
+  std::span<const Wide> wide_glyphs() const { return extra_ ? std::span<const Wide>(extra_->wide) : std::span<const Wide>(); }
+  std::span<const SpanStretch> later_stretches() const {
+    return extra_ ? std::span<const SpanStretch>(extra_->spans) : std::span<const SpanStretch>();
+  }
+  std::size_t stretch_count() const { return empty() ? 0 : later_stretches().size() + 1; }
+  // The stretch by its index: the first one held inline, the others apart.
   SpanStretch stretch_at(std::size_t stretch) const {
-    return stretch == 0 ? SpanStretch{0, first_span_, first_delta_} : spans_[stretch - 1];
+    return stretch == 0 ? SpanStretch{0, first_span_, first_delta_} : later_stretches()[stretch - 1];
   }
   // The start of glyph `index` given the previous glyph's, with `wide` at
   // or before the glyph's wide entry (moved onto it when it has one).
@@ -157,8 +171,7 @@ class GlyphList final {
 
   std::vector<Record> records_;
   std::vector<std::uint32_t> starts_;  // of every kStartEvery-th glyph after the first
-  std::vector<Wide> wide_;  // by index
-  std::vector<SpanStretch> spans_;  // by first glyph, the second stretch on
+  utils::Arc<Extra> extra_;
   syntax::Span first_span_ = syntax::Span::detached();  // of the stretch from glyph 0
   std::int64_t first_delta_ = 0;
   double units_per_em_ = 0;
