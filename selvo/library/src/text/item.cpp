@@ -61,32 +61,25 @@ void GlyphList::push_back(const Glyph& glyph) {
     record.step = kept_start ? std::int16_t{0} : static_cast<std::int16_t>(step);
   } else {
     record.advance = kWide;
-    extra_.make_mut().wide.push_back({index, glyph.range.start, glyph.range.end, glyph.x_advance, glyph.x_offset, glyph.y_advance,
+    wide_.push_back({index, glyph.range.start, glyph.range.end, glyph.x_advance, glyph.x_offset, glyph.y_advance,
                      glyph.y_offset});
   }
-  const std::int64_t delta = std::int64_t{glyph.span_offset} - std::int64_t{glyph.range.start};
-  if (index == 0) {
-    first_start_ = glyph.range.start;
-    first_span_ = glyph.span;
-    first_delta_ = delta;
-  } else {
-    if (kept_start) starts_.push_back(glyph.range.start);
-    const SpanStretch last = stretch_at(stretch_count() - 1);
-    if (last.span != glyph.span || last.delta != delta) extra_.make_mut().spans.push_back({index, glyph.span, delta});
-  }
+  if (kept_start) starts_.push_back(glyph.range.start);
   records_.push_back(record);
   last_start_ = glyph.range.start;
+  const std::int64_t delta = std::int64_t{glyph.span_offset} - std::int64_t{glyph.range.start};
+  if (spans_.empty() || spans_.back().span != glyph.span || spans_.back().delta != delta) {
+    spans_.push_back({index, glyph.span, delta});
+  }
 }
 
 std::uint32_t GlyphList::next_start(std::size_t index, std::uint32_t previous, std::size_t& wide) const {
   const Record& record = records_[index];
   if (record.advance == kWide) {
-    const std::span<const Wide> all = wide_glyphs();
-    while (all[wide].index < index) ++wide;
-    return all[wide].start;
+    while (wide_[wide].index < index) ++wide;
+    return wide_[wide].start;
   }
-  if (index == 0) return first_start_;
-  if (index % kStartEvery == 0) return starts_[index / kStartEvery - 1];
+  if (index % kStartEvery == 0) return starts_[index / kStartEvery];
   return static_cast<std::uint32_t>(std::int64_t{previous} + record.step);
 }
 
@@ -99,32 +92,29 @@ Glyph GlyphList::read(std::size_t index, std::uint32_t start, std::size_t stretc
     glyph.range.end = start + record.size;
     glyph.x_advance = Em(record.advance == 0 ? 0.0 : record.advance / units_per_em_);
   } else {
-    const Wide& entry = wide_glyphs()[wide];
+    const Wide& entry = wide_[wide];
     glyph.range.end = entry.end;
     glyph.x_advance = entry.x_advance;
     glyph.x_offset = entry.x_offset;
     glyph.y_advance = entry.y_advance;
     glyph.y_offset = entry.y_offset;
   }
-  const SpanStretch source = stretch_at(stretch);
+  const SpanStretch& source = spans_[stretch];
   glyph.span = source.span;
   glyph.span_offset = static_cast<std::uint32_t>(std::int64_t{start} + source.delta);
   return glyph;
 }
 
 std::size_t GlyphList::stretch_of(std::size_t index) const {
-  // The stretches after the first that begin at or before the glyph.
-  const std::span<const SpanStretch> later = later_stretches();
-  const auto after = std::upper_bound(later.begin(), later.end(), index,
+  const auto after = std::upper_bound(spans_.begin(), spans_.end(), index,
                                       [](std::size_t i, const SpanStretch& stretch) { return i < stretch.first; });
-  return static_cast<std::size_t>(after - later.begin());
+  return static_cast<std::size_t>(after - spans_.begin()) - 1;
 }
 
 std::size_t GlyphList::wide_of(std::size_t index) const {
-  const std::span<const Wide> all = wide_glyphs();
-  const auto found = std::lower_bound(all.begin(), all.end(), index,
+  const auto found = std::lower_bound(wide_.begin(), wide_.end(), index,
                                       [](const Wide& entry, std::size_t i) { return entry.index < i; });
-  return static_cast<std::size_t>(found - all.begin());
+  return static_cast<std::size_t>(found - wide_.begin());
 }
 
 const Glyph GlyphList::operator[](std::size_t index) const {
@@ -143,9 +133,7 @@ GlyphList::Iterator& GlyphList::Iterator::operator++() {
   ++index_;
   const GlyphList& list = *list_;
   if (index_ >= list.size()) return *this;
-  // Stretch k + 1 is the k-th of the later ones.
-  const std::span<const SpanStretch> later = list.later_stretches();
-  while (stretch_ < later.size() && later[stretch_].first <= index_) ++stretch_;
+  while (stretch_ + 1 < list.spans_.size() && list.spans_[stretch_ + 1].first <= index_) ++stretch_;
   start_ = list.next_start(index_, start_, wide_);
   return *this;
 }

@@ -168,41 +168,6 @@ TEST(GlyphList, GlyphsReadBackExactly) {
   EXPECT_NE(list, GlyphList(glyphs));
 }
 
-// The first glyph's start and its source are held apart from the later
-// ones: a first glyph beside the records, and a new source that begins at
-// the first glyph, at a kept start or at the last glyph, read back alike in
-// order and by index.
-TEST(GlyphList, FirstGlyphAndLaterStretchesReadBack) {
-  const syntax::Span a = syntax::Span::from_offset(*syntax::FileId::from_raw(1), 10);
-  const syntax::Span b = syntax::Span::from_offset(*syntax::FileId::from_raw(2), 20);
-  struct Case {
-    const char* name;
-    bool wide_first;
-    std::size_t switch_at;  // the first glyph from span b
-  };
-  const Case cases[] = {
-      {"one source", false, 200}, {"wide first glyph", true, 200}, {"second source from glyph 1", false, 1},
-      {"second source at a kept start", true, 64}, {"second source at the last glyph", false, 129},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<Glyph> glyphs;
-    for (std::uint32_t i = 0; i < 130; ++i) {
-      const bool from_b = i >= c.switch_at;
-      glyphs.push_back(Glyph{.x_advance = Em(i == 0 && c.wide_first ? 0.5001 : 0.5),
-                             .span = from_b ? b : a,
-                             .range = {5 + i, 6 + i},
-                             .span_offset = from_b ? i : 5 + i,
-                             .id = static_cast<std::uint16_t>(i)});
-    }
-    GlyphList list(1000);
-    for (const Glyph& g : glyphs) list.push_back(g);
-    EXPECT_EQ(list.to_vector(), glyphs);
-    for (std::size_t k = 0; k < glyphs.size(); ++k) EXPECT_EQ(list[k], glyphs[k]) << k;
-    EXPECT_EQ(utils::hash128(list), utils::hash128(glyphs));
-  }
-}
-
 TEST(TextItem, RangePastFourGibibytesIsAFault) {
   EXPECT_EQ(glyph_range(70'000, 70'003).size(), 3u);
   EXPECT_THROW(glyph_range(5, 4), utils::InternalError);

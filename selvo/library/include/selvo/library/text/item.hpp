@@ -8,7 +8,6 @@
 #include <iterator>
 #include <limits>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "selvo/library/foundations/value.hpp"
@@ -68,12 +67,7 @@ static_assert(sizeof(Glyph) <= 56, "a glyph's fields leave no room between them"
 // its advance as a whole number of font units, which reads back as those
 // units over the list's units per em. What many glyphs share is kept once:
 // the source span of each stretch of glyphs whose offsets into their source
-// move with their text. The first kept start and the first stretch are held
-// in the list itself, and the glyphs beside the records and the later
-// stretches apart from it, shared between copies until one changes: most
-// items are short runs of one source without such glyphs, and allocations
-// of a few bytes each, or room for them in every item, cost more than the
-// glyphs they describe. A glyph that does not fit (an advance that is not a
+// move with their text. A glyph that does not fit (an advance that is not a
 // whole number of units, as justification gives, an offset, a vertical
 // advance, a cluster of 64 KiB, a step of 32 KiB) keeps its metrics, start
 // and end beside the records. Reading gives back exactly the glyph that was
@@ -120,7 +114,7 @@ class GlyphList final {
 
  private:
   // `advance` holds kWide when the glyph's metrics and range are in
-  // `Extra::wide`; `step` is the start minus the previous glyph's start.
+  // `wide_`; `step` is the start minus the previous glyph's start.
   struct Record {
     std::uint16_t id = 0;
     std::int16_t advance = 0;
@@ -146,22 +140,7 @@ class GlyphList final {
   static constexpr std::int16_t kWide = std::numeric_limits<std::int16_t>::min();
   static constexpr std::size_t kStartEvery = 64;
 
-  // What few lists have.
-  struct Extra {
-    std::vector<Wide> wide;  // by index
-    std::vector<SpanStretch> spans;  // by first glyph, the second stretch on
-  };
-
   void store(const std::vector<Glyph>& glyphs);
-  std::span<const Wide> wide_glyphs() const { return extra_ ? std::span<const Wide>(extra_->wide) : std::span<const Wide>(); }
-  std::span<const SpanStretch> later_stretches() const {
-    return extra_ ? std::span<const SpanStretch>(extra_->spans) : std::span<const SpanStretch>();
-  }
-  std::size_t stretch_count() const { return empty() ? 0 : later_stretches().size() + 1; }
-  // The stretch by its index: the first one held inline, the others apart.
-  SpanStretch stretch_at(std::size_t stretch) const {
-    return stretch == 0 ? SpanStretch{0, first_span_, first_delta_} : later_stretches()[stretch - 1];
-  }
   // The start of glyph `index` given the previous glyph's, with `wide` at
   // or before the glyph's wide entry (moved onto it when it has one).
   std::uint32_t next_start(std::size_t index, std::uint32_t previous, std::size_t& wide) const;
@@ -170,13 +149,11 @@ class GlyphList final {
   std::size_t wide_of(std::size_t index) const;
 
   std::vector<Record> records_;
-  std::vector<std::uint32_t> starts_;  // of every kStartEvery-th glyph after the first
-  utils::Arc<Extra> extra_;
-  syntax::Span first_span_ = syntax::Span::detached();  // of the stretch from glyph 0
-  std::int64_t first_delta_ = 0;
+  std::vector<std::uint32_t> starts_;  // of every kStartEvery-th glyph
+  std::vector<Wide> wide_;  // by index
+  std::vector<SpanStretch> spans_;  // by first glyph; the first starts at 0
   double units_per_em_ = 0;
   std::uint32_t last_start_ = 0;  // of the last glyph
-  std::uint32_t first_start_ = 0;  // of glyph 0
 };
 
 // Reads the glyphs in order; each is given by value.
@@ -213,7 +190,7 @@ class GlyphList::Iterator final {
 
 inline GlyphList::Iterator GlyphList::begin() const {
   Iterator first(this, 0);
-  if (!empty()) first.start_ = first_start_;
+  if (!empty()) first.start_ = starts_[0];
   return first;
 }
 inline GlyphList::Iterator GlyphList::end() const { return Iterator(this, size()); }
