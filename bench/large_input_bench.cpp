@@ -1,7 +1,8 @@
 // Whole conversions of inputs that once took gigabytes, each at two sizes so
 // that the growth shows: a single word of hundreds of thousands of letters
 // in plain text and in Markdown, a JSON array of small objects (one a line,
-// and minified, which the listing lays out again a member a line), an SVG
+// and minified, which the listing lays out again a member a line), the same
+// with nested members indented as a pretty-printer writes them, an SVG
 // drawing holding much text, and plain text at 1, 2, 4 and 8 MB. Each prints
 // the input's size, the peak of the heap in use during the conversion and
 // that peak per input byte; the budget is 20 bytes per input byte plus
@@ -37,6 +38,20 @@ std::string make_svg(std::size_t bytes) {
            R"(" font-size="8">Line )" + std::to_string(line) + " of a drawing with many words in it</text>\n";
   }
   return out + "</svg>\n";
+}
+
+// About `bytes` of an array of objects with a nested array and object, one
+// member a line, indented by two spaces a level.
+std::string make_indented_json(std::size_t bytes) {
+  std::string out = "[";
+  for (std::size_t i = 0; out.size() < bytes; ++i) {
+    const std::string n = std::to_string(i);
+    out += std::string(i > 0 ? "," : "") + "\n  {\n    \"id\": " + n + ",\n    \"name\": \"item " + n +
+           "\",\n    \"ok\": " + (i % 2 == 0 ? "true" : "false") +
+           ",\n    \"tags\": [\n      \"a\",\n      \"b\"\n    ],\n    \"nested\": {\n      \"x\": " + n +
+           ",\n      \"y\": \"v\"\n    }\n  }";
+  }
+  return out + "\n]\n";
 }
 
 // One letter followed by `marks` combining acute accents.
@@ -105,6 +120,10 @@ void BM_JsonMinified(benchmark::State& state) {
   convert(state, pilvar::bench::json_array(static_cast<std::size_t>(state.range(0)), true), "data.json");
 }
 
+void BM_JsonIndented(benchmark::State& state) {
+  convert(state, make_indented_json(static_cast<std::size_t>(state.range(0))), "data.json");
+}
+
 void BM_SvgText(benchmark::State& state) {
   convert(state, make_svg(static_cast<std::size_t>(state.range(0))), "drawing.svg");
 }
@@ -123,6 +142,7 @@ BENCHMARK(BM_LongWordText)->Arg(512 << 10)->Arg(1'000'000)->Arg(2 << 20)->Unit(b
 BENCHMARK(BM_LongWordMarkdown)->Arg(512 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_JsonArray)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_JsonMinified)->Arg(64 << 10)->Arg(256 << 10)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_JsonIndented)->Arg(128 << 10)->Arg(512 << 10)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SvgText)->Arg(32 << 10)->Arg(128 << 10)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PlainText)->RangeMultiplier(2)->Range(1 << 20, 8 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CombiningMarks)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond)->Iterations(2);

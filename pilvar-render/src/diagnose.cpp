@@ -105,12 +105,23 @@ struct Hash128Hash {
   }
 };
 
+// What a walk meets, in the order of the pages: each page's size before
+// its runs and images.
+class WalkSink {
+ public:
+  virtual ~WalkSink() = default;
+  virtual void page(double width, double height) = 0;
+  virtual void run(TextRun run) = 0;
+  virtual void image(ImageBox image) = 0;
+};
+
 class Walker {
  public:
-  explicit Walker(LayoutWalk& out) : out_(out) {}
+  explicit Walker(WalkSink& out) : out_(out) {}
 
   void page(const lib::Frame& frame, std::uint64_t number) {
     page_ = number;
+    out_.page(finite(frame.width().to_pt()), finite(frame.height().to_pt()));
     frame_items(frame, Affine{}, std::nullopt);
   }
 
@@ -169,11 +180,11 @@ class Walker {
     run.size = finite(size * here.vertical_scale());
     run.in_artifact = !artifacts_.empty();
     run.in_equation = !equations_.empty();
-    out_.runs.push_back(std::move(run));
+    out_.run(std::move(run));
   }
 
   void visit(const lib::ImageItem& image, const Affine& here, const std::optional<Box>& clip) {
-    out_.images.push_back(
+    out_.image(
         {page_, intersect(here.map_box(0, 0, image.size.x.to_pt(), image.size.y.to_pt()), clip), !artifacts_.empty()});
   }
 
@@ -192,7 +203,7 @@ class Walker {
   void visit(const lib::ShapeItem&, const Affine&, const std::optional<Box>&) {}
   void visit(const lib::LinkItem&, const Affine&, const std::optional<Box>&) {}
 
-  LayoutWalk& out_;
+  WalkSink& out_;
   std::uint64_t page_ = 0;
   std::unordered_set<selvo::utils::Hash128, Hash128Hash> artifacts_;
   std::unordered_set<selvo::utils::Hash128, Hash128Hash> equations_;
@@ -202,6 +213,112 @@ bool overflows(const Box& box, double width, double height, double left, double 
   // A comparison with NaN is false, so such a box never counts.
   return box.x < left - tolerance || box.x + box.width > width - right + tolerance || box.y < -tolerance ||
          box.y + box.height > height + tolerance;
+}
+
+void walk_into(const selvo::layout::PagedDocument& document, WalkSink& sink) {
+  Walker walker(sink);
+  std::uint64_t number = 0;
+  for (const selvo::layout::Page& page : document.pages) walker.page(page.frame, ++number);
+}
+
+class Collect final : public WalkSink {
+ public:
+  explicit Collect(LayoutWalk& out) : out_(out) {}
+  void page(double width, double height) override { out_.page_sizes.emplace_back(width, height); }
+  void run(TextRun run) override { out_.runs.push_back(std::move(run)); }
+  void image(ImageBox image) override { out_.images.push_back(image); }
+
+ private:
+  LayoutWalk& out_;
+};
+
+// The checks on the runs and images as they come, so that a document's
+// runs need not all be held at once: only what a warning names is kept.
+class Checks final : public WalkSink {
+ public:
+  Checks(std::vector<Margins> margins, const Limits& limits) : margins_(std::move(margins)), limits_(limits) {}
+
+  void page(double width, double height) override { page_sizes_.emplace_back(width, height); }
+
+  void run(TextRun run) override {
+    test(run.page, run.box, run.in_artifact, std::move(run.text));
+    for (char32_t c : run.missing) {
+      if (!first_missing_page_) first_missing_page_ = run.page;
+      if (std::find(missing_.begin(), missing_.end(), c) == missing_.end()) missing_.push_back(c);
+    }
+    const double limit = run.in_equation ? limits_.min_equation_text : limits_.min_text;
+    if (run.size < limit - 0.000001 && (!smallest_ || run.size < smallest_->second)) {
+      smallest_.emplace(run.page, run.size);
+    }
+  }
+
+  // Images are tested after every run, as their warnings follow the runs'.
+  void image(ImageBox image) override { images_.push_back(image); }
+
+  std::vector<core::Warning> overflow_warnings() && {
+    for (const ImageBox& image : images_) test(image.page, image.box, image.in_artifact, {});
+    return std::move(overflows_);
+  }
+
+  // The checks' warnings, then the templates' reports, in the order the
+  // warnings are given.
+  LayoutReport report(const std::vector<theme::TemplateReport>& reports) && {
+    LayoutReport report;
+    report.page_sizes = page_sizes_;
+    report.warnings = std::move(*this).overflow_warnings();
+    if (first_missing_page_) {
+      report.warnings.emplace_back(core::Warning::MissingGlyph{std::move(missing_), *first_missing_page_});
+    }
+    if (smallest_) report.warnings.emplace_back(core::Warning::TinyText{smallest_->first, smallest_->second});
+    append_reports(reports, report.warnings);
+    const std::uint64_t pages = page_sizes_.size();
+    if (pages > kLargeDocumentPages) report.warnings.emplace_back(core::Warning::LargeDocument{pages});
+    return report;
+  }
+
+ private:
+  void test(std::uint64_t page, const Box& box, bool artifact, std::string text) {
+    if (page < 1 || page > page_sizes_.size()) return;
+    const auto [width, height] = page_sizes_[page - 1];
+    const Margins side = page <= margins_.size() && !artifact ? margins_[page - 1] : Margins{};
+    if (overflows(box, width, height, side.left, side.right, limits_.overflow_tolerance)) {
+      overflows_.emplace_back(core::Warning::Overflow{page, std::move(text)});
+    }
+  }
+
+  static void append_reports(const std::vector<theme::TemplateReport>& reports, std::vector<core::Warning>& warnings) {
+    for (const theme::TemplateReport& item : reports) {
+      if (const auto* shrunk = std::get_if<theme::ShrunkTable>(&item)) {
+        warnings.emplace_back(core::Warning::ShrunkTable{shrunk->from, shrunk->to, shrunk->landscape});
+      } else if (const auto* table = std::get_if<theme::TableOverflow>(&item)) {
+        warnings.emplace_back(core::Warning::Overflow{table->page, {}});
+      } else if (const auto* image = std::get_if<theme::ImageScaled>(&item)) {
+        warnings.emplace_back(core::Warning::ImageScaledToFit{image->name});
+      } else if (std::holds_alternative<theme::TallHeader>(item)) {
+        // One warning however many tables or column groups had such a header.
+        const bool told = std::any_of(warnings.begin(), warnings.end(), [](const core::Warning& w) {
+          return std::holds_alternative<core::Warning::TallHeaderShownOnce>(w.kind());
+        });
+        if (!told) warnings.emplace_back(core::Warning::TallHeaderShownOnce{});
+      }
+    }
+  }
+
+  std::vector<Margins> margins_;
+  Limits limits_;
+  std::vector<std::pair<double, double>> page_sizes_;
+  std::vector<core::Warning> overflows_;
+  std::vector<ImageBox> images_;
+  std::vector<char32_t> missing_;  // distinct, in the order met
+  std::optional<std::uint64_t> first_missing_page_;
+  std::optional<std::pair<std::uint64_t, double>> smallest_;  // page and size
+};
+
+// Hands a walk that was made before to a sink, as walking it gave it.
+void replay(const LayoutWalk& walk, WalkSink& sink) {
+  for (const auto& [width, height] : walk.page_sizes) sink.page(width, height);
+  for (const TextRun& run : walk.runs) sink.run(run);
+  for (const ImageBox& image : walk.images) sink.image(image);
 }
 
 }  // namespace
@@ -218,13 +335,8 @@ namespace walk {
 
 LayoutWalk walk(const selvo::layout::PagedDocument& document) {
   LayoutWalk out;
-  Walker walker(out);
-  std::uint64_t number = 0;
-  for (const selvo::layout::Page& page : document.pages) {
-    ++number;
-    out.page_sizes.emplace_back(finite(page.frame.width().to_pt()), finite(page.frame.height().to_pt()));
-    walker.page(page.frame, number);
-  }
+  Collect collect(out);
+  walk_into(document, collect);
   return out;
 }
 
@@ -241,67 +353,25 @@ std::vector<Margins> page_margins(const std::vector<theme::TemplateReport>& repo
 }
 
 std::vector<core::Warning> overflowing(const LayoutWalk& walk, const std::vector<Margins>& margins, double tolerance) {
-  std::vector<core::Warning> warnings;
-  const auto test = [&](std::uint64_t page, const Box& box, bool artifact, std::string text) {
-    if (page < 1 || page > walk.page_sizes.size()) return;
-    const auto [width, height] = walk.page_sizes[page - 1];
-    const Margins side = page <= margins.size() && !artifact ? margins[page - 1] : Margins{};
-    if (overflows(box, width, height, side.left, side.right, tolerance)) {
-      warnings.emplace_back(core::Warning::Overflow{page, std::move(text)});
-    }
-  };
-  for (const TextRun& run : walk.runs) test(run.page, run.box, run.in_artifact, run.text);
-  for (const ImageBox& image : walk.images) test(image.page, image.box, image.in_artifact, {});
-  return warnings;
+  Limits limits;
+  limits.overflow_tolerance = tolerance;
+  Checks checks(margins, limits);
+  replay(walk, checks);
+  return std::move(checks).overflow_warnings();
 }
 
 LayoutReport diagnose_walk(const LayoutWalk& walk, const std::vector<theme::TemplateReport>& reports,
                            const Limits& limits) {
-  LayoutReport report;
-  report.page_sizes = walk.page_sizes;
-  const std::vector<Margins> margins = page_margins(reports, walk.page_sizes.size());
-  report.warnings = overflowing(walk, margins, limits.overflow_tolerance);
-
-  const auto missing = walk.missing_glyphs();
-  if (!missing.empty()) {
-    std::vector<char32_t> distinct;
-    for (const auto& [page, c] : missing) {
-      if (std::find(distinct.begin(), distinct.end(), c) == distinct.end()) distinct.push_back(c);
-    }
-    report.warnings.emplace_back(core::Warning::MissingGlyph{std::move(distinct), missing.front().first});
-  }
-
-  const TextRun* smallest = nullptr;
-  for (const TextRun& run : walk.runs) {
-    const double limit = run.in_equation ? limits.min_equation_text : limits.min_text;
-    if (!(run.size < limit - 0.000001)) continue;
-    if (smallest == nullptr || run.size < smallest->size) smallest = &run;
-  }
-  if (smallest != nullptr) report.warnings.emplace_back(core::Warning::TinyText{smallest->page, smallest->size});
-
-  for (const theme::TemplateReport& item : reports) {
-    if (const auto* shrunk = std::get_if<theme::ShrunkTable>(&item)) {
-      report.warnings.emplace_back(core::Warning::ShrunkTable{shrunk->from, shrunk->to, shrunk->landscape});
-    } else if (const auto* table = std::get_if<theme::TableOverflow>(&item)) {
-      report.warnings.emplace_back(core::Warning::Overflow{table->page, {}});
-    } else if (const auto* image = std::get_if<theme::ImageScaled>(&item)) {
-      report.warnings.emplace_back(core::Warning::ImageScaledToFit{image->name});
-    } else if (std::holds_alternative<theme::TallHeader>(item)) {
-      // One warning however many tables or column groups had such a header.
-      const bool told = std::any_of(report.warnings.begin(), report.warnings.end(), [](const core::Warning& w) {
-        return std::holds_alternative<core::Warning::TallHeaderShownOnce>(w.kind());
-      });
-      if (!told) report.warnings.emplace_back(core::Warning::TallHeaderShownOnce{});
-    }
-  }
-
-  const std::uint64_t pages = walk.page_sizes.size();
-  if (pages > kLargeDocumentPages) report.warnings.emplace_back(core::Warning::LargeDocument{pages});
-  return report;
+  Checks checks(page_margins(reports, walk.page_sizes.size()), limits);
+  replay(walk, checks);
+  return std::move(checks).report(reports);
 }
 
 LayoutReport diagnose(const selvo::layout::PagedDocument& document, const Limits& limits) {
-  return diagnose_walk(walk::walk(document), theme::theme_warnings(document), limits);
+  const std::vector<theme::TemplateReport> reports = theme::theme_warnings(document);
+  Checks checks(page_margins(reports, document.pages.size()), limits);
+  walk_into(document, checks);
+  return std::move(checks).report(reports);
 }
 
 }  // namespace pilvar::render::diagnose

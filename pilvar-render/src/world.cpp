@@ -149,7 +149,6 @@ PvrWorld::PvrWorld(std::vector<WorldFile> files, selvo::kit::Time time, syn::Sou
     : files_(std::move(files)),
       time_(std::move(time)),
       main_(std::move(main)),
-      main_bytes_(selvo::utils::SharedString(main_.text())),
       fonts_(std::move(fonts)) {}
 
 std::shared_ptr<const selvo::utils::LazyHash<lib::Library>> PvrWorld::library() const { return shared().library; }
@@ -170,7 +169,9 @@ lib::FileResult<syn::Source> PvrWorld::source(FileId id) const {
 }
 
 lib::FileResult<lib::Bytes> PvrWorld::file(FileId id) const {
-  if (id == main_.id()) return main_bytes_;
+  // Copied on request: a document rarely reads its own markup as bytes,
+  // and a copy kept beside the source doubled the largest text in memory.
+  if (id == main_.id()) return lib::Bytes(selvo::utils::SharedString(main_.text()));
   const Shared& all = shared();
   // The templates and the theme live as long as the process.
   for (const syn::Source& source : all.templates) {

@@ -67,7 +67,6 @@ class PvrWorld final : public selvo::library::World {
   std::vector<WorldFile> files_;
   selvo::kit::Time time_;
   selvo::syntax::Source main_;
-  selvo::library::Bytes main_bytes_;
   std::shared_ptr<const FontSet> fonts_;
 };
 

@@ -149,6 +149,11 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
   // the first element that has one.
   const std::optional<library::Locale> language = tag_data ? tag_data->language : document.info.locale;
   writer.set_metadata(write_metadata(document, options, language));
+  // The groups hold an entry for every piece of marked content; the writer
+  // has the resolved tree, so they go before it writes its objects.
+  ctx.tags = nullptr;
+  tag_walk.reset();
+  tag_data.reset();
 
   const auto finish_timing = utils::TimingScope::create("finish export");
   auto finished = std::move(writer).finish();

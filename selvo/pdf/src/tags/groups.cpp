@@ -1,5 +1,7 @@
 #include "tags/groups.hpp"
 
+#include <iterator>
+
 namespace selvo::pdf::tags {
 
 bool carries_locale(GroupType type) {
@@ -43,12 +45,13 @@ void Group::push_text(const TextAttrs& attrs, MarkedRef id) {
     return;
   }
   if (!children.empty()) {
-    if (auto* run = std::get_if<TextRun>(&children.back().v); run != nullptr && run->attrs == attrs) {
-      run->ids.push_back(id);
+    if (auto* run = std::get_if<std::unique_ptr<TextRun>>(&children.back().v);
+        run != nullptr && (*run)->attrs == attrs) {
+      (*run)->ids.push_back(id);
       return;
     }
   }
-  children.push_back(GroupItem{TextRun{attrs, {id}}});
+  children.push_back(GroupItem{std::make_unique<TextRun>(TextRun{attrs, {id}})});
 }
 
 GroupId Groups::push(GroupKind kind, library::Span span, std::optional<GroupId> parent) {
@@ -71,7 +74,7 @@ void Groups::prepend_groups(GroupId parent, const std::vector<GroupId>& children
   std::vector<GroupItem> front;
   front.reserve(children.size());
   for (GroupId child : children) front.push_back(GroupItem{child});
-  list_of.insert(list_of.begin(), front.begin(), front.end());
+  list_of.insert(list_of.begin(), std::make_move_iterator(front.begin()), std::make_move_iterator(front.end()));
 }
 
 GroupId Groups::new_located(library::Location location, GroupId parent, library::Span span, GroupKind kind) {

@@ -5,6 +5,8 @@
 // parent. Ids are typed indices into growable vectors that never shrink.
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -28,7 +30,9 @@ struct Id {
 };
 
 // Elements are only pushed, so an id stays valid; an id out of range is an
-// internal fault.
+// internal fault. They are kept in blocks that never move: a long document
+// has hundreds of thousands of groups, and one array grown by doubling held
+// up to twice their room, and three times while it moved.
 template <class T>
 class IdVec final {
  public:
@@ -53,7 +57,7 @@ class IdVec final {
   auto end() const { return items_.end(); }
 
  private:
-  std::vector<T> items_;
+  std::deque<T> items_;
 };
 
 struct Group;
@@ -167,8 +171,10 @@ struct AnnotationRef {
   std::uint32_t index = 0;
 };
 
+// A run is held out of line: most children are a group or one piece of
+// marked content, and every child would otherwise take a run's room.
 struct GroupItem {
-  std::variant<GroupId, MarkedRef, AnnotationRef, TextRun> v;
+  std::variant<GroupId, MarkedRef, AnnotationRef, std::unique_ptr<TextRun>> v;
 };
 
 struct Group {

@@ -119,8 +119,8 @@ class Resolver final {
         utils::fault("initialized annotation node");
       }
       out.push_back(leaf_node(*data_.annotations[annotation->index]));
-    } else if (const auto* run = std::get_if<TextRun>(&child.v)) {
-      text_run(*run, out);
+    } else if (const auto* run = std::get_if<std::unique_ptr<TextRun>>(&child.v)) {
+      text_run(**run, out);
     } else {
       group(std::get<GroupId>(child.v), lang, acc, out);
     }
@@ -403,9 +403,13 @@ lib::DiagResult<StructTree> resolve_tags(TagData& data) {
   Resolver resolver(data);
   std::optional<lib::Locale> root_lang = data.groups[GroupId{0}].kind.locale;
   std::vector<Node> nodes;
-  const std::vector<GroupItem> root_children = data.groups[GroupId{0}].children;
+  // Resolution adds no groups, so the root's list stays where it is.
+  const std::vector<GroupItem>& root_children = data.groups[GroupId{0}].children;
   for (const GroupItem& child : root_children) resolver.item(root_lang, nullptr, nodes, child);
   if (!data.diagnostics.empty()) return utils::unexpected(data.diagnostics);
+  // The groups are read once: they go before the writer's tree is made of
+  // the nodes, so that the three do not stand side by side.
+  data.groups = Groups{};
   StructTree tree;
   tree.children.reserve(nodes.size());
   for (Node& node : nodes) tree.children.push_back(to_writer(std::move(node)));

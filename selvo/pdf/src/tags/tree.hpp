@@ -171,6 +171,7 @@ class TagWalk final {
 };
 
 // The groups as the writer's structure tree, or the collected diagnostics.
+// Resolved, the data holds no groups any more; the rest stays.
 library::DiagResult<StructTree> resolve_tags(TagData& data);
 
 // The structure tree as text, one element per line, for the tests.

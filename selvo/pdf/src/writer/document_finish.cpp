@@ -141,6 +141,9 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     structure_objects = write_structure(*structure_, StructPages{refs, heights, marked}, annotation_objects,
                                         next_ref_, settings_.version == PdfVersion::Pdf20,
                                         Limits::of(settings_.version));
+    // Written out, the elements are not needed again; the tree stays only
+    // as the mark of a tagged file.
+    std::vector<StructNode>().swap(structure_->children);
   }
 
   std::vector<IndirectObject> objects;

@@ -24,8 +24,8 @@ std::string shape(const Groups& groups, GroupId id) {
       }
       const std::string inner = shape(groups, *child);
       out += name + (inner.empty() ? "" : "(" + inner + ")");
-    } else if (const auto* run = std::get_if<TextRun>(&item.v)) {
-      out += "run" + std::to_string(run->ids.size());
+    } else if (const auto* run = std::get_if<std::unique_ptr<TextRun>>(&item.v)) {
+      out += "run" + std::to_string((*run)->ids.size());
     } else if (std::holds_alternative<MarkedRef>(item.v)) {
       out += "leaf";
     }
