@@ -198,6 +198,30 @@ TEST(LazyHash, ConcurrentReadersNeverSeeHalfAHash) {
   EXPECT_FALSE(torn);
 }
 
+// The high half says whether the cell holds a hash: one whose low half is
+// 0 is kept whole, one whose high half is 0 is not kept at all.
+TEST(HashCell, KeepsWholeHashesOnly) {
+  struct Case {
+    Hash128 stored;
+    Hash128 read;
+  };
+  const Case cases[] = {
+      {make_hash(1, 2), make_hash(1, 2)},
+      {make_hash(5, 0), make_hash(5, 0)},
+      {make_hash(0, 9), 0},
+      {0, 0},
+  };
+  for (const Case& c : cases) {
+    HashCell cell;
+    EXPECT_EQ(cell.load(), 0u);
+    cell.store(c.stored);
+    EXPECT_EQ(cell.load(), c.read);
+    cell.store(0);
+    EXPECT_EQ(cell.load(), 0u);
+    EXPECT_EQ(HashCell(c.stored).load(), c.read);
+  }
+}
+
 TEST(ManuallyHash, FeedsTheGivenHash) {
   ManuallyHash<std::string> manual("theme", make_hash(1, 2));
   EXPECT_EQ(manual.hash(), make_hash(1, 2));
