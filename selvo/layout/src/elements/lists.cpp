@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "elements/stacker.hpp"
+#include "pages/pages.hpp"
 #include "rules/fields.hpp"
 #include "rules/rules.hpp"
 #include "selvo/layout/elements.hpp"
@@ -113,6 +114,22 @@ std::size_t marker_frame(const Fragment& fragment) {
   return 0;
 }
 
+// Lays every item's marker out in `region` at once, on the pool's threads
+// when the list is laid out there, each into a sink of its own that is then
+// dropped: the layouts of the markers that follow, one after another, find
+// them in the memo and replay what they sent, in order.
+void lay_out_markers_ahead(const Engine& engine, const std::vector<ItemContent>& items,
+                           const std::vector<std::pair<Locator, Locator>>& locators,
+                           const StyleChain& styles, const LayoutRegion& region) {
+  if (items.size() < 2) return;
+  pages::for_each_nested(items.size(), [&](std::size_t i) {
+    library::Sink sink;
+    Locator locator = locators[i].first;
+    static_cast<void>(flow::layout_frame_apart_into(engine, utils::TrackedMut<library::Sink>(sink),
+                                                    items[i].marker, locator, styles, region, 0));
+  });
+}
+
 DiagResult<Fragment> layout_items(ListLayoutSettings settings, std::vector<ItemContent> items,
                                   Engine& engine, Locator& locator, const StyleChain& styles,
                                   Regions regions) {
@@ -128,6 +145,7 @@ DiagResult<Fragment> layout_items(ListLayoutSettings settings, std::vector<ItemC
   const Abs width = regions.size.x;
   const Abs avail = width - settings.indent - settings.body_indent;
   const LayoutRegion measuring{Size{avail, Abs::inf()}, {false, false}};
+  lay_out_markers_ahead(engine, items, locators, styles, measuring);
   Abs widest;
   for (std::size_t i = 0; i < items.size(); ++i) {
     Locator marker_locator = locators[i].first;
@@ -146,6 +164,10 @@ DiagResult<Fragment> layout_items(ListLayoutSettings settings, std::vector<ItemC
   }
 
   elements::AxisStacker stacker(library::Dir::TTB, styles, regions, settings.span);
+  // Placed in the column at the full height of the first region, as the
+  // markers are unless the items move on to a region of another height.
+  lay_out_markers_ahead(engine, items, locators, styles,
+                        LayoutRegion{Size{settings.marker_column, stacker.regions().full}, {true, false}});
   const flow::Align2 align = flow::alignment_in(styles);
   const Abs body_x = settings.indent + settings.marker_column + settings.body_indent;
   for (std::size_t i = 0; i < items.size(); ++i) {
