@@ -198,27 +198,19 @@ TEST(LazyHash, ConcurrentReadersNeverSeeHalfAHash) {
   EXPECT_FALSE(torn);
 }
 
-// The high half says whether the cell holds a hash: one whose low half is
-// 0 is kept whole, one whose high half is 0 is not kept at all.
-TEST(HashCell, KeepsWholeHashesOnly) {
-  struct Case {
-    Hash128 stored;
-    Hash128 read;
-  };
-  const Case cases[] = {
-      {make_hash(1, 2), make_hash(1, 2)},
-      {make_hash(5, 0), make_hash(5, 0)},
-      {make_hash(0, 9), 0},
-      {0, 0},
-  };
-  for (const Case& c : cases) {
+// Either half may be 0; storing 0 clears the cell.
+TEST(HashCell, KeepsWholeHashes) {
+  const Hash128 hashes[] = {make_hash(1, 2), make_hash(5, 0), make_hash(0, 9)};
+  for (const Hash128 hash : hashes) {
     HashCell cell;
     EXPECT_EQ(cell.load(), 0u);
-    cell.store(c.stored);
-    EXPECT_EQ(cell.load(), c.read);
+    cell.store(hash);
+    EXPECT_EQ(cell.load(), hash);
     cell.store(0);
     EXPECT_EQ(cell.load(), 0u);
-    EXPECT_EQ(HashCell(c.stored).load(), c.read);
+    cell.store(hash);
+    EXPECT_EQ(cell.load(), hash);
+    EXPECT_EQ(HashCell(hash).load(), hash);
   }
 }
 

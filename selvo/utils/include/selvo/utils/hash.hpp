@@ -255,12 +255,11 @@ Hash128 hash128(const T& value) {
 // ---- Cached hashes ---------------------------------------------------------
 
 // A cached hash that threads share without a lock: 0 while none is kept.
-// Two plain words instead of one 16-byte atomic, which compiles to calls
-// into the atomics library: the low half is written first and the high half
-// published after it, so a reader that sees a high half sees the low half
-// that goes with it. A hash whose high half is 0 (one in 2^64) is not kept
-// and is computed again when asked for. Writers that race store the same
-// hash; clearing and storing another happen only with the value held alone.
+// Plain words and a flag instead of one 16-byte atomic, which compiles to
+// calls into the atomics library: the halves are written first and the flag
+// published after them, so a reader that sees the flag sees the halves that
+// go with it. Clearing lowers the flag only. Writers that race store the
+// same hash; storing another one happens only with the value held alone.
 class HashCell final {
  public:
   HashCell() = default;
@@ -269,19 +268,25 @@ class HashCell final {
   HashCell& operator=(const HashCell&) = delete;
 
   Hash128 load() const {
-    const std::uint64_t high = high_.load(std::memory_order_acquire);
-    if (high == 0) return 0;
-    return (static_cast<Hash128>(high) << 64) | low_.load(std::memory_order_relaxed);
+    if (!kept_.load(std::memory_order_acquire)) return 0;
+    return (static_cast<Hash128>(high_.load(std::memory_order_relaxed)) << 64) |
+           low_.load(std::memory_order_relaxed);
   }
 
   void store(Hash128 hash) {
+    if (hash == 0) {
+      kept_.store(false, std::memory_order_release);
+      return;
+    }
     low_.store(static_cast<std::uint64_t>(hash), std::memory_order_relaxed);
-    high_.store(static_cast<std::uint64_t>(hash >> 64), std::memory_order_release);
+    high_.store(static_cast<std::uint64_t>(hash >> 64), std::memory_order_relaxed);
+    kept_.store(true, std::memory_order_release);
   }
 
  private:
   std::atomic<std::uint64_t> low_{0};
   std::atomic<std::uint64_t> high_{0};
+  std::atomic<bool> kept_{false};
 };
 
 // A value with its hash computed on first use and kept until the value is
