@@ -115,13 +115,14 @@ std::size_t marker_frame(const Fragment& fragment) {
   return 0;
 }
 
-// Runs `work` for every index below `count` at once, on the pool's threads
-// when the list is laid out there, with an engine whose sink is its own and
-// is then dropped: what it lays out ahead of the items, the layouts in
-// order then find in the memo, replaying what it sent.
+// Runs `work` for every index below `count` at once on the pool's threads,
+// when the list is laid out where it shares them, with an engine whose sink
+// is its own and is then dropped: what it lays out ahead of the items, the
+// layouts in order then find in the memo, replaying what it sent. Alone,
+// they do the work themselves.
 void lay_out_ahead(const Engine& engine, std::size_t count,
                    const std::function<void(Engine&, std::size_t)>& work) {
-  if (count < 2) return;
+  if (count < 2 || !pages::nested_work_shared()) return;
   pages::for_each_nested(count, [&](std::size_t i) {
     library::Sink sink;
     Engine ahead{engine.routines, engine.world, engine.introspector, engine.traced,
