@@ -198,6 +198,22 @@ TEST(LazyHash, ConcurrentReadersNeverSeeHalfAHash) {
   EXPECT_FALSE(torn);
 }
 
+// Either half may be 0; storing 0 clears the cell.
+TEST(HashCell, KeepsWholeHashes) {
+  const Hash128 hashes[] = {make_hash(1, 2), make_hash(5, 0), make_hash(0, 9)};
+  for (const Hash128 hash : hashes) {
+    HashCell cell;
+    EXPECT_EQ(cell.load(), 0u);
+    cell.store(hash);
+    EXPECT_EQ(cell.load(), hash);
+    cell.store(0);
+    EXPECT_EQ(cell.load(), 0u);
+    cell.store(hash);
+    EXPECT_EQ(cell.load(), hash);
+    EXPECT_EQ(HashCell(hash).load(), hash);
+  }
+}
+
 TEST(ManuallyHash, FeedsTheGivenHash) {
   ManuallyHash<std::string> manual("theme", make_hash(1, 2));
   EXPECT_EQ(manual.hash(), make_hash(1, 2));

@@ -3,11 +3,13 @@
 // to bottom. Term lists are rebuilt as a padded stack and need no routine.
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "elements/stacker.hpp"
+#include "pages/pages.hpp"
 #include "rules/fields.hpp"
 #include "rules/rules.hpp"
 #include "selvo/layout/elements.hpp"
@@ -113,6 +115,22 @@ std::size_t marker_frame(const Fragment& fragment) {
   return 0;
 }
 
+// Runs `work` for every index below `count` at once on the pool's threads,
+// when the list is laid out where it shares them, with an engine whose sink
+// is its own and is then dropped: what it lays out ahead of the items, the
+// layouts in order then find in the memo, replaying what it sent. Alone,
+// they do the work themselves.
+void lay_out_ahead(const Engine& engine, std::size_t count,
+                   const std::function<void(Engine&, std::size_t)>& work) {
+  if (count < 2 || !pages::nested_work_shared()) return;
+  pages::for_each_nested(count, [&](std::size_t i) {
+    library::Sink sink;
+    Engine ahead{engine.routines, engine.world, engine.introspector, engine.traced,
+                 utils::TrackedMut<library::Sink>(sink), library::Route::pass_through(engine.route.track())};
+    work(ahead, i);
+  });
+}
+
 DiagResult<Fragment> layout_items(ListLayoutSettings settings, std::vector<ItemContent> items,
                                   Engine& engine, Locator& locator, const StyleChain& styles,
                                   Regions regions) {
@@ -128,6 +146,50 @@ DiagResult<Fragment> layout_items(ListLayoutSettings settings, std::vector<ItemC
   const Abs width = regions.size.x;
   const Abs avail = width - settings.indent - settings.body_indent;
   const LayoutRegion measuring{Size{avail, Abs::inf()}, {false, false}};
+  elements::AxisStacker stacker(library::Dir::TTB, styles, regions, settings.span);
+  const Regions first = stacker.regions();
+  // The bodies' width follows from the column alone unless the list
+  // shrinks to its content.
+  const bool bodies_fill = width.is_finite() && regions.expand.x;
+  const auto column_region = [&](Abs column, Abs full) {
+    return LayoutRegion{Size{column, full}, {true, false}};
+  };
+  const auto body_regions_in = [&](Abs column, const Regions& around) {
+    Regions body_regions = around;
+    if (settings.body_width) {
+      body_regions.size.x = *settings.body_width;
+      body_regions.expand.x = true;
+    } else {
+      body_regions.size.x = around.size.x - (settings.indent + column + settings.body_indent);
+    }
+    return body_regions;
+  };
+  // An item's marker placed in a column and its body beside it, in the
+  // first region: as they are laid out unless the items move on to a
+  // region of another height. A later body gets a shorter region, which
+  // only text takes from a layout for another, as it is collected for its
+  // width and full height.
+  const auto place_ahead = [&](Engine& ahead, std::size_t i, Abs column) {
+    Locator marker_locator = locators[i].first;
+    static_cast<void>(layout_frame(ahead, items[i].marker, marker_locator, styles,
+                                   column_region(column, first.full)));
+    if (bodies_fill && (i == 0 || flow::styled_text(items[i].body))) {
+      Locator body_locator = locators[i].second;
+      static_cast<void>(layout_fragment(ahead, items[i].body, body_locator, styles,
+                                        body_regions_in(column, first)));
+    }
+  };
+  // Each marker measured and, in a column as wide as itself (the column
+  // when the markers are alike), placed with its body.
+  std::vector<Abs> own_columns(items.size());
+  lay_out_ahead(engine, items.size(), [&](Engine& ahead, std::size_t i) {
+    Locator marker_locator = locators[i].first;
+    const DiagResult<Frame> marker = layout_frame(ahead, items[i].marker, marker_locator, styles, measuring);
+    if (!marker) return;
+    own_columns[i] = std::min(avail, marker->width());
+    place_ahead(ahead, i, own_columns[i]);
+  });
+
   Abs widest;
   for (std::size_t i = 0; i < items.size(); ++i) {
     Locator marker_locator = locators[i].first;
@@ -135,7 +197,7 @@ DiagResult<Fragment> layout_items(ListLayoutSettings settings, std::vector<ItemC
     widest = std::max(widest, marker.width());
   }
   settings.marker_column = std::min(avail, widest);
-  if (!(width.is_finite() && regions.expand.x)) {
+  if (!bodies_fill) {
     Abs widest_body;
     for (std::size_t i = 0; i < items.size(); ++i) {
       Locator body_locator = locators[i].second;
@@ -144,8 +206,15 @@ DiagResult<Fragment> layout_items(ListLayoutSettings settings, std::vector<ItemC
     }
     settings.body_width = std::min(avail - settings.marker_column, widest_body);
   }
+  // The items whose marker is narrower than the column, placed again in it.
+  std::vector<std::size_t> narrower;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (own_columns[i] != settings.marker_column) narrower.push_back(i);
+  }
+  lay_out_ahead(engine, narrower.size(), [&](Engine& ahead, std::size_t k) {
+    place_ahead(ahead, narrower[k], settings.marker_column);
+  });
 
-  elements::AxisStacker stacker(library::Dir::TTB, styles, regions, settings.span);
   const flow::Align2 align = flow::alignment_in(styles);
   const Abs body_x = settings.indent + settings.marker_column + settings.body_indent;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -155,19 +224,11 @@ DiagResult<Fragment> layout_items(ListLayoutSettings settings, std::vector<ItemC
     }
     auto item_timing = utils::TimingScope::create("layout_item", items[i].body.span().number());
 
-    Regions body_regions = stacker.regions();
-    if (settings.body_width) {
-      body_regions.size.x = *settings.body_width;
-      body_regions.expand.x = true;
-    } else {
-      body_regions.size.x = stacker.regions().size.x - body_x;
-    }
+    Regions body_regions = body_regions_in(settings.marker_column, stacker.regions());
 
     Locator marker_locator = locators[i].first;
-    SELVO_TRY(Frame marker,
-              layout_frame(engine, items[i].marker, marker_locator, styles,
-                           LayoutRegion{Size{settings.marker_column, stacker.regions().full},
-                                        {true, false}}));
+    SELVO_TRY(Frame marker, layout_frame(engine, items[i].marker, marker_locator, styles,
+                                         column_region(settings.marker_column, stacker.regions().full)));
     Locator body_locator = locators[i].second;
     SELVO_TRY(Fragment body,
               layout_fragment(engine, items[i].body, body_locator, styles, body_regions));

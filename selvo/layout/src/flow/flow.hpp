@@ -185,6 +185,13 @@ DiagResult<Fragment> layout_paragraph_into(const Engine& engine, utils::TrackedM
                                            const StyleChain& styles, Size region, bool expand,
                                            ParContext context);
 
+// Text, spaces, emphasis and strong text under any styles and tags of the
+// structure (a list item's body), alone or in a sequence: it realizes to
+// one inline run unless a show rule makes blocks of it, and a fragment of
+// it is laid out from a collection made for the width and full height of
+// its regions, whatever the height of the first.
+bool styled_text(const Content& content);
+
 // Whether a sink of parallel work holds anything to merge into the flow's.
 inline bool holds_anything(const library::Sink& sink) {
   return !sink.introspections().empty() || !sink.delayed().empty() || !sink.warnings().empty() ||

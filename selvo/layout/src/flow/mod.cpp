@@ -18,14 +18,19 @@
 #include "selvo/layout/inline/collect.hpp"
 #include "selvo/layout/inline/layout.hpp"
 #include "selvo/layout/rules.hpp"
+#include "selvo/library/elements/foundations/sequence_elem.hpp"
 #include "selvo/library/elements/foundations/styled_elem.hpp"
 #include "selvo/library/elements/layout/align_elem.hpp"
 #include "selvo/library/elements/layout/columns_elem.hpp"
 #include "selvo/library/elements/layout/page_elem.hpp"
+#include "selvo/library/elements/model/emph_elem.hpp"
 #include "selvo/library/elements/model/footnote_entry.hpp"
 #include "selvo/library/elements/model/par_elem.hpp"
 #include "selvo/library/elements/model/par_line.hpp"
+#include "selvo/library/elements/model/strong_elem.hpp"
 #include "selvo/library/elements/pdf/artifact_elem.hpp"
+#include "selvo/library/elements/pdf/pdf_marker_tag.hpp"
+#include "selvo/library/elements/text/space_elem.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/engine.hpp"
 #include "selvo/library/foundations/context.hpp"
@@ -163,16 +168,6 @@ DiagResult<Fragment> layout_fragment_memoized(Engine& engine, const Content& con
                                               utils::Hash128 apart = 0) {
   return layout_fragment_memoized(engine, engine.sink, content, locator, styles, regions, count,
                                   gutter, apart);
-}
-
-// Text under any styles: it realizes to one inline run unless a show rule
-// makes blocks of it.
-bool styled_text(const Content& content) {
-  const Content* inner = &content;
-  while (const auto* styled = inner->to_packed<library::foundations::StyledElem>()) {
-    inner = &(**styled).child;
-  }
-  return inner->is<library::text::TextElem>();
 }
 
 // What the flow of one inline run collects: its lines, the leading between
@@ -317,6 +312,37 @@ DiagResult<Frame> layout_frame_apart(Engine& engine, const Content& content, Loc
 
 namespace flow {
 
+namespace {
+
+// The deepest sequence of inline parts looked into.
+constexpr int kInlineDepth = 4;
+
+bool styled_text_within(const Content& content, int depth) {
+  const Content* inner = &content;
+  while (true) {
+    if (const auto* styled = inner->to_packed<library::foundations::StyledElem>()) {
+      inner = &(**styled).child;
+    } else if (const auto* tag = inner->to_packed<library::pdf::PdfMarkerTag>()) {
+      inner = &(**tag).body;
+    } else if (const auto* emph = inner->to_packed<library::model::EmphElem>()) {
+      inner = &(**emph).body;
+    } else if (const auto* strong = inner->to_packed<library::model::StrongElem>()) {
+      inner = &(**strong).body;
+    } else {
+      break;
+    }
+  }
+  if (inner->is<library::text::TextElem>() || inner->is<library::text::SpaceElem>()) return true;
+  const auto* sequence = inner->to_packed<library::foundations::SequenceElem>();
+  return sequence != nullptr && depth < kInlineDepth && !(**sequence).children.empty() &&
+         std::all_of((**sequence).children.begin(), (**sequence).children.end(),
+                     [&](const Content& child) { return styled_text_within(child, depth + 1); });
+}
+
+}  // namespace
+
+bool styled_text(const Content& content) { return styled_text_within(content, 0); }
+
 DiagResult<Frame> layout_frame_apart_into(const Engine& engine, TrackedMut<Sink> sink,
                                           const Content& content, Locator& locator,
                                           const StyleChain& styles, const LayoutRegion& region,
@@ -333,7 +359,7 @@ DiagResult<Fragment> layout_fragment(Engine& engine, const Content& content, Loc
   // Regions that cannot be expanded into fail as the flow fails them.
   const bool expandable = (regions.size.x.is_finite() || !regions.expand.x) &&
                           (regions.size.y.is_finite() || !regions.expand.y);
-  if (expandable && styled_text(content)) {
+  if (expandable && flow::styled_text(content)) {
     SELVO_TRY(std::optional<InlineRun> run,
               collect_inline_run(engine, content, locator, styles, regions));
     if (run) return lay_out_inline_run(engine, *run, content, locator, styles, regions);

@@ -265,6 +265,8 @@ void for_each_nested(std::size_t count, const std::function<void(std::size_t)>& 
   });
 }
 
+bool nested_work_shared() { return pool_depth > 0 && tbb::this_task_arena::max_concurrency() > 1; }
+
 void set_page_threads(std::size_t count) { thread_setting.store(count, std::memory_order_relaxed); }
 
 std::size_t page_threads() {

@@ -104,6 +104,10 @@ void for_each_on_pool(std::size_t count, const std::function<void(std::size_t)>&
 // leaves a thread whose stack the caller chose. Exceptions as above.
 void for_each_nested(std::size_t count, const std::function<void(std::size_t)>& work);
 
+// Whether for_each_nested would share its calls with other threads: work
+// done ahead only to be found in the memo later pays only then.
+bool nested_work_shared();
+
 // ---- Finishing ------------------------------------------------------------------------------
 
 // Settles inside and outside, builds the page frame (pending tags first,

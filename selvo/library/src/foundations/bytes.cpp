@@ -82,7 +82,7 @@ std::vector<std::uint8_t> Bytes::into_vec() && {
 
 utils::Hash128 Bytes::hash() const {
   if (record_) {
-    utils::Hash128 cached = record_->hash.load(std::memory_order_acquire);
+    utils::Hash128 cached = record_->hash.load();
     if (cached != 0) return cached;
   }
   std::span<const std::uint8_t> bytes = as_slice();
@@ -90,7 +90,7 @@ utils::Hash128 Bytes::hash() const {
   hasher.write_usize(bytes.size());
   hasher.write(bytes.data(), bytes.size());
   utils::Hash128 hash = hasher.finish128();
-  if (record_) record_->hash.store(hash, std::memory_order_release);
+  if (record_) record_->hash.store(hash);
   return hash;
 }
 
@@ -102,7 +102,7 @@ void Bytes::add_assign(const Bytes& other) {
   }
   if (record_.is_unique() && std::holds_alternative<std::vector<std::uint8_t>>(record_->storage)) {
     Record& record = record_.make_mut();  // unique: no copy
-    record.hash.store(0, std::memory_order_release);
+    record.hash.store(0);
     auto& vec = std::get<std::vector<std::uint8_t>>(record.storage);
     std::span<const std::uint8_t> tail = other.as_slice();
     vec.insert(vec.end(), tail.begin(), tail.end());
@@ -181,8 +181,8 @@ bool operator==(const Bytes& a, const Bytes& b) {
   std::span<const std::uint8_t> y = b.as_slice();
   if (x.size() != y.size()) return false;
   if (a.record_ && b.record_) {
-    utils::Hash128 ha = a.record_->hash.load(std::memory_order_acquire);
-    utils::Hash128 hb = b.record_->hash.load(std::memory_order_acquire);
+    utils::Hash128 ha = a.record_->hash.load();
+    utils::Hash128 hb = b.record_->hash.load();
     if (ha != 0 && hb != 0 && ha != hb) return false;
   }
   return x.empty() || std::memcmp(x.data(), y.data(), x.size()) == 0;

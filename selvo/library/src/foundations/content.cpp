@@ -88,7 +88,7 @@ void Content::make_mut() {
 
 void Content::fields_changed() {
   make_mut();
-  box_->hash.store(0, std::memory_order_relaxed);
+  box_->hash.store(0);
 }
 
 Content Content::located(Location location) && {
@@ -108,11 +108,11 @@ void Content::insert_lifecycle(std::size_t member) {
 }
 
 utils::Hash128 Content::field_hash() const {
-  utils::Hash128 hash = box_->hash.load(std::memory_order_acquire);
+  utils::Hash128 hash = box_->hash.load();
   if (hash != 0) return hash;
   hash = elem_->hash(*this);
   // Racing threads compute and store the same value.
-  box_->hash.store(hash, std::memory_order_release);
+  box_->hash.store(hash);
   return hash;
 }
 

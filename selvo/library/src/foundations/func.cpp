@@ -47,16 +47,16 @@ struct ClosureBlock final : detail::FuncShared {
   // Two threads hashing for the first time may both compute it; both store
   // the same value. Zero means not computed yet.
   utils::Hash128 hash() const {
-    utils::Hash128 cached = cached_hash.load(std::memory_order_acquire);
+    utils::Hash128 cached = cached_hash.load();
     if (cached == 0) {
       cached = closure->compute_hash();
-      cached_hash.store(cached, std::memory_order_release);
+      cached_hash.store(cached);
     }
     return cached;
   }
 
   std::shared_ptr<const Closure> closure;
-  mutable std::atomic<utils::Hash128> cached_hash{0};
+  mutable utils::HashCell cached_hash;
 };
 
 struct PluginBlock final : detail::FuncShared {

@@ -254,10 +254,45 @@ Hash128 hash128(const T& value) {
 
 // ---- Cached hashes ---------------------------------------------------------
 
+// A cached hash that threads share without a lock: 0 while none is kept.
+// Plain words and a flag instead of one 16-byte atomic, which compiles to
+// calls into the atomics library: the halves are written first and the flag
+// published after them, so a reader that sees the flag sees the halves that
+// go with it. Clearing lowers the flag only. Writers that race store the
+// same hash; storing another one happens only with the value held alone.
+class HashCell final {
+ public:
+  HashCell() = default;
+  explicit HashCell(Hash128 hash) { store(hash); }
+  HashCell(const HashCell&) = delete;
+  HashCell& operator=(const HashCell&) = delete;
+
+  Hash128 load() const {
+    if (!kept_.load(std::memory_order_acquire)) return 0;
+    return (static_cast<Hash128>(high_.load(std::memory_order_relaxed)) << 64) |
+           low_.load(std::memory_order_relaxed);
+  }
+
+  void store(Hash128 hash) {
+    if (hash == 0) {
+      kept_.store(false, std::memory_order_release);
+      return;
+    }
+    low_.store(static_cast<std::uint64_t>(hash), std::memory_order_relaxed);
+    high_.store(static_cast<std::uint64_t>(hash >> 64), std::memory_order_relaxed);
+    kept_.store(true, std::memory_order_release);
+  }
+
+ private:
+  std::atomic<std::uint64_t> low_{0};
+  std::atomic<std::uint64_t> high_{0};
+  std::atomic<bool> kept_{false};
+};
+
 // A value with its hash computed on first use and kept until the value is
-// changed. The 16-byte cell is loaded and stored as one unit, so a reader on
-// any thread sees either 0 (not computed) or the whole hash. Two threads that
-// both find 0 compute and store the same hash, which is harmless.
+// changed, in a HashCell: a reader on any thread sees either 0 (not
+// computed) or the whole hash. Two threads that both find 0 compute and
+// store the same hash, which is harmless.
 template <class T>
 class LazyHash final {
  public:
@@ -290,22 +325,22 @@ class LazyHash final {
 
   // Mutable access forgets the cached hash before the caller can change the value.
   T& get_mut() {
-    hash_.store(0, std::memory_order_release);
+    hash_.store(0);
     return value_;
   }
 
   // The hash of the value, computed now if it is not cached yet.
   Hash128 hash() const {
-    Hash128 cached = hash_.load(std::memory_order_acquire);
+    Hash128 cached = hash_.load();
     if (cached == 0) {
       cached = hash128(value_);
-      hash_.store(cached, std::memory_order_release);
+      hash_.store(cached);
     }
     return cached;
   }
 
   // The cached hash, or 0 when none is stored.
-  Hash128 cached_hash() const { return hash_.load(std::memory_order_acquire); }
+  Hash128 cached_hash() const { return hash_.load(); }
 
   friend void hash_into(StableHasher& hasher, const LazyHash& lazy) {
     Hash128 hash = lazy.hash();
@@ -323,7 +358,7 @@ class LazyHash final {
   }
 
  private:
-  mutable std::atomic<Hash128> hash_{0};
+  mutable HashCell hash_;
   T value_{};
 };
 

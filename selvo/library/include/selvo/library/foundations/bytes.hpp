@@ -101,7 +101,7 @@ class Bytes final {
     Record(const Record& other) : hash(other.hash.load()), storage(other.storage) {}
 
     // Zero until computed.
-    mutable std::atomic<utils::Hash128> hash{0};
+    mutable utils::HashCell hash;
     std::variant<std::vector<std::uint8_t>, utils::SharedString, std::span<const std::uint8_t>>
         storage;
   };

@@ -82,9 +82,8 @@ struct ElementHeader {
   std::optional<Location> location;
   LifecycleBits lifecycle;
   std::optional<Label> label;
-  // 0 while not computed; read and written as one 128-bit unit, so a reader
-  // sees zero or the whole hash.
-  std::atomic<utils::Hash128> hash{0};
+  // 0 while not computed; a reader sees zero or the whole hash.
+  utils::HashCell hash;
   // The number of handles that hold the box.
   std::atomic<std::uint64_t> count{1};
   // One more than the deepest value in the fields (see Value::depth).

@@ -190,7 +190,7 @@ Content clone_element(const Content& source) {
   header->location = from.location;
   header->lifecycle = from.lifecycle;
   header->label = from.label;
-  header->hash.store(from.hash.load(std::memory_order_acquire), std::memory_order_relaxed);
+  header->hash.store(from.hash.load());
   return Content(header, source.vtable(), source.span());
 }
 
