@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "flow/flow.hpp"
+#include "pages/pages.hpp"
 #include "selvo/layout/blocks.hpp"
 #include "selvo/layout/inline/collect.hpp"
 #include "selvo/layout/inline/layout.hpp"
@@ -418,6 +419,7 @@ void fill_layout_routines(library::RoutineTable& table) {
   table.library_rules = &rules::library_rules;
   table.layout_frame = &layout_frame;
   table.measure = &measure;
+  table.for_each = &pages::for_each_anywhere;
   inline_::set_inline_box_layout(&inline_box_layout);
 }
 

@@ -267,6 +267,16 @@ void for_each_nested(std::size_t count, const std::function<void(std::size_t)>& 
 
 bool nested_work_shared() { return pool_depth > 0 && tbb::this_task_arena::max_concurrency() > 1; }
 
+void for_each_anywhere(std::size_t count, const std::function<void(std::size_t)>& work) {
+  if (count < 2) {
+    for (std::size_t i = 0; i < count; ++i) work(i);
+  } else if (pool_depth == 0) {
+    for_each_on_pool(count, work);
+  } else {
+    for_each_nested(count, work);
+  }
+}
+
 void set_page_threads(std::size_t count) { thread_setting.store(count, std::memory_order_relaxed); }
 
 std::size_t page_threads() {

@@ -108,6 +108,12 @@ void for_each_nested(std::size_t count, const std::function<void(std::size_t)>& 
 // done ahead only to be found in the memo later pays only then.
 bool nested_work_shared();
 
+// Runs `work(i)` for every index below `count` on the pool's threads from
+// anywhere: from work the pool runs as `for_each_nested` does, from
+// anywhere else as `for_each_on_pool`. For pure work only, since outside
+// the pool the calls leave the caller's thread.
+void for_each_anywhere(std::size_t count, const std::function<void(std::size_t)>& work);
+
 // ---- Finishing ------------------------------------------------------------------------------
 
 // Settles inside and outside, builds the page frame (pending tags first,

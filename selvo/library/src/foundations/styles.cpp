@@ -188,10 +188,8 @@ std::size_t StyleChain::links() const {
 
 const Block* StyleChain::find(Element elem, std::uint8_t id) const {
   const Block* found = nullptr;
-  walk([&](const StyleEntry& entry) {
-    const Property* property = entry.property();
-    if (property == nullptr || !property->is(elem, id)) return false;
-    found = &property->value;
+  walk_field(elem, id, [&](const Property& property) {
+    found = &property.value;
     return true;
   });
   return found;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <unordered_map>
 
 #include "selvo/library/highlight/highlight.hpp"
@@ -16,6 +17,31 @@ class ScopedCollector final : public PieceSink {
     pieces.push_back(ScopedPiece{start, end, std::vector<std::string>(scopes.begin(), scopes.end())});
   }
 };
+
+bool blank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+bool at_margin(std::string_view line) { return !blank(line) && line[0] != ' ' && line[0] != '\t'; }
+
+// Where the chunks of about `chunk_lines` lines begin. A chunk pays off only
+// where the parser is back at the top level when it begins, which in most
+// languages is likeliest at a line at the margin after a blank line, else
+// at one after another line at the margin. The first such line within half
+// a chunk of the even cut begins a chunk; without one the cut is left out.
+std::vector<std::size_t> chunk_starts(std::span<const std::string_view> lines, std::size_t chunk_lines) {
+  std::vector<std::size_t> starts{0};
+  for (std::size_t cut = chunk_lines; cut < lines.size(); cut += chunk_lines) {
+    const std::size_t first = std::max(cut, starts.back() + 1);
+    const std::size_t last = std::min(lines.size(), cut + chunk_lines / 2);
+    std::size_t start = 0;
+    for (std::size_t i = first; i < last && start == 0; ++i) {
+      if (at_margin(lines[i]) && blank(lines[i - 1])) start = i;
+    }
+    for (std::size_t i = first; i < last && start == 0; ++i) {
+      if (at_margin(lines[i]) && at_margin(lines[i - 1])) start = i;
+    }
+    if (start != 0) starts.push_back(start);
+  }
+  return starts;
+}
 
 }  // namespace
 
@@ -79,6 +105,45 @@ std::vector<StyledPiece> LineHighlighter::highlight_line_or_plain(std::string_vi
   if (pieces) return std::move(*pieces);
   if (line.empty()) return {};
   return {StyledPiece{theme_.base(), line}};
+}
+
+ChunkedLines highlight_in_chunks(const Syntax& syntax, const Theme& theme,
+                                 std::span<const std::string_view> lines, std::size_t chunk_lines,
+                                 const ForEachIndex& for_each) {
+  ChunkedLines out;
+  out.lines.resize(lines.size());
+  const auto parse = [&](LineHighlighter& parser, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) out.lines[i] = parser.highlight_line_or_plain(lines[i]);
+  };
+  const std::vector<std::size_t> starts = chunk_starts(lines, std::max<std::size_t>(chunk_lines, 1));
+  const std::size_t count = starts.size();
+  const auto end_of = [&](std::size_t index) { return index + 1 < count ? starts[index + 1] : lines.size(); };
+  if (count < 2 || !for_each) {
+    LineHighlighter parser(syntax, theme);
+    parse(parser, 0, lines.size());
+    return out;
+  }
+  std::vector<std::unique_ptr<LineHighlighter>> parsers(count);
+  for_each(count, [&](std::size_t index) {
+    auto parser = std::make_unique<LineHighlighter>(syntax, theme);
+    if (index > 0) parser->state().assume_earlier_lines();
+    parse(*parser, starts[index], end_of(index));
+    parsers[index] = std::move(parser);
+  });
+  // The state every chunk after the first assumed at its start.
+  const LineHighlighter assumed(syntax, theme);
+  assumed.state().assume_earlier_lines();
+  // The parser that has read every line so far in order.
+  LineHighlighter* in_order = parsers.front().get();
+  for (std::size_t index = 1; index < count; ++index) {
+    if (in_order->state().same_as(assumed.state())) {
+      in_order = parsers[index].get();
+    } else {
+      parse(*in_order, starts[index], end_of(index));
+      ++out.reparsed_chunks;
+    }
+  }
+  return out;
 }
 
 }  // namespace selvo::library::highlight

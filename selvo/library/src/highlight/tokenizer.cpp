@@ -68,6 +68,30 @@ bool TokenizerState::tokenize(std::string_view line, PieceSink& sink) {
   return ok;
 }
 
+bool TokenizerState::same_as(const TokenizerState& other) const {
+  if (&grammar_ != &other.grammar_ || first_line_ != other.first_line_ || scopes_ != other.scopes_ ||
+      frames_.size() != other.frames_.size()) {
+    return false;
+  }
+  const auto same_names = [](const std::shared_ptr<const ScopeList>& a, const std::shared_ptr<const ScopeList>& b) {
+    return a->text == b->text && a->scopes == b->scopes;
+  };
+  for (std::size_t i = 0; i < frames_.size(); ++i) {
+    const Frame& a = frames_[i];
+    const Frame& b = other.frames_[i];
+    // An end pattern made from a match is each state's own copy.
+    const bool same_end = a.dynamic_end && b.dynamic_end ? a.dynamic_end->source() == b.dynamic_end->source()
+                                                         : a.end == b.end;
+    if (a.rule != b.rule || !same_end || a.scopes_before != b.scopes_before ||
+        a.content_start != b.content_start || a.anchor_before != b.anchor_before ||
+        a.began_at_line_end != b.began_at_line_end ||
+        !std::equal(a.keep.begin(), a.keep.end(), b.keep.begin(), b.keep.end(), same_names)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void TokenizerState::emit(std::size_t end) {
   end = std::min(end, visible_);
   if (end <= emitted_) return;

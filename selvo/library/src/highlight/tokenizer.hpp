@@ -27,6 +27,14 @@ class TokenizerState final {
   // its budget, too many steps) the state is left as it was before.
   bool tokenize(std::string_view line, PieceSink& sink);
 
+  // Takes the state as if lines had been parsed before (which only the
+  // matching of \A tells apart from a fresh one).
+  void assume_earlier_lines() { first_line_ = false; }
+  // Whether the next line would be parsed alike by both states: the same
+  // open rules with the same scopes and end patterns, and both past
+  // the first line or neither.
+  bool same_as(const TokenizerState& other) const;
+
  private:
   struct Frame {
     const Rule* rule = nullptr;

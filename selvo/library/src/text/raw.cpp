@@ -24,6 +24,11 @@ namespace {
 
 using highlight::Color;
 
+// Lines of a text the highlighter parses as one chunk when chunks may run
+// side by side: enough that a chunk's fresh start costs little beside its
+// parsing, few enough that a long file makes chunks for every thread.
+constexpr std::size_t kHighlightChunkLines = 256;
+
 std::uint32_t clamp32(std::size_t value) {
   return static_cast<std::uint32_t>(std::min<std::size_t>(value, std::numeric_limits<std::uint32_t>::max()));
 }
@@ -283,7 +288,8 @@ std::vector<HighlightedLine> highlight_lines(std::span<const std::string_view> l
 
 std::vector<HighlightedLine> highlight_lines(std::span<const std::string_view> lines,
                                              std::optional<std::string_view> lang,
-                                             const LoadedSyntaxes& syntaxes, ThemeChoice choice) {
+                                             const LoadedSyntaxes& syntaxes, ThemeChoice choice,
+                                             const highlight::ForEachIndex& for_each) {
   if (choice.kind == ThemeChoice::Kind::None) return plain_lines(lines);
   const highlight::Theme& theme =
       choice.kind == ThemeChoice::Kind::Loaded && choice.loaded ? *choice.loaded->value : builtin_theme();
@@ -310,14 +316,16 @@ std::vector<HighlightedLine> highlight_lines(std::span<const std::string_view> l
   }
   if (!found && !search(default_syntaxes())) return plain_lines(lines);
 
-  highlight::LineHighlighter highlighter(*syntax, theme);
-  const Color foreground = highlighter.theme().base().foreground;
+  const Color foreground = highlight::ThemeHighlighter(theme).base().foreground;
+  const highlight::ChunkedLines styled =
+      highlight::highlight_in_chunks(*syntax, theme, lines, kHighlightChunkLines, for_each);
   std::vector<HighlightedLine> out;
   out.reserve(lines.size());
-  for (std::string_view line : lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
     HighlightedLine entry{std::string(line), std::vector<Piece>{}};
     std::size_t offset = 0;
-    for (const highlight::StyledPiece& piece : highlighter.highlight_line_or_plain(line)) {
+    for (const highlight::StyledPiece& piece : styled.lines[i]) {
       entry.pieces->push_back(make_piece(piece.text, offset, piece.style, foreground));
       offset += piece.text.size();
     }

@@ -201,7 +201,10 @@ std::vector<Content> compute_lines(const Content& raw, const StyleChain& styles,
     DerivedSyntaxes rules = get_raw_syntaxes(styles);
     return elem.syntaxes.is_set() ? fold(elem.syntaxes.get(), rules).derived : std::move(rules.derived);
   };
-  const std::vector<HighlightedLine> highlighted = raw::highlight_lines(lines, token, syntaxes, theme_choice(theme));
+  const std::vector<HighlightedLine> highlighted = raw::highlight_lines(
+      lines, token, syntaxes, theme_choice(theme),
+      routines != nullptr && routines->for_each != nullptr ? highlight::ForEachIndex(routines->for_each)
+                                                           : highlight::ForEachIndex());
   const PieceTarget target{routines != nullptr ? routines->html_span_filled : nullptr,
                            styles.get<Target>(foundations::TargetElem::elem(), foundations::TargetElem::kTarget, Target::Paged) ==
                                Target::Html};

@@ -101,6 +101,49 @@ TEST(StyleChainFind, PassesOverRecipesAndRevocations) {
   EXPECT_EQ(leading_in(chain), 4);
 }
 
+TEST(StyleChainFind, EveryFieldFoundThroughLinksThatSetOthers) {
+  // Each link sets one field of one element, under ids past the field table
+  // too (internal fields); every field must be found in its own link however
+  // many links that set other fields lie in front of it.
+  struct Field {
+    Element elem;
+    std::uint8_t id;
+  };
+  std::vector<Field> fields;
+  for (std::uint8_t id = 0; id < 40; ++id) {
+    fields.push_back({ParElem::elem(), id});
+    fields.push_back({TextElem::elem(), id});
+    fields.push_back({PadElem::elem(), id});
+  }
+  std::vector<Styles> lists;
+  lists.reserve(fields.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    lists.push_back(list({Property(fields[i].elem, fields[i].id, Block::make(pt(static_cast<double>(i + 1))))}));
+  }
+  std::vector<StyleChain> chains;
+  chains.reserve(lists.size() + 1);
+  chains.emplace_back();
+  for (const Styles& styles : lists) chains.push_back(chains.back().chain(styles));
+  const StyleChain& all = chains.back();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const Length* found = all.find_as<Length>(fields[i].elem, fields[i].id);
+    ASSERT_NE(found, nullptr) << i;
+    EXPECT_EQ(found->abs.to_pt(), static_cast<double>(i + 1)) << i;
+    // A chain that stops short of the link holds nothing for the field.
+    EXPECT_EQ(chains[i].find(fields[i].elem, fields[i].id), nullptr) << i;
+  }
+  // One list that sets them all: each found at its own entry.
+  std::vector<Style> every;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    every.push_back(Property(fields[i].elem, fields[i].id, Block::make(pt(static_cast<double>(i + 1)))));
+  }
+  const Styles one = list(std::move(every));
+  const StyleChain single(one);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    EXPECT_EQ(single.find_as<Length>(fields[i].elem, fields[i].id)->abs.to_pt(), static_cast<double>(i + 1)) << i;
+  }
+}
+
 TEST(StyleChainGet, DefaultWhenUnset) {
   Styles styles = list({spacing(7), recipe()});
   StyleChain chain(styles);

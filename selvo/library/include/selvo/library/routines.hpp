@@ -3,7 +3,9 @@
 // that build on it (the evaluator above all), so that it does not depend on
 // them. The compile driver fills one static table; tests fill their own.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -95,6 +97,11 @@ struct RoutineTable {
   // Lays `content` out with `styles` into exactly one frame in `region`.
   DiagResult<Frame> (*layout_frame)(Engine& engine, const Content& content, Locator& locator,
                                     const StyleChain& styles, const LayoutRegion& region) = nullptr;
+
+  // Runs `work(i)` for every index below `count` on the layout engine's
+  // threads and returns when all calls have ended, for pure work that may
+  // run side by side (empty: the caller runs it in order).
+  void (*for_each)(std::size_t count, const std::function<void(std::size_t)>& work) = nullptr;
 
   // The standard library's `html` module, for a library built with HTML.
   Module (*html_module)() = nullptr;

@@ -302,7 +302,7 @@ class StyleChain final {
   // The default chain: one empty link.
   StyleChain() = default;
   // A chain of one link: `styles` alone.
-  explicit StyleChain(const Styles& styles) : head_(styles.entries()) {}
+  explicit StyleChain(const Styles& styles) : head_(styles.entries()), fields_(field_bits(head_)) {}
 
   // This chain extended by `styles` (this chain itself when it is empty);
   // the result borrows both `styles` and this chain.
@@ -323,6 +323,20 @@ class StyleChain final {
     for (const StyleChain* link = this; link != nullptr; link = link->tail_) {
       for (std::size_t i = link->head_.size(); i-- > 0;) {
         if (visit(link->head_[i])) return;
+      }
+    }
+  }
+
+  // Calls `visit` on every property of the field newest first until it
+  // returns true, passing over the links that surely set no such property.
+  template <class F>
+  void walk_field(Element elem, std::uint8_t id, F&& visit) const {
+    const std::uint64_t bit = field_bit(elem, id);
+    for (const StyleChain* link = this; link != nullptr; link = link->tail_) {
+      if ((link->fields_ & bit) == 0) continue;
+      for (std::size_t i = link->head_.size(); i-- > 0;) {
+        const Property* property = link->head_[i].property();
+        if (property != nullptr && property->is(elem, id) && visit(*property)) return;
       }
     }
   }
@@ -348,10 +362,8 @@ class StyleChain final {
   template <class T, class Fold>
   T get_folded(Element elem, std::uint8_t id, const T& fallback, Fold&& fold) const {
     std::optional<T> folded;
-    walk([&](const StyleEntry& entry) {
-      const Property* property = entry.property();
-      if (property == nullptr || !property->is(elem, id)) return false;
-      const T& value = property->value.read_as<T>(elem, id);
+    walk_field(elem, id, [&](const Property& property) {
+      const T& value = property.value.read_as<T>(elem, id);
       folded = folded ? fold(std::move(*folded), value) : value;
       return false;
     });
@@ -374,10 +386,29 @@ class StyleChain final {
 
  private:
   StyleChain(std::span<const StyleEntry> head, const StyleChain* tail)
-      : head_(head), tail_(tail) {}
+      : head_(head), tail_(tail), fields_(field_bits(head)) {}
+
+  // One of 64 bits for a field, so that a link can tell at once that it sets
+  // nothing for most fields: a lookup of a field that no list sets (most
+  // of them) otherwise reads every entry of every link.
+  static std::uint64_t field_bit(Element elem, std::uint8_t id) {
+    std::uint64_t mixed = (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&elem.vtable())) >> 3) ^
+                          (std::uint64_t{id} * 0x9e3779b97f4a7c15u);
+    mixed *= 0xff51afd7ed558ccdu;
+    return std::uint64_t{1} << (mixed >> 58);
+  }
+  // The bits of the fields the entries set properties for.
+  static std::uint64_t field_bits(std::span<const StyleEntry> entries) {
+    std::uint64_t bits = 0;
+    for (const StyleEntry& entry : entries) {
+      if (const Property* property = entry.property()) bits |= field_bit(property->elem, property->id);
+    }
+    return bits;
+  }
 
   std::span<const StyleEntry> head_;
   const StyleChain* tail_ = nullptr;
+  std::uint64_t fields_ = 0;
 };
 
 // The styles that can be applied at the page level for a run of children.

@@ -8,6 +8,7 @@
 // threads; a LineHighlighter belongs to one thread.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -211,6 +212,29 @@ class ScopeTokenizer final {
   std::unique_ptr<TokenizerState> state_;
 };
 
+class LineHighlighter;
+
+// Runs `work(i)` for every index below `count`, in any order and possibly
+// side by side, and returns when all calls have ended.
+using ForEachIndex = std::function<void(std::size_t count, const std::function<void(std::size_t)>& work)>;
+
+struct ChunkedLines {
+  // The pieces of every line, as `LineHighlighter::highlight_line_or_plain`.
+  std::vector<std::vector<StyledPiece>> lines;
+  // How many chunks were parsed a second time.
+  std::size_t reparsed_chunks = 0;
+};
+
+// Highlights the lines of one text exactly as one LineHighlighter would,
+// one after another, but in chunks of `chunk_lines` that `for_each` may
+// parse side by side. Every chunk but the first starts from the state of
+// a fresh parser past the first line; its result is kept only where the
+// chunk before really ends in that state, else the chunk is parsed again
+// after that one. Without `for_each` the lines are parsed in order.
+ChunkedLines highlight_in_chunks(const Syntax& syntax, const Theme& theme,
+                                 std::span<const std::string_view> lines, std::size_t chunk_lines,
+                                 const ForEachIndex& for_each);
+
 class LineHighlighter final {
  public:
   LineHighlighter(const Syntax& syntax, const Theme& theme);
@@ -228,6 +252,9 @@ class LineHighlighter final {
   const ThemeHighlighter& theme() const { return theme_; }
 
  private:
+  friend ChunkedLines highlight_in_chunks(const Syntax&, const Theme&, std::span<const std::string_view>,
+                                          std::size_t, const ForEachIndex&);
+  TokenizerState& state() const { return *tokenizer_.state_; }
   struct Cache;
   ScopeTokenizer tokenizer_;
   ThemeHighlighter theme_;

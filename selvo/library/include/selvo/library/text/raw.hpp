@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "selvo/library/highlight/highlight.hpp"
 #include "selvo/library/load_error.hpp"
 #include "selvo/library/text/raw_derived.hpp"
 #include "selvo/utils/expected.hpp"
@@ -85,12 +86,14 @@ std::vector<HighlightedLine> highlight_text(std::string_view text, std::uint64_t
 using LoadedSyntaxes = std::function<std::vector<RawSyntax>()>;
 
 // As highlight_text, over lines already split (none holds a terminator or
-// a tab); one entry per given line, in order.
+// a tab); one entry per given line, in order. With `for_each`, a long text
+// is highlighted in chunks side by side, to the same result.
 std::vector<HighlightedLine> highlight_lines(std::span<const std::string_view> lines,
                                              std::optional<std::string_view> lang,
                                              std::span<const RawSyntax> syntaxes, ThemeChoice theme);
 std::vector<HighlightedLine> highlight_lines(std::span<const std::string_view> lines,
                                              std::optional<std::string_view> lang,
-                                             const LoadedSyntaxes& syntaxes, ThemeChoice theme);
+                                             const LoadedSyntaxes& syntaxes, ThemeChoice theme,
+                                             const highlight::ForEachIndex& for_each = {});
 
 }  // namespace selvo::library::raw
