@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <oneapi/tbb/global_control.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
