@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
+#include <vector>
+
+#include <oneapi/tbb/task_group.h>
 
 #include "pilvar/core/i18n.hpp"
 #include "pilvar/core/number.hpp"
@@ -57,14 +61,27 @@ selvo::utils::Expected<Converted, ConvertError> run(const PreparedDoc& prepared,
   // template authors what went wrong.
   for (const std::string& warning : settled->document.warnings) log::debug("pilvar_render::convert", warning);
 
-  auto started = std::chrono::steady_clock::now();
+  // The layout is looked over on the pool while it is exported: both only
+  // read the pages.
   Converted out;
-  out.report = diagnose::diagnose(settled->document.document, kLimits);
-  if (timings) timings->diagnose_seconds += seconds_since(started);
-
-  started = std::chrono::steady_clock::now();
+  tbb::task_group diagnosis;
+  diagnosis.run([&] {
+    const auto started = std::chrono::steady_clock::now();
+    out.report = diagnose::diagnose(settled->document.document, kLimits);
+    if (timings) timings->diagnose_seconds += seconds_since(started);
+  });
+  const auto started = std::chrono::steady_clock::now();
   const ExportSwitches switches{settings.deterministic, prepared.archival, prepared.accessible};
-  auto bytes = exporter::export_pdf(settled->document.document, switches);
+  std::optional<selvo::utils::Expected<std::vector<std::uint8_t>, RenderError>> exported;
+  try {
+    exported = exporter::export_pdf(settled->document.document, switches);
+  } catch (...) {
+    diagnosis.cancel();
+    diagnosis.wait();
+    throw;
+  }
+  diagnosis.wait();
+  auto& bytes = *exported;
   if (timings) timings->export_seconds += seconds_since(started);
   if (!bytes) return unexpected(export_failure(std::move(bytes).error()));
   out.pdf = std::move(*bytes);

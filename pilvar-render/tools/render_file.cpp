@@ -1,13 +1,19 @@
 // pilvar-render-file INPUT OUTPUT.pdf: renders one file with default options
 // and writes its PDF (--deterministic: no clock or automatic identifier in
 // it; --debug: Selvo's own warnings on the error stream; --archival and
-// --accessible: PDF/A-2b and PDF/UA-1). A developer's tool, not a feature of the program; it
+// --accessible: PDF/A-2b and PDF/UA-1; --threads N: at most N threads lay out
+// and export, where 1 is the caller alone). A developer's tool, not a feature of the program; it
 // prints the program's warnings for the file on the error stream, one a line as "warning KIND:
 // TEXT", so its user sees why a page looks as it does; on failure it prints the error's message
 // and exits with 1.
 
+#include <oneapi/tbb/global_control.h>
+
+#include <charconv>
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -18,6 +24,7 @@
 #include "pilvar/core/warning.hpp"
 #include "pilvar/render/convert.hpp"
 #include "pilvar/render/log.hpp"
+#include "selvo/layout/document.hpp"
 #include "prepare_file.hpp"
 
 namespace {
@@ -45,6 +52,7 @@ int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
   pilvar::render::RenderSettings settings;
   pilvar::core::ConvertOptions options;
+  std::optional<tbb::global_control> threads;
   while (!args.empty() && args.front().starts_with("--")) {
     if (args.front() == "--debug") {
       pilvar::render::log::set_debug_sink(print_debug);
@@ -54,13 +62,25 @@ int main(int argc, char** argv) {
       options.pdf_a = true;
     } else if (args.front() == "--accessible") {
       options.pdf_ua = true;
+    } else if (args.front() == "--threads" && args.size() > 1) {
+      const std::string_view text = args[1];
+      std::size_t count = 0;
+      const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+      if (error != std::errc() || end != text.data() + text.size() || count == 0 || count > 256) {
+        std::cerr << "--threads wants a count from 1 to 256\n";
+        return 2;
+      }
+      // The caller only waits for the pool's workers, so it counts besides them.
+      threads.emplace(tbb::global_control::max_allowed_parallelism, count + 1);
+      selvo::layout::pages::set_page_threads(count);
+      args.erase(args.begin());
     } else {
       break;
     }
     args.erase(args.begin());
   }
   if (args.size() != 2) {
-    std::cerr << "usage: pilvar-render-file [--debug] [--deterministic] [--archival] [--accessible] INPUT OUTPUT.pdf\n";
+    std::cerr << "usage: pilvar-render-file [--debug] [--deterministic] [--archival] [--accessible] [--threads N] INPUT OUTPUT.pdf\n";
     return 2;
   }
   auto prepared = pilvar::render::tools::prepare_file(std::string(args[0]), options);

@@ -111,6 +111,10 @@ struct PageLink {
 struct FrameCtx {
   std::optional<std::size_t> page;  // none for a tiling
   std::vector<convert::State> states;
+  // The ink boxes of the page's text runs in the order the walk meets them,
+  // measured beforehand when the tags need them (none: measured as met).
+  const std::vector<library::TextBox>* text_boxes = nullptr;
+  std::size_t next_text_box = 0;
   // The links of the page, written when it is finished.
   std::vector<PageLink> link_annotations;
 
@@ -127,6 +131,10 @@ Surface::Transform writer_transform(const Transform& transform);
 // and `fill` paints the frame with the inset first.
 DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library::Sides<Abs> inset,
                             const std::optional<library::Paint>& fill, Surface& surface, ExportCtx& export_ctx);
+
+// The ink boxes of the frame's text runs, its groups' included, in the
+// order `walk_frame` meets them.
+std::vector<library::TextBox> text_boxes(const library::Frame& frame);
 
 DiagResult<void> draw_text_run(FrameCtx& ctx, const library::TextItem& text, Surface& surface, ExportCtx& export_ctx);
 DiagResult<FontId> convert_font(ExportCtx& ctx, const FontInstance& font);

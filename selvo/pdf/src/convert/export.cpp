@@ -1,6 +1,9 @@
+#include <oneapi/tbb/parallel_for.h>
+
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "convert/context.hpp"
 #include "selvo/utils/timing.hpp"
@@ -44,7 +47,7 @@ std::optional<PageRect> trim_box(const layout::Page& page) {
 }
 
 DiagResult<void> convert_page(ExportCtx& ctx, const layout::Page& page, std::size_t output_index,
-                              std::size_t document_index) {
+                              std::size_t document_index, const std::vector<library::TextBox>* text_boxes) {
   const auto& bleed = page.bleed;
   PageSettings settings;
   settings.width = media_side(page.frame.width(), bleed.left, bleed.right);
@@ -70,6 +73,7 @@ DiagResult<void> convert_page(ExportCtx& ctx, const layout::Page& page, std::siz
   Surface& surface = ctx.writer.start_page(settings);
   FrameCtx frame_ctx;
   frame_ctx.page = output_index;
+  frame_ctx.text_boxes = text_boxes;
   convert::State initial;
   initial.container_size = Size{page.frame.width() + bleed.left + bleed.right,
                                 page.frame.height() + bleed.top + bleed.bottom};
@@ -130,10 +134,20 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
 
   make_named_destinations(ctx, options.extra_named);
 
+  // The tags give each text run its ink box: the boxes are measured on the
+  // pool first, as they depend on nothing drawn.
+  std::vector<std::vector<library::TextBox>> boxes;
+  if (ctx.tags != nullptr) {
+    boxes.resize(document.pages.size());
+    tbb::parallel_for(std::size_t{0}, document.pages.size(), [&](std::size_t i) {
+      if (ctx.page_index_map.contains(i)) boxes[i] = text_boxes(document.pages[i].frame);
+    });
+  }
   for (std::size_t i = 0; i < document.pages.size(); ++i) {
     const auto found = ctx.page_index_map.find(i);
     if (found == ctx.page_index_map.end()) continue;
-    SELVO_CHECK(convert_page(ctx, document.pages[i], found->second, i));
+    SELVO_CHECK(convert_page(ctx, document.pages[i], found->second, i, boxes.empty() ? nullptr : &boxes[i]));
+    if (!boxes.empty()) std::vector<library::TextBox>().swap(boxes[i]);
   }
   SELVO_CHECK(embed_files(ctx));
   writer.set_outline(build_outline(ctx));

@@ -108,6 +108,28 @@ DiagResult<void> marked_item(FrameCtx& ctx, ExportCtx& export_ctx, Surface& surf
 
 }  // namespace
 
+namespace {
+
+void collect_text_boxes(const library::Frame& frame, std::vector<library::TextBox>& out) {
+  for (const auto& [position, item] : frame.items()) {
+    if (const auto* group = std::get_if<library::FrameGroupRef>(&item.v)) {
+      collect_text_boxes(group->get().frame, out);
+    } else if (const auto* run = std::get_if<library::TextItemRef>(&item.v)) {
+      const auto* text = library::payload_as<library::TextItem>(run->text);
+      if (text == nullptr) utils::fault("a text item without a text run");
+      out.push_back(text->bbox());
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<library::TextBox> text_boxes(const library::Frame& frame) {
+  std::vector<library::TextBox> boxes;
+  collect_text_boxes(frame, boxes);
+  return boxes;
+}
+
 DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library::Sides<Abs> inset,
                             const std::optional<library::Paint>& fill, Surface& surface, ExportCtx& export_ctx) {
   const auto timing = utils::TimingScope::create("handle page");
@@ -156,8 +178,13 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
           } else if constexpr (std::is_same_v<T, library::TextItemRef>) {
             const auto* text = library::payload_as<library::TextItem>(entry.text);
             if (text == nullptr) utils::fault("a text item without a text run");
+            const library::TextBox* measured = nullptr;
+            if (ctx.text_boxes != nullptr) {
+              if (ctx.next_text_box >= ctx.text_boxes->size()) utils::fault("a text run the walk did not measure");
+              measured = &(*ctx.text_boxes)[ctx.next_text_box++];
+            }
             const auto box = [&] {
-              const library::TextBox ink = text->bbox();
+              const library::TextBox ink = measured != nullptr ? *measured : text->bbox();
               return page_box(ctx, library::Point{ink.min.x, ink.max.y}, library::Point{ink.max.x, ink.min.y});
             };
             return marked_item(ctx, export_ctx, surface, box, text, Marking::Content,

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <oneapi/tbb/task_group.h>
 
@@ -130,7 +132,52 @@ Surface& Document::start_page(PageSettings settings) {
   if (open_) utils::fault("a page was started while another was open");
   open_settings_ = std::move(settings);
   open_.reset(new Surface(*this, open_settings_.height));
+  open_->defer_codes_ = true;
   return *open_;
+}
+
+struct Document::PageJob {
+  std::shared_ptr<PageData::Written> into;
+  std::string raw;
+  std::vector<Surface::GlyphCodes> runs;
+  ObjectWriter writer;
+  bool compress = false;
+  std::atomic<std::int64_t>* spent = nullptr;
+};
+
+void Document::write_page(PageJob& job) {
+  PageData::Written& into = *job.into;
+  std::string content;
+  if (job.runs.empty()) {
+    content = std::move(job.raw);
+  } else {
+    std::size_t glyphs = 0;
+    for (const Surface::GlyphCodes& run : job.runs) glyphs += run.glyphs.size();
+    content.reserve(job.raw.size() + glyphs * 6);
+    const auto unused = [](std::string&, std::uint32_t) { utils::fault("a waiting glyph run changed its font"); };
+    std::size_t at = 0;
+    for (const Surface::GlyphCodes& run : job.runs) {
+      content.append(job.raw, at, run.offset - at);
+      at = run.offset;
+      job.writer.violation.reset();
+      Surface::write_glyph_codes(job.writer, content, run, 0, unused);
+      if (job.writer.violation && !run.crossed_before && !into.crossed) into.crossed = job.writer.violation;
+    }
+    content.append(job.raw, at);
+    std::string().swap(job.raw);
+    std::vector<Surface::GlyphCodes>().swap(job.runs);
+  }
+  into.size = content.size();
+  if (!job.compress) {
+    into.content = std::move(content);
+    return;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  into.content = deflate({reinterpret_cast<const std::uint8_t*>(content.data()), content.size()});
+  into.content.shrink_to_fit();
+  job.spent->fetch_add(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(),
+      std::memory_order_relaxed);
 }
 
 void Document::finish_page() {
@@ -140,24 +187,19 @@ void Document::finish_page() {
   PageData page;
   page.marked = open_->next_mcid_;
   page.settings = std::move(open_settings_);
-  page.content = std::move(open_->content_);
-  page.content_size = page.content.size();
+  // The glyph runs are written into the content, and it is compressed
+  // when the writer compresses, on the pool: the same bytes on any
+  // thread, while the next page is drawn.
+  page.written = std::make_shared<PageData::Written>();
+  if (settings_.compress && !compression_) compression_ = std::make_unique<PageCompression>();
+  auto job = std::make_shared<PageJob>(PageJob{page.written, std::move(open_->content_), std::move(open_->deferred_),
+                                               writer_, settings_.compress,
+                                               compression_ ? &compression_->nanoseconds : nullptr});
+  const auto write = [job] { write_page(*job); };
   if (settings_.compress) {
-    // Deflate gives the same bytes on any thread; the drawing of the next
-    // page goes on meanwhile.
-    if (!compression_) compression_ = std::make_unique<PageCompression>();
-    page.compressed = std::make_shared<std::string>();
-    compression_->tasks.run([into = page.compressed, raw = std::move(page.content),
-                             spent = &compression_->nanoseconds] {
-      const auto start = std::chrono::steady_clock::now();
-      *into = deflate({reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size()});
-      into->shrink_to_fit();
-      spent->fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                           std::chrono::steady_clock::now() - start)
-                           .count(),
-                       std::memory_order_relaxed);
-    });
-    page.content.clear();
+    compression_->tasks.run(std::move(write));
+  } else {
+    write();
   }
   page.fonts = open_->fonts_;
   page.resources = open_->resources();
@@ -169,13 +211,22 @@ void Document::finish_page() {
 }
 
 void Document::settle_page_contents() {
-  if (!compression_) return;
-  compression_->tasks.wait();
-  timings_.compress_seconds += static_cast<double>(compression_->nanoseconds.exchange(0)) / 1e9;
+  if (compression_) {
+    compression_->tasks.wait();
+    timings_.compress_seconds += static_cast<double>(compression_->nanoseconds.exchange(0)) / 1e9;
+  }
+  // The first limit a page's glyph runs crossed comes before any crossed
+  // after it was drawn.
+  bool crossed = false;
   for (PageData& page : pages_) {
-    if (!page.compressed) continue;
-    page.content = std::move(*page.compressed);
-    page.compressed.reset();
+    if (!page.written) continue;
+    if (!crossed && page.written->crossed) {
+      writer_.violation = page.written->crossed;
+      crossed = true;
+    }
+    page.content = std::move(page.written->content);
+    page.content_size = page.written->size;
+    page.written.reset();
   }
 }
 

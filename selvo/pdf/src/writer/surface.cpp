@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/utf8.hpp"
@@ -468,10 +469,59 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
   if (fill_) apply_fill(*fill_);
   if (stroke_) apply_stroke(*stroke_);
 
+  // A bitmap font's glyphs may lie in several Type 3 fonts: the run selects
+  // the one of each glyph in turn, so its codes are written as it is drawn.
+  const auto select = [&](std::string& out, std::uint32_t part) {
+    if (bitmap) {
+      const std::pair<FontId, std::uint32_t> key{font, part};
+      if (std::find(type3_fonts_.begin(), type3_fonts_.end(), key) == type3_fonts_.end()) {
+        type3_fonts_.push_back(key);
+        document_->type3_refs(font, part);
+      }
+    }
+    document_->writer_.write_name(out, font_key(font, part));
+    out += ' ';
+    document_->writer_.write_real(out, size);
+    out += " Tf\n";
+  };
+
+  op("BT");
+  const std::uint32_t first_part = data.code(glyphs.front().id).part;
+  select(content_, first_part);
+  // Glyphs are drawn upright in the flipped page space.
+  op("1 0 0 -1 0 0 Tm");
+  if (stroke_) op(fill_ ? "2 Tr" : "1 Tr");
+  if (!fill_ && !stroke_) op("3 Tr");
+
+  GlyphCodes codes;
+  codes.offset = content_.size();
+  codes.data = &data;
+  codes.size = size;
+  codes.fill = fill_.has_value();
+  codes.stroke = stroke_.has_value();
+  codes.glyphs.assign(glyphs.begin(), glyphs.end());
+  codes.own_text = std::move(own_text);
+  codes.crossed_before = document_->writer_.violation.has_value();
+  if (defer_codes_ && !bitmap) {
+    deferred_.push_back(std::move(codes));
+    return;
+  }
+  write_glyph_codes(document_->writer_, content_, codes, first_part, select);
+}
+
+void Surface::write_glyph_codes(ObjectWriter& writer, std::string& out, const GlyphCodes& run, std::uint32_t selected,
+                                const std::function<void(std::string&, std::uint32_t)>& select) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  const FontData& data = *run.data;
+  const bool bitmap = data.outlines == Outlines::Bitmap;
+  const std::span<const WriterGlyph> glyphs = run.glyphs;
+  const auto op = [&](std::string_view text) {
+    out += text;
+    out += '\n';
+  };
   // Thousandths of the size, as TJ moves the pen (a positive number moves
   // it back).
-  const double per_point = 1000.0 / size;
+  const double per_point = 1000.0 / run.size;
   std::size_t elements = 0;
   bool open_array = false;
   bool open_string = false;
@@ -480,45 +530,19 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
   float rise = 0;
   auto close_string = [&] {
     if (open_string) {
-      content_ += '>';
+      out += '>';
       open_string = false;
     }
   };
   auto flush = [&] {
     close_string();
     if (open_array) {
-      document_->writer_.check_array(elements);
+      writer.check_array(elements);
       op("] TJ");
       open_array = false;
     }
     elements = 0;
   };
-  // A bitmap font's glyphs may lie in several Type 3 fonts: the run selects
-  // the one of each glyph in turn.
-  std::optional<std::uint32_t> selected;
-  auto select = [&](std::uint32_t part) {
-    if (selected == part) return;
-    flush();
-    selected = part;
-    if (bitmap) {
-      const std::pair<FontId, std::uint32_t> key{font, part};
-      if (std::find(type3_fonts_.begin(), type3_fonts_.end(), key) == type3_fonts_.end()) {
-        type3_fonts_.push_back(key);
-        document_->type3_refs(font, part);
-      }
-    }
-    document_->writer_.write_name(content_, font_key(font, part));
-    content_ += ' ';
-    real(size);
-    op(" Tf");
-  };
-
-  op("BT");
-  select(data.code(glyphs.front().id).part);
-  // Glyphs are drawn upright in the flipped page space.
-  op("1 0 0 -1 0 0 Tm");
-  if (stroke_) op(fill_ ? "2 Tr" : "1 Tr");
-  if (!fill_ && !stroke_) op("3 Tr");
 
   // The end (one past the last glyph) of the open span of a cluster's own
   // text, 0 when none is open.
@@ -531,11 +555,15 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
       own_end = 0;
     }
     const FontData::Code code = data.code(glyph.id);
-    select(code.part);
-    if (i < own_text.size() && own_text[i]) {
+    if (code.part != selected) {
       flush();
-      content_ += "/Span <</ActualText ";
-      document_->writer_.write_string(content_, text_string(*own_text[i]));
+      selected = code.part;
+      select(out, code.part);
+    }
+    if (i < run.own_text.size() && run.own_text[i]) {
+      flush();
+      out += "/Span <</ActualText ";
+      writer.write_string(out, text_string(*run.own_text[i]));
       op(">> BDC");
       own_end = i + 1;
       while (own_end < glyphs.size() && glyphs[own_end].text_start == glyph.text_start &&
@@ -546,7 +574,7 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
     if (glyph.y_offset != rise) {
       flush();
       rise = glyph.y_offset;
-      real(rise);
+      writer.write_real(out, rise);
       op(" Ts");
     }
     pending += glyph.x_offset * per_point;
@@ -556,11 +584,11 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
     if (pending != 0) {
       close_string();
       if (!open_array) {
-        content_ += '[';
+        out += '[';
         open_array = true;
       }
-      if (elements > 0) content_ += ' ';
-      real(-pending);
+      if (elements > 0) out += ' ';
+      writer.write_real(out, -pending);
       ++elements;
     }
     pending = 0;
@@ -568,20 +596,20 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
     if (open_string && string_glyphs >= 4000) close_string();
     if (!open_string) {
       if (!open_array) {
-        content_ += '[';
+        out += '[';
         open_array = true;
       }
-      content_ += '<';
+      out += '<';
       open_string = true;
       string_glyphs = 0;
       ++elements;
     }
     if (!bitmap) {
-      content_ += kHex[code.code >> 12];
-      content_ += kHex[(code.code >> 8) & 15];
+      out += kHex[code.code >> 12];
+      out += kHex[(code.code >> 8) & 15];
     }
-    content_ += kHex[(code.code >> 4) & 15];
-    content_ += kHex[code.code & 15];
+    out += kHex[(code.code >> 4) & 15];
+    out += kHex[code.code & 15];
     ++string_glyphs;
     pending = (glyph.x_advance - glyph.x_offset) * per_point - data.width(glyph.id);
   }
@@ -589,7 +617,7 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
   if (own_end != 0) op("EMC");
   if (rise != 0) op("0 Ts");
   op("ET");
-  if (stroke_ || !fill_) op("0 Tr");
+  if (run.stroke || !run.fill) op("0 Tr");
 }
 
 namespace {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "selvo/pdf/document.hpp"
 #include "selvo/utils/fault.hpp"
@@ -173,6 +176,103 @@ TEST(Document, WritesStructureElementsAndReportsTheLimitsTheyCross) {
       const std::string text = testing::as_text(*result);
       EXPECT_NE(text.find("/Type /StructElem/S /P/P "), std::string::npos) << text;
       EXPECT_NE(text.find("/T (ttttt)"), std::string::npos) << text;
+    }
+  }
+}
+
+// Glyphs `first` and on, each moved by `x_offset` and naming the letter
+// of its own in the text "abc..." (wrapping).
+struct GlyphText {
+  std::vector<WriterGlyph> glyphs;
+  std::string text;
+};
+GlyphText glyph_run(std::uint16_t first, std::size_t count, float x_offset = 0) {
+  GlyphText run;
+  for (std::size_t i = 0; i < count; ++i) {
+    run.text += static_cast<char>('a' + i % 26);
+    run.glyphs.push_back({static_cast<std::uint16_t>(first + i % 26), static_cast<std::uint32_t>(i),
+                          static_cast<std::uint32_t>(i + 1), 5, x_offset, 0});
+  }
+  return run;
+}
+
+// Pages of glyph runs in two fonts, where a glyph met again with another
+// text carries its own, drawn with `threads` threads at most.
+std::vector<std::uint8_t> runs_on_pages(std::size_t threads, bool compress) {
+  const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+  Document document({PdfVersion::Pdf17, compress, {}});
+  const std::optional<FontId> sans = document.add_font(testing::embedded_font("SourceSans3-Regular.ttf").data(), 0, {});
+  const std::optional<FontId> mono = document.add_font(testing::embedded_font("JetBrainsMono-Regular.ttf").data(), 0, {});
+  EXPECT_TRUE(sans && mono);
+  if (!sans || !mono) return {};
+  for (int page = 0; page < 60; ++page) {
+    Surface& surface = document.start_page({200, 200, std::nullopt, std::nullopt});
+    for (int line = 0; line < 12; ++line) {
+      surface.push_transform({1, 0, 0, 1, 10, 10.0f + static_cast<float>(line) * 14});
+      surface.set_fill(Fill{Rgb{static_cast<std::uint8_t>(line * 20), 0, 0}, 1, library::FillRule::NonZero});
+      // The glyphs shift by the page, so that later pages name known
+      // glyphs with other letters.
+      const GlyphText run = glyph_run(static_cast<std::uint16_t>(3 + page % 7), 30, line % 3 == 0 ? 0.5f : 0);
+      surface.draw_glyph_run(line % 2 == 0 ? *sans : *mono, 9, run.glyphs, run.text);
+      surface.pop();
+    }
+    surface.draw_path(*rect_path(1, 1, 2, 2));
+    document.finish_page();
+  }
+  return finish(std::move(document));
+}
+
+TEST(Document, GlyphRunsGiveTheSameBytesWithAnyNumberOfThreads) {
+  for (const bool compress : {true, false}) {
+    SCOPED_TRACE(compress);
+    const std::vector<std::uint8_t> alone = runs_on_pages(1, compress);
+    EXPECT_EQ(testing::qpdf_check(alone).status, 0) << testing::qpdf_check(alone).output;
+    EXPECT_EQ(runs_on_pages(8, compress), alone);
+    if (!compress) {
+      // Glyphs met before with another letter carry their own text.
+      EXPECT_NE(testing::as_text(alone).find("/Span <</ActualText"), std::string::npos);
+    }
+  }
+}
+
+// The glyph runs of a page are written after it is drawn; the limit
+// reported is still the one crossed first in drawing order.
+TEST(Document, GlyphRunsReportTheFirstLimitCrossedInDrawingOrder) {
+  struct Case {
+    bool run_first;
+    LimitKind crossed;
+  };
+  for (const Case& c : {Case{true, LimitKind::Array}, Case{false, LimitKind::GraphicsDepth}}) {
+    for (const std::size_t threads : {1, 8}) {
+      SCOPED_TRACE(std::to_string(c.run_first) + " " + std::to_string(threads));
+      const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+      Document document({PdfVersion::Pdf14, true, {}});
+      const std::optional<FontId> font =
+          document.add_font(testing::embedded_font("SourceSans3-Regular.ttf").data(), 0, {});
+      ASSERT_TRUE(font);
+      const auto long_run = [&] {
+        // Each glyph moved on its own: an array of more than 8191 elements.
+        Surface& surface = document.start_page({100, 100, std::nullopt, std::nullopt});
+        const GlyphText run = glyph_run(3, 5000, 1);
+        surface.draw_glyph_run(*font, 9, run.glyphs, run.text);
+        document.finish_page();
+      };
+      const auto deep_states = [&] {
+        Surface& surface = document.start_page({100, 100, std::nullopt, std::nullopt});
+        for (int i = 0; i < 29; ++i) surface.push_transform({1, 0, 0, 1, 0, 0});
+        for (int i = 0; i < 29; ++i) surface.pop();
+        document.finish_page();
+      };
+      if (c.run_first) {
+        long_run();
+        deep_states();
+      } else {
+        deep_states();
+        long_run();
+      }
+      auto result = std::move(document).finish();
+      ASSERT_FALSE(result);
+      EXPECT_EQ(std::get<LimitError>(result.error()).kind, c.crossed);
     }
   }
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -293,6 +294,7 @@ struct Violations {
 };
 
 class Document;
+struct FontData;
 
 // The content of one page.
 class Surface final {
@@ -377,8 +379,36 @@ class Surface final {
   void op(std::string_view text);
   std::string color_space(const Separation& separation);
 
+  // The glyphs of a run of an outline font as the content shows them (their
+  // codes, the moves between them, rises, and the clusters that carry their
+  // own text), written from the glyph after the run's font is selected.
+  // A page's runs are written when the page is finished, on the pool beside
+  // its compression, each at its place in the content: what they show
+  // depends on nothing drawn after them.
+  struct GlyphCodes {
+    std::size_t offset = 0;  // where in the content
+    const FontData* data = nullptr;
+    float size = 0;
+    bool fill = false;
+    bool stroke = false;
+    std::vector<WriterGlyph> glyphs;
+    std::vector<std::optional<std::string>> own_text;  // per glyph, when its cluster needs its own
+    // Whether the writer had crossed a limit before the run: the first
+    // limit crossed is the one reported.
+    bool crossed_before = false;
+  };
+  // Writes the codes, the font's part `selected` being in force; `select`
+  // writes the selection of another part (bitmap fonts). The limits crossed
+  // go to `writer`.
+  static void write_glyph_codes(ObjectWriter& writer, std::string& out, const GlyphCodes& run, std::uint32_t selected,
+                                const std::function<void(std::string&, std::uint32_t)>& select);
+
   Document* document_;
   std::string content_;
+  // The runs still to be written into the content (pages only; a tiling's
+  // cell is written whole as it is drawn).
+  bool defer_codes_ = false;
+  std::vector<GlyphCodes> deferred_;
   std::vector<State> states_;
   std::optional<Fill> fill_;
   std::optional<StrokeStyle> stroke_;
@@ -502,17 +532,28 @@ class Document final {
 
  private:
   friend class Surface;
-  // The page contents being compressed on the pool's threads.
+  // The page contents being written and compressed on the pool's threads.
   struct PageCompression;
+  // One page's: its content as drawn and the glyph runs to write into it.
+  struct PageJob;
+  static void write_page(PageJob& job);
   struct PageData {
     PageSettings settings;
-    // Compressed as the page is finished when the writer compresses: a long
-    // document would otherwise hold every page's drawing whole until the
-    // end. `content_size` is the size before. The compression runs on the
-    // pool while the next pages are drawn, into `compressed`, and its
-    // result is moved into `content` once all are done.
+    // Written (the glyph runs put in) and compressed as the page is
+    // finished when the writer compresses: a long document would otherwise
+    // hold every page's drawing whole until the end. `content_size` is the
+    // size before. The work runs on the pool while the next pages are
+    // drawn, into `written`, and its result is moved into `content` once
+    // all are done.
     std::string content;
-    std::shared_ptr<std::string> compressed;
+    struct Written {
+      std::string content;
+      std::size_t size = 0;  // before compression
+      // The limit its glyph runs crossed first, of those the writer had
+      // not crossed one before.
+      std::optional<LimitKind> crossed;
+    };
+    std::shared_ptr<Written> written;
     std::size_t content_size = 0;
     Dict resources;  // all but the fonts, whose numbers come at the end
     std::vector<FontId> fonts;
