@@ -136,9 +136,16 @@ DiagResult<std::optional<std::vector<Abs>>> GridLayouter::size_auto_row(Engine& 
     }
     Regions regions{Size{width, height}, full, {}, cell_last, regions_.expand};
     regions.with_backlog(cell_backlog);
-    SELVO_TRY(Fragment fragment, cell_layout(*cell, engine, locator_for_cell(x, p, repeat), regions,
-                                             row_context_.repeated_copy));
-    const std::span<const Frame> frames = fragment.frames();
+    std::optional<Fragment> laid;
+    if (r == 1 && breakable && repeat == 0 && !row_context_.repeated_copy) {
+      laid = take_ahead(x, p, width, full, height, engine);
+    }
+    if (!laid) {
+      SELVO_TRY(Fragment fragment, cell_layout(*cell, engine, locator_for_cell(x, p, repeat), regions,
+                                               row_context_.repeated_copy));
+      laid = std::move(fragment);
+    }
+    const std::span<const Frame> frames = laid->frames();
     if (can_skip && breakable && frames.size() > earlier && is_empty(frames[earlier]) &&
         std::any_of(frames.begin() + static_cast<std::ptrdiff_t>(earlier) + 1, frames.end(),
                     [](const Frame& frame) { return !is_empty(frame); })) {

@@ -169,9 +169,13 @@ std::size_t GridLayouter::last_auto_row(std::size_t first, std::size_t end) cons
   return last != kNoAutoRow && last >= first ? last : end;
 }
 
+std::size_t GridLayouter::entry_index(std::size_t x, std::size_t y) const {
+  if (grid_.has_gutter) return (y / 2) * grid_.content_columns() + x / 2;
+  return y * cols() + x;
+}
+
 Locator GridLayouter::locator_for_cell(std::size_t x, std::size_t y, std::size_t repeat) const {
-  std::size_t index = y * cols() + x;
-  if (grid_.has_gutter) index = (y / 2) * grid_.content_columns() + x / 2;
+  const std::size_t index = entry_index(x, y);
   if (index >= has_locator_.size() || !has_locator_[index]) {
     utils::fault("no locator for the grid cell at (" + std::to_string(x) + ", " + std::to_string(y) + ")");
   }
@@ -294,6 +298,7 @@ DiagResult<Fragment> GridLayouter::run(Engine& engine) {
   // No row of an unbounded width can be built; say so before any cell is
   // asked to fill it.
   if (rows() > 0 && !total_width_.is_finite()) return utils::unexpected(infinite(span_, true));
+  lay_out_ahead(engine);
   if (has_repeating_footer()) {
     SELVO_CHECK(reserve_footer(0, engine));
     regions_.size.y -= region_.footer_reserve;

@@ -5,12 +5,13 @@
 // bottom of each region, cells spanning rows are laid out once their last
 // row is placed, and fills and lines are drawn beneath the cells at the end.
 // One layouter serves one layout call; its steps live in `layouter.cpp`
-// (rows and regions), `auto_rows.cpp`, `rowspans.cpp`, `repeated.cpp` and
-// `lines.cpp`.
+// (rows and regions), `auto_rows.cpp`, `ahead.cpp`, `rowspans.cpp`,
+// `repeated.cpp` and `lines.cpp`.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "selvo/library/diag.hpp"
+#include "selvo/library/engine.hpp"
 #include "selvo/library/foundations/content.hpp"
 #include "selvo/library/introspection/tag.hpp"
 #include "selvo/library/introspection/locator.hpp"
@@ -91,6 +93,16 @@ struct RowContext {
 // the width and full height of the regions it was measured in.
 struct MeasuredCell {
   Frame frame;
+  Abs width;
+  Abs full;
+};
+
+// A body cell of text laid out before its row is placed, at the width of
+// its columns in a region of the full height, with the side results of
+// that layout kept apart until the cell is used.
+struct AheadCell {
+  std::optional<Fragment> fragment;
+  library::Sink sink;
   Abs width;
   Abs full;
 };
@@ -186,6 +198,8 @@ class GridLayouter final {
   // The last auto row in [first, end), or `end` when there is none.
   std::size_t last_auto_row(std::size_t first, std::size_t end) const;
   Locator locator_for_cell(std::size_t x, std::size_t y, std::size_t repeat) const;
+  // The index of the grid entry of the cell starting at track position (x, y).
+  std::size_t entry_index(std::size_t x, std::size_t y) const;
   bool can_advance_with_repeats() const;
   bool region_full() const;
   Abs spanned_width(const Cell& cell, std::size_t x) const;
@@ -253,6 +267,17 @@ class GridLayouter final {
   SimulatedRegions simulated_regions() const;
   Abs repeats_reserve() const { return region_.header_reserve + region_.footer_reserve; }
 
+  // ---- Cells laid out ahead (ahead.cpp) ----
+  // Lays out the body cells of text in auto rows at once, on the pool's
+  // threads when there is a pool.
+  void lay_out_ahead(Engine& engine);
+  // The cell at (x, y) as laid out ahead, when that layout is the one its
+  // row asks for: the same width and full height, one frame that fits into
+  // `height`. Its side results go to the engine's sink. Taken once.
+  std::optional<Fragment> take_ahead(std::size_t x, std::size_t y, Abs width, Abs full, Abs height,
+                                     Engine& engine);
+  bool in_repeatable(std::size_t y) const;
+
   // ---- Rowspans (rowspans.cpp) ----
   void register_rowspans(std::size_t y, std::size_t repeat);
   DiagResult<void> place_rowspan(const Rowspan& rowspan, Frame* current, Abs current_header,
@@ -315,6 +340,8 @@ class GridLayouter final {
   // The cells are measured and built again and again; their tags are made
   // and hashed once.
   mutable std::unordered_map<const Cell*, std::array<std::optional<CellTag>, 2>> cell_tags_;
+  // By grid entry: the cells laid out ahead and not yet taken.
+  std::vector<std::unique_ptr<AheadCell>> ahead_;
 };
 
 }  // namespace selvo::layout::grid
