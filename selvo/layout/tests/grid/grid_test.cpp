@@ -59,9 +59,10 @@ TEST(GridLayout, RepeatedCellsHaveDistinctLocations) {
 }
 
 // A cell of text is built from its measured frame when that frame is as high
-// as its row; a show rule that matches nothing stops that (the grid cannot
-// tell what it does), so laying each table out with and without such a rule
-// compares the built frames with frames laid out afresh at the row's height.
+// as its row, and the body cells of text are laid out ahead of their rows; a
+// show rule that matches nothing stops both (the grid cannot tell what it
+// does), so laying each table out with and without such a rule compares the
+// built frames with frames laid out afresh where each row lands.
 // Where two frames differ by more than rounding in the last bits of a length
 // (a cell laid out at its row's height computes its inner heights from that
 // height, the measured frame from its content), or nothing.
@@ -150,6 +151,9 @@ TEST(GridLayout, TextCellsBuiltFromTheirMeasureMatchFreshLayouts) {
                            text_cell("b:2:12", Alignment::both(HAlignment::Center, VAlignment::Horizon)),
                            text_cell("c:1:24"), text_cell("d:1:12", Alignment(VAlignment::Bottom))}}),
        150, {200}, true},
+      {"wrapped rows moved whole to the next page",
+       table({.columns = {kAuto, kAuto, kAuto}, .children = rows_of(9, {"a:3:9", "b:1:9", "c:2:9"})}), 120,
+       {50, 50, 50, 50, 50, 50, 50, 50, 50, 50}, true},
       {"a row that breaks over pages",
        table({.columns = {kAuto, kAuto}, .children = {text_cell("a:9:10"), text_cell("b:1:10"), text_cell("c:1:10"),
                                                       text_cell("d:1:10")}}),
