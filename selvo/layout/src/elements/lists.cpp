@@ -125,8 +125,7 @@ void lay_out_ahead(const Engine& engine, std::size_t count,
   if (count < 2 || !pages::nested_work_shared()) return;
   pages::for_each_nested(count, [&](std::size_t i) {
     library::Sink sink;
-    Engine ahead{engine.routines, engine.world, engine.introspector, engine.traced,
-                 utils::TrackedMut<library::Sink>(sink), library::Route::pass_through(engine.route.track())};
+    Engine ahead = pages::engine_with_sink(engine, sink);
     work(ahead, i);
   });
 }

@@ -58,19 +58,18 @@ void GridLayouter::lay_out_ahead(Engine& engine) {
       jobs.push_back(Job{x, y, cell});
     }
   }
-  if (jobs.size() < kMinAheadCells) return;
+  // Alone, a row lays its cells out as well as this would.
+  if (jobs.size() < kMinAheadCells || !pages::nested_work_shared()) return;
 
   const Abs full = regions_.full;
   const library::Axes<bool> expand = regions_.expand;
-  const utils::Tracked<library::Route> route = engine.route.track();
   std::vector<std::unique_ptr<AheadCell>> laid(jobs.size());
   pages::for_each_nested(jobs.size(), [&](std::size_t i) {
     const Job& job = jobs[i];
     auto cell = std::make_unique<AheadCell>();
     cell->width = spanned_width(*job.cell, job.x);
     cell->full = full;
-    Engine task{engine.routines, engine.world, engine.introspector, engine.traced,
-                utils::TrackedMut<library::Sink>(cell->sink), library::Route::pass_through(route)};
+    Engine task = pages::engine_with_sink(engine, cell->sink);
     const Regions regions{Size{cell->width, full}, full, {}, std::nullopt, expand};
     DiagResult<Fragment> fragment = cell_layout(*job.cell, task, locator_for_cell(job.x, job.y, 0), regions, false);
     if (fragment) cell->fragment = std::move(*fragment);

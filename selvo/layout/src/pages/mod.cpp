@@ -267,6 +267,12 @@ void for_each_nested(std::size_t count, const std::function<void(std::size_t)>& 
 
 bool nested_work_shared() { return pool_depth > 0 && tbb::this_task_arena::max_concurrency() > 1; }
 
+library::Engine engine_with_sink(const library::Engine& engine, library::Sink& sink) {
+  return library::Engine{engine.routines, engine.world, engine.introspector, engine.traced,
+                         utils::TrackedMut<library::Sink>(sink),
+                         library::Route::pass_through(engine.route.track())};
+}
+
 void for_each_anywhere(std::size_t count, const std::function<void(std::size_t)>& work) {
   if (count < 2) {
     for (std::size_t i = 0; i < count; ++i) work(i);

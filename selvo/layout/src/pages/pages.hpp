@@ -108,6 +108,10 @@ void for_each_nested(std::size_t count, const std::function<void(std::size_t)>& 
 // done ahead only to be found in the memo later pays only then.
 bool nested_work_shared();
 
+// An engine like `engine` whose side results go to `sink` instead: for
+// layouts done ahead on other threads, whose results are merged later.
+library::Engine engine_with_sink(const library::Engine& engine, library::Sink& sink);
+
 // Runs `work(i)` for every index below `count` on the pool's threads from
 // anywhere: from work the pool runs as `for_each_nested` does, from
 // anywhere else as `for_each_on_pool`. For pure work only, since outside
