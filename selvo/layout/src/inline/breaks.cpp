@@ -19,6 +19,7 @@
 
 #include "finite.hpp"
 #include "inline/hyphenate.hpp"
+#include "selvo/layout/inline/collect.hpp"
 #include "selvo/layout/inline/linebreak.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/syntax/lexer.hpp"
@@ -206,8 +207,8 @@ void for_each_break_opportunity(const PreparedParagraph& paragraph, const BreakV
     visit(0, BreakKind::forced());
     return;
   }
-  // ICU's iterators count in 32 bits; collection keeps paragraphs far below.
-  if (text.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
+  // ICU's iterators count in 32 bits; collection keeps paragraphs below.
+  if (text.size() > kMaxParagraphBytes) {
     utils::fault("a paragraph too long to segment");
   }
   const ParLayoutSettings& settings = *paragraph.settings;
@@ -376,7 +377,7 @@ class TotalsCursor final {
         while (glyph_ < glyphs.size()) {
           const ShapedGlyph& g = glyphs[reversed ? glyphs.size() - 1 - glyph_ : glyph_];
           if (g.range.start >= offset) return totals_;
-          const double size = g.font_size.to_raw();
+          const double size = g.font_size().to_raw();
           totals_.width += finite_or_zero(g.advance.get() * size);
           totals_.stretch += finite_or_zero((g.adjust.left_stretch.get() + g.adjust.right_stretch.get()) * size);
           totals_.shrink += finite_or_zero((g.adjust.left_shrink.get() + g.adjust.right_shrink.get()) * size);

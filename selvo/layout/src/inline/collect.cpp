@@ -296,6 +296,12 @@ DiagResult<Collected> collect_children(Engine& engine, std::span<const Pair> chi
     }
     acc.push_span(before, child.span());
   }
+  if (acc.text.size() > kMaxParagraphBytes) {
+    const syntax::Span span = children.empty() ? syntax::Span::detached() : children.front().content->span();
+    return utils::unexpected(DiagList{SourceDiagnostic::error(
+        span, "paragraph is too long: " + std::to_string(acc.text.size()) + " bytes, at most " +
+                  std::to_string(kMaxParagraphBytes) + " are laid out as one paragraph")});
+  }
   // A text of no more bytes has no more characters either.
   if (acc.text.size() > kMaxParagraphCharacters) {
     if (const std::size_t characters = paragraph_characters(acc.text); characters > kMaxParagraphCharacters) {

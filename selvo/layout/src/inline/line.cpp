@@ -344,7 +344,7 @@ Line build_line(const Tracked<World>& world, const PreparedParagraph& paragraph,
       line.width += frame->frame.width();
     } else if (const ShapedText* run = it.text()) {
       for (const ShapedGlyph& g : run->glyphs.kept()) {
-        line.width += Abs::raw(finite(g.advance.get() * g.font_size.to_raw()));
+        line.width += Abs::raw(finite(g.advance.get() * g.font_size().to_raw()));
       }
     }
     // The count reads the glyphs only; a borrowed run is not copied for it.
@@ -365,7 +365,7 @@ LineFacts facts(const Line& line) {
     const collect::Item& it = item.entry.item();
     if (const ShapedText* run = it.text()) {
       for (const ShapedGlyph& g : run->glyphs.kept()) {
-        const double size = g.font_size.to_raw();
+        const double size = g.font_size().to_raw();
         out.stretch += Abs::raw(finite((g.adjust.left_stretch + g.adjust.right_stretch).get() * size));
         out.shrink += Abs::raw(finite((g.adjust.left_shrink + g.adjust.right_shrink).get() * size));
       }
@@ -409,7 +409,7 @@ const ShapedGlyph* hanging_glyph(const Line& line, bool at_end) {
 }
 
 double hang(const ShapedGlyph* g) {
-  return g == nullptr ? 0.0 : finite(overhang_ratio(g->character) * g->advance.get() * g->font_size.to_raw());
+  return g == nullptr ? 0.0 : finite(overhang_ratio(g->character) * g->advance.get() * g->font_size().to_raw());
 }
 
 struct Placed {

@@ -104,12 +104,11 @@ std::optional<FontInstance> load(ShapingState& state, std::size_t index) {
   return instance;
 }
 
-void push_tofu_glyph(std::vector<ShapedGlyph>& out, const FontInstance& font, Em advance, Abs size,
+void push_tofu_glyph(std::vector<ShapedGlyph>& out, const utils::Arc<GlyphFace>& face, Em advance,
                      std::size_t at, utf8::Decoded character) {
-  ShapedGlyph glyph{font};
+  ShapedGlyph glyph{face};
   glyph.advance = advance;
-  glyph.font_size = size;
-  glyph.range = {at, at + character.len};
+  glyph.range = GlyphRange::of(at, at + character.len);
   glyph.character = character.c;
   glyph.glyph_id = 0;
   glyph.break_safe = true;
@@ -128,7 +127,8 @@ void push_tofus(ShapingState& state, std::size_t offset, std::string_view text) 
     at += d.len;
   }
   if (!state.dir.is_positive()) std::reverse(characters.begin(), characters.end());
-  for (const auto& [at, d] : characters) push_tofu_glyph(state.glyphs, font, advance, state.size, offset + at, d);
+  const utils::Arc<GlyphFace> face = utils::Arc<GlyphFace>::make(font, state.size);
+  for (const auto& [at, d] : characters) push_tofu_glyph(state.glyphs, face, advance, offset + at, d);
 }
 
 // Whether the font's own script forms cover every character of the text:
@@ -200,8 +200,8 @@ bool whole_cluster_font(const ShapingState& state, std::string_view cluster, Fam
 // advance when it has no ink.
 Em ink_middle(const ShapedGlyph& glyph) {
   hb_glyph_extents_t extents{};
-  if (hb_font_get_glyph_extents(glyph.font.face(), glyph.glyph_id, &extents) && extents.width != 0) {
-    return glyph.offset_x + font_units(glyph.font, extents.x_bearing + extents.width / 2.0);
+  if (hb_font_get_glyph_extents(glyph.font().face(), glyph.glyph_id, &extents) && extents.width != 0) {
+    return glyph.offset_x + font_units(glyph.font(), extents.x_bearing + extents.width / 2.0);
   }
   return glyph.offset_x + glyph.advance / 2.0;
 }
@@ -296,6 +296,7 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
   const std::vector<hb_feature_t> hb = hb_features(features);
   const double size_raw = state.size.to_raw() * form.scale;
   const Abs glyph_size = std::isfinite(size_raw) ? Abs::raw(size_raw) : Abs::zero();
+  const utils::Arc<GlyphFace> face = utils::Arc<GlyphFace>::make(*font, glyph_size);
   const bool ltr = state.dir.is_positive();
   const auto covered = [&](const hb_glyph_info_t& info) {
     return info.codepoint != 0 && admits(covers, utf8::decode(text, info.cluster).c);
@@ -340,12 +341,11 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
       if (covered(infos[i])) {
         const std::size_t cluster = infos[i].cluster;
         const std::size_t cluster_end = cluster_ends[i];
-        ShapedGlyph glyph{*font};
+        ShapedGlyph glyph{face};
         glyph.advance = font_units(*font, positions[i].x_advance);
         glyph.offset_x = font_units(*font, positions[i].x_offset) + form.dx;
         glyph.offset_y = font_units(*font, positions[i].y_offset) + form.dy;
-        glyph.font_size = glyph_size;
-        glyph.range = {offset + cluster, offset + cluster_end};
+        glyph.range = GlyphRange::of(offset + cluster, offset + cluster_end);
         glyph.character = utf8::decode(text, cluster).c;
         glyph.glyph_id = static_cast<std::uint16_t>(infos[i].codepoint);
         glyph.break_safe = (hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) == 0;
@@ -375,7 +375,7 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
           !whole_cluster_font(state, text.substr(start, stop - start), family, end)) {
         const std::size_t marks_at = start + utf8::decode(text, start).len;
         if (marks_at < stop && !state.glyphs.empty() && state.glyphs.back().range.start == offset + start) {
-          state.glyphs.back().range.end = offset + marks_at;
+          state.glyphs.back().range.end = static_cast<std::uint32_t>(offset + marks_at);
           const std::size_t first_mark = state.glyphs.size();
           segment_shape(state, offset + marks_at, text.substr(marks_at, stop - marks_at), family, end);
           set_over_base(state.glyphs, first_mark);
@@ -609,7 +609,7 @@ ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::s
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     ShapedGlyph& glyph = glyphs[i];
     if (glyph.character == 0x00A0) {
-      if (const std::optional<Em> excess = no_break_excess(glyph.font)) glyph.advance -= *excess;
+      if (const std::optional<Em> excess = no_break_excess(glyph.font())) glyph.advance -= *excess;
     }
     if (glyph.is_space_like()) glyph.advance = glyph.advance * spacing_ratio + Em(spacing_em);
     if (i + 1 < glyphs.size() && glyphs[i + 1].range.start != glyph.range.start) glyph.advance += Em(tracking);

@@ -61,10 +61,9 @@ std::optional<ShapedText> hyphen_from(const Tracked<World>& world, std::size_t i
   const double units = hb_font_get_glyph_h_advance(font->face(), id);
   const double upem = hb_face_get_upem(hb_font_get_face(font->face()));
   const std::string_view text = mode == HyphenMode::Append ? kSoftHyphen : kHyphenMinus;
-  ShapedGlyph glyph{*font};
+  ShapedGlyph glyph{*font, size};
   glyph.advance = Em(std::isfinite(units / upem) ? units / upem : 0.0);
-  glyph.font_size = size;
-  glyph.range = {at, at + text.size()};
+  glyph.range = GlyphRange::of(at, at + text.size());
   glyph.character = mode == HyphenMode::Append ? char32_t{0x00AD} : U'-';
   glyph.glyph_id = static_cast<std::uint16_t>(id);
   glyph.break_safe = true;
@@ -78,7 +77,7 @@ std::optional<ShapedText> hyphen_from(const Tracked<World>& world, std::size_t i
 // stay in the item of their cluster, each with its own vertical offset, so
 // that a cluster's text is given once.
 bool same_item(const ShapedGlyph& a, const ShapedGlyph& b) {
-  return a.font == b.font && a.font_size == b.font_size;
+  return a.face.get() == b.face.get() || (a.font() == b.font() && a.font_size() == b.font_size());
 }
 
 }  // namespace
@@ -109,7 +108,7 @@ std::pair<Abs, Abs> measure(const ShapedText& run, const Tracked<World>& world) 
     Abs top;
     Abs bottom;
     for (const ShapedGlyph& glyph : run.glyphs.kept()) {
-      const auto [t, b] = glyph.font.edges(top_edge, bottom_edge, size, library::EdgeBounds(glyph.glyph_id));
+      const auto [t, b] = glyph.font().edges(top_edge, bottom_edge, size, library::EdgeBounds(glyph.glyph_id));
       top = std::max(top, t);
       bottom = std::max(bottom, b);
     }
@@ -159,25 +158,25 @@ Frame build(const ShapedText& run, const Tracked<World>& world, const SpanMap& s
     std::size_t last = first + 1;
     while (last < glyphs.size() && same_item(glyphs[first], glyphs[last])) ++last;
     const ShapedGlyph& lead = glyphs[first];
-    const Abs group_size = lead.font_size;
+    const Abs group_size = lead.font_size();
     std::size_t start = lead.range.start;
     std::size_t end = lead.range.end;
     for (std::size_t i = first; i < last; ++i) {
-      start = std::min(start, glyphs[i].range.start);
-      end = std::max(end, glyphs[i].range.end);
+      start = std::min<std::size_t>(start, glyphs[i].range.start);
+      end = std::max<std::size_t>(end, glyphs[i].range.end);
     }
     const Abs y = top + shift - lead.offset_y.at_size(size);
     const double extra_em_raw = extra.to_raw() / group_size.to_raw();
     const Em extra_em(std::isfinite(extra_em_raw) ? extra_em_raw : 0.0);
 
-    TextItem item{lead.font, group_size, fill, stroke, run.lang, run.region, library::Str(), {}};
+    TextItem item{lead.font(), group_size, fill, stroke, run.lang, run.region, library::Str(), {}};
     if (start < run.text_offset || end > run.text_offset + run.text.size()) {
       utils::fault("a glyph lies outside the text of its run");
     }
     item.text = library::Str(run.text.substr(start - run.text_offset, end - start));
     // Shaping gives advances in whole font units, which the list stores
     // compactly.
-    item.glyphs = library::GlyphList(lead.font.metrics().units_per_em);
+    item.glyphs = library::GlyphList(lead.font().metrics().units_per_em);
     item.glyphs.reserve(last - first);
     for (std::size_t i = first; i < last; ++i) {
       const ShapedGlyph& glyph = glyphs[i];

@@ -282,7 +282,7 @@ TEST(GlyphPath, OutlinesOfAFaceComeInFrameCoordinates) {
   styles.fonts({family("ink")}).size_pt(10);
   const ShapedText run = range_shaping(world, 0, "p", styles.chain(), Dir::LTR, Lang::english(), std::nullopt);
   const ShapedGlyph& p = run.glyphs.all()[0];
-  const Curve path = glyph_outline(p.font, p.glyph_id, Abs::pt(10), Abs::pt(20));
+  const Curve path = glyph_outline(p.font(), p.glyph_id, Abs::pt(10), Abs::pt(20));
   // The stem's left and right sides, 1 pt below the baseline.
   std::vector<double> got;
   horizontal_crossings(path, Abs::pt(1), -Abs::inf(), Abs::inf(), got);

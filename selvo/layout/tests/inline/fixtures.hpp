@@ -288,6 +288,6 @@ inline std::u32string characters(const ShapedText& run) {
   return out;
 }
 
-inline std::string family_of(const ShapedGlyph& glyph) { return glyph.font.font().info().family; }
+inline std::string family_of(const ShapedGlyph& glyph) { return glyph.font().font().info().family; }
 
 }  // namespace selvo::layout::inline_::testing

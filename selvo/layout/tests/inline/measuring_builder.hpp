@@ -64,7 +64,7 @@ class MeasuringBuilder final {
     for (const ShapedGlyph& g : glyphs) {
       if (run.dir == Dir::LTR && g.range.start >= end) break;
       if (g.range.start < start || g.range.start >= end) continue;
-      const double size = g.font_size.to_raw();
+      const double size = g.font_size().to_raw();
       facts.width += Abs::raw(g.advance.get() * size);
       facts.stretch += Abs::raw((g.adjust.left_stretch.get() + g.adjust.right_stretch.get()) * size);
       facts.shrink += Abs::raw((g.adjust.left_shrink.get() + g.adjust.right_shrink.get()) * size);

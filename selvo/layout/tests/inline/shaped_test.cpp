@@ -27,18 +27,17 @@ const FontInstance& any_font() {
     styles.fonts({family("alpha")});
     return range_shaping(world, 0, "a", styles.chain(), Dir::LTR, Lang::english(), std::nullopt)
         .glyphs.all()[0]
-        .font;
+        .font();
   }();
   return font;
 }
 
 ShapedGlyph glyph(char32_t c, double advance, std::size_t start = 0) {
-  ShapedGlyph out{any_font()};
+  ShapedGlyph out{any_font(), Abs::pt(10)};
   out.character = c;
   out.advance = Em(advance);
   out.script = script_of(c);
-  out.range = {start, start + 1};
-  out.font_size = Abs::pt(10);
+  out.range = GlyphRange::of(start, start + 1);
   return out;
 }
 

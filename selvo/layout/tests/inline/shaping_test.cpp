@@ -41,7 +41,7 @@ std::vector<std::string> families(const ShapedText& run) {
 
 std::vector<ByteRange> ranges(const ShapedText& run) {
   std::vector<ByteRange> out;
-  for (const ShapedGlyph& glyph : run.glyphs.all()) out.push_back(glyph.range);
+  for (const ShapedGlyph& glyph : run.glyphs.all()) out.push_back({glyph.range.start, glyph.range.end});
   return out;
 }
 
@@ -228,7 +228,7 @@ TEST(Shaping, SynthesizedSuperscript) {
   const ShapedText run = shape(styles, "ab");
   ASSERT_EQ(run.glyphs.size(), 2u);
   for (const ShapedGlyph& glyph : run.glyphs.all()) {
-    EXPECT_NEAR(glyph.font_size.to_pt(), 6.0, 1e-9);
+    EXPECT_NEAR(glyph.font_size().to_pt(), 6.0, 1e-9);
     EXPECT_DOUBLE_EQ(glyph.offset_y.get(), 0.5);
   }
 }
@@ -249,7 +249,7 @@ TEST(Shaping, LongLinesKeepExactRanges) {
   const std::string text(70000, 'a');
   const ShapedText run = shape(styles, text);
   ASSERT_EQ(run.glyphs.size(), text.size());
-  EXPECT_EQ(run.glyphs.all().back().range, (ByteRange{69999, 70000}));
+  EXPECT_EQ(run.glyphs.all().back().range, GlyphRange::of(69999, 70000));
 }
 
 TEST(Shaping, ManyMarksOnOneLetterAreShapedInPiecesInTextOrder) {
@@ -293,7 +293,7 @@ std::string describe(const ShapedGlyph& g) {
   return family_of(g) + " gid " + std::to_string(g.glyph_id) + " U+" + std::to_string(g.character) + " [" +
          std::to_string(g.range.start) + ", " + std::to_string(g.range.end) + ") adv " +
          std::to_string(g.advance.get()) + " dx " + std::to_string(g.offset_x.get()) + " dy " +
-         std::to_string(g.offset_y.get()) + " size " + std::to_string(g.font_size.to_raw()) + " safe " +
+         std::to_string(g.offset_y.get()) + " size " + std::to_string(g.font_size().to_raw()) + " safe " +
          std::to_string(g.break_safe) + " just " + std::to_string(g.justifiable) + " room " +
          std::to_string(g.adjust.left_stretch.get()) + "/" + std::to_string(g.adjust.right_stretch.get()) + "/" +
          std::to_string(g.adjust.left_shrink.get()) + "/" + std::to_string(g.adjust.right_shrink.get());
@@ -349,7 +349,7 @@ TEST(ShapePlans, EqualInputsShareOnePlan) {
   TextStyles styles;
   styles.fonts({family("alpha")});
   const ShapedText run = shape(styles, "a");
-  const FontInstance& font = run.glyphs.all()[0].font;
+  const FontInstance& font = run.glyphs.all()[0].font();
   const library::text::ShapingFeature kern{HB_TAG('k', 'e', 'r', 'n'), 0};
   const auto a = shape_plan_for(font, Dir::LTR, library::Tag::from_bytes("Latn"), "en", {});
   const auto b = shape_plan_for(font, Dir::LTR, library::Tag::from_bytes("Latn"), "en", {});

@@ -120,14 +120,14 @@ TEST(Hyphen, FamiliesThenFallback) {
   const ShapedGlyph& g = appended->glyphs.all()[0];
   EXPECT_EQ(family_of(g), "Alpha");
   EXPECT_DOUBLE_EQ(g.advance.get(), 0.3);
-  EXPECT_EQ(g.range, (ByteRange{2, 4}));
+  EXPECT_EQ(g.range, GlyphRange::of(2, 4));
   EXPECT_EQ(g.character, char32_t{0x00AD});
   EXPECT_FALSE(g.justifiable);
 
   const std::optional<ShapedText> prepended = hyphen(world, true, run, 5, HyphenMode::Prepend);
   ASSERT_TRUE(prepended.has_value());
   EXPECT_EQ(prepended->text, "-");
-  EXPECT_EQ(prepended->glyphs.all()[0].range, (ByteRange{5, 6}));
+  EXPECT_EQ(prepended->glyphs.all()[0].range, GlyphRange::of(5, 6));
 
   // Only a face without "-": the book's fallback supplies it, or nothing.
   TextStyles gamma_only;

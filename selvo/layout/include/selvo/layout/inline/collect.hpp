@@ -141,6 +141,9 @@ library::DiagResult<library::Frame> layout_inline_box(library::Engine& engine, c
 // a line may break (between every two letters of a word too long for a
 // line), so a word of 2 MiB broken that way still fits.
 inline constexpr std::size_t kMaxParagraphCharacters = std::size_t{4} << 20;
+// And at most this many bytes, zero-width spaces included: line breaking
+// counts in 32 bits, and so do the shaped glyphs' offsets into the text.
+inline constexpr std::size_t kMaxParagraphBytes = std::size_t{0x7fff'ffff};
 
 // The characters of the text that count against `kMaxParagraphCharacters`.
 std::size_t paragraph_characters(std::string_view text);

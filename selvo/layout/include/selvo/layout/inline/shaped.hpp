@@ -23,6 +23,7 @@
 #include "selvo/library/text/lang.hpp"
 #include "selvo/library/text/style_records.hpp"
 #include "selvo/library/text/variant.hpp"
+#include "selvo/utils/arc.hpp"
 
 namespace selvo::layout::inline_ {
 
@@ -72,20 +73,49 @@ enum class CjkPunctuationConvention : std::uint8_t { Mainland = 0, Traditional =
 
 CjkPunctuationConvention punctuation_convention(Lang lang, std::optional<Region> region);
 
-struct ShapedGlyph {
-  explicit ShapedGlyph(FontInstance font) : font(std::move(font)) {}
+// The font a glyph was shaped from and its size there: the glyphs shaped
+// from one font at one size share one.
+struct GlyphFace {
+  GlyphFace(FontInstance font, Abs size) : font(std::move(font)), size(size) {}
 
   FontInstance font;
+  Abs size;
+};
+
+// A glyph's cluster in the paragraph text. Collection keeps a paragraph's
+// text below 2 GiB (line breaking counts in 32 bits too), so 32-bit offsets
+// map every glyph exactly; a paragraph holds a glyph per character, and
+// these are two of its words.
+struct GlyphRange {
+  std::uint32_t start = 0;
+  std::uint32_t end = 0;
+
+  static GlyphRange of(std::size_t start, std::size_t end) {
+    return {static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(end)};
+  }
+  std::size_t size() const { return end - start; }
+  bool contains(std::size_t at) const { return start <= at && at < end; }
+  friend bool operator==(const GlyphRange&, const GlyphRange&) = default;
+};
+
+struct ShapedGlyph {
+  explicit ShapedGlyph(utils::Arc<GlyphFace> face) : face(std::move(face)) {}
+  ShapedGlyph(FontInstance font, Abs size) : face(utils::Arc<GlyphFace>::make(std::move(font), size)) {}
+
+  const FontInstance& font() const { return face->font; }
+  Abs font_size() const { return face->size; }
+
+  // One pointer for the font and size, which a paragraph's glyphs repeat.
+  utils::Arc<GlyphFace> face;
   Em advance;
   Em offset_x;
   Em offset_y;  // upwards
-  Abs font_size;
   GlyphAdjustability adjust;
-  ByteRange range;  // the cluster in the paragraph text
+  GlyphRange range;  // the cluster in the paragraph text
   char32_t character = 0;  // the first character of the cluster
   std::uint16_t glyph_id = 0;  // 0 is the font's notdef glyph
-  // A paragraph holds a glyph per character: the script and the two flags
-  // share the glyph's last word with the character and the glyph.
+  // The script and the two flags share the glyph's last word with the
+  // character and the glyph.
   std::uint8_t script = 0;  // a `Script`; every script's number fits
   bool break_safe : 1 = true;
   bool justifiable : 1 = false;
@@ -102,8 +132,10 @@ struct ShapedGlyph {
   GlyphAdjustability base_adjustability(CjkPunctuationConvention convention, const JustificationLimits& limits,
                                         bool cluster_end, Abs text_size) const;
   // The advance at the glyph's size; zero when that is not finite.
-  Abs width() const { return advance.at_size(font_size); }
+  Abs width() const { return advance.at_size(font_size()); }
 };
+// A paragraph of a 2 MiB word holds 2 Mi of them.
+static_assert(sizeof(ShapedGlyph) <= 80);
 
 // CJK punctuation whose ink sits in the left half of its advance.
 bool cjk_punct_ink_left(char32_t c, CjkPunctuationConvention convention, Em advance, Em right_stretch);
