@@ -65,18 +65,20 @@ Content wrap(Content inner, Span span) {
 // would otherwise hold an element and a list of its own. Two neighbouring
 // pieces never share one (their offsets differ), so a paragraph still
 // shapes every piece by itself, as with lists of their own. A piece that
-// starts its line or holds no text is made afresh: at the same offset as
-// its neighbour, a shared list would make the two one run. The HTML target
+// holds no text is made afresh: at the same offset as its neighbour, a
+// shared list would make the two one run. A piece that starts its line
+// takes no list of offsets, only its colour, and is shared as a whole: most
+// lines of a large listing start with one of a few indents. The HTML target
 // wraps pieces through its own routine and shares nothing.
 class SharedPieces {
  public:
   explicit SharedPieces(PieceTarget target) : target_(target) {}
 
   Content piece(const Piece& piece, Span span) {
-    if (target_.html || piece.offset == 0 || piece.text.empty()) return style_piece(piece, span, nullptr);
+    if (target_.html || piece.text.empty()) return style_piece(piece, span, nullptr);
     const ContentKey key{piece.text, piece.offset, piece.fill_rgba, piece.font_style, span};
     if (const auto it = contents_.find(key); it != contents_.end()) return it->second;
-    Content made = style_piece(piece, span, &styles(piece));
+    Content made = style_piece(piece, span, piece.offset == 0 ? nullptr : &styles(piece));
     contents_.emplace(key, made);
     return made;
   }

@@ -303,10 +303,9 @@ TEST(RawLines, RepeatedPiecesAreSharedButNeverWithANeighbour) {
       if (before != nullptr && after != nullptr) EXPECT_FALSE(before->shares_with(*after)) << i;
     }
   }
-  // A repeated line repeats its pieces, but not the one that starts it:
-  // at the end of one line it could meet the start of the next.
-  EXPECT_FALSE(pieces[1].front().same_box(pieces[0].front()));
-  for (std::size_t i = 1; i < pieces[0].size(); ++i) {
+  // A repeated line repeats its pieces, the one that starts it too: it
+  // carries no list of offsets that a neighbour could share.
+  for (std::size_t i = 0; i < pieces[0].size(); ++i) {
     EXPECT_TRUE(pieces[1][i].same_box(pieces[0][i])) << i;
     EXPECT_EQ(pieces[1][i], pieces[0][i]);
   }
