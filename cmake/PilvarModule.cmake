@@ -239,6 +239,11 @@ function(_pilvar_test exe sources)
   # `--gtest_filter` picks single tests.
   add_test(NAME ${exe} COMMAND ${exe} --gtest_brief=1
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  # Scratch files go to a folder of the executable's own in the build tree, so
+  # that test runs of several build trees at once never share a file name.
+  set(scratch ${CMAKE_CURRENT_BINARY_DIR}/${exe}.scratch)
+  file(MAKE_DIRECTORY ${scratch})
+  set_tests_properties(${exe} PROPERTIES ENVIRONMENT "TEST_TMPDIR=${scratch}")
 endfunction()
 
 function(_pilvar_test_settings tgt)
