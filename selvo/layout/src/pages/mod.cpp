@@ -228,9 +228,9 @@ using DocumentCache = utils::MemoCache<DiagResult<PagedDocument>, Tracked<World>
 }  // namespace
 
 void for_each_on_pool(std::size_t count, const std::function<void(std::size_t)>& work) {
-  // The caller only waits, so the pool's workers do all the work; there
-  // are never more of them than cores besides the caller.
-  const int workers = std::max(tbb::info::default_concurrency() - 1, 1);
+  // The caller only waits, so the pool's workers do all the work: one for
+  // every core (a core left to the waiting caller stood idle).
+  const int workers = std::max(tbb::info::default_concurrency(), 1);
   const int wanted =
       static_cast<int>(std::min<std::size_t>(page_threads(), static_cast<std::size_t>(workers)));
   tbb::task_arena arena(wanted, 0);
