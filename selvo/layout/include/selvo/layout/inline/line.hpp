@@ -97,6 +97,7 @@ class Builder final {
     return build_line(world_, paragraph_, range, kind, previous);
   }
   LineFacts facts(const Line& line) const { return line::facts(line); }
+  Abs width(const Line& line) const { return line.width; }
 
  private:
   const Tracked<World>& world_;
