@@ -7,6 +7,9 @@
 #include <exception>
 #include <functional>
 #include <future>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <memory>
 #include <string>
 #include <tuple>
@@ -156,6 +159,18 @@ DiagResult<std::shared_ptr<const RealizedDocument>> realize_document(Engine& eng
       engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track());
 }
 
+// The pool's threads allocate from heaps of their own, and what they free
+// there (the shaped glyphs and candidate lines of every paragraph) stays
+// mapped for them, while the export that follows allocates on other threads
+// and cannot reuse it. Handing those free pages back keeps the peak of a
+// large document lower (an 8 MB text file: 13 MB), at the cost of a walk
+// over the free lists.
+void release_free_pages() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 DiagResult<PagedDocument> layout_document_body(Engine& engine, const Content& content,
                                                const StyleChain& styles) {
   SELVO_TRY(std::shared_ptr<const RealizedDocument> realized, realize_document(engine, content, styles));
@@ -214,6 +229,7 @@ DiagResult<PagedDocument> layout_document_body(Engine& engine, const Content& co
     for (ElementTag& tag : tags) last.push(bottom, library::FrameItem(std::move(tag)));
   }
 
+  release_free_pages();
   PagedDocument document;
   document.introspector = std::make_shared<const PagedIntrospector>(finished);
   document.pages = std::move(finished);
