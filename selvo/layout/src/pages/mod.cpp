@@ -244,9 +244,13 @@ using DocumentCache = utils::MemoCache<DiagResult<PagedDocument>, Tracked<World>
 }  // namespace
 
 void for_each_on_pool(std::size_t count, const std::function<void(std::size_t)>& work) {
-  // The caller only waits, so the pool's workers do all the work: one for
-  // every core (a core left to the waiting caller stood idle).
-  const int workers = std::max(tbb::info::default_concurrency(), 1);
+  // The caller only waits, so the pool's workers do all the work: as many as
+  // the scheduler may run besides the caller. That is one fewer than the
+  // cores unless the process allowed one more (as the render tool does for
+  // its thread count, so that no core stands idle while the caller waits).
+  const std::size_t allowed =
+      tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+  const int workers = static_cast<int>(std::max<std::size_t>(allowed, 2) - 1);
   const int wanted =
       static_cast<int>(std::min<std::size_t>(page_threads(), static_cast<std::size_t>(workers)));
   tbb::task_arena arena(wanted, 0);
