@@ -55,9 +55,6 @@ class Line final {
   Abs width;
   bool justify = false;
   std::optional<Dash> dash;
-  // The kept glyphs of the text runs that share extra space, counted when
-  // the line was built.
-  std::size_t justifiables = 0;
 
   // The first and the last item that is not an introspection tag.
   const LineItem* first_non_tag() const;
