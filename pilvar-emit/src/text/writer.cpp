@@ -117,23 +117,28 @@ void write_monospace(const std::vector<Lines>& pages, unsigned tab_width, Writte
   }
 }
 
+// The lines of a run go in one string, joined by line feeds: a line feed in
+// a paragraph's text breaks the line as a line break does, and one string
+// per run keeps the syntax tree and the content of a long file small (a
+// string, a call and a line-break element for every line took about as much
+// memory as the laid-out text, and as much time to parse, evaluate and
+// realize).
 void write_run(std::span<const std::string_view> lines, unsigned tab_width, svo::SvoBuf& buf,
                std::string& plain) {
   std::string expanded;
   std::string shown;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) buf.markup += "#linebreak()";
+    if (i > 0) shown += '\n';
     expanded.clear();
     append_expanded(expanded, lines[i], tab_width);
     // Leading spaces become no-break spaces so that indentation survives.
     const std::size_t indent = std::min(expanded.find_first_not_of(' '), expanded.size());
-    shown.clear();
     for (std::size_t k = 0; k < indent; ++k) shown += "\u00A0";
     shown.append(expanded, indent);
-    buf.text(shown);
     plain += expanded;
     plain += '\n';
   }
+  buf.text(shown);
 }
 
 void write_document(const std::vector<Lines>& pages, unsigned tab_width, Written& out) {

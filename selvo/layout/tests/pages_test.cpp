@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "pages/pages.hpp"
 #include "selvo/layout/paged_introspector.hpp"
 #include "selvo/library/elements/introspection/counter_update_elem.hpp"
+#include "selvo/library/elements/introspection/metadata_elem.hpp"
+#include "selvo/library/elements/layout/block_elem.hpp"
 #include "selvo/library/elements/introspection/tag_elem.hpp"
 #include "selvo/library/introspection/counter.hpp"
 #include "selvo/utils/fault.hpp"
@@ -218,6 +221,37 @@ TEST(Pages, ConvergesWithThePagedIntrospector) {
   EXPECT_NE(dump_frame(document->pages[0].frame).find("1 of 3"), std::string::npos);
   EXPECT_NE(dump_frame(document->pages[2].frame).find("3 of 3"), std::string::npos);
   EXPECT_EQ(document->introspector->page_count(library::Location(0)), 3u);
+}
+
+// A run's body is memoised apart from the run and draws from a locator of
+// its own; the marginals drawn after it must still get the locators the
+// run's own would have handed out. A header made of the same content as a
+// block of the body (both without a span, so drawn under the same key)
+// would otherwise be laid out with the block's locator, and its metadata
+// would share the body's location.
+TEST(Pages, MarginalsLikeTheBodyGetLocationsOfTheirOwn) {
+  utils::evict(0);
+  const Content meta = Content::pack(library::introspection::MetadataElem{library::Value::from_int(7)});
+  library::layout::BlockElem block{};
+  block.body = std::optional<library::BlockBody>(library::BlockBody{meta});
+  Pages pages;
+  small_pages(pages.styles());
+  // The total in the footer makes a second pass, which finds the body.
+  PageElem::set_numbering(pages.styles(), library::Numbering::pattern("1 of 1"));
+  PageElem::set_header(pages.styles(), Smart<std::optional<Content>>(std::optional<Content>(meta)));
+  auto [document, passes] = pages.converge(seq({Content::pack(std::move(block)), Flow::par("a:25:10")}));
+  ASSERT_TRUE(document.has_value()) << describe_pages(document);
+  EXPECT_GE(passes, 2u);
+  const library::ContentList found =
+      document->introspector->query(library::Selector::elem(library::introspection::MetadataElem::elem()));
+  // The body's and one in every page's header.
+  ASSERT_EQ(found.size(), 1 + document->pages.size());
+  std::set<Location> locations;
+  for (const Content& content : found) {
+    ASSERT_TRUE(content.location().has_value());
+    locations.insert(*content.location());
+  }
+  EXPECT_EQ(locations.size(), found.size());
 }
 
 // A paragraph "warn NAME" warns with its text and "fail NAME" fails with

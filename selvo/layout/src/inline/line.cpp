@@ -334,9 +334,7 @@ Line build_line(const Tracked<World>& world, const PreparedParagraph& paragraph,
     }
   }
 
-  std::vector<ItemGlyphs> views;
-  views.reserve(line.items.size());
-  for (LineItem& item : line.items) {
+  for (const LineItem& item : line.items) {
     const collect::Item& it = item.entry.item();
     if (std::holds_alternative<collect::FixedSpacing>(it.v)) {
       line.width += std::get<collect::FixedSpacing>(it.v).amount;
@@ -347,20 +345,34 @@ Line build_line(const Tracked<World>& world, const PreparedParagraph& paragraph,
         line.width += Abs::raw(finite(g.advance.get() * g.font_size().to_raw()));
       }
     }
+  }
+  return line;
+}
+
+namespace {
+
+// Counted when asked for, not when the line is built: the greedy breaker
+// builds a candidate at every opportunity and asks each only for its width.
+std::size_t justifiable_count(const Line& line) {
+  std::vector<ItemGlyphs> views;
+  views.reserve(line.items.size());
+  for (const LineItem& item : line.items) {
+    const collect::Item& it = item.entry.item();
     // The count reads the glyphs only; a borrowed run is not copied for it.
     views.push_back({it.text() != nullptr ? ItemRole::Text : it.is_tag() ? ItemRole::Tag : ItemRole::Other,
                      const_cast<ShapedText*>(it.text())});  // NOLINT: read only
   }
-  line.justifiables = line_justifiable_count(views);
-  return line;
+  return line_justifiable_count(views);
 }
+
+}  // namespace
 
 LineFacts facts(const Line& line) {
   LineFacts out;
   out.width = line.width;
   out.justify = line.justify;
   out.dash = line.dash.has_value();
-  out.justifiables = line.justifiables;
+  out.justifiables = justifiable_count(line);
   for (const LineItem& item : line.items) {
     const collect::Item& it = item.entry.item();
     if (const ShapedText* run = it.text()) {
@@ -463,8 +475,8 @@ DiagResult<Frame> commit(library::Engine& engine, const PreparedParagraph& parag
       ratio = std::min(remaining / stretch, 1.0);
       remaining = std::max(remaining - stretch, 0.0);
     }
-    if (line.justifiables > 0 && remaining > 0) {
-      extra = remaining / static_cast<double>(line.justifiables);
+    if (totals.justifiables > 0 && remaining > 0) {
+      extra = remaining / static_cast<double>(totals.justifiables);
       remaining = 0;
     }
   }

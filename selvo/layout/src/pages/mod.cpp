@@ -7,6 +7,9 @@
 #include <exception>
 #include <functional>
 #include <future>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <memory>
 #include <string>
 #include <tuple>
@@ -156,6 +159,18 @@ DiagResult<std::shared_ptr<const RealizedDocument>> realize_document(Engine& eng
       engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track());
 }
 
+// The pool's threads allocate from heaps of their own, and what they free
+// there (the shaped glyphs and candidate lines of every paragraph) stays
+// mapped for them, while the export that follows allocates on other threads
+// and cannot reuse it. Handing those free pages back keeps the peak of a
+// large document lower (an 8 MB text file: 13 MB), at the cost of a walk
+// over the free lists.
+void release_free_pages() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 DiagResult<PagedDocument> layout_document_body(Engine& engine, const Content& content,
                                                const StyleChain& styles) {
   SELVO_TRY(std::shared_ptr<const RealizedDocument> realized, realize_document(engine, content, styles));
@@ -214,6 +229,7 @@ DiagResult<PagedDocument> layout_document_body(Engine& engine, const Content& co
     for (ElementTag& tag : tags) last.push(bottom, library::FrameItem(std::move(tag)));
   }
 
+  release_free_pages();
   PagedDocument document;
   document.introspector = std::make_shared<const PagedIntrospector>(finished);
   document.pages = std::move(finished);
@@ -228,9 +244,13 @@ using DocumentCache = utils::MemoCache<DiagResult<PagedDocument>, Tracked<World>
 }  // namespace
 
 void for_each_on_pool(std::size_t count, const std::function<void(std::size_t)>& work) {
-  // The caller only waits, so the pool's workers do all the work; there
-  // are never more of them than cores besides the caller.
-  const int workers = std::max(tbb::info::default_concurrency() - 1, 1);
+  // The caller only waits, so the pool's workers do all the work: as many as
+  // the scheduler may run besides the caller. That is one fewer than the
+  // cores unless the process allowed one more (as the render tool does for
+  // its thread count, so that no core stands idle while the caller waits).
+  const std::size_t allowed =
+      tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+  const int workers = static_cast<int>(std::max<std::size_t>(allowed, 2) - 1);
   const int wanted =
       static_cast<int>(std::min<std::size_t>(page_threads(), static_cast<std::size_t>(workers)));
   tbb::task_arena arena(wanted, 0);

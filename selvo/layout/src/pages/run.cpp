@@ -192,6 +192,49 @@ class MarginalLayouts final {
   std::deque<Job> jobs_;
 };
 
+// The body of a page run flowed through its regions, with the counts its
+// locator handed out.
+struct BodyFlow {
+  Fragment fragment;
+  SplitLocator::Counts drawn;
+};
+
+using BodyCache = utils::MemoCache<DiagResult<BodyFlow>, Tracked<World>, Tracked<Introspector>,
+                                   Tracked<TracedSpan>, TrackedMut<Sink>, Tracked<Route>,
+                                   Tracked<Locator>>;
+
+// The run's body, memoised apart from the run: a footer that shows the page
+// count asks the introspector, so the next layout pass lays the run out
+// again, and its body (most often the same) is then found here instead of
+// being flowed anew into copies of the same frames. It draws from a locator
+// equal to the run's, which nothing drew from before, and the run's takes
+// the body's counts, so every location is the one the run's own locator
+// would have made. `run_key` is the run's memo key, which covers the
+// children, their styles and the run's locator.
+DiagResult<Fragment> page_body(Engine& engine, std::span<const Pair> children, SplitLocator& locator,
+                               Tracked<Locator> outer, utils::Hash128 run_key, const StyleChain& chain,
+                               const Regions& regions, std::uint64_t columns, const library::Rel& gutter) {
+  static BodyCache cache;
+  utils::StableHasher hasher;
+  utils::hash_fields(hasher, run_key, library::chain_hash(chain), regions.size, regions.full, regions.backlog,
+                     regions.last, regions.expand, columns, gutter);
+  SELVO_TRY(BodyFlow body,
+      cache.call(
+          hasher.finish128(),
+          [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
+              TrackedMut<Sink> sink, Tracked<Route> route, Tracked<Locator> run) -> DiagResult<BodyFlow> {
+            Engine inner{engine.routines, world, introspector, traced, sink, Route::pass_through(route)};
+            library::LocatorParent parent(run);
+            SplitLocator split = Locator::with_parent(parent).split();
+            SELVO_TRY(Fragment fragment, flow_layout_body(inner, children, split, chain, regions, columns, gutter,
+                                                          FlowLevel::PageRoot));
+            return BodyFlow{std::move(fragment), split.counts()};
+          },
+          engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(), outer));
+  locator.absorb(body.drawn);
+  return std::move(body.fragment);
+}
+
 library::page::Binding binding_of(const StyleChain& chain) {
   using library::page::Binding;
   const Smart<Binding> binding = chain.get(PageElem::elem(), kBinding, Smart<Binding>());
@@ -202,6 +245,8 @@ library::page::Binding binding_of(const StyleChain& chain) {
 DiagResult<std::vector<run::LayoutedPage>> page_run_body(Engine& engine,
                                                          std::span<const Pair> children,
                                                          SplitLocator& locator,
+                                                         Tracked<Locator> outer,
+                                                         utils::Hash128 run_key,
                                                          utils::Hash128 run,
                                                          const StyleChain& initial) {
   // The page styles: what the children share with the run's start.
@@ -274,8 +319,8 @@ DiagResult<std::vector<run::LayoutedPage>> page_run_body(Engine& engine,
                                         library::Rel::from_ratio(Ratio(0.04)));
   const library::Rel resolved_gutter{
       gutter.rel, Length::from_abs(library::resolve(gutter.abs, chain))};
-  SELVO_TRY(Fragment body, flow_layout_body(engine, children, locator, chain, regions, columns,
-                                            resolved_gutter, FlowLevel::PageRoot));
+  SELVO_TRY(Fragment body, page_body(engine, children, locator, outer, run_key, chain, regions, columns,
+                                     resolved_gutter));
 
   std::vector<run::LayoutedPage> pages;
   pages.reserve(body.frames().size());
@@ -331,15 +376,16 @@ DiagResult<std::vector<run::LayoutedPage>> page_run(Engine& engine, std::span<co
     utils::hash_fields(hasher, *pair.content, library::chain_hash(pair.styles));
   }
   utils::hash_fields(hasher, library::chain_hash(initial), locator);
+  const utils::Hash128 key = hasher.finish128();
   return cache.call(
-      hasher.finish128(),
+      key,
       [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
           TrackedMut<Sink> sink, Tracked<Route> route,
           Tracked<Locator> outer) -> DiagResult<std::vector<run::LayoutedPage>> {
         Engine inner{routines, world, introspector, traced, sink, Route::extend(route)};
         library::LocatorParent parent(outer);
         SplitLocator split = Locator::with_parent(parent).split();
-        return page_run_body(inner, children, split, locator.local(), initial);
+        return page_run_body(inner, children, split, outer, key, locator.local(), initial);
       },
       engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
       Tracked<Locator>(locator));

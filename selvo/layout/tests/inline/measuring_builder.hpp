@@ -50,6 +50,7 @@ class MeasuringBuilder final {
   }
 
   LineFacts facts(const Line& line) const { return line.facts; }
+  Abs width(const Line& line) const { return line.facts.width; }
 
   std::size_t built = 0;
 

@@ -73,6 +73,25 @@ TEST(SplitLocator, InsertionShiftsOnlyTheSameKey) {
   EXPECT_NE(locals({kA}, 8)[0], two[0]);
 }
 
+// A step that draws from a locator of its own, equal to the caller's, and
+// hands its counts back leaves the caller's locator handing out what it
+// would have handed out had the step drawn from it.
+TEST(SplitLocator, AbsorbedCountsContinueAsOneLocator) {
+  const std::vector<Hash128> step = {kA, kB, kA};
+  const std::vector<Hash128> after = {kA, kB, 0xC};
+  std::vector<Hash128> both = step;
+  both.insert(both.end(), after.begin(), after.end());
+  const std::vector<Hash128> one = locals(both);
+
+  SplitLocator caller = Locator(7).split();
+  SplitLocator own = Locator(7).split();
+  std::vector<Hash128> got;
+  for (Hash128 key : step) got.push_back(own.next_inner(key).local());
+  caller.absorb(own.counts());
+  for (Hash128 key : after) got.push_back(caller.next_inner(key).local());
+  EXPECT_EQ(got, one);
+}
+
 TEST(Locator, ResolvesThroughItsParent) {
   // Without a parent the local hash is the answer.
   EXPECT_EQ(Locator(42).resolve(), LocatorResolution{LocatorResolution::Hash{42}});

@@ -55,9 +55,6 @@ class Line final {
   Abs width;
   bool justify = false;
   std::optional<Dash> dash;
-  // The kept glyphs of the text runs that share extra space, counted when
-  // the line was built.
-  std::size_t justifiables = 0;
 
   // The first and the last item that is not an introspection tag.
   const LineItem* first_non_tag() const;
@@ -97,6 +94,7 @@ class Builder final {
     return build_line(world_, paragraph_, range, kind, previous);
   }
   LineFacts facts(const Line& line) const { return line::facts(line); }
+  Abs width(const Line& line) const { return line.width; }
 
  private:
   const Tracked<World>& world_;

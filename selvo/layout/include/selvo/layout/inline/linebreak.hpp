@@ -127,12 +127,14 @@ std::vector<EstimatedBreak> linebreak_optimized_approximate(const PreparedParagr
 
 // Builds candidate lines: `build` the line over a byte range ending with a
 // break of the given kind, after the previous line of the paragraph (null
-// for the first), and `facts` measures a built line.
+// for the first), `facts` measures a built line, and `width` gives its
+// width alone (all the greedy breaker asks of every candidate).
 template <class B>
 concept LineBuilder = requires(B& builder, ByteRange range, BreakKind kind, const typename B::Line* previous,
                                const typename B::Line& line) {
   { builder.build(range, kind, previous) } -> std::same_as<typename B::Line>;
   { builder.facts(line) } -> std::same_as<LineFacts>;
+  { builder.width(line) } -> std::same_as<Abs>;
 };
 
 // Whether a line of `width` fits into `available`.
@@ -155,13 +157,13 @@ std::vector<typename B::Line> linebreak_simple(const PreparedParagraph& paragrap
   for_each_break_opportunity(paragraph, [&](std::size_t end, BreakKind kind) {
     const Line* previous = lines.empty() ? nullptr : &lines.back();
     Line attempt = builder.build({start, end}, kind, previous);
-    if (!fits(builder.facts(attempt).width, available) && last) {
+    if (!fits(builder.width(attempt), available) && last) {
       lines.push_back(std::move(last->first));
       start = last->second;
       last.reset();
       attempt = builder.build({start, end}, kind, &lines.back());
     }
-    if (kind.is_forced() || !fits(builder.facts(attempt).width, available)) {
+    if (kind.is_forced() || !fits(builder.width(attempt), available)) {
       lines.push_back(std::move(attempt));
       start = end;
       last.reset();

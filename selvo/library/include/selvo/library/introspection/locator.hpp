@@ -143,8 +143,18 @@ class SplitLocator final {
   // anchor when there is none.
   Location next_location(Engine& engine, utils::Hash128 key, Span span);
 
+  // How many children this locator made for each key. A memoised step that
+  // draws from a locator of its own, equal to this one before any draw,
+  // hands its counts back with its result, and `absorb` leaves this one as
+  // if the step had drawn from it.
+  using Counts = std::unordered_map<utils::Hash128, std::uint64_t, utils::Hash128Bucket>;
+  const Counts& counts() const { return counts_; }
+  void absorb(const Counts& drawn) {
+    for (const auto& [key, count] : drawn) counts_[key] += count;
+  }
+
  private:
-  std::unordered_map<utils::Hash128, std::uint64_t, utils::Hash128Bucket> counts_;
+  Counts counts_;
   utils::Hash128 local_;
   const LocatorParent* parent_;
 };
