@@ -312,14 +312,14 @@ TEST(Pages, OneLongRunLaysOutAsOneParagraphAfterAnother) {
   }
 }
 
-// The blocks of one long run are laid out ahead on the pool, into sinks of
-// their own: breakable and unbreakable ones, some warning, give the pages
-// and the warnings in document order of one block after another.
+// The unbreakable blocks of one long run are laid out ahead on the pool,
+// into sinks of their own: among breakable ones, some warning, they give
+// the pages and the warnings in document order of one block after another.
 TEST(Pages, BlocksOfALongRunLayOutAsOneAfterAnother) {
   std::vector<Content> children;
   for (int i = 0; i < 30; ++i) {
     std::vector<Content> body{Flow::par("b" + std::to_string(i) + ":" + std::to_string(1 + i % 7) + ":10")};
-    if (i % 6 == 2) body.push_back(Flow::par("warn w" + std::to_string(i)));
+    if (i % 6 == 3) body.push_back(Flow::par("warn w" + std::to_string(i)));
     el::BlockElem block{};
     block.body = std::optional<BlockBody>(BlockBody{seq(body)});
     if (i % 2 == 1) block.breakable = false;
@@ -328,7 +328,7 @@ TEST(Pages, BlocksOfALongRunLayOutAsOneAfterAnother) {
   const Laid one = lay_out_with_threads(children, 1);
   const Laid eight = lay_out_with_threads(children, 8);
   ASSERT_GT(one.pages, 1u) << one.dump;
-  EXPECT_EQ(one.warnings, "warn w2; warn w8; warn w14; warn w20; warn w26; ");
+  EXPECT_EQ(one.warnings, "warn w3; warn w9; warn w15; warn w21; warn w27; ");
   EXPECT_EQ(one.dump, eight.dump);
   EXPECT_EQ(one.warnings, eight.warnings);
 }

@@ -17,6 +17,7 @@
 #include "selvo/library/elements/layout/block_elem.hpp"
 #include "selvo/library/elements/layout/colbreak_elem.hpp"
 #include "selvo/library/elements/layout/flush_elem.hpp"
+#include "selvo/library/elements/layout/layout_elem.hpp"
 #include "selvo/library/elements/layout/pagebreak_elem.hpp"
 #include "selvo/library/elements/layout/place_elem.hpp"
 #include "selvo/library/elements/layout/v_elem.hpp"
@@ -258,16 +259,26 @@ class Collector final {
     return std::nullopt;
   }
 
-  // Lays the blocks out at once on the pool's threads, each with a sink of
-  // its own that is then dropped: composition, which lays them out one
-  // after another, finds in the memo what they laid out and replays what
-  // they sent. A block that cannot break is laid out in the flow's base
-  // region wherever it lands, so composition finds the block itself; a
-  // breakable one is laid out as at the top of a column, which serves what
-  // its body lays out for the width and full height alone (its paragraphs,
-  // the blocks inside it that cannot break, the functions it calls with the
-  // region's size), wherever the block starts. Alone, composition does the
-  // work itself.
+  // Whether the block's own body is a layout function.
+  static bool around_layout_function(const BlockChild& child) {
+    const auto& body = library::fields_of<el::BlockElem>(*child.elem).body;
+    if (!body.is_set() || !body.get()) return false;
+    const auto* content = std::get_if<Content>(&body.get()->v);
+    return content != nullptr && content->is<el::LayoutElem>();
+  }
+
+  // Lays blocks out at once on the pool's threads, each with a sink of its
+  // own that is then dropped: composition, which lays them out one after
+  // another, finds in the memo what they laid out and replays what they
+  // sent. A block that cannot break is laid out in the flow's base region
+  // wherever it lands, so composition finds the block itself. A breakable
+  // block around a layout function is laid out as at the top of a column:
+  // the function sees the width and full height of the region alone,
+  // wherever the block starts, and composition finds what it made of them
+  // (its measurements, its blocks that cannot break). Other breakable
+  // blocks are left to composition: where their layout depends on where
+  // they start (a long table), the work ahead would be lost. Alone,
+  // composition does the work itself.
   void lay_out_blocks_ahead() {
     if (!pages::nested_work_shared()) return;
     std::vector<const Child*> blocks;
@@ -275,7 +286,7 @@ class Collector final {
       if (const auto* fixed = std::get_if<UnbreakableBlock>(&child)) {
         if (!fixed->block->sole_child && !fixed->block->fr) blocks.push_back(&child);
       } else if (const auto* breakable = std::get_if<BreakableBlock>(&child)) {
-        if (!breakable->block->sole_child) blocks.push_back(&child);
+        if (!breakable->block->sole_child && around_layout_function(*breakable->block)) blocks.push_back(&child);
       }
     }
     if (blocks.size() < kAheadBlocks) return;
