@@ -346,6 +346,27 @@ TEST(Pages, OneLongRunLaysOutAsOneParagraphAfterAnother) {
   }
 }
 
+// The unbreakable blocks of one long run are laid out ahead on the pool,
+// into sinks of their own: among breakable ones, some warning, they give
+// the pages and the warnings in document order of one block after another.
+TEST(Pages, BlocksOfALongRunLayOutAsOneAfterAnother) {
+  std::vector<Content> children;
+  for (int i = 0; i < 30; ++i) {
+    std::vector<Content> body{Flow::par("b" + std::to_string(i) + ":" + std::to_string(1 + i % 7) + ":10")};
+    if (i % 6 == 3) body.push_back(Flow::par("warn w" + std::to_string(i)));
+    el::BlockElem block{};
+    block.body = std::optional<BlockBody>(BlockBody{seq(body)});
+    if (i % 2 == 1) block.breakable = false;
+    children.push_back(Content::pack(std::move(block)));
+  }
+  const Laid one = lay_out_with_threads(children, 1);
+  const Laid eight = lay_out_with_threads(children, 8);
+  ASSERT_GT(one.pages, 1u) << one.dump;
+  EXPECT_EQ(one.warnings, "warn w3; warn w9; warn w15; warn w21; warn w27; ");
+  EXPECT_EQ(one.dump, eight.dump);
+  EXPECT_EQ(one.warnings, eight.warnings);
+}
+
 // Blocks nested far past the layout depth limit: the pool thread's stack
 // holds every level up to the limit, and the limit ends the layout with its
 // error.

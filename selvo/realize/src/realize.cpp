@@ -274,6 +274,35 @@ struct Tags {
   std::optional<Content> end;
 };
 
+// Applies the element's implicit set rules, synthesizes and materializes
+// its fields.
+DiagResult<void> prepare_fields(Engine& engine, Content& output, Styles& map, const StyleChain& styles) {
+  const Element elem = output.elem();
+  if (const auto* implicit = elem.capability<library::ShowSet>()) {
+    // The user's show-set rules come after the built-in ones and win.
+    map.apply(show_set(*implicit, output, styles));
+  }
+  const StyleChain chained = styles.chain(map);
+  if (const auto* synthesis = elem.capability<library::Synthesize>()) {
+    SELVO_CHECK(synthesize(*synthesis, output, engine, chained));
+    // Synthesized fields were set in place and may nest deeper than the
+    // fields the box was made with.
+    for (const library::ElementField& field : elem.vtable().fields) field.raise_box_depth(output);
+  }
+  for (const library::ElementField& field : elem.vtable().fields) {
+    if (field.reads_styles()) field.materialize(output, chained);
+  }
+  return {};
+}
+
+// Whether preparation gives the element a location.
+bool gets_location(const Content& content) {
+  const Element elem = content.elem();
+  return !content.location() &&
+         (has_capability(elem, library::Locatable::kId) || content.label().has_value() ||
+          has_capability(elem, library::Tagged::kId));
+}
+
 // Locates the element, applies its implicit set rules, synthesizes and
 // materializes its fields and makes its tags; sets the prepared bit.
 DiagResult<Tags> prepare(State& state, Content& output, Styles& map, const StyleChain& styles) {
@@ -287,20 +316,7 @@ DiagResult<Tags> prepare(State& state, Content& output, Styles& map, const Style
     output = std::move(output).located(location);
   }
 
-  if (const auto* implicit = elem.capability<library::ShowSet>()) {
-    // The user's show-set rules come after the built-in ones and win.
-    map.apply(show_set(*implicit, output, styles));
-  }
-  const StyleChain chained = styles.chain(map);
-  if (const auto* synthesis = elem.capability<library::Synthesize>()) {
-    SELVO_CHECK(synthesize(*synthesis, output, *state.engine, chained));
-    // Synthesized fields were set in place and may nest deeper than the
-    // fields the box was made with.
-    for (const library::ElementField& field : elem.vtable().fields) field.raise_box_depth(output);
-  }
-  for (const library::ElementField& field : elem.vtable().fields) {
-    if (field.reads_styles()) field.materialize(output, chained);
-  }
+  SELVO_CHECK(prepare_fields(*state.engine, output, map, styles));
 
   Tags tags;
   if (std::optional<library::Location> location = output.location()) {
@@ -321,27 +337,109 @@ Content delay(Engine& engine, DiagResult<Content> result) {
   return Content::empty();
 }
 
-Content apply_step(State& state, const Step& step, Content output, const StyleChain& chained) {
+Content apply_step(Engine& engine, const Step& step, Content output, const StyleChain& chained) {
   if (const auto* recipe = std::get_if<RecipeStep>(&step)) {
     // The guard travels with the content the recipe is given, so the same
     // recipe never transforms this element again.
     output.insert_lifecycle(recipe->index);
     const library::Context context{output.location(), &chained};
-    return delay(*state.engine, recipe->recipe->apply(*state.engine, context, output));
+    return delay(engine, recipe->recipe->apply(engine, context, output));
   }
   const auto& rule = std::get<NativeShowRule>(step);
   auto timing = utils::TimingScope::create(output.elem().name(), output.span().number());
-  DiagResult<Content> result = rule.apply(output, *state.engine, chained);
+  DiagResult<Content> result = rule.apply(output, engine, chained);
   if (result && result->span().is_detached()) result->set_span(output.span());
-  return delay(*state.engine, std::move(result));
+  return delay(engine, std::move(result));
+}
+
+// ---- Show rules ahead ----
+
+// A sequence with this many children whose show rule is a recipe applies
+// their recipes ahead of the visit.
+constexpr std::size_t kAheadRecipes = 16;
+
+// A recipe applied to one child of a sequence before the sequence is
+// visited: its verdict, the element as prepared for it (its hash and
+// location) and the recipe's output, with what the recipe sent.
+struct AheadRecipe {
+  Verdict verdict;
+  std::optional<library::Location> location;
+  utils::Hash128 prepared = 0;
+  std::optional<Content> output;
+  library::Sink sink;
+};
+
+// The recipes of a sequence's children applied at once through the routine
+// table's `for_each` (on the pool's threads where layout lends them), each
+// with a sink of its own. A recipe's output depends on the element as
+// prepared, its styles and the engine's tracked inputs, none of which the
+// visit of the children before it changes, except for the location drawn
+// from the locator: that is drawn ahead from a copy of the locator, and the
+// visit takes an output only for an element prepared to the same hash and
+// location, replaying its sink where the recipe would have run. Elements
+// that realization turns into others first, that synthesize fields (which
+// selectors look at, so that finding the verdict would run synthesis
+// twice), and locations found through the introspector (measurement) are
+// left to the visit.
+std::vector<std::optional<AheadRecipe>> recipes_ahead(State& state, std::span<const Content> children,
+                                                      const StyleChain& styles) {
+  const library::RoutineTable* routines = state.engine->routines;
+  if (children.size() < kAheadRecipes || routines == nullptr || routines->for_each == nullptr ||
+      state.kind() == Kind::Math) {
+    return {};
+  }
+  std::vector<std::optional<AheadRecipe>> ahead(children.size());
+  std::vector<std::size_t> jobs;
+  library::SplitLocator locator = state.locator;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    // Most long sequences are text and spaces without a recipe: those that
+    // show few of them early are left to the visit.
+    if (i >= kAheadRecipes && jobs.size() * 2 < i) return {};
+    const Content& child = children[i];
+    const Element elem = child.elem();
+    if (child.is<TagElem>() || child.is<SymbolElem>() || elem.capability<library::MathMarker>() != nullptr ||
+        has_capability(elem, library::Synthesize::kId)) {
+      continue;
+    }
+    std::optional<Verdict> verdict = find_verdict(state, child, styles);
+    if (!verdict || !std::holds_alternative<RecipeStep>(verdict->step)) continue;
+    AheadRecipe& entry = ahead[i].emplace();
+    entry.location = child.location();
+    if (!verdict->prepared && gets_location(child)) {
+      const library::LocatorResolution resolution = locator.next_inner(utils::hash128(child)).resolve();
+      const auto* hash = std::get_if<library::LocatorResolution::Hash>(&resolution.value);
+      if (hash == nullptr) return {};
+      entry.location = library::Location(hash->hash);
+    }
+    entry.verdict = std::move(*verdict);
+    jobs.push_back(i);
+  }
+  if (jobs.size() < kAheadRecipes) return {};
+  Engine& engine = *state.engine;
+  routines->for_each(jobs.size(), [&](std::size_t j) {
+    AheadRecipe& entry = *ahead[jobs[j]];
+    Engine task{engine.routines, engine.world, engine.introspector, engine.traced,
+                utils::TrackedMut<library::Sink>(entry.sink), library::Route::pass_through(engine.route.track())};
+    Content output = children[jobs[j]];
+    Styles map = entry.verdict.map;
+    if (!entry.verdict.prepared) {
+      if (entry.location && !output.location()) output = std::move(output).located(*entry.location);
+      if (!prepare_fields(task, output, map, styles)) return;
+      output.insert_lifecycle(0);
+    }
+    entry.prepared = utils::hash128(output);
+    entry.output = apply_step(task, entry.verdict.step, std::move(output), styles.chain(map));
+  });
+  return ahead;
 }
 
 DiagResult<void> visit_styled(State& state, const Content& content, const Styles& local,
                               bool owned, const StyleChain& outer);
 
-DiagResult<bool> visit_show_rules(State& state, const Content& content,
-                                  const StyleChain& styles) {
-  std::optional<Verdict> found = find_verdict(state, content, styles);
+DiagResult<bool> visit_show_rules(State& state, const Content& content, const StyleChain& styles,
+                                  AheadRecipe* ahead = nullptr) {
+  std::optional<Verdict> found = ahead != nullptr ? std::optional<Verdict>(std::move(ahead->verdict))
+                                                  : find_verdict(state, content, styles);
   if (!found) return false;
   Verdict& verdict = *found;
 
@@ -350,8 +448,15 @@ DiagResult<bool> visit_show_rules(State& state, const Content& content,
   if (!verdict.prepared) {
     SELVO_TRY(tags, prepare(state, output, verdict.map, styles));
   }
-  if (!std::holds_alternative<std::monostate>(verdict.step)) {
-    output = apply_step(state, verdict.step, std::move(output), styles.chain(verdict.map));
+  if (ahead != nullptr && ahead->output && output.location() == ahead->location &&
+      utils::hash128(output) == ahead->prepared) {
+    output = std::move(*ahead->output);
+    if (!ahead->sink.introspections().empty() || !ahead->sink.delayed().empty() ||
+        !ahead->sink.warnings().empty() || !ahead->sink.values().empty()) {
+      state.engine->sink.extend(std::move(ahead->sink));
+    }
+  } else if (!std::holds_alternative<std::monostate>(verdict.step)) {
+    output = apply_step(*state.engine, verdict.step, std::move(output), styles.chain(verdict.map));
   }
   const Content& stored = state.store(std::move(output));
 
@@ -548,8 +653,15 @@ DiagResult<void> visit(State& state, const Content& content, const StyleChain& s
   SELVO_TRY(handled, visit_show_rules(state, content, styles));
   if (handled) return {};
   if (const auto* sequence = content.to_packed<SequenceElem>()) {
-    for (const Content& child : (*sequence)->children) {
-      SELVO_CHECK(visit(state, child, styles));
+    const auto& children = (*sequence)->children;
+    std::vector<std::optional<AheadRecipe>> ahead = recipes_ahead(state, children, styles);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      if (i < ahead.size() && ahead[i]) {
+        SELVO_TRY(const bool shown, visit_show_rules(state, children[i], styles, &*ahead[i]));
+        if (!shown) utils::fault("a recipe applied ahead without its show rule");
+      } else {
+        SELVO_CHECK(visit(state, children[i], styles));
+      }
     }
     return {};
   }

@@ -41,6 +41,7 @@
 #include "selvo/library/elements/model/parbreak_elem.hpp"
 #include "selvo/library/elements/text/linebreak_elem.hpp"
 #include "selvo/library/elements/text/raw_elem.hpp"
+#include "selvo/library/elements/text/raw_line.hpp"
 #include "selvo/library/elements/text/smallcaps_elem.hpp"
 #include "selvo/library/elements/text/smart_quote_elem.hpp"
 #include "selvo/library/elements/text/space_elem.hpp"

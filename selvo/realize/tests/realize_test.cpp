@@ -76,6 +76,58 @@ TEST(Realize, ShowSetRulesStyleTheElement) {
   EXPECT_TRUE((*r->pairs)[0].content->is_lifecycle_member(0));
 }
 
+// ---- Recipes applied ahead ----
+
+// Runs the work backwards, so that nothing a sequence applies ahead may
+// depend on the order its recipes run in.
+std::size_t ahead_rounds = 0;
+void run_backwards(std::size_t count, const std::function<void(std::size_t)>& work) {
+  ++ahead_rounds;
+  for (std::size_t i = count; i-- > 0;) work(i);
+}
+
+// A long sequence of raw lines (located, as they are tagged; some alike,
+// told apart by how many came before) and small capitals whose rule fails,
+// realized with the routine table's `for_each` and without: the pairs, the
+// locations of their tags and the delayed errors are the same.
+TEST(Realize, RecipesAppliedAheadGiveTheResultOfOneAfterAnother) {
+  std::vector<Content> children;
+  for (std::int64_t i = 1; i <= 40; ++i) {
+    const std::int64_t number = i % 8 == 5 ? 5 : i;
+    children.push_back(i % 10 == 7 ? smallcaps(text("x"))
+                                   : Content::pack(RawLine{number, 40, Str("x"), text("x")}));
+    children.push_back(linebreak());
+  }
+  const Content input = styled(styled(seq(children), show(Selector::elem(RawLine::elem()), Func(kWrapA))),
+                               show(Selector::elem(SmallcapsElem::elem()), Func(kFail)));
+  auto realized = [&](bool ahead) {
+    auto r = std::make_unique<Realized>();
+    r->input = input;
+    if (ahead) r->t.routines.for_each = &run_backwards;
+    SplitLocator locator = Locator(1).split();
+    r->pairs = realize(RealizeMode::bundle(), r->t.engine, locator, r->arenas, r->input, StyleChain(), stub_rules());
+    return r;
+  };
+  auto locations = [](const Realized& r) {
+    std::vector<std::string> out;
+    for (const Pair& pair : *r.pairs) {
+      if (const auto* tag = pair.content->to_packed<TagElem>()) out.push_back((*tag)->tag.debug());
+    }
+    return out;
+  };
+  const std::unique_ptr<Realized> alone = realized(false);
+  ahead_rounds = 0;
+  const std::unique_ptr<Realized> ahead = realized(true);
+  ASSERT_TRUE(alone->pairs.has_value()) << alone->line();
+  EXPECT_EQ(ahead_rounds, 1u);
+  EXPECT_EQ(ahead->line(), alone->line());
+  EXPECT_EQ(locations(*ahead), locations(*alone));
+  EXPECT_EQ(locations(*alone).size(), 72u);
+  ASSERT_EQ(alone->t.sink.delayed().size(), 4u);
+  ASSERT_EQ(ahead->t.sink.delayed().size(), 4u);
+  EXPECT_EQ(ahead->t.sink.delayed()[0].message.str(), "rule failed");
+}
+
 // ---- Implicit set rules and synthesis of real elements ----
 
 Content heading(std::uint64_t depth) {

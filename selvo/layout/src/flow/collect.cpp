@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "flow/flow.hpp"
@@ -16,6 +17,7 @@
 #include "selvo/library/elements/layout/block_elem.hpp"
 #include "selvo/library/elements/layout/colbreak_elem.hpp"
 #include "selvo/library/elements/layout/flush_elem.hpp"
+#include "selvo/library/elements/layout/layout_elem.hpp"
 #include "selvo/library/elements/layout/pagebreak_elem.hpp"
 #include "selvo/library/elements/layout/place_elem.hpp"
 #include "selvo/library/elements/layout/v_elem.hpp"
@@ -90,6 +92,7 @@ class Collector final {
       if (auto failed = deferred_paragraphs()) return utils::unexpected(std::move(*failed));
     }
     if (stopped) return utils::unexpected(std::move(*stopped));
+    lay_out_blocks_ahead();
     return std::move(out_);
   }
 
@@ -103,6 +106,10 @@ class Collector final {
   // all of that is settled first, in order, and the lines are the same as
   // one after another; their children and side results then go in order.
   static constexpr std::size_t kDeferredParagraphs = 2;
+
+  // A flow with this many blocks lays them out ahead of composition, where
+  // the pool's threads share the work.
+  static constexpr std::size_t kAheadBlocks = 8;
 
   struct ParagraphJob {
     const Content* content = nullptr;
@@ -250,6 +257,58 @@ class Collector final {
     }
     catch_up(others.size(), held_warnings_.size());
     return std::nullopt;
+  }
+
+  // Whether the block's own body is a layout function.
+  static bool around_layout_function(const BlockChild& child) {
+    const auto& body = library::fields_of<el::BlockElem>(*child.elem).body;
+    if (!body.is_set() || !body.get()) return false;
+    const auto* content = std::get_if<Content>(&body.get()->v);
+    return content != nullptr && content->is<el::LayoutElem>();
+  }
+
+  // Lays blocks out at once on the pool's threads, each with a sink of its
+  // own that is then dropped: composition, which lays them out one after
+  // another, finds in the memo what they laid out and replays what they
+  // sent. A block that cannot break is laid out in the flow's base region
+  // wherever it lands, so composition finds the block itself. A breakable
+  // block around a layout function is laid out as at the top of a column:
+  // the function sees the width and full height of the region alone,
+  // wherever the block starts, and composition finds what it made of them
+  // (its measurements, its blocks that cannot break). Other breakable
+  // blocks are left to composition: where their layout depends on where
+  // they start (a long table), the work ahead would be lost. Alone,
+  // composition does the work itself.
+  void lay_out_blocks_ahead() {
+    if (!pages::nested_work_shared()) return;
+    std::vector<const Child*> blocks;
+    for (const Child& child : out_) {
+      if (const auto* fixed = std::get_if<UnbreakableBlock>(&child)) {
+        if (!fixed->block->sole_child && !fixed->block->fr) blocks.push_back(&child);
+      } else if (const auto* breakable = std::get_if<BreakableBlock>(&child)) {
+        if (!breakable->block->sole_child && around_layout_function(*breakable->block)) blocks.push_back(&child);
+      }
+    }
+    if (blocks.size() < kAheadBlocks) return;
+    const library::Axes<bool> expand{expand_, false};
+    const LayoutRegion region{base_, expand};
+    const std::optional<Abs> last = base_.y.is_finite() ? std::optional<Abs>(base_.y) : std::nullopt;
+    const Regions column{base_, base_.y, {}, last, expand};
+    pages::for_each_nested(blocks.size(), [&](std::size_t i) {
+      library::Sink sink;
+      Engine ahead = pages::engine_with_sink(engine_, sink);
+      // Copies without an answer: the child's own one-entry cache would
+      // answer composition without the side results.
+      if (const auto* fixed = std::get_if<UnbreakableBlock>(blocks[i])) {
+        UnbreakableBlockChild copy;
+        static_cast<BlockChild&>(copy) = *fixed->block;
+        static_cast<void>(unbreakable_block(copy, ahead, region));
+      } else {
+        BreakableBlockChild copy;
+        static_cast<BlockChild&>(copy) = *std::get<BreakableBlock>(*blocks[i]).block;
+        static_cast<void>(breakable_block(copy, ahead, column));
+      }
+    });
   }
 
   void block(const Content& content, const StyleChain& styles) {

@@ -20,7 +20,6 @@
 #include "selvo/library/highlight/highlight.hpp"
 #include "selvo/library/routines.hpp"
 #include "selvo/library/style/callbacks.hpp"
-#include "selvo/library/style/chain_hash.hpp"
 #include "selvo/library/style/getters.hpp"
 #include "selvo/library/text/internal_fields.hpp"
 #include "selvo/library/text/raw.hpp"
@@ -174,8 +173,43 @@ ThemeChoice theme_choice(const Smart<std::optional<DerivedTheme>>& theme) {
   return {ThemeChoice::Kind::Loaded, &(*theme.custom())->derived};
 }
 
-std::vector<Content> compute_lines(const Content& raw, const StyleChain& styles, const RoutineTable* routines) {
+// What the lines of a raw element are made of: its own fields, its span
+// (which lines without a span of their own take) and what it reads of the
+// styles.
+struct LineInputs {
+  const RawElem& elem;
+  std::uint64_t tab_size;
+  std::optional<Str> lang;
+  Smart<std::optional<DerivedTheme>> theme;
+  // The rules' definitions; the element's own come after them.
+  DerivedSyntaxes rule_syntaxes;
+  bool html;
+};
+
+LineInputs line_inputs(const Content& raw, const StyleChain& styles) {
   const RawElem& elem = fields_of<RawElem>(raw);
+  return LineInputs{
+      elem,
+      // The tab size given to the element itself counts before set rules.
+      own_or_styles<RawElem>(elem.tab_size, styles, RawElem::kTabSize, kDefaultTabSize),
+      own_or_styles<RawElem, std::optional<Str>>(elem.lang, styles, RawElem::kLang, std::nullopt),
+      own_or_styles<RawElem, Smart<std::optional<DerivedTheme>>>(elem.theme, styles, RawElem::kTheme, {}),
+      get_raw_syntaxes(styles),
+      styles.get<Target>(foundations::TargetElem::elem(), foundations::TargetElem::kTarget, Target::Paged) ==
+          Target::Html};
+}
+
+utils::Hash128 line_key(const Content& raw, const LineInputs& inputs) {
+  const RawElem& elem = inputs.elem;
+  utils::StableHasher hasher;
+  utils::hash_fields(hasher, elem.text, raw.span(), inputs.tab_size, inputs.lang, inputs.theme,
+                     inputs.rule_syntaxes, elem.syntaxes.is_set(), inputs.html);
+  if (elem.syntaxes.is_set()) utils::hash_fields(hasher, elem.syntaxes.get());
+  return hasher.finish128();
+}
+
+std::vector<Content> compute_lines(const Content& raw, const LineInputs& inputs, const RoutineTable* routines) {
+  const RawElem& elem = inputs.elem;
   // Markup lines without tabs keep their own spans and are not copied.
   std::vector<RawSourceLine> own;
   std::string joined;
@@ -187,29 +221,22 @@ std::vector<Content> compute_lines(const Content& raw, const StyleChain& styles,
       own.push_back(RawSourceLine{{}, line.span});
     }
   } else {
-    // The tab size given to the element itself counts before set rules.
-    const std::uint64_t tab_size = own_or_styles<RawElem>(elem.tab_size, styles, RawElem::kTabSize, kDefaultTabSize);
-    joined = expand_tabs(elem.text.get().view(), tab_size);
+    joined = expand_tabs(elem.text.get().view(), inputs.tab_size);
     lines = syntax::split_newlines(joined);
   }
-  const std::optional<Str> lang = own_or_styles<RawElem, std::optional<Str>>(elem.lang, styles, RawElem::kLang, std::nullopt);
   const std::optional<std::string_view> token =
-      lang ? std::optional<std::string_view>(lang->view()) : std::nullopt;
-  const Smart<std::optional<DerivedTheme>> theme =
-      own_or_styles<RawElem, Smart<std::optional<DerivedTheme>>>(elem.theme, styles, RawElem::kTheme, {});
+      inputs.lang ? std::optional<std::string_view>(inputs.lang->view()) : std::nullopt;
   // The rules' definitions, then the element's own; read only when a
   // language is looked up in them.
-  const LoadedSyntaxes syntaxes = [&elem, &styles] {
-    DerivedSyntaxes rules = get_raw_syntaxes(styles);
-    return elem.syntaxes.is_set() ? fold(elem.syntaxes.get(), rules).derived : std::move(rules.derived);
+  const LoadedSyntaxes syntaxes = [&elem, &inputs] {
+    return elem.syntaxes.is_set() ? fold(elem.syntaxes.get(), inputs.rule_syntaxes).derived
+                                  : inputs.rule_syntaxes.derived;
   };
   const std::vector<HighlightedLine> highlighted = raw::highlight_lines(
-      lines, token, syntaxes, theme_choice(theme),
+      lines, token, syntaxes, theme_choice(inputs.theme),
       routines != nullptr && routines->for_each != nullptr ? highlight::ForEachIndex(routines->for_each)
                                                            : highlight::ForEachIndex());
-  const PieceTarget target{routines != nullptr ? routines->html_span_filled : nullptr,
-                           styles.get<Target>(foundations::TargetElem::elem(), foundations::TargetElem::kTarget, Target::Paged) ==
-                               Target::Html};
+  const PieceTarget target{routines != nullptr ? routines->html_span_filled : nullptr, inputs.html};
 
   const auto count = static_cast<std::int64_t>(highlighted.size());
   std::vector<Content> out;
@@ -256,10 +283,13 @@ namespace raw {
 
 std::vector<Content> highlight_lines(const Content& raw, const StyleChain& styles, const RoutineTable* routines) {
   static utils::MemoCache<std::vector<Content>> cache;
-  // The element's hash covers its span, which the lines carry; the routine
-  // table is the same for a whole process and stays out of the key.
-  return cache.call(utils::memo_key(raw, chain_hash(styles)),
-                    [&] { return compute_lines(raw, styles, routines); });
+  // Keyed by what the lines are made of, not by the element and its whole
+  // style chain: realization synthesizes an element once before its
+  // show-set styles and once under them, and both ask for the same lines.
+  // The routine table is the same for a whole process and stays out of the
+  // key.
+  const LineInputs inputs = line_inputs(raw, styles);
+  return cache.call(line_key(raw, inputs), [&] { return compute_lines(raw, inputs, routines); });
 }
 
 }  // namespace raw
