@@ -46,6 +46,21 @@ TEST(Compile, ContentChosenByAnEarlierPassIsRealizedAgain) {
   EXPECT_GT(compiled->document.pages.size(), 1u);
 }
 
+// A context shown in several places is evaluated for the styles and the
+// location of each, in every pass: a result kept from another showing of
+// the same value would drop the page break.
+TEST(Compile, ContextSeesTheStylesAndThePlaceOfEachShowing) {
+  const std::string cases[] = {
+      "#let c = context if text.size > 15pt [#pagebreak() big]\n#c\n#set text(size: 20pt)\n#c\n",
+      "#let c = context if here().position().y > 200pt [#block(height: 700pt)]\n\n#c\n\n#block(height: 300pt)\n\n#c\n",
+  };
+  for (const std::string& markup : cases) {
+    auto compiled = compile::compile(markup, {}, quiet_settings());
+    ASSERT_TRUE(compiled) << compiled.error().message;
+    EXPECT_EQ(compiled->document.pages.size(), 2u) << markup;
+  }
+}
+
 TEST(Compile, DocumentThatNeverSettlesStopsAfterFivePasses) {
   const std::string markup =
       "#let s = state(\"s\", 0)\n"

@@ -23,6 +23,7 @@
 #include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/retained.hpp"
 #include "selvo/library/introspection/introspector.hpp"
+#include "selvo/library/style/chain_hash.hpp"
 #include "selvo/syntax/kind.hpp"
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/memo.hpp"
@@ -577,10 +578,16 @@ std::size_t kept_bytes(const DiagResult<Value>& result) {
   return library::retained_bytes(result);
 }
 
-// Whether a call of `record` goes through the memo. Styles and locations
-// cannot be hashed yet: a call that sees them runs afresh every time.
+// Whether a call of `record` goes through the memo. A context body is
+// keyed by the location and the styles it sees too, so that the next
+// layout pass finds what the last one evaluated; other calls that see a
+// location or styles run afresh every time, since hashing the chain for
+// each call of a show rule would cost more than it finds.
 bool memoise_call(const ClosureRecord& record, const library::Context& context) {
-  return !context.location && !context.styles && record.stats.memoise();
+  if (context.location || context.styles) {
+    return record.syntax == ClosureSyntax::ContextBody && record.stats.memoise();
+  }
+  return record.stats.memoise();
 }
 
 // The engine a call's body runs with: the caller's views, one call deeper.
@@ -619,6 +626,10 @@ DiagResult<Value> call_decided(const Func& func, const ClosureRecord& record, En
   hash_into(hasher, func);
   hasher.write_usize(func.span().raw());
   hash_into(hasher, args);
+  hasher.write_usize(context.location ? 1 : 0);
+  if (context.location) hash_into(hasher, *context.location);
+  hasher.write_usize(context.styles != nullptr ? 1 : 0);
+  if (context.styles != nullptr) hash_into(hasher, library::chain_hash(*context.styles));
   DiagResult<Value> result = cache.call(hasher.finish128(), body, engine.world, engine.introspector,
                                         engine.traced, engine.sink, route);
   record.stats.count(ran);
