@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <map>
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::pdf {
@@ -103,7 +106,7 @@ class StructWriter final {
   StructWriter(const StructPages& pages, std::vector<AnnotationObject>& annotations, std::uint32_t& next, bool pdf20,
                const Limits& limits)
       : pages_(pages.refs), heights_(pages.heights), annotations_(annotations), next_(next), pdf20_(pdf20),
-        writer_(limits) {
+        limits_(limits) {
     for (std::uint32_t count : pages.marked) parents_.emplace_back(count, Object());
   }
 
@@ -112,7 +115,8 @@ class StructWriter final {
     objects_.push_back({root, {}, std::nullopt, true});
     StructElement document;
     document.tag.type = StructType::Part;
-    const Ref document_ref = element(document, tree.children, root, tree.lang, "Document");
+    const Ref document_ref = number(document, tree.children, root, tree.lang, "Document");
+    write_elements();
 
     Dict dict;
     dict.set("Type", name("StructTreeRoot")).set("K", document_ref);
@@ -154,39 +158,91 @@ class StructWriter final {
   }
 
  private:
-  Ref element(const StructElement& node, const std::vector<StructNode>& children, Ref parent,
-              const std::optional<std::string>& lang, std::string_view role) {
+  // An element with its number, waiting to be written.
+  struct Numbered {
+    const StructElement* node = nullptr;
+    const std::vector<StructNode>* children = nullptr;
+    const std::optional<std::string>* lang = nullptr;
+    std::string_view role;
+    Ref ref;
+    Ref parent;
+    std::size_t slot = 0;
+    // Where the numbers of its child elements begin in `child_refs_`.
+    std::size_t first_child = 0;
+  };
+
+  // Numbers the element and those below it in the tree's order and
+  // settles what depends on that order (the parent tree, the ids, the
+  // annotations' holders); the elements are written afterwards, on the
+  // pool, each on its own.
+  Ref number(const StructElement& node, const std::vector<StructNode>& children, Ref parent,
+             const std::optional<std::string>& lang, std::string_view role) {
     const Ref ref{next_++};
     const std::size_t slot = objects_.size();
     objects_.push_back({ref, {}, std::nullopt, true});
+    const std::size_t index = numbered_.size();
+    numbered_.push_back(Numbered{&node, &children, &lang, role, ref, parent, slot, 0});
     const StructTag& tag = node.tag;
-    Dict dict;
-    dict.set("Type", name("StructElem"));
-    dict.set("S", name(role.empty() ? type_name(tag) : std::string(role)));
     if (tag.type == StructType::Hn && tag.level > 6) {
       if (std::find(deep_headings_.begin(), deep_headings_.end(), tag.level) == deep_headings_.end()) {
         deep_headings_.push_back(tag.level);
       }
     }
-    dict.set("P", parent);
-    if (tag.title) dict.set("T", text_string(*tag.title));
-    if (tag.alt) dict.set("Alt", text_string(*tag.alt));
-    if (lang) dict.set("Lang", text_string(*lang));
-    if (tag.id) {
-      dict.set("ID", literal(*tag.id));
-      ids_.emplace(*tag.id, ref);
-    }
-    Array attributes = attribute_dicts(tag);
-    if (!attributes.empty()) dict.set("A", attributes.size() == 1 ? std::move(attributes[0]) : Object(attributes));
-
-    Array kids;
-    std::optional<std::uint32_t> page;
+    if (tag.id) ids_.emplace(*tag.id, ref);
+    std::vector<Ref> inner_refs;
     for (const StructNode& child : children) {
       if (const auto* leaf = std::get_if<MarkedRef>(&child.v)) {
         if (leaf->page >= pages_.size() || leaf->mcid >= parents_[leaf->page].size()) {
           utils::fault("marked content outside the pages");
         }
         parents_[leaf->page][leaf->mcid] = ref;
+      } else if (const auto* annotation = std::get_if<AnnotationId>(&child.v)) {
+        if (annotation->index >= annotations_.size() || !annotations_[annotation->index].ref) {
+          utils::fault("a structure element holds an annotation that is not written");
+        }
+        if (!annotation_parents_.emplace(annotation->index, ref).second) {
+          utils::fault("an annotation held by two structure elements");
+        }
+        if (annotations_[annotation->index].page >= pages_.size()) utils::fault("an annotation outside the pages");
+      } else {
+        const StructElement& inner = *child.element();
+        inner_refs.push_back(number(inner, inner.children, ref, inner.tag.lang, {}));
+      }
+    }
+    numbered_[index].first_child = child_refs_.size();
+    child_refs_.insert(child_refs_.end(), inner_refs.begin(), inner_refs.end());
+    return ref;
+  }
+
+  void write_elements() {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, numbered_.size(), 256),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                        ObjectWriter writer(limits_);
+                        std::string scratch;
+                        for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                          write_element(numbered_[i], writer, scratch);
+                        }
+                      });
+  }
+
+  void write_element(const Numbered& numbered, ObjectWriter& writer, std::string& scratch) {
+    const StructTag& tag = numbered.node->tag;
+    Dict dict;
+    dict.set("Type", name("StructElem"));
+    dict.set("S", name(numbered.role.empty() ? type_name(tag) : std::string(numbered.role)));
+    dict.set("P", numbered.parent);
+    if (tag.title) dict.set("T", text_string(*tag.title));
+    if (tag.alt) dict.set("Alt", text_string(*tag.alt));
+    if (*numbered.lang) dict.set("Lang", text_string(**numbered.lang));
+    if (tag.id) dict.set("ID", literal(*tag.id));
+    Array attributes = attribute_dicts(tag);
+    if (!attributes.empty()) dict.set("A", attributes.size() == 1 ? std::move(attributes[0]) : Object(attributes));
+
+    Array kids;
+    std::optional<std::uint32_t> page;
+    std::size_t next_child = numbered.first_child;
+    for (const StructNode& child : *numbered.children) {
+      if (const auto* leaf = std::get_if<MarkedRef>(&child.v)) {
         if (!page) page = leaf->page;
         if (*page == leaf->page) {
           kids.push_back(static_cast<std::int64_t>(leaf->mcid));
@@ -196,31 +252,22 @@ class StructWriter final {
           kids.push_back(std::move(mcr));
         }
       } else if (const auto* annotation = std::get_if<AnnotationId>(&child.v)) {
-        if (annotation->index >= annotations_.size() || !annotations_[annotation->index].ref) {
-          utils::fault("a structure element holds an annotation that is not written");
-        }
-        if (!annotation_parents_.emplace(annotation->index, ref).second) {
-          utils::fault("an annotation held by two structure elements");
-        }
         const AnnotationObject& object = annotations_[annotation->index];
-        if (object.page >= pages_.size()) utils::fault("an annotation outside the pages");
         Dict objr;
         objr.set("Type", name("OBJR")).set("Pg", pages_[object.page]).set("Obj", *object.ref);
         kids.push_back(std::move(objr));
       } else {
-        const StructElement& inner = *child.element();
-        kids.push_back(element(inner, inner.children, ref, inner.tag.lang, {}));
+        kids.push_back(child_refs_[next_child++]);
       }
     }
     if (page) dict.set("Pg", pages_[*page]);
     if (!kids.empty()) dict.set("K", kids.size() == 1 ? std::move(kids[0]) : Object(std::move(kids)));
-    IndirectObject& object = objects_[slot];
-    scratch_.clear();
-    writer_.violation.reset();
-    writer_.write(scratch_, dict);
-    object.written = scratch_;
-    object.crossed = writer_.violation;
-    return ref;
+    IndirectObject& object = objects_[numbered.slot];
+    scratch.clear();
+    writer.violation.reset();
+    writer.write(scratch, dict);
+    object.written = scratch;
+    object.crossed = writer.violation;
   }
 
   Array attribute_dicts(const StructTag& tag) const {
@@ -275,13 +322,15 @@ class StructWriter final {
   std::map<std::uint32_t, Ref> annotation_parents_;
   std::uint32_t& next_;
   bool pdf20_;
+  Limits limits_;
+  // Filled while numbering; each element's object is written in place by
+  // the pool afterwards.
   std::vector<IndirectObject> objects_;
+  std::vector<Numbered> numbered_;
+  std::vector<Ref> child_refs_;
   std::vector<std::vector<Object>> parents_;
   std::vector<std::uint16_t> deep_headings_;
   std::map<std::string, Ref> ids_;
-  ObjectWriter writer_;
-  // Where each element is written before it is copied out at its size.
-  std::string scratch_;
 };
 
 }  // namespace
