@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <type_traits>
 
 #include <oneapi/tbb/parallel_for.h>
@@ -12,6 +13,7 @@
 
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/hash.hpp"
+#include "util/tasks.hpp"
 #include "writer/font.hpp"
 #include "writer/structure.hpp"
 #include "writer/xmp.hpp"
@@ -35,21 +37,6 @@ std::string hex_bytes(utils::Hash128 hash) {
 }  // namespace
 
 namespace {
-
-// Waits for the tasks of a group when the file is given up on the way;
-// what they failed with no longer matters then.
-struct WaitOnExit {
-  tbb::task_group& tasks;
-  explicit WaitOnExit(tbb::task_group& group) : tasks(group) {}
-  WaitOnExit(const WaitOnExit&) = delete;
-  WaitOnExit& operator=(const WaitOnExit&) = delete;
-  ~WaitOnExit() {
-    try {
-      tasks.wait();
-    } catch (...) {
-    }
-  }
-};
 
 // Objects packed into one object stream: enough to compress well, few
 // enough that a reader unpacks little to reach one.
@@ -122,6 +109,8 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   tbb::task_group hashing;
   const WaitOnExit hash_wait{hashing};
   hashing.run([this, &content_hash] { content_hash = this->content_hash(); });
+  tbb::task_group dropping;
+  const WaitOnExit drop_wait{dropping};
   validate_document();
   // Violations in the order of their kinds, each kind in the order found.
   std::stable_sort(violations_.begin(), violations_.end(),
@@ -167,8 +156,10 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
                                         next_ref_, settings_.version == PdfVersion::Pdf20,
                                         Limits::of(settings_.version));
     // Written out, the elements are not needed again; the tree stays only
-    // as the mark of a tagged file.
-    std::vector<StructNode>().swap(structure_->children);
+    // as the mark of a tagged file. They are freed on the pool.
+    auto written = std::make_shared<std::vector<StructNode>>(std::move(structure_->children));
+    structure_->children.clear();
+    dropping.run([written] { std::vector<StructNode>().swap(*written); });
   }
 
   std::vector<IndirectObject> objects;
