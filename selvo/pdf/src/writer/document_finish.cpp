@@ -397,14 +397,31 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   }
   for (const std::size_t offset : stream_offsets) entry(1, offset, 0);
   entry(1, xref, 0);
+  // Each row is stored as its difference from the row above (the PNG "up"
+  // predictor): neighbouring entries differ in a byte or two, and the
+  // zeros compress to almost nothing.
+  const std::size_t row = 3 + static_cast<std::size_t>(wide);
+  std::string predicted;
+  predicted.reserve(entries.size() + entries.size() / row);
+  for (std::size_t at = 0; at < entries.size(); at += row) {
+    predicted += '\x02';
+    for (std::size_t i = 0; i < row; ++i) {
+      const auto above = at >= row ? static_cast<unsigned char>(entries[at - row + i]) : 0u;
+      predicted += static_cast<char>(static_cast<unsigned char>(entries[at + i]) - above);
+    }
+  }
+  std::string().swap(entries);
+  Dict parameters;
+  parameters.set("Predictor", 12).set("Columns", static_cast<std::int64_t>(row));
   Dict dict;
   dict.set("Type", name("XRef"))
       .set("Size", static_cast<std::int64_t>(size))
       .set("W", Array{1, wide, 2})
       .set("Root", kCatalogRef)
       .set("Info", kInfoRef)
-      .set("ID", ident);
-  put_stream(xref_id, std::move(dict), compress(entries));
+      .set("ID", ident)
+      .set("DecodeParms", std::move(parameters));
+  put_stream(xref_id, std::move(dict), compress(predicted));
   out += "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
   return std::vector<std::uint8_t>(out.begin(), out.end());
 }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
 
 #include "selvo/utils/fault.hpp"
+#include "selvo/utils/hash.hpp"
 
 namespace selvo::pdf {
 
@@ -214,18 +216,52 @@ class StructWriter final {
     return ref;
   }
 
+  // Attribute dictionaries met more than once (the cells of a table
+  // mostly share theirs) are written once, as objects of their own
+  // numbered after the elements in the order first met, and referred to.
   void write_elements() {
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, numbered_.size(), 256),
-                      [&](const tbb::blocked_range<std::size_t>& range) {
-                        ObjectWriter writer(limits_);
-                        std::string scratch;
-                        for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                          write_element(numbered_[i], writer, scratch);
-                        }
-                      });
+    const auto each = [&](auto work) {
+      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, numbered_.size(), 256),
+                        [&](const tbb::blocked_range<std::size_t>& range) {
+                          ObjectWriter writer(limits_);
+                          std::string scratch;
+                          for (std::size_t i = range.begin(); i != range.end(); ++i) work(i, writer, scratch);
+                        });
+    };
+    attribute_keys_.assign(numbered_.size() * kMaxAttributeDicts, 0);
+    each([&](std::size_t i, ObjectWriter& writer, std::string& scratch) {
+      const Array attributes = attribute_dicts(numbered_[i].node->tag);
+      for (std::size_t k = 0; k < attributes.size(); ++k) {
+        scratch.clear();
+        writer.write(scratch, attributes[k]);
+        // Never 0, which stands for no dictionary.
+        attribute_keys_[i * kMaxAttributeDicts + k] = utils::hash128(std::string_view(scratch)) | 1;
+      }
+    });
+    std::unordered_map<utils::Hash128, std::uint32_t, KeyHash> uses;
+    for (const utils::Hash128 key : attribute_keys_) {
+      if (key != 0) ++uses[key];
+    }
+    for (std::size_t i = 0; i < numbered_.size(); ++i) {
+      for (std::size_t k = 0; k < kMaxAttributeDicts; ++k) {
+        const utils::Hash128 key = attribute_keys_[i * kMaxAttributeDicts + k];
+        if (key == 0 || uses[key] < 2 || shared_.contains(key)) continue;
+        const Ref ref{next_++};
+        shared_.emplace(key, ref);
+        ObjectWriter writer(limits_);
+        std::string written;
+        writer.write(written, attribute_dicts(numbered_[i].node->tag)[k]);
+        IndirectObject object{ref, {}, std::nullopt, true};
+        object.written = std::move(written);
+        object.crossed = writer.violation;
+        objects_.push_back(std::move(object));
+      }
+    }
+    each([&](std::size_t i, ObjectWriter& writer, std::string& scratch) { write_element(i, writer, scratch); });
   }
 
-  void write_element(const Numbered& numbered, ObjectWriter& writer, std::string& scratch) {
+  void write_element(std::size_t index, ObjectWriter& writer, std::string& scratch) {
+    const Numbered& numbered = numbered_[index];
     const StructTag& tag = numbered.node->tag;
     Dict dict;
     dict.set("Type", name("StructElem"));
@@ -236,6 +272,10 @@ class StructWriter final {
     if (*numbered.lang) dict.set("Lang", text_string(**numbered.lang));
     if (tag.id) dict.set("ID", literal(*tag.id));
     Array attributes = attribute_dicts(tag);
+    for (std::size_t k = 0; k < attributes.size(); ++k) {
+      const auto shared = shared_.find(attribute_keys_[index * kMaxAttributeDicts + k]);
+      if (shared != shared_.end()) attributes[k] = shared->second;
+    }
     if (!attributes.empty()) dict.set("A", attributes.size() == 1 ? std::move(attributes[0]) : Object(attributes));
 
     Array kids;
@@ -327,6 +367,16 @@ class StructWriter final {
   // the pool afterwards.
   std::vector<IndirectObject> objects_;
   std::vector<Numbered> numbered_;
+  // Layout, list and table attributes: at most one dictionary of each.
+  static constexpr std::size_t kMaxAttributeDicts = 3;
+  struct KeyHash {
+    std::size_t operator()(utils::Hash128 key) const { return static_cast<std::size_t>(key ^ (key >> 64)); }
+  };
+  // The hash of each element's attribute dictionaries as written, by
+  // element and place in its list (0 for none), and the objects of those
+  // that are shared.
+  std::vector<utils::Hash128> attribute_keys_;
+  std::unordered_map<utils::Hash128, Ref, KeyHash> shared_;
   std::vector<Ref> child_refs_;
   std::vector<std::vector<Object>> parents_;
   std::vector<std::uint16_t> deep_headings_;
