@@ -157,14 +157,16 @@ struct GroupKind {
   GroupType type = GroupType::Transparent;
   std::optional<library::Locale> locale;
   // The element of logical parents, outline entries, cells, images,
-  // formulas, links and figures.
+  // formulas, links, figures and text attributes.
   std::optional<library::Content> element;
   ArtifactType artifact = ArtifactType::Other;
+  ListNumbering numbering = ListNumbering::None;
+  // Text attribute groups: which attribute; its element, kept for all but
+  // strong and emph, is `element`.
+  TextAttrKind attr = TextAttrKind::Strong;
   // Logical children: whether the group stays where it was drawn, and the
   // logical parent's group once the pass has finished.
   bool inherit = false;
-  // Lists.
-  ListNumbering numbering = ListNumbering::None;
   OptionalId<Group> logical_parent;
   // Terms item bodies: the label group met inside.
   OptionalId<Group> terms_label;
@@ -175,7 +177,6 @@ struct GroupKind {
   OptionalId<GridCtx> grid;
   OptionalId<BBoxCtx> bbox;
   OptionalId<std::optional<StructTag>> tag;  // standard groups and table cells
-  TextAttr attr;
 
   static GroupKind of(GroupType type) {
     GroupKind kind;
