@@ -237,11 +237,13 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
         std::memory_order_relaxed);
   };
   auto seal = [&](Packed& full) {
+    // At its size: the sealed streams wait for the pool together.
     full.first = full.header.size();
-    full.header += full.body;
-    std::string().swap(full.body);
-    full.data = std::move(full.header);
+    full.data.reserve(full.header.size() + full.body.size());
+    full.data += full.header;
+    full.data += full.body;
     std::string().swap(full.header);
+    std::string().swap(full.body);
   };
   // The streams not compressed yet are compressed together on the pool.
   if (settings_.compress) {

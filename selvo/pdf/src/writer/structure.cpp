@@ -160,17 +160,13 @@ class StructWriter final {
   }
 
  private:
-  // An element with its number, waiting to be written.
+  // An element waiting to be written, in the order of numbering (its
+  // object follows the root's at the same place).
   struct Numbered {
     const StructElement* node = nullptr;
-    const std::vector<StructNode>* children = nullptr;
-    const std::optional<std::string>* lang = nullptr;
-    std::string_view role;
-    Ref ref;
     Ref parent;
-    std::size_t slot = 0;
     // Where the numbers of its child elements begin in `child_refs_`.
-    std::size_t first_child = 0;
+    std::uint32_t first_child = 0;
   };
 
   // Numbers the element and those below it in the tree's order and
@@ -180,10 +176,14 @@ class StructWriter final {
   Ref number(const StructElement& node, const std::vector<StructNode>& children, Ref parent,
              const std::optional<std::string>& lang, std::string_view role) {
     const Ref ref{next_++};
-    const std::size_t slot = objects_.size();
     objects_.push_back({ref, {}, std::nullopt, true});
     const std::size_t index = numbered_.size();
-    numbered_.push_back(Numbered{&node, &children, &lang, role, ref, parent, slot, 0});
+    if (index == 0) {
+      document_children_ = &children;
+      document_lang_ = &lang;
+      document_role_ = role;
+    }
+    numbered_.push_back(Numbered{&node, parent, 0});
     const StructTag& tag = node.tag;
     if (tag.type == StructType::Hn && tag.level > 6) {
       if (std::find(deep_headings_.begin(), deep_headings_.end(), tag.level) == deep_headings_.end()) {
@@ -211,7 +211,8 @@ class StructWriter final {
         inner_refs.push_back(number(inner, inner.children, ref, inner.tag.lang, {}));
       }
     }
-    numbered_[index].first_child = child_refs_.size();
+    if (child_refs_.size() >= UINT32_MAX) utils::fault("too many structure elements");
+    numbered_[index].first_child = static_cast<std::uint32_t>(child_refs_.size());
     child_refs_.insert(child_refs_.end(), inner_refs.begin(), inner_refs.end());
     return ref;
   }
@@ -263,13 +264,16 @@ class StructWriter final {
   void write_element(std::size_t index, ObjectWriter& writer, std::string& scratch) {
     const Numbered& numbered = numbered_[index];
     const StructTag& tag = numbered.node->tag;
+    const bool document = index == 0;
+    const std::vector<StructNode>& children = document ? *document_children_ : numbered.node->children;
+    const std::optional<std::string>& lang = document ? *document_lang_ : tag.lang;
     Dict dict;
     dict.set("Type", name("StructElem"));
-    dict.set("S", name(numbered.role.empty() ? type_name(tag) : std::string(numbered.role)));
+    dict.set("S", name(document ? std::string(document_role_) : type_name(tag)));
     dict.set("P", numbered.parent);
     if (tag.title) dict.set("T", text_string(*tag.title));
     if (tag.alt) dict.set("Alt", text_string(*tag.alt));
-    if (*numbered.lang) dict.set("Lang", text_string(**numbered.lang));
+    if (lang) dict.set("Lang", text_string(*lang));
     if (tag.id) dict.set("ID", literal(*tag.id));
     Array attributes = attribute_dicts(tag);
     for (std::size_t k = 0; k < attributes.size(); ++k) {
@@ -281,7 +285,7 @@ class StructWriter final {
     Array kids;
     std::optional<std::uint32_t> page;
     std::size_t next_child = numbered.first_child;
-    for (const StructNode& child : *numbered.children) {
+    for (const StructNode& child : children) {
       if (const auto* leaf = std::get_if<MarkedRef>(&child.v)) {
         if (!page) page = leaf->page;
         if (*page == leaf->page) {
@@ -302,7 +306,8 @@ class StructWriter final {
     }
     if (page) dict.set("Pg", pages_[*page]);
     if (!kids.empty()) dict.set("K", kids.size() == 1 ? std::move(kids[0]) : Object(std::move(kids)));
-    IndirectObject& object = objects_[numbered.slot];
+    // The root's object comes first.
+    IndirectObject& object = objects_[index + 1];
     scratch.clear();
     writer.violation.reset();
     writer.write(scratch, dict);
@@ -367,6 +372,10 @@ class StructWriter final {
   // the pool afterwards.
   std::vector<IndirectObject> objects_;
   std::vector<Numbered> numbered_;
+  // What the tree gives the document element, the first numbered.
+  const std::vector<StructNode>* document_children_ = nullptr;
+  const std::optional<std::string>* document_lang_ = nullptr;
+  std::string_view document_role_;
   // Layout, list and table attributes: at most one dictionary of each.
   static constexpr std::size_t kMaxAttributeDicts = 3;
   struct KeyHash {
