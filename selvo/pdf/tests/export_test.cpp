@@ -135,6 +135,43 @@ TEST(Export, PageFillCoversTheBleedAndItemsMoveByIt) {
   EXPECT_NE(text.find("q\n1 0 0 1 15 15 cm\n0 0 1 rg\n0 0 m\n20 0 l"), std::string::npos) << text;
 }
 
+TEST(Export, JoinsTouchingFillsOfOneColourInARow) {
+  const Paint grey(ProcessColor::luma(0.9f));
+  const auto fill = [](Paint paint, double x, double y, double width, std::optional<FixedStroke> stroke = std::nullopt) {
+    return std::pair{Point{Abs::pt(x), Abs::pt(y)},
+                     shape_item(Shape{RectGeometry{Size{Abs::pt(width), Abs::pt(10)}}, std::move(paint),
+                                      FillRule::NonZero, std::move(stroke)})};
+  };
+  struct Case {
+    std::string_view name;
+    std::vector<std::pair<Point, FrameItem>> items;
+    std::vector<std::string_view> widths;  // of the rectangles drawn, in order
+  };
+  const Case cases[] = {
+      // Column by column, as a striped table draws them: rows joined, in
+      // the order their first cells came.
+      {"two rows of two cells",
+       {fill(grey, 0, 0, 20), fill(grey, 0, 20, 20), fill(grey, 20, 0, 30), fill(grey, 20, 20, 30)},
+       {"50", "50"}},
+      {"a gap between cells", {fill(grey, 0, 0, 20), fill(grey, 25, 0, 30)}, {"20", "30"}},
+      {"another colour between", {fill(grey, 0, 0, 20), fill(Paint(ProcessColor::luma(0.5f)), 20, 0, 30)}, {"20", "30"}},
+      {"translucent", {fill(Paint(ProcessColor::luma(0.9f, 0.5f)), 0, 0, 20),
+                       fill(Paint(ProcessColor::luma(0.9f, 0.5f)), 20, 0, 30)}, {"20", "30"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    layout::PagedDocument document;
+    document.pages.push_back(page_of(c.items, Size{Abs::pt(100), Abs::pt(50)}));
+    const std::string text = as_text(export_ok(document, untagged(true)));
+    std::vector<std::string> widths;
+    for (std::size_t at = text.find("\n0 0 m\n"); at != std::string::npos; at = text.find("\n0 0 m\n", at + 1)) {
+      const std::size_t start = at + 7;
+      widths.push_back(text.substr(start, text.find(' ', start) - start));
+    }
+    EXPECT_EQ(widths, std::vector<std::string>(c.widths.begin(), c.widths.end())) << text;
+  }
+}
+
 TEST(Export, PageSelectionKeepsDocumentNumbersAsLabels) {
   layout::PagedDocument document;
   for (int i = 0; i < 8; ++i) document.pages.push_back(page_of({}));

@@ -1,13 +1,16 @@
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_group.h>
 
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "convert/context.hpp"
 #include "selvo/utils/timing.hpp"
 #include "tags/tree.hpp"
+#include "util/tasks.hpp"
 
 namespace selvo::pdf {
 
@@ -165,9 +168,16 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
   writer.set_metadata(write_metadata(document, options, language));
   // The groups hold an entry for every piece of marked content; the writer
   // has the resolved tree, so they go before it writes its objects.
+  // They are freed on the pool while the writer goes on.
   ctx.tags = nullptr;
   tag_walk.reset();
-  tag_data.reset();
+  tbb::task_group dropping;
+  const WaitOnExit drop_wait{dropping};
+  if (tag_data) {
+    auto held = std::make_shared<std::optional<tags::TagData>>(std::move(tag_data));
+    tag_data.reset();
+    dropping.run([held] { held->reset(); });
+  }
 
   const auto finish_timing = utils::TimingScope::create("finish export");
   auto finished = std::move(writer).finish();

@@ -1,6 +1,10 @@
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <span>
+#include <vector>
 
 #include "convert/context.hpp"
 #include "selvo/layout/blocks.hpp"
@@ -106,6 +110,74 @@ DiagResult<void> marked_item(FrameCtx& ctx, ExportCtx& export_ctx, Surface& surf
   return result;
 }
 
+// A shape that only fills a rectangle of positive size with an opaque
+// colour: among such fills of one colour the order of drawing shows
+// nowhere.
+const library::Shape* plain_fill(const library::FrameItem& item) {
+  const auto* entry = std::get_if<library::ShapeItem>(&item.v);
+  if (entry == nullptr) return nullptr;
+  const auto* shape = library::payload_as<library::Shape>(entry->shape);
+  if (shape == nullptr || shape->stroke || !shape->fill) return nullptr;
+  const library::Color* color = shape->fill->color();
+  if (color == nullptr || !color->is_process()) return nullptr;
+  const std::optional<float> alpha = color->process().alpha();
+  if (alpha && !(*alpha >= 1.0f)) return nullptr;
+  const auto* rect = std::get_if<library::RectGeometry>(&shape->geometry);
+  if (rect == nullptr) return nullptr;
+  const auto positive = [](Abs side) { return side > Abs::zero() && std::isfinite(side.to_raw()); };
+  return positive(rect->size.x) && positive(rect->size.y) ? shape : nullptr;
+}
+
+// A run of plain fills of one colour, as rectangles of the frame's space
+// where those of one row that touch are joined: a table fills each cell of
+// a striped row on its own. Empty when nothing joins, so that the fills
+// are drawn as they come.
+struct FillRect {
+  library::Point at;
+  Size size;
+};
+std::vector<FillRect> joined_fills(std::span<const std::pair<library::Point, library::FrameItem>> run) {
+  // Rows by their top and height, in the order first met.
+  std::vector<std::vector<FillRect>> rows;
+  std::map<std::pair<Abs, Abs>, std::size_t> row_of;
+  for (const auto& entry : run) {
+    if (!std::isfinite(entry.first.x.to_raw()) || !std::isfinite(entry.first.y.to_raw())) return {};
+    const FillRect rect{entry.first, std::get<library::RectGeometry>(plain_fill(entry.second)->geometry).size};
+    const auto [row, added] = row_of.try_emplace({rect.at.y, rect.size.y}, rows.size());
+    if (added) rows.emplace_back();
+    rows[row->second].push_back(rect);
+  }
+  std::vector<FillRect> joined;
+  for (std::vector<FillRect>& row : rows) {
+    std::stable_sort(row.begin(), row.end(), [](const FillRect& a, const FillRect& b) { return a.at.x < b.at.x; });
+    for (const FillRect& rect : row) {
+      FillRect* last = joined.empty() ? nullptr : &joined.back();
+      const bool same_row = last != nullptr && last->at.y == rect.at.y && last->size.y == rect.size.y;
+      if (same_row && last->at.x + last->size.x == rect.at.x) {
+        last->size.x = last->size.x + rect.size.x;
+      } else {
+        joined.push_back(rect);
+      }
+    }
+  }
+  if (joined.size() == run.size()) joined.clear();
+  return joined;
+}
+
+DiagResult<void> draw_joined_fills(FrameCtx& ctx, ExportCtx& export_ctx, Surface& surface,
+                                   const std::vector<FillRect>& rects, const library::Paint& fill) {
+  for (const FillRect& rect : rects) {
+    ctx.push_state();
+    ctx.state().pre_concat(Transform::translate(rect.at.x, rect.at.y));
+    const library::Shape shape{library::RectGeometry{rect.size}, fill, library::FillRule::NonZero, std::nullopt};
+    const auto box = [&] { return page_box(ctx, library::Point{}, library::Point{rect.size.x, rect.size.y}); };
+    SELVO_CHECK(marked_item(ctx, export_ctx, surface, box, nullptr, Marking::Shape,
+                            [&] { return handle_shape(ctx, shape, surface, export_ctx); }));
+    ctx.pop_state();
+  }
+  return {};
+}
+
 }  // namespace
 
 namespace {
@@ -159,7 +231,25 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
   ctx.push_state();
   ctx.state().pre_concat(Transform::translate(inset.left, inset.top));
 
-  for (const auto& [position, item] : frame.items()) {
+  const auto items = frame.items();
+  for (std::size_t index = 0; index < items.size(); ++index) {
+    if (const library::Shape* first = plain_fill(items[index].second)) {
+      std::size_t end = index + 1;
+      while (end < items.size()) {
+        const library::Shape* next = plain_fill(items[end].second);
+        if (next == nullptr || !(*next->fill == *first->fill)) break;
+        ++end;
+      }
+      if (end - index > 1) {
+        const std::vector<FillRect> joined = joined_fills(items.subspan(index, end - index));
+        if (!joined.empty()) {
+          SELVO_CHECK(draw_joined_fills(ctx, export_ctx, surface, joined, *first->fill));
+          index = end - 1;
+          continue;
+        }
+      }
+    }
+    const auto& [position, item] = items[index];
     ctx.push_state();
     ctx.state().pre_concat(Transform::translate(position.x, position.y));
     SELVO_CHECK(std::visit(

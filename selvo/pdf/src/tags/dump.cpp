@@ -115,7 +115,7 @@ std::string kind_text(const TagData& data, const Group& group) {
     case GroupType::TextAttr: {
       static constexpr const char* kNames[] = {"strong", "emph", "super", "sub", "highlight", "underline",
                                                "overline", "strike"};
-      out += std::string("(") + kNames[static_cast<std::size_t>(kind.attr.kind)] + ")";
+      out += std::string("(") + kNames[static_cast<std::size_t>(kind.attr)] + ")";
       break;
     }
     case GroupType::Standard:

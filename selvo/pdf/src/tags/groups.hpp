@@ -29,6 +29,35 @@ struct Id {
   friend bool operator==(Id, Id) = default;
 };
 
+// An id or none in the room of the id: a group holds several, and a long
+// document hundreds of thousands of groups. No vector reaches the last
+// index, which stands for none.
+template <class T>
+class OptionalId final {
+ public:
+  constexpr OptionalId() = default;
+  constexpr OptionalId(std::nullopt_t) {}  // NOLINT(google-explicit-constructor): as std::optional
+  constexpr OptionalId(Id<T> id) : id_(id) {}  // NOLINT(google-explicit-constructor)
+  constexpr OptionalId(const std::optional<Id<T>>& id)  // NOLINT(google-explicit-constructor)
+      : id_(id ? *id : Id<T>{kNone}) {}
+  operator std::optional<Id<T>>() const {  // NOLINT(google-explicit-constructor)
+    return has_value() ? std::optional<Id<T>>(id_) : std::nullopt;
+  }
+
+  bool has_value() const { return id_.index != kNone; }
+  explicit operator bool() const { return has_value(); }
+  const Id<T>& operator*() const {
+    if (!has_value()) utils::fault("an absent tag id was read");
+    return id_;
+  }
+  const Id<T>* operator->() const { return &**this; }
+  friend bool operator==(OptionalId, OptionalId) = default;
+
+ private:
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+  Id<T> id_{kNone};
+};
+
 // Elements are only pushed, so an id stays valid; an id out of range is an
 // internal fault. They are kept in blocks that never move: a long document
 // has hundreds of thousands of groups, and one array grown by doubling held
@@ -128,24 +157,26 @@ struct GroupKind {
   GroupType type = GroupType::Transparent;
   std::optional<library::Locale> locale;
   // The element of logical parents, outline entries, cells, images,
-  // formulas, links and figures.
+  // formulas, links, figures and text attributes.
   std::optional<library::Content> element;
   ArtifactType artifact = ArtifactType::Other;
+  ListNumbering numbering = ListNumbering::None;
+  // Text attribute groups: which attribute; its element, kept for all but
+  // strong and emph, is `element`.
+  TextAttrKind attr = TextAttrKind::Strong;
   // Logical children: whether the group stays where it was drawn, and the
   // logical parent's group once the pass has finished.
   bool inherit = false;
-  std::optional<GroupId> logical_parent;
+  OptionalId<Group> logical_parent;
   // Terms item bodies: the label group met inside.
-  std::optional<GroupId> terms_label;
-  std::optional<Id<ListCtx>> list;
-  std::optional<Id<OutlineCtx>> outline;
-  std::optional<Id<FigureCtx>> figure;
-  std::optional<Id<TableCtx>> table;
-  std::optional<Id<GridCtx>> grid;
-  std::optional<Id<BBoxCtx>> bbox;
-  std::optional<TagSlot> tag;  // standard groups and table cells
-  ListNumbering numbering = ListNumbering::None;
-  TextAttr attr;
+  OptionalId<Group> terms_label;
+  OptionalId<ListCtx> list;
+  OptionalId<OutlineCtx> outline;
+  OptionalId<FigureCtx> figure;
+  OptionalId<TableCtx> table;
+  OptionalId<GridCtx> grid;
+  OptionalId<BBoxCtx> bbox;
+  OptionalId<std::optional<StructTag>> tag;  // standard groups and table cells
 
   static GroupKind of(GroupType type) {
     GroupKind kind;
@@ -181,7 +212,7 @@ struct Group {
   std::vector<GroupItem> children;
   GroupKind kind;
   library::Span span = library::Span::detached();
-  std::optional<GroupId> parent;
+  OptionalId<Group> parent;
   bool omit_if_empty = false;
 
   // Adds a piece of marked content; pieces with equal attributes share a run.

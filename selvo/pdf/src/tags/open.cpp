@@ -100,7 +100,8 @@ void TagTreeBuilder::visit_start(const Content& element) {
   };
   const auto text_attr = [&](TextAttrKind attr, bool keep) {
     GroupKind kind = GroupKind::of(GroupType::TextAttr);
-    kind.attr = TextAttr{attr, keep ? std::optional<Content>(element) : std::nullopt};
+    kind.attr = attr;
+    if (keep) kind.element = element;
     push_group(element, std::move(kind));
   };
   const auto artifact = [&](ArtifactType type, bool located) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "selvo/library/layout/abs.hpp"
@@ -47,10 +48,23 @@ class StrokeTally final {
  public:
   using Key = TallyKey<S>;
 
+  StrokeTally() = default;
+  // The last key counted points into the tally's own map.
+  StrokeTally(const StrokeTally&) = delete;
+  StrokeTally& operator=(const StrokeTally&) = delete;
+
   void add(const Key& key) {
+    // Runs of one key are the rule (a table's cells mostly share their
+    // borders): they are counted without hashing the key again. Entries of
+    // the map stay in place as it grows.
+    if (last_ != nullptr && last_->first == key) {
+      ++last_->second.count;
+      return;
+    }
     auto [it, inserted] = counts_.try_emplace(key, Entry{order_.size(), 0});
     if (inserted) order_.push_back(key);
     ++it->second.count;
+    last_ = &*it;
   }
 
   std::optional<Key> most_frequent() const {
@@ -78,6 +92,7 @@ class StrokeTally final {
   };
   std::unordered_map<Key, Entry, TallyKeyHash<S>> counts_;
   std::vector<Key> order_;
+  std::pair<const Key, Entry>* last_ = nullptr;
 };
 
 // A text decoration as a text attribute: kind, optional colour (red, green,

@@ -11,6 +11,7 @@
 #include <oneapi/tbb/task_group.h>
 
 #include "selvo/utils/fault.hpp"
+#include "util/tasks.hpp"
 #include "writer/font.hpp"
 
 namespace selvo::pdf {
@@ -37,19 +38,9 @@ Limits writer_limits(const WriterSettings& settings) {
 // time they took together.
 struct Document::PageCompression {
   tbb::task_group tasks;
+  // A document dropped before it is finished still waits for its tasks.
+  WaitOnExit waits{tasks};
   std::atomic<std::int64_t> nanoseconds{0};
-
-  PageCompression() = default;
-  PageCompression(const PageCompression&) = delete;
-  PageCompression& operator=(const PageCompression&) = delete;
-  // A document dropped before it is finished still waits for its tasks;
-  // what they failed with no longer matters.
-  ~PageCompression() {
-    try {
-      tasks.wait();
-    } catch (...) {
-    }
-  }
 };
 
 Document::Document(WriterSettings settings) : settings_(settings), writer_(writer_limits(settings)) {}

@@ -1,13 +1,19 @@
 #include "selvo/pdf/document.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <type_traits>
+
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_group.h>
 
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/hash.hpp"
+#include "util/tasks.hpp"
 #include "writer/font.hpp"
 #include "writer/structure.hpp"
 #include "writer/xmp.hpp"
@@ -97,6 +103,14 @@ std::string xmp_date_string(const PdfDate& date) {
 utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   if (open_) utils::fault("the document was finished with an open page");
   settle_page_contents();
+  // The pages' contents are hashed for the document id on the pool while
+  // the rest is prepared; the task only reads them.
+  utils::Hash128 content_hash = 0;
+  tbb::task_group hashing;
+  const WaitOnExit hash_wait{hashing};
+  hashing.run([this, &content_hash] { content_hash = this->content_hash(); });
+  tbb::task_group dropping;
+  const WaitOnExit drop_wait{dropping};
   validate_document();
   // Violations in the order of their kinds, each kind in the order found.
   std::stable_sort(violations_.begin(), violations_.end(),
@@ -142,8 +156,10 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
                                         next_ref_, settings_.version == PdfVersion::Pdf20,
                                         Limits::of(settings_.version));
     // Written out, the elements are not needed again; the tree stays only
-    // as the mark of a tagged file.
-    std::vector<StructNode>().swap(structure_->children);
+    // as the mark of a tagged file. They are freed on the pool.
+    auto written = std::make_shared<std::vector<StructNode>>(std::move(structure_->children));
+    structure_->children.clear();
+    dropping.run([written] { std::vector<StructNode>().swap(*written); });
   }
 
   std::vector<IndirectObject> objects;
@@ -170,7 +186,8 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     font_objects.push_back(font.type3_objects(key.second, refs, procedures));
   }
 
-  write_document_objects(objects, page_refs, structure_objects, annotation_objects);
+  hashing.wait();
+  write_document_objects(objects, page_refs, structure_objects, annotation_objects, content_hash);
   std::size_t total = objects.size() + structure_objects.size();
   for (const auto& list : font_objects) total += list.size();
   objects.reserve(total);
@@ -198,23 +215,47 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     std::uint32_t stream = 0;  // 0: written directly
   };
   std::vector<Place> places(next);
-  // An object stream's header and body while it fills; once full, only
-  // the two compressed, so that the file's objects are not all held
-  // uncompressed at once.
+  // An object stream's header and body while it fills; once full, the
+  // two joined into its data, which is compressed with the others'.
   struct Packed {
     std::string header;
     std::string body;
     std::uint32_t count = 0;
     std::size_t first = 0;
-    std::string compressed;
+    std::string data;
   };
+  // Full streams are compressed together on the pool once all are
+  // packed: their bytes leave the objects as they are packed, so no more is
+  // held than before.
   std::vector<Packed> packs;
+  std::atomic<std::int64_t> compress_nanoseconds{0};
+  const auto timed_deflate = [&compress_nanoseconds](std::string& data) {
+    const auto start = std::chrono::steady_clock::now();
+    data = deflate({reinterpret_cast<const std::uint8_t*>(data.data()), data.size()});
+    compress_nanoseconds.fetch_add(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(),
+        std::memory_order_relaxed);
+  };
   auto seal = [&](Packed& full) {
+    // At its size: the sealed streams wait for the pool together.
     full.first = full.header.size();
-    full.compressed = compress(full.header + full.body);
+    full.data.reserve(full.header.size() + full.body.size());
+    full.data += full.header;
+    full.data += full.body;
     std::string().swap(full.header);
     std::string().swap(full.body);
   };
+  // The streams not compressed yet are compressed together on the pool.
+  if (settings_.compress) {
+    std::vector<IndirectObject*> uncompressed;
+    for (IndirectObject& object : objects) {
+      if (object.stream && object.compress && !object.compressed) uncompressed.push_back(&object);
+    }
+    tbb::parallel_for(std::size_t{0}, uncompressed.size(), [&](std::size_t i) {
+      timed_deflate(*uncompressed[i]->stream);
+      uncompressed[i]->compressed = true;
+    });
+  }
   // An object as it is written: an object's own dictionary, or the form
   // it was written in before, whose crossed limit then counts here, in the
   // order of the file.
@@ -278,6 +319,8 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     out += "\nendobj\n";
   }
   if (!packs.empty()) seal(packs.back());
+  tbb::parallel_for(std::size_t{0}, packs.size(), [&](std::size_t i) { timed_deflate(packs[i].data); });
+  timings_.compress_seconds += static_cast<double>(compress_nanoseconds.load()) / 1e9;
   // Writes a stream object of the packed output, its data compressed.
   auto put_stream = [&](std::uint32_t id, Dict dict, std::string_view compressed) {
     dict.set("Filter", name("FlateDecode")).set("Length", static_cast<std::int64_t>(compressed.size()));
@@ -297,8 +340,8 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     dict.set("Type", name("ObjStm"))
         .set("N", static_cast<std::int64_t>(packed_objects.count))
         .set("First", static_cast<std::int64_t>(packed_objects.first));
-    put_stream(id, std::move(dict), packed_objects.compressed);
-    std::string().swap(packed_objects.compressed);
+    put_stream(id, std::move(dict), packed_objects.data);
+    std::string().swap(packed_objects.data);
   }
   if (writer_.violation) {
     if (const std::optional<ViolationKind> kind = limit_violation(*writer_.violation); kind && settings_.conformance.pdfa) {
@@ -356,14 +399,31 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   }
   for (const std::size_t offset : stream_offsets) entry(1, offset, 0);
   entry(1, xref, 0);
+  // Each row is stored as its difference from the row above (the PNG "up"
+  // predictor): neighbouring entries differ in a byte or two, and the
+  // zeros compress to almost nothing.
+  const std::size_t row = 3 + static_cast<std::size_t>(wide);
+  std::string predicted;
+  predicted.reserve(entries.size() + entries.size() / row);
+  for (std::size_t at = 0; at < entries.size(); at += row) {
+    predicted += '\x02';
+    for (std::size_t i = 0; i < row; ++i) {
+      const auto above = at >= row ? static_cast<unsigned char>(entries[at - row + i]) : 0u;
+      predicted += static_cast<char>(static_cast<unsigned char>(entries[at + i]) - above);
+    }
+  }
+  std::string().swap(entries);
+  Dict parameters;
+  parameters.set("Predictor", 12).set("Columns", static_cast<std::int64_t>(row));
   Dict dict;
   dict.set("Type", name("XRef"))
       .set("Size", static_cast<std::int64_t>(size))
       .set("W", Array{1, wide, 2})
       .set("Root", kCatalogRef)
       .set("Info", kInfoRef)
-      .set("ID", ident);
-  put_stream(xref_id, std::move(dict), compress(entries));
+      .set("ID", ident)
+      .set("DecodeParms", std::move(parameters));
+  put_stream(xref_id, std::move(dict), compress(predicted));
   out += "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
   return std::vector<std::uint8_t>(out.begin(), out.end());
 }

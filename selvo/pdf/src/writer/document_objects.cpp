@@ -26,10 +26,22 @@ std::string_view label_style_name(PageLabel::Style style) {
 
 }  // namespace
 
+utils::Hash128 Document::content_hash() const {
+  utils::StableHasher content;
+  content.write_usize(metadata_.ident ? 1 : 0);
+  if (metadata_.ident) utils::hash_into(content, *metadata_.ident);
+  content.write_usize(pages_.size());
+  for (const PageData& page : pages_) {
+    utils::hash_into(content, settings_.compress ? inflate(page.content, page.content_size) : page.content);
+  }
+  return content.finish128();
+}
+
 void Document::write_document_objects(std::vector<IndirectObject>& objects,
                                       const std::vector<std::pair<Ref, Ref>>& page_refs,
                                       const std::vector<IndirectObject>& structure_objects,
-                                      const std::vector<AnnotationObject>& annotation_objects) {
+                                      const std::vector<AnnotationObject>& annotation_objects,
+                                      utils::Hash128 content_hash) {
   // Catalog.
   Dict catalog;
   catalog.set("Type", name("Catalog")).set("Pages", kPagesRef).set("Metadata", kMetadataRef);
@@ -105,17 +117,8 @@ void Document::write_document_objects(std::vector<IndirectObject>& objects,
   Dict metadata_dict;
   metadata_dict.set("Type", name("Metadata")).set("Subtype", name("XML"));
   // Left uncompressed so that tools reading only the packet find it.
-  // The document id: the given ident with what the pages draw, so that one
-  // document keeps its id and another gets its own, whatever the ident.
-  utils::StableHasher content;
-  content.write_usize(metadata_.ident ? 1 : 0);
-  if (metadata_.ident) utils::hash_into(content, *metadata_.ident);
-  content.write_usize(pages_.size());
-  for (const PageData& page : pages_) {
-    utils::hash_into(content, settings_.compress ? inflate(page.content, page.content_size) : page.content);
-  }
-  objects.push_back({kMetadataRef, std::move(metadata_dict),
-                     xmp_packet(metadata_, settings_.conformance, content.finish128()), false});
+  objects.push_back({kMetadataRef, std::move(metadata_dict), xmp_packet(metadata_, settings_.conformance, content_hash),
+                     false});
 
   for (std::size_t i = 0; i < pages_.size(); ++i) {
     PageData& page = pages_[i];

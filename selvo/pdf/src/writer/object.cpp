@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 #include "selvo/utils/utf8.hpp"
 
@@ -103,8 +105,55 @@ Limits Limits::of(PdfVersion version) {
   return limits;
 }
 
+namespace {
+
+// The value in units of 1e-5, rounded to the nearest, when the product is
+// far enough from a half unit that its rounding error cannot change that:
+// a page draws many coordinates, and this spares the general conversion.
+std::optional<std::int64_t> fifth_decimals(double value) {
+  if (!(std::fabs(value) < 1e6)) return std::nullopt;
+  const double scaled = value * 1e5;
+  const double below = std::floor(scaled);
+  const double fraction = scaled - below;
+  if (std::fabs(fraction - 0.5) <= 1e-4) return std::nullopt;
+  return static_cast<std::int64_t>(below) + (fraction > 0.5 ? 1 : 0);
+}
+
+}  // namespace
+
 void append_real(std::string& out, double value) {
   if (!std::isfinite(value)) value = 0;
+  if (const std::optional<std::int64_t> units = fifth_decimals(value)) {
+    if (*units == 0) {
+      out += '0';
+      return;
+    }
+    char digits[32];
+    char* const end = digits + sizeof digits;
+    char* at = end;
+    std::uint64_t magnitude = *units < 0 ? 0 - static_cast<std::uint64_t>(*units) : static_cast<std::uint64_t>(*units);
+    std::uint64_t whole = magnitude / 100000;
+    std::uint64_t part = magnitude % 100000;
+    if (part != 0) {
+      int count = 5;
+      while (part % 10 == 0) {
+        part /= 10;
+        --count;
+      }
+      for (; count > 0; --count) {
+        *--at = static_cast<char>('0' + part % 10);
+        part /= 10;
+      }
+      *--at = '.';
+    }
+    do {
+      *--at = static_cast<char>('0' + whole % 10);
+      whole /= 10;
+    } while (whole != 0);
+    if (*units < 0) *--at = '-';
+    out.append(at, end);
+    return;
+  }
   char buffer[64];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 5);
   if (ec != std::errc()) {

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
+
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
 
 #include "selvo/utils/fault.hpp"
+#include "selvo/utils/hash.hpp"
 
 namespace selvo::pdf {
 
@@ -103,7 +108,7 @@ class StructWriter final {
   StructWriter(const StructPages& pages, std::vector<AnnotationObject>& annotations, std::uint32_t& next, bool pdf20,
                const Limits& limits)
       : pages_(pages.refs), heights_(pages.heights), annotations_(annotations), next_(next), pdf20_(pdf20),
-        writer_(limits) {
+        limits_(limits) {
     for (std::uint32_t count : pages.marked) parents_.emplace_back(count, Object());
   }
 
@@ -112,7 +117,8 @@ class StructWriter final {
     objects_.push_back({root, {}, std::nullopt, true});
     StructElement document;
     document.tag.type = StructType::Part;
-    const Ref document_ref = element(document, tree.children, root, tree.lang, "Document");
+    const Ref document_ref = number(document, tree.children, root, tree.lang, "Document");
+    write_elements();
 
     Dict dict;
     dict.set("Type", name("StructTreeRoot")).set("K", document_ref);
@@ -154,39 +160,133 @@ class StructWriter final {
   }
 
  private:
-  Ref element(const StructElement& node, const std::vector<StructNode>& children, Ref parent,
-              const std::optional<std::string>& lang, std::string_view role) {
+  // An element waiting to be written, in the order of numbering (its
+  // object follows the root's at the same place).
+  struct Numbered {
+    const StructElement* node = nullptr;
+    Ref parent;
+    // Where the numbers of its child elements begin in `child_refs_`.
+    std::uint32_t first_child = 0;
+  };
+
+  // Numbers the element and those below it in the tree's order and
+  // settles what depends on that order (the parent tree, the ids, the
+  // annotations' holders); the elements are written afterwards, on the
+  // pool, each on its own.
+  Ref number(const StructElement& node, const std::vector<StructNode>& children, Ref parent,
+             const std::optional<std::string>& lang, std::string_view role) {
     const Ref ref{next_++};
-    const std::size_t slot = objects_.size();
     objects_.push_back({ref, {}, std::nullopt, true});
+    const std::size_t index = numbered_.size();
+    if (index == 0) {
+      document_children_ = &children;
+      document_lang_ = &lang;
+      document_role_ = role;
+    }
+    numbered_.push_back(Numbered{&node, parent, 0});
     const StructTag& tag = node.tag;
-    Dict dict;
-    dict.set("Type", name("StructElem"));
-    dict.set("S", name(role.empty() ? type_name(tag) : std::string(role)));
     if (tag.type == StructType::Hn && tag.level > 6) {
       if (std::find(deep_headings_.begin(), deep_headings_.end(), tag.level) == deep_headings_.end()) {
         deep_headings_.push_back(tag.level);
       }
     }
-    dict.set("P", parent);
-    if (tag.title) dict.set("T", text_string(*tag.title));
-    if (tag.alt) dict.set("Alt", text_string(*tag.alt));
-    if (lang) dict.set("Lang", text_string(*lang));
-    if (tag.id) {
-      dict.set("ID", literal(*tag.id));
-      ids_.emplace(*tag.id, ref);
-    }
-    Array attributes = attribute_dicts(tag);
-    if (!attributes.empty()) dict.set("A", attributes.size() == 1 ? std::move(attributes[0]) : Object(attributes));
-
-    Array kids;
-    std::optional<std::uint32_t> page;
+    if (tag.id) ids_.emplace(*tag.id, ref);
+    std::vector<Ref> inner_refs;
     for (const StructNode& child : children) {
       if (const auto* leaf = std::get_if<MarkedRef>(&child.v)) {
         if (leaf->page >= pages_.size() || leaf->mcid >= parents_[leaf->page].size()) {
           utils::fault("marked content outside the pages");
         }
         parents_[leaf->page][leaf->mcid] = ref;
+      } else if (const auto* annotation = std::get_if<AnnotationId>(&child.v)) {
+        if (annotation->index >= annotations_.size() || !annotations_[annotation->index].ref) {
+          utils::fault("a structure element holds an annotation that is not written");
+        }
+        if (!annotation_parents_.emplace(annotation->index, ref).second) {
+          utils::fault("an annotation held by two structure elements");
+        }
+        if (annotations_[annotation->index].page >= pages_.size()) utils::fault("an annotation outside the pages");
+      } else {
+        const StructElement& inner = *child.element();
+        inner_refs.push_back(number(inner, inner.children, ref, inner.tag.lang, {}));
+      }
+    }
+    if (child_refs_.size() >= UINT32_MAX) utils::fault("too many structure elements");
+    numbered_[index].first_child = static_cast<std::uint32_t>(child_refs_.size());
+    child_refs_.insert(child_refs_.end(), inner_refs.begin(), inner_refs.end());
+    return ref;
+  }
+
+  // Attribute dictionaries met more than once (the cells of a table
+  // mostly share theirs) are written once, as objects of their own
+  // numbered after the elements in the order first met, and referred to.
+  void write_elements() {
+    const auto each = [&](auto work) {
+      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, numbered_.size(), 256),
+                        [&](const tbb::blocked_range<std::size_t>& range) {
+                          ObjectWriter writer(limits_);
+                          std::string scratch;
+                          for (std::size_t i = range.begin(); i != range.end(); ++i) work(i, writer, scratch);
+                        });
+    };
+    attribute_keys_.assign(numbered_.size() * kMaxAttributeDicts, 0);
+    each([&](std::size_t i, ObjectWriter& writer, std::string& scratch) {
+      const Array attributes = attribute_dicts(numbered_[i].node->tag);
+      for (std::size_t k = 0; k < attributes.size(); ++k) {
+        scratch.clear();
+        writer.write(scratch, attributes[k]);
+        // Never 0, which stands for no dictionary.
+        attribute_keys_[i * kMaxAttributeDicts + k] = utils::hash128(std::string_view(scratch)) | 1;
+      }
+    });
+    std::unordered_map<utils::Hash128, std::uint32_t, KeyHash> uses;
+    for (const utils::Hash128 key : attribute_keys_) {
+      if (key != 0) ++uses[key];
+    }
+    for (std::size_t i = 0; i < numbered_.size(); ++i) {
+      for (std::size_t k = 0; k < kMaxAttributeDicts; ++k) {
+        const utils::Hash128 key = attribute_keys_[i * kMaxAttributeDicts + k];
+        if (key == 0 || uses[key] < 2 || shared_.contains(key)) continue;
+        const Ref ref{next_++};
+        shared_.emplace(key, ref);
+        ObjectWriter writer(limits_);
+        std::string written;
+        writer.write(written, attribute_dicts(numbered_[i].node->tag)[k]);
+        IndirectObject object{ref, {}, std::nullopt, true};
+        object.written = std::move(written);
+        object.crossed = writer.violation;
+        objects_.push_back(std::move(object));
+      }
+    }
+    each([&](std::size_t i, ObjectWriter& writer, std::string& scratch) { write_element(i, writer, scratch); });
+  }
+
+  void write_element(std::size_t index, ObjectWriter& writer, std::string& scratch) {
+    const Numbered& numbered = numbered_[index];
+    const StructTag& tag = numbered.node->tag;
+    const bool document = index == 0;
+    const std::vector<StructNode>& children = document ? *document_children_ : numbered.node->children;
+    const std::optional<std::string>& lang = document ? *document_lang_ : tag.lang;
+    Dict dict;
+    dict.set("Type", name("StructElem"));
+    dict.set("S", name(document ? std::string(document_role_) : type_name(tag)));
+    dict.set("P", numbered.parent);
+    if (tag.title) dict.set("T", text_string(*tag.title));
+    if (tag.alt) dict.set("Alt", text_string(*tag.alt));
+    if (lang) dict.set("Lang", text_string(*lang));
+    if (tag.id) dict.set("ID", literal(*tag.id));
+    Array attributes = attribute_dicts(tag);
+    for (std::size_t k = 0; k < attributes.size(); ++k) {
+      const auto shared = shared_.find(attribute_keys_[index * kMaxAttributeDicts + k]);
+      if (shared != shared_.end()) attributes[k] = shared->second;
+    }
+    if (!attributes.empty()) dict.set("A", attributes.size() == 1 ? std::move(attributes[0]) : Object(attributes));
+
+    Array kids;
+    std::optional<std::uint32_t> page;
+    std::size_t next_child = numbered.first_child;
+    for (const StructNode& child : children) {
+      if (const auto* leaf = std::get_if<MarkedRef>(&child.v)) {
         if (!page) page = leaf->page;
         if (*page == leaf->page) {
           kids.push_back(static_cast<std::int64_t>(leaf->mcid));
@@ -196,31 +296,23 @@ class StructWriter final {
           kids.push_back(std::move(mcr));
         }
       } else if (const auto* annotation = std::get_if<AnnotationId>(&child.v)) {
-        if (annotation->index >= annotations_.size() || !annotations_[annotation->index].ref) {
-          utils::fault("a structure element holds an annotation that is not written");
-        }
-        if (!annotation_parents_.emplace(annotation->index, ref).second) {
-          utils::fault("an annotation held by two structure elements");
-        }
         const AnnotationObject& object = annotations_[annotation->index];
-        if (object.page >= pages_.size()) utils::fault("an annotation outside the pages");
         Dict objr;
         objr.set("Type", name("OBJR")).set("Pg", pages_[object.page]).set("Obj", *object.ref);
         kids.push_back(std::move(objr));
       } else {
-        const StructElement& inner = *child.element();
-        kids.push_back(element(inner, inner.children, ref, inner.tag.lang, {}));
+        kids.push_back(child_refs_[next_child++]);
       }
     }
     if (page) dict.set("Pg", pages_[*page]);
     if (!kids.empty()) dict.set("K", kids.size() == 1 ? std::move(kids[0]) : Object(std::move(kids)));
-    IndirectObject& object = objects_[slot];
-    scratch_.clear();
-    writer_.violation.reset();
-    writer_.write(scratch_, dict);
-    object.written = scratch_;
-    object.crossed = writer_.violation;
-    return ref;
+    // The root's object comes first.
+    IndirectObject& object = objects_[index + 1];
+    scratch.clear();
+    writer.violation.reset();
+    writer.write(scratch, dict);
+    object.written = scratch;
+    object.crossed = writer.violation;
   }
 
   Array attribute_dicts(const StructTag& tag) const {
@@ -275,13 +367,29 @@ class StructWriter final {
   std::map<std::uint32_t, Ref> annotation_parents_;
   std::uint32_t& next_;
   bool pdf20_;
+  Limits limits_;
+  // Filled while numbering; each element's object is written in place by
+  // the pool afterwards.
   std::vector<IndirectObject> objects_;
+  std::vector<Numbered> numbered_;
+  // What the tree gives the document element, the first numbered.
+  const std::vector<StructNode>* document_children_ = nullptr;
+  const std::optional<std::string>* document_lang_ = nullptr;
+  std::string_view document_role_;
+  // Layout, list and table attributes: at most one dictionary of each.
+  static constexpr std::size_t kMaxAttributeDicts = 3;
+  struct KeyHash {
+    std::size_t operator()(utils::Hash128 key) const { return static_cast<std::size_t>(key ^ (key >> 64)); }
+  };
+  // The hash of each element's attribute dictionaries as written, by
+  // element and place in its list (0 for none), and the objects of those
+  // that are shared.
+  std::vector<utils::Hash128> attribute_keys_;
+  std::unordered_map<utils::Hash128, Ref, KeyHash> shared_;
+  std::vector<Ref> child_refs_;
   std::vector<std::vector<Object>> parents_;
   std::vector<std::uint16_t> deep_headings_;
   std::map<std::string, Ref> ids_;
-  ObjectWriter writer_;
-  // Where each element is written before it is copied out at its size.
-  std::string scratch_;
 };
 
 }  // namespace

@@ -180,6 +180,56 @@ TEST(Document, WritesStructureElementsAndReportsTheLimitsTheyCross) {
   }
 }
 
+TEST(Document, SharesAttributeDictionariesThatSeveralElementsHold) {
+  // Readable 1.4, so that every object is written as it is.
+  Document document({PdfVersion::Pdf14, false, {}});
+  Surface& surface = document.start_page({100, 100, std::nullopt, std::nullopt});
+  for (int i = 0; i < 3; ++i) {
+    surface.begin_tagged();
+    surface.end_marked();
+  }
+  document.finish_page();
+  const auto cell = [](std::uint32_t mcid, std::optional<std::string> header) {
+    auto element = std::make_shared<StructElement>();
+    element->tag.type = StructType::TD;
+    element->tag.border_style = PerSide<BorderStyle>{BorderStyle::Solid, BorderStyle::Solid, BorderStyle::Solid,
+                                                     BorderStyle::Solid};
+    if (header) element->tag.headers.push_back(*header);
+    element->children.push_back(StructNode{MarkedRef{0, mcid}});
+    return StructNode{std::shared_ptr<const StructElement>(element)};
+  };
+  StructTree tree;
+  tree.children = {cell(0, "h1"), cell(1, "h2"), cell(2, "h1")};
+  document.set_structure(std::move(tree));
+  auto result = std::move(document).finish();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(testing::qpdf_check(*result).status, 0) << testing::qpdf_check(*result).output;
+  const std::string text = testing::as_text(*result);
+  const auto count = [&](std::string_view part) {
+    std::size_t found = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+    return found;
+  };
+  // The border dictionary all three hold and the header dictionary of the
+  // first and third are objects of their own; the second's header is its
+  // own, in place.
+  EXPECT_EQ(count("/BorderStyle"), 1u) << text;
+  EXPECT_EQ(count("(h1)"), 1u) << text;
+  EXPECT_EQ(count("<</O /Table/Headers [(h2)]>>]"), 1u) << text;
+  const std::size_t border = text.find("<</O /Layout/BorderStyle");
+  const std::size_t header = text.find("<</O /Table/Headers [(h1)]>>");
+  ASSERT_NE(border, std::string::npos);
+  ASSERT_NE(header, std::string::npos);
+  const auto number_before = [&](std::size_t at) {
+    const std::size_t start = text.rfind("\n", text.rfind(" 0 obj", at)) + 1;
+    return text.substr(start, text.find(' ', start) - start);
+  };
+  const std::string border_ref = number_before(border) + " 0 R";
+  const std::string header_ref = number_before(header) + " 0 R";
+  EXPECT_EQ(count("/A [" + border_ref + " " + header_ref + "]"), 2u) << text;
+  EXPECT_EQ(count("/A [" + border_ref + " <</O /Table"), 1u) << text;
+}
+
 // Glyphs `first` and on, each moved by `x_offset` and naming the letter
 // of its own in the text "abc..." (wrapping).
 struct GlyphText {

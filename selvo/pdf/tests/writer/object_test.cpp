@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "selvo/pdf/object.hpp"
 #include "writer/font.hpp"
 
@@ -36,6 +42,37 @@ TEST(ObjectWriter, WritesEachKindWithItsEscapes) {
       {Object(Ref{7}), "7 0 R"},
   };
   for (const Case& c : cases) EXPECT_EQ(written(c.object), c.expected);
+}
+
+// The shortest form of the value rounded to five decimals, as the general
+// conversion gives it; the writer's quick path for coordinates must agree.
+std::string general_real(double value) {
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 5);
+  std::string text(buffer, end);
+  while (!text.empty() && text.back() == '0') text.pop_back();
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  return text == "-0" || text.empty() ? "0" : text;
+}
+
+TEST(AppendReal, MatchesTheGeneralConversion) {
+  std::vector<double> values = {0.015625, -0.015625, 0.000005, -0.000005, 0.123455, 2.5e-6, 999999.999995,
+                                -999999.999995, 1e6, 1e6 + 0.5, 123456.78901, 72.000004, 0.99999999, -0.99999999};
+  // Coordinates as pages give them: products and sums of floats, and the
+  // values around half units, where rounding is decided.
+  std::uint64_t state = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double unit = static_cast<double>(state >> 11) / static_cast<double>(1ULL << 53);
+    values.push_back((unit - 0.5) * (i % 3 == 0 ? 2e6 : i % 3 == 1 ? 2000 : 2));
+    values.push_back(static_cast<float>(values.back()));
+    values.push_back((std::round(values.back() * 1e5) + 0.5) / 1e5);
+  }
+  for (double value : values) {
+    std::string out;
+    append_real(out, value);
+    ASSERT_EQ(out, general_real(value)) << value;
+  }
 }
 
 TEST(ObjectWriter, WritesDictionariesInOrderAndReplacesKeys) {

@@ -27,6 +27,7 @@
 #include "selvo/pdf/standards.hpp"
 #include "selvo/pdf/structure.hpp"
 #include "selvo/utils/expected.hpp"
+#include "selvo/utils/hash.hpp"
 
 namespace selvo::pdf {
 
@@ -594,10 +595,13 @@ class Document final {
   // The shading of the colours, or of the opacities as grey.
   Ref write_gradient(const WriterGradient& gradient, std::vector<IndirectObject>& objects, bool opacity = false);
 
+  // What the pages draw with the given ident, for the document id: one
+  // document keeps its id and another gets its own, whatever the ident.
+  utils::Hash128 content_hash() const;
   // The catalog, page tree, information, metadata and page objects.
   void write_document_objects(std::vector<IndirectObject>& objects, const std::vector<std::pair<Ref, Ref>>& page_refs,
                               const std::vector<IndirectObject>& structure_objects,
-                              const std::vector<AnnotationObject>& annotation_objects);
+                              const std::vector<AnnotationObject>& annotation_objects, utils::Hash128 content_hash);
 
   // The rules of the whole document that the chosen standards make.
   void validate_document();
