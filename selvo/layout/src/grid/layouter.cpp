@@ -275,7 +275,12 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, Engine& engine,
     tag = library::Content(cached->tag).located(*location);
   }
   Locator inner = split.next_keyed(cell.body.span());
-  SELVO_TRY(Fragment fragment, layout_fragment(engine, cell.body, inner, styles_, regions));
+  // A cell of text is laid out once per layout of its row (its measured
+  // frame is built again without a layout): its layout is not kept, only
+  // that of its text.
+  SELVO_TRY(Fragment fragment, plain_text_cell(cell)
+                                   ? layout_fragment_unkept(engine, cell.body, inner, styles_, regions)
+                                   : layout_fragment(engine, cell.body, inner, styles_, regions));
   if (!tag) return fragment;
   std::vector<Frame>& frames = fragment.frames_mut();
   if (frames.size() == 1) {
