@@ -245,7 +245,11 @@ std::optional<library::Content> tag_copy(const library::Content& body, bool is_r
 }  // namespace
 
 const GridLayouter::CellTag* GridLayouter::cell_tag(const Cell& cell, bool is_repeated) const {
-  std::optional<CellTag>& slot = cell_tags_[&cell][is_repeated ? 1 : 0];
+  // Looked up with find: while cells are laid out ahead, other threads
+  // read the tags, all of them made before.
+  auto found = cell_tags_.find(&cell);
+  if (found == cell_tags_.end()) found = cell_tags_.try_emplace(&cell).first;
+  std::optional<CellTag>& slot = found->second[is_repeated ? 1 : 0];
   if (!slot) {
     std::optional<library::Content> tag = tag_copy<library::model::TableCell>(cell.body, is_repeated);
     if (!tag) tag = tag_copy<library::layout::GridCell>(cell.body, is_repeated);
@@ -303,7 +307,11 @@ DiagResult<Fragment> GridLayouter::run(Engine& engine) {
   // No row of an unbounded width can be built; say so before any cell is
   // asked to fill it.
   if (rows() > 0 && !total_width_.is_finite()) return utils::unexpected(infinite(span_, true));
-  lay_out_ahead(engine);
+  if (plan_ahead()) return place_rows_with_ahead(engine);
+  return place_rows(engine);
+}
+
+DiagResult<Fragment> GridLayouter::place_rows(Engine& engine) {
   if (has_repeating_footer()) {
     SELVO_CHECK(reserve_footer(0, engine));
     regions_.size.y -= region_.footer_reserve;
