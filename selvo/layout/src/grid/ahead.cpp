@@ -5,11 +5,14 @@
 // pool's other threads lay such cells out in row order, and placing a row
 // takes their frames instead of laying them out again. A row that comes to
 // a cell not laid out yet lays out the next cells in order with the others
-// until it is, so the rows never wait for more than a cell. Where the row asks for anything else (another width or
-// full height, a region the cell does not fit into) the cell is laid out
-// as usual and its early layout is dropped with its side results.
+// until it is, so the rows never wait for more than a cell. Where the row
+// asks for anything else (another width or full height, a region the cell
+// does not fit into) the cell is laid out as usual and its early layout is
+// dropped with its side results.
 
+#include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -63,16 +66,35 @@ bool GridLayouter::plan_ahead() {
   // Alone, a row lays its cells out as well as this would.
   if (cells.size() < kMinAheadCells) return false;
   // Every cell's tag is made here: while the rows are placed the other
-  // threads read them, so no tag may be added to the table then.
+  // threads read them, so no tag may be added to the table then. The slots
+  // are made first, then filled at once on the pool's threads.
+  struct TagJob {
+    const Cell* cell;
+    bool repeated;
+    std::optional<CellTag>* slot;
+  };
+  std::vector<TagJob> tags;
+  const auto add = [&](const Cell& cell, bool repeated) {
+    std::optional<CellTag>& slot = cell_tags_.try_emplace(&cell).first->second[repeated ? 1 : 0];
+    if (!slot) tags.push_back(TagJob{&cell, repeated, &slot});
+  };
   for (const auto& entry : grid_.entries) {
-    if (const auto* cell = std::get_if<Cell>(&entry)) cell_tag(*cell, false);
+    if (const auto* cell = std::get_if<Cell>(&entry)) add(*cell, false);
   }
   for (std::size_t y = 0; y < rows(); ++y) {
-    if (!in_repeatable(y)) continue;
+    if (is_gutter(y) || !in_repeatable(y)) continue;
     for (std::size_t x = 0; x < cols(); ++x) {
-      if (const Cell* cell = grid_.cell(x, y)) cell_tag(*cell, true);
+      if (const Cell* cell = is_gutter(x) ? nullptr : grid_.cell(x, y)) add(*cell, true);
     }
   }
+  // Each slot is filled by one thread.
+  const auto before = [](const TagJob& a, const TagJob& b) { return std::less<>{}(a.slot, b.slot); };
+  const auto same = [](const TagJob& a, const TagJob& b) { return a.slot == b.slot; };
+  std::sort(tags.begin(), tags.end(), before);
+  tags.erase(std::unique(tags.begin(), tags.end(), same), tags.end());
+  pages::for_each_nested(tags.size(), [&](std::size_t i) {
+    *tags[i].slot = make_cell_tag(*tags[i].cell, tags[i].repeated);
+  });
   ahead_count_ = cells.size();
   ahead_ = std::make_unique<AheadSlot[]>(ahead_count_);
   ahead_slot_.assign(grid_.entries.size(), 0);

@@ -244,24 +244,26 @@ std::optional<library::Content> tag_copy(const library::Content& body, bool is_r
 
 }  // namespace
 
+std::optional<GridLayouter::CellTag> GridLayouter::make_cell_tag(const Cell& cell, bool is_repeated) {
+  std::optional<library::Content> tag = tag_copy<library::model::TableCell>(cell.body, is_repeated);
+  if (!tag) tag = tag_copy<library::layout::GridCell>(cell.body, is_repeated);
+  if (!tag) return std::nullopt;
+  const library::Element elem = tag->elem();
+  library::ElementTagFlags flags;
+  flags.queryable = elem.capability<library::Locatable>() != nullptr;
+  flags.marked = elem.capability<library::Tagged>() != nullptr;
+  const utils::Hash128 key = utils::hash128(*tag);
+  return CellTag{std::move(*tag), key, flags};
+}
+
 const GridLayouter::CellTag* GridLayouter::cell_tag(const Cell& cell, bool is_repeated) const {
   // Looked up with find: while cells are laid out ahead, other threads
   // read the tags, all of them made before.
   auto found = cell_tags_.find(&cell);
   if (found == cell_tags_.end()) found = cell_tags_.try_emplace(&cell).first;
   std::optional<CellTag>& slot = found->second[is_repeated ? 1 : 0];
-  if (!slot) {
-    std::optional<library::Content> tag = tag_copy<library::model::TableCell>(cell.body, is_repeated);
-    if (!tag) tag = tag_copy<library::layout::GridCell>(cell.body, is_repeated);
-    if (!tag) return nullptr;
-    const library::Element elem = tag->elem();
-    library::ElementTagFlags flags;
-    flags.queryable = elem.capability<library::Locatable>() != nullptr;
-    flags.marked = elem.capability<library::Tagged>() != nullptr;
-    const utils::Hash128 key = utils::hash128(*tag);
-    slot = CellTag{std::move(*tag), key, flags};
-  }
-  return &*slot;
+  if (!slot) slot = make_cell_tag(cell, is_repeated);
+  return slot ? &*slot : nullptr;
 }
 
 DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, Engine& engine, const Locator& locator,

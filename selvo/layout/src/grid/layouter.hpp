@@ -229,6 +229,7 @@ class GridLayouter final {
     library::ElementTagFlags flags;
   };
   const CellTag* cell_tag(const Cell& cell, bool is_repeated) const;
+  static std::optional<CellTag> make_cell_tag(const Cell& cell, bool is_repeated);
 
   // ---- Columns (layouter.cpp) ----
   DiagResult<void> size_columns(Engine& engine);
