@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -123,6 +124,7 @@ class ClosureRecord final : public library::Closure {
       body = expression.body();
     }
     lay_out_frame();
+    find_discarded();
     std::uint32_t deepest = 0;
     for (const Value& value : this->named_defaults) deepest = std::max(deepest, value.depth());
     for (const auto& [name, binding] : this->captured_scope) {
@@ -132,6 +134,10 @@ class ClosureRecord final : public library::Closure {
   }
 
   std::uint32_t depth() const override { return depth_; }
+
+  bool discards_positional(std::size_t index) const override {
+    return index < kDiscardBits && ((discarded_ >> index) & 1U) != 0;
+  }
 
   std::optional<std::string_view> name() const override {
     if (!own_name) return std::nullopt;
@@ -225,6 +231,23 @@ class ClosureRecord final : public library::Closure {
     frame_idents = std::move(idents);
   }
 
+  // The positional parameters that are `_`, up to the first that is not a
+  // plain pattern: past a sink, the arguments a parameter takes depend on
+  // the call.
+  void find_discarded() {
+    if (syntax != ClosureSyntax::Expression) return;
+    std::size_t index = 0;
+    for (const ast::Param& param : params.children()) {
+      if (std::holds_alternative<ast::Named>(param)) continue;
+      const auto* pattern = std::get_if<ast::Pattern>(&param);
+      if (pattern == nullptr || index >= kDiscardBits) return;
+      if (pattern->kind() == ast::Pattern::Kind::Placeholder) discarded_ |= std::uint64_t{1} << index;
+      ++index;
+    }
+  }
+
+  static constexpr std::size_t kDiscardBits = 64;
+  std::uint64_t discarded_ = 0;
   std::uint32_t depth_ = 1;
   mutable std::once_flag resolved_once_;
   mutable std::unique_ptr<const ResolvedBody> resolved_body_;

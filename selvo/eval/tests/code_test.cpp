@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
 #include "harness.hpp"
 
 namespace selvo::eval::testing {
@@ -374,6 +377,37 @@ TEST(Scopes, GivenScopeIsVisibleAndCallerScopeIsNot) {
   scope.define(Str("given"), Value::from_int(7));
   EXPECT_EQ(harness.outcome(harness.run("given", EvalMode::Code, scope)), "7");
   EXPECT_EQ(harness.outcome(harness.run("other")), "error: unknown variable: other @ `other`");
+}
+
+// The positional arguments a closure binds to nothing, which its result
+// therefore cannot depend on; one index beyond its parameters included.
+TEST(Closures, DiscardOnlyThePositionalArgumentsAtTheirPlaceholders) {
+  struct Row {
+    std::string_view text;
+    std::vector<bool> discarded;
+  };
+  const Row rows[] = {
+      {"(_, y) => y", {true, false, false}},
+      {"(x, _) => x", {false, true, false}},
+      {"(_, _) => 1", {true, true, false}},
+      {"(a: 1, _) => a", {true, false}},
+      {"((a, b), _) => a", {false, true}},
+      {"(..rest, _) => rest", {false, false}},
+      {"(_, ..rest) => rest", {true, false}},
+      {"x => x", {false, false}},
+      {"() => 1", {false}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    Harness harness;
+    DiagResult<Value> made = harness.run(row.text);
+    ASSERT_TRUE(made.has_value());
+    ASSERT_TRUE(made->is(Kind::Func));
+    const Func* func = &made->as_func();
+    for (std::size_t index = 0; index < row.discarded.size(); ++index) {
+      EXPECT_EQ(func->discards_positional(index), row.discarded[index]) << index;
+    }
+  }
 }
 
 TEST(Syntax, ErrorsFailTheEvaluation) {

@@ -129,6 +129,28 @@ struct FragmentCall {
   }
 };
 
+// What a fragment layout computes, given the views of its call: the
+// content realized and its flow laid out.
+DiagResult<Fragment> fragment_body(const library::RoutineTable* routines, Tracked<World> world,
+                                   Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
+                                   TrackedMut<Sink> sink, Tracked<Route> route, Tracked<Locator> outer,
+                                   const Content& content, const StyleChain& styles,
+                                   const Regions& regions, std::uint64_t count, Rel gutter) {
+  if (!regions.size.x.is_finite() && regions.expand.x) {
+    return utils::unexpected(error_list(content.span(), "cannot expand into infinite width"));
+  }
+  if (!regions.size.y.is_finite() && regions.expand.y) {
+    return utils::unexpected(error_list(content.span(), "cannot expand into infinite height"));
+  }
+  FragmentCall call(routines, world, introspector, traced, sink, route, outer);
+  library::Arenas arenas;
+  library::FragmentFlow kind = library::FragmentFlow::Block;
+  SELVO_TRY(std::vector<Pair> pairs, call.realize(content, styles, arenas, kind));
+  const FlowLevel level =
+      kind == library::FragmentFlow::Inline ? FlowLevel::InlineFragment : FlowLevel::BlockFragment;
+  return flow_layout_body(call.engine, pairs, call.split, styles, regions, count, gutter, level);
+}
+
 DiagResult<Fragment> layout_fragment_memoized(const Engine& engine, TrackedMut<Sink> sink,
                                               const Content& content, Locator& locator,
                                               const StyleChain& styles, Regions regions,
@@ -145,19 +167,8 @@ DiagResult<Fragment> layout_fragment_memoized(const Engine& engine, TrackedMut<S
       [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
           TrackedMut<Sink> sink, Tracked<Route> route,
           Tracked<Locator> outer) -> DiagResult<Fragment> {
-        if (!regions.size.x.is_finite() && regions.expand.x) {
-          return utils::unexpected(error_list(content.span(), "cannot expand into infinite width"));
-        }
-        if (!regions.size.y.is_finite() && regions.expand.y) {
-          return utils::unexpected(error_list(content.span(), "cannot expand into infinite height"));
-        }
-        FragmentCall call(routines, world, introspector, traced, sink, route, outer);
-        library::Arenas arenas;
-        library::FragmentFlow kind = library::FragmentFlow::Block;
-        SELVO_TRY(std::vector<Pair> pairs, call.realize(content, styles, arenas, kind));
-        const FlowLevel level =
-            kind == library::FragmentFlow::Inline ? FlowLevel::InlineFragment : FlowLevel::BlockFragment;
-        return flow_layout_body(call.engine, pairs, call.split, styles, regions, count, gutter, level);
+        return fragment_body(routines, world, introspector, traced, sink, route, outer, content, styles,
+                             regions, count, gutter);
       },
       engine.world, engine.introspector, engine.traced, sink, engine.route.track(),
       Tracked<Locator>(locator));
@@ -368,6 +379,16 @@ DiagResult<Fragment> layout_fragment(Engine& engine, const Content& content, Loc
     // is rare, and the blocks' layout depends on the whole region.
   }
   return layout_fragment_memoized(engine, content, locator, styles, regions, 1, Rel::zero());
+}
+
+DiagResult<Fragment> layout_fragment_unkept(Engine& engine, const Content& content, Locator& locator,
+                                            const StyleChain& styles, Regions regions) {
+  const bool expandable = (regions.size.x.is_finite() || !regions.expand.x) &&
+                          (regions.size.y.is_finite() || !regions.expand.y);
+  if (expandable && flow::styled_text(content)) return layout_fragment(engine, content, locator, styles, regions);
+  return fragment_body(engine.routines, engine.world, engine.introspector, engine.traced, engine.sink,
+                       engine.route.track(), Tracked<Locator>(locator), content, styles, regions, 1,
+                       Rel::zero());
 }
 
 DiagResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content& content,

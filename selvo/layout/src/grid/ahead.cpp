@@ -1,16 +1,22 @@
 // Body cells of text laid out before their rows are placed. Placing rows is
 // sequential (each row starts where the one before ended), but a cell of
 // text in an auto row is laid out alike wherever its row lands, as long as
-// it fits into the region there: such cells are laid out all at once on the
-// pool's threads, and placing a row takes their frames instead of laying
-// them out again. Where the row asks for anything else (another width or
-// full height, a region the cell does not fit into) the cell is laid out
-// as usual and its early layout is dropped with its side results.
+// it fits into the region there: while one thread places the rows, the
+// pool's other threads lay such cells out in row order, and placing a row
+// takes their frames instead of laying them out again. A row that comes to
+// a cell not laid out yet lays out the next cells in order with the others
+// until it is, so the rows never wait for more than a cell. Where the row
+// asks for anything else (another width or full height, a region the cell
+// does not fit into) the cell is laid out as usual and its early layout is
+// dropped with its side results.
 
+#include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,6 +24,7 @@
 #include "grid/layouter.hpp"
 #include "pages/pages.hpp"
 #include "selvo/library/engine.hpp"
+#include "selvo/utils/fault.hpp"
 
 namespace selvo::layout::grid {
 
@@ -31,6 +38,10 @@ constexpr double kAheadMarginPt = 1.0;
 // Fewer cells than this are laid out with their rows.
 constexpr std::size_t kMinAheadCells = 8;
 
+// The calls that lay cells out beside the rows' placement: more than the
+// pool has threads, as calls a thread finds no cell left for end at once.
+constexpr std::size_t kAheadCalls = 16;
+
 }  // namespace
 
 bool GridLayouter::in_repeatable(std::size_t y) const {
@@ -40,57 +51,142 @@ bool GridLayouter::in_repeatable(std::size_t y) const {
   return grid_.footer && grid_.footer->value.start <= y && y < grid_.footer->value.end;
 }
 
-void GridLayouter::lay_out_ahead(Engine& engine) {
-  struct Job {
-    std::size_t x = 0;
-    std::size_t y = 0;
-    const Cell* cell = nullptr;
-  };
-  std::vector<Job> jobs;
+bool GridLayouter::plan_ahead() {
+  if (!pages::nested_work_shared()) return false;
+  std::vector<std::pair<std::size_t, std::size_t>> cells;
   for (std::size_t y = 0; y < rows(); ++y) {
     if (is_gutter(y) || !is_auto_row(y) || in_repeatable(y)) continue;
     for (std::size_t x = 0; x < cols(); ++x) {
       if (is_gutter(x)) continue;
       const Cell* cell = grid_.cell(x, y);
       if (cell == nullptr || effective(cell->rowspan) != 1 || !plain_text_cell(*cell)) continue;
-      // The tags are made here, as the threads below only read them.
-      cell_tag(*cell, false);
-      jobs.push_back(Job{x, y, cell});
+      cells.emplace_back(x, y);
     }
   }
   // Alone, a row lays its cells out as well as this would.
-  if (jobs.size() < kMinAheadCells || !pages::nested_work_shared()) return;
-
-  const Abs full = regions_.full;
-  const library::Axes<bool> expand = regions_.expand;
-  std::vector<std::unique_ptr<AheadCell>> laid(jobs.size());
-  pages::for_each_nested(jobs.size(), [&](std::size_t i) {
-    const Job& job = jobs[i];
-    auto cell = std::make_unique<AheadCell>();
-    cell->width = spanned_width(*job.cell, job.x);
-    cell->full = full;
-    Engine task = pages::engine_with_sink(engine, cell->sink);
-    const Regions regions{Size{cell->width, full}, full, {}, std::nullopt, expand};
-    DiagResult<Fragment> fragment = cell_layout(*job.cell, task, locator_for_cell(job.x, job.y, 0), regions, false);
-    if (fragment) cell->fragment = std::move(*fragment);
-    laid[i] = std::move(cell);
+  if (cells.size() < kMinAheadCells) return false;
+  // Every cell's tag is made here: while the rows are placed the other
+  // threads read them, so no tag may be added to the table then. The slots
+  // are made first, then filled at once on the pool's threads.
+  struct TagJob {
+    const Cell* cell;
+    bool repeated;
+    std::optional<CellTag>* slot;
+  };
+  std::vector<TagJob> tags;
+  const auto add = [&](const Cell& cell, bool repeated) {
+    std::optional<CellTag>& slot = cell_tags_.try_emplace(&cell).first->second[repeated ? 1 : 0];
+    if (!slot) tags.push_back(TagJob{&cell, repeated, &slot});
+  };
+  for (const auto& entry : grid_.entries) {
+    if (const auto* cell = std::get_if<Cell>(&entry)) add(*cell, false);
+  }
+  for (std::size_t y = 0; y < rows(); ++y) {
+    if (is_gutter(y) || !in_repeatable(y)) continue;
+    for (std::size_t x = 0; x < cols(); ++x) {
+      if (const Cell* cell = is_gutter(x) ? nullptr : grid_.cell(x, y)) add(*cell, true);
+    }
+  }
+  // Each slot is filled by one thread.
+  const auto before = [](const TagJob& a, const TagJob& b) { return std::less<>{}(a.slot, b.slot); };
+  const auto same = [](const TagJob& a, const TagJob& b) { return a.slot == b.slot; };
+  std::sort(tags.begin(), tags.end(), before);
+  tags.erase(std::unique(tags.begin(), tags.end(), same), tags.end());
+  pages::for_each_nested(tags.size(), [&](std::size_t i) {
+    *tags[i].slot = make_cell_tag(*tags[i].cell, tags[i].repeated);
   });
-  ahead_.resize(grid_.entries.size());
-  for (std::size_t i = 0; i < jobs.size(); ++i) ahead_[entry_index(jobs[i].x, jobs[i].y)] = std::move(laid[i]);
+  ahead_count_ = cells.size();
+  ahead_ = std::make_unique<AheadSlot[]>(ahead_count_);
+  ahead_slot_.assign(grid_.entries.size(), 0);
+  for (std::size_t i = 0; i < ahead_count_; ++i) {
+    AheadSlot& slot = ahead_[i];
+    slot.x = cells[i].first;
+    slot.y = cells[i].second;
+    slot.cell = grid_.cell(slot.x, slot.y);
+    ahead_slot_[entry_index(slot.x, slot.y)] = i + 1;
+  }
+  // The placement changes the regions; the cells keep those of the start.
+  ahead_full_ = regions_.full;
+  ahead_expand_ = regions_.expand;
+  return true;
+}
+
+bool GridLayouter::lay_out_next_ahead(Engine& engine) {
+  const std::size_t i = ahead_next_.fetch_add(1, std::memory_order_relaxed);
+  if (i >= ahead_count_) return false;
+  AheadSlot& slot = ahead_[i];
+  std::uint8_t state = AheadSlot::kPending;
+  // The row may have come to the cell first.
+  if (!slot.state.compare_exchange_strong(state, AheadSlot::kRunning, std::memory_order_acq_rel)) return true;
+  AheadCell& cell = slot.laid;
+  cell.width = spanned_width(*slot.cell, slot.x);
+  cell.full = ahead_full_;
+  try {
+    Engine task = pages::engine_with_sink(engine, cell.sink);
+    const Regions regions{Size{cell.width, ahead_full_}, ahead_full_, {}, std::nullopt, ahead_expand_};
+    DiagResult<Fragment> fragment =
+        cell_layout(*slot.cell, task, locator_for_cell(slot.x, slot.y, 0), regions, false);
+    if (fragment) cell.fragment = std::move(*fragment);
+  } catch (...) {
+    // The row lays the cell out itself and meets the fault there.
+    cell.fragment.reset();
+  }
+  slot.state.store(AheadSlot::kDone, std::memory_order_release);
+  return true;
+}
+
+void GridLayouter::lay_out_ahead(Engine& engine) {
+  while (!ahead_stop_.load(std::memory_order_relaxed) && lay_out_next_ahead(engine)) {
+  }
+}
+
+DiagResult<Fragment> GridLayouter::place_rows_with_ahead(Engine& engine) {
+  std::optional<DiagResult<Fragment>> placed;
+  pages::for_each_nested(1 + kAheadCalls, [&](std::size_t i) {
+    if (i != 0) {
+      lay_out_ahead(engine);
+      return;
+    }
+    // However the placement ends, the other calls stop beginning cells.
+    struct Stop {
+      std::atomic<bool>& flag;
+      ~Stop() { flag.store(true, std::memory_order_relaxed); }
+    } stop{ahead_stop_};
+    placed = place_rows(engine);
+  });
+  if (!placed) utils::fault("a grid's rows were not placed");
+  return std::move(*placed);
 }
 
 std::optional<Fragment> GridLayouter::take_ahead(std::size_t x, std::size_t y, Abs width, Abs full,
                                                  Abs height, Engine& engine) {
   const std::size_t index = entry_index(x, y);
-  if (index >= ahead_.size() || !ahead_[index]) return std::nullopt;
-  const std::unique_ptr<AheadCell> cell = std::move(ahead_[index]);
-  if (!cell->fragment || cell->width != width || cell->full != full) return std::nullopt;
-  const std::span<const Frame> frames = cell->fragment->frames();
+  if (index >= ahead_slot_.size() || ahead_slot_[index] == 0) return std::nullopt;
+  AheadSlot& slot = ahead_[ahead_slot_[index] - 1];
+  // Until the cell is laid out, this thread lays out the next cells in
+  // row order as the others do; with none left to begin, a cell no thread
+  // has begun is the row's own, and one being laid out is waited for.
+  std::uint8_t state = slot.state.load(std::memory_order_acquire);
+  while (state == AheadSlot::kPending || state == AheadSlot::kRunning) {
+    if (!lay_out_next_ahead(engine)) {
+      if (state == AheadSlot::kPending &&
+          slot.state.compare_exchange_strong(state, AheadSlot::kTaken, std::memory_order_acq_rel)) {
+        return std::nullopt;
+      }
+      std::this_thread::yield();
+    }
+    state = slot.state.load(std::memory_order_acquire);
+  }
+  if (state != AheadSlot::kDone) return std::nullopt;
+  slot.state.store(AheadSlot::kTaken, std::memory_order_relaxed);
+  AheadCell cell = std::move(slot.laid);
+  if (!cell.fragment || cell.width != width || cell.full != full) return std::nullopt;
+  const std::span<const Frame> frames = cell.fragment->frames();
   if (frames.size() != 1 || !(frames.front().height() + Abs::pt(kAheadMarginPt) <= height)) {
     return std::nullopt;
   }
-  if (flow::holds_anything(cell->sink)) engine.sink.extend(std::move(cell->sink));
-  return std::move(*cell->fragment);
+  if (flow::holds_anything(cell.sink)) engine.sink.extend(std::move(cell.sink));
+  return std::move(*cell.fragment);
 }
 
 }  // namespace selvo::layout::grid

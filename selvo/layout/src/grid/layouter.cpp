@@ -244,20 +244,26 @@ std::optional<library::Content> tag_copy(const library::Content& body, bool is_r
 
 }  // namespace
 
+std::optional<GridLayouter::CellTag> GridLayouter::make_cell_tag(const Cell& cell, bool is_repeated) {
+  std::optional<library::Content> tag = tag_copy<library::model::TableCell>(cell.body, is_repeated);
+  if (!tag) tag = tag_copy<library::layout::GridCell>(cell.body, is_repeated);
+  if (!tag) return std::nullopt;
+  const library::Element elem = tag->elem();
+  library::ElementTagFlags flags;
+  flags.queryable = elem.capability<library::Locatable>() != nullptr;
+  flags.marked = elem.capability<library::Tagged>() != nullptr;
+  const utils::Hash128 key = utils::hash128(*tag);
+  return CellTag{std::move(*tag), key, flags};
+}
+
 const GridLayouter::CellTag* GridLayouter::cell_tag(const Cell& cell, bool is_repeated) const {
-  std::optional<CellTag>& slot = cell_tags_[&cell][is_repeated ? 1 : 0];
-  if (!slot) {
-    std::optional<library::Content> tag = tag_copy<library::model::TableCell>(cell.body, is_repeated);
-    if (!tag) tag = tag_copy<library::layout::GridCell>(cell.body, is_repeated);
-    if (!tag) return nullptr;
-    const library::Element elem = tag->elem();
-    library::ElementTagFlags flags;
-    flags.queryable = elem.capability<library::Locatable>() != nullptr;
-    flags.marked = elem.capability<library::Tagged>() != nullptr;
-    const utils::Hash128 key = utils::hash128(*tag);
-    slot = CellTag{std::move(*tag), key, flags};
-  }
-  return &*slot;
+  // Looked up with find: while cells are laid out ahead, other threads
+  // read the tags, all of them made before.
+  auto found = cell_tags_.find(&cell);
+  if (found == cell_tags_.end()) found = cell_tags_.try_emplace(&cell).first;
+  std::optional<CellTag>& slot = found->second[is_repeated ? 1 : 0];
+  if (!slot) slot = make_cell_tag(cell, is_repeated);
+  return slot ? &*slot : nullptr;
 }
 
 DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, Engine& engine, const Locator& locator,
@@ -275,7 +281,12 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, Engine& engine,
     tag = library::Content(cached->tag).located(*location);
   }
   Locator inner = split.next_keyed(cell.body.span());
-  SELVO_TRY(Fragment fragment, layout_fragment(engine, cell.body, inner, styles_, regions));
+  // A cell of text is laid out once per layout of its row (its measured
+  // frame is built again without a layout): its layout is not kept, only
+  // that of its text.
+  SELVO_TRY(Fragment fragment, plain_text_cell(cell)
+                                   ? layout_fragment_unkept(engine, cell.body, inner, styles_, regions)
+                                   : layout_fragment(engine, cell.body, inner, styles_, regions));
   if (!tag) return fragment;
   std::vector<Frame>& frames = fragment.frames_mut();
   if (frames.size() == 1) {
@@ -298,7 +309,11 @@ DiagResult<Fragment> GridLayouter::run(Engine& engine) {
   // No row of an unbounded width can be built; say so before any cell is
   // asked to fill it.
   if (rows() > 0 && !total_width_.is_finite()) return utils::unexpected(infinite(span_, true));
-  lay_out_ahead(engine);
+  if (plan_ahead()) return place_rows_with_ahead(engine);
+  return place_rows(engine);
+}
+
+DiagResult<Fragment> GridLayouter::place_rows(Engine& engine) {
   if (has_repeating_footer()) {
     SELVO_CHECK(reserve_footer(0, engine));
     regions_.size.y -= region_.footer_reserve;

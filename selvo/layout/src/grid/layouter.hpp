@@ -9,6 +9,7 @@
 // `repeated.cpp` and `lines.cpp`.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -105,6 +106,18 @@ struct AheadCell {
   library::Sink sink;
   Abs width;
   Abs full;
+};
+
+// A cell to be laid out ahead, with how far that went: the pool's threads
+// lay the cells out in row order while the rows are placed, the thread that
+// places them among them whenever a row comes to a cell not laid out yet.
+struct AheadSlot {
+  enum State : std::uint8_t { kPending, kRunning, kDone, kTaken };
+  std::size_t x = 0;
+  std::size_t y = 0;
+  const Cell* cell = nullptr;
+  std::atomic<std::uint8_t> state{kPending};
+  AheadCell laid;
 };
 
 // Rows that must stay together, with their simulated heights.
@@ -216,6 +229,7 @@ class GridLayouter final {
     library::ElementTagFlags flags;
   };
   const CellTag* cell_tag(const Cell& cell, bool is_repeated) const;
+  static std::optional<CellTag> make_cell_tag(const Cell& cell, bool is_repeated);
 
   // ---- Columns (layouter.cpp) ----
   DiagResult<void> size_columns(Engine& engine);
@@ -268,15 +282,30 @@ class GridLayouter final {
   Abs repeats_reserve() const { return region_.header_reserve + region_.footer_reserve; }
 
   // ---- Cells laid out ahead (ahead.cpp) ----
-  // Lays out the body cells of text in auto rows at once, on the pool's
-  // threads when there is a pool.
+  // Finds the body cells of text in auto rows to lay out ahead; false when
+  // there are too few or no other threads to share the work.
+  bool plan_ahead();
+  // Lays out the next planned cell no thread has begun; false when none is
+  // left.
+  bool lay_out_next_ahead(Engine& engine);
+  // Lays the planned cells out in row order until none is left or the rows
+  // are placed; the pool's other threads run it while the rows are placed.
   void lay_out_ahead(Engine& engine);
+  // Places the rows with the pool's other threads laying the cells out
+  // ahead meanwhile.
+  DiagResult<Fragment> place_rows_with_ahead(Engine& engine);
   // The cell at (x, y) as laid out ahead, when that layout is the one its
   // row asks for: the same width and full height, one frame that fits into
-  // `height`. Its side results go to the engine's sink. Taken once.
+  // `height`. Its side results go to the engine's sink. Taken once; a cell
+  // no thread has begun is left to the row.
   std::optional<Fragment> take_ahead(std::size_t x, std::size_t y, Abs width, Abs full, Abs height,
                                      Engine& engine);
   bool in_repeatable(std::size_t y) const;
+
+  // ---- The rows (layouter.cpp) ----
+  // Everything after the columns: the rows, region by region, the
+  // remaining rowspans, the fills and lines.
+  DiagResult<Fragment> place_rows(Engine& engine);
 
   // ---- Rowspans (rowspans.cpp) ----
   void register_rowspans(std::size_t y, std::size_t repeat);
@@ -340,8 +369,16 @@ class GridLayouter final {
   // The cells are measured and built again and again; their tags are made
   // and hashed once.
   mutable std::unordered_map<const Cell*, std::array<std::optional<CellTag>, 2>> cell_tags_;
-  // By grid entry: the cells laid out ahead and not yet taken.
-  std::vector<std::unique_ptr<AheadCell>> ahead_;
+  // The cells to lay out ahead in row order, by grid entry the slot's
+  // index plus one (zero: none), the next slot to begin, whether the rows
+  // are placed, and the full height and expansion of the cells' regions.
+  std::unique_ptr<AheadSlot[]> ahead_;
+  std::size_t ahead_count_ = 0;
+  std::vector<std::size_t> ahead_slot_;
+  std::atomic<std::size_t> ahead_next_{0};
+  std::atomic<bool> ahead_stop_{false};
+  Abs ahead_full_;
+  library::Axes<bool> ahead_expand_;
 };
 
 }  // namespace selvo::layout::grid

@@ -8,17 +8,21 @@
 #include <limits>
 #include <optional>
 #include <tuple>
+#include <utility>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "grid/grid_fixture.hpp"
+#include "pages/pages.hpp"
+#include "selvo/layout/document.hpp"
 #include "selvo/library/elements/layout/align_elem.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/label.hpp"
 #include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/layout/frame.hpp"
 #include "selvo/utils/hash.hpp"
+#include "selvo/utils/memo.hpp"
 
 namespace selvo::layout::testing::grid_tests {
 namespace grid_test {
@@ -159,19 +163,33 @@ TEST(GridLayout, TextCellsBuiltFromTheirMeasureMatchFreshLayouts) {
                                                       text_cell("d:1:10")}}),
        100, {45, 45, 45}, true},
   };
-  for (const bool right_to_left : {false, true}) {
+  // On the page pool, as in a page run, the cells are laid out ahead on its
+  // other threads while the rows are placed.
+  pages::set_page_threads(4);
+  for (const auto& [right_to_left, on_pool] : {std::pair{false, false}, std::pair{true, false},
+                                               std::pair{false, true}, std::pair{true, true}}) {
     Paged paged;
     if (right_to_left) paged.set_right_to_left();
     std::vector<DiagResult<Fragment>> built;
-    for (const Case& c : cases) {
-      built.push_back(paged.layout(c.content, c.width, c.heights));
-      ASSERT_TRUE(built.back().has_value()) << c.name << "\n" << describe_grid(built.back());
+    // Nothing is found in the memo from the rounds before.
+    utils::evict(0);
+    const auto build = [&](std::size_t) {
+      for (const Case& c : cases) built.push_back(paged.layout(c.content, c.width, c.heights));
+    };
+    if (on_pool) {
+      pages::for_each_on_pool(1, build);
+    } else {
+      build(0);
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      ASSERT_TRUE(built[i].has_value()) << cases[i].name << "\n" << describe_grid(built[i]);
     }
     paged.shared().push(library::StyleEntry(library::Style(library::Recipe{
         library::Span::detached(), library::Selector::label(library::Label(utils::PicoStr::intern("nowhere"))),
         Content::empty(), false})));
     for (std::size_t i = 0; i < cases.size(); ++i) {
-      const std::string name = cases[i].name + (right_to_left ? ", right to left" : "");
+      const std::string name =
+          cases[i].name + (right_to_left ? ", right to left" : "") + (on_pool ? ", on the pool" : "");
       const DiagResult<Fragment> fresh = paged.layout(cases[i].content, cases[i].width, cases[i].heights);
       ASSERT_TRUE(fresh.has_value()) << name;
       EXPECT_EQ(describe_grid(fresh, true), describe_grid(built[i], true)) << name;
@@ -183,6 +201,7 @@ TEST(GridLayout, TextCellsBuiltFromTheirMeasureMatchFreshLayouts) {
       }
     }
   }
+  pages::set_page_threads(0);
 }
 
 // A rowspan taller than its rows grows the last auto row it spans, wherever

@@ -167,6 +167,11 @@ const Closure* Func::closure() const {
   return static_cast<const ClosureBlock*>(shared())->closure.get();
 }
 
+bool Func::discards_positional(std::size_t index) const {
+  const Closure* record = closure();
+  return record != nullptr && record->discards_positional(index);
+}
+
 const PluginFunc* Func::plugin() const {
   if (kind() != Kind::Plugin) return nullptr;
   return static_cast<const PluginBlock*>(shared())->plugin.get();

@@ -144,11 +144,26 @@ E& own_fields(Content& content) {
   return packed->fields_mut();
 }
 
+// The grid's fill at (x, y). A function that discards its first argument
+// (`(_, y) => ..`, the usual stripes) gives every cell of a row the same
+// fill, so it is called once per row.
+DiagResult<std::optional<Paint>> resolve_fill(const CellResolver& grid, std::uint64_t x, std::uint64_t y) {
+  const Func* func = grid.fill.func();
+  if (grid.strokes == nullptr || func == nullptr || !func->discards_positional(0)) {
+    return grid.fill.resolve(grid.engine, grid.context, x, y);
+  }
+  auto& last = grid.strokes->row_fill;
+  if (last && last->first == y) return last->second;
+  SELVO_TRY(std::optional<Paint> fill, grid.fill.resolve(grid.engine, grid.context, x, y));
+  last.emplace(y, fill);
+  return fill;
+}
+
 template <class Resolve>
 DiagResult<Cell> resolve_placed(const CellResolver& grid, std::uint64_t x, std::uint64_t y,
                                 std::uint64_t rowspan, Resolve&& resolve) {
   SELVO_TRY(auto properties, resolve_cell_properties(
-      [&] { return grid.fill.resolve(grid.engine, grid.context, x, y); },
+      [&] { return resolve_fill(grid, x, y); },
       [&] { return grid.align.resolve(grid.engine, grid.context, x, y); },
       [&] { return grid.inset.resolve(grid.engine, grid.context, x, y); },
       [&]() -> DiagResult<SideStrokes> {

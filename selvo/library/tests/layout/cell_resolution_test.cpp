@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -355,6 +356,57 @@ TEST(CellResolution, TableCellKinds) {
     ASSERT_TRUE(resolved.has_value());
     EXPECT_EQ((*resolved.value().body.to_packed<TableCell>())->kind, c.expected);
   }
+}
+
+// A fill closure that discards its column argument: blue on odd rows, red on
+// even ones, counting its calls.
+class RowClosure final : public Closure {
+ public:
+  std::optional<std::string_view> name() const override { return std::nullopt; }
+  utils::Hash128 compute_hash() const override { return 7; }
+  bool discards_positional(std::size_t index) const override { return index == 0; }
+};
+
+std::size_t& closure_calls() {
+  static std::size_t count = 0;
+  return count;
+}
+
+DiagResult<Value> call_row_closure(const Func&, const Closure&, Engine&, const Context&, Args args) {
+  ++closure_calls();
+  const bool odd = args.items[1].value.v.as_int() % 2 == 1;
+  return Value::from_color(odd ? Color(colors::kBlue) : Color(colors::kRed));
+}
+
+// A fill function that cannot tell the columns apart is asked once per row
+// while the cells come row by row, and again whenever the row changes, in
+// whatever order the cells come.
+TEST(CellResolution, ColumnBlindFillIsAskedOncePerRow) {
+  testing::TestEngine test;
+  test.routines.eval_closure = &call_row_closure;
+  const Fill fill = Fill::function(Func::closure(std::make_shared<RowClosure>(), testing::span(34)));
+  const Align align;
+  const Inset inset;
+  const Strokes stroke;
+  const StyleChain chain;
+  CellStrokeShare share;
+  const CellResolver grid{test.engine, test.context, chain, {}, {}, fill, align, inset, stroke, &share};
+  struct Placed {
+    std::uint64_t x;
+    std::uint64_t y;
+  };
+  const Placed order[] = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {0, 3}, {2, 1}, {1, 3}};
+  closure_calls() = 0;
+  for (const Placed& at : order) {
+    SCOPED_TRACE(::testing::Message() << at.x << ", " << at.y);
+    GridCell cell;
+    cell.body = Content::empty();
+    DiagResult<Cell> resolved = resolve_grid_cell(grid, Content::pack(cell), at.x, at.y, 1);
+    ASSERT_TRUE(resolved.has_value());
+    EXPECT_EQ(resolved.value().fill, std::optional<Paint>(at.y % 2 == 1 ? kBlue : kRed));
+  }
+  // Rows 0, 1 and 3, then 1 and 3 again.
+  EXPECT_EQ(closure_calls(), 5U);
 }
 
 }  // namespace cell_resolution_test

@@ -134,6 +134,9 @@ class Func final {
   const PluginFunc* plugin() const;
   const Func* with_inner() const;
   const Args* with_bound() const;
+  // Whether a call's positional argument at `index` cannot change its
+  // result: a closure whose parameter there is `_`.
+  bool discards_positional(std::size_t index) const;
 
   // The name: the record's, the element's, the export's, a named closure's,
   // or for a with-bound function the inner function's.
@@ -270,6 +273,9 @@ class Closure {
   virtual utils::Hash128 compute_hash() const = 0;
   // One more than the deepest captured value or default (see Value::depth).
   virtual std::uint32_t depth() const { return 1; }
+  // Whether the positional argument at `index` is bound to nothing (the
+  // parameter there is `_`), so that the result never depends on it.
+  virtual bool discards_positional(std::size_t /*index*/) const { return false; }
 };
 
 // One export of a loaded plugin.

@@ -223,7 +223,8 @@ struct CellDefaults {
 // resolution: it remembers the first few distinct strokes it made (a grid
 // draws few), and makes a new one for any other. It also keeps the cells'
 // last written fill, inset and stroke fields for the next cell to share,
-// and the defaults of the grid's chain, read by the first cell.
+// and the defaults of the grid's chain, read by the first cell, and the
+// last row's fill when the grid's fill function ignores the column.
 class CellStrokeShare final {
  public:
   CellStroke share(const SideStroke& stroke);
@@ -232,6 +233,9 @@ class CellStrokeShare final {
   StoredField<Smart<Sides<std::optional<Rel>>>> inset;
   StoredField<Sides<std::optional<SideStroke>>> stroke;
   std::optional<CellDefaults> defaults;
+  // The row and what a fill function that discards its column argument
+  // gave for it: the other cells of that row get the same.
+  std::optional<std::pair<std::uint64_t, std::optional<Paint>>> row_fill;
 
  private:
   static constexpr std::size_t kRemembered = 16;
