@@ -64,6 +64,13 @@ class PoolWork final {
 // that it holds before the pool makes its first worker.
 const tbb::global_control kPoolStack(tbb::global_control::thread_stack_size, kPageThreadStack);
 
+// The thread that hands page work to the pool only waits for it, so the
+// process may run one thread more than the cores: otherwise one core stands
+// idle while pages are laid out. A smaller limit set by the process (the
+// render tool's thread count) still holds, since the least limit wins.
+const tbb::global_control kPoolWidth(tbb::global_control::max_allowed_parallelism,
+                                     static_cast<std::size_t>(std::max(tbb::info::default_concurrency(), 1)) + 1);
+
 // The outer styles as one list of their own, every property and show rule
 // marked as coming from outside the content.
 library::Styles outer_styles(const StyleChain& styles) {
@@ -245,9 +252,8 @@ using DocumentCache = utils::MemoCache<DiagResult<PagedDocument>, Tracked<World>
 
 void for_each_on_pool(std::size_t count, const std::function<void(std::size_t)>& work) {
   // The caller only waits, so the pool's workers do all the work: as many as
-  // the scheduler may run besides the caller. That is one fewer than the
-  // cores unless the process allowed one more (as the render tool does for
-  // its thread count, so that no core stands idle while the caller waits).
+  // the scheduler may run besides the caller, which is one thread more than
+  // the cores or the count the process set (see `kPoolWidth`).
   const std::size_t allowed =
       tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
   const int workers = static_cast<int>(std::max<std::size_t>(allowed, 2) - 1);

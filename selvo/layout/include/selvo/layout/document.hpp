@@ -32,8 +32,8 @@ library::DiagResult<PagedDocument> layout_document(library::Engine& engine,
                                                    const library::StyleChain& styles);
 
 // The threads that lay out page runs at once; 0 (the start value) means as
-// many as the machine has cores. The calling thread only waits, so at most
-// one thread less than the cores (and at least one) is used. Pool threads
+// many as the machine has cores. The calling thread only waits, so the
+// process allows the scheduler one thread more than the cores. Pool threads
 // run on stacks of `kPageThreadStack` bytes.
 void set_page_threads(std::size_t count);
 std::size_t page_threads();
