@@ -1,12 +1,13 @@
 // The gather queue's grouping on a test clock: bursts become one batch,
 // pauses split batches, a stream that never pauses is delivered in parts
 // under one number, repeats are taken once; and the real gather thread with
-// its pending flag.
+// its pending flag, and a queue destroyed by its own handler.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -155,6 +156,36 @@ TEST(GatherQueue, DeliversOnItsThreadAndIsPendingUntilTheBatchEnds) {
   const auto until = Clock::now() + 10s;
   while ((*queue)->pending() && Clock::now() < until) std::this_thread::sleep_for(5ms);
   EXPECT_FALSE((*queue)->pending());
+}
+
+// At shutdown the last owner of the queue can let go inside a handler, on
+// the gather thread itself, which cannot wait for itself.
+TEST(GatherQueue, AHandlerThatDestroysTheQueueEndsItsThreadInPeace) {
+  std::unique_ptr<GatherQueue> owner;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int delivered = 0;
+  auto token = std::make_shared<int>(0);
+  const std::weak_ptr<int> handler_alive = token;
+  auto queue = GatherQueue::spawn([&, token = std::move(token)](GatherEvent) {
+    owner.reset();
+    const std::lock_guard lock(mutex);
+    ++delivered;
+    changed.notify_all();
+  });
+  ASSERT_TRUE(queue);
+  owner = std::move(*queue);
+  owner->push({"/in/a"});
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return delivered > 0; }));
+  }
+  // The thread lets its handler go as it ends, having delivered nothing more.
+  const auto until = Clock::now() + 10s;
+  while (!handler_alive.expired() && Clock::now() < until) std::this_thread::sleep_for(5ms);
+  EXPECT_TRUE(handler_alive.expired());
+  const std::lock_guard lock(mutex);
+  EXPECT_EQ(delivered, 1);
 }
 
 }  // namespace intake_queue_test

@@ -22,6 +22,13 @@ std::shared_ptr<AppState> App::state() const {
   return held ? *held : nullptr;
 }
 
+App::~App() {
+  // The queue waits for a handler under way, which still finds the handle
+  // and the state alive; the state then goes on this thread, not on the
+  // intake's.
+  if (const std::shared_ptr<AppState> state = this->state()) state->gather.take();
+}
+
 bool App::manage(std::shared_ptr<AppState> state) {
   return state_.set(std::make_unique<std::shared_ptr<AppState>>(std::move(state)));
 }

@@ -69,12 +69,12 @@ std::optional<Gatherer::Clock::time_point> Gatherer::deadline() const {
   return pending_.empty() ? quiet : std::min(quiet, first_at_ + kGatherMaxWait);
 }
 
-GatherQueue::GatherQueue(Handler handler) : handler_(std::move(handler)) {}
+GatherQueue::GatherQueue(Handler handler) : channel_(std::make_shared<Channel>(std::move(handler))) {}
 
 Expected<std::unique_ptr<GatherQueue>, std::error_code> GatherQueue::spawn(Handler handler) {
   std::unique_ptr<GatherQueue> queue(new GatherQueue(std::move(handler)));
   try {
-    queue->thread_ = std::thread([raw = queue.get()] { raw->run(); });
+    queue->thread_ = std::thread([channel = queue->channel_] { run(channel); });
   } catch (const std::system_error& error) {
     return unexpected(error.code());
   }
@@ -84,61 +84,79 @@ Expected<std::unique_ptr<GatherQueue>, std::error_code> GatherQueue::spawn(Handl
 
 GatherQueue::~GatherQueue() {
   {
-    const std::lock_guard lock(channel_.mutex);
-    channel_.closed = true;
+    const std::lock_guard lock(channel_->mutex);
+    channel_->closed = true;
   }
-  channel_.arrived.notify_all();
-  if (thread_.joinable()) thread_.join();
+  channel_->arrived.notify_all();
+  if (!thread_.joinable()) return;
+  if (thread_.get_id() == std::this_thread::get_id()) {
+    thread_.detach();
+  } else {
+    thread_.join();
+  }
 }
 
 void GatherQueue::push(Paths paths) {
   if (paths.empty()) return;
-  state_->in_flight.fetch_add(1, std::memory_order_acq_rel);
+  queue::State& state = *channel_->state;
+  state.in_flight.fetch_add(1, std::memory_order_acq_rel);
   {
-    const std::lock_guard lock(channel_.mutex);
-    if (!channel_.closed) {
-      channel_.lists.push_back(std::move(paths));
-      channel_.arrived.notify_one();
+    const std::lock_guard lock(channel_->mutex);
+    if (!channel_->closed) {
+      channel_->lists.push_back(std::move(paths));
+      channel_->arrived.notify_one();
       return;
     }
   }
-  state_->in_flight.fetch_sub(1, std::memory_order_acq_rel);
+  state.in_flight.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 bool GatherQueue::pending() const {
-  return state_->in_flight.load(std::memory_order_acquire) > 0 || state_->gathering.load(std::memory_order_acquire);
+  const queue::State& state = *channel_->state;
+  return state.in_flight.load(std::memory_order_acquire) > 0 || state.gathering.load(std::memory_order_acquire);
 }
 
-void GatherQueue::run() {
+bool GatherQueue::Channel::is_closed() {
+  const std::lock_guard lock(mutex);
+  return closed;
+}
+
+void GatherQueue::run(const std::shared_ptr<Channel>& channel) {
+  Channel& ch = *channel;
   Gatherer gatherer;
   for (;;) {
     std::optional<Paths> received;
     {
-      std::unique_lock lock(channel_.mutex);
+      std::unique_lock lock(ch.mutex);
       const std::optional<Gatherer::Clock::time_point> deadline = gatherer.deadline();
-      const auto ready = [&] { return channel_.closed || !channel_.lists.empty(); };
+      const auto ready = [&] { return ch.closed || !ch.lists.empty(); };
       if (deadline) {
-        channel_.arrived.wait_until(lock, *deadline, ready);
+        ch.arrived.wait_until(lock, *deadline, ready);
       } else {
-        channel_.arrived.wait(lock, ready);
+        ch.arrived.wait(lock, ready);
       }
-      if (channel_.closed) return;
-      if (!channel_.lists.empty()) {
-        received = std::move(channel_.lists.front());
-        channel_.lists.pop_front();
+      if (ch.closed) return;
+      if (!ch.lists.empty()) {
+        received = std::move(ch.lists.front());
+        ch.lists.pop_front();
       }
     }
     const Gatherer::Clock::time_point now = Gatherer::Clock::now();
-    for (GatherEvent& event : gatherer.due(now)) handler_(std::move(event));
+    for (GatherEvent& event : gatherer.due(now)) {
+      // A handler may have closed the queue (by destroying it): nothing
+      // more is delivered then.
+      if (ch.is_closed()) return;
+      ch.handler(std::move(event));
+    }
     if (received) {
       const Gatherer::Pushed pushed = gatherer.push(now, *received);
-      if (pushed.opened) handler_({GatherEvent::Started{pushed.batch_id}});
+      if (pushed.opened && !ch.is_closed()) ch.handler({GatherEvent::Started{pushed.batch_id}});
       // `gathering` before `in_flight`, so that `pending` never reads false
       // while these paths wait in the batch.
-      state_->gathering.store(gatherer.open(), std::memory_order_release);
-      state_->in_flight.fetch_sub(1, std::memory_order_acq_rel);
+      ch.state->gathering.store(gatherer.open(), std::memory_order_release);
+      ch.state->in_flight.fetch_sub(1, std::memory_order_acq_rel);
     } else {
-      state_->gathering.store(gatherer.open(), std::memory_order_release);
+      ch.state->gathering.store(gatherer.open(), std::memory_order_release);
     }
   }
 }

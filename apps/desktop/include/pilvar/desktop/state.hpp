@@ -68,6 +68,13 @@ class SetOnce final {
     return true;
   }
   T* get() const { return get_.load(std::memory_order_acquire); }
+  // Empties the cell: for the end of the run, when the value must go
+  // before its owner.
+  std::unique_ptr<T> take() {
+    std::lock_guard lock(mutex_);
+    get_.store(nullptr, std::memory_order_release);
+    return std::move(owned_);
+  }
 
  private:
   std::mutex mutex_;
@@ -123,6 +130,8 @@ class App final {
   explicit App(shell::Services services) : services_(services) {}
   App(const App&) = delete;
   App& operator=(const App&) = delete;
+  // Ends the intake's thread first: its handlers use this handle.
+  ~App();
 
   shell::Services& shell() { return services_; }
   shell::WindowHost& windows() { return services_.windows; }

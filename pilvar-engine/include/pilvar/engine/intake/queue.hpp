@@ -114,29 +114,37 @@ class GatherQueue final {
   GatherQueue(const GatherQueue&) = delete;
   GatherQueue& operator=(const GatherQueue&) = delete;
   // Closes the channel and waits for the gather thread; an open batch is
-  // dropped undelivered.
+  // dropped undelivered. Called from a handler (its owner let go on the
+  // gather thread), it cannot wait for its own thread: the thread delivers
+  // nothing more and ends once the handler returns.
   ~GatherQueue();
 
   // Never blocks; an empty list is dropped.
   void push(Paths paths);
   // True from the moment paths are pushed until their batch is over.
   bool pending() const;
-  std::shared_ptr<const queue::State> state() const { return state_; }
+  std::shared_ptr<const queue::State> state() const { return channel_->state; }
 
  private:
+  // What the gather thread reads, held by the thread as well, so that it
+  // outlives a queue destroyed by one of its own handlers.
   struct Channel {
+    explicit Channel(Handler handler) : handler(std::move(handler)) {}
+
+    Handler handler;
+    std::shared_ptr<queue::State> state = std::make_shared<queue::State>();
     std::mutex mutex;
     std::condition_variable arrived;
     std::deque<Paths> lists;
     bool closed = false;
+
+    bool is_closed();
   };
 
   explicit GatherQueue(Handler handler);
-  void run();
+  static void run(const std::shared_ptr<Channel>& channel);
 
-  Handler handler_;
-  std::shared_ptr<queue::State> state_ = std::make_shared<queue::State>();
-  Channel channel_;
+  std::shared_ptr<Channel> channel_;
   std::thread thread_;
 };
 
