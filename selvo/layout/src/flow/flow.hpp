@@ -205,6 +205,14 @@ DiagResult<Frame> layout_frame_apart_into(const Engine& engine, utils::TrackedMu
                                           const StyleChain& styles, const LayoutRegion& region,
                                           utils::Hash128 apart);
 
+// As layout_fragment, for a caller whose own result is memoised with what
+// decides this layout (a block's body, inside the block's cache): without a
+// memo entry of its own, which would keep a second copy of the frames that
+// the caller then changes (moves, grows), and would be found again only
+// where the caller's entry is.
+DiagResult<Fragment> layout_fragment_unmemoized(Engine& engine, const Content& content, Locator& locator,
+                                                const StyleChain& styles, const Regions& regions);
+
 // Collects the pairs into children (or fails with the first error).
 DiagResult<std::vector<Child>> collect_children(Engine& engine, ChildArena& arena,
                                                std::span<const Pair> pairs, SplitLocator& locator,

@@ -129,6 +129,27 @@ struct FragmentCall {
   }
 };
 
+// A fragment layout itself, as the memoised call runs it with its views.
+DiagResult<Fragment> fragment_body(const library::RoutineTable* routines, Tracked<World> world,
+                                   Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
+                                   TrackedMut<Sink> sink, Tracked<Route> route, Tracked<Locator> outer,
+                                   const Content& content, const StyleChain& styles,
+                                   const Regions& regions, std::uint64_t count, Rel gutter) {
+  if (!regions.size.x.is_finite() && regions.expand.x) {
+    return utils::unexpected(error_list(content.span(), "cannot expand into infinite width"));
+  }
+  if (!regions.size.y.is_finite() && regions.expand.y) {
+    return utils::unexpected(error_list(content.span(), "cannot expand into infinite height"));
+  }
+  FragmentCall call(routines, world, introspector, traced, sink, route, outer);
+  library::Arenas arenas;
+  library::FragmentFlow kind = library::FragmentFlow::Block;
+  SELVO_TRY(std::vector<Pair> pairs, call.realize(content, styles, arenas, kind));
+  const FlowLevel level =
+      kind == library::FragmentFlow::Inline ? FlowLevel::InlineFragment : FlowLevel::BlockFragment;
+  return flow_layout_body(call.engine, pairs, call.split, styles, regions, count, gutter, level);
+}
+
 DiagResult<Fragment> layout_fragment_memoized(const Engine& engine, TrackedMut<Sink> sink,
                                               const Content& content, Locator& locator,
                                               const StyleChain& styles, Regions regions,
@@ -145,19 +166,8 @@ DiagResult<Fragment> layout_fragment_memoized(const Engine& engine, TrackedMut<S
       [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
           TrackedMut<Sink> sink, Tracked<Route> route,
           Tracked<Locator> outer) -> DiagResult<Fragment> {
-        if (!regions.size.x.is_finite() && regions.expand.x) {
-          return utils::unexpected(error_list(content.span(), "cannot expand into infinite width"));
-        }
-        if (!regions.size.y.is_finite() && regions.expand.y) {
-          return utils::unexpected(error_list(content.span(), "cannot expand into infinite height"));
-        }
-        FragmentCall call(routines, world, introspector, traced, sink, route, outer);
-        library::Arenas arenas;
-        library::FragmentFlow kind = library::FragmentFlow::Block;
-        SELVO_TRY(std::vector<Pair> pairs, call.realize(content, styles, arenas, kind));
-        const FlowLevel level =
-            kind == library::FragmentFlow::Inline ? FlowLevel::InlineFragment : FlowLevel::BlockFragment;
-        return flow_layout_body(call.engine, pairs, call.split, styles, regions, count, gutter, level);
+        return fragment_body(routines, world, introspector, traced, sink, route, outer, content, styles,
+                             regions, count, gutter);
       },
       engine.world, engine.introspector, engine.traced, sink, engine.route.track(),
       Tracked<Locator>(locator));
@@ -355,20 +365,44 @@ DiagResult<Frame> layout_frame_apart_into(const Engine& engine, TrackedMut<Sink>
 
 }  // namespace flow
 
-DiagResult<Fragment> layout_fragment(Engine& engine, const Content& content, Locator& locator,
-                                     const StyleChain& styles, Regions regions) {
+namespace {
+
+// Text laid out as a collected inline run, or nothing where the fragment is
+// laid out as a whole.
+std::optional<DiagResult<Fragment>> layout_text_fragment(Engine& engine, const Content& content,
+                                                         Locator& locator, const StyleChain& styles,
+                                                         const Regions& regions) {
   // Regions that cannot be expanded into fail as the flow fails them.
   const bool expandable = (regions.size.x.is_finite() || !regions.expand.x) &&
                           (regions.size.y.is_finite() || !regions.expand.y);
-  if (expandable && flow::styled_text(content)) {
-    SELVO_TRY(std::optional<InlineRun> run,
-              collect_inline_run(engine, content, locator, styles, regions));
-    if (run) return lay_out_inline_run(engine, *run, content, locator, styles, regions);
-    // Text a show rule made blocks of is realized once more below; that
-    // is rare, and the blocks' layout depends on the whole region.
-  }
+  if (!expandable || !flow::styled_text(content)) return std::nullopt;
+  DiagResult<std::optional<InlineRun>> run = collect_inline_run(engine, content, locator, styles, regions);
+  if (!run) return DiagResult<Fragment>(utils::unexpected(std::move(run).error()));
+  if (*run) return lay_out_inline_run(engine, **run, content, locator, styles, regions);
+  // Text a show rule made blocks of is realized once more; that is rare,
+  // and the blocks' layout depends on the whole region.
+  return std::nullopt;
+}
+
+}  // namespace
+
+DiagResult<Fragment> layout_fragment(Engine& engine, const Content& content, Locator& locator,
+                                     const StyleChain& styles, Regions regions) {
+  if (auto text = layout_text_fragment(engine, content, locator, styles, regions)) return std::move(*text);
   return layout_fragment_memoized(engine, content, locator, styles, regions, 1, Rel::zero());
 }
+
+namespace flow {
+
+DiagResult<Fragment> layout_fragment_unmemoized(Engine& engine, const Content& content, Locator& locator,
+                                                const StyleChain& styles, const Regions& regions) {
+  if (auto text = layout_text_fragment(engine, content, locator, styles, regions)) return std::move(*text);
+  return fragment_body(engine.routines, engine.world, engine.introspector, engine.traced, engine.sink,
+                       engine.route.track(), Tracked<Locator>(locator), content, styles, regions, 1,
+                       Rel::zero());
+}
+
+}  // namespace flow
 
 DiagResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content& content,
                                                 Locator& locator, const StyleChain& styles,

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "flow/flow.hpp"
 #include "selvo/layout/grid.hpp"
 #include "selvo/library/elements/foundations/styled_elem.hpp"
 #include "selvo/library/elements/layout/align_elem.hpp"
@@ -276,7 +277,14 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, Engine& engine,
     tag = library::Content(cached->tag).located(*location);
   }
   Locator inner = split.next_keyed(cell.body.span());
-  SELVO_TRY(Fragment fragment, layout_fragment(engine, cell.body, inner, styles_, regions));
+  // A cell of text is laid out once where its row is measured and built
+  // (the row takes the measured frame), and again only where the grid's own
+  // memoised layout is not found: an entry for the cell would be found
+  // seldom and would hold a record of all its layout read, kept with every
+  // row of a long table. Its text keeps its own entries beneath.
+  SELVO_TRY(Fragment fragment,
+            plain_text_cell(cell) ? flow::layout_fragment_unmemoized(engine, cell.body, inner, styles_, regions)
+                                  : layout_fragment(engine, cell.body, inner, styles_, regions));
   if (!tag) return fragment;
   std::vector<Frame>& frames = fragment.frames_mut();
   if (frames.size() == 1) {
