@@ -279,12 +279,15 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, Engine& engine,
   Locator inner = split.next_keyed(cell.body.span());
   // A cell of text is laid out once where its row is measured and built
   // (the row takes the measured frame), and again only where the grid's own
-  // memoised layout is not found: an entry for the cell would be found
-  // seldom and would hold a record of all its layout read, kept with every
-  // row of a long table. Its text keeps its own entries beneath.
-  SELVO_TRY(Fragment fragment,
-            plain_text_cell(cell) ? flow::layout_fragment_unmemoized(engine, cell.body, inner, styles_, regions)
-                                  : layout_fragment(engine, cell.body, inner, styles_, regions));
+  // memoised layout is not found: entries for the cell and its inset would
+  // be found seldom and would each hold a record of all its layout read,
+  // kept with every row of a long table. Its text keeps its own entries.
+  DiagResult<Fragment> laid = [&] {
+    if (!plain_text_cell(cell)) return layout_fragment(engine, cell.body, inner, styles_, regions);
+    const flow::UnmemoizedBlocks unmemoized;
+    return flow::layout_fragment_unmemoized(engine, cell.body, inner, styles_, regions);
+  }();
+  SELVO_TRY(Fragment fragment, std::move(laid));
   if (!tag) return fragment;
   std::vector<Frame>& frames = fragment.frames_mut();
   if (frames.size() == 1) {
