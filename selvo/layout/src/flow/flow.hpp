@@ -206,10 +206,10 @@ DiagResult<Frame> layout_frame_apart_into(const Engine& engine, utils::TrackedMu
                                           utils::Hash128 apart);
 
 // As layout_fragment, for a caller whose own result is memoised with what
-// decides this layout (a block's body, inside the block's cache): without a
-// memo entry of its own, which would keep a second copy of the frames that
-// the caller then changes (moves, grows), and would be found again only
-// where the caller's entry is.
+// decides this layout (a table's text cell, inside the table's block
+// cache): without a memo entry of its own, which would be found again only
+// where the caller's entry is, and would keep a record of all the layout
+// read and a copy of frames the caller then changes.
 DiagResult<Fragment> layout_fragment_unmemoized(Engine& engine, const Content& content, Locator& locator,
                                                 const StyleChain& styles, const Regions& regions);
 
@@ -217,7 +217,9 @@ DiagResult<Fragment> layout_fragment_unmemoized(Engine& engine, const Content& c
 // no memo entries of their own (each still answers repeated requests from
 // its one-entry cache). For a caller whose own memoised layout keeps all
 // that its content lays out: the inset of a table's text cell would hold
-// one entry a cell, found only where the table's entry is.
+// one entry a cell, found only where the table's entry is. Work that the
+// thread takes up while it waits inside is laid out alike: that costs
+// reuse, never a different result.
 class UnmemoizedBlocks final {
  public:
   UnmemoizedBlocks();
