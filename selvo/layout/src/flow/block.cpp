@@ -28,6 +28,9 @@
 namespace selvo::layout::flow {
 namespace {
 
+// Whether an UnmemoizedBlocks is alive on this thread.
+thread_local bool blocks_unmemoized = false;
+
 using library::BlockBody;
 using library::Introspector;
 using library::Route;
@@ -264,22 +267,29 @@ DiagResult<T> cached_layout(Child& child, Engine& engine, const R& received, Lay
   const Content& elem = *child.elem;
   const StyleChain& styles = child.styles;
   const library::RoutineTable* routines = engine.routines;
-  DiagResult<T> result = cache.call(
-      layout_key(engine, elem, child.locator, styles, region_hash(adjusted)),
-      [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
-          TrackedMut<Sink> sink, Tracked<Route> route, Tracked<Locator> outer) -> DiagResult<T> {
-        library::LocatorParent parent(outer);
-        Locator local = Locator::with_parent(parent);
-        Engine inner{routines, world, introspector, traced, sink, Route::extend(route)};
-        return layout(inner, local, elem, styles, adjusted);
-      },
-      engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
-      Tracked<Locator>(child.locator));
+  auto body = [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
+                  TrackedMut<Sink> sink, Tracked<Route> route, Tracked<Locator> outer) -> DiagResult<T> {
+    library::LocatorParent parent(outer);
+    Locator local = Locator::with_parent(parent);
+    Engine inner{routines, world, introspector, traced, sink, Route::extend(route)};
+    return layout(inner, local, elem, styles, adjusted);
+  };
+  DiagResult<T> result =
+      blocks_unmemoized
+          ? body(engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
+                 Tracked<Locator>(child.locator))
+          : cache.call(layout_key(engine, elem, child.locator, styles, region_hash(adjusted)), body,
+                       engine.world, engine.introspector, engine.traced, engine.sink,
+                       engine.route.track(), Tracked<Locator>(child.locator));
   child.cache.emplace(key, result);
   return result;
 }
 
 }  // namespace
+
+UnmemoizedBlocks::UnmemoizedBlocks() : outer_(std::exchange(blocks_unmemoized, true)) {}
+
+UnmemoizedBlocks::~UnmemoizedBlocks() { blocks_unmemoized = outer_; }
 
 std::vector<Abs> distribute_height(Abs height, const Regions& regions) {
   std::vector<Abs> shares;

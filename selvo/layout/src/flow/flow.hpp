@@ -205,6 +205,32 @@ DiagResult<Frame> layout_frame_apart_into(const Engine& engine, utils::TrackedMu
                                           const StyleChain& styles, const LayoutRegion& region,
                                           utils::Hash128 apart);
 
+// As layout_fragment, for a caller whose own result is memoised with what
+// decides this layout (a table's text cell, inside the table's block
+// cache): without a memo entry of its own, which would be found again only
+// where the caller's entry is, and would keep a record of all the layout
+// read and a copy of frames the caller then changes.
+DiagResult<Fragment> layout_fragment_unmemoized(Engine& engine, const Content& content, Locator& locator,
+                                                const StyleChain& styles, const Regions& regions);
+
+// While one is alive on a thread, the blocks that flows lay out on it have
+// no memo entries of their own (each still answers repeated requests from
+// its one-entry cache). For a caller whose own memoised layout keeps all
+// that its content lays out: the inset of a table's text cell would hold
+// one entry a cell, found only where the table's entry is. Work that the
+// thread takes up while it waits inside is laid out alike: that costs
+// reuse, never a different result.
+class UnmemoizedBlocks final {
+ public:
+  UnmemoizedBlocks();
+  ~UnmemoizedBlocks();
+  UnmemoizedBlocks(const UnmemoizedBlocks&) = delete;
+  UnmemoizedBlocks& operator=(const UnmemoizedBlocks&) = delete;
+
+ private:
+  bool outer_;
+};
+
 // Collects the pairs into children (or fails with the first error).
 DiagResult<std::vector<Child>> collect_children(Engine& engine, ChildArena& arena,
                                                std::span<const Pair> pairs, SplitLocator& locator,

@@ -129,8 +129,7 @@ struct FragmentCall {
   }
 };
 
-// What a fragment layout computes, given the views of its call: the
-// content realized and its flow laid out.
+// A fragment layout itself, as the memoised call runs it with its views.
 DiagResult<Fragment> fragment_body(const library::RoutineTable* routines, Tracked<World> world,
                                    Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
                                    TrackedMut<Sink> sink, Tracked<Route> route, Tracked<Locator> outer,
@@ -366,30 +365,44 @@ DiagResult<Frame> layout_frame_apart_into(const Engine& engine, TrackedMut<Sink>
 
 }  // namespace flow
 
-DiagResult<Fragment> layout_fragment(Engine& engine, const Content& content, Locator& locator,
-                                     const StyleChain& styles, Regions regions) {
+namespace {
+
+// Text laid out as a collected inline run, or nothing where the fragment is
+// laid out as a whole.
+std::optional<DiagResult<Fragment>> layout_text_fragment(Engine& engine, const Content& content,
+                                                         Locator& locator, const StyleChain& styles,
+                                                         const Regions& regions) {
   // Regions that cannot be expanded into fail as the flow fails them.
   const bool expandable = (regions.size.x.is_finite() || !regions.expand.x) &&
                           (regions.size.y.is_finite() || !regions.expand.y);
-  if (expandable && flow::styled_text(content)) {
-    SELVO_TRY(std::optional<InlineRun> run,
-              collect_inline_run(engine, content, locator, styles, regions));
-    if (run) return lay_out_inline_run(engine, *run, content, locator, styles, regions);
-    // Text a show rule made blocks of is realized once more below; that
-    // is rare, and the blocks' layout depends on the whole region.
-  }
+  if (!expandable || !flow::styled_text(content)) return std::nullopt;
+  DiagResult<std::optional<InlineRun>> run = collect_inline_run(engine, content, locator, styles, regions);
+  if (!run) return DiagResult<Fragment>(utils::unexpected(std::move(run).error()));
+  if (*run) return lay_out_inline_run(engine, **run, content, locator, styles, regions);
+  // Text a show rule made blocks of is realized once more; that is rare,
+  // and the blocks' layout depends on the whole region.
+  return std::nullopt;
+}
+
+}  // namespace
+
+DiagResult<Fragment> layout_fragment(Engine& engine, const Content& content, Locator& locator,
+                                     const StyleChain& styles, Regions regions) {
+  if (auto text = layout_text_fragment(engine, content, locator, styles, regions)) return std::move(*text);
   return layout_fragment_memoized(engine, content, locator, styles, regions, 1, Rel::zero());
 }
 
-DiagResult<Fragment> layout_fragment_unkept(Engine& engine, const Content& content, Locator& locator,
-                                            const StyleChain& styles, Regions regions) {
-  const bool expandable = (regions.size.x.is_finite() || !regions.expand.x) &&
-                          (regions.size.y.is_finite() || !regions.expand.y);
-  if (expandable && flow::styled_text(content)) return layout_fragment(engine, content, locator, styles, regions);
+namespace flow {
+
+DiagResult<Fragment> layout_fragment_unmemoized(Engine& engine, const Content& content, Locator& locator,
+                                                const StyleChain& styles, const Regions& regions) {
+  if (auto text = layout_text_fragment(engine, content, locator, styles, regions)) return std::move(*text);
   return fragment_body(engine.routines, engine.world, engine.introspector, engine.traced, engine.sink,
                        engine.route.track(), Tracked<Locator>(locator), content, styles, regions, 1,
                        Rel::zero());
 }
+
+}  // namespace flow
 
 DiagResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content& content,
                                                 Locator& locator, const StyleChain& styles,

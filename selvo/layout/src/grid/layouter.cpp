@@ -7,7 +7,9 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "flow/flow.hpp"
 #include "selvo/layout/grid.hpp"
 #include "selvo/library/elements/foundations/styled_elem.hpp"
 #include "selvo/library/elements/layout/align_elem.hpp"
@@ -281,12 +283,17 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, Engine& engine,
     tag = library::Content(cached->tag).located(*location);
   }
   Locator inner = split.next_keyed(cell.body.span());
-  // A cell of text is laid out once per layout of its row (its measured
-  // frame is built again without a layout): its layout is not kept, only
-  // that of its text.
-  SELVO_TRY(Fragment fragment, plain_text_cell(cell)
-                                   ? layout_fragment_unkept(engine, cell.body, inner, styles_, regions)
-                                   : layout_fragment(engine, cell.body, inner, styles_, regions));
+  // A cell of text is laid out once where its row is measured and built
+  // (the row takes the measured frame), and again only where the grid's own
+  // memoised layout is not found: entries for the cell and its inset would
+  // be found seldom and would each hold a record of all its layout read,
+  // kept with every row of a long table. Its text keeps its own entries.
+  DiagResult<Fragment> laid = [&] {
+    if (!plain_text_cell(cell)) return layout_fragment(engine, cell.body, inner, styles_, regions);
+    const flow::UnmemoizedBlocks unmemoized;
+    return flow::layout_fragment_unmemoized(engine, cell.body, inner, styles_, regions);
+  }();
+  SELVO_TRY(Fragment fragment, std::move(laid));
   if (!tag) return fragment;
   std::vector<Frame>& frames = fragment.frames_mut();
   if (frames.size() == 1) {
@@ -625,7 +632,11 @@ DiagResult<Frame> GridLayouter::build_row_frame(std::size_t repeat, Abs height, 
                                                 const std::vector<std::optional<MeasuredCell>>* measured) {
   if (!total_width_.is_finite()) return utils::unexpected(infinite(span_, true));
   if (!height.is_finite()) return utils::unexpected(infinite(span_, false));
-  Frame out = Frame::soft(Size{total_width_, height});
+  // The cells' frames are gathered first so that the row's list is made
+  // once at its final size: grown cell by cell it would keep up to twice
+  // the room its entries take, and every row of a long table is kept.
+  std::vector<std::pair<Point, Frame>> cells;
+  cells.reserve(cols());
   Abs dx;
   const bool breakable_auto = is_auto_row(y) && rows_locked_ == 0;
   for (std::size_t x = 0; x < cols(); ++x) {
@@ -641,17 +652,22 @@ DiagResult<Frame> GridLayouter::build_row_frame(std::size_t repeat, Abs height, 
         // width and full height: building it would give that frame again.
         const MeasuredCell& cell_frame = *(*measured)[x];
         if (cell_frame.frame.height() == height && cell_frame.width == width && cell_frame.full == region.full) {
-          out.push_frame(Point{cell_x(dx, width), Abs::zero()}, cell_frame.frame);
+          cells.emplace_back(Point{cell_x(dx, width), Abs::zero()}, cell_frame.frame);
           dx += column_widths_[x];
           continue;
         }
       }
       SELVO_TRY(Fragment fragment, cell_layout(*cell, engine, locator_for_cell(x, y, repeat), region,
                                                row_context_.repeated_copy));
-      out.push_frame(Point{cell_x(dx, width), Abs::zero()}, merged(std::move(fragment)));
+      cells.emplace_back(Point{cell_x(dx, width), Abs::zero()}, merged(std::move(fragment)));
     }
     dx += column_widths_[x];
   }
+  Frame out = Frame::soft(Size{total_width_, height});
+  std::size_t entries = 0;
+  for (const auto& [pos, frame] : cells) entries += Frame::pushed_entries(frame, entries);
+  out.reserve(entries);
+  for (auto& [pos, frame] : cells) out.push_frame(pos, std::move(frame));
   return out;
 }
 

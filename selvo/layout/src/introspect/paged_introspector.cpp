@@ -64,7 +64,7 @@ struct PagedIntrospector::Scan {
                                   *location});
         } else {
           const ElementTag::End& end = *tag->as_end();
-          out.key_locations_[end.key].push_back(end.location);
+          out.key_locations_[end.key.get()].push_back(end.location);
           current.push_back(Entry{std::nullopt, {}, end.location});
         }
       }

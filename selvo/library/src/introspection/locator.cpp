@@ -5,8 +5,8 @@
 namespace selvo::library {
 
 std::string Location::debug(bool pretty) const {
-  if (!pretty) return "Location(" + std::to_string(static_cast<std::uint16_t>(bits_)) + ")";
-  utils::Hash128 rest = bits_;
+  if (!pretty) return "Location(" + std::to_string(static_cast<std::uint16_t>(bits())) + ")";
+  utils::Hash128 rest = bits();
   std::string digits;
   do {
     digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(rest % 10)));

@@ -27,7 +27,7 @@ bool operator==(const ElementTag& a, const ElementTag& b) {
   }
   const auto& end = *a.as_end();
   const auto& other = *b.as_end();
-  return end.location == other.location && end.key == other.key && end.flags == other.flags;
+  return end.location == other.location && end.key.get() == other.key.get() && end.flags == other.flags;
 }
 
 void hash_into(utils::StableHasher& hasher, const ElementTag& tag) {
@@ -36,7 +36,7 @@ void hash_into(utils::StableHasher& hasher, const ElementTag& tag) {
     hash_into(hasher, start->element);
   } else {
     hash_into(hasher, tag.as_end()->location);
-    hash_into(hasher, tag.as_end()->key);
+    hash_into(hasher, tag.as_end()->key.get());
   }
   ElementTagFlags flags = tag.flags();
   hash_into(hasher, flags.queryable);

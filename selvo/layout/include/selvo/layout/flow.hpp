@@ -69,13 +69,6 @@ DiagResult<Frame> layout_frame_apart(Engine& engine, const Content& content, Loc
 DiagResult<Fragment> layout_fragment(Engine& engine, const Content& content, Locator& locator,
                                      const StyleChain& styles, Regions regions);
 
-// layout_fragment without keeping the result for a later layout with the
-// same key: for content laid out once per layout, such as a table's cells
-// of text, where the record of every read the memo keeps would only cost
-// time and memory. The parts of the content (its text) are memoised still.
-DiagResult<Fragment> layout_fragment_unkept(Engine& engine, const Content& content, Locator& locator,
-                                            const StyleChain& styles, Regions regions);
-
 // The same as layout_fragment with `count` columns `gutter` apart (the
 // gutter's ratio of the current width).
 DiagResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content& content,

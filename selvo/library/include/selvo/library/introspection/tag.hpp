@@ -34,8 +34,8 @@ class ElementTag final {
   struct End {
     Location location;
     // The element's hash before its location was set: the key it was
-    // located with.
-    utils::Hash128 key;
+    // located with (in two words, as the location's bits).
+    PackedHash128 key;
     ElementTagFlags flags;
   };
 
@@ -43,7 +43,7 @@ class ElementTag final {
     return ElementTag(Start{std::move(element), flags});
   }
   static ElementTag end(Location location, utils::Hash128 key, ElementTagFlags flags) {
-    return ElementTag(End{location, key, flags});
+    return ElementTag(End{location, PackedHash128(key), flags});
   }
 
   const Start* as_start() const { return std::get_if<Start>(&value_); }
