@@ -184,7 +184,20 @@ lib::DiagResult<void> TagTreeBuilder::visit_frame(const lib::Frame& frame) {
     data_.logical_children[parent].push_back(child);
     stack_.push_back(StackEntry{std::nullopt, child, static_cast<std::uint32_t>(data_.progression.size())});
     if (auto pending = pending_stacks_.find(parent); pending != pending_stacks_.end()) {
-      for (StackEntry& entry : pending->second) stack_.push_back(entry);
+      // What a part of the parent left open goes on in this part: an
+      // element that can be split goes on as a continuation under this
+      // frame's child, so that each part holds only the content drawn in
+      // it; the part before ends where its frame ended.
+      GroupId previous = child;
+      for (StackEntry& entry : pending->second) {
+        if (data_.groups.breakable(data_.groups[entry.group].kind)) {
+          data_.groups[entry.group].continued = true;
+          entry.group = data_.groups.break_group(entry.group, previous);
+          entry.position = static_cast<std::uint32_t>(data_.progression.size());
+        }
+        previous = entry.group;
+        stack_.push_back(entry);
+      }
       pending_stacks_.erase(pending);
     }
     data_.progression.push_back(stack_.back().group);

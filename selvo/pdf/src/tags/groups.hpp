@@ -214,6 +214,11 @@ struct Group {
   library::Span span = library::Span::detached();
   OptionalId<Group> parent;
   bool omit_if_empty = false;
+  // Left open at the end of a logical child's frame and continued by a
+  // group of its own in the parent's next frame: it ends with its frame.
+  bool continued = false;
+  // A logical child already placed in the element around it.
+  bool held = false;
 
   // Adds a piece of marked content; pieces with equal attributes share a run.
   void push_text(const TextAttrs& attrs, MarkedRef id);

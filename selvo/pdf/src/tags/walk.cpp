@@ -99,7 +99,12 @@ void TagWalk::leave(GroupId id, bool suspend) {
     }
     case GroupType::LogicalChild:
       if (!kind.inherit) {
-        if (groups[direct].kind.type != GroupType::LogicalParent) groups.push_group(direct, id);
+        // A child whose element that cannot be split goes on in the next
+        // frame is entered and left again there, but held once.
+        if (groups[direct].kind.type != GroupType::LogicalParent && !group.held) {
+          group.held = true;
+          groups.push_group(direct, id);
+        }
       } else if (kind.logical_parent && marked_ == false) {
         for (std::optional<GroupId> up = groups[*kind.logical_parent].parent; up; up = groups[*up].parent) {
           if (groups[*up].kind.type == GroupType::Artifact) {
@@ -220,7 +225,7 @@ void TagWalk::step() {
     }
     if (open != open_.rend()) {
       const GroupId owner = *open;
-      while (open_.back() != owner) leave(open_.back(), true);
+      while (open_.back() != owner) leave(open_.back(), !data_.groups[open_.back()].continued);
       leave(owner, false);
     }
   }

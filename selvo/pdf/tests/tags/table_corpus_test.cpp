@@ -1,9 +1,16 @@
 // The tag-tree corpus of tables and grids.
 
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <vector>
+
 #include "selvo/library/elements/layout/grid_cell.hpp"
 #include "selvo/library/elements/layout/grid_elem.hpp"
 #include "selvo/library/elements/model/figure_caption.hpp"
 #include "selvo/library/elements/model/figure_elem.hpp"
+#include "selvo/library/elements/model/par_elem.hpp"
+#include "selvo/library/elements/model/quote_elem.hpp"
 #include "selvo/library/elements/model/table_cell.hpp"
 #include "selvo/library/elements/model/table_elem.hpp"
 #include "selvo/pdf/export.hpp"
@@ -13,6 +20,40 @@ namespace selvo::pdf {
 
 using namespace selvo::library;
 using namespace tagtest;
+
+namespace {
+
+// A grid whose one cell draws its content in frames of its own, one a page,
+// as a code listing does: the element (a paragraph unless given) begins in
+// the first and ends in the last of three.
+selvo::layout::PagedDocument element_in_cell_across_pages(DocBuilder& b, std::optional<Content> element = {}) {
+  library::layout::GridElem fields;
+  fields.grid = SharedCellGrid(cell_grid(1, 1, {}));
+  const Content grid = b.make(std::move(fields));
+  library::layout::GridCell cell_fields;
+  cell_fields.x = Smart<std::uint64_t>(std::uint64_t{0});
+  cell_fields.y = Smart<std::uint64_t>(std::uint64_t{0});
+  const Content cell = b.make(std::move(cell_fields));
+  const Content spanning = element ? b.locate(*element) : b.make(model::ParElem{});
+  b.start(grid);
+  b.wrap(cell, [] {});
+  b.logical(cell, [&] {
+    b.start(spanning);
+    b.text("first page, one");
+    b.text("first page, two");
+  });
+  b.new_page();
+  b.logical(cell, [&] { b.text("second page"); });
+  b.new_page();
+  b.logical(cell, [&] {
+    b.text("third page");
+    b.end(spanning);
+  });
+  b.end(grid);
+  return b.finish();
+}
+
+}  // namespace
 
 const std::vector<Case>& tagtest::table_cases() {
   static const std::vector<Case> cases = {
@@ -99,6 +140,7 @@ const std::vector<Case>& tagtest::table_cases() {
          });
          return b.finish();
        }},
+      {"paragraph_in_cell_across_pages", false, [](DocBuilder& b) { return element_in_cell_across_pages(b); }},
       {"grid_column_order", false, [](DocBuilder& b) {
          library::layout::GridElem fields;
          fields.grid = SharedCellGrid(cell_grid(2, 2, {}));
@@ -151,6 +193,53 @@ TEST(TableCorpus, BrokenTablesAreInternalFaults) {
   }
 }
 
+// An element that a cell's frames carry over pages: each part of a
+// paragraph is an element of its own holding only the marked content of its
+// page; an element that cannot be split is held once, with all of it. No
+// piece of marked content is held twice.
+TEST(TableCorpus, ElementsAcrossPagesInACellHoldEachPieceOnce) {
+  model::QuoteElem quote;
+  quote.block = true;
+  const struct {
+    const char* name;
+    std::optional<Content> element;
+    StructType type;
+    std::vector<std::vector<MarkedRef>> parts;
+  } rows[] = {
+      {"paragraph", std::nullopt, StructType::P, {{{0, 0}, {0, 1}}, {{1, 0}}, {{2, 0}}}},
+      {"block quote", Content::pack(quote), StructType::BlockQuote, {{{0, 0}, {0, 1}, {1, 0}, {2, 0}}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    DocBuilder b;
+    StructTree structure;
+    ASSERT_TRUE(export_document(element_in_cell_across_pages(b, row.element), PdfExportOptions{}, nullptr, &structure));
+    std::vector<std::vector<MarkedRef>> parts;
+    std::vector<MarkedRef> all;
+    const std::function<void(const std::vector<StructNode>&, std::vector<MarkedRef>*)> walk =
+        [&](const std::vector<StructNode>& nodes, std::vector<MarkedRef>* part) {
+          for (const StructNode& node : nodes) {
+            if (const StructElement* element = node.element()) {
+              if (element->tag.type != row.type) {
+                walk(element->children, part);
+                continue;
+              }
+              std::vector<MarkedRef> own;
+              walk(element->children, &own);
+              parts.push_back(std::move(own));
+            } else if (const auto* ref = std::get_if<MarkedRef>(&node.v)) {
+              all.push_back(*ref);
+              if (part != nullptr) part->push_back(*ref);
+            }
+          }
+        };
+    walk(structure.children, nullptr);
+    EXPECT_EQ(parts, row.parts);
+    std::sort(all.begin(), all.end(),
+              [](MarkedRef x, MarkedRef y) { return x.page != y.page ? x.page < y.page : x.mcid < y.mcid; });
+    EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "a piece of marked content is held twice";
+  }
+}
 
 }  // namespace table_corpus_test
 }  // namespace selvo::pdf
