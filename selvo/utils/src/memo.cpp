@@ -702,7 +702,7 @@ void RecordBuilder::rebuild_index(std::size_t capacity) {
   }
 }
 
-void RecordBuilder::append_child(const RecordRef& child) {
+void RecordBuilder::append_child(const RecordRef& child, bool kept) {
   if (!child) return;
   auto* record = const_cast<Record*>(child.get());
   if (owner_ == this_thread_marker()) {
@@ -710,10 +710,30 @@ void RecordBuilder::append_child(const RecordRef& child) {
       append_child_here(record);
       return;
     }
+    // A kept record is referred to when it holds every read of the log so
+    // far (those are dropped: the record asks the same questions, and held
+    // on this value it gives the same answers), and so when it comes first.
+    // A log left holding only that reference finishes as the record itself:
+    // a call whose reads all come from the one call it made, as each level
+    // of nested layout is, keeps no record of its own.
+    if (kept && bytes_ != 0 && heap_ == nullptr && more_ids_ == nullptr && covers_log(*record)) {
+      destroy_items();
+      reset();
+    }
+    if (kept && bytes_ == 0) {
+      append_child_here(record);
+      return;
+    }
+    // A record the log refers to already has its reads in the log.
+    const Fingerprint referred = child_id(record);
+    if (more_ids_ != nullptr ? indexed(referred)
+                             : (seen_ & filter_bit(referred)) != 0 && logged(referred)) {
+      return;
+    }
     // A small record of plain reads is copied in rather than referred to:
     // its reads mostly repeat ones the log has (the same questions asked by
-    // every call of a loop or a recursion), and the record can go as soon
-    // as its call is done instead of living as long as this log.
+    // every call of a loop or a recursion), and a record no entry keeps can
+    // go as soon as its call is done instead of living as long as this log.
     for_each_run(record->begin(), record->end(),
                  [this](const ItemKind& kind, const std::byte* items, std::size_t count) {
                    for (std::size_t i = 0; i < count; ++i) {
@@ -731,6 +751,13 @@ void RecordBuilder::append_child(const RecordRef& child) {
   }
   std::lock_guard lock(lock_);
   (dedup_ ? foreign() : *this).append_child_here(record);
+}
+
+bool RecordBuilder::covers_log(const Record& record) const {
+  seal();
+  return !for_each_id(base(), base() + bytes_, [&record](Fingerprint id) {
+    return !for_each_id(record.begin(), record.end(), [id](Fingerprint held) { return held == id; });
+  });
 }
 
 void RecordBuilder::append_child_here(Record* child) {
@@ -788,6 +815,14 @@ RecordRef RecordBuilder::finish_here(std::size_t prefix, void** block) {
     if (heap_ != nullptr) Record::free_memory(heap_);
     reset();
     return {};
+  }
+  if (last_kind_ == &kChildKind && last_run_ == 0 && bytes_ == sizeof(RunHeader) + kChildKind.size) {
+    // One reference and nothing else: the referred record holds the same
+    // reads and changes, and its reference (the item's) is handed on.
+    Record* only = child_in(base_ + sizeof(RunHeader));
+    if (heap_ != nullptr) Record::free_memory(heap_);
+    reset();
+    return RecordRef::adopt(only);
   }
   Record* record = heap_;
   // A small log moves out of the builder; a large one is kept where it

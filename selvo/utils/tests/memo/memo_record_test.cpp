@@ -485,5 +485,54 @@ TEST(MemoRecord, CopiedReadsOfNestedCallsStillBindTheCaller) {
   evict(0);
 }
 
+// A caller whose reads a kept nested record holds refers to that record
+// instead of keeping the reads: whether it read first or only the nested
+// call did, and whether the nested call hit or missed, every read still
+// binds the caller, and one read of its own still counts.
+TEST(MemoRecord, CallersOfKeptRecordsStillDependOnEveryRead) {
+  struct Case {
+    bool reads_first;   // the caller asks `first` itself before the nested call
+    std::uint64_t first;  // 0 the nested call asks too, 2 it does not
+    bool reads_after;   // the caller asks index 2 after the nested call
+  };
+  for (const Case& c : {Case{false, 0, false}, Case{true, 0, false}, Case{true, 2, false},
+                        Case{true, 0, true}}) {
+    MemoCache<std::uint64_t, NumbersView> inner;
+    MemoCache<std::uint64_t, NumbersView> outer;
+    int outer_runs = 0;
+    const auto run = [&](const Numbers& numbers) {
+      return outer.call(
+          memo_key(0),
+          [&](NumbersView view) {
+            ++outer_runs;
+            std::uint64_t total = c.reads_first ? view.get(c.first) : 0;
+            total += inner.call(
+                memo_key(1), [](NumbersView nested) { return nested.get(0) + nested.get(1); }, view);
+            if (c.reads_after) total += view.get(2);
+            return total;
+          },
+          NumbersView(numbers));
+    };
+    const auto expected = [&c](const Numbers& numbers) {
+      const std::vector<std::uint64_t>& v = numbers.values;
+      return (c.reads_first ? v[c.first] : 0) + v[0] + v[1] + (c.reads_after ? v[2] : 0);
+    };
+    Numbers numbers{{1, 2, 3}};
+    EXPECT_EQ(run(numbers), expected(numbers));
+    EXPECT_EQ(run(numbers), expected(numbers));
+    EXPECT_EQ(outer_runs, 1);
+    for (std::uint64_t changed = 0; changed < 3; ++changed) {
+      Numbers other{numbers.values};
+      other.values[changed] = 10;
+      const int before = outer_runs;
+      EXPECT_EQ(run(other), expected(other)) << c.reads_first << c.first << c.reads_after << changed;
+      const bool read = changed < 2 || c.reads_after || (c.reads_first && c.first == 2);
+      EXPECT_EQ(outer_runs - before, read ? 1 : 0) << c.reads_first << c.first << c.reads_after << changed;
+      EXPECT_EQ(run(numbers), expected(numbers)) << c.reads_first << c.first << c.reads_after << changed;
+    }
+    evict(0);
+  }
+}
+
 }  // namespace memo_record_test
 }  // namespace selvo::utils

@@ -447,17 +447,18 @@ struct MemoAccess {
   // Hands a finished record to the caller's view as one reference: its reads
   // become reads of the caller, its changes changes of the caller. When
   // `replay` is set (the result came from the cache) the changes are made
-  // again on the caller's value first.
+  // again on the caller's value first. `kept`: a cached entry holds the
+  // record.
   template <class V>
-  static void hand_on(const V& view, const RecordRef& record, bool replay) {
+  static void hand_on(const V& view, const RecordRef& record, bool replay, bool kept) {
     if (!record) return;
     if constexpr (kIsMutable<V>) {
       const auto& base = static_cast<const TrackedMutBase<typename V::Target>&>(view);
       if (replay) detail::replay(*record.get(), base.value_);
-      if (base.constraint_ != nullptr) base.constraint_->log_.append_child(record);
+      if (base.constraint_ != nullptr) base.constraint_->log_.append_child(record, kept);
     } else {
       const auto& base = static_cast<const TrackedBase<typename V::Target>&>(view);
-      if (base.constraint_ != nullptr) base.constraint_->log_.append_child(record);
+      if (base.constraint_ != nullptr) base.constraint_->log_.append_child(record, kept);
     }
   }
 };
@@ -524,8 +525,9 @@ class MemoCache final : public MemoCacheBase {
         if (passed > kLinearEntries) entries_.reindex(key, &build_index);
         if (hit != nullptr) {
           entries_.touch(*slot, *const_cast<Entry*>(hit));
-          std::apply([&](const auto&... records) { (Access::hand_on(views, records, true), ...); },
-                     hit->records);
+          std::apply(
+              [&](const auto&... records) { (Access::hand_on(views, records, true, true), ...); },
+              hit->records);
           return hit->result;
         }
       }
@@ -536,11 +538,14 @@ class MemoCache final : public MemoCacheBase {
         [&](auto&... live) { return std::forward<Body>(body)(Access::rebind(views, live)...); },
         lives);
     std::unique_ptr<Entry, FreeEntry> entry = make_entry(key, entries_.round(), lives, result);
-    std::apply([&](const auto&... records) { (Access::hand_on(views, records, false), ...); },
-               entry->records);
+    // Whether the entry is kept is known before its records go to the
+    // caller, which refers to a kept record rather than copying its reads.
     const std::size_t bytes = sizeof(Entry) + (measure_ != nullptr ? measure_(result) : 0);
-    if (!detail::reserve_result_bytes(bytes)) return result;
-    entry->bytes = bytes;
+    const bool kept = detail::reserve_result_bytes(bytes);
+    if (kept) entry->bytes = bytes;
+    std::apply([&](const auto&... records) { (Access::hand_on(views, records, false, kept), ...); },
+               entry->records);
+    if (!kept) return result;
     entries_.insert(entry.get());
     entry.release();  // owned by the map from here
     return result;

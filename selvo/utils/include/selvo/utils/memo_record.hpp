@@ -460,14 +460,17 @@ class RecordBuilder final {
     (dedup_ ? foreign() : *this).append_here(kind, id, std::forward<Make>(make));
   }
 
-  // Appends a reference to a finished record.
-  void append_child(const RecordRef& child);
+  // Appends a reference to a finished record. `kept` tells that a cached
+  // entry holds the record too, so that referring to it costs the log one
+  // pointer while a copy would hold its reads twice.
+  void append_child(const RecordRef& child, bool kept = false);
 
   // The finished record; the builder is empty afterwards. With a `prefix`,
   // a record that has to be allocated is placed after that many bytes of
   // one block, whose start goes to *block (else *block is left null); such a
   // record comes with a second reference, the block's, which whoever ends
-  // what the prefix holds adopts and drops last.
+  // what the prefix holds adopts and drops last. A log that holds nothing
+  // but one reference to a nested record finishes as that record.
   RecordRef finish(std::size_t prefix = 0, void** block = nullptr);
 
   // f(begin, end) over the items so far.
@@ -561,6 +564,8 @@ class RecordBuilder final {
     std::memcpy(base_ + last_run_ + offsetof(RunHeader, count), &count, sizeof count);
   }
   void append_child_here(Record* child);
+  // Whether the record holds the id of every read and reference of the log.
+  bool covers_log(const Record& record) const;
   // finish, once other threads' reads have joined the log.
   RecordRef finish_here(std::size_t prefix, void** block);
   // The log other threads append to; made on first use, under the lock.
