@@ -544,6 +544,17 @@ DiagResult<Frame> commit(library::Engine& engine, const PreparedParagraph& parag
     if (settings.align == library::SettledAlignment::Center) shift = remaining / 2;
     if (settings.align == library::SettledAlignment::End) shift = remaining;
   }
+  // Room for exactly the entries the line takes keeps a long line of boxes
+  // from holding the slack of a doubled list. A line with a single source
+  // takes that source's list over, which room made beforehand would stop.
+  std::size_t held = out.item_count();
+  std::size_t sources = held > 0 ? 1 : 0;
+  for (const Placed& entry : placed) {
+    const std::size_t entries = Frame::pushed_entries(entry.frame, held);
+    held += entries;
+    if (entries > 0) ++sources;
+  }
+  if (sources > 1) out.reserve(held - out.item_count());
   for (Placed& entry : placed) {
     const Abs y = Abs::raw(top) - entry.frame.baseline();
     out.push_frame({entry.offset + Abs::raw(shift), y}, std::move(entry.frame));
