@@ -379,8 +379,9 @@ class TotalsCursor final {
           if (g.range.start >= offset) return totals_;
           const double size = g.font_size().to_raw();
           totals_.width += finite_or_zero(g.advance.get() * size);
-          totals_.stretch += finite_or_zero((g.adjust.left_stretch.get() + g.adjust.right_stretch.get()) * size);
-          totals_.shrink += finite_or_zero((g.adjust.left_shrink.get() + g.adjust.right_shrink.get()) * size);
+          const GlyphAdjustability& room = run->glyphs.adjust(g);
+          totals_.stretch += finite_or_zero((room.left_stretch.get() + room.right_stretch.get()) * size);
+          totals_.shrink += finite_or_zero((room.left_shrink.get() + room.right_shrink.get()) * size);
           totals_.justifiables += g.justifiable ? 1 : 0;
           ++glyph_;
         }

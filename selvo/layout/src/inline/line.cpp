@@ -207,15 +207,18 @@ void tighten_start(Line& line, bool cjk_latin) {
   ShapedText* run = item != nullptr && item->entry.item().text() != nullptr ? item->entry.text_mut() : nullptr;
   if (run == nullptr || run->glyphs.kept_start() == run->glyphs.kept_end()) return;
   ShapedGlyph& g = run->glyphs.make_mut()[run->glyphs.kept_start()];
+  GlyphAdjustability room = run->glyphs.adjust(g);
   const bool quote = g.character == 0x2018 || g.character == 0x201C;
-  if (contains(kOpening, g.character) && (!quote || (g.advance + g.adjust.left_stretch).get() == 1.0)) {
-    g.advance -= g.adjust.left_shrink;
-    g.offset_x -= g.adjust.left_shrink;
-    g.adjust.left_shrink = Em::zero();
+  if (contains(kOpening, g.character) && (!quote || (g.advance + room.left_stretch).get() == 1.0)) {
+    g.advance -= room.left_shrink;
+    g.offset_x -= room.left_shrink;
+    room.left_shrink = Em::zero();
+    run->glyphs.set_adjust(g, room);
   } else if (cjk_latin && (is_cjk_script(g.script) || g.character == 0x30FC) && g.offset_x.get() > 0) {
     g.advance -= g.offset_x;
     g.offset_x = Em::zero();
-    g.adjust.left_shrink = Em::zero();
+    room.left_shrink = Em::zero();
+    run->glyphs.set_adjust(g, room);
   }
 }
 
@@ -224,14 +227,17 @@ void tighten_end(Line& line, bool cjk_latin) {
   ShapedText* run = item != nullptr && item->entry.item().text() != nullptr ? item->entry.text_mut() : nullptr;
   if (run == nullptr || run->glyphs.kept_start() == run->glyphs.kept_end()) return;
   ShapedGlyph& g = run->glyphs.make_mut()[run->glyphs.kept_end() - 1];
+  GlyphAdjustability room = run->glyphs.adjust(g);
   const CjkPunctuationConvention convention = punctuation_convention(run->lang, run->region);
-  if (cjk_punct_ink_left(g.character, convention, g.advance, g.adjust.right_stretch)) {
-    g.advance -= g.adjust.right_shrink;
-    g.adjust.right_shrink = Em::zero();
+  if (cjk_punct_ink_left(g.character, convention, g.advance, room.right_stretch)) {
+    g.advance -= room.right_shrink;
+    room.right_shrink = Em::zero();
+    run->glyphs.set_adjust(g, room);
   } else if (cjk_latin && (is_cjk_script(g.script) || g.character == 0x30FC) &&
              (g.advance - g.offset_x).get() > 1.0) {
     g.advance = g.offset_x + Em(1.0);
-    g.adjust.right_shrink = Em::zero();
+    room.right_shrink = Em::zero();
+    run->glyphs.set_adjust(g, room);
   }
 }
 
@@ -330,7 +336,8 @@ Line build_line(const Tracked<World>& world, const PreparedParagraph& paragraph,
     LineItem* last = line.last_non_tag();
     ShapedText* run = last != nullptr && last->entry.item().text() != nullptr ? last->entry.text_mut() : nullptr;
     if (run != nullptr && run->glyphs.kept_start() != run->glyphs.kept_end()) {
-      run->glyphs.make_mut()[run->glyphs.kept_end() - 1].adjust = GlyphAdjustability{};
+      ShapedGlyph& end = run->glyphs.make_mut()[run->glyphs.kept_end() - 1];
+      run->glyphs.set_adjust(end, GlyphAdjustability{});
     }
   }
 
@@ -378,8 +385,9 @@ LineFacts facts(const Line& line) {
     if (const ShapedText* run = it.text()) {
       for (const ShapedGlyph& g : run->glyphs.kept()) {
         const double size = g.font_size().to_raw();
-        out.stretch += Abs::raw(finite((g.adjust.left_stretch + g.adjust.right_stretch).get() * size));
-        out.shrink += Abs::raw(finite((g.adjust.left_shrink + g.adjust.right_shrink).get() * size));
+        const GlyphAdjustability& room = run->glyphs.adjust(g);
+        out.stretch += Abs::raw(finite((room.left_stretch + room.right_stretch).get() * size));
+        out.shrink += Abs::raw(finite((room.left_shrink + room.right_shrink).get() * size));
       }
     } else if (const auto* spacing = std::get_if<collect::FixedSpacing>(&it.v)) {
       out.negative_items = out.negative_items || spacing->amount.to_raw() < 0;

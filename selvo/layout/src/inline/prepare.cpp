@@ -161,6 +161,7 @@ void add_cjk_latin_spacing(std::vector<ItemEntry>& items) {
   // glyphs, not a list as long as the paragraph.
   struct Seen {
     ShapedGlyph* glyph = nullptr;
+    GlyphWindow* list = nullptr;
     std::optional<ScriptKind> kind;
   };
   const Em quarter(0.25);
@@ -168,21 +169,25 @@ void add_cjk_latin_spacing(std::vector<ItemEntry>& items) {
   const auto settle = [&](const Seen& g, const Seen* previous, const Seen* next) {
     if (g.glyph == nullptr || !is_cj(*g.glyph)) return;
     if (next != nullptr && next->glyph != nullptr && is_latin_like(*next->glyph) && next->kind == g.kind) {
+      GlyphAdjustability room = g.list->adjust(*g.glyph);
       g.glyph->advance += quarter;
-      g.glyph->adjust.right_shrink += eighth;
+      room.right_shrink += eighth;
+      g.list->set_adjust(*g.glyph, room);
     }
     if (previous != nullptr && previous->glyph != nullptr && is_latin_like(*previous->glyph) &&
         previous->kind == g.kind) {
+      GlyphAdjustability room = g.list->adjust(*g.glyph);
       g.glyph->advance += quarter;
       g.glyph->offset_x += quarter;
-      g.glyph->adjust.left_shrink += eighth;
+      room.left_shrink += eighth;
+      g.list->set_adjust(*g.glyph, room);
       previous->glyph->justifiable = true;
     }
   };
   std::optional<Seen> before;
   std::optional<Seen> current;
-  walk_item_glyphs_mut(views, [&](ShapedGlyph* glyph, std::optional<ScriptKind> kind) {
-    const Seen next{glyph, kind};
+  walk_item_glyphs_mut(views, [&](ShapedGlyph* glyph, GlyphWindow* list, std::optional<ScriptKind> kind) {
+    const Seen next{glyph, list, kind};
     if (current) settle(*current, before ? &*before : nullptr, &next);
     before = current;
     current = next;

@@ -3,10 +3,15 @@
 
 #include "selvo/layout/inline/shaped.hpp"
 
+#include <hb.h>
 #include <unicode/uscript.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
 
 #include "finite.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
@@ -59,7 +64,38 @@ double to_em(Abs length, Abs text_size) {
 
 // The scalar rule: a result that is not a number is 0.
 
+// Rooms that justification treats alike down to the sign of a zero.
+bool same_room(const GlyphAdjustability& a, const GlyphAdjustability& b) {
+  const auto bits = [](Em v) { return std::bit_cast<std::uint64_t>(v.get()); };
+  return bits(a.left_stretch) == bits(b.left_stretch) && bits(a.right_stretch) == bits(b.right_stretch) &&
+         bits(a.left_shrink) == bits(b.left_shrink) && bits(a.right_shrink) == bits(b.right_shrink);
+}
+
+// How many of the last entries `GlyphRooms::entry_for` compares.
+constexpr std::size_t kRoomsSearched = 16;
+
 }  // namespace
+
+GlyphFace::GlyphFace(FontInstance font, Abs size, Em rise)
+    : font(std::move(font)),
+      size(size),
+      units_per_em(static_cast<double>(hb_face_get_upem(hb_font_get_face(this->font.face())))),
+      rise(rise) {}
+
+std::uint32_t GlyphRooms::entry_for(const GlyphAdjustability& room) {
+  if (same_room(rooms_.front(), room)) return 0;
+  const std::size_t from = rooms_.size() > kRoomsSearched ? rooms_.size() - kRoomsSearched : 1;
+  for (std::size_t i = rooms_.size(); i-- > from;) {
+    if (same_room(rooms_[i], room)) return static_cast<std::uint32_t>(i);
+  }
+  return append(room);
+}
+
+std::uint32_t GlyphRooms::append(const GlyphAdjustability& room) {
+  if (rooms_.size() > std::numeric_limits<std::uint32_t>::max()) utils::fault("a glyph list holds more rooms than glyphs can name");
+  rooms_.push_back(room);
+  return static_cast<std::uint32_t>(rooms_.size() - 1);
+}
 
 static_assert(USCRIPT_CODE_LIMIT <= 256, "a glyph keeps its script in one byte");
 
@@ -103,9 +139,9 @@ bool ShapedGlyph::is_space_like() const {
   return character == U' ' || character == 0x00A0 || character == 0x3000;
 }
 
-bool ShapedGlyph::is_cjk_punctuation() const {
-  return cjk_punct_ink_left(character, CjkPunctuationConvention::Mainland, advance, adjust.right_stretch) ||
-         cjk_punct_ink_right(character, advance, adjust.left_stretch) || is_middle_dot(character);
+bool ShapedGlyph::is_cjk_punctuation(const GlyphAdjustability& room) const {
+  return cjk_punct_ink_left(character, CjkPunctuationConvention::Mainland, advance, room.right_stretch) ||
+         cjk_punct_ink_right(character, advance, room.left_stretch) || is_middle_dot(character);
 }
 
 bool ShapedGlyph::initially_justifiable() const {
@@ -132,9 +168,9 @@ GlyphAdjustability ShapedGlyph::base_adjustability(CjkPunctuationConvention conv
                                  to_em(spacing.min.abs.abs + tracking.min.abs, text_size));
     out.right_stretch = Em(std::max(0.0, stretch));
     out.right_shrink = Em(std::min(shrink, 0.75 * a));
-  } else if (cjk_punct_ink_left(character, convention, advance, adjust.right_stretch)) {
+  } else if (cjk_punct_ink_left(character, convention, advance, Em::zero())) {
     out.right_shrink = Em(a / 2.0);
-  } else if (cjk_punct_ink_right(character, advance, adjust.left_stretch)) {
+  } else if (cjk_punct_ink_right(character, advance, Em::zero())) {
     out.left_shrink = Em(a / 2.0);
   } else if (cjk_punct_centered(character, convention)) {
     out.left_shrink = Em(a / 4.0);
@@ -148,15 +184,15 @@ GlyphAdjustability ShapedGlyph::base_adjustability(CjkPunctuationConvention conv
   return out;
 }
 
-GlyphWindow::GlyphWindow(std::vector<ShapedGlyph> glyphs)
-    : storage_(std::make_shared<std::vector<ShapedGlyph>>(std::move(glyphs))),
-      size_(storage_->size()),
+GlyphWindow::GlyphWindow(std::vector<ShapedGlyph> glyphs, GlyphRooms rooms)
+    : store_(std::make_shared<Store>(Store{std::move(glyphs), std::move(rooms)})),
+      size_(store_->glyphs.size()),
       kept_end_(size_) {}
 
 GlyphWindow GlyphWindow::borrow(std::size_t from, std::size_t to) const {
   if (from > to || to > kept_end_ - kept_start_) utils::fault("a borrowed glyph slice lies outside the kept window");
   GlyphWindow out;
-  out.storage_ = storage_;
+  out.store_ = store_;
   out.base_ = base_ + kept_start_ + from;
   out.size_ = to - from;
   out.borrowed_ = true;
@@ -165,15 +201,37 @@ GlyphWindow GlyphWindow::borrow(std::size_t from, std::size_t to) const {
 }
 
 std::span<ShapedGlyph> GlyphWindow::make_mut() {
-  if (!storage_) return {};
+  if (!store_) return {};
   // A list that another run can still see is never changed in place.
-  if (borrowed_ || storage_.use_count() > 1) {
-    const auto first = storage_->begin() + static_cast<std::ptrdiff_t>(base_);
-    storage_ = std::make_shared<std::vector<ShapedGlyph>>(first, first + static_cast<std::ptrdiff_t>(size_));
+  if (borrowed_ || store_.use_count() > 1) {
+    const auto first = store_->glyphs.begin() + static_cast<std::ptrdiff_t>(base_);
+    auto copy = std::make_shared<Store>();
+    copy->glyphs.assign(first, first + static_cast<std::ptrdiff_t>(size_));
+    if (store_->rooms.size() <= size_) {
+      copy->rooms = store_->rooms;
+    } else {
+      // A slice of a list of many rooms takes only its own, so that copying
+      // a line costs the line, not the paragraph.
+      std::unordered_map<std::uint32_t, std::uint32_t> moved{{0, 0}};
+      for (ShapedGlyph& glyph : copy->glyphs) {
+        const auto [at, fresh] = moved.try_emplace(glyph.room, 0);
+        if (fresh) at->second = copy->rooms.append(store_->rooms[glyph.room]);
+        glyph.room = at->second;
+      }
+    }
+    store_ = std::move(copy);
     base_ = 0;
     borrowed_ = false;
   }
-  return {storage_->data(), size_};
+  return {store_->glyphs.data(), size_};
+}
+
+void GlyphWindow::set_adjust(ShapedGlyph& glyph, const GlyphAdjustability& room) {
+  const ShapedGlyph* first = data();
+  if (borrowed_ || store_.use_count() > 1 || first == nullptr || &glyph < first || &glyph >= first + size_) {
+    utils::fault("a glyph's room is changed outside a changeable list");
+  }
+  glyph.room = store_->rooms.entry_for(room);
 }
 
 void GlyphWindow::set_kept(std::size_t start, std::size_t end) {
@@ -208,7 +266,8 @@ std::size_t line_justifiable_count(std::span<const ItemGlyphs> items) {
   const std::span<const ShapedGlyph> kept = last->text->glyphs.kept();
   if (kept.empty()) return count;
   const ShapedGlyph& end = kept.back();
-  const bool cjk = is_cjk_script(end.script) || end.character == 0x30FC || end.is_cjk_punctuation();
+  const bool cjk = is_cjk_script(end.script) || end.character == 0x30FC ||
+                   end.is_cjk_punctuation(last->text->glyphs.adjust(end));
   return cjk && count > 0 ? count - 1 : count;
 }
 
@@ -217,7 +276,7 @@ void walk_item_glyphs_mut(std::span<const ItemGlyphs> items, const GlyphVisitor&
   for (const ItemGlyphs& item : items) {
     if (item.role == ItemRole::Tag) continue;
     if (item.role != ItemRole::Text || item.text == nullptr) {
-      visit(nullptr, std::nullopt);
+      visit(nullptr, nullptr, std::nullopt);
       continue;
     }
     ShapedText& run = *item.text;
@@ -226,7 +285,7 @@ void walk_item_glyphs_mut(std::span<const ItemGlyphs> items, const GlyphVisitor&
     const std::optional<ScriptKind> kind =
         shift != nullptr && shift->has_value() ? std::optional<ScriptKind>((*shift)->kind) : std::nullopt;
     const std::span<ShapedGlyph> glyphs = run.glyphs.make_mut();
-    for (std::size_t i = run.glyphs.kept_start(); i < run.glyphs.kept_end(); ++i) visit(&glyphs[i], kind);
+    for (std::size_t i = run.glyphs.kept_start(); i < run.glyphs.kept_end(); ++i) visit(&glyphs[i], &run.glyphs, kind);
   }
 }
 

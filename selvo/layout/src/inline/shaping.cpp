@@ -296,7 +296,7 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
   const std::vector<hb_feature_t> hb = hb_features(features);
   const double size_raw = state.size.to_raw() * form.scale;
   const Abs glyph_size = std::isfinite(size_raw) ? Abs::raw(size_raw) : Abs::zero();
-  const utils::Arc<GlyphFace> face = utils::Arc<GlyphFace>::make(*font, glyph_size);
+  const utils::Arc<GlyphFace> face = utils::Arc<GlyphFace>::make(*font, glyph_size, form.dy);
   const bool ltr = state.dir.is_positive();
   const auto covered = [&](const hb_glyph_info_t& info) {
     return info.codepoint != 0 && admits(covers, utf8::decode(text, info.cluster).c);
@@ -344,7 +344,7 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
         ShapedGlyph glyph{face};
         glyph.advance = font_units(*font, positions[i].x_advance);
         glyph.offset_x = font_units(*font, positions[i].x_offset) + form.dx;
-        glyph.offset_y = font_units(*font, positions[i].y_offset) + form.dy;
+        glyph.offset_y_units = positions[i].y_offset;
         glyph.range = GlyphRange::of(offset + cluster, offset + cluster_end);
         glyph.character = utf8::decode(text, cluster).c;
         glyph.glyph_id = static_cast<std::uint16_t>(infos[i].codepoint);
@@ -519,20 +519,24 @@ double in_em(Abs length, Abs size) {
 
 // Two adjacent CJK marks lose half a glyph width between them, taken first
 // from the blank right half of the first.
-void compress_cjk_punctuation(std::vector<ShapedGlyph>& glyphs) {
+void compress_cjk_punctuation(std::vector<ShapedGlyph>& glyphs, GlyphRooms& rooms) {
   for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
     ShapedGlyph& g = glyphs[i];
     ShapedGlyph& n = glyphs[i + 1];
-    if (!g.is_cjk_punctuation() || !n.is_cjk_punctuation()) continue;
+    GlyphAdjustability g_room = rooms[g.room];
+    GlyphAdjustability n_room = rooms[n.room];
+    if (!g.is_cjk_punctuation(g_room) || !n.is_cjk_punctuation(n_room)) continue;
     const Em half = g.advance / 2.0;
-    if (g.adjust.right_shrink + n.adjust.left_shrink < half) continue;
-    const Em d = std::min(g.adjust.right_shrink, half);
+    if (g_room.right_shrink + n_room.left_shrink < half) continue;
+    const Em d = std::min(g_room.right_shrink, half);
     g.advance -= d;
-    g.adjust.right_shrink -= d;
+    g_room.right_shrink -= d;
     const Em r = half - d;
     n.advance -= r;
     n.offset_x -= r;
-    n.adjust.left_shrink -= r;
+    n_room.left_shrink -= r;
+    g.room = rooms.entry_for(g_room);
+    n.room = rooms.entry_for(n_room);
   }
 }
 
@@ -617,14 +621,15 @@ ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::s
 
   const CjkPunctuationConvention convention = punctuation_convention(lang, region);
   const JustificationLimits limits = library::get_par_justification_limits(styles);
+  GlyphRooms rooms;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     const bool cluster_end = i + 1 == glyphs.size() || glyphs[i + 1].range.start != glyphs[i].range.start;
-    glyphs[i].adjust = glyphs[i].base_adjustability(convention, limits, cluster_end, size);
+    glyphs[i].room = rooms.entry_for(glyphs[i].base_adjustability(convention, limits, cluster_end, size));
   }
-  if (convention != CjkPunctuationConvention::Traditional) compress_cjk_punctuation(glyphs);
+  if (convention != CjkPunctuationConvention::Traditional) compress_cjk_punctuation(glyphs, rooms);
 
   ShapedText out;
-  out.glyphs = GlyphWindow(std::move(glyphs));
+  out.glyphs = GlyphWindow(std::move(glyphs), std::move(rooms));
   out.text = text;
   out.text_offset = offset;
   out.styles = styles;

@@ -165,7 +165,8 @@ Frame build(const ShapedText& run, const Tracked<World>& world, const SpanMap& s
       start = std::min<std::size_t>(start, glyphs[i].range.start);
       end = std::max<std::size_t>(end, glyphs[i].range.end);
     }
-    const Abs y = top + shift - lead.offset_y.at_size(size);
+    const Em lead_offset_y = lead.offset_y();
+    const Abs y = top + shift - lead_offset_y.at_size(size);
     const double extra_em_raw = extra.to_raw() / group_size.to_raw();
     const Em extra_em(std::isfinite(extra_em_raw) ? extra_em_raw : 0.0);
 
@@ -183,15 +184,16 @@ Frame build(const ShapedText& run, const Tracked<World>& world, const SpanMap& s
       Glyph record;
       record.id = glyph.glyph_id;
       if (i >= run.glyphs.kept_start() && i < run.glyphs.kept_end()) {
-        const Em l = shrink ? glyph.adjust.left_shrink : glyph.adjust.left_stretch;
-        const Em r = shrink ? glyph.adjust.right_shrink : glyph.adjust.right_stretch;
+        const GlyphAdjustability& room = run.glyphs.adjust(glyph);
+        const Em l = shrink ? room.left_shrink : room.left_stretch;
+        const Em r = shrink ? room.right_shrink : room.right_stretch;
         const Em left = l * ratio;
         const Em right = r * ratio + (glyph.justifiable ? extra_em : Em::zero());
         record.x_advance = glyph.advance + left + right;
         record.x_offset = glyph.offset_x + left;
         frame_width += (left + right).at_size(group_size);
       }
-      record.y_offset = glyph.offset_y - lead.offset_y;
+      record.y_offset = glyph.offset_y() - lead_offset_y;
       record.range = library::glyph_range(glyph.range.start - start, glyph.range.end - start);
       const auto [span, offset] = spans.span_at(glyph.range.start);
       record.span = span;

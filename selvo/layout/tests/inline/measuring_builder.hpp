@@ -67,8 +67,9 @@ class MeasuringBuilder final {
       if (g.range.start < start || g.range.start >= end) continue;
       const double size = g.font_size().to_raw();
       facts.width += Abs::raw(g.advance.get() * size);
-      facts.stretch += Abs::raw((g.adjust.left_stretch.get() + g.adjust.right_stretch.get()) * size);
-      facts.shrink += Abs::raw((g.adjust.left_shrink.get() + g.adjust.right_shrink.get()) * size);
+      const GlyphAdjustability& room = run.glyphs.adjust(g);
+      facts.stretch += Abs::raw((room.left_stretch.get() + room.right_stretch.get()) * size);
+      facts.shrink += Abs::raw((room.left_shrink.get() + room.right_shrink.get()) * size);
       facts.justifiables += g.justifiable ? 1 : 0;
     }
   }

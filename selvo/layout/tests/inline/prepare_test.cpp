@@ -195,7 +195,8 @@ TEST(Prepare, CjkLatinSpacingDetails) {
   // The Latin letter and the Han character are runs of their own.
   ASSERT_EQ(p.items.size(), 2u);
   EXPECT_TRUE(p.items[0].item.text()->glyphs.all()[0].justifiable);
-  EXPECT_DOUBLE_EQ(p.items[1].item.text()->glyphs.all()[0].adjust.left_shrink.get(), 0.125);
+  const GlyphWindow& han = p.items[1].item.text()->glyphs;
+  EXPECT_DOUBLE_EQ(han.adjust(han.all()[0]).left_shrink.get(), 0.125);
 
   // Switched off, or across a superscript: nothing.
   settings.cjk_latin_spacing = false;

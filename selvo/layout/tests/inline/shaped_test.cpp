@@ -86,9 +86,9 @@ TEST(Adjustability, Table) {
 }
 
 TEST(Adjustability, QuotationMarksCountOnlyAtFullWidth) {
-  EXPECT_TRUE(glyph(0x201D, 1.0).is_cjk_punctuation());
+  EXPECT_TRUE(glyph(0x201D, 1.0).is_cjk_punctuation({}));
   EXPECT_TRUE(glyph(0x201D, 1.0).initially_justifiable());
-  EXPECT_FALSE(glyph(0x201D, 0.4).is_cjk_punctuation());
+  EXPECT_FALSE(glyph(0x201D, 0.4).is_cjk_punctuation({}));
   EXPECT_FALSE(glyph(0x201D, 0.4).initially_justifiable());
   EXPECT_TRUE(cjk_punct_ink_right(0x201C, Em(1.0)));
   EXPECT_FALSE(cjk_punct_ink_right(0x201C, Em(0.4)));
@@ -168,7 +168,7 @@ TEST(GlyphWalk, BreaksAndScriptKinds) {
   const ItemGlyphs items[] = {{ItemRole::Text, &plain}, {ItemRole::Tag, nullptr}, {ItemRole::Other, nullptr},
                               {ItemRole::Text, &raised}};
   std::u32string seen;
-  walk_item_glyphs_mut(items, [&](ShapedGlyph* g, std::optional<ScriptKind> kind) {
+  walk_item_glyphs_mut(items, [&](ShapedGlyph* g, GlyphWindow* /*list*/, std::optional<ScriptKind> kind) {
     if (g == nullptr) {
       seen += U'|';
       return;

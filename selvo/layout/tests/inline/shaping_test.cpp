@@ -218,8 +218,8 @@ TEST(Shaping, CompressionOfAnOpeningAfterAClosingMark) {
   // comes from there.
   const ShapedText run = shape(styles, "」「", Dir::LTR, "zh");
   EXPECT_EQ(advances(run), (std::vector<double>{0.5, 1.0}));
-  EXPECT_DOUBLE_EQ(run.glyphs.all()[0].adjust.right_shrink.get(), 0.0);
-  EXPECT_DOUBLE_EQ(run.glyphs.all()[1].adjust.left_shrink.get(), 0.5);
+  EXPECT_DOUBLE_EQ(run.glyphs.adjust(run.glyphs.all()[0]).right_shrink.get(), 0.0);
+  EXPECT_DOUBLE_EQ(run.glyphs.adjust(run.glyphs.all()[1]).left_shrink.get(), 0.5);
 }
 
 TEST(Shaping, SynthesizedSuperscript) {
@@ -229,7 +229,7 @@ TEST(Shaping, SynthesizedSuperscript) {
   ASSERT_EQ(run.glyphs.size(), 2u);
   for (const ShapedGlyph& glyph : run.glyphs.all()) {
     EXPECT_NEAR(glyph.font_size().to_pt(), 6.0, 1e-9);
-    EXPECT_DOUBLE_EQ(glyph.offset_y.get(), 0.5);
+    EXPECT_DOUBLE_EQ(glyph.offset_y().get(), 0.5);
   }
 }
 
@@ -289,14 +289,15 @@ TEST(Shaping, ManyMarksOnOneLetterAreShapedInPiecesInTextOrder) {
 }
 
 // Every field of a glyph that shaping sets, for comparing runs.
-std::string describe(const ShapedGlyph& g) {
+std::string describe(const GlyphWindow& list, const ShapedGlyph& g) {
+  const GlyphAdjustability& room = list.adjust(g);
   return family_of(g) + " gid " + std::to_string(g.glyph_id) + " U+" + std::to_string(g.character) + " [" +
          std::to_string(g.range.start) + ", " + std::to_string(g.range.end) + ") adv " +
          std::to_string(g.advance.get()) + " dx " + std::to_string(g.offset_x.get()) + " dy " +
-         std::to_string(g.offset_y.get()) + " size " + std::to_string(g.font_size().to_raw()) + " safe " +
+         std::to_string(g.offset_y().get()) + " size " + std::to_string(g.font_size().to_raw()) + " safe " +
          std::to_string(g.break_safe) + " just " + std::to_string(g.justifiable) + " room " +
-         std::to_string(g.adjust.left_stretch.get()) + "/" + std::to_string(g.adjust.right_stretch.get()) + "/" +
-         std::to_string(g.adjust.left_shrink.get()) + "/" + std::to_string(g.adjust.right_shrink.get());
+         std::to_string(room.left_stretch.get()) + "/" + std::to_string(room.right_stretch.get()) + "/" +
+         std::to_string(room.left_shrink.get()) + "/" + std::to_string(room.right_shrink.get());
 }
 
 // A long segment shaped in windows gives the glyphs one shaping of it
@@ -338,7 +339,7 @@ TEST(Shaping, WindowsGiveTheGlyphsOfOneShaping) {
       const ShapedText pieces = range_shaping(tracked, 7, text, chain, c.dir, Lang::english(), std::nullopt, window);
       ASSERT_EQ(pieces.glyphs.size(), whole.glyphs.size());
       for (std::size_t i = 0; i < whole.glyphs.size(); ++i) {
-        ASSERT_EQ(describe(pieces.glyphs.all()[i]), describe(whole.glyphs.all()[i])) << i;
+        ASSERT_EQ(describe(pieces.glyphs, pieces.glyphs.all()[i]), describe(whole.glyphs, whole.glyphs.all()[i])) << i;
       }
     }
   }

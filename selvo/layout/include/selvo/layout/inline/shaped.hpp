@@ -4,6 +4,7 @@
 // take around each glyph, and the classes of CJK punctuation those rules
 // and line building read.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -73,13 +74,36 @@ enum class CjkPunctuationConvention : std::uint8_t { Mainland = 0, Traditional =
 
 CjkPunctuationConvention punctuation_convention(Lang lang, std::optional<Region> region);
 
-// The font a glyph was shaped from and its size there: the glyphs shaped
-// from one font at one size share one.
+// The font a glyph was shaped from and its size there, with what the
+// glyphs shaped from it in one go share: the font's units per em and the
+// shift upwards of a synthesized sub- or superscript.
 struct GlyphFace {
-  GlyphFace(FontInstance font, Abs size) : font(std::move(font)), size(size) {}
+  GlyphFace(FontInstance font, Abs size, Em rise = Em::zero());
 
   FontInstance font;
   Abs size;
+  double units_per_em = 0;
+  Em rise;
+};
+
+// The justification room of a glyph list, each distinct room kept once and
+// the glyphs holding its entry: a run's glyphs share a handful of rooms (a
+// letter's, a space's), and a paragraph holds a glyph per character.
+// Entry 0 is no room at all, which every glyph starts with.
+class GlyphRooms final {
+ public:
+  GlyphRooms() : rooms_(1) {}
+
+  const GlyphAdjustability& operator[](std::uint32_t entry) const { return rooms_[entry]; }
+  std::size_t size() const { return rooms_.size(); }
+  // The entry of an equal room (bit for bit) among the last few, else a
+  // new one: the table grows at most by one entry per call.
+  std::uint32_t entry_for(const GlyphAdjustability& room);
+  // A new entry, equal or not to another.
+  std::uint32_t append(const GlyphAdjustability& room);
+
+ private:
+  std::vector<GlyphAdjustability> rooms_;
 };
 
 // A glyph's cluster in the paragraph text. Collection keeps a paragraph's
@@ -105,13 +129,24 @@ struct ShapedGlyph {
   const FontInstance& font() const { return face->font; }
   Abs font_size() const { return face->size; }
 
+  // The shift upwards: the shaper's offset over the font's units per em,
+  // then the face's rise, as shaping computed it.
+  Em offset_y() const {
+    const double em = offset_y_units / face->units_per_em;
+    return Em(std::isfinite(em) ? em : 0.0) + face->rise;
+  }
+
   // One pointer for the font and size, which a paragraph's glyphs repeat.
   utils::Arc<GlyphFace> face;
   Em advance;
   Em offset_x;
-  Em offset_y;  // upwards
-  GlyphAdjustability adjust;
   GlyphRange range;  // the cluster in the paragraph text
+  // The shaper's vertical offset in font units: nothing changes it after
+  // shaping, so the glyph keeps the units and `offset_y` scales them.
+  std::int32_t offset_y_units = 0;
+  // The glyph's entry in its list's `GlyphRooms`; `GlyphWindow::adjust`
+  // reads it and `GlyphWindow::set_adjust` changes it.
+  std::uint32_t room = 0;
   char32_t character = 0;  // the first character of the cluster
   std::uint16_t glyph_id = 0;  // 0 is the font's notdef glyph
   // The script and the two flags share the glyph's last word with the
@@ -122,20 +157,21 @@ struct ShapedGlyph {
 
   bool is_space_like() const;
   // Ink on the left under the mainland convention, ink on the right, or a
-  // middle dot; independent of the run's convention.
-  bool is_cjk_punctuation() const;
+  // middle dot, given the glyph's room; independent of the run's
+  // convention.
+  bool is_cjk_punctuation(const GlyphAdjustability& room) const;
   // Whether the glyph receives a share of extra justification space, by its
   // character and script with zero stretch so far.
   bool initially_justifiable() const;
-  // The justification room of the glyph; `cluster_end` is false when the
-  // next glyph of the run belongs to the same cluster.
+  // The justification room of a glyph fresh from the shaper; `cluster_end`
+  // is false when the next glyph of the run belongs to the same cluster.
   GlyphAdjustability base_adjustability(CjkPunctuationConvention convention, const JustificationLimits& limits,
                                         bool cluster_end, Abs text_size) const;
   // The advance at the glyph's size; zero when that is not finite.
   Abs width() const { return advance.at_size(font_size()); }
 };
 // A paragraph of a 2 MiB word holds 2 Mi of them.
-static_assert(sizeof(ShapedGlyph) <= 80);
+static_assert(sizeof(ShapedGlyph) <= 48);
 
 // CJK punctuation whose ink sits in the left half of its advance.
 bool cjk_punct_ink_left(char32_t c, CjkPunctuationConvention convention, Em advance, Em right_stretch);
@@ -144,14 +180,16 @@ bool cjk_punct_ink_right(char32_t c, Em advance, Em left_stretch = Em::zero());
 // Punctuation set in the middle of its advance under the convention.
 bool cjk_punct_centered(char32_t c, CjkPunctuationConvention convention);
 
-// The glyph list of a run: owned, or a slice of another run's glyphs that
-// is copied on its first change; and the kept window, the glyphs that take
-// room. Glyphs outside the window stay (their text reaches the frame) but
-// are measured, counted and adjusted by nobody.
+// The glyph list of a run with its glyphs' justification room: owned, or a
+// slice of another run's glyphs that is copied on its first change; and the
+// kept window, the glyphs that take room. Glyphs outside the window stay
+// (their text reaches the frame) but are measured, counted and adjusted by
+// nobody.
 class GlyphWindow final {
  public:
   GlyphWindow() = default;
-  explicit GlyphWindow(std::vector<ShapedGlyph> glyphs);
+  // Glyphs whose entries are in `rooms`; without it, glyphs of no room.
+  explicit GlyphWindow(std::vector<ShapedGlyph> glyphs, GlyphRooms rooms = {});
 
   // A borrowed slice of this window's storage, kept glyphs [from, to) of
   // this window, with its own window over the whole slice.
@@ -162,6 +200,12 @@ class GlyphWindow final {
   // Every glyph, changeable; a borrowed or shared list is copied first.
   std::span<ShapedGlyph> make_mut();
 
+  // The room of a glyph of this window, until the next `set_adjust`.
+  const GlyphAdjustability& adjust(const ShapedGlyph& glyph) const { return store_->rooms[glyph.room]; }
+  // Gives a glyph of `make_mut`'s span this room; a glyph of a list not
+  // made changeable first is an internal fault.
+  void set_adjust(ShapedGlyph& glyph, const GlyphAdjustability& room);
+
   std::size_t size() const { return size_; }
   std::size_t kept_start() const { return kept_start_; }
   std::size_t kept_end() const { return kept_end_; }
@@ -171,10 +215,15 @@ class GlyphWindow final {
   void set_kept(std::size_t start, std::size_t end);
 
  private:
-  const ShapedGlyph* data() const { return storage_ ? storage_->data() + base_ : nullptr; }
+  struct Store {
+    std::vector<ShapedGlyph> glyphs;
+    GlyphRooms rooms;
+  };
+
+  const ShapedGlyph* data() const { return store_ ? store_->glyphs.data() + base_ : nullptr; }
 
   // Shared by the runs that borrow from it; never changed while shared.
-  std::shared_ptr<std::vector<ShapedGlyph>> storage_;
+  std::shared_ptr<Store> store_;
   std::size_t base_ = 0;
   std::size_t size_ = 0;
   bool borrowed_ = false;
@@ -215,9 +264,10 @@ struct ItemGlyphs {
 // CJK punctuation.
 std::size_t line_justifiable_count(std::span<const ItemGlyphs> items);
 
-// Each kept glyph of the text runs in order, changeable, with the script
-// kind of its run; `glyph` is null for the break that any other item makes.
-using GlyphVisitor = std::function<void(ShapedGlyph* glyph, std::optional<ScriptKind> kind)>;
+// Each kept glyph of the text runs in order, changeable, with the glyph list
+// it belongs to and the script kind of its run; `glyph` and `list` are null
+// for the break that any other item makes.
+using GlyphVisitor = std::function<void(ShapedGlyph* glyph, GlyphWindow* list, std::optional<ScriptKind> kind)>;
 void walk_item_glyphs_mut(std::span<const ItemGlyphs> items, const GlyphVisitor& visit);
 
 }  // namespace selvo::layout::inline_
