@@ -207,18 +207,19 @@ void tighten_start(Line& line, bool cjk_latin) {
   ShapedText* run = item != nullptr && item->entry.item().text() != nullptr ? item->entry.text_mut() : nullptr;
   if (run == nullptr || run->glyphs.kept_start() == run->glyphs.kept_end()) return;
   ShapedGlyph& g = run->glyphs.make_mut()[run->glyphs.kept_start()];
-  GlyphAdjustability room = run->glyphs.adjust(g);
+  GlyphSpacing spacing = run->glyphs.spacing(g);
+  GlyphAdjustability& room = spacing.adjust;
   const bool quote = g.character == 0x2018 || g.character == 0x201C;
   if (contains(kOpening, g.character) && (!quote || (g.advance + room.left_stretch).get() == 1.0)) {
     g.advance -= room.left_shrink;
-    g.offset_x -= room.left_shrink;
+    spacing.offset_x -= room.left_shrink;
     room.left_shrink = Em::zero();
-    run->glyphs.set_adjust(g, room);
-  } else if (cjk_latin && (is_cjk_script(g.script) || g.character == 0x30FC) && g.offset_x.get() > 0) {
-    g.advance -= g.offset_x;
-    g.offset_x = Em::zero();
+    run->glyphs.set_spacing(g, spacing);
+  } else if (cjk_latin && (is_cjk_script(g.script) || g.character == 0x30FC) && spacing.offset_x.get() > 0) {
+    g.advance -= spacing.offset_x;
+    spacing.offset_x = Em::zero();
     room.left_shrink = Em::zero();
-    run->glyphs.set_adjust(g, room);
+    run->glyphs.set_spacing(g, spacing);
   }
 }
 
@@ -227,17 +228,18 @@ void tighten_end(Line& line, bool cjk_latin) {
   ShapedText* run = item != nullptr && item->entry.item().text() != nullptr ? item->entry.text_mut() : nullptr;
   if (run == nullptr || run->glyphs.kept_start() == run->glyphs.kept_end()) return;
   ShapedGlyph& g = run->glyphs.make_mut()[run->glyphs.kept_end() - 1];
-  GlyphAdjustability room = run->glyphs.adjust(g);
+  GlyphSpacing spacing = run->glyphs.spacing(g);
+  GlyphAdjustability& room = spacing.adjust;
   const CjkPunctuationConvention convention = punctuation_convention(run->lang, run->region);
   if (cjk_punct_ink_left(g.character, convention, g.advance, room.right_stretch)) {
     g.advance -= room.right_shrink;
     room.right_shrink = Em::zero();
-    run->glyphs.set_adjust(g, room);
+    run->glyphs.set_spacing(g, spacing);
   } else if (cjk_latin && (is_cjk_script(g.script) || g.character == 0x30FC) &&
-             (g.advance - g.offset_x).get() > 1.0) {
-    g.advance = g.offset_x + Em(1.0);
+             (g.advance - spacing.offset_x).get() > 1.0) {
+    g.advance = spacing.offset_x + Em(1.0);
     room.right_shrink = Em::zero();
-    run->glyphs.set_adjust(g, room);
+    run->glyphs.set_spacing(g, spacing);
   }
 }
 
@@ -337,7 +339,7 @@ Line build_line(const Tracked<World>& world, const PreparedParagraph& paragraph,
     ShapedText* run = last != nullptr && last->entry.item().text() != nullptr ? last->entry.text_mut() : nullptr;
     if (run != nullptr && run->glyphs.kept_start() != run->glyphs.kept_end()) {
       ShapedGlyph& end = run->glyphs.make_mut()[run->glyphs.kept_end() - 1];
-      run->glyphs.set_adjust(end, GlyphAdjustability{});
+      run->glyphs.set_spacing(end, {run->glyphs.offset_x(end), GlyphAdjustability{}});
     }
   }
 

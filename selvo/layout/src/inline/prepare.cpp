@@ -169,18 +169,18 @@ void add_cjk_latin_spacing(std::vector<ItemEntry>& items) {
   const auto settle = [&](const Seen& g, const Seen* previous, const Seen* next) {
     if (g.glyph == nullptr || !is_cj(*g.glyph)) return;
     if (next != nullptr && next->glyph != nullptr && is_latin_like(*next->glyph) && next->kind == g.kind) {
-      GlyphAdjustability room = g.list->adjust(*g.glyph);
+      GlyphSpacing spacing = g.list->spacing(*g.glyph);
       g.glyph->advance += quarter;
-      room.right_shrink += eighth;
-      g.list->set_adjust(*g.glyph, room);
+      spacing.adjust.right_shrink += eighth;
+      g.list->set_spacing(*g.glyph, spacing);
     }
     if (previous != nullptr && previous->glyph != nullptr && is_latin_like(*previous->glyph) &&
         previous->kind == g.kind) {
-      GlyphAdjustability room = g.list->adjust(*g.glyph);
+      GlyphSpacing spacing = g.list->spacing(*g.glyph);
       g.glyph->advance += quarter;
-      g.glyph->offset_x += quarter;
-      room.left_shrink += eighth;
-      g.list->set_adjust(*g.glyph, room);
+      spacing.offset_x += quarter;
+      spacing.adjust.left_shrink += eighth;
+      g.list->set_spacing(*g.glyph, spacing);
       previous->glyph->justifiable = true;
     }
   };

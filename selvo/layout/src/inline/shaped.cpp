@@ -64,15 +64,17 @@ double to_em(Abs length, Abs text_size) {
 
 // The scalar rule: a result that is not a number is 0.
 
-// Rooms that justification treats alike down to the sign of a zero.
-bool same_room(const GlyphAdjustability& a, const GlyphAdjustability& b) {
+// Spacings that layout treats alike down to the sign of a zero.
+bool same_spacing(const GlyphSpacing& a, const GlyphSpacing& b) {
   const auto bits = [](Em v) { return std::bit_cast<std::uint64_t>(v.get()); };
-  return bits(a.left_stretch) == bits(b.left_stretch) && bits(a.right_stretch) == bits(b.right_stretch) &&
-         bits(a.left_shrink) == bits(b.left_shrink) && bits(a.right_shrink) == bits(b.right_shrink);
+  return bits(a.offset_x) == bits(b.offset_x) && bits(a.adjust.left_stretch) == bits(b.adjust.left_stretch) &&
+         bits(a.adjust.right_stretch) == bits(b.adjust.right_stretch) &&
+         bits(a.adjust.left_shrink) == bits(b.adjust.left_shrink) &&
+         bits(a.adjust.right_shrink) == bits(b.adjust.right_shrink);
 }
 
-// How many of the last entries `GlyphRooms::entry_for` compares.
-constexpr std::size_t kRoomsSearched = 16;
+// How many of the last entries `GlyphSpacings::entry_for` compares.
+constexpr std::size_t kSpacingsSearched = 16;
 
 }  // namespace
 
@@ -82,19 +84,21 @@ GlyphFace::GlyphFace(FontInstance font, Abs size, Em rise)
       units_per_em(static_cast<double>(hb_face_get_upem(hb_font_get_face(this->font.face())))),
       rise(rise) {}
 
-std::uint32_t GlyphRooms::entry_for(const GlyphAdjustability& room) {
-  if (same_room(rooms_.front(), room)) return 0;
-  const std::size_t from = rooms_.size() > kRoomsSearched ? rooms_.size() - kRoomsSearched : 1;
-  for (std::size_t i = rooms_.size(); i-- > from;) {
-    if (same_room(rooms_[i], room)) return static_cast<std::uint32_t>(i);
+std::uint32_t GlyphSpacings::entry_for(const GlyphSpacing& spacing) {
+  if (same_spacing(spacings_.front(), spacing)) return 0;
+  const std::size_t from = spacings_.size() > kSpacingsSearched ? spacings_.size() - kSpacingsSearched : 1;
+  for (std::size_t i = spacings_.size(); i-- > from;) {
+    if (same_spacing(spacings_[i], spacing)) return static_cast<std::uint32_t>(i);
   }
-  return append(room);
+  return append(spacing);
 }
 
-std::uint32_t GlyphRooms::append(const GlyphAdjustability& room) {
-  if (rooms_.size() > std::numeric_limits<std::uint32_t>::max()) utils::fault("a glyph list holds more rooms than glyphs can name");
-  rooms_.push_back(room);
-  return static_cast<std::uint32_t>(rooms_.size() - 1);
+std::uint32_t GlyphSpacings::append(const GlyphSpacing& spacing) {
+  if (spacings_.size() > std::numeric_limits<std::uint32_t>::max()) {
+    utils::fault("a glyph list holds more spacings than glyphs can name");
+  }
+  spacings_.push_back(spacing);
+  return static_cast<std::uint32_t>(spacings_.size() - 1);
 }
 
 static_assert(USCRIPT_CODE_LIMIT <= 256, "a glyph keeps its script in one byte");
@@ -184,8 +188,8 @@ GlyphAdjustability ShapedGlyph::base_adjustability(CjkPunctuationConvention conv
   return out;
 }
 
-GlyphWindow::GlyphWindow(std::vector<ShapedGlyph> glyphs, GlyphRooms rooms)
-    : store_(std::make_shared<Store>(Store{std::move(glyphs), std::move(rooms)})),
+GlyphWindow::GlyphWindow(std::vector<ShapedGlyph> glyphs, GlyphSpacings spacings)
+    : store_(std::make_shared<Store>(Store{std::move(glyphs), std::move(spacings)})),
       size_(store_->glyphs.size()),
       kept_end_(size_) {}
 
@@ -207,16 +211,16 @@ std::span<ShapedGlyph> GlyphWindow::make_mut() {
     const auto first = store_->glyphs.begin() + static_cast<std::ptrdiff_t>(base_);
     auto copy = std::make_shared<Store>();
     copy->glyphs.assign(first, first + static_cast<std::ptrdiff_t>(size_));
-    if (store_->rooms.size() <= size_) {
-      copy->rooms = store_->rooms;
+    if (store_->spacings.size() <= size_) {
+      copy->spacings = store_->spacings;
     } else {
-      // A slice of a list of many rooms takes only its own, so that copying
-      // a line costs the line, not the paragraph.
+      // A slice of a list of many spacings takes only its own, so that
+      // copying a line costs the line, not the paragraph.
       std::unordered_map<std::uint32_t, std::uint32_t> moved{{0, 0}};
       for (ShapedGlyph& glyph : copy->glyphs) {
-        const auto [at, fresh] = moved.try_emplace(glyph.room, 0);
-        if (fresh) at->second = copy->rooms.append(store_->rooms[glyph.room]);
-        glyph.room = at->second;
+        const auto [at, fresh] = moved.try_emplace(glyph.spacing, 0);
+        if (fresh) at->second = copy->spacings.append(store_->spacings[glyph.spacing]);
+        glyph.spacing = at->second;
       }
     }
     store_ = std::move(copy);
@@ -226,12 +230,12 @@ std::span<ShapedGlyph> GlyphWindow::make_mut() {
   return {store_->glyphs.data(), size_};
 }
 
-void GlyphWindow::set_adjust(ShapedGlyph& glyph, const GlyphAdjustability& room) {
+void GlyphWindow::set_spacing(ShapedGlyph& glyph, const GlyphSpacing& spacing) {
   const ShapedGlyph* first = data();
   if (borrowed_ || store_.use_count() > 1 || first == nullptr || &glyph < first || &glyph >= first + size_) {
-    utils::fault("a glyph's room is changed outside a changeable list");
+    utils::fault("a glyph's spacing is changed outside a changeable list");
   }
-  glyph.room = store_->rooms.entry_for(room);
+  glyph.spacing = store_->spacings.entry_for(spacing);
 }
 
 void GlyphWindow::set_kept(std::size_t start, std::size_t end) {

@@ -66,6 +66,7 @@ struct ShapingState {
   const FontBook& book;
   std::optional<ShiftSettings> shift;
   std::vector<ShapedGlyph> glyphs;
+  GlyphSpacings spacings;  // of `glyphs`
   std::vector<FontInstance> used_fonts;
   std::vector<ShapingFeature> features;
   Abs size;
@@ -198,24 +199,28 @@ bool whole_cluster_font(const ShapingState& state, std::string_view cluster, Fam
 
 // The horizontal middle of a glyph's ink in ems from its origin, or of its
 // advance when it has no ink.
-Em ink_middle(const ShapedGlyph& glyph) {
+Em ink_middle(const ShapingState& state, const ShapedGlyph& glyph) {
+  const Em offset_x = state.spacings[glyph.spacing].offset_x;
   hb_glyph_extents_t extents{};
   if (hb_font_get_glyph_extents(glyph.font().face(), glyph.glyph_id, &extents) && extents.width != 0) {
-    return glyph.offset_x + font_units(glyph.font(), extents.x_bearing + extents.width / 2.0);
+    return offset_x + font_units(glyph.font(), extents.x_bearing + extents.width / 2.0);
   }
-  return glyph.offset_x + glyph.advance / 2.0;
+  return offset_x + glyph.advance / 2.0;
 }
 
 // Sets the marks from `first` on over the glyph before them: no advance of
 // their own, the middle of their ink over the middle of the base's, and no
 // break between them and the base.
-void set_over_base(std::vector<ShapedGlyph>& glyphs, std::size_t first) {
+void set_over_base(ShapingState& state, std::size_t first) {
+  std::vector<ShapedGlyph>& glyphs = state.glyphs;
   if (first == 0 || first >= glyphs.size()) return;
   const ShapedGlyph& base = glyphs[first - 1];
-  const Em base_middle = ink_middle(base) - base.advance;
+  const Em base_middle = ink_middle(state, base) - base.advance;
   for (std::size_t m = first; m < glyphs.size(); ++m) {
     ShapedGlyph& mark = glyphs[m];
-    mark.offset_x += base_middle - ink_middle(mark);
+    GlyphSpacing spacing = state.spacings[mark.spacing];
+    spacing.offset_x += base_middle - ink_middle(state, mark);
+    mark.spacing = state.spacings.entry_for(spacing);
     mark.advance = Em::zero();
     mark.break_safe = false;
     mark.justifiable = false;
@@ -343,7 +348,7 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
         const std::size_t cluster_end = cluster_ends[i];
         ShapedGlyph glyph{face};
         glyph.advance = font_units(*font, positions[i].x_advance);
-        glyph.offset_x = font_units(*font, positions[i].x_offset) + form.dx;
+        glyph.spacing = state.spacings.entry_for({font_units(*font, positions[i].x_offset) + form.dx, {}});
         glyph.offset_y_units = positions[i].y_offset;
         glyph.range = GlyphRange::of(offset + cluster, offset + cluster_end);
         glyph.character = utf8::decode(text, cluster).c;
@@ -378,7 +383,7 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
           state.glyphs.back().range.end = static_cast<std::uint32_t>(offset + marks_at);
           const std::size_t first_mark = state.glyphs.size();
           segment_shape(state, offset + marks_at, text.substr(marks_at, stop - marks_at), family, end);
-          set_over_base(state.glyphs, first_mark);
+          set_over_base(state, first_mark);
           i = j + 1;
           continue;
         }
@@ -519,24 +524,24 @@ double in_em(Abs length, Abs size) {
 
 // Two adjacent CJK marks lose half a glyph width between them, taken first
 // from the blank right half of the first.
-void compress_cjk_punctuation(std::vector<ShapedGlyph>& glyphs, GlyphRooms& rooms) {
+void compress_cjk_punctuation(std::vector<ShapedGlyph>& glyphs, GlyphSpacings& spacings) {
   for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
     ShapedGlyph& g = glyphs[i];
     ShapedGlyph& n = glyphs[i + 1];
-    GlyphAdjustability g_room = rooms[g.room];
-    GlyphAdjustability n_room = rooms[n.room];
-    if (!g.is_cjk_punctuation(g_room) || !n.is_cjk_punctuation(n_room)) continue;
+    GlyphSpacing gs = spacings[g.spacing];
+    GlyphSpacing ns = spacings[n.spacing];
+    if (!g.is_cjk_punctuation(gs.adjust) || !n.is_cjk_punctuation(ns.adjust)) continue;
     const Em half = g.advance / 2.0;
-    if (g_room.right_shrink + n_room.left_shrink < half) continue;
-    const Em d = std::min(g_room.right_shrink, half);
+    if (gs.adjust.right_shrink + ns.adjust.left_shrink < half) continue;
+    const Em d = std::min(gs.adjust.right_shrink, half);
     g.advance -= d;
-    g_room.right_shrink -= d;
+    gs.adjust.right_shrink -= d;
     const Em r = half - d;
     n.advance -= r;
-    n.offset_x -= r;
-    n_room.left_shrink -= r;
-    g.room = rooms.entry_for(g_room);
-    n.room = rooms.entry_for(n_room);
+    ns.offset_x -= r;
+    ns.adjust.left_shrink -= r;
+    g.spacing = spacings.entry_for(gs);
+    n.spacing = spacings.entry_for(ns);
   }
 }
 
@@ -621,15 +626,17 @@ ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::s
 
   const CjkPunctuationConvention convention = punctuation_convention(lang, region);
   const JustificationLimits limits = library::get_par_justification_limits(styles);
-  GlyphRooms rooms;
+  GlyphSpacings& spacings = state.spacings;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     const bool cluster_end = i + 1 == glyphs.size() || glyphs[i + 1].range.start != glyphs[i].range.start;
-    glyphs[i].room = rooms.entry_for(glyphs[i].base_adjustability(convention, limits, cluster_end, size));
+    GlyphSpacing spacing = spacings[glyphs[i].spacing];
+    spacing.adjust = glyphs[i].base_adjustability(convention, limits, cluster_end, size);
+    glyphs[i].spacing = spacings.entry_for(spacing);
   }
-  if (convention != CjkPunctuationConvention::Traditional) compress_cjk_punctuation(glyphs, rooms);
+  if (convention != CjkPunctuationConvention::Traditional) compress_cjk_punctuation(glyphs, spacings);
 
   ShapedText out;
-  out.glyphs = GlyphWindow(std::move(glyphs), std::move(rooms));
+  out.glyphs = GlyphWindow(std::move(glyphs), std::move(spacings));
   out.text = text;
   out.text_offset = offset;
   out.styles = styles;

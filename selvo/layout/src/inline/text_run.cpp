@@ -184,13 +184,14 @@ Frame build(const ShapedText& run, const Tracked<World>& world, const SpanMap& s
       Glyph record;
       record.id = glyph.glyph_id;
       if (i >= run.glyphs.kept_start() && i < run.glyphs.kept_end()) {
-        const GlyphAdjustability& room = run.glyphs.adjust(glyph);
+        const GlyphSpacing& spacing = run.glyphs.spacing(glyph);
+        const GlyphAdjustability& room = spacing.adjust;
         const Em l = shrink ? room.left_shrink : room.left_stretch;
         const Em r = shrink ? room.right_shrink : room.right_stretch;
         const Em left = l * ratio;
         const Em right = r * ratio + (glyph.justifiable ? extra_em : Em::zero());
         record.x_advance = glyph.advance + left + right;
-        record.x_offset = glyph.offset_x + left;
+        record.x_offset = spacing.offset_x + left;
         frame_width += (left + right).at_size(group_size);
       }
       record.y_offset = glyph.offset_y() - lead_offset_y;

@@ -177,7 +177,7 @@ TEST(Prepare, CjkLatinSpacing) {
       if (const ShapedText* run = entry.item.text()) {
         for (const ShapedGlyph& glyph : run->glyphs.all()) {
           advances.push_back(glyph.advance.get());
-          offsets.push_back(glyph.offset_x.get());
+          offsets.push_back(run->glyphs.offset_x(glyph).get());
         }
       }
     }

@@ -1,11 +1,15 @@
-// The justification room of glyphs, the CJK punctuation classes, glyph
-// windows and the justifiable count of a line.
+// The justification room of glyphs and the table of spacings a glyph list
+// keeps it in, the CJK punctuation classes, glyph windows and the
+// justifiable count of a line.
 
 #include "selvo/layout/inline/shaped.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fixtures.hpp"
@@ -156,6 +160,69 @@ TEST(GlyphWindow, BorrowedSlicesCopyOnFirstChange) {
   EXPECT_DOUBLE_EQ(whole.glyphs.all()[0].advance.get(), 0.5);
   EXPECT_THROW(whole.glyphs.set_kept(2, 1), utils::InternalError);
   EXPECT_THROW(whole.glyphs.set_kept(0, 4), utils::InternalError);
+}
+
+GlyphSpacing shrink_by(double left, double right) { return {Em(0), {Em(0), Em(0), Em(left), Em(right)}}; }
+
+TEST(GlyphSpacings, EqualSpacingsShareAnEntryAndZerosKeepTheirSign) {
+  GlyphSpacings spacings;
+  EXPECT_EQ(spacings.entry_for({}), 0u);
+  const std::uint32_t letter = spacings.entry_for(shrink_by(0, -0.0));
+  EXPECT_NE(letter, 0u);  // -0 is not +0: justification's sums keep the sign
+  const std::uint32_t space = spacings.entry_for(shrink_by(0, 0.25));
+  const std::uint32_t mark = spacings.entry_for({Em(-0.25), {}});
+  EXPECT_EQ(spacings.entry_for(shrink_by(0, -0.0)), letter);
+  EXPECT_EQ(spacings.entry_for(shrink_by(0, 0.25)), space);
+  EXPECT_EQ(spacings.entry_for({Em(-0.25), {}}), mark);
+  EXPECT_EQ(spacings.size(), 4u);
+}
+
+// A list of many spacings, a glyph each.
+ShapedText roomy_run(std::size_t count) {
+  std::vector<ShapedGlyph> glyphs;
+  GlyphSpacings spacings;
+  for (std::size_t i = 0; i < count; ++i) {
+    ShapedGlyph g = glyph(U'a', 0.5, i);
+    g.spacing = spacings.entry_for(shrink_by(0, 0.01 * static_cast<double>(i + 1)));
+    glyphs.push_back(std::move(g));
+  }
+  ShapedText run;
+  run.glyphs = GlyphWindow(std::move(glyphs), std::move(spacings));
+  return run;
+}
+
+TEST(GlyphWindow, CopiedSlicesKeepTheirGlyphsSpacings) {
+  const ShapedText whole = roomy_run(8);
+  const struct {
+    std::string_view name;
+    std::size_t from, to;
+  } cases[] = {{"a slice of fewer glyphs than the list has spacings", 2, 5}, {"the whole list", 0, 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GlyphWindow piece = whole.glyphs.borrow(c.from, c.to);
+    const std::span<ShapedGlyph> glyphs = piece.make_mut();
+    ASSERT_EQ(glyphs.size(), c.to - c.from);
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      EXPECT_EQ(piece.spacing(glyphs[i]), whole.glyphs.spacing(whole.glyphs.all()[c.from + i])) << i;
+    }
+    // The copy changes its own spacings only.
+    piece.set_spacing(glyphs[0], shrink_by(1, 1));
+    EXPECT_EQ(piece.spacing(glyphs[0]), shrink_by(1, 1));
+    EXPECT_EQ(whole.glyphs.spacing(whole.glyphs.all()[c.from]), shrink_by(0, 0.01 * static_cast<double>(c.from + 1)));
+  }
+}
+
+TEST(GlyphWindow, SpacingsChangeOnlyInAChangeableList) {
+  ShapedText whole = roomy_run(3);
+  GlyphWindow piece = whole.glyphs.borrow(0, 2);
+  ShapedGlyph outside = glyph(U'b', 0.5);
+  // A borrowed list, and a glyph of no list, are not changed.
+  EXPECT_THROW(piece.set_spacing(const_cast<ShapedGlyph&>(piece.all()[0]), {}), utils::InternalError);  // NOLINT
+  const std::span<ShapedGlyph> glyphs = piece.make_mut();
+  EXPECT_THROW(piece.set_spacing(outside, {}), utils::InternalError);
+  piece.set_spacing(glyphs[1], {Em(0.5), {}});
+  EXPECT_EQ(piece.offset_x(glyphs[1]), Em(0.5));
+  EXPECT_EQ(piece.adjust(glyphs[1]), GlyphAdjustability{});
 }
 
 TEST(GlyphWalk, BreaksAndScriptKinds) {

@@ -147,7 +147,7 @@ TEST(Shaping, CombiningMarksTheFontLacks) {
     if (c.fonts[1] == "Marks") {
       // No glyph has ink here and the shaper leaves a mark no advance: the
       // mark's origin moves back to the middle of the letter's advance.
-      EXPECT_DOUBLE_EQ(run.glyphs.all()[1].offset_x.get(), 0.25 - 0.5);
+      EXPECT_DOUBLE_EQ(run.glyphs.offset_x(run.glyphs.all()[1]).get(), 0.25 - 0.5);
     }
   }
 }
@@ -293,7 +293,7 @@ std::string describe(const GlyphWindow& list, const ShapedGlyph& g) {
   const GlyphAdjustability& room = list.adjust(g);
   return family_of(g) + " gid " + std::to_string(g.glyph_id) + " U+" + std::to_string(g.character) + " [" +
          std::to_string(g.range.start) + ", " + std::to_string(g.range.end) + ") adv " +
-         std::to_string(g.advance.get()) + " dx " + std::to_string(g.offset_x.get()) + " dy " +
+         std::to_string(g.advance.get()) + " dx " + std::to_string(list.offset_x(g).get()) + " dy " +
          std::to_string(g.offset_y().get()) + " size " + std::to_string(g.font_size().to_raw()) + " safe " +
          std::to_string(g.break_safe) + " just " + std::to_string(g.justifiable) + " room " +
          std::to_string(room.left_stretch.get()) + "/" + std::to_string(room.right_stretch.get()) + "/" +

@@ -86,24 +86,34 @@ struct GlyphFace {
   Em rise;
 };
 
-// The justification room of a glyph list, each distinct room kept once and
-// the glyphs holding its entry: a run's glyphs share a handful of rooms (a
-// letter's, a space's), and a paragraph holds a glyph per character.
-// Entry 0 is no room at all, which every glyph starts with.
-class GlyphRooms final {
- public:
-  GlyphRooms() : rooms_(1) {}
+// What the glyphs of a run mostly share with their neighbours: the
+// horizontal offset (zero but for marks and CJK punctuation) and the
+// justification room (a letter's, a space's).
+struct GlyphSpacing {
+  Em offset_x;
+  GlyphAdjustability adjust;
 
-  const GlyphAdjustability& operator[](std::uint32_t entry) const { return rooms_[entry]; }
-  std::size_t size() const { return rooms_.size(); }
-  // The entry of an equal room (bit for bit) among the last few, else a
+  friend bool operator==(const GlyphSpacing&, const GlyphSpacing&) = default;
+};
+
+// The spacings of a glyph list, each distinct one kept once and the glyphs
+// holding its entry: a paragraph holds a glyph per character, most of them
+// of one or two spacings. Entry 0 is no offset and no room, which every
+// glyph starts with.
+class GlyphSpacings final {
+ public:
+  GlyphSpacings() : spacings_(1) {}
+
+  const GlyphSpacing& operator[](std::uint32_t entry) const { return spacings_[entry]; }
+  std::size_t size() const { return spacings_.size(); }
+  // The entry of an equal spacing (bit for bit) among the last few, else a
   // new one: the table grows at most by one entry per call.
-  std::uint32_t entry_for(const GlyphAdjustability& room);
+  std::uint32_t entry_for(const GlyphSpacing& spacing);
   // A new entry, equal or not to another.
-  std::uint32_t append(const GlyphAdjustability& room);
+  std::uint32_t append(const GlyphSpacing& spacing);
 
  private:
-  std::vector<GlyphAdjustability> rooms_;
+  std::vector<GlyphSpacing> spacings_;
 };
 
 // A glyph's cluster in the paragraph text. Collection keeps a paragraph's
@@ -139,14 +149,13 @@ struct ShapedGlyph {
   // One pointer for the font and size, which a paragraph's glyphs repeat.
   utils::Arc<GlyphFace> face;
   Em advance;
-  Em offset_x;
   GlyphRange range;  // the cluster in the paragraph text
   // The shaper's vertical offset in font units: nothing changes it after
   // shaping, so the glyph keeps the units and `offset_y` scales them.
   std::int32_t offset_y_units = 0;
-  // The glyph's entry in its list's `GlyphRooms`; `GlyphWindow::adjust`
-  // reads it and `GlyphWindow::set_adjust` changes it.
-  std::uint32_t room = 0;
+  // The glyph's entry in its list's `GlyphSpacings`, which
+  // `GlyphWindow::spacing` reads and `GlyphWindow::set_spacing` changes.
+  std::uint32_t spacing = 0;
   char32_t character = 0;  // the first character of the cluster
   std::uint16_t glyph_id = 0;  // 0 is the font's notdef glyph
   // The script and the two flags share the glyph's last word with the
@@ -171,7 +180,7 @@ struct ShapedGlyph {
   Abs width() const { return advance.at_size(font_size()); }
 };
 // A paragraph of a 2 MiB word holds 2 Mi of them.
-static_assert(sizeof(ShapedGlyph) <= 48);
+static_assert(sizeof(ShapedGlyph) <= 40);
 
 // CJK punctuation whose ink sits in the left half of its advance.
 bool cjk_punct_ink_left(char32_t c, CjkPunctuationConvention convention, Em advance, Em right_stretch);
@@ -180,7 +189,7 @@ bool cjk_punct_ink_right(char32_t c, Em advance, Em left_stretch = Em::zero());
 // Punctuation set in the middle of its advance under the convention.
 bool cjk_punct_centered(char32_t c, CjkPunctuationConvention convention);
 
-// The glyph list of a run with its glyphs' justification room: owned, or a
+// The glyph list of a run with its glyphs' spacings: owned, or a
 // slice of another run's glyphs that is copied on its first change; and the
 // kept window, the glyphs that take room. Glyphs outside the window stay
 // (their text reaches the frame) but are measured, counted and adjusted by
@@ -188,8 +197,9 @@ bool cjk_punct_centered(char32_t c, CjkPunctuationConvention convention);
 class GlyphWindow final {
  public:
   GlyphWindow() = default;
-  // Glyphs whose entries are in `rooms`; without it, glyphs of no room.
-  explicit GlyphWindow(std::vector<ShapedGlyph> glyphs, GlyphRooms rooms = {});
+  // Glyphs whose entries are in `spacings`; without it, glyphs of no
+  // offset and no room.
+  explicit GlyphWindow(std::vector<ShapedGlyph> glyphs, GlyphSpacings spacings = {});
 
   // A borrowed slice of this window's storage, kept glyphs [from, to) of
   // this window, with its own window over the whole slice.
@@ -200,11 +210,13 @@ class GlyphWindow final {
   // Every glyph, changeable; a borrowed or shared list is copied first.
   std::span<ShapedGlyph> make_mut();
 
-  // The room of a glyph of this window, until the next `set_adjust`.
-  const GlyphAdjustability& adjust(const ShapedGlyph& glyph) const { return store_->rooms[glyph.room]; }
-  // Gives a glyph of `make_mut`'s span this room; a glyph of a list not
+  // The spacing of a glyph of this window, until the next `set_spacing`.
+  const GlyphSpacing& spacing(const ShapedGlyph& glyph) const { return store_->spacings[glyph.spacing]; }
+  Em offset_x(const ShapedGlyph& glyph) const { return spacing(glyph).offset_x; }
+  const GlyphAdjustability& adjust(const ShapedGlyph& glyph) const { return spacing(glyph).adjust; }
+  // Gives a glyph of `make_mut`'s span this spacing; a glyph of a list not
   // made changeable first is an internal fault.
-  void set_adjust(ShapedGlyph& glyph, const GlyphAdjustability& room);
+  void set_spacing(ShapedGlyph& glyph, const GlyphSpacing& spacing);
 
   std::size_t size() const { return size_; }
   std::size_t kept_start() const { return kept_start_; }
@@ -217,7 +229,7 @@ class GlyphWindow final {
  private:
   struct Store {
     std::vector<ShapedGlyph> glyphs;
-    GlyphRooms rooms;
+    GlyphSpacings spacings;
   };
 
   const ShapedGlyph* data() const { return store_ ? store_->glyphs.data() + base_ : nullptr; }
