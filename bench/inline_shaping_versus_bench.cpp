@@ -94,7 +94,7 @@ void BM_ShapeMixedLatin(benchmark::State& state) {
   // The shaper's own font for the same face and size.
   const inl::ShapedText probe =
       inl::range_shaping(world, 0, "a", chain, library::Dir::LTR, library::Lang::english(), std::nullopt);
-  const library::FontInstance font = probe.glyphs.all()[0].font;
+  const library::FontInstance font = probe.glyphs.all()[0].font();
   hb_buffer_t* buffer = hb_buffer_create();
   std::size_t our_glyphs = 0;
   std::size_t reference_glyphs = 0;
