@@ -213,6 +213,13 @@ DiagResult<Frame> layout_frame_apart_into(const Engine& engine, utils::TrackedMu
 DiagResult<Fragment> layout_fragment_unmemoized(Engine& engine, const Content& content, Locator& locator,
                                                 const StyleChain& styles, const Regions& regions);
 
+// As layout_frame, without a memo entry: for an inline box of plain text,
+// whose paragraph's memoised layout keeps the box's frame and all it read.
+// An entry of the box's own would be found again only where the paragraph's
+// is, and would hold a record and a copy of the frame for every box.
+DiagResult<Frame> layout_frame_unmemoized(Engine& engine, const Content& content, Locator& locator,
+                                          const StyleChain& styles, const LayoutRegion& region);
+
 // While one is alive on a thread, the blocks that flows lay out on it have
 // no memo entries of their own (each still answers repeated requests from
 // its one-entry cache). For a caller whose own memoised layout keeps all

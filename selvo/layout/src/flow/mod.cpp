@@ -402,6 +402,15 @@ DiagResult<Fragment> layout_fragment_unmemoized(Engine& engine, const Content& c
                        Rel::zero());
 }
 
+DiagResult<Frame> layout_frame_unmemoized(Engine& engine, const Content& content, Locator& locator,
+                                          const StyleChain& styles, const LayoutRegion& region) {
+  SELVO_TRY(Fragment fragment,
+      fragment_body(engine.routines, engine.world, engine.introspector, engine.traced, engine.sink,
+                    engine.route.track(), Tracked<Locator>(locator), content, styles,
+                    Regions::one(region), 1, Rel::zero()));
+  return std::move(fragment).into_frame();
+}
+
 }  // namespace flow
 
 DiagResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content& content,
