@@ -173,7 +173,8 @@ struct ChildArena {
 // The alignment in force, settled against the text direction.
 Align2 alignment_in(const StyleChain& styles);
 
-// A paragraph laid out into lines by the inline layouter (memoised).
+// A paragraph laid out into lines by the inline layouter (memoised, but
+// while an UnmemoizedParagraphs is alive on the thread).
 DiagResult<Fragment> layout_paragraph(Engine& engine, const Content& par, Locator& locator,
                                       const StyleChain& styles, Size region, bool expand,
                                       ParContext context);
@@ -233,6 +234,20 @@ class UnmemoizedBlocks final {
   ~UnmemoizedBlocks();
   UnmemoizedBlocks(const UnmemoizedBlocks&) = delete;
   UnmemoizedBlocks& operator=(const UnmemoizedBlocks&) = delete;
+
+ private:
+  bool outer_;
+};
+
+// As UnmemoizedBlocks, for the paragraphs that flows lay out on the thread:
+// for a measurement, whose memoised size is all its caller keeps, while
+// the paragraphs' entries would hold their lines long after.
+class UnmemoizedParagraphs final {
+ public:
+  UnmemoizedParagraphs();
+  ~UnmemoizedParagraphs();
+  UnmemoizedParagraphs(const UnmemoizedParagraphs&) = delete;
+  UnmemoizedParagraphs& operator=(const UnmemoizedParagraphs&) = delete;
 
  private:
   bool outer_;
