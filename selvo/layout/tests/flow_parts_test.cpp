@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "selvo/library/elements/layout/pagebreak_elem.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/context.hpp"
+#include "selvo/utils/memo.hpp"
 #include "support/flow_fixture.hpp"
 
 namespace selvo::layout::testing {
@@ -325,6 +327,36 @@ TEST(FlowEntry, MeasureGivesTheSizeOfTheOneFrame) {
   ASSERT_TRUE(size.has_value());
   EXPECT_EQ(size->x, Abs::pt(50));
   EXPECT_EQ(size->y, Abs::pt(25));
+}
+
+// A measurement keeps its size, not what it laid out: the memo holds as
+// much after measuring eight paragraphs as after measuring one, while
+// laying the eight out keeps an entry for each.
+TEST(FlowEntry, MeasureKeepsNoLayoutOfItsContent) {
+  Flow flow;
+  const StyleChain chain(flow.shared());
+  const library::Context context{Location(78), &chain};
+  const std::vector<Content> one{Flow::par("a:2:10")};
+  const std::vector<Content> eight(8, Flow::par("a:2:10"));
+  auto held_after_measuring = [&](const std::vector<Content>& pars) {
+    utils::evict(0);
+    const std::size_t before = utils::memo_bytes_held();
+    auto size = measure(flow.engine(), context, Span::detached(), Content::sequence(pars),
+                        Length::from_abs(Abs::pt(50)), std::nullopt);
+    EXPECT_TRUE(size.has_value());
+    return utils::memo_bytes_held() - before;
+  };
+  const std::size_t measured_one = held_after_measuring(one);
+  EXPECT_EQ(held_after_measuring(eight), measured_one);
+
+  utils::evict(0);
+  const std::size_t before = utils::memo_bytes_held();
+  Locator locator;
+  auto frame = layout_frame(flow.engine(), Content::sequence(eight), locator, chain,
+                            library::LayoutRegion{{Abs::pt(50), Abs::inf()}, {false, false}});
+  ASSERT_TRUE(frame.has_value());
+  EXPECT_GT(utils::memo_bytes_held() - before, measured_one);
+  utils::evict(0);
 }
 
 }  // namespace flow_parts_test

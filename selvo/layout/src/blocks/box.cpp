@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "blocks/decoration.hpp"
+#include "flow/flow.hpp"
 #include "selvo/layout/blocks.hpp"
 #include "selvo/layout/flow.hpp"
 #include "selvo/library/elements/layout/box_elem.hpp"
@@ -80,7 +81,13 @@ library::DiagResult<Frame> inline_box_layout(library::Engine& engine, const libr
   const std::optional<library::Content> body =
       library::own_or_styles<BoxElem>(elem.body, chain, BoxElem::kBody, std::optional<library::Content>());
   if (body) {
-    SELVO_TRY(frame, layout_frame(engine, *body, locator, chain, pod));
+    // A box of text is cheap to lay out again and is found again only where
+    // its paragraph is (see layout_frame_unmemoized).
+    if (flow::styled_text(*body)) {
+      SELVO_TRY(frame, flow::layout_frame_unmemoized(engine, *body, locator, chain, pod));
+    } else {
+      SELVO_TRY(frame, layout_frame(engine, *body, locator, chain, pod));
+    }
   }
   frame.set_kind(library::FrameKind::Hard);
   if (pod.expand.x) frame.set_size({pod.size.x, frame.height()});

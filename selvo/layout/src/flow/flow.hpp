@@ -173,7 +173,8 @@ struct ChildArena {
 // The alignment in force, settled against the text direction.
 Align2 alignment_in(const StyleChain& styles);
 
-// A paragraph laid out into lines by the inline layouter (memoised).
+// A paragraph laid out into lines by the inline layouter (memoised, but
+// while an UnmemoizedParagraphs is alive on the thread).
 DiagResult<Fragment> layout_paragraph(Engine& engine, const Content& par, Locator& locator,
                                       const StyleChain& styles, Size region, bool expand,
                                       ParContext context);
@@ -213,6 +214,13 @@ DiagResult<Frame> layout_frame_apart_into(const Engine& engine, utils::TrackedMu
 DiagResult<Fragment> layout_fragment_unmemoized(Engine& engine, const Content& content, Locator& locator,
                                                 const StyleChain& styles, const Regions& regions);
 
+// As layout_frame, without a memo entry: for an inline box of plain text,
+// whose paragraph's memoised layout keeps the box's frame and all it read.
+// An entry of the box's own would be found again only where the paragraph's
+// is, and would hold a record and a copy of the frame for every box.
+DiagResult<Frame> layout_frame_unmemoized(Engine& engine, const Content& content, Locator& locator,
+                                          const StyleChain& styles, const LayoutRegion& region);
+
 // While one is alive on a thread, the blocks that flows lay out on it have
 // no memo entries of their own (each still answers repeated requests from
 // its one-entry cache). For a caller whose own memoised layout keeps all
@@ -226,6 +234,20 @@ class UnmemoizedBlocks final {
   ~UnmemoizedBlocks();
   UnmemoizedBlocks(const UnmemoizedBlocks&) = delete;
   UnmemoizedBlocks& operator=(const UnmemoizedBlocks&) = delete;
+
+ private:
+  bool outer_;
+};
+
+// As UnmemoizedBlocks, for the paragraphs that flows lay out on the thread:
+// for a measurement, whose memoised size is all its caller keeps, while
+// the paragraphs' entries would hold their lines long after.
+class UnmemoizedParagraphs final {
+ public:
+  UnmemoizedParagraphs();
+  ~UnmemoizedParagraphs();
+  UnmemoizedParagraphs(const UnmemoizedParagraphs&) = delete;
+  UnmemoizedParagraphs& operator=(const UnmemoizedParagraphs&) = delete;
 
  private:
   bool outer_;

@@ -402,6 +402,15 @@ DiagResult<Fragment> layout_fragment_unmemoized(Engine& engine, const Content& c
                        Rel::zero());
 }
 
+DiagResult<Frame> layout_frame_unmemoized(Engine& engine, const Content& content, Locator& locator,
+                                          const StyleChain& styles, const LayoutRegion& region) {
+  SELVO_TRY(Fragment fragment,
+      fragment_body(engine.routines, engine.world, engine.introspector, engine.traced, engine.sink,
+                    engine.route.track(), Tracked<Locator>(locator), content, styles,
+                    Regions::one(region), 1, Rel::zero()));
+  return std::move(fragment).into_frame();
+}
+
 }  // namespace flow
 
 DiagResult<Fragment> layout_fragment_in_columns(Engine& engine, const Content& content,
@@ -434,6 +443,10 @@ DiagResult<Fragment> flow_layout_body(Engine& engine, std::span<const Pair> chil
 DiagResult<Size> measure(Engine& engine, const library::Context& context, Span span,
                          const Content& content, const std::optional<library::Length>& width,
                          const std::optional<library::Length>& height) {
+  using SizeCache = utils::MemoCache<DiagResult<Size>, Tracked<World>, Tracked<Introspector>,
+                                     Tracked<TracedSpan>, TrackedMut<Sink>, Tracked<Route>,
+                                     Tracked<Locator>>;
+  static SizeCache cache;
   if (context.styles == nullptr || !context.location) {
     utils::fault("measurement without styles or a location");
   }
@@ -444,9 +457,26 @@ DiagResult<Size> measure(Engine& engine, const library::Context& context, Span s
   // where those exist, else derive them from the anchor.
   const library::LocatorParent anchor(*context.location, span);
   Locator locator = Locator::with_parent(anchor);
-  SELVO_TRY(Frame frame,
-      layout_frame(engine, content, locator, styles, LayoutRegion{size, {false, false}}));
-  return frame.size();
+  const Regions regions = Regions::one(LayoutRegion{size, {false, false}});
+  utils::StableHasher hasher = fragment_key(engine, content, locator, styles);
+  hash_regions_into(hasher, regions);
+  const library::RoutineTable* routines = engine.routines;
+  // The size is what is kept: the layout's frames, which the paragraphs and
+  // blocks inside would keep in entries of their own, go once it is known
+  // (a long line of a listing is measured for its rows; its frames took as
+  // much room as the line's own).
+  return cache.call(
+      hasher.finish128(),
+      [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
+          TrackedMut<Sink> sink, Tracked<Route> route, Tracked<Locator> outer) -> DiagResult<Size> {
+        const flow::UnmemoizedBlocks blocks;
+        const flow::UnmemoizedParagraphs paragraphs;
+        SELVO_TRY(Fragment fragment, fragment_body(routines, world, introspector, traced, sink, route, outer,
+                                                   content, styles, regions, 1, Rel::zero()));
+        return std::move(fragment).into_frame().size();
+      },
+      engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
+      Tracked<Locator>(locator));
 }
 
 void fill_layout_routines(library::RoutineTable& table) {
@@ -460,6 +490,13 @@ void fill_layout_routines(library::RoutineTable& table) {
 namespace flow {
 
 using library::Ratio;
+
+namespace {
+
+// Whether an UnmemoizedParagraphs is alive on this thread.
+thread_local bool paragraphs_unmemoized = false;
+
+}  // namespace
 
 utils::Hash128 regions_hash(const Regions& regions) {
   utils::StableHasher hasher;
@@ -485,6 +522,11 @@ DiagResult<Fragment> layout_paragraph(Engine& engine, const Content& par, Locato
   return layout_paragraph_into(engine, engine.sink, par, locator, styles, region, expand, context);
 }
 
+UnmemoizedParagraphs::UnmemoizedParagraphs()
+    : outer_(std::exchange(paragraphs_unmemoized, true)) {}
+
+UnmemoizedParagraphs::~UnmemoizedParagraphs() { paragraphs_unmemoized = outer_; }
+
 DiagResult<Fragment> layout_paragraph_into(const Engine& engine, TrackedMut<Sink> sink,
                                            const Content& par, Locator& locator,
                                            const StyleChain& styles, Size region, bool expand,
@@ -493,12 +535,7 @@ DiagResult<Fragment> layout_paragraph_into(const Engine& engine, TrackedMut<Sink
   using library::model::ParElem;
   const InlineLayouter* layouter = &inline_layouter();
   const library::RoutineTable* routines = engine.routines;
-  utils::StableHasher hasher;
-  hasher.write_usize(reinterpret_cast<std::uintptr_t>(routines));
-  hasher.write_usize(reinterpret_cast<std::uintptr_t>(layouter));
-  utils::hash_fields(hasher, par, locator, library::chain_hash(styles), region, expand, context);
-  return cache.call(
-      hasher.finish128(),
+  const auto body =
       [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
           TrackedMut<Sink> sink, Tracked<Route> route,
           Tracked<Locator> outer) -> DiagResult<Fragment> {
@@ -526,9 +563,17 @@ DiagResult<Fragment> layout_paragraph_into(const Engine& engine, TrackedMut<Sink
             library::own_or_styles<ParElem>(elem.hanging_indent, styles, ParElem::kHangingIndent, library::Length()),
             styles);
         return layouter->paragraph(inner, pairs, split, styles, region, expand, context, settings);
-      },
-      engine.world, engine.introspector, engine.traced, sink, engine.route.track(),
-      Tracked<Locator>(locator));
+      };
+  if (paragraphs_unmemoized) {
+    return body(engine.world, engine.introspector, engine.traced, sink, engine.route.track(),
+                Tracked<Locator>(locator));
+  }
+  utils::StableHasher hasher;
+  hasher.write_usize(reinterpret_cast<std::uintptr_t>(routines));
+  hasher.write_usize(reinterpret_cast<std::uintptr_t>(layouter));
+  utils::hash_fields(hasher, par, locator, library::chain_hash(styles), region, expand, context);
+  return cache.call(hasher.finish128(), body, engine.world, engine.introspector, engine.traced, sink,
+                    engine.route.track(), Tracked<Locator>(locator));
 }
 
 FlowSettings flow_settings(const StyleChain& shared, const Regions& regions, std::uint64_t count,
