@@ -11,6 +11,7 @@
 
 #include "flow/flow.hpp"
 #include "selvo/layout/grid.hpp"
+#include "selvo/library/elements/foundations/sequence_elem.hpp"
 #include "selvo/library/elements/foundations/styled_elem.hpp"
 #include "selvo/library/elements/layout/align_elem.hpp"
 #include "selvo/library/elements/layout/block_elem.hpp"
@@ -73,9 +74,40 @@ bool in_text_cell(library::Element element) {
          element == library::foundations::StyledElem::elem();
 }
 
+// Elements that the realization of a cell holding a grid or table goes
+// through on the way to that grid's frame: the cell's inset and alignment
+// and the block the grid is laid out in. A show rule on any other element
+// (or on text) cannot put anything between the cell and the grid.
+bool around_nested_grid(library::Element element) {
+  namespace el = library::layout;
+  return element == library::model::TableCell::elem() || element == el::GridCell::elem() ||
+         element == el::PadElem::elem() || element == el::BlockElem::elem() ||
+         element == el::AlignElem::elem() || element == el::GridElem::elem() ||
+         element == library::model::TableElem::elem() ||
+         element == library::foundations::SequenceElem::elem() ||
+         element == library::foundations::StyledElem::elem();
+}
+
+// Set by a grid measuring a cell whose content is a grid, just before that
+// layout, and taken by the next grid laid out on this thread: that grid's
+// frame is only measured, and its width is known once its columns are sized.
+thread_local bool width_only_request = false;
+
+// Asks for the next grid on this thread to be laid out for its width only,
+// until the measurement that asked for it is over.
+class WidthOnlyRequest {
+ public:
+  explicit WidthOnlyRequest(bool on) { width_only_request = on; }
+  WidthOnlyRequest(const WidthOnlyRequest&) = delete;
+  WidthOnlyRequest& operator=(const WidthOnlyRequest&) = delete;
+  // A layout found in the memo leaves the request untaken.
+  ~WidthOnlyRequest() { width_only_request = false; }
+};
+
 }  // namespace
 
-GridLayouter::TextCellRules GridLayouter::text_cell_rules(const StyleChain& styles) {
+GridLayouter::TextCellRules GridLayouter::text_cell_rules(const StyleChain& styles,
+                                                          bool (*in_cell)(library::Element)) {
   TextCellRules rules;
   for (const StyleChain* link = &styles; link != nullptr; link = link->tail()) {
     for (const library::StyleEntry& entry : link->head()) {
@@ -85,7 +117,7 @@ GridLayouter::TextCellRules GridLayouter::text_cell_rules(const StyleChain& styl
       // A show rule of set rules changes properties only.
       if (set != nullptr && sets_only(*set)) continue;
       const library::Selector::Elem* elem = recipe->selector ? recipe->selector->as_elem() : nullptr;
-      if (elem != nullptr && !in_text_cell(elem->element)) continue;
+      if (elem != nullptr && !in_cell(elem->element)) continue;
       const library::Regex* regex = recipe->selector ? recipe->selector->as_regex() : nullptr;
       if (regex == nullptr) return TextCellRules{false, {}};
       rules.text_rules.push_back(regex);
@@ -115,6 +147,35 @@ bool GridLayouter::plain_text_cell(const Cell& cell) const {
                       [&](const library::Regex* regex) { return regex->is_match(value); });
 }
 
+namespace {
+
+// The body of a table or grid cell, or nothing for other content.
+const library::Content* cell_body(const Cell& cell) {
+  if (const auto* table_cell = cell.body.to_packed<library::model::TableCell>()) return &(**table_cell).body;
+  if (const auto* grid_cell = cell.body.to_packed<library::layout::GridCell>()) return &(**grid_cell).body;
+  return nullptr;
+}
+
+}  // namespace
+
+bool GridLayouter::nested_grid_cell(const Cell& cell) const {
+  if (!nested_grid_cells_) return false;
+  const library::Content* body = cell_body(cell);
+  if (body == nullptr) return false;
+  for (;;) {
+    if (const auto* styled = body->to_packed<library::foundations::StyledElem>()) {
+      if (!sets_only((**styled).styles)) return false;
+      body = &(**styled).child;
+    } else if (const auto* sequence = body->to_packed<library::foundations::SequenceElem>()) {
+      if ((**sequence).children.size() != 1) return false;
+      body = &(**sequence).children.front();
+    } else {
+      break;
+    }
+  }
+  return body->is<library::layout::GridElem>() || body->is<library::model::TableElem>();
+}
+
 GridLayouter::GridLayouter(const CellGrid& grid, const Regions& regions, const Locator& locator,
                            const StyleChain& styles, Span span)
     : grid_(grid), regions_(regions), styles_(styles), span_(span) {
@@ -139,7 +200,8 @@ GridLayouter::GridLayouter(const CellGrid& grid, const Regions& regions, const L
     last_auto_row_[y] = last_auto;
   }
   right_to_left_ = library::resolve_text_dir(styles) == library::Dir::RTL;
-  text_cells_ = text_cell_rules(styles);
+  text_cells_ = text_cell_rules(styles, &in_text_cell);
+  nested_grid_cells_ = text_cell_rules(styles, &around_nested_grid).possible;
   region_.start_size = regions_.size;
   region_.free_after_repeats = regions_.size.y;
   region_.advance_possible = regions_.may_progress();
@@ -312,10 +374,15 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, Engine& engine,
 // ---- The main loop ------------------------------------------------------------------------
 
 DiagResult<Fragment> GridLayouter::run(Engine& engine) {
+  const bool width_only = std::exchange(width_only_request, false);
   SELVO_CHECK(size_columns(engine));
   // No row of an unbounded width can be built; say so before any cell is
   // asked to fill it.
   if (rows() > 0 && !total_width_.is_finite()) return utils::unexpected(infinite(span_, true));
+  // The grid around reads only the width of this layout, and the rows are
+  // built at the columns' widths in the one region a measurement has: the
+  // frame they make is as wide as this one.
+  if (width_only) return Fragment(Frame::soft(Size{std::min(total_width_, regions_.size.x), Abs::zero()}));
   if (plan_ahead()) return place_rows_with_ahead(engine);
   return place_rows(engine);
 }
@@ -431,6 +498,9 @@ DiagResult<std::pair<Abs, std::size_t>> GridLayouter::size_auto_columns(Abs avai
       Abs covered;
       for (std::size_t i = p; i < span_end; ++i) covered += column_widths_[i];
       const Regions region = Regions::one(Size{available, height}, {false, false});
+      // Only the width of the measured frame is read: a grid in the cell
+      // is laid out without its rows.
+      const WidthOnlyRequest request(nested_grid_cell(*cell));
       SELVO_TRY(Fragment fragment, cell_layout(*cell, engine, locator_for_cell(p, y, 0), region,
                                                row_context_.repeated_copy));
       const Frame frame = merged(std::move(fragment));

@@ -254,6 +254,10 @@ class GridLayouter final {
   // the built-in cell rule changes: laid out at the height of its one
   // measured frame (its row's height), it gives that frame again.
   bool plain_text_cell(const Cell& cell) const;
+  // Whether the cell's content is a grid or table under set rules that no
+  // show rule but the built-in ones changes: its measured frame is as wide
+  // as that grid's columns make it, with the cell's inset and alignment.
+  bool nested_grid_cell(const Cell& cell) const;
   DiagResult<std::vector<Frame>> build_split_row(std::size_t repeat, const std::vector<Abs>& heights,
                                                  std::size_t y, Engine& engine);
   void append_row(Frame frame, std::size_t y, bool last_piece);
@@ -364,8 +368,13 @@ class GridLayouter final {
     bool possible = true;
     std::vector<const library::Regex*> text_rules;
   };
-  static TextCellRules text_cell_rules(const StyleChain& styles);
+  // The rules as they reach a cell whose show rules may change only the
+  // elements `in_cell` names.
+  static TextCellRules text_cell_rules(const StyleChain& styles, bool (*in_cell)(library::Element));
   TextCellRules text_cells_;
+  // Whether no show rule but set rules could change how a cell holding a
+  // grid is laid out around that grid.
+  bool nested_grid_cells_ = false;
   // The cells are measured and built again and again; their tags are made
   // and hashed once.
   mutable std::unordered_map<const Cell*, std::array<std::optional<CellTag>, 2>> cell_tags_;

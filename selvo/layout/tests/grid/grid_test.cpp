@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <tuple>
@@ -202,6 +203,71 @@ TEST(GridLayout, TextCellsBuiltFromTheirMeasureMatchFreshLayouts) {
     }
   }
   pages::set_page_threads(0);
+}
+
+// A cell holding a table is measured for its column without that table's
+// rows (only the measured width is read); a show rule that matches nothing
+// stops that, so laying each table out with and without such a rule
+// compares the frames with those of layouts that measured every nested
+// table in full. The leaves are blocks of their own width, blocks and stand-in
+// lines as wide as their region (so every measurement of a subtree depends on
+// the width it is given), on pages wide enough for the trees and too narrow
+// (the columns then share the width out).
+TEST(GridLayout, NestedTablesMeasuredForTheirWidthMatchFullLayouts) {
+  using library::Alignment;
+  using library::HAlignment;
+  using library::Rel;
+  const auto inset = [](Rel rel) { return library::Sides<std::optional<Rel>>::splat(rel); };
+  const Rel absolute = Rel::from_length(Length::from_abs(Abs::pt(2.5)));
+  const Rel relative{library::Ratio(0.05), Length::from_abs(Abs::pt(1))};
+  const auto text = [](const std::string& spec) { return Content::pack(library::text::TextElem{library::Str(spec)}); };
+  // A binary tree of two-column tables `depth` levels down to `leaf(i)`.
+  std::size_t leaves = 0;
+  std::function<Content(int, const TableSpec&, const std::function<Content(std::size_t)>&)> tree =
+      [&](int depth, const TableSpec& shape, const std::function<Content(std::size_t)>& leaf) {
+        if (depth == 0) return leaf(leaves++);
+        TableSpec spec = shape;
+        spec.children = {cell(tree(depth - 1, shape, leaf)), cell(tree(depth - 1, shape, leaf))};
+        return table(std::move(spec));
+      };
+  const auto fixed_leaf = [&](std::size_t i) { return blk("x" + std::to_string(i) + ":8:" + std::to_string(10 + i % 7)); };
+  const auto wide_leaf = [&](std::size_t i) { return blk("w" + std::to_string(i) + ":6"); };
+  const auto text_leaf = [&](std::size_t i) { return text("t" + std::to_string(i) + ":" + std::to_string(1 + i % 3) + ":5"); };
+  const TableSpec plain{.columns = {kAuto, kAuto}};
+  const TableSpec padded{.columns = {kAuto, kAuto}, .column_gutter = 1.5, .inset = inset(absolute),
+                         .align = Alignment(HAlignment::Right)};
+  const TableSpec shared{.columns = {kAuto, fr(1)}, .inset = inset(relative)};
+  const std::vector<Case> cases = {
+      {"fixed leaves, room enough", tree(4, plain, fixed_leaf), 1000, {2000}},
+      {"fixed leaves, too narrow", tree(4, padded, fixed_leaf), 120, {2000}},
+      {"leaves as wide as their region", tree(3, padded, wide_leaf), 300, {2000}},
+      {"lines as wide as their region, over pages", tree(3, plain, text_leaf), 200, {40, 40, 40}},
+      {"a fraction beside each subtree", tree(3, shared, fixed_leaf), 400, {2000}},
+      {"a subtree beside a spanning cell",
+       table({.columns = {kAuto, kAuto},
+              .inset = inset(absolute),
+              .children = {cell(tree(2, padded, fixed_leaf), {.colspan = 2}), cell(blk("s:5:30")),
+                           cell(tree(2, plain, wide_leaf))}}),
+       150, {2000}},
+  };
+  Paged paged;
+  std::vector<DiagResult<Fragment>> measured;
+  utils::evict(0);
+  for (const Case& c : cases) measured.push_back(paged.layout(c.content, c.width, c.heights));
+  paged.shared().push(library::StyleEntry(library::Style(library::Recipe{
+      library::Span::detached(), library::Selector::label(library::Label(utils::PicoStr::intern("nowhere"))),
+      Content::empty(), false})));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const DiagResult<Fragment> full = paged.layout(cases[i].content, cases[i].width, cases[i].heights);
+    ASSERT_TRUE(measured[i].has_value()) << cases[i].name << "\n" << describe_grid(measured[i]);
+    ASSERT_TRUE(full.has_value()) << cases[i].name << "\n" << describe_grid(full);
+    EXPECT_EQ(describe_grid(measured[i], true), describe_grid(full, true)) << cases[i].name;
+    ASSERT_EQ(measured[i]->size(), full->size()) << cases[i].name;
+    for (std::size_t k = 0; k < full->size(); ++k) {
+      EXPECT_EQ(utils::hash128(measured[i]->frames()[k]), utils::hash128(full->frames()[k]))
+          << cases[i].name << ", frame " << k;
+    }
+  }
 }
 
 // A rowspan taller than its rows grows the last auto row it spans, wherever
