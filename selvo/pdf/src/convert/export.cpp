@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/context.hpp"
+#include "selvo/utils/heap.hpp"
 #include "selvo/utils/timing.hpp"
 #include "tags/tree.hpp"
 #include "util/tasks.hpp"
@@ -107,8 +108,12 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&&
                                                          const PdfExportOptions& options, ExportTimings* timings) {
   // The tags' pre-pass and the ink boxes have read every frame before the
   // first page is drawn; after its own page nothing reads a frame again.
-  return export_document(document, options, timings, nullptr,
-                         [&document](std::size_t page) { document.pages[page].frame = library::Frame(); });
+  // The frames were made on the layout's threads, whose heaps keep what is
+  // freed for them alone: it is handed back before the file is assembled.
+  return export_document(document, options, timings, nullptr, [&document](std::size_t page) {
+    document.pages[page].frame = library::Frame();
+    if (page + 1 == document.pages.size()) utils::release_free_memory();
+  });
 }
 
 library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::PagedDocument& document,
