@@ -215,6 +215,8 @@ bool overflows(const Box& box, double width, double height, double left, double 
          box.y + box.height > height + tolerance;
 }
 
+// `releasing`, when given, is the walked document itself, handed over: each
+// page's frame goes once the page is walked.
 void walk_into(const selvo::layout::PagedDocument& document, WalkSink& sink,
                selvo::layout::PagedDocument* releasing = nullptr) {
   Walker walker(sink);
