@@ -63,14 +63,15 @@ selvo::utils::Expected<Converted, ConvertError> run(const PreparedDoc& prepared,
   for (const std::string& warning : settled->document.warnings) log::debug("pilvar_render::convert", warning);
 
   selvo::layout::PagedDocument& document = settled->document.document;
-  if (settings.single_render) selvo::utils::evict(0);
   // The layout is looked over on the pool while it is exported: both only
   // read the pages, and each holds them (sharing the frames) until it is
   // done with a page, so a page's frame goes once both have passed it.
+  // The caches go first, on the pool too, while the first pages are drawn.
   Converted out;
   selvo::layout::PagedDocument looked_over = document;
   tbb::task_group diagnosis;
   diagnosis.run([&] {
+    if (settings.single_render) selvo::utils::evict(0);
     const auto started = std::chrono::steady_clock::now();
     out.report = diagnose::diagnose(std::move(looked_over), kLimits);
     if (timings) timings->diagnose_seconds += seconds_since(started);
