@@ -20,6 +20,7 @@
 #include "pilvar/render/math_fallback.hpp"
 #include "selvo/eval/cancel.hpp"
 #include "selvo/utils/fault.hpp"
+#include "selvo/utils/memo.hpp"
 
 namespace pilvar::render {
 
@@ -61,20 +62,25 @@ selvo::utils::Expected<Converted, ConvertError> run(const PreparedDoc& prepared,
   // template authors what went wrong.
   for (const std::string& warning : settled->document.warnings) log::debug("pilvar_render::convert", warning);
 
+  selvo::layout::PagedDocument& document = settled->document.document;
   // The layout is looked over on the pool while it is exported: both only
-  // read the pages.
+  // read the pages, and each holds them (sharing the frames) until it is
+  // done with a page, so a page's frame goes once both have passed it.
+  // The caches go first, on the pool too, while the first pages are drawn.
   Converted out;
+  selvo::layout::PagedDocument looked_over = document;
   tbb::task_group diagnosis;
   diagnosis.run([&] {
+    if (settings.single_render) selvo::utils::evict(0);
     const auto started = std::chrono::steady_clock::now();
-    out.report = diagnose::diagnose(settled->document.document, kLimits);
+    out.report = diagnose::diagnose(std::move(looked_over), kLimits);
     if (timings) timings->diagnose_seconds += seconds_since(started);
   });
   const auto started = std::chrono::steady_clock::now();
   const ExportSwitches switches{settings.deterministic, prepared.archival, prepared.accessible};
   std::optional<selvo::utils::Expected<std::vector<std::uint8_t>, RenderError>> exported;
   try {
-    exported = exporter::export_pdf(settled->document.document, switches);
+    exported = exporter::export_pdf(std::move(document), switches);
   } catch (...) {
     diagnosis.cancel();
     diagnosis.wait();

@@ -215,10 +215,16 @@ bool overflows(const Box& box, double width, double height, double left, double 
          box.y + box.height > height + tolerance;
 }
 
-void walk_into(const selvo::layout::PagedDocument& document, WalkSink& sink) {
+// `releasing`, when given, is the walked document itself, handed over: each
+// page's frame goes once the page is walked.
+void walk_into(const selvo::layout::PagedDocument& document, WalkSink& sink,
+               selvo::layout::PagedDocument* releasing = nullptr) {
   Walker walker(sink);
   std::uint64_t number = 0;
-  for (const selvo::layout::Page& page : document.pages) walker.page(page.frame, ++number);
+  for (const selvo::layout::Page& page : document.pages) {
+    walker.page(page.frame, ++number);
+    if (releasing != nullptr) releasing->pages[number - 1].frame = lib::Frame();
+  }
 }
 
 class Collect final : public WalkSink {
@@ -367,11 +373,24 @@ LayoutReport diagnose_walk(const LayoutWalk& walk, const std::vector<theme::Temp
   return std::move(checks).report(reports);
 }
 
-LayoutReport diagnose(const selvo::layout::PagedDocument& document, const Limits& limits) {
+namespace {
+
+LayoutReport diagnose_pages(const selvo::layout::PagedDocument& document, const Limits& limits,
+                            selvo::layout::PagedDocument* releasing) {
   const std::vector<theme::TemplateReport> reports = theme::theme_warnings(document);
   Checks checks(page_margins(reports, document.pages.size()), limits);
-  walk_into(document, checks);
+  walk_into(document, checks, releasing);
   return std::move(checks).report(reports);
+}
+
+}  // namespace
+
+LayoutReport diagnose(const selvo::layout::PagedDocument& document, const Limits& limits) {
+  return diagnose_pages(document, limits, nullptr);
+}
+
+LayoutReport diagnose(selvo::layout::PagedDocument&& document, const Limits& limits) {
+  return diagnose_pages(document, limits, &document);
 }
 
 }  // namespace pilvar::render::diagnose

@@ -65,13 +65,13 @@ selvo::pdf::PdfExportOptions options(const ExportSwitches& switches, std::int64_
 }
 
 selvo::utils::Expected<std::vector<std::uint8_t>, RenderError> export_pdf(
-    const selvo::layout::PagedDocument& document, const ExportSwitches& switches,
+    selvo::layout::PagedDocument document, const ExportSwitches& switches,
     selvo::pdf::ExportTimings* timings) {
   const std::int64_t now =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   const selvo::pdf::PdfExportOptions export_options = options(switches, now);
   auto timing = selvo::utils::TimingScope::create("pdf");
-  auto bytes = selvo::pdf::write_pdf(document, export_options, timings);
+  auto bytes = selvo::pdf::write_pdf(std::move(document), export_options, timings);
   if (bytes) return std::move(*bytes);
   const lib::DiagList& diagnostics = bytes.error();
   const std::vector<lib::SourceDiagnostic> list(diagnostics.begin(), diagnostics.end());

@@ -149,6 +149,25 @@ TEST(RenderPrepared, PlainDocument) {
   EXPECT_TRUE(std::holds_alternative<core::Warning::LooksLikeMarkdown>(rendered->warnings.front().kind()));
 }
 
+// A process that renders once empties the layout's caches before the
+// export and gets the same file and warnings; a later render, which finds
+// nothing cached, still does.
+TEST(RenderPrepared, ASingleRenderGivesTheSameFile) {
+  PreparedDoc prepared = document("= Title\n\nA #text(size: 5pt)[small] line.\n\n#pagebreak()\n\nSecond page.");
+  auto kept = convert::render_prepared(prepared, quiet_settings());
+  ASSERT_TRUE(kept) << kept.error().render.message;
+  RenderSettings settings = quiet_settings();
+  settings.single_render = true;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    auto single = convert::render_prepared(prepared, settings);
+    ASSERT_TRUE(single) << single.error().render.message;
+    EXPECT_EQ(*single->pdf, *kept->pdf);
+    EXPECT_EQ(single->warnings.size(), kept->warnings.size());
+    EXPECT_EQ(single->pages.size(), 2u);
+  }
+}
+
 TEST(RenderPrepared, CompileErrorIsARenderFailure) {
   auto rendered = convert::render_prepared(document("Text #nonexistent-name."), quiet_settings());
   ASSERT_FALSE(rendered);

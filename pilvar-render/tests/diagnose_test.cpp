@@ -259,6 +259,15 @@ TEST(DiagnoseDocument, TinyTextAndMissingGlyphsOfARealPage) {
   const auto missing = of_kind<core::Warning::MissingGlyph>(report.warnings);
   ASSERT_EQ(missing.size(), 1u);
   EXPECT_EQ(missing[0].chars, std::vector<char32_t>{U'\u0710'});
+
+  // Handed over, each page is let go once looked over, with the same report.
+  selvo::layout::PagedDocument handed = compiled->document;
+  const auto again = diagnose::diagnose(std::move(handed), kLimits);
+  EXPECT_EQ(again.page_sizes, report.page_sizes);
+  EXPECT_EQ(of_kind<core::Warning::TinyText>(again.warnings).size(), 1u);
+  EXPECT_EQ(of_kind<core::Warning::MissingGlyph>(again.warnings).size(), 1u);
+  EXPECT_TRUE(handed.pages[0].frame.is_empty());  // NOLINT(bugprone-use-after-move)
+  EXPECT_FALSE(compiled->document.pages[0].frame.is_empty());
 }
 
 // A text item of `count` glyphs of the first embedded face, 0.6 em apart.

@@ -51,6 +51,7 @@ void print_warning(const pilvar::core::Warning& warning) {
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
   pilvar::render::RenderSettings settings;
+  settings.single_render = true;
   pilvar::core::ConvertOptions options;
   std::optional<tbb::global_control> threads;
   while (!args.empty() && args.front().starts_with("--")) {

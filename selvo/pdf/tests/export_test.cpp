@@ -83,6 +83,37 @@ TEST(Export, SameDocumentGivesTheSameBytes) {
   EXPECT_EQ(export_ok(document, options), with_ident);
 }
 
+TEST(Export, AHandedOverDocumentGivesTheSameBytesAndLetsGoOfItsFrames) {
+  const Font font = testing::embedded_font("SourceSans3-Regular.ttf");
+  const FontInstance instance = FontInstance::build(font, {});
+  layout::PagedDocument document;
+  for (const std::string_view text : {"first page", "second page", "third page"}) {
+    document.pages.push_back(page_of({{Point{Abs::pt(30), Abs::pt(60)}, text_item(shape_run(instance, text, 14))}}));
+  }
+  struct Case {
+    std::string_view name;
+    PdfExportOptions options;
+  };
+  PdfExportOptions tagged;
+  tagged.ident = "handed-over";
+  PdfExportOptions selected = untagged();
+  selected.page_ranges = std::vector<PageRange>{{2, 2}};
+  const Case cases[] = {{"tagged", tagged}, {"untagged", untagged()}, {"one page selected", selected}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto expected = export_ok(document, c.options);
+    layout::PagedDocument handed = document;
+    auto result = write_pdf(std::move(handed), c.options);
+    ASSERT_TRUE(result) << first_message(result.error());
+    EXPECT_EQ(*result, expected);
+    for (std::size_t i = 0; i < document.pages.size(); ++i) {
+      EXPECT_TRUE(handed.pages[i].frame.is_empty()) << i;  // NOLINT(bugprone-use-after-move)
+      // The caller's own frames, which the handed copy shared, are whole.
+      EXPECT_FALSE(document.pages[i].frame.is_empty()) << i;
+    }
+  }
+}
+
 TEST(Export, EachFontInstanceIsEmbeddedOnce) {
   const Font sans = testing::embedded_font("SourceSans3-Regular.ttf");
   const Font serif = testing::embedded_font("SourceSerif4-Regular.ttf");

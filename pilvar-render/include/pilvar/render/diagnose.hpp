@@ -81,5 +81,8 @@ LayoutReport diagnose_walk(const LayoutWalk& walk, const std::vector<theme::Temp
                            const Limits& limits);
 
 LayoutReport diagnose(const selvo::layout::PagedDocument& document, const Limits& limits);
+// The same for a document handed over (a copy sharing the frames of one
+// being exported, say): each page's frame is let go once it is looked over.
+LayoutReport diagnose(selvo::layout::PagedDocument&& document, const Limits& limits);
 
 }  // namespace pilvar::render::diagnose

@@ -32,8 +32,10 @@ namespace exporter {
 selvo::pdf::PdfExportOptions options(const ExportSwitches& switches, std::int64_t now);
 
 // The PDF bytes, or the export's failure with its standards classification.
+// The export owns the document: it lets go of each page's frame once the
+// page is drawn.
 selvo::utils::Expected<std::vector<std::uint8_t>, RenderError> export_pdf(
-    const selvo::layout::PagedDocument& document, const ExportSwitches& switches,
+    selvo::layout::PagedDocument document, const ExportSwitches& switches,
     selvo::pdf::ExportTimings* timings = nullptr);
 
 }  // namespace exporter

@@ -24,6 +24,11 @@ struct RenderSettings {
   bool system_fonts = true;
   // The export depends neither on the clock nor on automatic identifiers.
   bool deterministic = false;
+  // The process renders one document and ends: the caches that only a later
+  // render would read (the layout's memoised results, which share the
+  // pages' frames) are emptied as the export begins, so that the export
+  // frees each page as it goes. The program keeps them for its next render.
+  bool single_render = false;
 
   friend bool operator==(const RenderSettings&, const RenderSettings&) = default;
 };

@@ -7,9 +7,6 @@
 #include <exception>
 #include <functional>
 #include <future>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <memory>
 #include <string>
 #include <tuple>
@@ -30,6 +27,7 @@
 #include "selvo/library/routines.hpp"
 #include "selvo/library/style/chain_hash.hpp"
 #include "selvo/utils/fault.hpp"
+#include "selvo/utils/heap.hpp"
 #include "selvo/utils/memo.hpp"
 #include "selvo/utils/timing.hpp"
 
@@ -166,18 +164,6 @@ DiagResult<std::shared_ptr<const RealizedDocument>> realize_document(Engine& eng
       engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track());
 }
 
-// The pool's threads allocate from heaps of their own, and what they free
-// there (the shaped glyphs and candidate lines of every paragraph) stays
-// mapped for them, while the export that follows allocates on other threads
-// and cannot reuse it. Handing those free pages back keeps the peak of a
-// large document lower (an 8 MB text file: 13 MB), at the cost of a walk
-// over the free lists.
-void release_free_pages() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
-}
-
 DiagResult<PagedDocument> layout_document_body(Engine& engine, const Content& content,
                                                const StyleChain& styles) {
   SELVO_TRY(std::shared_ptr<const RealizedDocument> realized, realize_document(engine, content, styles));
@@ -236,7 +222,10 @@ DiagResult<PagedDocument> layout_document_body(Engine& engine, const Content& co
     for (ElementTag& tag : tags) last.push(bottom, library::FrameItem(std::move(tag)));
   }
 
-  release_free_pages();
+  // What the pool's threads freed (the shaped glyphs and candidate lines of
+  // every paragraph) stays mapped for them, while the export that follows
+  // allocates on other threads (an 8 MB text file: 13 MB less at the peak).
+  utils::release_free_memory();
   PagedDocument document;
   document.introspector = std::make_shared<const PagedIntrospector>(finished);
   document.pages = std::move(finished);

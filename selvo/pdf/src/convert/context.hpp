@@ -4,6 +4,7 @@
 // of one frame walk (FrameCtx with its stack of State).
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -163,10 +164,14 @@ DiagResult<StrokeStyle> convert_stroke(ExportCtx& ctx, const library::FixedStrok
                                        const PaintPlace& place = {});
 void convert_curve(const library::Curve& curve, PathBuilder& builder);
 
-// `write_pdf`, also handing out the structure tree of a tagged export.
+// `write_pdf`, also handing out the structure tree of a tagged export;
+// `done`, when given, is told the index of each page, in order, once
+// nothing more of the export reads its frame (after it is drawn, or when
+// it is left out).
 library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::PagedDocument& document,
                                                                const PdfExportOptions& options, ExportTimings* timings,
-                                                               StructTree* structure_out);
+                                                               StructTree* structure_out,
+                                                               const std::function<void(std::size_t)>& done = {});
 // Images, links and the steps before and after the pages.
 DiagResult<void> handle_image(FrameCtx& ctx, const library::visualize::Image& image, Size size, Surface& surface,
                               ExportCtx& export_ctx, const library::Span& span);

@@ -3,11 +3,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
 
 #include "convert/context.hpp"
+#include "selvo/utils/heap.hpp"
 #include "selvo/utils/timing.hpp"
 #include "tags/tree.hpp"
 #include "util/tasks.hpp"
@@ -102,9 +104,22 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(const layout::PagedDocu
   return export_document(document, options, timings, nullptr);
 }
 
+library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&& document,
+                                                         const PdfExportOptions& options, ExportTimings* timings) {
+  // The tags' pre-pass and the ink boxes have read every frame before the
+  // first page is drawn; after its own page nothing reads a frame again.
+  // The frames were made on the layout's threads, whose heaps keep what is
+  // freed for them alone: it is handed back before the file is assembled.
+  return export_document(document, options, timings, nullptr, [&document](std::size_t page) {
+    document.pages[page].frame = library::Frame();
+    if (page + 1 == document.pages.size()) utils::release_free_memory();
+  });
+}
+
 library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::PagedDocument& document,
                                                                const PdfExportOptions& options, ExportTimings* timings,
-                                                               StructTree* structure_out) {
+                                                               StructTree* structure_out,
+                                                               const std::function<void(std::size_t)>& done) {
   const auto timing = utils::TimingScope::create("convert document");
   Document writer(WriterSettings{options.standards.version, !options.readable_output, options.standards.set()});
   ExportCtx ctx(writer, document, options);
@@ -148,9 +163,11 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
   }
   for (std::size_t i = 0; i < document.pages.size(); ++i) {
     const auto found = ctx.page_index_map.find(i);
-    if (found == ctx.page_index_map.end()) continue;
-    SELVO_CHECK(convert_page(ctx, document.pages[i], found->second, i, boxes.empty() ? nullptr : &boxes[i]));
-    if (!boxes.empty()) std::vector<library::TextBox>().swap(boxes[i]);
+    if (found != ctx.page_index_map.end()) {
+      SELVO_CHECK(convert_page(ctx, document.pages[i], found->second, i, boxes.empty() ? nullptr : &boxes[i]));
+      if (!boxes.empty()) std::vector<library::TextBox>().swap(boxes[i]);
+    }
+    if (done) done(i);
   }
   SELVO_CHECK(embed_files(ctx));
   writer.set_outline(build_outline(ctx));

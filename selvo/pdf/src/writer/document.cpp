@@ -34,12 +34,20 @@ Limits writer_limits(const WriterSettings& settings) {
 
 }  // namespace
 
-// The compressions of the finished pages, each a task of the pool, and the
-// time they took together.
+// The contents of finished pages waiting for the pool may hold at most
+// this many bytes together; past it, a page is written and compressed on
+// the thread that draws. With one thread the pool's only worker may be
+// busy elsewhere while every page is drawn, and the contents would wait
+// uncompressed until the end.
+constexpr std::size_t kMaxPendingPageBytes = std::size_t{16} << 20;
+
+// The compressions of the finished pages, each a task of the pool, the
+// bytes they wait with, and the time they took together.
 struct Document::PageCompression {
   tbb::task_group tasks;
   // A document dropped before it is finished still waits for its tasks.
   WaitOnExit waits{tasks};
+  std::atomic<std::size_t> pending_bytes{0};
   std::atomic<std::int64_t> nanoseconds{0};
 };
 
@@ -183,14 +191,19 @@ void Document::finish_page() {
   // thread, while the next page is drawn.
   page.written = std::make_shared<PageData::Written>();
   if (settings_.compress && !compression_) compression_ = std::make_unique<PageCompression>();
+  std::size_t held = open_->content_.size();
+  for (const Surface::GlyphCodes& run : open_->deferred_) held += run.glyphs.size() * sizeof(WriterGlyph);
   auto job = std::make_shared<PageJob>(PageJob{page.written, std::move(open_->content_), std::move(open_->deferred_),
                                                writer_, settings_.compress,
                                                compression_ ? &compression_->nanoseconds : nullptr});
-  const auto write = [job] { write_page(*job); };
-  if (settings_.compress) {
-    compression_->tasks.run(std::move(write));
+  if (settings_.compress && compression_->pending_bytes.fetch_add(held) + held <= kMaxPendingPageBytes) {
+    compression_->tasks.run([job, held, compression = compression_.get()] {
+      write_page(*job);
+      compression->pending_bytes.fetch_sub(held);
+    });
   } else {
-    write();
+    if (settings_.compress) compression_->pending_bytes.fetch_sub(held);
+    write_page(*job);
   }
   page.fonts = open_->fonts_;
   page.resources = open_->resources();

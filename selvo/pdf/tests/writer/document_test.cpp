@@ -285,6 +285,32 @@ TEST(Document, GlyphRunsGiveTheSameBytesWithAnyNumberOfThreads) {
   }
 }
 
+// Long glyph runs on a few pages, drawn with `threads` threads at most.
+std::vector<std::uint8_t> long_runs(std::size_t threads) {
+  const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+  Document document({PdfVersion::Pdf17, true, {}});
+  const std::optional<FontId> sans = document.add_font(testing::embedded_font("SourceSans3-Regular.ttf").data(), 0, {});
+  EXPECT_TRUE(sans);
+  if (!sans) return {};
+  // Each page's run waits with more than half the bound.
+  for (int page = 0; page < 2; ++page) {
+    Surface& surface = document.start_page({200, 200, std::nullopt, std::nullopt});
+    const GlyphText run = glyph_run(static_cast<std::uint16_t>(3 + page), 300'000);
+    surface.draw_glyph_run(*sans, 9, run.glyphs, run.text);
+    document.finish_page();
+  }
+  return finish(std::move(document));
+}
+
+// With one thread nothing is compressed while the pages are drawn, so the
+// waiting contents soon pass their bound and the later pages are written
+// as they finish: the file is the same.
+TEST(Document, PagesPastTheBoundOfWaitingContentsGiveTheSameBytes) {
+  const std::vector<std::uint8_t> alone = long_runs(1);
+  EXPECT_EQ(testing::qpdf_check(alone).status, 0) << testing::qpdf_check(alone).output;
+  EXPECT_EQ(long_runs(8), alone);
+}
+
 // The glyph runs of a page are written after it is drawn; the limit
 // reported is still the one crossed first in drawing order.
 TEST(Document, GlyphRunsReportTheFirstLimitCrossedInDrawingOrder) {

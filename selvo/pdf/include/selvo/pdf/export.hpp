@@ -63,6 +63,13 @@ struct ExportTimings {
 library::DiagResult<std::vector<std::uint8_t>> write_pdf(const layout::PagedDocument& document,
                                                          const PdfExportOptions& options,
                                                          ExportTimings* timings = nullptr);
+// The same for a document the caller hands over: each page's frame is let
+// go as soon as the page is drawn, so that the frames of a long document
+// and its file are not all held at once (the frames are freed only where
+// nothing else shares them).
+library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&& document,
+                                                         const PdfExportOptions& options,
+                                                         ExportTimings* timings = nullptr);
 
 // Drops the images converted for the writer, which are otherwise kept for
 // later exports of the process (up to a count).
