@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "flow/flow.hpp"
+#include "pages/pages.hpp"
 #include "selvo/layout/grid.hpp"
 #include "selvo/library/elements/foundations/sequence_elem.hpp"
 #include "selvo/library/elements/foundations/styled_elem.hpp"
@@ -158,6 +159,50 @@ const library::Content* cell_body(const Cell& cell) {
 
 }  // namespace
 
+std::optional<std::vector<const library::Selector*>> GridLayouter::cell_filters(const StyleChain& styles) {
+  std::vector<const library::Selector*> filters;
+  for (const StyleChain* link = &styles; link != nullptr; link = link->tail()) {
+    for (const library::StyleEntry& entry : link->head()) {
+      const library::Recipe* recipe = entry.recipe();
+      if (recipe == nullptr || !recipe->selector || recipe->selector->as_regex() != nullptr) continue;
+      const library::Selector::Elem* elem = recipe->selector->as_elem();
+      if (elem == nullptr) return std::nullopt;
+      // The elements a cell's realization makes take their fields from the
+      // cell's other fields and body, never from its position.
+      if (elem->filters && (elem->element == library::model::TableCell::elem() ||
+                            elem->element == library::layout::GridCell::elem())) {
+        filters.push_back(&*recipe->selector);
+      }
+    }
+  }
+  return filters;
+}
+
+namespace {
+
+// Whether a frame holds a tag or a link, which tie it to its element.
+bool tied_to_element(const Frame& frame) {
+  return std::any_of(frame.items().begin(), frame.items().end(), [](const auto& entry) {
+    const library::FrameItem& item = entry.second;
+    if (item.is_tag() || std::holds_alternative<library::LinkItem>(item.v)) return true;
+    const library::FrameGroup* group = item.group();
+    return group != nullptr && tied_to_element(group->frame);
+  });
+}
+
+// The cell element without its position.
+template <class E>
+std::optional<library::Content> unplaced(const library::Content& body) {
+  if (!body.is<E>()) return std::nullopt;
+  library::Content copy = body;
+  auto& fields = copy.to_packed_mut<E>()->fields_mut();
+  fields.x = {};
+  fields.y = {};
+  return copy;
+}
+
+}  // namespace
+
 bool GridLayouter::nested_grid_cell(const Cell& cell) const {
   if (!nested_grid_cells_) return false;
   const library::Content* body = cell_body(cell);
@@ -202,6 +247,7 @@ GridLayouter::GridLayouter(const CellGrid& grid, const Regions& regions, const L
   right_to_left_ = library::resolve_text_dir(styles) == library::Dir::RTL;
   text_cells_ = text_cell_rules(styles, &in_text_cell);
   nested_grid_cells_ = text_cell_rules(styles, &around_nested_grid).possible;
+  cell_filters_ = cell_filters(styles);
   region_.start_size = regions_.size;
   region_.free_after_repeats = regions_.size.y;
   region_.advance_possible = regions_.may_progress();
@@ -350,10 +396,29 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, Engine& engine,
   // memoised layout is not found: entries for the cell and its inset would
   // be found seldom and would each hold a record of all its layout read,
   // kept with every row of a long table. Its text keeps its own entries.
-  DiagResult<Fragment> laid = [&] {
+  // A cell of the same text laid out in the same regions before gives its
+  // layout again; its own tags are added below.
+  const std::optional<utils::Hash128> reuse = text_layout_key(cell, regions);
+  std::optional<Fragment> known;
+  if (reuse) {
+    const std::lock_guard lock(text_layouts_mutex_);
+    if (auto found = text_layouts_.find(*reuse); found != text_layouts_.end()) known = found->second;
+  }
+  DiagResult<Fragment> laid = [&]() -> DiagResult<Fragment> {
+    if (known) return std::move(*known);
     if (!plain_text_cell(cell)) return layout_fragment(engine, cell.body, inner, styles_, regions);
     const flow::UnmemoizedBlocks unmemoized;
-    return flow::layout_fragment_unmemoized(engine, cell.body, inner, styles_, regions);
+    if (!reuse) return flow::layout_fragment_unmemoized(engine, cell.body, inner, styles_, regions);
+    library::Sink sink;
+    Engine own = pages::engine_with_sink(engine, sink);
+    DiagResult<Fragment> result = flow::layout_fragment_unmemoized(own, cell.body, inner, styles_, regions);
+    if (flow::holds_anything(sink)) {
+      engine.sink.extend(std::move(sink));
+    } else if (result && std::none_of(result->frames().begin(), result->frames().end(), tied_to_element)) {
+      const std::lock_guard lock(text_layouts_mutex_);
+      text_layouts_.try_emplace(*reuse, *result);
+    }
+    return result;
   }();
   SELVO_TRY(Fragment fragment, std::move(laid));
   if (!tag) return fragment;
@@ -369,6 +434,23 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, Engine& engine,
     first.insert(0, Point{}, library::FrameItem(library::ElementTag::start(std::move(*tag), flags)));
   }
   return fragment;
+}
+
+std::optional<utils::Hash128> GridLayouter::text_layout_key(const Cell& cell, const Regions& regions) const {
+  if (!cell_filters_ || !plain_text_cell(cell)) return std::nullopt;
+  std::optional<library::Content> body = unplaced<library::model::TableCell>(cell.body);
+  if (!body) body = unplaced<library::layout::GridCell>(cell.body);
+  if (!body) return std::nullopt;
+  utils::StableHasher hasher;
+  hash_into(hasher, *body);
+  // The answers of the selectors that may look at the position, asked of
+  // the cell where it stands.
+  for (const library::Selector* filter : *cell_filters_) {
+    hasher.write_usize(filter->matches(cell.body, &styles_) ? 1 : 0);
+  }
+  const utils::Hash128 region = flow::regions_hash(regions);
+  hasher.write(&region, sizeof region);
+  return hasher.finish128();
 }
 
 // ---- The main loop ------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -27,10 +28,12 @@
 #include "selvo/library/layout/cell_grid.hpp"
 #include "selvo/library/layout/regions.hpp"
 #include "selvo/utils/hash.hpp"
+#include "selvo/utils/memo.hpp"
 
 namespace selvo::library {
 struct Engine;
 class Regex;
+class Selector;
 class StyleChain;
 }  // namespace selvo::library
 
@@ -375,6 +378,21 @@ class GridLayouter final {
   // Whether no show rule but set rules could change how a cell holding a
   // grid is laid out around that grid.
   bool nested_grid_cells_ = false;
+  // The selectors of show rules that may tell cells apart by their
+  // position (those of cells that look at fields), or nothing when a rule
+  // may look at anything but elements and text: cells of text that differ
+  // only in their position, and that these selectors all match alike, lay
+  // out alike.
+  static std::optional<std::vector<const library::Selector*>> cell_filters(const StyleChain& styles);
+  std::optional<std::vector<const library::Selector*>> cell_filters_;
+  // The layouts of cells of text by their cell without its position, the
+  // answers of those selectors and their regions, for cells of the same
+  // text in the same regions: a column of a long table repeats its values.
+  // Only layouts without side results, tags or links are kept; the threads
+  // laying out ahead share them.
+  std::optional<utils::Hash128> text_layout_key(const Cell& cell, const Regions& regions) const;
+  mutable std::mutex text_layouts_mutex_;
+  mutable std::unordered_map<utils::Hash128, Fragment, utils::Hash128Bucket> text_layouts_;
   // The cells are measured and built again and again; their tags are made
   // and hashed once.
   mutable std::unordered_map<const Cell*, std::array<std::optional<CellTag>, 2>> cell_tags_;

@@ -18,6 +18,7 @@
 #include "pages/pages.hpp"
 #include "selvo/layout/document.hpp"
 #include "selvo/library/elements/layout/align_elem.hpp"
+#include "selvo/library/elements/model/table_cell.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/label.hpp"
 #include "selvo/library/introspection/selector.hpp"
@@ -128,7 +129,25 @@ TEST(GridLayout, TextCellsBuiltFromTheirMeasureMatchFreshLayouts) {
   const auto inset = [](Rel rel) { return library::Sides<std::optional<Rel>>::splat(rel); };
   const Rel absolute = Rel::from_length(Length::from_abs(Abs::pt(3)));
   const Rel relative{library::Ratio(0.1), Length::from_abs(Abs::pt(1.3))};
+  // Cells of one text in every row, those of the second body row aligned
+  // to the bottom by a rule that selects them by their position: cells of
+  // the same text are laid out alike only where such rules treat them alike.
+  const auto by_position = [&](Content content) {
+    library::Styles aligned;
+    library::layout::AlignElem::set_alignment(aligned, Alignment(VAlignment::Bottom));
+    std::vector<library::FieldFilter> filters;
+    filters.push_back(library::FieldFilter{library::model::TableCell::kY,
+                                           library::Value::from_int(2)});
+    library::Styles rule;
+    rule.push(library::StyleEntry(library::Style(library::Recipe{
+        library::Span::detached(), library::Selector::elem(library::model::TableCell::elem(), std::move(filters)),
+        std::move(aligned), false})));
+    return std::move(content).styled_with_map(std::move(rule));
+  };
   const std::vector<Case> cases = {
+      {"the same texts in every row, one row aligned by its position",
+       by_position(table({.columns = {kAuto, fixed(40), kAuto}, .children = rows_of(6, {"a:1:12", "b:2:12", "a:1:12"})})),
+       150, {100, 100}, true},
       {"equal rows over pages",
        table({.columns = {kAuto, kAuto, kAuto}, .children = rows_of(12, {"a:1:12", "b:1:12", "c:1:12"})}), 120,
        {70, 70, 70}, true},

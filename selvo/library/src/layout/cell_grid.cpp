@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "selvo/utils/fault.hpp"
 
@@ -108,14 +110,54 @@ std::optional<grid::TrackPos> CellGrid::effective_parent_cell_position(std::size
   return parent;
 }
 
+namespace {
+
+// Entries hashed as one run of a grid's hash: enough that a run outweighs
+// handing it to another thread, few enough that a long table's runs keep
+// every thread busy.
+constexpr std::size_t kHashRun = 256;
+
+}  // namespace
+
+utils::Hash128 cell_grid_hash(const CellGrid& grid, SharedCellGrid::ForEach for_each) {
+  const std::size_t runs = (grid.entries.size() + kHashRun - 1) / kHashRun;
+  std::vector<utils::Hash128> digests(runs);
+  const auto hash_run = [&](std::size_t i) {
+    utils::StableHasher hasher;
+    const std::size_t end = std::min(grid.entries.size(), (i + 1) * kHashRun);
+    for (std::size_t k = i * kHashRun; k < end; ++k) hash_into(hasher, grid.entries[k]);
+    digests[i] = hasher.finish128();
+  };
+  if (for_each != nullptr && runs > 1) {
+    for_each(runs, hash_run);
+  } else {
+    for (std::size_t i = 0; i < runs; ++i) hash_run(i);
+  }
+  utils::StableHasher hasher;
+  hasher.write_usize(grid.entries.size());
+  for (const utils::Hash128& digest : digests) hasher.write(&digest, sizeof digest);
+  hash_into(hasher, std::tie(grid.cols, grid.rows, grid.vlines, grid.hlines, grid.headers,
+                             grid.footer, grid.has_gutter));
+  return hasher.finish128();
+}
+
+void hash_into(utils::StableHasher& hasher, const CellGrid& grid) {
+  const utils::Hash128 hash = cell_grid_hash(grid);
+  hasher.write(&hash, sizeof hash);
+}
+
+SharedCellGrid::SharedCellGrid(std::shared_ptr<const CellGrid> grid, ForEach for_each)
+    : grid_(std::move(grid)), hash_(grid_ ? cell_grid_hash(*grid_, for_each) : 0) {}
+
 bool operator==(const SharedCellGrid& a, const SharedCellGrid& b) {
   if (a.grid_ == b.grid_) return true;
-  return a.grid_ && b.grid_ && *a.grid_ == *b.grid_;
+  // Unequal hashes prove the grids differ without walking their cells.
+  return a.grid_ && b.grid_ && a.hash_ == b.hash_ && *a.grid_ == *b.grid_;
 }
 
 void hash_into(utils::StableHasher& hasher, const SharedCellGrid& shared) {
   hasher.write_usize(shared.grid_ ? 1 : 0);
-  if (shared.grid_) hash_into(hasher, *shared.grid_);
+  if (shared.grid_) hasher.write(&shared.hash_, sizeof shared.hash_);
 }
 
 }  // namespace selvo::library

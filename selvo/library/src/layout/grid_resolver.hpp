@@ -30,6 +30,7 @@
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/layout/cell_resolution.hpp"
 #include "selvo/library/layout/grid_children.hpp"
+#include "selvo/library/routines.hpp"
 #include "selvo/library/style/folded.hpp"
 #include "selvo/library/style/resolve.hpp"
 #include "selvo/utils/fault.hpp"
@@ -651,7 +652,9 @@ template <class Twin>
 DiagResult<void> synthesize_grid(Content& content, Engine& engine, const StyleChain& styles) {
   SELVO_TRY(auto grid, resolve<Twin>(content, engine, styles));
   auto shared = std::make_shared<const CellGrid>(std::move(grid));
-  content.to_packed_mut<typename Twin::Elem>()->fields_mut().grid = SharedCellGrid(std::move(shared));
+  // A long table's cells are hashed on the layout's threads where it lends them.
+  const SharedCellGrid::ForEach for_each = engine.routines != nullptr ? engine.routines->for_each : nullptr;
+  content.to_packed_mut<typename Twin::Elem>()->fields_mut().grid = SharedCellGrid(std::move(shared), for_each);
   return {};
 }
 

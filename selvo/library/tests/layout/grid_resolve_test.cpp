@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,7 @@
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/styles.hpp"
+#include "selvo/library/layout/cell_grid.hpp"
 #include "selvo/syntax/source.hpp"
 #include "selvo/utils/fault.hpp"
 
@@ -528,6 +533,36 @@ TEST(GridResolve, SynthesisStoresTheGrid) {
   Content bad = grid({.children = {cell("a", {.x = 5})}});
   EXPECT_FALSE(GridElem::synthesize(bad, test.engine, chain).has_value());
   EXPECT_EQ((*bad.to_packed<GridElem>())->grid.get(), nullptr);
+}
+
+// Runs the work in reverse order, as threads might take it.
+void backwards(std::size_t count, const std::function<void(std::size_t)>& work) {
+  for (std::size_t i = count; i-- > 0;) work(i);
+}
+
+TEST(GridResolve, GridHashSharedOutOrNot) {
+  // More cells than one run of the hash holds, so that it is shared out.
+  constexpr std::size_t kCells = 1000;
+  const auto resolve_cells = [](std::size_t changed) {
+    std::vector<Content> cells;
+    for (std::size_t i = 0; i < kCells; ++i) cells.push_back(cell(i == changed ? "b" : "a"));
+    testing::TestEngine test;
+    DiagResult<CellGrid> resolved =
+        grid_to_cellgrid(grid({.columns = 4, .children = std::move(cells)}), test.engine, StyleChain());
+    if (!resolved) throw std::runtime_error(testing::describe(resolved));
+    return std::make_shared<const CellGrid>(std::move(*resolved));
+  };
+  const std::shared_ptr<const CellGrid> plain = resolve_cells(kCells);
+  const SharedCellGrid alone(plain);
+  const SharedCellGrid shared(plain, &backwards);
+  EXPECT_EQ(utils::hash128(alone), utils::hash128(shared));
+  EXPECT_EQ(cell_grid_hash(*plain), cell_grid_hash(*plain, &backwards));
+  EXPECT_EQ(utils::hash128(*plain), utils::hash128(*resolve_cells(kCells)));
+  // A grid differing in one cell of the last run hashes and compares apart.
+  const SharedCellGrid other(resolve_cells(kCells - 1), &backwards);
+  EXPECT_NE(utils::hash128(alone), utils::hash128(other));
+  EXPECT_FALSE(alone == other);
+  EXPECT_TRUE(alone == SharedCellGrid(resolve_cells(kCells)));
 }
 
 }  // namespace grid_resolve_test

@@ -141,10 +141,8 @@ struct CellGrid {
   std::optional<grid::TrackPos> effective_parent_cell_position(std::size_t x, std::size_t y) const;
 
   friend bool operator==(const CellGrid&, const CellGrid&) = default;
-  friend void hash_into(utils::StableHasher& hasher, const CellGrid& grid) {
-    hash_into(hasher, std::tie(grid.entries, grid.cols, grid.rows, grid.vlines, grid.hlines,
-                               grid.headers, grid.footer, grid.has_gutter));
-  }
+  // As `cell_grid_hash` without sharing out.
+  friend void hash_into(utils::StableHasher& hasher, const CellGrid& grid);
 
  private:
   void check_bounds(std::size_t x, std::size_t y) const;
@@ -153,5 +151,10 @@ struct CellGrid {
   const grid::CellEntry* entry_at(std::size_t x, std::size_t y) const;
   grid::TrackPos position_of(std::size_t index) const;
 };
+
+// The grid's hash: its entries in runs of a fixed length, each run hashed on
+// its own (through `for_each` when given, side by side), then the runs'
+// hashes and the other fields. The same whichever threads took the runs.
+utils::Hash128 cell_grid_hash(const CellGrid& grid, SharedCellGrid::ForEach for_each = nullptr);
 
 }  // namespace selvo::library

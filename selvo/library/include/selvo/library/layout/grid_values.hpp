@@ -4,7 +4,9 @@
 // cycled by column, or a function of the cell's position), the side of a
 // track a line lies on, and the holder of the resolved cell grid.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -266,11 +268,20 @@ struct CellGrid;  // layout/cell_grid.hpp
 
 // The stored form of a grid's or table's internal `grid` field: absent until
 // synthesis, then a shared, immutable cell grid (built once, then read by
-// any number of threads). Two holders compare by the grids they hold.
+// any number of threads). Two holders compare by the grids they hold. The
+// grid's hash (`cell_grid_hash`) is taken once, when it is stored: the
+// element holding it is hashed again and again (for its tags and the
+// blocks and layouts around it), and walking every cell of a long table
+// each time costs more than laying many of them out.
 class SharedCellGrid final {
  public:
+  // Runs `work(i)` for every index below its count, in any order and on any
+  // threads, returning when all have ended.
+  using ForEach = void (*)(std::size_t count, const std::function<void(std::size_t)>& work);
+
   SharedCellGrid() = default;
-  explicit SharedCellGrid(std::shared_ptr<const CellGrid> grid) : grid_(std::move(grid)) {}
+  // Hashes the grid here, its cells shared out through `for_each` when given.
+  explicit SharedCellGrid(std::shared_ptr<const CellGrid> grid, ForEach for_each = nullptr);
 
   const CellGrid* get() const { return grid_.get(); }
 
@@ -279,6 +290,7 @@ class SharedCellGrid final {
 
  private:
   std::shared_ptr<const CellGrid> grid_;
+  utils::Hash128 hash_ = 0;
 };
 
 }  // namespace selvo::library
