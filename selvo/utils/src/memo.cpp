@@ -19,13 +19,13 @@
 namespace selvo::utils {
 namespace {
 
-// Every live cache, so that one call can age them all. Caches are usually
-// function-local statics; the registry is built before the first of them and
-// so outlives them all.
+// Every live cache, so that one call can age them all. Like the caches of
+// the process it is never destroyed, so it outlives every cache, even one a
+// thread still uses while the process ends.
 class Registry final {
  public:
   static Registry& get() {
-    static Registry registry;
+    static auto& registry = *new Registry;
     return registry;
   }
 
