@@ -7,10 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "selvo/kit/fonts.hpp"
 #include "selvo/utils/timing.hpp"
@@ -49,6 +54,9 @@ class MappedFile final {
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
 };
+
+// Faces one task of the scan reads: each takes some tens of microseconds.
+constexpr std::size_t kFacesPerTask = 8;
 
 std::optional<std::filesystem::path> home_folder() {
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
@@ -99,13 +107,23 @@ void load_adobe_fonts(FontDatabase& database) {
 }
 
 std::vector<SystemFont> describe(const FontDatabase& database) {
+  // Each face is read on its own, so a computer's hundreds of them are read
+  // on the pool, where they took most of the scan; the list keeps the scan's
+  // order. Isolated: a thread waiting for its share takes no outside work.
+  const std::vector<FontPath>& faces = database.faces();
+  std::vector<std::optional<library::FontInfo>> infos(faces.size());
+  tbb::this_task_arena::isolate([&] {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, faces.size(), kFacesPerTask),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                        for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                          MappedFile file(faces[i].path());
+                          if (file.ok()) infos[i] = library::FontInfo::from_data(file.bytes(), faces[i].index());
+                        }
+                      });
+  });
   std::vector<SystemFont> out;
-  for (const FontPath& face : database.faces()) {
-    MappedFile file(face.path());
-    if (!file.ok()) continue;
-    if (auto info = library::FontInfo::from_data(file.bytes(), face.index())) {
-      out.push_back({face, std::move(*info)});
-    }
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    if (infos[i]) out.push_back({faces[i], std::move(*infos[i])});
   }
   return out;
 }
