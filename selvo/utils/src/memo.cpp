@@ -938,6 +938,12 @@ struct ReaderRegistration {
 
 thread_local ReaderRegistration t_registration;
 
+// The process registers for the expedited barrier as it starts, while it
+// has one thread: registering once others run makes the kernel wait for a
+// grace period first, which held up the first memoised call of a process
+// whose pool had started by 10 to 30 ms on a busy machine.
+[[maybe_unused]] const Reclaimer& g_reclaimer_from_start = Reclaimer::get();
+
 }  // namespace
 
 ReaderSlot* register_reader() {
