@@ -107,6 +107,8 @@ lib::FileError not_found(FileId id) {
 
 }  // namespace
 
+void world::prepare_shared() { shared(); }
+
 std::optional<std::string> check_fixed_date(const FixedDate& date) {
   if (date.year < lib::Datetime::kMinYear || date.year > lib::Datetime::kMaxYear) {
     return "the year " + std::to_string(date.year) + " lies outside -9999 to 9999";
