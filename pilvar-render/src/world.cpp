@@ -64,7 +64,8 @@ const lib::RoutineTable& routines() {
 
 namespace {
 
-// What every world of the process shares, built on first use.
+// What every world of the process shares, built on first use and, like the
+// memo caches that hold results made from it, kept until the process ends.
 struct Shared {
   std::shared_ptr<const selvo::utils::LazyHash<lib::Library>> library;
   FileId main;
@@ -93,7 +94,7 @@ Shared build_shared() {
 }
 
 const Shared& shared() {
-  static const Shared value = build_shared();
+  static const Shared& value = *new Shared(build_shared());
   return value;
 }
 
