@@ -190,7 +190,7 @@ std::vector<SystemFont> describe(const FontDatabase& database) {
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, faces.size(), kFacesPerTask),
         [&](const tbb::blocked_range<std::size_t>& range) {
-          const MappedBatch files(std::span(faces).subspan(range.begin(), range.size()));
+          const MappedBatch files{std::span<const FontPath>(faces).subspan(range.begin(), range.size())};
           for (std::size_t i = range.begin(); i != range.end(); ++i) {
             const std::span<const std::uint8_t> bytes = files.bytes(i - range.begin());
             if (!bytes.empty()) infos[i] = library::FontInfo::from_data(bytes, faces[i].index());
