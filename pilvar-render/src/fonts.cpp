@@ -24,21 +24,23 @@ FontSet::FontSet(std::vector<selvo::kit::SystemFont> system) {
   book_ = std::make_shared<const selvo::utils::LazyHash<lib::FontBook>>(std::move(book));
 }
 
+// Both sets live until the process ends: the memo caches hold faces and
+// books of them until then.
 std::shared_ptr<const FontSet> FontSet::full() {
-  static const std::shared_ptr<const FontSet> set = [] {
+  static const auto& set = *new std::shared_ptr<const FontSet>([] {
     std::vector<selvo::kit::SystemFont> system;
     {
       auto timing = selvo::utils::TimingScope::create("scan system fonts");
       system = selvo::kit::fonts::system();
     }
     return std::make_shared<const FontSet>(std::move(system));
-  }();
+  }());
   return set;
 }
 
 std::shared_ptr<const FontSet> FontSet::embedded_only() {
-  static const std::shared_ptr<const FontSet> set =
-      std::make_shared<const FontSet>(std::vector<selvo::kit::SystemFont>{});
+  static const auto& set =
+      *new std::shared_ptr<const FontSet>(std::make_shared<const FontSet>(std::vector<selvo::kit::SystemFont>{}));
   return set;
 }
 

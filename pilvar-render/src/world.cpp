@@ -64,7 +64,8 @@ const lib::RoutineTable& routines() {
 
 namespace {
 
-// What every world of the process shares, built on first use.
+// What every world of the process shares, built on first use and, like the
+// memo caches that hold results made from it, kept until the process ends.
 struct Shared {
   std::shared_ptr<const selvo::utils::LazyHash<lib::Library>> library;
   FileId main;
@@ -93,7 +94,7 @@ Shared build_shared() {
 }
 
 const Shared& shared() {
-  static const Shared value = build_shared();
+  static const Shared& value = *new Shared(build_shared());
   return value;
 }
 
@@ -106,6 +107,8 @@ lib::FileError not_found(FileId id) {
 }
 
 }  // namespace
+
+void world::prepare_shared() { shared(); }
 
 std::optional<std::string> check_fixed_date(const FixedDate& date) {
   if (date.year < lib::Datetime::kMinYear || date.year > lib::Datetime::kMaxYear) {

@@ -642,9 +642,9 @@ DiagResult<Value> call_decided(const Func& func, const ClosureRecord& record, En
     return result;
   };
   if (!memoise) return body(engine.world, engine.introspector, engine.traced, engine.sink, route);
-  static utils::MemoCache<DiagResult<Value>, Tracked<World>, Tracked<library::Introspector>,
-                          Tracked<TracedSpan>, TrackedMut<Sink>, Tracked<library::Route>>
-      cache(&kept_bytes);
+  static auto& cache = *new utils::MemoCache<DiagResult<Value>, Tracked<World>, Tracked<library::Introspector>,
+                                             Tracked<TracedSpan>, TrackedMut<Sink>, Tracked<library::Route>>(
+      &kept_bytes);
   utils::StableHasher hasher;
   hash_into(hasher, func);
   hasher.write_usize(func.span().raw());

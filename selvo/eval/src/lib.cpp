@@ -189,8 +189,8 @@ DiagResult<Value> eval_string(const StdLib& library, Tracked<World> world, Track
     return eval_string_body(library, world, sink, route, introspector, context, text, spans,
                             mode, std::move(scope));
   }
-  static utils::MemoCache<DiagResult<Value>, Tracked<World>, TrackedMut<Sink>, Tracked<Route>>
-      cache(&library::retained_bytes);
+  static auto& cache = *new utils::MemoCache<DiagResult<Value>, Tracked<World>, TrackedMut<Sink>, Tracked<Route>>(
+      &library::retained_bytes);
   utils::StableHasher hasher;
   utils::hash_fields(hasher, library.hash, text, static_cast<std::uint8_t>(mode), scope);
   hash_spans(hasher, spans);
@@ -210,9 +210,8 @@ DiagResult<Module> eval(const StdLib& library, Tracked<World> world, Tracked<Tra
     utils::fault("Tried to cyclicly evaluate " +
                  library::string_literal(source.id().get().vpath().text()));
   }
-  static utils::MemoCache<DiagResult<Module>, Tracked<World>, Tracked<TracedSpan>,
-                          TrackedMut<Sink>, Tracked<Route>>
-      cache;
+  static auto& cache =
+      *new utils::MemoCache<DiagResult<Module>, Tracked<World>, Tracked<TracedSpan>, TrackedMut<Sink>, Tracked<Route>>;
   return cache.call(
       utils::memo_key(library.hash, source),
       [&](Tracked<World> world, Tracked<TracedSpan> traced, TrackedMut<Sink> sink,

@@ -131,12 +131,12 @@ Converted convert(const vis::Image& image) {
 std::string_view mime_type(WebFormat format) { return kMimeTypes[static_cast<std::size_t>(format)]; }
 
 utils::MessageResult<WebImage> WebImage::of(const vis::Image& image) {
-  static utils::MemoCache<Converted> cache;
+  static auto& cache = *new utils::MemoCache<Converted>;
   return cache.call(image.hash(), [&] { return convert(image); });
 }
 
 std::string WebImage::to_base64_url() const {
-  static utils::MemoCache<std::string> cache;
+  static auto& cache = *new utils::MemoCache<std::string>;
   utils::StableHasher hasher;
   hasher.write_usize(static_cast<std::size_t>(format));
   utils::hash_into(hasher, data.hash());

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "selvo/kit/embedded_fonts.hpp"
 #include "selvo/kit/fonts.hpp"
@@ -94,6 +95,32 @@ TEST_F(ScratchHome, CollectionFilesGiveOneFacePerIndex) {
   ASSERT_EQ(described.size(), 3u);
   for (std::uint32_t i = 0; i < 3; ++i) EXPECT_EQ(described[i].path.index(), i);
   EXPECT_TRUE(described[2].path.load().has_value());
+}
+
+// The faces are read in batches on the pool: each keeps its own file's
+// bytes and its place in the scan, and files that cannot be read as fonts
+// (missing, empty, not a font) drop out without moving the others.
+TEST_F(ScratchHome, DescribesManyFacesInScanOrderSkippingUnreadableFiles) {
+  const std::size_t kinds[] = {8, 14, 0, 4};  // faces of different families and sizes
+  fonts::FontDatabase database;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 70; ++i) {
+    const fs::path path = root_ / ("f" + std::to_string(i) + ".ttf");
+    switch (i % 5) {
+      case 1: break;  // missing
+      case 3: std::ofstream(path, std::ios::binary); break;  // empty
+      case 4: std::ofstream(path, std::ios::binary) << "not a font at all"; break;
+      default: {
+        const std::size_t which = kinds[static_cast<std::size_t>(i) % std::size(kinds)];
+        write_font(path, which);
+        expected.push_back(path.string() + " " + library::FontInfo::from_data(embedded_fonts()[which].data, 0)->family);
+      }
+    }
+    database.add_face(path.string(), 0);
+  }
+  std::vector<std::string> described;
+  for (const SystemFont& font : fonts::describe(database)) described.push_back(font.path.path() + " " + font.info.family);
+  EXPECT_EQ(described, expected);
 }
 
 TEST_F(ScratchHome, DeletedFileLoadsNothing) {

@@ -19,13 +19,13 @@
 namespace selvo::utils {
 namespace {
 
-// Every live cache, so that one call can age them all. Caches are usually
-// function-local statics; the registry is built before the first of them and
-// so outlives them all.
+// Every live cache, so that one call can age them all. Like the caches of
+// the process it is never destroyed, so it outlives every cache, even one a
+// thread still uses while the process ends.
 class Registry final {
  public:
   static Registry& get() {
-    static Registry registry;
+    static auto& registry = *new Registry;
     return registry;
   }
 
@@ -937,6 +937,12 @@ struct ReaderRegistration {
 };
 
 thread_local ReaderRegistration t_registration;
+
+// The process registers for the expedited barrier as it starts, while it
+// has one thread: registering once others run makes the kernel wait for a
+// grace period first, which held up the first memoised call of a process
+// whose pool had started by 10 to 30 ms on a busy machine.
+[[maybe_unused]] const Reclaimer& g_reclaimer_from_start = Reclaimer::get();
 
 }  // namespace
 

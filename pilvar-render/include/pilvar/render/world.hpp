@@ -38,6 +38,11 @@ FileId project_id(std::string_view path);
 // realization and layout filled in.
 const selvo::library::RoutineTable& routines();
 
+// Builds what every world of the process shares (the standard library and
+// the templates' sources) ahead of the first world, which otherwise builds
+// it: the developer tool does it on the pool while it reads its input.
+void prepare_shared();
+
 }  // namespace world
 
 class PvrWorld final : public selvo::library::World {

@@ -263,7 +263,7 @@ DiagResult<T> cached_layout(Child& child, Engine& engine, const R& received, Lay
 
   R adjusted = received;
   if (!child.sole_child) adjusted.expand.y = false;
-  static BlockCache<T> cache;
+  static auto& cache = *new BlockCache<T>;
   const Content& elem = *child.elem;
   const StyleChain& styles = child.styles;
   const library::RoutineTable* routines = engine.routines;

@@ -155,7 +155,7 @@ DiagResult<Fragment> layout_fragment_memoized(const Engine& engine, TrackedMut<S
                                               const StyleChain& styles, Regions regions,
                                               std::uint64_t count, Rel gutter,
                                               utils::Hash128 apart = 0) {
-  static FragmentCache cache;
+  static auto& cache = *new FragmentCache;
   utils::StableHasher hasher = fragment_key(engine, content, locator, styles);
   hash_regions_into(hasher, regions);
   utils::hash_fields(hasher, count, gutter);
@@ -203,7 +203,7 @@ using InlineRunCache = utils::MemoCache<DiagResult<std::optional<InlineRun>>, Tr
 DiagResult<std::optional<InlineRun>> collect_inline_run(Engine& engine, const Content& content,
                                                         Locator& locator, const StyleChain& styles,
                                                         const Regions& regions) {
-  static InlineRunCache cache;
+  static auto& cache = *new InlineRunCache;
   static std::atomic<std::uint64_t> next_id{1};
   utils::StableHasher hasher = fragment_key(engine, content, locator, styles);
   utils::hash_fields(hasher, regions.size.x, regions.full, regions.expand.x);
@@ -252,7 +252,7 @@ DiagResult<std::optional<InlineRun>> collect_inline_run(Engine& engine, const Co
 DiagResult<Fragment> lay_out_inline_run(Engine& engine, const InlineRun& run, const Content& content,
                                         Locator& locator, const StyleChain& styles,
                                         const Regions& regions) {
-  static FragmentCache cache;
+  static auto& cache = *new FragmentCache;
   utils::StableHasher hasher = fragment_key(engine, content, locator, styles);
   hash_regions_into(hasher, regions);
   utils::hash_fields(hasher, run.id);
@@ -531,7 +531,7 @@ DiagResult<Fragment> layout_paragraph_into(const Engine& engine, TrackedMut<Sink
                                            const Content& par, Locator& locator,
                                            const StyleChain& styles, Size region, bool expand,
                                            ParContext context) {
-  static ParCache cache;
+  static auto& cache = *new ParCache;
   using library::model::ParElem;
   const InlineLayouter* layouter = &inline_layouter();
   const library::RoutineTable* routines = engine.routines;

@@ -181,7 +181,7 @@ std::optional<GlyphFragment> shape_uncached(const Tracked<World>& world, const S
 std::optional<GlyphFragment> shape_glyph_in(const Tracked<World>& world, const StyleChain& styles,
                                             std::span<const ShapingFeature> features, std::string_view text,
                                             MathClass math_class, MathSize size) {
-  static utils::MemoCache<std::optional<GlyphFragment>, Tracked<World>> cache;
+  static auto& cache = *new utils::MemoCache<std::optional<GlyphFragment>, Tracked<World>>;
   utils::StableHasher hasher;
   utils::hash_fields(hasher, std::string(text), library::chain_hash(styles), static_cast<std::uint8_t>(math_class),
                      static_cast<std::uint8_t>(size));

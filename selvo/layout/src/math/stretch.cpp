@@ -186,7 +186,7 @@ std::optional<PlannedGlyph> plan_glyph(Engine& engine, std::string_view text,
                                        const std::optional<StretchRequest>& horizontal,
                                        const std::optional<StretchRequest>& vertical, const StyleChain& styles,
                                        MathSize size, MathClass math_class) {
-  static utils::MemoCache<std::optional<PlannedGlyph>, Tracked<World>> cache;
+  static auto& cache = *new utils::MemoCache<std::optional<PlannedGlyph>, Tracked<World>>;
   utils::StableHasher hasher;
   utils::hash_fields(hasher, std::string(text), library::chain_hash(styles), static_cast<std::uint8_t>(size),
                      static_cast<std::uint8_t>(math_class));

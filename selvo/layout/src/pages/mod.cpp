@@ -149,7 +149,7 @@ std::size_t realized_bytes(const DiagResult<std::shared_ptr<const RealizedDocume
 // later pass takes the earlier one's instead of realizing it again.
 DiagResult<std::shared_ptr<const RealizedDocument>> realize_document(Engine& engine, const Content& content,
                                                                      const StyleChain& styles) {
-  static RealizedCache cache(&realized_bytes);
+  static auto& cache = *new RealizedCache(&realized_bytes);
   const library::RoutineTable* routines = engine.routines;
   utils::StableHasher hasher;
   hasher.write_usize(reinterpret_cast<std::uintptr_t>(routines));
@@ -308,7 +308,7 @@ std::size_t page_threads() {
 
 DiagResult<PagedDocument> layout_document(Engine& engine, const Content& content,
                                           const StyleChain& styles) {
-  static DocumentCache cache;
+  static auto& cache = *new DocumentCache;
   auto timing = utils::TimingScope::create("layout document");
   const library::RoutineTable* routines = engine.routines;
   utils::StableHasher hasher;

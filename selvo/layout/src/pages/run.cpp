@@ -214,7 +214,7 @@ using BodyCache = utils::MemoCache<DiagResult<BodyFlow>, Tracked<World>, Tracked
 DiagResult<Fragment> page_body(Engine& engine, std::span<const Pair> children, SplitLocator& locator,
                                Tracked<Locator> outer, utils::Hash128 run_key, const StyleChain& chain,
                                const Regions& regions, std::uint64_t columns, const library::Rel& gutter) {
-  static BodyCache cache;
+  static auto& cache = *new BodyCache;
   utils::StableHasher hasher;
   utils::hash_fields(hasher, run_key, library::chain_hash(chain), regions.size, regions.full, regions.backlog,
                      regions.last, regions.expand, columns, gutter);
@@ -365,7 +365,7 @@ using RunCache = utils::MemoCache<DiagResult<std::vector<run::LayoutedPage>>, Tr
 
 DiagResult<std::vector<run::LayoutedPage>> page_run(Engine& engine, std::span<const Pair> children,
                                                     Locator locator, const StyleChain& initial) {
-  static RunCache cache;
+  static auto& cache = *new RunCache;
   auto timing = utils::TimingScope::create("page run");
   const library::RoutineTable* routines = engine.routines;
   utils::StableHasher hasher;

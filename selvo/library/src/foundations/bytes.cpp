@@ -60,7 +60,7 @@ utils::Expected<utils::SharedString, Utf8Error> Bytes::to_str() const {
 
 utils::Expected<std::shared_ptr<const syntax::Lines>, Utf8Error> Bytes::lines() const {
   using Result = utils::Expected<std::shared_ptr<const syntax::Lines>, Utf8Error>;
-  static utils::MemoCache<Result> cache;
+  static auto& cache = *new utils::MemoCache<Result>;
   return cache.call(utils::memo_key(*this), [this]() -> Result {
     SELVO_TRY(auto text, to_str());
     return std::make_shared<const syntax::Lines>(text.str());

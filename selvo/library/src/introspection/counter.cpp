@@ -279,7 +279,7 @@ DiagResult<Counter::Sequence> Counter::state_sequence(const CounterKey& key, con
                                                       Engine& engine) {
   using Cache = utils::MemoCache<DiagResult<Sequence>, Tracked<World>, Tracked<Introspector>,
                                  Tracked<TracedSpan>, TrackedMut<Sink>, Tracked<Route>>;
-  static Cache cache;
+  static auto& cache = *new Cache;
   const RoutineTable* routines = engine.routines;
   return cache.call(
       utils::memo_key(key, selector, reinterpret_cast<std::uintptr_t>(routines)),

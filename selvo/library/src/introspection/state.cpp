@@ -66,7 +66,7 @@ DiagResult<SharedVec<Value>> compute_sequence(const State& state, Engine& engine
 DiagResult<SharedVec<Value>> State::sequence(Engine& engine) const {
   using Views = utils::MemoCache<DiagResult<SharedVec<Value>>, Tracked<World>, Tracked<Introspector>,
                                  Tracked<TracedSpan>, TrackedMut<Sink>, Tracked<Route>>;
-  static Views cache;
+  static auto& cache = *new Views;
   const RoutineTable* routines = engine.routines;
   return cache.call(
       utils::memo_key(*this, reinterpret_cast<std::uintptr_t>(routines)),

@@ -119,7 +119,7 @@ Bibliography::Bibliography() {
 }
 
 DiagResult<Bibliography> Bibliography::decode(std::span<const Loaded> sources) {
-  static utils::MemoCache<DiagResult<Bibliography>> cache;
+  static auto& cache = *new utils::MemoCache<DiagResult<Bibliography>>;
   const utils::Hash128 hash = sources_hash(sources);
   return cache.call(hash, [&] { return decode_sources(sources, hash); });
 }

@@ -119,7 +119,7 @@ CslStyle CslStyle::from_archived(BuiltinStyle style) {
 // cached; failures are kept like successes.
 utils::Expected<CslStyle, LoadError> CslStyle::from_data(const Bytes& data) {
   using Result = utils::Expected<CslStyle, LoadError>;
-  static utils::MemoCache<Result> cache;
+  static auto& cache = *new utils::MemoCache<Result>;
   const utils::Hash128 data_hash = data.hash();
   return cache.call(data_hash, [&]() -> Result {
     const std::span<const std::uint8_t> bytes = data.as_slice();

@@ -66,7 +66,7 @@ namespace {
 // The per-level table of the outline's records, shared by all its entries
 // within one layout pass.
 std::vector<std::optional<Abs>> prefix_table_of(const ContentList& records) {
-  static utils::MemoCache<std::vector<std::optional<Abs>>> cache;
+  static auto& cache = *new utils::MemoCache<std::vector<std::optional<Abs>>>;
   utils::StableHasher hasher;
   for (const Content& record : records) hash_into(hasher, fields_of<PrefixInfo>(record).stored());
   return cache.call(utils::memo_key(hasher.finish128()),

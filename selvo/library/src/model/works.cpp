@@ -50,7 +50,7 @@ DiagResult<std::shared_ptr<const Works>> Works::generate(Engine& engine, Span sp
   record_introspection(engine, BibliographyIntrospection{span});
   using Cache = utils::MemoCache<std::shared_ptr<const Works>, Tracked<World>, Tracked<Introspector>,
                                  Tracked<TracedSpan>, TrackedMut<Sink>, Tracked<Route>>;
-  static Cache cache;
+  static auto& cache = *new Cache;
   const auto library = engine.world.untracked().library();
   const utils::Hash128 library_hash = library != nullptr ? library->hash() : 0;
   const RoutineTable* routines = engine.routines;

@@ -255,7 +255,7 @@ class WasmPluginFunc final : public PluginFunc {
   utils::Expected<Bytes, SharedString> call(std::vector<Bytes> args) const override {
     const auto timing = utils::TimingScope::create("call plugin");
     using Result = utils::MessageResult<Bytes>;
-    static utils::MemoCache<Result> cache([](const Result& result) { return result ? result->size() : 0; });
+    static auto& cache = *new utils::MemoCache<Result>([](const Result& result) { return result ? result->size() : 0; });
     return cache.call(key(args), [&] { return call_plugin(*plugin_, name_, args); });
   }
 
@@ -307,7 +307,7 @@ using LoadResult = utils::MessageResult<Module>;
 
 LoadResult load_plugin(const Bytes& bytes) {
   const auto timing = utils::TimingScope::create("load plugin");
-  static utils::MemoCache<LoadResult> cache;
+  static auto& cache = *new utils::MemoCache<LoadResult>;
   return cache.call(bytes.hash(), [&]() -> LoadResult {
     auto module = wasm::Module::decode(bytes.as_slice());
     if (!module) {
@@ -331,7 +331,7 @@ LoadResult load_plugin(const Bytes& bytes) {
 // call moves into it, and its memory is the snapshot of every later one.
 LoadResult transition(const WasmPluginFunc& func, const std::vector<Bytes>& args) {
   const auto timing = utils::TimingScope::create("transition plugin");
-  static utils::MemoCache<LoadResult> cache;
+  static auto& cache = *new utils::MemoCache<LoadResult>;
   return cache.call(func.key(args), [&]() -> LoadResult {
     const Plugin& old = func.plugin();
     utils::StableHasher hasher;

@@ -21,7 +21,7 @@ Abs finite_or_zero(double raw) { return std::isfinite(raw) ? Abs::raw(raw) : Abs
 void FontInstance::FontRelease::operator()(hb_font_t* font) const { hb_font_destroy(font); }
 
 FontInstance FontInstance::build(const Font& font, const FontVariations& coordinates) {
-  static utils::MemoCache<FontInstance> cache;
+  static auto& cache = *new utils::MemoCache<FontInstance>;
   return cache.call(utils::memo_key(font, coordinates), [&] {
     // The shaper's font reads the same face the `Font` parsed, whose bytes
     // the instance keeps alive through its `Font`.
@@ -45,7 +45,7 @@ FontInstance FontInstance::build(const Font& font, const FontVariations& coordin
 
 FontInstance instantiate(const Font& font, const FontVariant& variant,
                          const FontVariations& variations, Abs size) {
-  static utils::MemoCache<FontInstance> cache;
+  static auto& cache = *new utils::MemoCache<FontInstance>;
   return cache.call(utils::memo_key(font, variant, size, variations), [&] {
     FontVariations coordinates =
         FontVariations::resolve(font.info().axes, variant, size).chain(variations).normalized();

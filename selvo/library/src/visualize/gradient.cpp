@@ -113,7 +113,7 @@ utils::Hash128 prepare_key(std::span<const SpannedStop> stops, const SpaceArg& a
 }  // namespace
 
 DiagResult<PreparedStops> prepare_stops(std::span<const SpannedStop> stops, const SpaceArg& arg) {
-  static utils::MemoCache<DiagResult<PreparedStops>> cache;
+  static auto& cache = *new utils::MemoCache<DiagResult<PreparedStops>>;
   return cache.call(prepare_key(stops, arg), [&] { return prepare_stops_uncached(stops, arg); });
 }
 

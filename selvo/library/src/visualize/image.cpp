@@ -110,7 +110,7 @@ Image Image::new_impl(DecodedImage kind, std::optional<Str> alt, Smart<ImageScal
   utils::StableHasher hasher;
   hash_image(hasher, kind, alt, scaling);
   const utils::Hash128 hash = hasher.finish128();
-  static utils::MemoCache<Image> cache;
+  static auto& cache = *new utils::MemoCache<Image>;
   return cache.call(hash, [&] {
     return Image(std::make_shared<const ImageInner>(ImageInner{std::move(kind), std::move(alt), scaling}), hash);
   });

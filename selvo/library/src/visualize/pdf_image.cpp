@@ -77,7 +77,7 @@ PdfDocument PdfDocument::from_inner(std::shared_ptr<const PdfDocumentInner> inne
 }
 
 utils::Expected<PdfDocument, PdfLoadError> PdfDocument::create(const Bytes& bytes) {
-  static utils::MemoCache<DocumentResult> cache([](const DocumentResult& result) {
+  static auto& cache = *new utils::MemoCache<DocumentResult>([](const DocumentResult& result) {
     return result ? result->bytes().size() : std::size_t{0};
   });
   return cache.call(bytes.hash(), [&] { return open(bytes); });
@@ -85,7 +85,7 @@ utils::Expected<PdfDocument, PdfLoadError> PdfDocument::create(const Bytes& byte
 
 utils::Expected<PdfImage, PdfPageError> PdfImage::create(const PdfDocument& document, std::uint64_t zero_based_page) {
   using Result = utils::Expected<PdfImage, PdfPageError>;
-  static utils::MemoCache<Result> cache;
+  static auto& cache = *new utils::MemoCache<Result>;
   utils::StableHasher hasher;
   hash_into(hasher, document);
   hasher.write_usize(zero_based_page);

@@ -522,7 +522,7 @@ RasterImage RasterImage::from_inner(std::shared_ptr<const RasterImageInner> inne
 utils::MessageResult<RasterImage> RasterImage::new_impl(const Bytes& data, const RasterFormat& format,
                                                         const std::optional<Bytes>& icc) {
   const auto timing = utils::TimingScope::create("load raster image");
-  static utils::MemoCache<Result> cache(&held_bytes);
+  static auto& cache = *new utils::MemoCache<Result>(&held_bytes);
   utils::StableHasher hasher;
   hash_identity(hasher, data, format, icc);
   return cache.call(hasher.finish128(), [&] { return decode(data, format, icc); });

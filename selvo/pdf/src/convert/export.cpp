@@ -135,6 +135,7 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
     return utils::unexpected(library::error_at_span(
         library::Span::detached(), library::SharedString("cannot enable tagged PDF and export a page range")));
   }
+  writer.expect_pages(document.pages.size() - ctx.skipped_pages, options.ident);
 
   // The tag tree's pre-pass sees every page before any is drawn.
   std::optional<tags::TagData> tag_data;

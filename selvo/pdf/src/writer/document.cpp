@@ -4,7 +4,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,9 +44,43 @@ Limits writer_limits(const WriterSettings& settings) {
 // uncompressed until the end.
 constexpr std::size_t kMaxPendingPageBytes = std::size_t{16} << 20;
 
+// Pages are written on the pool in any order, so one written before the
+// pages ahead of it keeps its content until they are hashed; whoever finds
+// the next page in line hashes it and those waiting after it.
+struct Document::ContentHashing {
+  ContentHashing(std::size_t pages, const std::optional<std::string>& ident)
+      : pages(pages), ident(ident), hasher(content_hash_start(ident, pages)) {}
+
+  void add(std::size_t index, std::string content) {
+    std::unique_lock lock(mutex);
+    waiting.emplace(index, std::move(content));
+    if (hashing) return;
+    hashing = true;
+    for (auto next = waiting.find(hashed); next != waiting.end(); next = waiting.find(hashed)) {
+      const std::string text = std::move(next->second);
+      waiting.erase(next);
+      lock.unlock();
+      utils::hash_into(hasher, text);
+      lock.lock();
+      ++hashed;
+    }
+    hashing = false;
+  }
+
+  const std::size_t pages;
+  const std::optional<std::string> ident;
+  std::mutex mutex;
+  std::map<std::size_t, std::string> waiting;
+  std::size_t hashed = 0;  // the pages fed, the first ones
+  bool hashing = false;    // a thread is feeding them
+  utils::StableHasher hasher;
+};
+
 // The compressions of the finished pages, each a task of the pool, the
-// bytes they wait with, and the time they took together.
+// bytes they wait with, and the time they took together. The hashing
+// outlives the tasks that feed it.
 struct Document::PageCompression {
+  std::optional<ContentHashing> hashing;
   tbb::task_group tasks;
   // A document dropped before it is finished still waits for its tasks.
   WaitOnExit waits{tasks};
@@ -142,6 +179,8 @@ struct Document::PageJob {
   ObjectWriter writer;
   bool compress = false;
   std::atomic<std::int64_t>* spent = nullptr;
+  ContentHashing* hashing = nullptr;  // when the document id's hash is fed as pages are written
+  std::size_t index = 0;
 };
 
 void Document::write_page(PageJob& job) {
@@ -177,6 +216,7 @@ void Document::write_page(PageJob& job) {
   job.spent->fetch_add(
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(),
       std::memory_order_relaxed);
+  if (job.hashing != nullptr) job.hashing->add(job.index, std::move(content));
 }
 
 void Document::finish_page() {
@@ -191,11 +231,13 @@ void Document::finish_page() {
   // thread, while the next page is drawn.
   page.written = std::make_shared<PageData::Written>();
   if (settings_.compress && !compression_) compression_ = std::make_unique<PageCompression>();
+  ContentHashing* hashing = compression_ && compression_->hashing ? &*compression_->hashing : nullptr;
   std::size_t held = open_->content_.size();
   for (const Surface::GlyphCodes& run : open_->deferred_) held += run.glyphs.size() * sizeof(WriterGlyph);
   auto job = std::make_shared<PageJob>(PageJob{page.written, std::move(open_->content_), std::move(open_->deferred_),
                                                writer_, settings_.compress,
-                                               compression_ ? &compression_->nanoseconds : nullptr});
+                                               compression_ ? &compression_->nanoseconds : nullptr, hashing,
+                                               pages_.size()});
   if (settings_.compress && compression_->pending_bytes.fetch_add(held) + held <= kMaxPendingPageBytes) {
     compression_->tasks.run([job, held, compression = compression_.get()] {
       write_page(*job);
@@ -212,6 +254,24 @@ void Document::finish_page() {
   open_annotations_.clear();
   pages_.push_back(std::move(page));
   open_.reset();
+}
+
+void Document::expect_pages(std::size_t count, const std::optional<std::string>& ident) {
+  if (!pages_.empty() || open_) utils::fault("the pages were announced after the first");
+  // Uncompressed contents are hashed as they are at the end.
+  if (!settings_.compress) return;
+  if (!compression_) compression_ = std::make_unique<PageCompression>();
+  compression_->hashing.emplace(count, ident);
+}
+
+std::optional<utils::Hash128> Document::streamed_content_hash() const {
+  if (!compression_ || !compression_->hashing) return std::nullopt;
+  const ContentHashing& hashing = *compression_->hashing;
+  // Read after the compressions were waited for: every page was fed.
+  if (hashing.pages != pages_.size() || hashing.ident != metadata_.ident || hashing.hashed != pages_.size()) {
+    return std::nullopt;
+  }
+  return hashing.hasher.finish128();
 }
 
 void Document::settle_page_contents() {

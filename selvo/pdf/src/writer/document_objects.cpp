@@ -26,11 +26,17 @@ std::string_view label_style_name(PageLabel::Style style) {
 
 }  // namespace
 
-utils::Hash128 Document::content_hash() const {
+utils::StableHasher Document::content_hash_start(const std::optional<std::string>& ident, std::size_t pages) {
   utils::StableHasher content;
-  content.write_usize(metadata_.ident ? 1 : 0);
-  if (metadata_.ident) utils::hash_into(content, *metadata_.ident);
-  content.write_usize(pages_.size());
+  content.write_usize(ident ? 1 : 0);
+  if (ident) utils::hash_into(content, *ident);
+  content.write_usize(pages);
+  return content;
+}
+
+utils::Hash128 Document::content_hash() const {
+  if (std::optional<utils::Hash128> streamed = streamed_content_hash()) return *streamed;
+  utils::StableHasher content = content_hash_start(metadata_.ident, pages_.size());
   for (const PageData& page : pages_) {
     utils::hash_into(content, settings_.compress ? inflate(page.content, page.content_size) : page.content);
   }

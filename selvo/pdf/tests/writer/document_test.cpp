@@ -113,6 +113,42 @@ TEST(Document, CompressedPagesKeepTheirOwnContentsInOrder) {
   }
 }
 
+// The document id hashes what the pages draw: fed while the pages are
+// compressed when the writer was told the pages ahead, read back from the
+// compressed pages when it was not or was told otherwise. The bytes are the
+// same either way; a change of drawing changes them.
+TEST(Document, IdentifierIsTheSameWhetherThePagesWereAnnouncedOrNot) {
+  constexpr int kPages = 30;
+  struct Told {
+    std::size_t pages;
+    std::optional<std::string> ident;
+  };
+  const auto write = [](const std::optional<Told>& told, int extra) {
+    Document document({PdfVersion::Pdf17, true, {}});
+    if (told) document.expect_pages(told->pages, told->ident);
+    for (int i = 1; i <= kPages; ++i) {
+      Surface& surface = document.start_page({100, 100, std::nullopt, std::nullopt});
+      surface.set_fill(Fill{Rgb{0, 0, 255}, 1, library::FillRule::NonZero});
+      // Pages of different lengths finish their compression out of order.
+      for (int j = 0; j < (i % 7) * 40 + (i == kPages ? extra : 0); ++j) {
+        surface.draw_path(*rect_path(static_cast<float>(j), static_cast<float>(i), 3, 3));
+      }
+      document.finish_page();
+    }
+    Metadata metadata;
+    metadata.ident = "notes";
+    document.set_metadata(std::move(metadata));
+    return finish(std::move(document));
+  };
+  const std::vector<std::uint8_t> plain = write(std::nullopt, 0);
+  EXPECT_EQ(testing::qpdf_check(plain).status, 0) << testing::qpdf_check(plain).output;
+  const Told cases[] = {{kPages, "notes"}, {kPages - 1, "notes"}, {kPages, std::nullopt}, {kPages, "other"}};
+  for (const Told& told : cases) {
+    EXPECT_EQ(write(told, 0), plain) << told.pages << " " << told.ident.value_or("(none)");
+  }
+  EXPECT_NE(write(Told{kPages, "notes"}, 1), plain);
+}
+
 // A document dropped before it is finished waits for the compressions of
 // its pages instead of leaving them to write into freed memory.
 TEST(Document, DroppedUnfinishedWhileItsPagesAreCompressed) {

@@ -207,7 +207,7 @@ utils::Expected<SvgImage, LoadError> SvgImage::with_fonts_images(const Bytes& by
                                                                  std::vector<std::string> families,
                                                                  std::optional<FileId> file) {
   using Result = utils::Expected<SvgImage, LoadError>;
-  static utils::MemoCache<Result, utils::Tracked<World>> cache(&held_bytes);
+  static auto& cache = *new utils::MemoCache<Result, utils::Tracked<World>>(&held_bytes);
   return cache.call(
       utils::memo_key(bytes.hash(), families, file),
       [&](utils::Tracked<World> tracked) -> Result {

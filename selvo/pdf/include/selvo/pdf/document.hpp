@@ -490,6 +490,12 @@ class Document final {
   // At most one page is open at a time.
   Surface& start_page(PageSettings settings);
   void finish_page();
+  // The number of pages the document will have and the ident its metadata
+  // will carry, told before the first page: the pages' contents are then
+  // hashed for the document id as they are compressed, instead of being
+  // decompressed again at the end (as they still are when the document
+  // turns out otherwise).
+  void expect_pages(std::size_t count, const std::optional<std::string>& ident);
 
   void set_metadata(Metadata metadata) { metadata_ = std::move(metadata); }
   // Makes the file tagged: the tree names the marked content of the pages.
@@ -537,6 +543,9 @@ class Document final {
   struct PageCompression;
   // One page's: its content as drawn and the glyph runs to write into it.
   struct PageJob;
+  // The hash of the page contents for the document id, fed in page order as
+  // they are written.
+  struct ContentHashing;
   static void write_page(PageJob& job);
   struct PageData {
     PageSettings settings;
@@ -598,6 +607,11 @@ class Document final {
   // What the pages draw with the given ident, for the document id: one
   // document keeps its id and another gets its own, whatever the ident.
   utils::Hash128 content_hash() const;
+  // The hash's start: the ident and the number of pages.
+  static utils::StableHasher content_hash_start(const std::optional<std::string>& ident, std::size_t pages);
+  // The hash fed while the pages were compressed, when it was told the
+  // document as it is.
+  std::optional<utils::Hash128> streamed_content_hash() const;
   // The catalog, page tree, information, metadata and page objects.
   void write_document_objects(std::vector<IndirectObject>& objects, const std::vector<std::pair<Ref, Ref>>& page_refs,
                               const std::vector<IndirectObject>& structure_objects,

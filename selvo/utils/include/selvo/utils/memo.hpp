@@ -357,7 +357,8 @@ class TrackedMut final : public TrackedMutBase<T> {
 
 // What every cache offers the global eviction. Caches register themselves on
 // construction; they are usually function-local statics of the memoised
-// function, so they live until the program ends.
+// function, made on first use and never destroyed (see MemoCache), so they
+// live until the program ends.
 class MemoCacheBase {
  public:
   MemoCacheBase(const MemoCacheBase&) = delete;
@@ -469,11 +470,16 @@ struct MemoAccess {
 // the view types Views (Tracked<T> or TrackedMut<T>, in a fixed order).
 //
 //   R layout(const Content& content, Tracked<World> world, TrackedMut<Sink> sink) {
-//     static MemoCache<R, Tracked<World>, TrackedMut<Sink>> cache;
+//     static auto& cache = *new MemoCache<R, Tracked<World>, TrackedMut<Sink>>;
 //     return cache.call(memo_key(content), [&](Tracked<World> world, TrackedMut<Sink> sink) {
 //       return layout_body(content, world, sink);
 //     }, world, sink);
 //   }
+//
+// A process's cache is made on the heap and never destroyed: nobody asks it
+// again at exit, and freeing every kept result there took longer than many a
+// compilation (a tenth of a second after ten thousand table rows). The static
+// reference keeps it reachable, so leak checkers do not report it.
 //
 // The body must reach the tracked inputs only through the views it is given,
 // and its result must not hold on to them. Calls from several threads are
