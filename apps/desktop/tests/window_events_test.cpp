@@ -36,8 +36,10 @@ TEST_F(WindowEvents, WindowsWithoutAPasteJobCloseAtOnce) {
   give_job("job-1", open_file_job().job);
   EXPECT_TRUE(close("job-1"));
   EXPECT_TRUE(close("job-unknown"));
-  EXPECT_TRUE(home->emitted().empty());
-  EXPECT_TRUE(other->emitted().empty());
+  // The file job may already report its progress to its window; what
+  // matters is that neither window was asked.
+  EXPECT_EQ(asked(*home), 0u);
+  EXPECT_EQ(asked(*other), 0u);
 }
 
 TEST_F(WindowEvents, APasteJobsWindowAsksItsPageOnlyAndStaysOpen) {
