@@ -106,6 +106,8 @@ std::shared_ptr<WriterTiling> Document::finish_tiling() {
   if (tilings_.empty()) utils::fault("no tiling to finish");
   OpenTiling& open = tilings_.back();
   if (open.surface->depth() != 0) utils::fault("a tiling was finished with pushed states");
+  open.surface->write_mark();
+  open.surface->close_text();
   auto tiling = std::make_shared<WriterTiling>();
   tiling->content = std::move(open.surface->content_);
   tiling->resources = open.surface->resources();
@@ -174,7 +176,7 @@ void Document::write_page(PageJob& job) {
 void Document::finish_page() {
   if (!open_) utils::fault("no page to finish");
   if (open_->depth() != 0) utils::fault("a page was finished with pushed states");
-  if (open_->marked_open_) open_->end_marked();
+  open_->settle();
   PageData page;
   page.marked = open_->next_mcid_;
   page.settings = std::move(open_settings_);

@@ -61,8 +61,16 @@ Matrix after(const Matrix& a, const Matrix& b);
 // "DeviceGray", "DeviceRGB" or "DeviceCMYK".
 std::string_view device_space(ImageSpace space);
 
+// The level streams are compressed at: zlib's default, quick for the page
+// contents and pictures compressed while drawing.
+inline constexpr int kDeflateLevel = 6;
+// Object streams hold the structure tree, whose elements repeat their
+// neighbours' keys and numbers: the best level finds markedly more of that,
+// and they are compressed on the pool at the end.
+inline constexpr int kObjectStreamDeflateLevel = 9;
+
 // The bytes compressed with zlib (Flate).
-std::string deflate(std::span<const std::uint8_t> data);
+std::string deflate(std::span<const std::uint8_t> data, int level = kDeflateLevel);
 // The `size` bytes that `deflate` compressed into `data`.
 std::string inflate(std::string_view data, std::size_t size);
 

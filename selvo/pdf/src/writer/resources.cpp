@@ -16,11 +16,11 @@
 
 namespace selvo::pdf {
 
-std::string deflate(std::span<const std::uint8_t> data) {
+std::string deflate(std::span<const std::uint8_t> data, int level) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
   std::string out(size, '\0');
   const int status =
-      compress2(reinterpret_cast<Bytef*>(out.data()), &size, data.data(), static_cast<uLong>(data.size()), 6);
+      compress2(reinterpret_cast<Bytef*>(out.data()), &size, data.data(), static_cast<uLong>(data.size()), level);
   if (status != Z_OK) utils::fault("stream compression failed");
   out.resize(size);
   return out;
