@@ -166,7 +166,7 @@ void Document::write_page(PageJob& job) {
     return;
   }
   const auto start = std::chrono::steady_clock::now();
-  into.content = deflate({reinterpret_cast<const std::uint8_t*>(content.data()), content.size()});
+  into.content = deflate({reinterpret_cast<const std::uint8_t*>(content.data()), content.size()}, DeflateEffort::Text);
   into.content.shrink_to_fit();
   job.spent->fetch_add(
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(),

@@ -229,9 +229,9 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   // held than before.
   std::vector<Packed> packs;
   std::atomic<std::int64_t> compress_nanoseconds{0};
-  const auto timed_deflate = [&compress_nanoseconds](std::string& data, int level) {
+  const auto timed_deflate = [&compress_nanoseconds](std::string& data, DeflateEffort effort) {
     const auto start = std::chrono::steady_clock::now();
-    data = deflate({reinterpret_cast<const std::uint8_t*>(data.data()), data.size()}, level);
+    data = deflate({reinterpret_cast<const std::uint8_t*>(data.data()), data.size()}, effort);
     compress_nanoseconds.fetch_add(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(),
         std::memory_order_relaxed);
@@ -252,7 +252,7 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
       if (object.stream && object.compress && !object.compressed) uncompressed.push_back(&object);
     }
     tbb::parallel_for(std::size_t{0}, uncompressed.size(), [&](std::size_t i) {
-      timed_deflate(*uncompressed[i]->stream, kDeflateLevel);
+      timed_deflate(*uncompressed[i]->stream, DeflateEffort::Default);
       uncompressed[i]->compressed = true;
     });
   }
@@ -320,7 +320,7 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   }
   if (!packs.empty()) seal(packs.back());
   tbb::parallel_for(std::size_t{0}, packs.size(),
-                    [&](std::size_t i) { timed_deflate(packs[i].data, kObjectStreamDeflateLevel); });
+                    [&](std::size_t i) { timed_deflate(packs[i].data, DeflateEffort::Text); });
   timings_.compress_seconds += static_cast<double>(compress_nanoseconds.load()) / 1e9;
   // Writes a stream object of the packed output, its data compressed.
   auto put_stream = [&](std::uint32_t id, Dict dict, std::string_view compressed) {
