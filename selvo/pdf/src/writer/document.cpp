@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,7 +133,7 @@ Surface& Document::start_page(PageSettings settings) {
 struct Document::PageJob {
   std::shared_ptr<PageData::Written> into;
   std::string raw;
-  std::vector<Surface::GlyphCodes> runs;
+  std::deque<Surface::GlyphCodes> runs;
   ObjectWriter writer;
   bool compress = false;
   std::atomic<std::int64_t>* spent = nullptr;
@@ -158,7 +159,7 @@ void Document::write_page(PageJob& job) {
     }
     content.append(job.raw, at);
     std::string().swap(job.raw);
-    std::vector<Surface::GlyphCodes>().swap(job.runs);
+    std::deque<Surface::GlyphCodes>().swap(job.runs);
   }
   into.size = content.size();
   if (!job.compress) {

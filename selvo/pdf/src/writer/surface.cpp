@@ -241,21 +241,6 @@ Surface::Transform Surface::unwritten_transform() const {
   return transform;
 }
 
-std::optional<std::array<std::int64_t, 2>> Surface::unwritten_offset() const {
-  std::array<std::int64_t, 2> offset{0, 0};
-  for (const State& state : states_) {
-    if (state.written) continue;
-    const Transform& t = state.pushed;
-    if (t[0] != 1 || t[1] != 0 || t[2] != 0 || t[3] != 1) return std::nullopt;
-    const std::optional<std::int64_t> x = real_units(t[4]);
-    const std::optional<std::int64_t> y = real_units(t[5]);
-    if (!x || !y) return std::nullopt;
-    offset[0] += *x;
-    offset[1] += *y;
-  }
-  return offset;
-}
-
 void Surface::place_text() {
   // Glyphs are drawn upright in the flipped page space: the text matrix is
   // the flip, then the levels' transform.
@@ -352,17 +337,7 @@ void Surface::pop() {
   op("Q");
 }
 
-void Surface::moved_point(PathPoint point, const std::array<std::int64_t, 2>& offset) {
-  // The sum of the two written values, as a reader adds them.
-  const std::optional<std::int64_t> x = real_units(point.x);
-  const std::optional<std::int64_t> y = real_units(point.y);
-  document_->writer_.write_real(content_, x ? static_cast<double>(*x + offset[0]) / 1e5 : point.x + offset[0] / 1e5);
-  content_ += ' ';
-  document_->writer_.write_real(content_, y ? static_cast<double>(*y + offset[1]) / 1e5 : point.y + offset[1] / 1e5);
-  content_ += ' ';
-}
-
-void Surface::write_path(const Path& path, const std::optional<std::array<std::int64_t, 2>>& offset) {
+void Surface::write_path(const Path& path) {
   for (const PathSegment& segment : path.segments) {
     std::size_t count = 0;
     std::string_view name;
@@ -373,10 +348,6 @@ void Surface::write_path(const Path& path, const std::optional<std::array<std::i
       case PathSegment::Kind::Close: name = "h"; break;
     }
     for (std::size_t i = 0; i < count; ++i) {
-      if (offset) {
-        moved_point(segment.points[i], *offset);
-        continue;
-      }
       real(segment.points[i].x);
       content_ += ' ';
       real(segment.points[i].y);

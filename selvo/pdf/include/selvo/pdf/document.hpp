@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -370,11 +371,11 @@ class Surface final {
     std::optional<TextFont> font;
   };
   // A pushed transform is written (a `q` and its `cm`) only when something
-  // drawn needs it: text is placed by the text matrix instead, and paths
-  // under a translation alone are moved by it, so the runs and rules of a
-  // page share one graphics state and their text one text object. What an
-  // unwritten level sets stays in force when it is popped, and is known
-  // to its parent then; the written levels are the bottom of the stack.
+  // drawn needs it: text is placed by the text matrix instead, so that the
+  // runs of a page share one text object, moving from one to the next by
+  // what repeats (a table's columns and rows, a listing's lines). What an
+  // unwritten level sets stays in force when it is popped, and is known to
+  // its parent then; the written levels are the bottom of the stack.
   struct State {
     InForce in_force;
     Matrix ctm{1, 0, 0, 1, 0, 0};  // from the surface's own y-down space
@@ -416,20 +417,15 @@ class Surface final {
   void close_text();
   // The transform of the unwritten levels, from the innermost written one.
   Transform unwritten_transform() const;
-  // The translation of the unwritten levels in units of 1e-5 when that is
-  // all they do; none otherwise.
-  std::optional<std::array<std::int64_t, 2>> unwritten_offset() const;
   // Sets the text line matrix for a run at the unwritten levels' transform.
   void place_text();
-  // Writes a point of a path moved by `offset` units.
-  void moved_point(PathPoint point, const std::array<std::int64_t, 2>& offset);
   // Ends the content: the open marked sequence and text object.
   void settle();
   void apply_fill(const Fill& fill);
   void apply_stroke(const StrokeStyle& stroke);
   void set_alpha(std::uint8_t fill_alpha, std::uint8_t stroke_alpha);
   void color_op(const WriterColor& color, bool stroke);
-  void write_path(const Path& path, const std::optional<std::array<std::int64_t, 2>>& offset = std::nullopt);
+  void write_path(const Path& path);
   void real(double value);
   void op(std::string_view text);
   std::string color_space(const Separation& separation);
@@ -463,7 +459,8 @@ class Surface final {
   // The runs still to be written into the content (pages only; a tiling's
   // cell is written whole as it is drawn).
   bool defer_codes_ = false;
-  std::vector<GlyphCodes> deferred_;
+  // A deque: a long page's runs are not moved as it grows.
+  std::deque<GlyphCodes> deferred_;
   std::vector<State> states_;
   std::optional<Fill> fill_;
   std::optional<StrokeStyle> stroke_;
