@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -278,7 +279,12 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     }
     Packed& into = packs.back();
     places[ref.id] = Place{into.count, static_cast<std::uint32_t>(packs.size())};
-    into.header += std::to_string(ref.id) + ' ' + std::to_string(into.body.size()) + ' ';
+    // Without temporaries: a large table packs hundreds of thousands.
+    char number[24];
+    into.header.append(number, std::to_chars(number, number + sizeof number, ref.id).ptr);
+    into.header += ' ';
+    into.header.append(number, std::to_chars(number, number + sizeof number, into.body.size()).ptr);
+    into.header += ' ';
     write_value(into.body, value);
     into.body += '\n';
     ++into.count;
