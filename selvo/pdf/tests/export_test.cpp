@@ -161,9 +161,9 @@ TEST(Export, PageFillCoversTheBleedAndItemsMoveByIt) {
   page.fill = Smart<Paint>(Paint(ProcessColor::luma(1)));
   document.pages.push_back(std::move(page));
   const std::string text = as_text(export_ok(document, untagged(true)));
-  EXPECT_NE(text.find("q\n1 0 0 1 0 0 cm\n1 g\n0 0 m\n110 0 l\n110 60 l\n0 60 l\nh\nf\nQ"), std::string::npos)
+  EXPECT_NE(text.find("1 g\nq\n1 0 0 1 0 0 cm\n0 0 m\n110 0 l\n110 60 l\n0 60 l\nh\nf\nQ"), std::string::npos)
       << text;
-  EXPECT_NE(text.find("q\n1 0 0 1 15 15 cm\n0 0 1 rg\n0 0 m\n20 0 l"), std::string::npos) << text;
+  EXPECT_NE(text.find("0 0 1 rg\nq\n1 0 0 1 15 15 cm\n0 0 m\n20 0 l"), std::string::npos) << text;
 }
 
 TEST(Export, JoinsTouchingFillsOfOneColourInARow) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -151,6 +152,8 @@ std::shared_ptr<WriterTiling> Document::finish_tiling() {
   if (tilings_.empty()) utils::fault("no tiling to finish");
   OpenTiling& open = tilings_.back();
   if (open.surface->depth() != 0) utils::fault("a tiling was finished with pushed states");
+  open.surface->write_mark();
+  open.surface->close_text();
   auto tiling = std::make_shared<WriterTiling>();
   tiling->content = std::move(open.surface->content_);
   tiling->resources = open.surface->resources();
@@ -175,7 +178,7 @@ Surface& Document::start_page(PageSettings settings) {
 struct Document::PageJob {
   std::shared_ptr<PageData::Written> into;
   std::string raw;
-  std::vector<Surface::GlyphCodes> runs;
+  std::deque<Surface::GlyphCodes> runs;
   ObjectWriter writer;
   bool compress = false;
   std::atomic<std::int64_t>* spent = nullptr;
@@ -203,7 +206,7 @@ void Document::write_page(PageJob& job) {
     }
     content.append(job.raw, at);
     std::string().swap(job.raw);
-    std::vector<Surface::GlyphCodes>().swap(job.runs);
+    std::deque<Surface::GlyphCodes>().swap(job.runs);
   }
   into.size = content.size();
   if (!job.compress) {
@@ -211,7 +214,7 @@ void Document::write_page(PageJob& job) {
     return;
   }
   const auto start = std::chrono::steady_clock::now();
-  into.content = deflate({reinterpret_cast<const std::uint8_t*>(content.data()), content.size()});
+  into.content = deflate({reinterpret_cast<const std::uint8_t*>(content.data()), content.size()}, DeflateEffort::Text);
   into.content.shrink_to_fit();
   job.spent->fetch_add(
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(),
@@ -222,7 +225,7 @@ void Document::write_page(PageJob& job) {
 void Document::finish_page() {
   if (!open_) utils::fault("no page to finish");
   if (open_->depth() != 0) utils::fault("a page was finished with pushed states");
-  if (open_->marked_open_) open_->end_marked();
+  open_->settle();
   PageData page;
   page.marked = open_->next_mcid_;
   page.settings = std::move(open_settings_);

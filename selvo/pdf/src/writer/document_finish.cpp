@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -229,9 +230,9 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   // held than before.
   std::vector<Packed> packs;
   std::atomic<std::int64_t> compress_nanoseconds{0};
-  const auto timed_deflate = [&compress_nanoseconds](std::string& data) {
+  const auto timed_deflate = [&compress_nanoseconds](std::string& data, DeflateEffort effort) {
     const auto start = std::chrono::steady_clock::now();
-    data = deflate({reinterpret_cast<const std::uint8_t*>(data.data()), data.size()});
+    data = deflate({reinterpret_cast<const std::uint8_t*>(data.data()), data.size()}, effort);
     compress_nanoseconds.fetch_add(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(),
         std::memory_order_relaxed);
@@ -252,7 +253,7 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
       if (object.stream && object.compress && !object.compressed) uncompressed.push_back(&object);
     }
     tbb::parallel_for(std::size_t{0}, uncompressed.size(), [&](std::size_t i) {
-      timed_deflate(*uncompressed[i]->stream);
+      timed_deflate(*uncompressed[i]->stream, DeflateEffort::Default);
       uncompressed[i]->compressed = true;
     });
   }
@@ -278,7 +279,12 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     }
     Packed& into = packs.back();
     places[ref.id] = Place{into.count, static_cast<std::uint32_t>(packs.size())};
-    into.header += std::to_string(ref.id) + ' ' + std::to_string(into.body.size()) + ' ';
+    // Without temporaries: a large table packs hundreds of thousands.
+    char number[24];
+    into.header.append(number, std::to_chars(number, number + sizeof number, ref.id).ptr);
+    into.header += ' ';
+    into.header.append(number, std::to_chars(number, number + sizeof number, into.body.size()).ptr);
+    into.header += ' ';
     write_value(into.body, value);
     into.body += '\n';
     ++into.count;
@@ -319,7 +325,8 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     out += "\nendobj\n";
   }
   if (!packs.empty()) seal(packs.back());
-  tbb::parallel_for(std::size_t{0}, packs.size(), [&](std::size_t i) { timed_deflate(packs[i].data); });
+  tbb::parallel_for(std::size_t{0}, packs.size(),
+                    [&](std::size_t i) { timed_deflate(packs[i].data, DeflateEffort::Text); });
   timings_.compress_seconds += static_cast<double>(compress_nanoseconds.load()) / 1e9;
   // Writes a stream object of the packed output, its data compressed.
   auto put_stream = [&](std::uint32_t id, Dict dict, std::string_view compressed) {

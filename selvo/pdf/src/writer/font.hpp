@@ -61,8 +61,17 @@ Matrix after(const Matrix& a, const Matrix& b);
 // "DeviceGray", "DeviceRGB" or "DeviceCMYK".
 std::string_view device_space(ImageSpace space);
 
+// How zlib compresses a stream: its default, or for the text of page
+// contents and object streams (operators, numbers and references that
+// repeat in short pieces: a row's runs repeat the moves and tags of the
+// row above, its structure elements their siblings' keys) the same level
+// waiting longer for a better match before it takes one and preferring
+// literals to the shortest matches: a few hundredths smaller for about the
+// same time.
+enum class DeflateEffort : std::uint8_t { Default, Text };
+
 // The bytes compressed with zlib (Flate).
-std::string deflate(std::span<const std::uint8_t> data);
+std::string deflate(std::span<const std::uint8_t> data, DeflateEffort effort = DeflateEffort::Default);
 // The `size` bytes that `deflate` compressed into `data`.
 std::string inflate(std::string_view data, std::size_t size);
 

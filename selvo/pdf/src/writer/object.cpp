@@ -121,6 +121,11 @@ std::optional<std::int64_t> fifth_decimals(double value) {
 
 }  // namespace
 
+std::optional<std::int64_t> real_units(double value) {
+  if (!std::isfinite(value)) return 0;
+  return fifth_decimals(value);
+}
+
 void append_real(std::string& out, double value) {
   if (!std::isfinite(value)) value = 0;
   if (const std::optional<std::int64_t> units = fifth_decimals(value)) {

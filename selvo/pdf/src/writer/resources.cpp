@@ -6,9 +6,11 @@
 
 #include <oneapi/tbb/task_arena.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "selvo/pdf/document.hpp"
 #include "selvo/utils/fault.hpp"
@@ -16,12 +18,40 @@
 
 namespace selvo::pdf {
 
-std::string deflate(std::span<const std::uint8_t> data) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::string out(size, '\0');
-  const int status =
-      compress2(reinterpret_cast<Bytef*>(out.data()), &size, data.data(), static_cast<uLong>(data.size()), 6);
-  if (status != Z_OK) utils::fault("stream compression failed");
+std::string deflate(std::span<const std::uint8_t> data, DeflateEffort effort) {
+  z_stream stream{};
+  const bool text = effort == DeflateEffort::Text;
+  constexpr int kLevel = 6;
+  constexpr int kWindowBits = 15;
+  constexpr int kMemoryLevel = 8;
+  if (deflateInit2(&stream, kLevel, Z_DEFLATED, kWindowBits, kMemoryLevel, text ? Z_FILTERED : Z_DEFAULT_STRATEGY) !=
+      Z_OK) {
+    utils::fault("stream compression failed");
+  }
+  // The sixth level's search, with the longer lazy match of the seventh.
+  if (text) deflateTune(&stream, 8, 32, 128, 128);
+  std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+  // zlib counts what it is given and has left in 32 bits.
+  constexpr std::size_t kChunk = std::numeric_limits<uInt>::max();
+  std::size_t in = 0;
+  std::size_t written = 0;
+  stream.next_in = const_cast<Bytef*>(data.data());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  int status = Z_OK;
+  while (status == Z_OK) {
+    if (stream.avail_in == 0) {
+      stream.avail_in = static_cast<uInt>(std::min(kChunk, data.size() - in));
+      in += stream.avail_in;
+    }
+    if (stream.avail_out == 0) {
+      stream.avail_out = static_cast<uInt>(std::min(kChunk, out.size() - written));
+      written += stream.avail_out;
+    }
+    status = ::deflate(&stream, in == data.size() ? Z_FINISH : Z_NO_FLUSH);
+  }
+  const std::size_t size = stream.total_out;
+  deflateEnd(&stream);
+  if (status != Z_STREAM_END) utils::fault("stream compression failed");
   out.resize(size);
   return out;
 }

@@ -267,21 +267,12 @@ class StructWriter final {
     const bool document = index == 0;
     const std::vector<StructNode>& children = document ? *document_children_ : numbered.node->children;
     const std::optional<std::string>& lang = document ? *document_lang_ : tag.lang;
+    // The optional `/Type /StructElem` is left out, and the keys go in the
+    // order that compresses best: what siblings share (type, parent, page)
+    // before what they do not (their content, their column's attributes).
     Dict dict;
-    dict.set("Type", name("StructElem"));
     dict.set("S", name(document ? std::string(document_role_) : type_name(tag)));
     dict.set("P", numbered.parent);
-    if (tag.title) dict.set("T", text_string(*tag.title));
-    if (tag.alt) dict.set("Alt", text_string(*tag.alt));
-    if (lang) dict.set("Lang", text_string(*lang));
-    if (tag.id) dict.set("ID", literal(*tag.id));
-    Array attributes = attribute_dicts(tag);
-    for (std::size_t k = 0; k < attributes.size(); ++k) {
-      const auto shared = shared_.find(attribute_keys_[index * kMaxAttributeDicts + k]);
-      if (shared != shared_.end()) attributes[k] = shared->second;
-    }
-    if (!attributes.empty()) dict.set("A", attributes.size() == 1 ? std::move(attributes[0]) : Object(attributes));
-
     Array kids;
     std::optional<std::uint32_t> page;
     std::size_t next_child = numbered.first_child;
@@ -306,6 +297,16 @@ class StructWriter final {
     }
     if (page) dict.set("Pg", pages_[*page]);
     if (!kids.empty()) dict.set("K", kids.size() == 1 ? std::move(kids[0]) : Object(std::move(kids)));
+    Array attributes = attribute_dicts(tag);
+    for (std::size_t k = 0; k < attributes.size(); ++k) {
+      const auto shared = shared_.find(attribute_keys_[index * kMaxAttributeDicts + k]);
+      if (shared != shared_.end()) attributes[k] = shared->second;
+    }
+    if (!attributes.empty()) dict.set("A", attributes.size() == 1 ? std::move(attributes[0]) : Object(attributes));
+    if (tag.title) dict.set("T", text_string(*tag.title));
+    if (tag.alt) dict.set("Alt", text_string(*tag.alt));
+    if (lang) dict.set("Lang", text_string(*lang));
+    if (tag.id) dict.set("ID", literal(*tag.id));
     // The root's object comes first.
     IndirectObject& object = objects_[index + 1];
     scratch.clear();

@@ -71,10 +71,11 @@ std::uint32_t Surface::begin_tagged(const std::optional<std::string>& lang) {
   if (marked_open_) utils::fault("marked content opened inside marked content");
   marked_open_ = true;
   const std::uint32_t mcid = next_mcid_++;
-  content_ += "/P <</MCID " + std::to_string(mcid);
+  pending_mark_ = "/P <</MCID " + std::to_string(mcid);
   // A language tag is letters and hyphens: a literal string as it is.
-  if (lang) content_ += " /Lang (" + *lang + ")";
-  content_ += ">> BDC\n";
+  if (lang) pending_mark_ += " /Lang (" + *lang + ")";
+  pending_mark_ += ">> BDC\n";
+  mark_depth_ = states_.size();
   return mcid;
 }
 
@@ -82,8 +83,9 @@ void Surface::begin_artifact(std::string_view type, std::optional<std::array<flo
                              std::string_view subtype) {
   if (marked_open_) utils::fault("marked content opened inside marked content");
   marked_open_ = true;
+  mark_depth_ = states_.size();
   if (type.empty() && !bbox) {
-    content_ += "/Artifact BMC\n";
+    pending_mark_ = "/Artifact BMC\n";
     return;
   }
   // Headers and footers are told apart from other artifacts only from 1.7 on.
@@ -94,25 +96,184 @@ void Surface::begin_artifact(std::string_view type, std::optional<std::array<flo
     v.location = location_;
     document_->report(std::move(v), false, true);
   }
-  content_ += "/Artifact <<";
-  if (!type.empty()) content_ += "/Type /" + std::string(type);
-  if (!subtype.empty()) content_ += " /Subtype /" + std::string(subtype);
+  pending_mark_ = "/Artifact <<";
+  if (!type.empty()) pending_mark_ += "/Type /" + std::string(type);
+  if (!subtype.empty()) pending_mark_ += " /Subtype /" + std::string(subtype);
   if (bbox) {
-    content_ += " /BBox [";
+    pending_mark_ += " /BBox [";
     for (std::size_t i = 0; i < bbox->size(); ++i) {
-      if (i > 0) content_ += ' ';
-      real((*bbox)[i]);
+      if (i > 0) pending_mark_ += ' ';
+      document_->writer_.write_real(pending_mark_, (*bbox)[i]);
     }
-    content_ += ']';
+    pending_mark_ += ']';
   }
-  content_ += ">> BDC\n";
+  pending_mark_ += ">> BDC\n";
 }
 
 void Surface::end_marked() {
   if (!marked_open_) utils::fault("no marked content to end");
+  // A sequence with nothing drawn in it is still there.
+  write_mark();
+  // A text object begun inside the sequence ends in it.
+  if (text_in_mark_) close_text();
   marked_open_ = false;
+  mark_in_text_ = false;
   content_ += "EMC\n";
 }
+
+void Surface::write_mark() {
+  if (pending_mark_.empty()) return;
+  mark_in_text_ = text_open_;
+  mark_at_ = content_.size();
+  content_ += pending_mark_;
+  mark_end_ = content_.size();
+  mark_line_ = line_;
+  pending_mark_.clear();
+}
+
+void Surface::prepare_text() {
+  if (!text_open_) {
+    // A text object opened for the sequence's first text encloses its tag,
+    // so that the next sequences' text can join it.
+    text_in_mark_ = marked_open_ && pending_mark_.empty();
+    text_at_ = content_.size();
+    content_ += "BT\n";
+    text_open_ = true;
+    line_ = TextLine{};
+  }
+  write_mark();
+}
+
+void Surface::close_text() {
+  if (!text_open_) return;
+  if (mark_in_text_) {
+    // Marked sequences and text objects nest: a sequence that began inside
+    // the text object and now draws something else takes its text into a
+    // text object of its own, begun after its tag at the line matrix in
+    // force there. Its glyph runs move with it.
+    std::string reopen = "BT\n";
+    if (mark_line_.kind == TextLine::Kind::Flipped) {
+      reopen += "1 0 0 -1 ";
+      append_real(reopen, static_cast<double>(mark_line_.x) / 1e5);
+      reopen += ' ';
+      append_real(reopen, static_cast<double>(mark_line_.y) / 1e5);
+      reopen += " Tm\n";
+    } else if (mark_line_.kind == TextLine::Kind::Other) {
+      for (float value : mark_line_.other) {
+        append_real(reopen, value);
+        reopen += ' ';
+      }
+      reopen += "Tm\n";
+    }
+    const auto shift = [this](std::size_t from, std::ptrdiff_t by) {
+      for (GlyphCodes& run : deferred_) {
+        if (run.offset >= from) run.offset = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(run.offset) + by);
+      }
+    };
+    content_.insert(mark_end_, reopen);
+    shift(mark_end_, static_cast<std::ptrdiff_t>(reopen.size()));
+    if (text_at_ + 3 == mark_at_) {
+      // The text object was opened for this sequence: it moves after the tag.
+      content_.erase(text_at_, 3);
+      shift(text_at_, -3);
+    } else {
+      content_.insert(mark_at_, "ET\n");
+      shift(mark_at_, 3);
+    }
+    mark_in_text_ = false;
+    text_in_mark_ = true;
+  }
+  content_ += "ET\n";
+  text_open_ = false;
+  text_in_mark_ = false;
+}
+
+void Surface::prepare_graphics(bool paint) {
+  close_text();
+  // The levels pushed inside the open marked sequence stay unwritten for
+  // the paint, which is set before them and so stays in force after them.
+  const std::size_t levels = paint && marked_open_ ? std::min(mark_depth_, states_.size()) : paint ? 1 : states_.size();
+  for (std::size_t i = 1; i < levels; ++i) {
+    if (states_[i].written) continue;
+    if (i >= mark_depth_) write_mark();
+    // The level's `q` saves what is in force, set by the unwritten levels
+    // (the innermost knows it all), and its `Q` brings that back.
+    states_[i - 1].in_force = states_.back().in_force;
+    states_[i].written = true;
+    op("q");
+    for (float value : states_[i].pushed) {
+      real(value);
+      content_ += ' ';
+    }
+    op("cm");
+  }
+  write_mark();
+}
+
+namespace {
+
+// Whether drawing with the paint sets a soft mask, which the graphics state
+// holds until its level is restored.
+bool sets_mask(const WriterColor& color) {
+  const auto* pattern = std::get_if<PatternPaint>(&color);
+  return pattern != nullptr && pattern->gradient && pattern->gradient->has_opacity();
+}
+
+}  // namespace
+
+bool Surface::paint_sets_mask() const {
+  return (fill_ && sets_mask(fill_->paint)) || (stroke_ && sets_mask(stroke_->paint));
+}
+
+void Surface::settle() {
+  if (marked_open_) end_marked();
+  close_text();
+}
+
+Surface::Transform Surface::unwritten_transform() const {
+  Transform transform{1, 0, 0, 1, 0, 0};
+  bool first = true;
+  for (const State& state : states_) {
+    if (state.written) continue;
+    transform = first ? state.pushed : after(transform, state.pushed);
+    first = false;
+  }
+  return transform;
+}
+
+void Surface::place_text() {
+  // Glyphs are drawn upright in the flipped page space: the text matrix is
+  // the flip, then the levels' transform.
+  const Transform t = unwritten_transform();
+  const std::optional<std::int64_t> x = real_units(t[4]);
+  const std::optional<std::int64_t> y = real_units(t[5]);
+  if (t[0] == 1 && t[1] == 0 && t[2] == 0 && t[3] == 1 && x && y) {
+    if (line_.kind == TextLine::Kind::Flipped) {
+      // A move from the start of the last line (the flip turns y around):
+      // runs in a row or a column repeat their moves.
+      document_->writer_.write_real(content_, static_cast<double>(*x - line_.x) / 1e5);
+      content_ += ' ';
+      document_->writer_.write_real(content_, static_cast<double>(line_.y - *y) / 1e5);
+      op(" Td");
+    } else {
+      content_ += "1 0 0 -1 ";
+      real(t[4]);
+      content_ += ' ';
+      real(t[5]);
+      op(" Tm");
+    }
+    line_ = TextLine{TextLine::Kind::Flipped, *x, *y, {}};
+    return;
+  }
+  const Matrix m{t[0], t[1], -t[2], -t[3], t[4], t[5]};
+  for (float value : m) {
+    real(value);
+    content_ += ' ';
+  }
+  op("Tm");
+  line_ = TextLine{TextLine::Kind::Other, 0, 0, m};
+}
+
 
 Surface::Surface(Document& document, float height) : document_(&document), base_{1, 0, 0, -1, 0, height} {
   states_.emplace_back();
@@ -138,19 +299,19 @@ void Surface::op(std::string_view text) {
 }
 
 void Surface::save() {
+  prepare_graphics();
   states_.push_back(states_.back());
   document_->writer_.check_graphics_depth(depth());
   op("q");
 }
 
 void Surface::push_transform(const Transform& transform) {
-  save();
-  states_.back().ctm = after(states_.back().ctm, transform);
-  for (float value : transform) {
-    real(value);
-    content_ += ' ';
-  }
-  op("cm");
+  State state = states_.back();
+  state.ctm = after(state.ctm, transform);
+  state.pushed = transform;
+  state.written = false;
+  states_.push_back(std::move(state));
+  document_->writer_.check_graphics_depth(depth());
 }
 
 void Surface::push_clip(const Path& path, library::FillRule rule) {
@@ -161,6 +322,17 @@ void Surface::push_clip(const Path& path, library::FillRule rule) {
 
 void Surface::pop() {
   if (states_.size() < 2) utils::fault("surface popped more often than pushed");
+  if (!states_.back().written) {
+    // What the level set stays in force.
+    InForce in_force = std::move(states_.back().in_force);
+    states_.pop_back();
+    states_.back().in_force = std::move(in_force);
+    return;
+  }
+  // No `Q` inside a text object; a sequence's tag before the `Q` that
+  // follows it.
+  close_text();
+  write_mark();
   states_.pop_back();
   op("Q");
 }
@@ -195,7 +367,7 @@ std::string Surface::color_space(const Separation& separation) {
 }
 
 void Surface::color_op(const WriterColor& color, bool stroke) {
-  std::optional<WriterColor>& current = stroke ? states_.back().stroke_color : states_.back().fill_color;
+  std::optional<WriterColor>& current = stroke ? states_.back().in_force.stroke_color : states_.back().in_force.fill_color;
   if (current == color) return;
   current = color;
   auto component = [&](std::uint8_t byte) {
@@ -247,7 +419,7 @@ void Surface::color_op(const WriterColor& color, bool stroke) {
 }
 
 void Surface::set_alpha(std::uint8_t fill_alpha, std::uint8_t stroke_alpha) {
-  State& state = states_.back();
+  InForce& state = states_.back().in_force;
   if (state.fill_alpha == fill_alpha && state.stroke_alpha == stroke_alpha) return;
   state.fill_alpha = fill_alpha;
   state.stroke_alpha = stroke_alpha;
@@ -310,7 +482,7 @@ void Surface::apply_fill(const Fill& fill) { color_op(fill.paint, false); }
 
 void Surface::apply_stroke(const StrokeStyle& stroke) {
   color_op(stroke.paint, true);
-  State& state = states_.back();
+  InForce& state = states_.back().in_force;
   const std::optional<StrokeStyle>& line = state.line;
   if (!line || line->width != stroke.width) {
     real(stroke.width);
@@ -346,11 +518,17 @@ void Surface::apply_stroke(const StrokeStyle& stroke) {
 
 void Surface::draw_path(const Path& path) {
   if (!fill_ && !stroke_) return;
-  const State& state = states_.back();
+  // The paint is set outside the levels pushed for the path, so that the
+  // next path of the same paint (a table's rules) sets nothing; a soft
+  // mask is set inside them, as it must not outlast them.
+  const bool mask = paint_sets_mask();
+  prepare_graphics(!mask);
+  const InForce& state = states_.back().in_force;
   set_alpha(fill_ ? alpha_byte(fill_->opacity) : state.fill_alpha,
             stroke_ ? alpha_byte(stroke_->opacity) : state.stroke_alpha);
   if (fill_) apply_fill(*fill_);
   if (stroke_) apply_stroke(*stroke_);
+  prepare_graphics();
   write_path(path);
   const bool even_odd = fill_ && fill_->rule == library::FillRule::EvenOdd;
   if (fill_ && stroke_) {
@@ -463,7 +641,10 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
     document_->font_refs(font);
   }
 
-  const State& state = states_.back();
+  // A soft mask must not outlast the run: its levels are written then.
+  if (paint_sets_mask()) prepare_graphics();
+  prepare_text();
+  const InForce& state = states_.back().in_force;
   set_alpha(fill_ ? alpha_byte(fill_->opacity) : state.fill_alpha,
             stroke_ ? alpha_byte(stroke_->opacity) : state.stroke_alpha);
   if (fill_) apply_fill(*fill_);
@@ -485,11 +666,12 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
     out += " Tf\n";
   };
 
-  op("BT");
   const std::uint32_t first_part = data.code(glyphs.front().id).part;
-  select(content_, first_part);
-  // Glyphs are drawn upright in the flipped page space.
-  op("1 0 0 -1 0 0 Tm");
+  std::optional<TextFont>& selected = states_.back().in_force.font;
+  if (selected != TextFont{font, first_part, size}) select(content_, first_part);
+  // A bitmap font's run may select other parts.
+  selected = bitmap ? std::nullopt : std::optional<TextFont>(TextFont{font, first_part, size});
+  place_text();
   if (stroke_) op(fill_ ? "2 Tr" : "1 Tr");
   if (!fill_ && !stroke_) op("3 Tr");
 
@@ -504,9 +686,10 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
   codes.crossed_before = document_->writer_.violation.has_value();
   if (defer_codes_ && !bitmap) {
     deferred_.push_back(std::move(codes));
-    return;
+  } else {
+    write_glyph_codes(document_->writer_, content_, codes, first_part, select);
   }
-  write_glyph_codes(document_->writer_, content_, codes, first_part, select);
+  if (stroke_ || !fill_) op("0 Tr");
 }
 
 void Surface::write_glyph_codes(ObjectWriter& writer, std::string& out, const GlyphCodes& run, std::uint32_t selected,
@@ -616,8 +799,6 @@ void Surface::write_glyph_codes(ObjectWriter& writer, std::string& out, const Gl
   flush();
   if (own_end != 0) op("EMC");
   if (rise != 0) op("0 Ts");
-  op("ET");
-  if (run.stroke || !run.fill) op("0 Tr");
 }
 
 namespace {

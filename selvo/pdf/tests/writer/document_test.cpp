@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <oneapi/tbb/global_control.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +73,9 @@ TEST(Document, DrawsFillsStrokesAndOpacityOnce) {
   surface.set_fill(Fill{Separation{"Gold", Rgb{200, 150, 0}, 64}, 1, library::FillRule::NonZero});
   surface.draw_path(*rect_path(0, 0, 5, 5));
   surface.pop();
+  surface.push_transform({1, 0, 0, 1, 7, 7});
+  surface.draw_path(*rect_path(0, 0, 5, 5));
+  surface.pop();
   document.finish_page();
   const auto bytes = finish(std::move(document));
   const std::string text = testing::as_text(bytes);
@@ -79,7 +84,10 @@ TEST(Document, DrawsFillsStrokesAndOpacityOnce) {
       << text;
   // The second rectangle reuses every state already set.
   EXPECT_NE(text.find("h\nB*\n40 10 m"), std::string::npos) << text;
-  EXPECT_NE(text.find("q\n1 0 0 1 5 5 cm\n/G1 gs\n/CS0 cs\n0.25098 scn\n"), std::string::npos) << text;
+  // A path's paint is set outside its pushed transform, so that it stays in
+  // force for the next path of the same paint.
+  EXPECT_NE(text.find("B*\n/G1 gs\n/CS0 cs\n0.25098 scn\nq\n1 0 0 1 5 5 cm\n0 0 m"), std::string::npos) << text;
+  EXPECT_NE(text.find("f\nQ\nq\n1 0 0 1 7 7 cm\n0 0 m"), std::string::npos) << text;
   EXPECT_NE(text.find("/CS0 [/Separation /Gold /DeviceRGB <</FunctionType 2/Domain [0 1]/C0 [1 1 1]"),
             std::string::npos)
       << text;
@@ -210,7 +218,7 @@ TEST(Document, WritesStructureElementsAndReportsTheLimitsTheyCross) {
     EXPECT_EQ(testing::qpdf_check(*result).status, 0) << testing::qpdf_check(*result).output;
     if (c.version == PdfVersion::Pdf14) {
       const std::string text = testing::as_text(*result);
-      EXPECT_NE(text.find("/Type /StructElem/S /P/P "), std::string::npos) << text;
+      EXPECT_NE(text.find("<</S /P/P "), std::string::npos) << text;
       EXPECT_NE(text.find("/T (ttttt)"), std::string::npos) << text;
     }
   }
@@ -387,6 +395,193 @@ TEST(Document, GlyphRunsReportTheFirstLimitCrossedInDrawingOrder) {
       EXPECT_EQ(std::get<LimitError>(result.error()).kind, c.crossed);
     }
   }
+}
+
+// The content of the only page of a readable file.
+std::string page_content(const std::vector<std::uint8_t>& bytes) {
+  const std::string text = testing::as_text(bytes);
+  const std::size_t start = text.find("stream\n1 0 0 -1 0 ");
+  if (start == std::string::npos) return {};
+  const std::size_t from = start + 7;
+  return text.substr(from, text.find("\nendstream", from) - from);
+}
+
+// Why the content's text objects and marked sequences do not nest as a
+// reader requires (text objects hold no graphics state levels, no
+// transforms and no paths, and neither crosses the other); empty when
+// they do.
+std::string nesting_fault(const std::string& content) {
+  std::vector<std::string> open;
+  std::size_t at = 0;
+  while (at < content.size()) {
+    std::size_t end = content.find('\n', at);
+    if (end == std::string::npos) end = content.size();
+    const std::string line = content.substr(at, end - at);
+    at = end + 1;
+    const std::string op = line.substr(line.rfind(' ') == std::string::npos ? 0 : line.rfind(' ') + 1);
+    const bool in_text = std::find(open.begin(), open.end(), "BT") != open.end();
+    if (op == "BT") {
+      if (in_text) return "a text object inside a text object";
+      open.push_back("BT");
+    } else if (op == "ET") {
+      if (open.empty() || open.back() != "BT") return "ET closes no text object or crosses a marked sequence";
+      open.pop_back();
+    } else if (op == "BDC" || op == "BMC") {
+      open.push_back("BDC");
+    } else if (op == "EMC") {
+      if (open.empty() || open.back() != "BDC") return "EMC ends no marked sequence or crosses a text object";
+      open.pop_back();
+    } else if (in_text && (op == "q" || op == "Q" || op == "cm" || op == "m" || op == "re" || op == "Do")) {
+      return op + " inside a text object";
+    }
+  }
+  for (const std::string& left : open) {
+    if (left == "BT") return "a text object left open";
+  }
+  return {};
+}
+
+// Text is placed by the text matrix, so that the runs of a page share one
+// text object, font and colour, moving from one to the next; what else is
+// drawn ends it, and marked sequences nest with it whatever comes first in
+// them.
+TEST(Document, RunsShareTextObjectsThatNestWithMarkedContent) {
+  const library::Font sans = testing::embedded_font("SourceSans3-Regular.ttf");
+  const GlyphText run = glyph_run(3, 3);
+  const Fill ink{Gray{0}, 1, library::FillRule::NonZero};
+  const auto text_at = [&](Surface& surface, float x, float y) {
+    surface.push_transform({1, 0, 0, 1, x, y});
+    surface.set_fill(ink);
+    surface.draw_glyph_run(FontId{0}, 9, run.glyphs, run.text);
+    surface.pop();
+  };
+  const auto rule_at = [&](Surface& surface, float y) {
+    surface.push_transform({1, 0, 0, 1, 0, y});
+    surface.set_fill(ink);
+    surface.draw_path(*rect_path(0, 0, 50, 1));
+    surface.pop();
+  };
+  struct Case {
+    std::string name;
+    std::function<void(Surface&)> draw;
+    std::vector<std::string> expected;
+    std::size_t text_objects;
+  };
+  const Case cases[] = {
+      {"tagged runs of two lines",
+       [&](Surface& surface) {
+         for (const auto& [x, y] : {std::pair{10.0f, 20.0f}, std::pair{30.0f, 20.0f}, std::pair{10.0f, 34.5f}}) {
+           surface.begin_tagged();
+           text_at(surface, x, y);
+           surface.end_marked();
+         }
+       },
+       {"BT\n/P <</MCID 0>> BDC\n0 g\n/F0 9 Tf\n1 0 0 -1 10 20 Tm\n", "EMC\n/P <</MCID 1>> BDC\n20 0 Td\n",
+        "EMC\n/P <</MCID 2>> BDC\n-20 -14.5 Td\n", "EMC\nET\n"},
+       1},
+      {"a rule between runs",
+       [&](Surface& surface) {
+         text_at(surface, 10, 20);
+         rule_at(surface, 25);
+         text_at(surface, 30, 40);
+       },
+       {"ET\nq\n1 0 0 1 0 25 cm\n0 0 m\n", "Q\nBT\n1 0 0 -1 30 40 Tm\n"},
+       2},
+      {"a sequence begun in a text object that draws a rule after its text",
+       [&](Surface& surface) {
+         surface.begin_tagged();
+         text_at(surface, 10, 20);
+         surface.end_marked();
+         surface.begin_artifact("Layout");
+         text_at(surface, 30, 20);
+         rule_at(surface, 25);
+         surface.end_marked();
+       },
+       // Its text moves to a text object of its own, placed where the
+       // first one's line was.
+       {"EMC\nET\n/Artifact <</Type /Layout>> BDC\nBT\n1 0 0 -1 10 20 Tm\n20 0 Td\n", "ET\nq\n1 0 0 1 0 25 cm\n"},
+       2},
+      {"a sequence whose text object opened with it, drawing a rule after its text",
+       [&](Surface& surface) {
+         surface.begin_artifact("Background");
+         text_at(surface, 10, 20);
+         rule_at(surface, 25);
+         surface.end_marked();
+       },
+       {"1 0 0 -1 0 100 cm\n/Artifact <</Type /Background>> BDC\nBT\n0 g\n", "ET\nq\n1 0 0 1 0 25 cm\n"},
+       1},
+      {"an empty sequence inside a text object",
+       [&](Surface& surface) {
+         text_at(surface, 10, 20);
+         surface.begin_tagged();
+         surface.end_marked();
+         text_at(surface, 10, 30);
+       },
+       {"TJ\n/P <</MCID 0>> BDC\nEMC\n0 -10 Td\n"},
+       1},
+      {"a turned run",
+       [&](Surface& surface) {
+         surface.push_transform({0, 1, -1, 0, 50, 10});
+         surface.set_fill(ink);
+         surface.draw_glyph_run(FontId{0}, 9, run.glyphs, run.text);
+         surface.pop();
+         text_at(surface, 10, 20);
+       },
+       {"0 1 1 0 50 10 Tm\n", "1 0 0 -1 10 20 Tm\n"},
+       1},
+      {"a run inside a clip",
+       [&](Surface& surface) {
+         surface.push_clip(*rect_path(0, 0, 60, 60), library::FillRule::NonZero);
+         text_at(surface, 10, 20);
+         surface.pop();
+         text_at(surface, 10, 30);
+       },
+       {"W n\nBT\n0 g\n/F0 9 Tf\n1 0 0 -1 10 20 Tm\n", "ET\nQ\nBT\n0 g\n/F0 9 Tf\n1 0 0 -1 10 30 Tm\n"},
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document document({PdfVersion::Pdf17, false, {}});
+    ASSERT_TRUE(document.add_font(sans.data(), 0, {}));
+    Surface& surface = document.start_page({100, 100, std::nullopt, std::nullopt});
+    c.draw(surface);
+    document.finish_page();
+    const std::vector<std::uint8_t> bytes = finish(std::move(document));
+    EXPECT_EQ(testing::qpdf_check(bytes).status, 0) << testing::qpdf_check(bytes).output;
+    const std::string content = page_content(bytes);
+    EXPECT_EQ(nesting_fault(content), "") << content;
+    for (const std::string& part : c.expected) EXPECT_NE(content.find(part), std::string::npos) << part << "\n" << content;
+    std::size_t objects = 0;
+    for (std::size_t at = content.find("BT\n"); at != std::string::npos; at = content.find("BT\n", at + 1)) ++objects;
+    EXPECT_EQ(objects, c.text_objects) << content;
+  }
+}
+
+// A soft mask must not outlast what it was set for: a run painted with a
+// gradient that fades is drawn inside a level of its own.
+TEST(Document, FadingGradientTextKeepsItsMaskInsideItsLevel) {
+  Document document({PdfVersion::Pdf17, false, {}});
+  ASSERT_TRUE(document.add_font(testing::embedded_font("SourceSans3-Regular.ttf").data(), 0, {}));
+  Surface& surface = document.start_page({100, 100, std::nullopt, std::nullopt});
+  auto gradient = std::make_shared<WriterGradient>();
+  gradient->coords = {0, 0, 1, 0, 0, 0};
+  gradient->stops = {{0, GradientColor{}, 1}, {1, GradientColor{}, 0.25f}};
+  const GlyphText run = glyph_run(3, 3);
+  surface.push_transform({1, 0, 0, 1, 10, 20});
+  surface.set_fill(Fill{PatternPaint{gradient, nullptr}, 1, library::FillRule::NonZero});
+  surface.draw_glyph_run(FontId{0}, 9, run.glyphs, run.text);
+  surface.pop();
+  surface.push_transform({1, 0, 0, 1, 10, 40});
+  surface.set_fill(Fill{Gray{0}, 1, library::FillRule::NonZero});
+  surface.draw_glyph_run(FontId{0}, 9, run.glyphs, run.text);
+  surface.pop();
+  document.finish_page();
+  const std::vector<std::uint8_t> bytes = finish(std::move(document));
+  EXPECT_EQ(testing::qpdf_check(bytes).status, 0) << testing::qpdf_check(bytes).output;
+  const std::string content = page_content(bytes);
+  EXPECT_EQ(nesting_fault(content), "") << content;
+  EXPECT_NE(content.find("q\n1 0 0 1 10 20 cm\nBT\n/M0 gs\n"), std::string::npos) << content;
+  EXPECT_NE(content.find("ET\nQ\nBT\n0 g\n/F0 9 Tf\n1 0 0 -1 10 40 Tm\n"), std::string::npos) << content;
 }
 
 TEST(Document, RefusesFontsWithoutOutlinesOrPictures) {

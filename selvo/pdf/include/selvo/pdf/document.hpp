@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -352,13 +353,43 @@ class Surface final {
   // The resource's name in the list, added with the next number when new.
   static std::string resource_key(std::vector<std::pair<std::string, Ref>>& names, std::string_view prefix, Ref ref);
 
-  struct State {
+  // The font selected for text: the font, its part and the size.
+  struct TextFont {
+    FontId font;
+    std::uint32_t part = 0;
+    float size = 0;
+    friend bool operator==(const TextFont&, const TextFont&) = default;
+  };
+  // What the content has set of the graphics state, so that nothing is
+  // set twice.
+  struct InForce {
     std::optional<WriterColor> fill_color;
     std::optional<WriterColor> stroke_color;
     std::uint8_t fill_alpha = 255;
     std::uint8_t stroke_alpha = 255;
     std::optional<StrokeStyle> line;  // width, cap, join, miter and dash in force
-    Matrix ctm{1, 0, 0, 1, 0, 0};       // from the surface's own y-down space
+    std::optional<TextFont> font;
+  };
+  // A pushed transform is written (a `q` and its `cm`) only when something
+  // drawn needs it: text is placed by the text matrix instead, so that the
+  // runs of a page share one text object, moving from one to the next by
+  // what repeats (a table's columns and rows, a listing's lines). What an
+  // unwritten level sets stays in force when it is popped, and is known to
+  // its parent then; the written levels are the bottom of the stack.
+  struct State {
+    InForce in_force;
+    Matrix ctm{1, 0, 0, 1, 0, 0};  // from the surface's own y-down space
+    Transform pushed{1, 0, 0, 1, 0, 0};
+    bool written = true;
+  };
+  // The text line matrix in force inside the text object: as `BT` leaves
+  // it, the page's flipped space moved by (x, y) in units of 1e-5, or any
+  // other matrix set whole.
+  struct TextLine {
+    enum class Kind : std::uint8_t { Initial, Flipped, Other } kind = Kind::Initial;
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    Matrix other{1, 0, 0, 1, 0, 0};
   };
 
   // Violations of the chosen standards by what is drawn next (in
@@ -371,6 +402,25 @@ class Surface final {
   void report_transparency();
 
   void save();
+  // Before text is drawn: the text object open, and the open marked
+  // sequence's tag written.
+  void prepare_text();
+  // Before anything else is drawn: the text object closed, the pushed
+  // levels written and the marked sequence's tag written; for setting the
+  // paint of a path, only the levels pushed before the sequence began.
+  void prepare_graphics(bool paint = false);
+  // Whether the fill or stroke sets a soft mask.
+  bool paint_sets_mask() const;
+  // Writes the pending tag of the open marked sequence.
+  void write_mark();
+  // Ends the open text object.
+  void close_text();
+  // The transform of the unwritten levels, from the innermost written one.
+  Transform unwritten_transform() const;
+  // Sets the text line matrix for a run at the unwritten levels' transform.
+  void place_text();
+  // Ends the content: the open marked sequence and text object.
+  void settle();
   void apply_fill(const Fill& fill);
   void apply_stroke(const StrokeStyle& stroke);
   void set_alpha(std::uint8_t fill_alpha, std::uint8_t stroke_alpha);
@@ -409,7 +459,8 @@ class Surface final {
   // The runs still to be written into the content (pages only; a tiling's
   // cell is written whole as it is drawn).
   bool defer_codes_ = false;
-  std::vector<GlyphCodes> deferred_;
+  // A deque: a long page's runs are not moved as it grows.
+  std::deque<GlyphCodes> deferred_;
   std::vector<State> states_;
   std::optional<Fill> fill_;
   std::optional<StrokeStyle> stroke_;
@@ -420,6 +471,25 @@ class Surface final {
   std::vector<Separation> separations_;
   std::uint32_t next_mcid_ = 0;
   bool marked_open_ = false;
+  // The open marked sequence's tag ("/P <</MCID 3>> BDC"), written with
+  // the first thing drawn in it: it goes inside the text object when that
+  // is text. `mark_depth_` is the stack's size when it began.
+  std::string pending_mark_;
+  std::size_t mark_depth_ = 0;
+  // Where the open sequence's tag lies in the content (`mark_at_` up to
+  // `mark_end_`), when it was written inside the open text object, and the
+  // line matrix in force there.
+  bool mark_in_text_ = false;
+  std::size_t mark_at_ = 0;
+  std::size_t mark_end_ = 0;
+  TextLine mark_line_;
+  // The text object: whether one is open, where its `BT` is, whether it was
+  // opened inside the open marked sequence (and ends with it), and its
+  // line matrix.
+  bool text_open_ = false;
+  std::size_t text_at_ = 0;
+  bool text_in_mark_ = false;
+  TextLine line_;
   std::vector<std::pair<std::string, Ref>> xobjects_;
   std::vector<std::pair<std::string, Ref>> patterns_;
   std::vector<std::pair<std::string, Ref>> masks_;  // graphics states with soft masks

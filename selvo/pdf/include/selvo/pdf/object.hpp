@@ -139,5 +139,9 @@ class ObjectWriter final {
 // Shortest decimal form with at most five fractional digits; non-finite
 // values, which no caller passes on purpose, become 0.
 void append_real(std::string& out, double value);
+// The value `append_real` writes, in units of 1e-5, for the magnitudes
+// that content places things at (below 1e6); none for others, and for the
+// rare value whose rounding the shortcut cannot settle.
+std::optional<std::int64_t> real_units(double value);
 
 }  // namespace selvo::pdf
