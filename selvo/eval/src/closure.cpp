@@ -603,12 +603,13 @@ std::size_t kept_bytes(const DiagResult<Value>& result) {
 
 // Whether a call of `record` goes through the memo. A context body is
 // keyed by the location and the styles it sees too, so that the next
-// layout pass finds what the last one evaluated; other calls that see a
-// location or styles run afresh every time, since hashing the chain for
-// each call of a show rule would cost more than it finds.
+// layout pass finds what the last one evaluated, and so is a call whose
+// caller asks for it; other calls that see a location or styles run afresh
+// every time, since hashing the chain for each call of a show rule would
+// cost more than it finds.
 bool memoise_call(const ClosureRecord& record, const library::Context& context) {
   if (context.location || context.styles) {
-    return record.syntax == ClosureSyntax::ContextBody && record.stats.memoise();
+    return (record.syntax == ClosureSyntax::ContextBody || context.memoise) && record.stats.memoise();
   }
   return record.stats.memoise();
 }
@@ -627,13 +628,16 @@ DiagResult<Value> call_decided(const Func& func, const ClosureRecord& record, En
   Tracked<library::Route> route = engine.route.track();
   bool ran = false;
   std::optional<utils::ShortLivedBlocks> short_lived;
+  // The calls the body makes decide for themselves.
+  library::Context own_context = context;
+  own_context.memoise = false;
   auto body = [&](Tracked<World> world, Tracked<library::Introspector> introspector,
                   Tracked<TracedSpan> traced, TrackedMut<Sink> sink,
                   Tracked<library::Route> route) {
     Engine inner = call_engine(routines, world, introspector, traced, sink, route);
     ran = true;
     const std::uint64_t before = t_evaluated;
-    DiagResult<Value> result = run_closure(func, record, std::move(inner), context, std::move(args));
+    DiagResult<Value> result = run_closure(func, record, std::move(inner), own_context, std::move(args));
     if (memoise) {
       t_worth_keeping = record.stats.worth_keeping(t_evaluated - before);
       // The memo makes the entry of a result it will not keep, and drops it.

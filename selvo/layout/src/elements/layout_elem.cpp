@@ -25,7 +25,9 @@ DiagResult<Fragment> layout_layout_elem(const Content& elem, Engine& engine, Loc
   library::Dict size;
   size.insert(library::Str("width"), Value::from_length(library::Length::from_abs(regions.size.x)));
   size.insert(library::Str("height"), Value::from_length(library::Length::from_abs(regions.full)));
-  const library::Context context{location, &styles};
+  // Composition calls the function again with the size a block laid out
+  // ahead gave it, and finds what that call made.
+  const library::Context context{location, &styles, true};
   SELVO_TRY(Value result, (**elem.to_packed<library::layout::LayoutElem>())
                               .func.call_with_value(engine, context, Value::from_dict(std::move(size))));
   return layout_fragment(engine, library::display_content(result), locator, styles, regions);

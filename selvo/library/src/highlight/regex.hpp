@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 
 struct re_pattern_buffer;
 struct re_registers;
@@ -21,6 +22,9 @@ class Match final {
   ~Match();
   Match(const Match&) = delete;
   Match& operator=(const Match&) = delete;
+
+  // Trades captures with `other`, as cheap as swapping two pointers.
+  void swap(Match& other) noexcept { std::swap(region_, other.region_); }
 
   std::size_t groups() const;
   std::size_t start(std::size_t group) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 namespace selvo::library::highlight {
 namespace {
@@ -52,7 +53,7 @@ bool TokenizerState::tokenize(std::string_view line, PieceSink& sink) {
   max_steps_ = 1024 + 16 * line.size();
   failed_ = false;
   sink_ = &sink;
-  cache_.clear();
+  cache_.renew();
   line_names_.clear();
 
   anchor_ = frames_.back().began_at_line_end ? 0 : npos;
@@ -99,19 +100,73 @@ void TokenizerState::emit(std::size_t end) {
   emitted_ = end;
 }
 
-std::size_t TokenizerState::search(const Regex& regex, std::size_t pos) {
+std::size_t TokenizerState::SearchCache::home(const Regex* regex) const {
+  const auto bits = reinterpret_cast<std::uintptr_t>(regex);
+  return static_cast<std::size_t>((bits >> 4) * 0x9E3779B97F4A7C15ull >> 32) & (slots_.size() - 1);
+}
+
+const TokenizerState::Cached* TokenizerState::SearchCache::find(const Regex* regex) const {
+  for (std::size_t i = home(regex);; i = (i + 1) & (slots_.size() - 1)) {
+    const Slot& slot = slots_[i];
+    if (slot.generation != generation_) return nullptr;
+    if (slot.regex == regex) return &slot.cached;
+  }
+}
+
+void TokenizerState::SearchCache::put(const Regex* regex, Cached cached) {
+  for (std::size_t i = home(regex);; i = (i + 1) & (slots_.size() - 1)) {
+    Slot& slot = slots_[i];
+    if (slot.generation == generation_ && slot.regex != regex) continue;
+    if (slot.generation != generation_) {
+      // At most half the slots in use, so that a search for an absent
+      // pattern ends soon.
+      if ((used_ + 1) * 2 > slots_.size()) {
+        grow();
+        put(regex, cached);
+        return;
+      }
+      ++used_;
+    }
+    slot = Slot{regex, generation_, cached};
+    return;
+  }
+}
+
+void TokenizerState::SearchCache::grow() {
+  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots_.size() * 2));
+  const std::uint64_t generation = generation_;
+  used_ = 0;
+  for (const Slot& slot : old) {
+    if (slot.generation == generation) put(slot.regex, slot.cached);
+  }
+}
+
+std::uint64_t TokenizerState::SearchCache::renew() {
+  const std::uint64_t before = generation_;
+  generation_ = next_generation_++;
+  used_ = 0;
+  return before;
+}
+
+void TokenizerState::SearchCache::restore(std::uint64_t generation, std::size_t used) {
+  // Slots the newer generation took are empty again, lost to the older.
+  generation_ = generation;
+  used_ = used;
+}
+
+std::size_t TokenizerState::search(const Regex& regex, std::size_t pos, bool* fresh) {
   const bool cacheable = !regex.anchored();
   if (cacheable) {
-    const auto it = cache_.find(&regex);
-    if (it != cache_.end() && it->second.from <= pos &&
-        (it->second.start == npos || it->second.start >= pos)) {
-      return it->second.start;
+    const Cached* cached = cache_.find(&regex);
+    if (cached != nullptr && cached->from <= pos && (cached->start == npos || cached->start >= pos)) {
+      return cached->start;
     }
   }
   std::size_t start = npos;
   switch (search_here(regex, pos)) {
     case SearchResult::Found:
       start = match_.start(0);
+      if (fresh != nullptr) *fresh = true;
       break;
     case SearchResult::NotFound:
       break;
@@ -119,7 +174,7 @@ std::size_t TokenizerState::search(const Regex& regex, std::size_t pos) {
       failed_ = true;
       return npos;
   }
-  if (cacheable) cache_[&regex] = Cached{pos, start};
+  if (cacheable) cache_.put(&regex, Cached{pos, start});
   return start;
 }
 
@@ -132,21 +187,31 @@ SearchResult TokenizerState::search_here(const Regex& regex, std::size_t pos) {
 bool TokenizerState::find_winner(std::size_t pos, Winner& winner) {
   const Frame& top = frames_.back();
   bool end_wins = false;
+  // A search made here rather than found in the cache leaves its captures
+  // in match_; the winner's are kept aside.
+  const auto keep_captures = [&](bool fresh) {
+    winner.matched = fresh;
+    if (fresh) match_.swap(winner_match_);
+  };
   if (top.end) {
-    winner.start = search(*top.end, pos);
+    bool fresh = false;
+    winner.start = search(*top.end, pos, &fresh);
     if (failed_) return false;
     end_wins = winner.start != npos;
+    if (end_wins) keep_captures(fresh);
     if (end_wins && winner.start == pos && !top.rule->apply_end_pattern_last) return true;
   }
   const bool patterns_first = top.rule->apply_end_pattern_last;
   for (const Rule* rule : top.rule->candidates()) {
     if (!rule->match) continue;
-    const std::size_t start = search(*rule->match, pos);
+    bool fresh = false;
+    const std::size_t start = search(*rule->match, pos, &fresh);
     if (failed_) return false;
     if (start == npos) continue;
     if (start < winner.start || (end_wins && patterns_first && start == winner.start)) {
       winner.start = start;
       winner.rule = rule;
+      keep_captures(fresh);
       end_wins = false;
       if (start == pos) break;
     }
@@ -265,8 +330,8 @@ void TokenizerState::emit_match(std::size_t start, std::size_t end,
       const std::size_t saved_limit = limit_;
       const std::size_t saved_anchor = anchor_;
       anchor_ = npos;
-      auto saved_cache = std::move(cache_);
-      cache_.clear();
+      const std::size_t saved_used = cache_.used();
+      const std::uint64_t saved_generation = cache_.renew();
       line_ = line_.substr(0, ce);
       limit_ = ce;
       Frame frame;
@@ -281,7 +346,7 @@ void TokenizerState::emit_match(std::size_t start, std::size_t end,
       line_ = saved_line;
       limit_ = saved_limit;
       anchor_ = saved_anchor;
-      cache_ = std::move(saved_cache);
+      cache_.restore(saved_generation, saved_used);
       scopes_.resize(before);
       --capture_depth_;
       continue;
@@ -416,7 +481,9 @@ bool TokenizerState::run(std::size_t pos, std::size_t base_depth) {
     }
     const Frame& top = frames_.back();
     const Regex& regex = winner.rule ? *winner.rule->match : *top.end;
-    if (search_here(regex, pos) != SearchResult::Found) {
+    if (winner.matched) {
+      match_.swap(winner_match_);
+    } else if (search_here(regex, pos) != SearchResult::Found) {
       failed_ = true;
       return false;
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -54,14 +55,44 @@ class TokenizerState final {
     std::size_t from = 0;
     std::size_t start = 0;  // npos: no match at or after `from`
   };
+  // The last search of each pattern on the line, in a table of open
+  // addressing that a new generation empties at once: a line searches a
+  // few dozen patterns, each many times.
+  class SearchCache final {
+   public:
+    const Cached* find(const Regex* regex) const;
+    void put(const Regex* regex, Cached cached);
+    // Empties the table; the generation before is given back by restore.
+    std::uint64_t renew();
+    void restore(std::uint64_t generation, std::size_t used);
+    std::size_t used() const { return used_; }
+
+   private:
+    struct Slot {
+      const Regex* regex = nullptr;
+      std::uint64_t generation = 0;
+      Cached cached;
+    };
+    std::size_t home(const Regex* regex) const;
+    void grow();
+    std::vector<Slot> slots_ = std::vector<Slot>(64);
+    // Slot generations below it are empty.
+    std::uint64_t generation_ = 1;
+    std::uint64_t next_generation_ = 2;
+    std::size_t used_ = 0;
+  };
   struct Winner {
     const Rule* rule = nullptr;  // nullptr: the frame's end pattern
     std::size_t start = std::string::npos;
+    // Whether winner_match_ holds the winning search's captures.
+    bool matched = false;
   };
 
   bool run(std::size_t pos, std::size_t stop_depth);
   bool check_while_frames(std::size_t& pos);
-  std::size_t search(const Regex& regex, std::size_t pos);
+  // The start of the first match at or after `pos`; `fresh`, when given,
+  // tells whether match_ holds that match's captures.
+  std::size_t search(const Regex& regex, std::size_t pos, bool* fresh = nullptr);
   // Searches without the cache, honouring \G only at the anchor.
   SearchResult search_here(const Regex& regex, std::size_t pos);
   bool find_winner(std::size_t pos, Winner& winner);
@@ -96,11 +127,14 @@ class TokenizerState final {
   std::size_t max_steps_ = 0;
   bool failed_ = false;
   PieceSink* sink_ = nullptr;
-  std::unordered_map<const Regex*, Cached> cache_;
+  SearchCache cache_;
   // Names filled from captures live until the end of the line.
   std::vector<std::shared_ptr<const ScopeList>> line_names_;
 
   Match match_;
+  // The captures of the search that wins a step, kept from find_winner
+  // to the step instead of searching again.
+  Match winner_match_;
   SearchBudget budget_;
   std::unordered_map<std::string, std::shared_ptr<const Regex>> dynamic_regexes_;
   std::string buffer_;

@@ -319,17 +319,29 @@ std::vector<HighlightedLine> highlight_lines(std::span<const std::string_view> l
   const Color foreground = highlight::ThemeHighlighter(theme).base().foreground;
   const highlight::ChunkedLines styled =
       highlight::highlight_in_chunks(*syntax, theme, lines, kHighlightChunkLines, for_each);
-  std::vector<HighlightedLine> out;
-  out.reserve(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
-    HighlightedLine entry{std::string(line), std::vector<Piece>{}};
-    std::size_t offset = 0;
-    for (const highlight::StyledPiece& piece : styled.lines[i]) {
-      entry.pieces->push_back(make_piece(piece.text, offset, piece.style, foreground));
-      offset += piece.text.size();
+  std::vector<HighlightedLine> out(lines.size());
+  const auto convert = [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+      HighlightedLine& entry = out[i];
+      entry.text = std::string(lines[i]);
+      std::vector<Piece>& pieces = entry.pieces.emplace();
+      pieces.reserve(styled.lines[i].size());
+      std::size_t offset = 0;
+      for (const highlight::StyledPiece& piece : styled.lines[i]) {
+        pieces.push_back(make_piece(piece.text, offset, piece.style, foreground));
+        offset += piece.text.size();
+      }
     }
-    out.push_back(std::move(entry));
+  };
+  // The pieces of a long text are made in chunks side by side too.
+  const std::size_t chunks = (lines.size() + kHighlightChunkLines - 1) / kHighlightChunkLines;
+  if (chunks < 2 || !for_each) {
+    convert(0, lines.size());
+  } else {
+    for_each(chunks, [&](std::size_t chunk) {
+      const std::size_t begin = chunk * kHighlightChunkLines;
+      convert(begin, std::min(lines.size(), begin + kHighlightChunkLines));
+    });
   }
   return out;
 }

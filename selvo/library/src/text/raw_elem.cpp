@@ -1,5 +1,6 @@
 #include "selvo/library/text/raw_elem.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -35,6 +36,10 @@ namespace {
 using text::RawElem;
 
 constexpr std::uint64_t kDefaultTabSize = 2;
+
+// Lines of a listing made into elements as one part when parts may be made
+// side by side: as many as the highlighter parses as one chunk.
+constexpr std::size_t kLinesPerPart = 256;
 
 ProcessColor rgba_color(std::uint32_t rgba) {
   auto channel = [rgba](int shift) { return static_cast<float>((rgba >> shift) & 0xFF) / 255.0f; };
@@ -239,10 +244,7 @@ std::vector<Content> compute_lines(const Content& raw, const LineInputs& inputs,
   const PieceTarget target{routines != nullptr ? routines->html_span_filled : nullptr, inputs.html};
 
   const auto count = static_cast<std::int64_t>(highlighted.size());
-  std::vector<Content> out;
-  out.reserve(highlighted.size());
-  SharedPieces shared(target);
-  for (std::size_t i = 0; i < highlighted.size(); ++i) {
+  const auto make_line = [&](SharedPieces& shared, std::size_t i) {
     const HighlightedLine& line = highlighted[i];
     const Span span = i < own.size() ? own[i].span : raw.span();
     Content body = Content::empty();
@@ -254,9 +256,29 @@ std::vector<Content> compute_lines(const Content& raw, const LineInputs& inputs,
     } else {
       body = Content::pack(text::TextElem{Str(line.text)}).spanned(span);
     }
-    out.push_back(Content::pack(text::RawLine{static_cast<std::int64_t>(i) + 1, count, Str(line.text),
-                                              std::move(body)})
-                      .spanned(span));
+    return Content::pack(text::RawLine{static_cast<std::int64_t>(i) + 1, count, Str(line.text), std::move(body)})
+        .spanned(span);
+  };
+  std::vector<Content> out;
+  out.reserve(highlighted.size());
+  const std::size_t parts = (highlighted.size() + kLinesPerPart - 1) / kLinesPerPart;
+  if (parts < 2 || routines == nullptr || routines->for_each == nullptr) {
+    SharedPieces shared(target);
+    for (std::size_t i = 0; i < highlighted.size(); ++i) out.push_back(make_line(shared, i));
+    return out;
+  }
+  // The lines of a long listing are made in parts side by side, each part
+  // sharing its own pieces: a line's pieces all come from one part.
+  std::vector<std::vector<Content>> made(parts);
+  routines->for_each(parts, [&](std::size_t part) {
+    const std::size_t begin = part * kLinesPerPart;
+    const std::size_t end = std::min(highlighted.size(), begin + kLinesPerPart);
+    SharedPieces shared(target);
+    made[part].reserve(end - begin);
+    for (std::size_t i = begin; i < end; ++i) made[part].push_back(make_line(shared, i));
+  });
+  for (std::vector<Content>& part : made) {
+    for (Content& line : part) out.push_back(std::move(line));
   }
   return out;
 }

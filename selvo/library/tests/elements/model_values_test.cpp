@@ -202,6 +202,23 @@ TEST(ParValues, FoldPartByPartOverTheDefault) {
             "(\n  spacing: (min: 66.67% + 0pt, max: 150% + 0pt),\n  tracking: (min: -1pt, max: 0pt),\n)");
 }
 
+// The depths given without making the values are those of the values.
+TEST(ParValues, DepthsAreThoseOfTheirValues) {
+  using Spacing = JustificationLimits::Limits<Rel>;
+  using Tracking = JustificationLimits::Limits<Length>;
+  const Spacing spacing{Rel::from_ratio(Ratio(0.5)), Rel::from_ratio(Ratio(2))};
+  const Tracking tracking{Length::from_abs(Abs::pt(-1)), Length::zero()};
+  const JustificationLimits limits[] = {
+      {}, {spacing, std::nullopt}, {std::nullopt, tracking}, {spacing, tracking}};
+  for (const JustificationLimits& given : limits) {
+    EXPECT_EQ(nesting_depth(given), field_value(given).depth()) << given.debug();
+  }
+  const FirstLineIndent indents[] = {{}, {Length::from_abs(Abs::pt(3)), true}};
+  for (const FirstLineIndent& given : indents) {
+    EXPECT_EQ(nesting_depth(given), field_value(given).depth()) << given.debug();
+  }
+}
+
 
 DiagResult<Value> returns_none(Engine&, const Context&, Args& args) {
   args.items.clear();

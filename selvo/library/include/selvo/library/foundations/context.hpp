@@ -28,6 +28,12 @@ struct Context {
   // The styles in force there, borrowed from whoever built the context,
   // which outlives it; null when unknown.
   const StyleChain* styles = nullptr;
+  // Whether a closure called here goes through the memo though it sees a
+  // location or styles, keyed by them too: set by a caller that calls one
+  // function with the same arguments more than once (a layout function,
+  // called where its block is laid out ahead and again where the block is
+  // placed). The calls the closure makes in turn run as usual.
+  bool memoise = false;
 
   utils::Expected<Location, HintedString> location_or_error() const;
   // The style chain (never null), or the context error.

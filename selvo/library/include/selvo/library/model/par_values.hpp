@@ -3,6 +3,7 @@
 // indent of first lines and the limits of justification. Both fold part by
 // part along the style chain.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -66,6 +67,13 @@ struct JustificationLimits {
 
 inline Value field_value(const FirstLineIndent& indent) { return indent.into_value(); }
 inline Value field_value(const JustificationLimits& limits) { return limits.into_value(); }
+
+// The depths of their value forms, known without making them: realization
+// asks for them whenever it settles a paragraph's fields.
+inline std::uint32_t nesting_depth(const FirstLineIndent&) { return 1; }
+inline std::uint32_t nesting_depth(const JustificationLimits& limits) {
+  return limits.spacing || limits.tracking ? 2 : 1;
+}
 
 // The checks of a lower and an upper bound of justification: a bound
 // passes unchanged or fails with its message. A length's absolute and em
