@@ -149,9 +149,11 @@ class Collector final {
     return std::nullopt;
   }
 
+  // The entry points at the tag inside its element: the pairs outlive the
+  // children collected from them, and a copy of every tag would be held
+  // for the whole flow (two a line of a long listing).
   void tag(const Content& content) {
-    arena_.tags.push_back(library::fields_of<library::introspection::TagElem>(content).tag);
-    out_.emplace_back(TagEntry{&arena_.tags.back()});
+    out_.emplace_back(TagEntry{&library::fields_of<library::introspection::TagElem>(content).tag});
   }
 
   Failure child(const Pair& pair) {
