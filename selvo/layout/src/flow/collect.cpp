@@ -149,9 +149,11 @@ class Collector final {
     return std::nullopt;
   }
 
+  // The entry points at the tag inside its element: the pairs outlive the
+  // children collected from them, and a copy of every tag would be held
+  // for the whole flow (two a line of a long listing).
   void tag(const Content& content) {
-    arena_.tags.push_back(library::fields_of<library::introspection::TagElem>(content).tag);
-    out_.emplace_back(TagEntry{&arena_.tags.back()});
+    out_.emplace_back(TagEntry{&library::fields_of<library::introspection::TagElem>(content).tag});
   }
 
   Failure child(const Pair& pair) {
@@ -216,6 +218,10 @@ class Collector final {
     return std::nullopt;
   }
 
+  // The children push_paragraph makes of a paragraph of `lines` lines: the
+  // spacing around it, the lines and the leading between them.
+  static std::size_t paragraph_children(std::size_t lines) { return lines == 0 ? 2 : 2 * lines + 1; }
+
   void push_paragraph(const Content& content, const StyleChain& styles, const Fragment& lines,
                       std::vector<Child>& out) {
     const auto& par = library::fields_of<ParElem>(content);
@@ -236,8 +242,15 @@ class Collector final {
                                         *job.content, job.locator, job.styles, base_, expand_,
                                         job.context);
     });
+    // Room for exactly what goes in: composition holds the children to the
+    // end of the flow, and a guess per paragraph left most of it unused
+    // where the paragraphs are short (a listing's lines).
+    std::size_t children = 0;
+    for (const ParagraphJob& job : jobs_) {
+      if (*job.lines) children += paragraph_children(job.lines->value().frames().size());
+    }
     std::vector<Child> others = std::exchange(out_, {});
-    out_.reserve(others.size() + jobs_.size() * 8);
+    out_.reserve(others.size() + children);
     std::size_t next_other = 0;
     std::size_t next_warning = 0;
     auto catch_up = [&](std::size_t others_end, std::size_t warnings_end) {

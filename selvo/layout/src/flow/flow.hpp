@@ -167,6 +167,8 @@ struct ChildArena {
   std::deque<UnbreakableBlockChild> unbreakable;
   std::deque<BreakableBlockChild> breakable;
   std::deque<PlacedChild> placed;
+  // Tags of children that were not collected from pairs (collection points
+  // at the tags inside the pairs' elements).
   std::deque<ElementTag> tags;
 };
 
