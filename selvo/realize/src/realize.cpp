@@ -213,13 +213,14 @@ std::optional<Verdict> find_verdict(State& state, const Content& content, const 
 
   std::optional<std::size_t> depth;
   std::size_t r = 0;
+  std::vector<const Styles*> sets;
   auto consider = [&](const library::StyleEntry& entry) {
     const Recipe* recipe = entry.recipe();
     if (recipe == nullptr) return false;
     const std::size_t position = r++;
     if (!recipe->selector || !recipe->selector->matches(target, &styles)) return false;
     if (const auto* set = std::get_if<Styles>(&recipe->transform)) {
-      if (!verdict.prepared) verdict.map.apply(*set);
+      if (!verdict.prepared) sets.push_back(set);
       return false;
     }
     if (!std::holds_alternative<std::monostate>(verdict.step)) return false;
@@ -241,6 +242,7 @@ std::optional<Verdict> find_verdict(State& state, const Content& content, const 
     }
     for (std::size_t i = link->head().size(); i-- > 0 && !stopped;) stopped = consider(link->head()[i]);
   }
+  verdict.map = state.merge_sets(sets);
 
   // The target in force takes a walk over the whole chain: only for an
   // element that some target has a built-in rule for.
@@ -639,6 +641,22 @@ const LinkRules& State::link_rules_of(std::span<const library::StyleEntry> list)
     rules.for_elements = rules.for_elements || (recipe->selector && recipe->selector->as_regex() == nullptr);
   }
   return rules;
+}
+
+Styles State::merge_sets(std::span<const Styles* const> sets) {
+  if (sets.empty()) return Styles();
+  if (sets.size() == 1) return *sets.front();
+  std::vector<const void*> key;
+  key.reserve(sets.size());
+  for (const Styles* set : sets) key.push_back(set->entries().data());
+  auto [found, fresh] = merged_sets.try_emplace(std::move(key));
+  if (fresh) {
+    for (const Styles* set : sets) {
+      found->second.sets.push_back(*set);
+      found->second.merged.apply(*set);
+    }
+  }
+  return found->second.merged;
 }
 
 // ---- Visiting ---------------------------------------------------------------------------

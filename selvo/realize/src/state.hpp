@@ -3,6 +3,7 @@
 // grouping and the text rules share.
 
 #include <array>
+#include <map>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -192,9 +193,21 @@ struct State {
   // not one per match.
   std::unordered_set<const Content*> rests{};
   std::vector<Content*> spare_rests{};
+  // The show-set lists of the recipes that match an element, merged once
+  // per run of lists (newest first, by their entries' address): the lines
+  // of a long listing under the same set rules share one merged list, not
+  // one each. The lists of a key are held with it, so that no other list
+  // takes their address while the key is kept.
+  struct MergedSets {
+    std::vector<Styles> sets;
+    Styles merged;
+  };
+  std::map<std::vector<const void*>, MergedSets> merged_sets{};
 
   RealizeMode::Kind kind() const { return mode.kind(); }
   const LinkRules& link_rules_of(std::span<const library::StyleEntry> list);
+  // The lists applied one after another, as `Styles::apply` does.
+  Styles merge_sets(std::span<const Styles* const> sets);
   const Content& store(Content content) { return arenas.store(std::move(content)); }
   PairList scratch() { return PairList(arenas.bump()); }
   // Moves sink[start..] out into a scratch list.
