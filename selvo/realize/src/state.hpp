@@ -3,7 +3,6 @@
 // grouping and the text rules share.
 
 #include <array>
-#include <map>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -166,6 +165,9 @@ struct TextSearchMemo {
   }
 };
 
+// How many show-set lists of one element are kept without an allocation.
+inline constexpr std::size_t kFewSets = 8;
+
 struct State {
   RealizeMode mode;
   library::Engine* engine;
@@ -193,16 +195,16 @@ struct State {
   // not one per match.
   std::unordered_set<const Content*> rests{};
   std::vector<Content*> spare_rests{};
-  // The show-set lists of the recipes that match an element, merged once
-  // per run of lists (newest first, by their entries' address): the lines
-  // of a long listing under the same set rules share one merged list, not
-  // one each. The lists of a key are held with it, so that no other list
-  // takes their address while the key is kept.
+  // The show-set lists of the recipes that last matched an element (newest
+  // first) and their merge: the lines of a long listing under the same set
+  // rules share one merged list, not one each. The lists are held, so that
+  // no other list takes their storage while it is compared with theirs.
   struct MergedSets {
-    std::vector<Styles> sets;
+    std::array<Styles, kFewSets> sets{};
+    std::size_t count = 0;
     Styles merged;
   };
-  std::map<std::vector<const void*>, MergedSets> merged_sets{};
+  MergedSets last_merged{};
 
   RealizeMode::Kind kind() const { return mode.kind(); }
   const LinkRules& link_rules_of(std::span<const library::StyleEntry> list);
