@@ -5,6 +5,7 @@
 #include "selvo/realize/realize.hpp"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <utility>
 #include <variant>
@@ -213,13 +214,23 @@ std::optional<Verdict> find_verdict(State& state, const Content& content, const 
 
   std::optional<std::size_t> depth;
   std::size_t r = 0;
+  // The show-set lists found, newest first: most elements meet few, which
+  // are kept without an allocation.
+  std::array<const Styles*, kFewSets> few{};
+  std::vector<const Styles*> many;
+  std::size_t found_sets = 0;
   auto consider = [&](const library::StyleEntry& entry) {
     const Recipe* recipe = entry.recipe();
     if (recipe == nullptr) return false;
     const std::size_t position = r++;
     if (!recipe->selector || !recipe->selector->matches(target, &styles)) return false;
     if (const auto* set = std::get_if<Styles>(&recipe->transform)) {
-      if (!verdict.prepared) verdict.map.apply(*set);
+      if (!verdict.prepared) {
+        if (found_sets == few.size()) many.assign(few.begin(), few.end());
+        if (found_sets < few.size()) few[found_sets] = set;
+        else many.push_back(set);
+        ++found_sets;
+      }
       return false;
     }
     if (!std::holds_alternative<std::monostate>(verdict.step)) return false;
@@ -241,6 +252,8 @@ std::optional<Verdict> find_verdict(State& state, const Content& content, const 
     }
     for (std::size_t i = link->head().size(); i-- > 0 && !stopped;) stopped = consider(link->head()[i]);
   }
+  verdict.map = state.merge_sets(found_sets <= few.size() ? std::span(few.data(), found_sets)
+                                                          : std::span(many.data(), many.size()));
 
   // The target in force takes a walk over the whole chain: only for an
   // element that some target has a built-in rule for.
@@ -639,6 +652,22 @@ const LinkRules& State::link_rules_of(std::span<const library::StyleEntry> list)
     rules.for_elements = rules.for_elements || (recipe->selector && recipe->selector->as_regex() == nullptr);
   }
   return rules;
+}
+
+Styles State::merge_sets(std::span<const Styles* const> sets) {
+  if (sets.empty()) return Styles();
+  if (sets.size() == 1) return *sets.front();
+  MergedSets& last = last_merged;
+  const bool same = sets.size() == last.count &&
+                    std::equal(sets.begin(), sets.end(), last.sets.begin(),
+                               [](const Styles* set, const Styles& held) { return set->shares_with(held); });
+  if (same) return last.merged;
+  Styles merged;
+  for (const Styles* set : sets) merged.apply(*set);
+  last.count = sets.size() <= last.sets.size() ? sets.size() : 0;
+  for (std::size_t i = 0; i < last.sets.size(); ++i) last.sets[i] = i < last.count ? *sets[i] : Styles();
+  last.merged = merged;
+  return merged;
 }
 
 // ---- Visiting ---------------------------------------------------------------------------

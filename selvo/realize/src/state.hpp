@@ -165,6 +165,9 @@ struct TextSearchMemo {
   }
 };
 
+// How many show-set lists of one element are kept without an allocation.
+inline constexpr std::size_t kFewSets = 8;
+
 struct State {
   RealizeMode mode;
   library::Engine* engine;
@@ -192,9 +195,21 @@ struct State {
   // not one per match.
   std::unordered_set<const Content*> rests{};
   std::vector<Content*> spare_rests{};
+  // The show-set lists of the recipes that last matched an element (newest
+  // first) and their merge: the lines of a long listing under the same set
+  // rules share one merged list, not one each. The lists are held, so that
+  // no other list takes their storage while it is compared with theirs.
+  struct MergedSets {
+    std::array<Styles, kFewSets> sets{};
+    std::size_t count = 0;
+    Styles merged;
+  };
+  MergedSets last_merged{};
 
   RealizeMode::Kind kind() const { return mode.kind(); }
   const LinkRules& link_rules_of(std::span<const library::StyleEntry> list);
+  // The lists applied one after another, as `Styles::apply` does.
+  Styles merge_sets(std::span<const Styles* const> sets);
   const Content& store(Content content) { return arenas.store(std::move(content)); }
   PairList scratch() { return PairList(arenas.bump()); }
   // Moves sink[start..] out into a scratch list.

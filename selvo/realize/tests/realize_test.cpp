@@ -76,6 +76,33 @@ TEST(Realize, ShowSetRulesStyleTheElement) {
   EXPECT_TRUE((*r->pairs)[0].content->is_lifecycle_member(0));
 }
 
+// Two show-set rules that match one element: the newer one wins, in
+// whichever order they were set, and the elements under the same rules
+// share one merged list.
+TEST(Realize, ShowSetRulesOfOneElementMergeNewestLast) {
+  const Selector caps = Selector::elem(SmallcapsElem::elem());
+  const Styles off = show(caps, with_style(&TextElem::set_ligatures, false));
+  const Styles on = show(caps, with_style(&TextElem::set_ligatures, true));
+  // "a" and "c" under `on` alone, "b" and "b2" under `on` then `off`, "d"
+  // and "d2" under `off` then `on`.
+  const Content input =
+      seq({styled(seq({smallcaps(text("a")), styled(seq({smallcaps(text("b")), smallcaps(text("b2"))}), off),
+                       smallcaps(text("c"))}),
+                  on),
+           styled(styled(seq({smallcaps(text("d")), smallcaps(text("d2"))}), on), off)});
+  std::unique_ptr<Realized> r = run(Kind::Bundle, input);
+  ASSERT_EQ(r->line(), "sc(\"a\") sc(\"b\") sc(\"b2\") sc(\"c\") sc(\"d\") sc(\"d2\")");
+  static const std::uint8_t kLigatures = *TextElem::elem().field_id("ligatures");
+  const std::vector<Pair>& pairs = *r->pairs;
+  const bool expected[] = {true, false, false, true, true, true};
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    EXPECT_EQ(pairs[i].styles.get(TextElem::elem(), kLigatures, !expected[i]), expected[i]) << i;
+  }
+  EXPECT_TRUE(pairs[1].styles.head().data() == pairs[2].styles.head().data());
+  EXPECT_TRUE(pairs[4].styles.head().data() == pairs[5].styles.head().data());
+  EXPECT_FALSE(pairs[1].styles.head().data() == pairs[4].styles.head().data());
+}
+
 // ---- Recipes applied ahead ----
 
 // Runs the work backwards, so that nothing a sequence applies ahead may

@@ -20,10 +20,16 @@ namespace selvo::library {
 
 // ---- Lifecycle bits --------------------------------------------------------------
 
+const std::vector<std::uint64_t>& LifecycleBits::overflow() const {
+  static const Words kNone;
+  return overflow_ ? *overflow_ : kNone;
+}
+
 bool LifecycleBits::contains(std::size_t member) const {
   if (member < 64) return (inline_ >> member) & 1;
   std::size_t word = member / 64 - 1;
-  return word < overflow_.size() && ((overflow_[word] >> (member % 64)) & 1);
+  const Words& words = overflow();
+  return word < words.size() && ((words[word] >> (member % 64)) & 1);
 }
 
 void LifecycleBits::insert(std::size_t member) {
@@ -32,14 +38,16 @@ void LifecycleBits::insert(std::size_t member) {
     return;
   }
   std::size_t word = member / 64 - 1;
-  if (overflow_.size() <= word) overflow_.resize(word + 1, 0);
-  overflow_[word] |= std::uint64_t{1} << (member % 64);
+  if (!overflow_) overflow_ = std::make_unique<Words>();
+  if (overflow_->size() <= word) overflow_->resize(word + 1, 0);
+  (*overflow_)[word] |= std::uint64_t{1} << (member % 64);
 }
 
 void hash_into(utils::StableHasher& hasher, const LifecycleBits& bits) {
   hash_into(hasher, bits.inline_);
-  hasher.write_usize(bits.overflow_.size());
-  for (std::uint64_t word : bits.overflow_) hash_into(hasher, word);
+  const LifecycleBits::Words& words = bits.overflow();
+  hasher.write_usize(words.size());
+  for (std::uint64_t word : words) hash_into(hasher, word);
 }
 
 // ---- Boxes -------------------------------------------------------------------------

@@ -185,6 +185,22 @@ TEST(LifecycleBits, InlineAndOverflowMembers) {
   }
 }
 
+// A copy owns its overflow words: a member inserted into one is not in the
+// other, and equal marks compare equal.
+TEST(LifecycleBits, CopiesOwnTheirOverflowWords) {
+  LifecycleBits bits;
+  bits.insert(70);
+  LifecycleBits copy = bits;
+  EXPECT_EQ(copy, bits);
+  copy.insert(140);
+  EXPECT_TRUE(copy.contains(140));
+  EXPECT_FALSE(bits.contains(140));
+  EXPECT_NE(copy, bits);
+  bits = copy;
+  EXPECT_EQ(bits.overflow(), (std::vector<std::uint64_t>{std::uint64_t{1} << 6, std::uint64_t{1} << 12}));
+  EXPECT_EQ(LifecycleBits(), LifecycleBits());
+}
+
 TEST(Content, ReferenceCountOverflowFaults) {
   Content content = text_content("x");
   count_of(content) = kOverflowed;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -54,7 +55,9 @@ std::string field_access_message_no_default(FieldAccessError error, const Conten
 
 // Realization's per-element marks: members 0 to 63 in one inline word, the
 // rest in overflow words owned by the box (member i >= 64 is bit i % 64 of
-// word i / 64 - 1). An empty overflow vector owns no storage.
+// word i / 64 - 1). The overflow words, which only an element under more
+// than 63 show rules has, hang off one pointer: every box carries the
+// marks, and a pointer takes a third of an empty vector's room.
 class LifecycleBits final {
  public:
   // The member that says realization has prepared the element (located it,
@@ -62,18 +65,39 @@ class LifecycleBits final {
   // from 1 on guard it against show rules.
   static constexpr std::size_t kPrepared = 0;
 
+  LifecycleBits() = default;
+  LifecycleBits(const LifecycleBits& other) : inline_(other.inline_), overflow_(copy_of(other.overflow_)) {}
+  LifecycleBits(LifecycleBits&&) noexcept = default;
+  LifecycleBits& operator=(const LifecycleBits& other) {
+    if (this != &other) {
+      inline_ = other.inline_;
+      overflow_ = copy_of(other.overflow_);
+    }
+    return *this;
+  }
+  LifecycleBits& operator=(LifecycleBits&&) noexcept = default;
+  ~LifecycleBits() = default;
+
   bool contains(std::size_t member) const;
   void insert(std::size_t member);
 
   std::uint64_t inline_word() const { return inline_; }
-  const std::vector<std::uint64_t>& overflow() const { return overflow_; }
+  const std::vector<std::uint64_t>& overflow() const;
 
-  friend bool operator==(const LifecycleBits&, const LifecycleBits&) = default;
+  friend bool operator==(const LifecycleBits& a, const LifecycleBits& b) {
+    return a.inline_ == b.inline_ && a.overflow() == b.overflow();
+  }
   friend void hash_into(utils::StableHasher& hasher, const LifecycleBits& bits);
 
  private:
+  using Words = std::vector<std::uint64_t>;
+  static std::unique_ptr<Words> copy_of(const std::unique_ptr<Words>& words) {
+    return words ? std::make_unique<Words>(*words) : nullptr;
+  }
+
   std::uint64_t inline_ = 0;
-  std::vector<std::uint64_t> overflow_;
+  // Null while no member from 64 on was inserted.
+  std::unique_ptr<Words> overflow_;
 };
 
 // The bookkeeping in front of every element's fields. Location, lifecycle
