@@ -106,7 +106,10 @@ double FontData::width(std::uint16_t glyph) const {
 }
 
 bool FontData::use(std::uint16_t glyph, std::string_view text) {
+  if (glyph < glyph_texts.size() && glyph_texts[glyph] != nullptr) return *glyph_texts[glyph] == text;
   auto [it, inserted] = glyphs.try_emplace(glyph, text);
+  if (glyph >= glyph_texts.size()) glyph_texts.resize(std::size_t{glyph} + 1);
+  glyph_texts[glyph] = &it->second;
   if (inserted && outlines == Outlines::Bitmap) {
     bitmap_index.emplace(glyph, static_cast<std::uint32_t>(bitmap_order.size()));
     bitmap_order.push_back(glyph);

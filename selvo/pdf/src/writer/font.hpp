@@ -85,6 +85,9 @@ struct FontData {
   Outlines outlines = Outlines::TrueType;
   // Every glyph drawn, with the text it showed the first time.
   std::map<std::uint16_t, std::string> glyphs;
+  // The text of each glyph in `glyphs` by glyph id (none where not drawn):
+  // a run looks up every glyph it draws, and the map's nodes stay put.
+  std::vector<const std::string*> glyph_texts;
 
   // Bitmap fonts: a Type 3 font takes one-byte codes, so the glyphs are
   // numbered in the order first drawn and each 256 make one Type 3 font.
