@@ -398,7 +398,8 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, Engine& engine,
   // kept with every row of a long table. Its text keeps its own entries.
   // A cell of the same text laid out in the same regions before gives its
   // layout again; its own tags are added below.
-  const std::optional<utils::Hash128> reuse = text_layout_key(cell, regions);
+  const bool plain = plain_text_cell(cell);
+  const std::optional<utils::Hash128> reuse = plain ? text_layout_key(cell, regions) : std::nullopt;
   std::optional<Fragment> known;
   if (reuse) {
     const std::lock_guard lock(text_layouts_mutex_);
@@ -406,7 +407,7 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, Engine& engine,
   }
   DiagResult<Fragment> laid = [&]() -> DiagResult<Fragment> {
     if (known) return std::move(*known);
-    if (!plain_text_cell(cell)) return layout_fragment(engine, cell.body, inner, styles_, regions);
+    if (!plain) return layout_fragment(engine, cell.body, inner, styles_, regions);
     const flow::UnmemoizedBlocks unmemoized;
     if (!reuse) return flow::layout_fragment_unmemoized(engine, cell.body, inner, styles_, regions);
     library::Sink sink;
@@ -437,7 +438,7 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, Engine& engine,
 }
 
 std::optional<utils::Hash128> GridLayouter::text_layout_key(const Cell& cell, const Regions& regions) const {
-  if (!cell_filters_ || !plain_text_cell(cell)) return std::nullopt;
+  if (!cell_filters_) return std::nullopt;
   std::optional<library::Content> body = unplaced<library::model::TableCell>(cell.body);
   if (!body) body = unplaced<library::layout::GridCell>(cell.body);
   if (!body) return std::nullopt;

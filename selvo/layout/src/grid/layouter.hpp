@@ -389,7 +389,7 @@ class GridLayouter final {
   // answers of those selectors and their regions, for cells of the same
   // text in the same regions: a column of a long table repeats its values.
   // Only layouts without side results, tags or links are kept; the threads
-  // laying out ahead share them.
+  // laying out ahead share them. The key is asked of plain text cells only.
   std::optional<utils::Hash128> text_layout_key(const Cell& cell, const Regions& regions) const;
   mutable std::mutex text_layouts_mutex_;
   mutable std::unordered_map<utils::Hash128, Fragment, utils::Hash128Bucket> text_layouts_;
