@@ -76,12 +76,12 @@ std::string describe_grid(const DiagResult<Fragment>& result, bool tags) {
 
 void expect_grid_golden(const std::string& name, const std::string& actual) { expect_golden(name, actual); }
 
-void collect_cell_locations(const Frame& frame, std::vector<std::string>& out) {
+void collect_cell_locations(const Frame& frame, std::vector<library::Location>& out) {
   for (const auto& [pos, item] : frame.items()) {
     if (const library::FrameGroup* group = item.group()) collect_cell_locations(group->frame, out);
     const auto* tag = std::get_if<library::ElementTag>(&item.v);
     if (tag != nullptr && tag->as_start() != nullptr && tag->as_start()->element.elem().name() == "cell") {
-      out.push_back(tag->as_start()->element.location()->debug());
+      out.push_back(*tag->as_start()->element.location());
     }
   }
 }

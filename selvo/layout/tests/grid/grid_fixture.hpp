@@ -14,6 +14,7 @@
 #include "selvo/library/diag.hpp"
 #include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/styles.hpp"
+#include "selvo/library/introspection/location.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/regions.hpp"
 #include "selvo/library/layout/sides.hpp"
@@ -131,7 +132,9 @@ std::string run(Paged& paged, const std::vector<Case>& cases);
 // Compares with the golden file tests/data/<name>.
 void expect_grid_golden(const std::string& name, const std::string& actual);
 
-// The locations of the cells' start tags in a frame and its groups.
-void collect_cell_locations(const Frame& frame, std::vector<std::string>& out);
+// The locations of the cells' start tags in a frame and its groups, whole:
+// their short debug form keeps only 16 bits, and a table's few dozen cells
+// would share one now and then.
+void collect_cell_locations(const Frame& frame, std::vector<library::Location>& out);
 
 }  // namespace selvo::layout::testing::grid_tests

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -21,7 +22,9 @@
 #include "selvo/library/elements/model/table_cell.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/label.hpp"
+#include "selvo/library/introspection/location.hpp"
 #include "selvo/library/introspection/selector.hpp"
+#include "selvo/library/introspection/tag.hpp"
 #include "selvo/library/layout/frame.hpp"
 #include "selvo/utils/hash.hpp"
 #include "selvo/utils/memo.hpp"
@@ -56,12 +59,31 @@ TEST(GridLayout, RepeatedCellsHaveDistinctLocations) {
   const DiagResult<Fragment> result = paged.layout(table({.children = std::move(children)}), 100, {45, 45, 45, 45, 45});
   ASSERT_TRUE(result.has_value()) << describe_grid(result);
   ASSERT_GE(result->size(), 3u);
-  std::vector<std::string> locations;
+  std::vector<library::Location> locations;
   for (const Frame& frame : result->frames()) collect_cell_locations(frame, locations);
-  const std::set<std::string> distinct(locations.begin(), locations.end());
+  const std::set<library::Location> distinct(locations.begin(), locations.end());
   EXPECT_EQ(distinct.size(), locations.size());
   // A header and a footer copy on every page, and the six body cells.
   EXPECT_EQ(locations.size(), 2 * result->size() + 6);
+}
+
+// Cells whose locations agree in their low 16 bits (all that the short
+// debug form of a location prints) are still told apart: the locations of a
+// table's cells are hashes that change with the build, and among sixteen of
+// them two shared their low bits in about one build in 550.
+TEST(GridLayout, CellLocationsAreComparedWhole) {
+  const auto cell_tag = [](std::uint64_t bits) {
+    const Content located = Content::pack(library::model::TableCell{}).located(library::Location(bits));
+    return library::FrameItem(library::ElementTag::start(located, library::ElementTagFlags{}));
+  };
+  Frame frame = Frame::soft(Size{Abs::pt(10), Abs::pt(10)});
+  frame.push(library::Point{}, cell_tag(7));
+  frame.push(library::Point{}, cell_tag(7 + (std::uint64_t{1} << 16)));
+  ASSERT_EQ(library::Location(7).debug(), library::Location(7 + (std::uint64_t{1} << 16)).debug());
+  std::vector<library::Location> locations;
+  collect_cell_locations(frame, locations);
+  ASSERT_EQ(locations.size(), 2u);
+  EXPECT_NE(locations[0], locations[1]);
 }
 
 // A cell of text is built from its measured frame when that frame is as high
