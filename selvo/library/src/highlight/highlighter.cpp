@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "selvo/library/highlight/highlight.hpp"
@@ -56,6 +57,15 @@ Result<std::vector<ScopedPiece>> ScopeTokenizer::tokenize_line(std::string_view 
   return std::move(collector.pieces);
 }
 
+// Lines of at most this many bytes are remembered, and at most this many
+// of them, each in a few states of at most a few open rules: code repeats
+// short lines (closing brackets, blank lines, common statements) far more
+// often than long ones, and deep states would make each record large.
+constexpr std::size_t kMaxSeenBytes = 256;
+constexpr std::size_t kMaxSeenLines = 4096;
+constexpr std::size_t kMaxSeenStates = 4;
+constexpr std::size_t kMaxSeenDepth = 16;
+
 // Styles are resolved once per distinct scope stack.
 struct LineHighlighter::Cache final : PieceSink {
   const ThemeHighlighter* theme = nullptr;
@@ -63,6 +73,16 @@ struct LineHighlighter::Cache final : PieceSink {
   std::vector<StyledPiece>* out = nullptr;
   std::unordered_map<std::string, Style> styles;
   std::string key;
+
+  // A line parsed before from a state: the same text from the same state
+  // gives the same pieces and leaves the same state, so it is not parsed
+  // again. Pieces are kept as their styles, starts and lengths.
+  struct Seen {
+    TokenizerState::Snapshot before;
+    TokenizerState::Snapshot after;
+    std::vector<std::pair<Style, std::pair<std::size_t, std::size_t>>> pieces;
+  };
+  std::unordered_map<std::string, std::vector<Seen>> seen;
 
   void piece(std::size_t start, std::size_t end, std::span<const std::string_view> scopes) override {
     key.clear();
@@ -91,12 +111,43 @@ LineHighlighter::~LineHighlighter() = default;
 
 Result<std::vector<StyledPiece>> LineHighlighter::highlight_line(std::string_view line) {
   if (line.size() > kMaxLineBytes) return utils::unexpected(too_long());
+  TokenizerState& state = *tokenizer_.state_;
   std::vector<StyledPiece> out;
+  const bool remembered = line.size() <= kMaxSeenBytes;
+  std::vector<Cache::Seen>* seen = nullptr;
+  if (remembered) {
+    const auto it = cache_->seen.find(std::string(line));
+    if (it != cache_->seen.end()) {
+      for (const Cache::Seen& entry : it->second) {
+        if (!state.same_as(entry.before)) continue;
+        state.restore(entry.after);
+        out.reserve(entry.pieces.size());
+        for (const auto& [style, range] : entry.pieces) {
+          out.push_back(StyledPiece{style, line.substr(range.first, range.second)});
+        }
+        return out;
+      }
+      seen = &it->second;
+    }
+  }
+  std::optional<TokenizerState::Snapshot> before;
+  const bool remember = remembered && state.depth() <= kMaxSeenDepth &&
+                        (seen != nullptr ? seen->size() < kMaxSeenStates : cache_->seen.size() < kMaxSeenLines);
+  if (remember) before = state.snapshot();
   cache_->line = line;
   cache_->out = &out;
-  const bool ok = tokenizer_.state_->tokenize(line, *cache_);
+  const bool ok = state.tokenize(line, *cache_);
   cache_->out = nullptr;
   if (!ok) return utils::unexpected(too_complex());
+  if (remember && state.depth() <= kMaxSeenDepth) {
+    Cache::Seen entry{std::move(*before), state.snapshot(), {}};
+    entry.pieces.reserve(out.size());
+    for (const StyledPiece& piece : out) {
+      entry.pieces.push_back({piece.style, {static_cast<std::size_t>(piece.text.data() - line.data()), piece.text.size()}});
+    }
+    if (seen == nullptr) seen = &cache_->seen[std::string(line)];
+    seen->push_back(std::move(entry));
+  }
   return out;
 }
 
