@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 
@@ -76,13 +78,19 @@ struct LineHighlighter::Cache final : PieceSink {
 
   // A line parsed before from a state: the same text from the same state
   // gives the same pieces and leaves the same state, so it is not parsed
-  // again. Pieces are kept as their styles, starts and lengths.
+  // again. Pieces are kept as their styles, starts and lengths. The lines
+  // are shared by the highlighters of one text's chunks, which parse side
+  // by side under one theme.
   struct Seen {
     TokenizerState::Snapshot before;
     TokenizerState::Snapshot after;
     std::vector<std::pair<Style, std::pair<std::size_t, std::size_t>>> pieces;
   };
-  std::unordered_map<std::string, std::vector<Seen>> seen;
+  struct SeenLines {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::vector<Seen>> lines;
+  };
+  std::shared_ptr<SeenLines> seen = std::make_shared<SeenLines>();
 
   void piece(std::size_t start, std::size_t end, std::span<const std::string_view> scopes) override {
     key.clear();
@@ -113,11 +121,15 @@ Result<std::vector<StyledPiece>> LineHighlighter::highlight_line(std::string_vie
   if (line.size() > kMaxLineBytes) return utils::unexpected(too_long());
   TokenizerState& state = *tokenizer_.state_;
   std::vector<StyledPiece> out;
-  const bool remembered = line.size() <= kMaxSeenBytes;
-  std::vector<Cache::Seen>* seen = nullptr;
-  if (remembered) {
-    const auto it = cache_->seen.find(std::string(line));
-    if (it != cache_->seen.end()) {
+  bool remember = false;
+  std::optional<TokenizerState::Snapshot> before;
+  std::string key;
+  if (line.size() <= kMaxSeenBytes && state.depth() <= kMaxSeenDepth) {
+    key.assign(line);
+    Cache::SeenLines& seen = *cache_->seen;
+    const std::lock_guard lock(seen.mutex);
+    const auto it = seen.lines.find(key);
+    if (it != seen.lines.end()) {
       for (const Cache::Seen& entry : it->second) {
         if (!state.same_as(entry.before)) continue;
         state.restore(entry.after);
@@ -127,12 +139,9 @@ Result<std::vector<StyledPiece>> LineHighlighter::highlight_line(std::string_vie
         }
         return out;
       }
-      seen = &it->second;
     }
+    remember = it != seen.lines.end() ? it->second.size() < kMaxSeenStates : seen.lines.size() < kMaxSeenLines;
   }
-  std::optional<TokenizerState::Snapshot> before;
-  const bool remember = remembered && state.depth() <= kMaxSeenDepth &&
-                        (seen != nullptr ? seen->size() < kMaxSeenStates : cache_->seen.size() < kMaxSeenLines);
   if (remember) before = state.snapshot();
   cache_->line = line;
   cache_->out = &out;
@@ -145,8 +154,10 @@ Result<std::vector<StyledPiece>> LineHighlighter::highlight_line(std::string_vie
     for (const StyledPiece& piece : out) {
       entry.pieces.push_back({piece.style, {static_cast<std::size_t>(piece.text.data() - line.data()), piece.text.size()}});
     }
-    if (seen == nullptr) seen = &cache_->seen[std::string(line)];
-    seen->push_back(std::move(entry));
+    Cache::SeenLines& seen = *cache_->seen;
+    const std::lock_guard lock(seen.mutex);
+    std::vector<Cache::Seen>& states = seen.lines[std::move(key)];
+    if (states.size() < kMaxSeenStates) states.push_back(std::move(entry));
   }
   return out;
 }
@@ -175,8 +186,10 @@ ChunkedLines highlight_in_chunks(const Syntax& syntax, const Theme& theme,
     return out;
   }
   std::vector<std::unique_ptr<LineHighlighter>> parsers(count);
+  const auto seen = std::make_shared<LineHighlighter::Cache::SeenLines>();
   for_each(count, [&](std::size_t index) {
     auto parser = std::make_unique<LineHighlighter>(syntax, theme);
+    parser->cache_->seen = seen;
     if (index > 0) parser->state().assume_earlier_lines();
     parse(*parser, starts[index], end_of(index));
     parsers[index] = std::move(parser);
