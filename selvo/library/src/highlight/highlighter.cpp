@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "selvo/library/highlight/highlight.hpp"
 #include "tokenizer.hpp"
@@ -59,14 +61,22 @@ Result<std::vector<ScopedPiece>> ScopeTokenizer::tokenize_line(std::string_view 
   return std::move(collector.pieces);
 }
 
-// Lines of at most this many bytes are remembered, and at most this many
-// of them, each in a few states of at most a few open rules: code repeats
-// short lines (closing brackets, blank lines, common statements) far more
-// often than long ones, and deep states would make each record large.
+// Lines of at most this many bytes are remembered once met a second time,
+// and at most this many of them, each in a few states of at most a few
+// open rules: code repeats short lines (closing brackets, blank lines,
+// common statements) far more often than long ones, most lines of data
+// are met once, and deep states would make each record large. Lines met
+// once are known by the hash of their text, for at most so many texts.
 constexpr std::size_t kMaxSeenBytes = 256;
 constexpr std::size_t kMaxSeenLines = 4096;
 constexpr std::size_t kMaxSeenStates = 4;
 constexpr std::size_t kMaxSeenDepth = 16;
+constexpr std::size_t kMaxSightings = 65536;
+
+struct LineTextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
 
 // Styles are resolved once per distinct scope stack.
 struct LineHighlighter::Cache final : PieceSink {
@@ -88,7 +98,8 @@ struct LineHighlighter::Cache final : PieceSink {
   };
   struct SeenLines {
     std::mutex mutex;
-    std::unordered_map<std::string, std::vector<Seen>> lines;
+    std::unordered_map<std::string, std::vector<Seen>, LineTextHash, std::equal_to<>> lines;
+    std::unordered_set<std::size_t> sighted;
   };
   std::shared_ptr<SeenLines> seen = std::make_shared<SeenLines>();
 
@@ -123,12 +134,10 @@ Result<std::vector<StyledPiece>> LineHighlighter::highlight_line(std::string_vie
   std::vector<StyledPiece> out;
   bool remember = false;
   std::optional<TokenizerState::Snapshot> before;
-  std::string key;
   if (line.size() <= kMaxSeenBytes && state.depth() <= kMaxSeenDepth) {
-    key.assign(line);
     Cache::SeenLines& seen = *cache_->seen;
     const std::lock_guard lock(seen.mutex);
-    const auto it = seen.lines.find(key);
+    const auto it = seen.lines.find(line);
     if (it != seen.lines.end()) {
       for (const Cache::Seen& entry : it->second) {
         if (!state.same_as(entry.before)) continue;
@@ -140,7 +149,13 @@ Result<std::vector<StyledPiece>> LineHighlighter::highlight_line(std::string_vie
         return out;
       }
     }
-    remember = it != seen.lines.end() ? it->second.size() < kMaxSeenStates : seen.lines.size() < kMaxSeenLines;
+    if (it != seen.lines.end()) {
+      remember = it->second.size() < kMaxSeenStates;
+    } else if (const std::size_t hash = LineTextHash{}(line); seen.sighted.contains(hash)) {
+      remember = seen.lines.size() < kMaxSeenLines;
+    } else if (seen.sighted.size() < kMaxSightings) {
+      seen.sighted.insert(hash);
+    }
   }
   if (remember) before = state.snapshot();
   cache_->line = line;
@@ -156,7 +171,7 @@ Result<std::vector<StyledPiece>> LineHighlighter::highlight_line(std::string_vie
     }
     Cache::SeenLines& seen = *cache_->seen;
     const std::lock_guard lock(seen.mutex);
-    std::vector<Cache::Seen>& states = seen.lines[std::move(key)];
+    std::vector<Cache::Seen>& states = seen.lines.try_emplace(std::string(line)).first->second;
     if (states.size() < kMaxSeenStates) states.push_back(std::move(entry));
   }
   return out;
