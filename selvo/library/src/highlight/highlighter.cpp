@@ -1,5 +1,10 @@
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "selvo/library/highlight/highlight.hpp"
 #include "tokenizer.hpp"
@@ -56,6 +61,23 @@ Result<std::vector<ScopedPiece>> ScopeTokenizer::tokenize_line(std::string_view 
   return std::move(collector.pieces);
 }
 
+// Lines of at most this many bytes are remembered once met a second time,
+// and at most this many of them, each in a few states of at most a few
+// open rules: code repeats short lines (closing brackets, blank lines,
+// common statements) far more often than long ones, most lines of data
+// are met once, and deep states would make each record large. Lines met
+// once are known by the hash of their text, for at most so many texts.
+constexpr std::size_t kMaxSeenBytes = 256;
+constexpr std::size_t kMaxSeenLines = 4096;
+constexpr std::size_t kMaxSeenStates = 4;
+constexpr std::size_t kMaxSeenDepth = 16;
+constexpr std::size_t kMaxSightings = 65536;
+
+struct LineTextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
 // Styles are resolved once per distinct scope stack.
 struct LineHighlighter::Cache final : PieceSink {
   const ThemeHighlighter* theme = nullptr;
@@ -63,6 +85,23 @@ struct LineHighlighter::Cache final : PieceSink {
   std::vector<StyledPiece>* out = nullptr;
   std::unordered_map<std::string, Style> styles;
   std::string key;
+
+  // A line parsed before from a state: the same text from the same state
+  // gives the same pieces and leaves the same state, so it is not parsed
+  // again. Pieces are kept as their styles, starts and lengths. The lines
+  // are shared by the highlighters of one text's chunks, which parse side
+  // by side under one theme.
+  struct Seen {
+    TokenizerState::Snapshot before;
+    TokenizerState::Snapshot after;
+    std::vector<std::pair<Style, std::pair<std::size_t, std::size_t>>> pieces;
+  };
+  struct SeenLines {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::vector<Seen>, LineTextHash, std::equal_to<>> lines;
+    std::unordered_set<std::size_t> sighted;
+  };
+  std::shared_ptr<SeenLines> seen = std::make_shared<SeenLines>();
 
   void piece(std::size_t start, std::size_t end, std::span<const std::string_view> scopes) override {
     key.clear();
@@ -91,12 +130,50 @@ LineHighlighter::~LineHighlighter() = default;
 
 Result<std::vector<StyledPiece>> LineHighlighter::highlight_line(std::string_view line) {
   if (line.size() > kMaxLineBytes) return utils::unexpected(too_long());
+  TokenizerState& state = *tokenizer_.state_;
   std::vector<StyledPiece> out;
+  bool remember = false;
+  std::optional<TokenizerState::Snapshot> before;
+  if (line.size() <= kMaxSeenBytes && state.depth() <= kMaxSeenDepth) {
+    Cache::SeenLines& seen = *cache_->seen;
+    const std::lock_guard lock(seen.mutex);
+    const auto it = seen.lines.find(line);
+    if (it != seen.lines.end()) {
+      for (const Cache::Seen& entry : it->second) {
+        if (!state.same_as(entry.before)) continue;
+        state.restore(entry.after);
+        out.reserve(entry.pieces.size());
+        for (const auto& [style, range] : entry.pieces) {
+          out.push_back(StyledPiece{style, line.substr(range.first, range.second)});
+        }
+        return out;
+      }
+    }
+    if (it != seen.lines.end()) {
+      remember = it->second.size() < kMaxSeenStates;
+    } else if (const std::size_t hash = LineTextHash{}(line); seen.sighted.contains(hash)) {
+      remember = seen.lines.size() < kMaxSeenLines;
+    } else if (seen.sighted.size() < kMaxSightings) {
+      seen.sighted.insert(hash);
+    }
+  }
+  if (remember) before = state.snapshot();
   cache_->line = line;
   cache_->out = &out;
-  const bool ok = tokenizer_.state_->tokenize(line, *cache_);
+  const bool ok = state.tokenize(line, *cache_);
   cache_->out = nullptr;
   if (!ok) return utils::unexpected(too_complex());
+  if (remember && state.depth() <= kMaxSeenDepth) {
+    Cache::Seen entry{std::move(*before), state.snapshot(), {}};
+    entry.pieces.reserve(out.size());
+    for (const StyledPiece& piece : out) {
+      entry.pieces.push_back({piece.style, {static_cast<std::size_t>(piece.text.data() - line.data()), piece.text.size()}});
+    }
+    Cache::SeenLines& seen = *cache_->seen;
+    const std::lock_guard lock(seen.mutex);
+    std::vector<Cache::Seen>& states = seen.lines.try_emplace(std::string(line)).first->second;
+    if (states.size() < kMaxSeenStates) states.push_back(std::move(entry));
+  }
   return out;
 }
 
@@ -124,8 +201,10 @@ ChunkedLines highlight_in_chunks(const Syntax& syntax, const Theme& theme,
     return out;
   }
   std::vector<std::unique_ptr<LineHighlighter>> parsers(count);
+  const auto seen = std::make_shared<LineHighlighter::Cache::SeenLines>();
   for_each(count, [&](std::size_t index) {
     auto parser = std::make_unique<LineHighlighter>(syntax, theme);
+    parser->cache_->seen = seen;
     if (index > 0) parser->state().assume_earlier_lines();
     parse(*parser, starts[index], end_of(index));
     parsers[index] = std::move(parser);

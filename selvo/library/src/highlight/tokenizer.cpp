@@ -69,17 +69,18 @@ bool TokenizerState::tokenize(std::string_view line, PieceSink& sink) {
   return ok;
 }
 
-bool TokenizerState::same_as(const TokenizerState& other) const {
-  if (&grammar_ != &other.grammar_ || first_line_ != other.first_line_ || scopes_ != other.scopes_ ||
-      frames_.size() != other.frames_.size()) {
-    return false;
-  }
-  const auto same_names = [](const std::shared_ptr<const ScopeList>& a, const std::shared_ptr<const ScopeList>& b) {
-    return a->text == b->text && a->scopes == b->scopes;
-  };
-  for (std::size_t i = 0; i < frames_.size(); ++i) {
-    const Frame& a = frames_[i];
-    const Frame& b = other.frames_[i];
+namespace {
+
+// Whether two stacks of frames, with their scopes, parse the next line
+// alike.
+template <class Frames>
+bool same_frames(const Frames& a_frames, const std::vector<std::string_view>& a_scopes, const Frames& b_frames,
+                 const std::vector<std::string_view>& b_scopes) {
+  if (a_scopes != b_scopes || a_frames.size() != b_frames.size()) return false;
+  const auto same_names = [](const auto& a, const auto& b) { return a->text == b->text && a->scopes == b->scopes; };
+  for (std::size_t i = 0; i < a_frames.size(); ++i) {
+    const auto& a = a_frames[i];
+    const auto& b = b_frames[i];
     // An end pattern made from a match is each state's own copy.
     const bool same_end = a.dynamic_end && b.dynamic_end ? a.dynamic_end->source() == b.dynamic_end->source()
                                                          : a.end == b.end;
@@ -91,6 +92,31 @@ bool TokenizerState::same_as(const TokenizerState& other) const {
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool TokenizerState::same_as(const TokenizerState& other) const {
+  return &grammar_ == &other.grammar_ && first_line_ == other.first_line_ &&
+         same_frames(frames_, scopes_, other.frames_, other.scopes_);
+}
+
+TokenizerState::Snapshot TokenizerState::snapshot() const {
+  Snapshot out;
+  out.frames_ = frames_;
+  out.scopes_ = scopes_;
+  out.first_line_ = first_line_;
+  return out;
+}
+
+bool TokenizerState::same_as(const Snapshot& snapshot) const {
+  return first_line_ == snapshot.first_line_ && same_frames(frames_, scopes_, snapshot.frames_, snapshot.scopes_);
+}
+
+void TokenizerState::restore(const Snapshot& snapshot) {
+  frames_ = snapshot.frames_;
+  scopes_ = snapshot.scopes_;
+  first_line_ = snapshot.first_line_;
 }
 
 void TokenizerState::emit(std::size_t end) {

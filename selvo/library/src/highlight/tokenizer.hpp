@@ -36,6 +36,18 @@ class TokenizerState final {
   // the first line or neither.
   bool same_as(const TokenizerState& other) const;
 
+  // The rules open, the file's own included.
+  std::size_t depth() const { return frames_.size(); }
+
+  // What the next line's parse depends on, kept to be compared or taken
+  // back later; it keeps the names it refers to alive.
+  class Snapshot;
+  Snapshot snapshot() const;
+  bool same_as(const Snapshot& snapshot) const;
+  // Takes the state a snapshot holds, as if the lines that led to it had
+  // been parsed.
+  void restore(const Snapshot& snapshot);
+
  private:
   struct Frame {
     const Rule* rule = nullptr;
@@ -138,6 +150,14 @@ class TokenizerState final {
   SearchBudget budget_;
   std::unordered_map<std::string, std::shared_ptr<const Regex>> dynamic_regexes_;
   std::string buffer_;
+};
+
+class TokenizerState::Snapshot final {
+ private:
+  friend class TokenizerState;
+  std::vector<Frame> frames_;
+  std::vector<std::string_view> scopes_;
+  bool first_line_ = true;
 };
 
 }  // namespace selvo::library::highlight

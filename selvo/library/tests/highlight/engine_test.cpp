@@ -225,6 +225,42 @@ TEST(LineHighlighting, MergesPiecesOfOneStyle) {
   EXPECT_EQ((*pieces)[0].text, "int main(void) { return 0; }");
 }
 
+// A line met again is not parsed again when the state it starts in is the
+// same; its pieces must still follow the state, lie in the text given this
+// time, and leave the state the line leaves.
+TEST(LineHighlighting, RepeatedLinesFollowTheStateTheyStartIn) {
+  const Theme theme = grayscale_theme();
+  LineHighlighter highlighter(*builtin_syntaxes().find_by_extension("c"), theme);
+  const std::vector<std::string> lines = {"x = 1;", "/* a", "x = 1;", "b */", "x = 1;",
+                                          "/* a", "x = 1;", "b */", "x = 1;"};
+  std::vector<std::vector<StyledPiece>> out;
+  for (const std::string& line : lines) {
+    auto pieces = highlighter.highlight_line(line);
+    ASSERT_TRUE(pieces) << line;
+    std::string joined;
+    for (const StyledPiece& piece : *pieces) {
+      EXPECT_GE(piece.text.data(), line.data());
+      EXPECT_LE(piece.text.data() + piece.text.size(), line.data() + line.size());
+      joined += piece.text;
+    }
+    EXPECT_EQ(joined, line);
+    out.push_back(std::move(*pieces));
+  }
+  const auto styles = [](const std::vector<StyledPiece>& pieces) {
+    std::vector<std::pair<std::string, Style>> made;
+    for (const StyledPiece& piece : pieces) made.emplace_back(std::string(piece.text), piece.style);
+    return made;
+  };
+  // Code outside the comment is several pieces; inside, one in the
+  // comment's style.
+  ASSERT_GT(out[0].size(), 1u);
+  ASSERT_EQ(out[2].size(), 1u);
+  EXPECT_EQ(out[2][0].style, out[1].back().style);
+  for (std::size_t i : {4u, 8u}) EXPECT_EQ(styles(out[i]), styles(out[0])) << i;
+  EXPECT_EQ(styles(out[6]), styles(out[2]));
+  EXPECT_EQ(styles(out[5]), styles(out[1]));
+}
+
 TEST(LineHighlighting, OverlongLinesArePlainAndLeaveTheStateAlone) {
   const Theme theme = grayscale_theme();
   LineHighlighter highlighter(*builtin_syntaxes().find_by_extension("c"), theme);
