@@ -109,10 +109,16 @@ DiagResult<Content> quote_rule(const Content& content, Engine&, const StyleChain
 
 DiagResult<Content> raw_rule(const Content& content, Engine&, const StyleChain& styles) {
   const library::text::RawElem& raw = **content.to_packed<library::text::RawElem>();
+  // One break shared between all lines, in a list of exactly their room:
+  // a long listing held a break element and a doubled list's slack for
+  // every line while it was laid out.
+  static const Content* const kBreak = new Content(Content::pack(library::text::LinebreakElem{}));
   std::vector<Content> joined;
   if (raw.lines.is_set()) {
-    for (const Content& line : raw.lines.get()) {
-      if (!joined.empty()) joined.push_back(Content::pack(library::text::LinebreakElem{}));
+    const auto& lines = raw.lines.get();
+    if (!lines.empty()) joined.reserve(2 * lines.size() - 1);
+    for (const Content& line : lines) {
+      if (!joined.empty()) joined.push_back(*kBreak);
       joined.push_back(line);
     }
   }
