@@ -159,6 +159,7 @@ std::vector<Content> listing_pieces(const std::vector<Content>& joined) {
     const std::size_t last = std::min(joined.size(), first + 2 * kListingPiece);
     // Nothing of its own to show, whatever set rules for blocks are in force.
     el::BlockElem block{};
+    block.height = library::Sizing();
     block.breakable = true;
     block.sticky = false;
     block.clip = false;
@@ -197,10 +198,13 @@ DiagResult<Content> raw_rule(const Content& content, Engine&, const StyleChain& 
   if (!field<library::text::RawElem>(raw.block, styles, library::text::RawElem::kBlock)) {
     return Content::sequence(std::move(joined));
   }
-  if (joined.size() > 2 * kListingPiece && lines_shown_by_function(styles) && !first_lines_indented(styles)) {
+  const library::HAlignment align = field<library::text::RawElem>(raw.align, styles, library::text::RawElem::kAlign);
+  // Lines aligned to the start stand alike in a block as wide as the widest
+  // of its own lines; others would be aligned within that block.
+  if (joined.size() > 2 * kListingPiece && align == library::HAlignment::Start &&
+      lines_shown_by_function(styles) && !first_lines_indented(styles)) {
     joined = listing_pieces(joined);
   }
-  const library::HAlignment align = field<library::text::RawElem>(raw.align, styles, library::text::RawElem::kAlign);
   return block_of(aligned(Content::sequence(std::move(joined)), library::Alignment(align)), content.span());
 }
 
