@@ -602,6 +602,32 @@ std::string pdf_text(const Rendered& rendered, const std::string& name, const st
   return text.output;
 }
 
+// The words of pdftotext's -bbox output: text, left and top edges, and the
+// index of the page they are on.
+struct BoxWord {
+  std::string text;
+  double x;
+  double y;
+  std::size_t page;
+};
+
+std::vector<BoxWord> box_words(const std::string& boxes) {
+  std::vector<BoxWord> words;
+  std::size_t pages = 0;
+  std::istringstream lines(boxes);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("<page ") != std::string::npos) ++pages;
+    const std::size_t x_at = line.find("xMin=\"");
+    const std::size_t y_at = line.find("yMin=\"");
+    const std::size_t open = line.find('>');
+    const std::size_t close = line.find("</word>");
+    if (x_at == std::string::npos || y_at == std::string::npos || close == std::string::npos) continue;
+    words.push_back({line.substr(open + 1, close - open - 1), std::stod(line.substr(x_at + 6)),
+                     std::stod(line.substr(y_at + 6)), pages == 0 ? 0 : pages - 1});
+  }
+  return words;
+}
+
 // A listing of 200 lines at a 10 pt body on A4: its lines sit one row apart
 // (about 60 to the page), and the second row of a wrapped line starts past
 // the text's left edge behind a mark.
@@ -618,32 +644,17 @@ TEST(EndToEndListings, LinesAtTheBodysSpacingAndContinuationsMarked) {
   const std::optional<Rendered> rendered = render_source(source, "listing.py", options);
   ASSERT_TRUE(rendered);
   const std::string boxes = pdf_text(*rendered, "listing.py", "-f 1 -l 1 -bbox");
-  // Each word as (text, left edge, top edge).
-  struct Word {
-    std::string text;
-    double x;
-    double y;
-  };
-  std::vector<Word> page;
-  std::istringstream lines(boxes);
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t x_at = line.find("xMin=\"");
-    const std::size_t y_at = line.find("yMin=\"");
-    const std::size_t open = line.find('>');
-    const std::size_t close = line.find("</word>");
-    if (x_at == std::string::npos || y_at == std::string::npos || close == std::string::npos) continue;
-    page.push_back({line.substr(open + 1, close - open - 1), std::stod(line.substr(x_at + 6)), std::stod(line.substr(y_at + 6))});
-  }
+  const std::vector<BoxWord> page = box_words(boxes);
   std::size_t listed = 0;
   double text_left = 0;
-  for (const Word& word : page) {
+  for (const BoxWord& word : page) {
     if (!word.text.starts_with("x_")) continue;
     ++listed;
     text_left = word.x;
   }
   EXPECT_GE(listed, 55U);
   EXPECT_LE(listed, 65U);
-  const auto mark = std::find_if(page.begin(), page.end(), [](const Word& w) { return w.text == "\u2192"; });
+  const auto mark = std::find_if(page.begin(), page.end(), [](const BoxWord& w) { return w.text == "\u2192"; });
   ASSERT_NE(mark, page.end()) << boxes;
   ASSERT_NE(mark + 1, page.end());
   EXPECT_NEAR(mark->x, text_left, 0.5);
@@ -681,22 +692,14 @@ TEST(EndToEndListings, ContinuationMarksStayBesideTheirRowsOnEveryPage) {
     for (std::size_t number = 1; number <= c.pages; ++number) {
       const std::string flags = "-f " + std::to_string(number) + " -l " + std::to_string(number) + " -bbox";
       const std::string boxes = pdf_text(*rendered, "wrapped.py", flags);
-      // The page's words as (text, top edge).
-      std::vector<std::pair<std::string, double>> words;
-      std::istringstream lines(boxes);
-      for (std::string row; std::getline(lines, row);) {
-        const std::size_t y_at = row.find("yMin=\"");
-        const std::size_t open = row.find('>');
-        const std::size_t close = row.find("</word>");
-        if (y_at == std::string::npos || close == std::string::npos) continue;
-        words.emplace_back(row.substr(open + 1, close - open - 1), std::stod(row.substr(y_at + 6)));
-      }
+      const std::vector<BoxWord> words = box_words(boxes);
       std::size_t on_page = 0;
-      for (const auto& [text, y] : words) {
-        if (text != "\u2192") continue;
+      for (const BoxWord& mark : words) {
+        if (mark.text != "\u2192") continue;
         ++on_page;
-        const bool beside_text = std::any_of(words.begin(), words.end(), [y = y](const auto& word) {
-          return word.first != "\u2192" && std::abs(word.second - y) < 0.5;
+        const double y = mark.y;
+        const bool beside_text = std::any_of(words.begin(), words.end(), [y](const BoxWord& word) {
+          return word.text != "\u2192" && std::abs(word.y - y) < 0.5;
         });
         EXPECT_TRUE(beside_text) << c.name << ", page " << number << ": a mark at " << y << '\n' << boxes;
       }
@@ -705,6 +708,68 @@ TEST(EndToEndListings, ContinuationMarksStayBesideTheirRowsOnEveryPage) {
       marks += on_page;
     }
     EXPECT_GE(marks, 2U) << c.name;
+  }
+}
+
+// A listing of 2,600 lines, long enough to be laid out a thousand lines at a
+// time: every line stands one row below the one before it across those
+// parts as well as within them, a wrapped line at the start of a part
+// included, and every full page holds as many rows as the others.
+TEST(EndToEndListings, LongListingKeepsItsRowsAcrossItsParts) {
+  constexpr int kLines = 2600;
+  constexpr int kWrapped = 1025;
+  std::string source;
+  for (int i = 1; i <= kLines; ++i) {
+    source += "x_" + std::to_string(i) + " = " + std::to_string(i);
+    if (i == kWrapped) {
+      for (int call = 0; call < 8; ++call) source += " + call_" + std::to_string(call) + "(alpha, beta)";
+    }
+    source += "\n";
+  }
+  core::ConvertOptions options;
+  options.page_size.kind = core::PageSize::Kind::A4;
+  options.body_size_pt = 10;
+  const std::optional<Rendered> rendered = render_source(source, "long.py", options);
+  ASSERT_TRUE(rendered);
+  const std::string boxes = pdf_text(*rendered, "long.py", "-bbox");
+  // The number and top edge of each line's first word, and the rows each
+  // page holds.
+  struct Row {
+    int number;
+    double y;
+    std::size_t page;
+  };
+  std::vector<Row> rows;
+  std::vector<std::size_t> per_page;
+  for (const BoxWord& word : box_words(boxes)) {
+    if (!word.text.starts_with("x_")) continue;
+    rows.push_back({std::stoi(word.text.substr(2)), word.y, word.page});
+    if (per_page.size() <= word.page) per_page.resize(word.page + 1);
+    ++per_page[word.page];
+  }
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kLines));
+  ASSERT_GE(per_page.size(), 4U);
+  const double pitch = rows[2].y - rows[1].y;
+  EXPECT_GT(pitch, 5.0);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i].number, rows[i - 1].number + 1);
+    if (rows[i].page != rows[i - 1].page) continue;
+    const double apart = rows[i].y - rows[i - 1].y;
+    if (rows[i - 1].number == kWrapped) {
+      EXPECT_GE(apart, 2 * pitch - 0.5) << "below the wrapped line";
+    } else {
+      EXPECT_NEAR(apart, pitch, 0.5) << "between lines " << rows[i - 1].number << " and " << rows[i].number;
+    }
+  }
+  // Full pages between the first and the last, one row fewer where the
+  // wrapped line takes two.
+  const std::size_t full = per_page[1];
+  for (std::size_t page = 1; page + 1 < per_page.size(); ++page) {
+    const bool wrapped = std::any_of(rows.begin(), rows.end(), [page](const Row& row) {
+      return row.page == page && row.number == kWrapped;
+    });
+    EXPECT_LE(per_page[page], full) << "page " << page + 1;
+    EXPECT_GE(per_page[page] + (wrapped ? 2 : 0), full) << "page " << page + 1;
   }
 }
 

@@ -83,6 +83,7 @@ class Collector final {
     std::size_t paragraphs = 0;
     for (const Pair& pair : pairs_) paragraphs += pair.content->is<ParElem>() ? 1 : 0;
     defer_ = paragraphs >= kDeferredParagraphs;
+    paragraph_entries_ = level != FlowLevel::BlockFragment || paragraphs < kParagraphsWithoutEntries;
     if (defer_) jobs_.reserve(paragraphs);
     Failure stopped;
     for (const Pair& pair : pairs_) {
@@ -106,6 +107,16 @@ class Collector final {
   // all of that is settled first, in order, and the lines are the same as
   // one after another; their children and side results then go in order.
   static constexpr std::size_t kDeferredParagraphs = 2;
+
+  // A container's flow of this many paragraphs (a long listing, a line a
+  // paragraph) lays them out without memo entries of their own. The
+  // container's memoised layout keeps their lines; an entry a paragraph
+  // would be found again only where the container's layout is done again,
+  // and kept a record and a copy of the lines for every one of them, about
+  // a third of the peak of a long JSON listing. A page run's flow keeps
+  // them: a run whose layout changes from one pass to the next (a page
+  // reference resolved) lays out again only what changed.
+  static constexpr std::size_t kParagraphsWithoutEntries = 512;
 
   // A flow with this many blocks lays them out ahead of composition, where
   // the pool's threads share the work.
@@ -238,6 +249,8 @@ class Collector final {
   Failure deferred_paragraphs() {
     pages::for_each_nested(jobs_.size(), [&](std::size_t i) {
       ParagraphJob& job = jobs_[i];
+      std::optional<UnmemoizedParagraphs> unmemoized;
+      if (!paragraph_entries_) unmemoized.emplace();
       job.lines = layout_paragraph_into(engine_, utils::TrackedMut<library::Sink>(job.sink),
                                         *job.content, job.locator, job.styles, base_, expand_,
                                         job.context);
@@ -418,6 +431,7 @@ class Collector final {
   ParContext context_ = ParContext::FlowStart;
   std::vector<Child> out_;
   bool defer_ = false;
+  bool paragraph_entries_ = true;
   std::vector<ParagraphJob> jobs_;
   std::vector<library::SourceDiagnostic> held_warnings_;
 };

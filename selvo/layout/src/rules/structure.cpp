@@ -1,8 +1,11 @@
 // Headings (number and hanging indent), titles, quotes, raw text and links:
 // rules that build replacement content from the element's fields.
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "flow/flow.hpp"
@@ -18,14 +21,18 @@
 #include "selvo/library/elements/model/title_elem.hpp"
 #include "selvo/library/elements/text/linebreak_elem.hpp"
 #include "selvo/library/elements/text/raw_elem.hpp"
+#include "selvo/library/elements/text/raw_line.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/engine.hpp"
+#include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/introspection/counter.hpp"
 #include "selvo/library/introspection/locator.hpp"
+#include "selvo/library/introspection/selector.hpp"
 #include "selvo/library/model/document_info.hpp"
 #include "selvo/library/model/link.hpp"
 #include "selvo/library/model/link_resolve.hpp"
 #include "selvo/library/model/quote.hpp"
+#include "selvo/library/style/getters_model.hpp"
 #include "selvo/library/style/resolve.hpp"
 
 namespace selvo::layout::rules {
@@ -107,19 +114,98 @@ DiagResult<Content> quote_rule(const Content& content, Engine&, const StyleChain
   return md::quote_realize(content, styles);
 }
 
+namespace {
+
+// Lines of a long listing laid out in one flow. A listing whose show rule
+// makes each line a paragraph or block of its own (a code listing: a line
+// a paragraph, a long line a block) puts every this many lines in a block
+// of their own, with no spacing around it and free to break: the lines
+// stand where they stood, and each block's flow is realized and collected
+// alone, so that what realization and collection hold for its lines goes
+// once the block is laid out. One flow of a 512 KiB listing held them for
+// all its 41,000 lines at once.
+constexpr std::size_t kListingPiece = 1024;
+
+// Whether a show rule of the chain replaces raw lines by what a function
+// makes of them.
+bool lines_shown_by_function(const StyleChain& styles) {
+  bool found = false;
+  styles.walk([&](const library::StyleEntry& entry) {
+    const library::Recipe* recipe = entry.recipe();
+    if (recipe == nullptr || !recipe->selector) return false;
+    const library::Selector::Elem* selected = recipe->selector->as_elem();
+    if (selected == nullptr || selected->filters || selected->element != library::text::RawLine::elem()) {
+      return false;
+    }
+    found = std::holds_alternative<library::Func>(recipe->transform);
+    return found;
+  });
+  return found;
+}
+
+// Whether paragraphs get a first-line indent, which the first line of a
+// block would lose where it follows a paragraph in one flow.
+bool first_lines_indented(const StyleChain& styles) {
+  const library::Length amount =
+      library::get_par_first_line_indent(styles).amount.value_or(library::Length::zero());
+  return amount.abs.to_raw() != 0.0 || amount.em.get() != 0.0;
+}
+
+// The lines with their breaks, `kListingPiece` lines a block.
+std::vector<Content> listing_pieces(const std::vector<Content>& joined) {
+  std::vector<Content> pieces;
+  pieces.reserve((joined.size() + 2 * kListingPiece - 1) / (2 * kListingPiece));
+  for (std::size_t first = 0; first < joined.size(); first += 2 * kListingPiece) {
+    const std::size_t last = std::min(joined.size(), first + 2 * kListingPiece);
+    // Nothing of its own to show, whatever set rules for blocks are in force.
+    el::BlockElem block{};
+    block.height = library::Sizing();
+    block.breakable = true;
+    block.sticky = false;
+    block.clip = false;
+    block.fill = std::optional<library::Paint>();
+    block.stroke = library::Sides<std::optional<std::optional<library::Stroke<Length>>>>::splat(
+        std::optional<std::optional<library::Stroke<Length>>>(std::in_place));
+    block.inset = library::Sides<std::optional<Rel>>::splat(Rel::zero());
+    block.outset = library::Sides<std::optional<Rel>>::splat(Rel::zero());
+    block.above = Smart<Spacing>(Spacing(Rel::zero()));
+    block.below = Smart<Spacing>(Spacing(Rel::zero()));
+    block.body = std::optional<BlockBody>(BlockBody{Content::sequence(
+        std::vector<Content>(joined.begin() + static_cast<std::ptrdiff_t>(first),
+                             joined.begin() + static_cast<std::ptrdiff_t>(last)))});
+    pieces.push_back(Content::pack(std::move(block)));
+  }
+  return pieces;
+}
+
+}  // namespace
+
 DiagResult<Content> raw_rule(const Content& content, Engine&, const StyleChain& styles) {
   const library::text::RawElem& raw = **content.to_packed<library::text::RawElem>();
+  // One break shared between all lines, in a list of exactly their room:
+  // a long listing held a break element and a doubled list's slack for
+  // every line while it was laid out.
+  static const Content* const kBreak = new Content(Content::pack(library::text::LinebreakElem{}));
   std::vector<Content> joined;
   if (raw.lines.is_set()) {
-    for (const Content& line : raw.lines.get()) {
-      if (!joined.empty()) joined.push_back(Content::pack(library::text::LinebreakElem{}));
+    const auto& lines = raw.lines.get();
+    if (!lines.empty()) joined.reserve(2 * lines.size() - 1);
+    for (const Content& line : lines) {
+      if (!joined.empty()) joined.push_back(*kBreak);
       joined.push_back(line);
     }
   }
-  Content lines = Content::sequence(std::move(joined));
-  if (!field<library::text::RawElem>(raw.block, styles, library::text::RawElem::kBlock)) return lines;
+  if (!field<library::text::RawElem>(raw.block, styles, library::text::RawElem::kBlock)) {
+    return Content::sequence(std::move(joined));
+  }
   const library::HAlignment align = field<library::text::RawElem>(raw.align, styles, library::text::RawElem::kAlign);
-  return block_of(aligned(std::move(lines), library::Alignment(align)), content.span());
+  // Lines aligned to the start stand alike in a block as wide as the widest
+  // of its own lines; others would be aligned within that block.
+  if (joined.size() > 2 * kListingPiece && align == library::HAlignment::Start &&
+      lines_shown_by_function(styles) && !first_lines_indented(styles)) {
+    joined = listing_pieces(joined);
+  }
+  return block_of(aligned(Content::sequence(std::move(joined)), library::Alignment(align)), content.span());
 }
 
 DiagResult<Content> link_rule(const Content& content, Engine& engine, const StyleChain& styles) {
