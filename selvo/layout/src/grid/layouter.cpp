@@ -190,15 +190,24 @@ bool tied_to_element(const Frame& frame) {
   });
 }
 
-// The cell element without its position.
+// Feeds what decides the layout of a cell of text apart from its position:
+// the element with its header as content hashing feeds it, and its fields
+// but the position and the stroke. The grid's lines draw a cell's stroke,
+// and no rule that reaches a cell of text reads it but through the filters
+// answered beside this. The cell is hashed as it stands, without a copy
+// whose fields would all be hashed again (strokes of four sides each).
 template <class E>
-std::optional<library::Content> unplaced(const library::Content& body) {
-  if (!body.is<E>()) return std::nullopt;
-  library::Content copy = body;
-  auto& fields = copy.to_packed_mut<E>()->fields_mut();
-  fields.x = {};
-  fields.y = {};
-  return copy;
+bool hash_unplaced(utils::StableHasher& hasher, const library::Content& body) {
+  const auto* packed = body.to_packed<E>();
+  if (packed == nullptr) return false;
+  const library::ElementHeader& header = body.header();
+  hash_into(hasher, body.elem());
+  utils::hash_fields(hasher, header.label, header.location, header.lifecycle, body.span());
+  const E& cell = **packed;
+  utils::hash_fields(hasher, cell.body, cell.colspan, cell.rowspan, cell.inset, cell.align, cell.fill,
+                     cell.breakable, cell.is_repeated);
+  if constexpr (requires { cell.kind; }) hash_into(hasher, cell.kind);
+  return true;
 }
 
 }  // namespace
@@ -344,9 +353,13 @@ library::DiagList infinite(Span span, bool width) {
 }
 
 // The tagging copy of a cell element: the is-repeated flag set, located.
+// A cell whose flag is already so is its own copy, with the hash its grid's
+// hash cached in it; a changed copy hashes all its fields again.
 template <class E>
 std::optional<library::Content> tag_copy(const library::Content& body, bool is_repeated) {
-  if (!body.is<E>()) return std::nullopt;
+  const auto* packed = body.to_packed<E>();
+  if (packed == nullptr) return std::nullopt;
+  if ((**packed).is_repeated == is_repeated) return body;
   library::Content copy = body;
   copy.to_packed_mut<E>()->fields_mut().is_repeated = is_repeated;
   return copy;
@@ -439,11 +452,11 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, Engine& engine,
 
 std::optional<utils::Hash128> GridLayouter::text_layout_key(const Cell& cell, const Regions& regions) const {
   if (!cell_filters_) return std::nullopt;
-  std::optional<library::Content> body = unplaced<library::model::TableCell>(cell.body);
-  if (!body) body = unplaced<library::layout::GridCell>(cell.body);
-  if (!body) return std::nullopt;
   utils::StableHasher hasher;
-  hash_into(hasher, *body);
+  if (!hash_unplaced<library::model::TableCell>(hasher, cell.body) &&
+      !hash_unplaced<library::layout::GridCell>(hasher, cell.body)) {
+    return std::nullopt;
+  }
   // The answers of the selectors that may look at the position, asked of
   // the cell where it stands.
   for (const library::Selector* filter : *cell_filters_) {
