@@ -122,6 +122,24 @@ void reference_hash_64_bytes(benchmark::State& state) {
 }
 BENCHMARK(reference_hash_64_bytes);
 
+// About as many bytes (66) fed as the fields of records are: flags, integers of
+// several widths, a float and a cached hash, one write each.
+void reference_hash_64_bytes_by_field(benchmark::State& state) {
+  const Hash128 cached = make_keys(1).front();
+  std::uint64_t word = 7;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(word);
+    selvo::utils::StableHasher hasher;
+    for (int i = 0; i < 2; ++i) {
+      selvo::utils::hash_fields(hasher, true, static_cast<std::uint8_t>(word), static_cast<std::uint32_t>(word),
+                                word, static_cast<double>(word), static_cast<std::uint16_t>(word), false);
+    }
+    selvo::utils::hash_fields(hasher, cached);
+    benchmark::DoNotOptimize(hasher.finish128());
+  }
+}
+BENCHMARK(reference_hash_64_bytes_by_field);
+
 // A hit whose result recorded `range(0)` reads, all still answering alike.
 void hit(benchmark::State& state) {
   const std::int64_t reads = state.range(0);

@@ -86,6 +86,26 @@ TEST(StableHasher, AnySplitOfTheInputGivesTheSameHash) {
   EXPECT_EQ(split.finish128(), hash_bytes({'a', 'b', 'c'}));
 }
 
+// Short writes join the pending bytes or complete a word: every length up
+// to a word and past it, after every number of pending bytes.
+TEST(StableHasher, ShortWritesAfterAnyPendingBytes) {
+  std::vector<unsigned char> bytes(40);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(0xa5 ^ (i * 31));
+  for (std::size_t pending = 0; pending <= 9; ++pending) {
+    for (std::size_t size = 0; size <= 10; ++size) {
+      StableHasher hasher;
+      hasher.write(bytes.data(), pending);
+      hasher.write(bytes.data() + pending, size);
+      // A second short write sees what the first left pending.
+      hasher.write(bytes.data() + pending + size, 3);
+      const std::size_t total = pending + size + 3;
+      ASSERT_EQ(hasher.finish128(),
+                hash_bytes(std::vector<unsigned char>(bytes.begin(), bytes.begin() + static_cast<long>(total))))
+          << pending << " " << size;
+    }
+  }
+}
+
 TEST(StableHasher, FeedingConventions) {
   // A machine word is its 8 little-endian bytes.
   StableHasher word;

@@ -200,12 +200,15 @@ using InlineRunCache = utils::MemoCache<DiagResult<std::optional<InlineRun>>, Tr
 // The collection of `content` as the flow of a fragment would make it, or
 // nothing when it realizes to blocks. Locators are handed out as in that
 // flow: realization first, then the collection's own.
+// `key` is the fragment key of the content (fragment_key), which the
+// collection and the layout of its run share.
 DiagResult<std::optional<InlineRun>> collect_inline_run(Engine& engine, const Content& content,
                                                         Locator& locator, const StyleChain& styles,
-                                                        const Regions& regions) {
+                                                        const Regions& regions,
+                                                        const utils::StableHasher& key) {
   static auto& cache = *new InlineRunCache;
   static std::atomic<std::uint64_t> next_id{1};
-  utils::StableHasher hasher = fragment_key(engine, content, locator, styles);
+  utils::StableHasher hasher = key;
   utils::hash_fields(hasher, regions.size.x, regions.full, regions.expand.x);
   const library::RoutineTable* routines = engine.routines;
   return cache.call(
@@ -249,11 +252,11 @@ DiagResult<std::optional<InlineRun>> collect_inline_run(Engine& engine, const Co
 
 // The fragment of a collected inline run, laid out as the flow of its
 // content would lay it out.
-DiagResult<Fragment> lay_out_inline_run(Engine& engine, const InlineRun& run, const Content& content,
-                                        Locator& locator, const StyleChain& styles,
-                                        const Regions& regions) {
+DiagResult<Fragment> lay_out_inline_run(Engine& engine, const InlineRun& run, Locator& locator,
+                                        const StyleChain& styles, const Regions& regions,
+                                        const utils::StableHasher& key) {
   static auto& cache = *new FragmentCache;
-  utils::StableHasher hasher = fragment_key(engine, content, locator, styles);
+  utils::StableHasher hasher = key;
   hash_regions_into(hasher, regions);
   utils::hash_fields(hasher, run.id);
   const library::RoutineTable* routines = engine.routines;
@@ -376,9 +379,12 @@ std::optional<DiagResult<Fragment>> layout_text_fragment(Engine& engine, const C
   const bool expandable = (regions.size.x.is_finite() || !regions.expand.x) &&
                           (regions.size.y.is_finite() || !regions.expand.y);
   if (!expandable || !flow::styled_text(content)) return std::nullopt;
-  DiagResult<std::optional<InlineRun>> run = collect_inline_run(engine, content, locator, styles, regions);
+  // The content, its locator and its styles are hashed once for both steps:
+  // a table's text cell goes through here for every cell.
+  const utils::StableHasher key = fragment_key(engine, content, locator, styles);
+  DiagResult<std::optional<InlineRun>> run = collect_inline_run(engine, content, locator, styles, regions, key);
   if (!run) return DiagResult<Fragment>(utils::unexpected(std::move(run).error()));
-  if (*run) return lay_out_inline_run(engine, **run, content, locator, styles, regions);
+  if (*run) return lay_out_inline_run(engine, **run, locator, styles, regions, key);
   // Text a show rule made blocks of is realized once more; that is rare,
   // and the blocks' layout depends on the whole region.
   return std::nullopt;

@@ -74,17 +74,17 @@ bool GridLayouter::plan_ahead() {
     std::optional<CellTag>* slot;
   };
   std::vector<TagJob> tags;
-  const auto add = [&](const Cell& cell, bool repeated) {
-    std::optional<CellTag>& slot = cell_tags_.try_emplace(&cell).first->second[repeated ? 1 : 0];
+  const auto add = [&](std::size_t entry, const Cell& cell, bool repeated) {
+    std::optional<CellTag>& slot = tag_slots(entry)[repeated ? 1 : 0];
     if (!slot) tags.push_back(TagJob{&cell, repeated, &slot});
   };
-  for (const auto& entry : grid_.entries) {
-    if (const auto* cell = std::get_if<Cell>(&entry)) add(*cell, false);
+  for (std::size_t i = 0; i < grid_.entries.size(); ++i) {
+    if (const auto* cell = std::get_if<Cell>(&grid_.entries[i])) add(i, *cell, false);
   }
   for (std::size_t y = 0; y < rows(); ++y) {
     if (is_gutter(y) || !in_repeatable(y)) continue;
     for (std::size_t x = 0; x < cols(); ++x) {
-      if (const Cell* cell = is_gutter(x) ? nullptr : grid_.cell(x, y)) add(*cell, true);
+      if (const Cell* cell = is_gutter(x) ? nullptr : grid_.cell(x, y)) add(entry_index(x, y), *cell, true);
     }
   }
   // Each slot is filled by one thread.
@@ -125,7 +125,7 @@ bool GridLayouter::lay_out_next_ahead(Engine& engine) {
     Engine task = pages::engine_with_sink(engine, cell.sink);
     const Regions regions{Size{cell.width, ahead_full_}, ahead_full_, {}, std::nullopt, ahead_expand_};
     DiagResult<Fragment> fragment =
-        cell_layout(*slot.cell, task, locator_for_cell(slot.x, slot.y, 0), regions, false);
+        cell_layout(*slot.cell, slot.x, slot.y, 0, task, regions, false);
     if (fragment) cell.fragment = std::move(*fragment);
   } catch (...) {
     // The row lays the cell out itself and meets the fault there.

@@ -141,7 +141,7 @@ DiagResult<std::optional<std::vector<Abs>>> GridLayouter::size_auto_row(Engine& 
       laid = take_ahead(x, p, width, full, height, engine);
     }
     if (!laid) {
-      SELVO_TRY(Fragment fragment, cell_layout(*cell, engine, locator_for_cell(x, p, repeat), regions,
+      SELVO_TRY(Fragment fragment, cell_layout(*cell, x, p, repeat, engine, regions,
                                                row_context_.repeated_copy));
       laid = std::move(fragment);
     }

@@ -190,15 +190,24 @@ bool tied_to_element(const Frame& frame) {
   });
 }
 
-// The cell element without its position.
+// Feeds what decides the layout of a cell of text apart from its position:
+// the element with its header as content hashing feeds it, and its fields
+// but the position and the stroke. The grid's lines draw a cell's stroke,
+// and no rule that reaches a cell of text reads it but through the filters
+// answered beside this. The cell is hashed as it stands, without a copy
+// whose fields would all be hashed again (strokes of four sides each).
 template <class E>
-std::optional<library::Content> unplaced(const library::Content& body) {
-  if (!body.is<E>()) return std::nullopt;
-  library::Content copy = body;
-  auto& fields = copy.to_packed_mut<E>()->fields_mut();
-  fields.x = {};
-  fields.y = {};
-  return copy;
+bool hash_unplaced(utils::StableHasher& hasher, const library::Content& body) {
+  const auto* packed = body.to_packed<E>();
+  if (packed == nullptr) return false;
+  const library::ElementHeader& header = body.header();
+  hash_into(hasher, body.elem());
+  utils::hash_fields(hasher, header.label, header.location, header.lifecycle, body.span());
+  const E& cell = **packed;
+  utils::hash_fields(hasher, cell.body, cell.colspan, cell.rowspan, cell.inset, cell.align, cell.fill,
+                     cell.breakable, cell.is_repeated);
+  if constexpr (requires { cell.kind; }) hash_into(hasher, cell.kind);
+  return true;
 }
 
 }  // namespace
@@ -344,9 +353,13 @@ library::DiagList infinite(Span span, bool width) {
 }
 
 // The tagging copy of a cell element: the is-repeated flag set, located.
+// A cell whose flag is already so is its own copy, with the hash its grid's
+// hash cached in it; a changed copy hashes all its fields again.
 template <class E>
 std::optional<library::Content> tag_copy(const library::Content& body, bool is_repeated) {
-  if (!body.is<E>()) return std::nullopt;
+  const auto* packed = body.to_packed<E>();
+  if (packed == nullptr) return std::nullopt;
+  if ((**packed).is_repeated == is_repeated) return body;
   library::Content copy = body;
   copy.to_packed_mut<E>()->fields_mut().is_repeated = is_repeated;
   return copy;
@@ -366,20 +379,25 @@ std::optional<GridLayouter::CellTag> GridLayouter::make_cell_tag(const Cell& cel
   return CellTag{std::move(*tag), key, flags};
 }
 
-const GridLayouter::CellTag* GridLayouter::cell_tag(const Cell& cell, bool is_repeated) const {
-  // Looked up with find: while cells are laid out ahead, other threads
-  // read the tags, all of them made before.
-  auto found = cell_tags_.find(&cell);
-  if (found == cell_tags_.end()) found = cell_tags_.try_emplace(&cell).first;
-  std::optional<CellTag>& slot = found->second[is_repeated ? 1 : 0];
+std::array<std::optional<GridLayouter::CellTag>, 2>& GridLayouter::tag_slots(std::size_t entry) const {
+  // Made whole on the first call, before any cell is laid out ahead: while
+  // that goes on, other threads read the tags, all of them made before.
+  if (cell_tags_.empty()) cell_tags_.resize(grid_.entries.size());
+  return cell_tags_[entry];
+}
+
+const GridLayouter::CellTag* GridLayouter::cell_tag(std::size_t entry, const Cell& cell, bool is_repeated) const {
+  std::optional<CellTag>& slot = tag_slots(entry)[is_repeated ? 1 : 0];
   if (!slot) slot = make_cell_tag(cell, is_repeated);
   return slot ? &*slot : nullptr;
 }
 
-DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, Engine& engine, const Locator& locator,
-                                               const Regions& regions, bool is_repeated) const {
+DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, std::size_t y,
+                                               std::size_t repeat, Engine& engine, const Regions& regions,
+                                               bool is_repeated) const {
+  const Locator locator = locator_for_cell(x, y, repeat);
   library::SplitLocator split = locator.split();
-  const CellTag* cached = cell_tag(cell, is_repeated);
+  const CellTag* cached = cell_tag(entry_index(x, y), cell, is_repeated);
   std::optional<library::Content> tag;
   std::optional<library::Location> location;
   utils::Hash128 key = 0;
@@ -439,11 +457,11 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, Engine& engine,
 
 std::optional<utils::Hash128> GridLayouter::text_layout_key(const Cell& cell, const Regions& regions) const {
   if (!cell_filters_) return std::nullopt;
-  std::optional<library::Content> body = unplaced<library::model::TableCell>(cell.body);
-  if (!body) body = unplaced<library::layout::GridCell>(cell.body);
-  if (!body) return std::nullopt;
   utils::StableHasher hasher;
-  hash_into(hasher, *body);
+  if (!hash_unplaced<library::model::TableCell>(hasher, cell.body) &&
+      !hash_unplaced<library::layout::GridCell>(hasher, cell.body)) {
+    return std::nullopt;
+  }
   // The answers of the selectors that may look at the position, asked of
   // the cell where it stands.
   for (const library::Selector* filter : *cell_filters_) {
@@ -584,7 +602,7 @@ DiagResult<std::pair<Abs, std::size_t>> GridLayouter::size_auto_columns(Abs avai
       // Only the width of the measured frame is read: a grid in the cell
       // is laid out without its rows.
       const WidthOnlyRequest request(nested_grid_cell(*cell));
-      SELVO_TRY(Fragment fragment, cell_layout(*cell, engine, locator_for_cell(p, y, 0), region,
+      SELVO_TRY(Fragment fragment, cell_layout(*cell, p, y, 0, engine, region,
                                                row_context_.repeated_copy));
       const Frame frame = merged(std::move(fragment));
       width = std::max(width, frame.width() - covered);
@@ -810,7 +828,7 @@ DiagResult<Frame> GridLayouter::build_row_frame(std::size_t repeat, Abs height, 
           continue;
         }
       }
-      SELVO_TRY(Fragment fragment, cell_layout(*cell, engine, locator_for_cell(x, y, repeat), region,
+      SELVO_TRY(Fragment fragment, cell_layout(*cell, x, y, repeat, engine, region,
                                                row_context_.repeated_copy));
       cells.emplace_back(Point{cell_x(dx, width), Abs::zero()}, merged(std::move(fragment)));
     }
@@ -840,7 +858,7 @@ DiagResult<std::vector<Frame>> GridLayouter::build_split_row(std::size_t repeat,
       const Abs width = spanned_width(*cell, x);
       Regions regions{Size{width, heights.front()}, regions_.full, {}, std::nullopt, {true, true}};
       regions.with_backlog(backlog);
-      SELVO_TRY(Fragment fragment, cell_layout(*cell, engine, locator_for_cell(x, y, repeat), regions,
+      SELVO_TRY(Fragment fragment, cell_layout(*cell, x, y, repeat, engine, regions,
                                                row_context_.repeated_copy));
       std::vector<Frame> frames = std::move(fragment).into_frames();
       for (std::size_t i = 0; i < frames.size() && i < out.size(); ++i) {

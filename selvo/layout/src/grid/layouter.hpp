@@ -221,8 +221,10 @@ class GridLayouter final {
   Abs spanned_width(const Cell& cell, std::size_t x) const;
   std::size_t footer_start() const;
   bool has_repeating_footer() const { return grid_.footer && grid_.footer->repeated; }
-  DiagResult<Fragment> cell_layout(const Cell& cell, Engine& engine, const Locator& locator,
-                                   const Regions& regions, bool is_repeated) const;
+  // Lays out the cell that starts at track position (x, y), with the
+  // locator of its repetition `repeat`.
+  DiagResult<Fragment> cell_layout(const Cell& cell, std::size_t x, std::size_t y, std::size_t repeat,
+                                   Engine& engine, const Regions& regions, bool is_repeated) const;
   // A cell's element as its frames' tags carry it (unlocated) with its hash
   // and flags, made once per cell and repetition flag; none for a cell that
   // is not a table or grid cell.
@@ -231,7 +233,9 @@ class GridLayouter final {
     utils::Hash128 key = 0;
     library::ElementTagFlags flags;
   };
-  const CellTag* cell_tag(const Cell& cell, bool is_repeated) const;
+  const CellTag* cell_tag(std::size_t entry, const Cell& cell, bool is_repeated) const;
+  // The slots of the cells' tags, by grid entry, made before the first tag.
+  std::array<std::optional<CellTag>, 2>& tag_slots(std::size_t entry) const;
   static std::optional<CellTag> make_cell_tag(const Cell& cell, bool is_repeated);
 
   // ---- Columns (layouter.cpp) ----
@@ -394,8 +398,9 @@ class GridLayouter final {
   mutable std::mutex text_layouts_mutex_;
   mutable std::unordered_map<utils::Hash128, Fragment, utils::Hash128Bucket> text_layouts_;
   // The cells are measured and built again and again; their tags are made
-  // and hashed once.
-  mutable std::unordered_map<const Cell*, std::array<std::optional<CellTag>, 2>> cell_tags_;
+  // and hashed once. By grid entry: a map by cell took a lookup far into
+  // memory for every layout of a cell of a long table.
+  mutable std::vector<std::array<std::optional<CellTag>, 2>> cell_tags_;
   // The cells to lay out ahead in row order, by grid entry the slot's
   // index plus one (zero: none), the next slot to begin, whether the rows
   // are placed, and the full height and expansion of the cells' regions.

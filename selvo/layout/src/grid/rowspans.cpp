@@ -49,8 +49,7 @@ DiagResult<void> GridLayouter::place_rowspan(const Rowspan& rowspan, Frame* curr
   const std::vector<Abs> backlog(rowspan.region_heights.begin() + 1, rowspan.region_heights.end());
   Regions regions{Size{width, rowspan.region_heights.front()}, full, {}, std::nullopt, {true, true}};
   regions.with_backlog(backlog);
-  SELVO_TRY(Fragment fragment, cell_layout(*cell, engine, locator_for_cell(rowspan.column, rowspan.first_row,
-                                                                            rowspan.repeat),
+  SELVO_TRY(Fragment fragment, cell_layout(*cell, rowspan.column, rowspan.first_row, rowspan.repeat, engine,
                                            regions, rowspan.in_repetition));
   std::vector<Frame> frames = std::move(fragment).into_frames();
   const std::size_t first = *rowspan.first_region;

@@ -37,29 +37,15 @@ using Hash128 = unsigned __int128;
 class StableHasher final {
  public:
   // Feeds raw bytes; any split of a byte sequence gives the same hash.
+  // Most writes are a field of at most a word (a flag, an integer, a cached
+  // hash's half): those are merged into the pending word here, where the
+  // compiler sees their constant size, and only longer runs take the loop.
   void write(const void* data, std::size_t size) {
-    auto* bytes = static_cast<const unsigned char*>(data);
-    length_ += size;
-    if (tail_size_ != 0) {
-      std::size_t take = 8 - tail_size_;
-      if (size < take) {
-        tail_ |= load_partial(bytes, size) << (8 * tail_size_);
-        tail_size_ += static_cast<unsigned>(size);
-        return;
-      }
-      compress(tail_ | (load_partial(bytes, take) << (8 * tail_size_)));
-      bytes += take;
-      size -= take;
-      tail_ = 0;
-      tail_size_ = 0;
+    if (size <= 8) {
+      write_short(static_cast<const unsigned char*>(data), size);
+    } else {
+      write_long(static_cast<const unsigned char*>(data), size);
     }
-    for (; size >= 8; bytes += 8, size -= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes, 8);
-      compress(word);
-    }
-    tail_ = load_partial(bytes, size);
-    tail_size_ = static_cast<unsigned>(size);
   }
   void write(std::span<const std::byte> bytes) { write(bytes.data(), bytes.size()); }
 
@@ -91,11 +77,48 @@ class StableHasher final {
   std::uint64_t finish() const { return static_cast<std::uint64_t>(finish128() >> 64); }
 
  private:
-  // The first `count` (< 8) bytes as a little-endian word, zero above. Built
-  // byte by byte rather than with a variable-length copy: once inlined, GCC
-  // cannot always see that `count` stays below 8 and would warn about copying
-  // past the word; compilers still merge the constant-length cases into
-  // single loads.
+  // At most eight bytes: they complete the pending word or join it.
+  void write_short(const unsigned char* bytes, std::size_t size) {
+    length_ += size;
+    const std::uint64_t word = load_partial(bytes, size);
+    const unsigned pending = tail_size_;
+    if (pending + size < 8) {
+      tail_ |= word << (8 * pending);
+      tail_size_ = pending + static_cast<unsigned>(size);
+      return;
+    }
+    compress(tail_ | (word << (8 * pending)));
+    // The bytes of `word` the completed word took; the rest start the next.
+    const unsigned taken = 8 - pending;
+    tail_size_ = static_cast<unsigned>(size) - taken;
+    tail_ = tail_size_ != 0 ? word >> (8 * taken) : 0;
+  }
+
+  // Kept out of the callers, which inline the short writes.
+  [[gnu::noinline]] void write_long(const unsigned char* bytes, std::size_t size) {
+    length_ += size;
+    if (tail_size_ != 0) {
+      const std::size_t take = 8 - tail_size_;
+      compress(tail_ | (load_partial(bytes, take) << (8 * tail_size_)));
+      bytes += take;
+      size -= take;
+      tail_ = 0;
+      tail_size_ = 0;
+    }
+    for (; size >= 8; bytes += 8, size -= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes, 8);
+      compress(word);
+    }
+    tail_ = load_partial(bytes, size);
+    tail_size_ = static_cast<unsigned>(size);
+  }
+
+  // The first `count` (at most 8) bytes as a little-endian word, zero above.
+  // Built byte by byte rather than with a variable-length copy: once inlined,
+  // GCC cannot always see that `count` stays within the word and would warn
+  // about copying past it; compilers still merge the constant-length cases
+  // into single loads.
   static std::uint64_t load_partial(const unsigned char* bytes, std::size_t count) {
     std::uint64_t word = 0;
     for (std::size_t i = 0; i < count; ++i) word |= std::uint64_t{bytes[i]} << (8 * i);
