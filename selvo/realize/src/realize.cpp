@@ -196,6 +196,21 @@ DiagResult<void> synthesize(const library::Synthesize& capability, Content& cont
                                           : DiagResult<void>();
 }
 
+// Whether the selector tests fields of elements of the kind: synthesis
+// changes nothing else a selector looks at.
+bool tests_fields(const library::Selector& selector, Element elem) {
+  const library::Selector::Variant& node = selector.variant();
+  if (const auto* one = std::get_if<library::Selector::Elem>(&node)) {
+    return one->element == elem && one->filters.has_value();
+  }
+  const std::vector<library::Selector>* children = nullptr;
+  if (const auto* any = std::get_if<library::Selector::Or>(&node)) children = &any->children;
+  if (const auto* all = std::get_if<library::Selector::And>(&node)) children = &all->children;
+  return children != nullptr && std::any_of(children->begin(), children->end(), [elem](const library::Selector& child) {
+           return tests_fields(child, elem);
+         });
+}
+
 // Which recipe or built-in rule applies, and which show-set styles; none
 // when the show rules have nothing to do with the element.
 std::optional<Verdict> find_verdict(State& state, const Content& content, const StyleChain& styles) {
@@ -203,14 +218,20 @@ std::optional<Verdict> find_verdict(State& state, const Content& content, const 
   Verdict verdict;
   verdict.prepared = content.is_lifecycle_member(0);
 
-  // Selectors may test synthesized fields, so they look at an early
-  // synthesis; its errors come again, and count, in preparation.
+  // Selectors that test fields may test synthesized ones, so they look at
+  // an early synthesis, made when the first of them is met (a long table's
+  // cell grid takes long to resolve); its errors come again, and count, in
+  // preparation.
+  const auto* synthesis = verdict.prepared ? nullptr : elem.capability<library::Synthesize>();
   std::optional<Content> synthesized;
-  if (const auto* synthesis = elem.capability<library::Synthesize>(); synthesis && !verdict.prepared) {
-    synthesized = content;
-    (void)synthesize(*synthesis, *synthesized, *state.engine, styles);
-  }
-  const Content& target = synthesized ? *synthesized : content;
+  auto target = [&](const library::Selector& selector) -> const Content& {
+    if (synthesis == nullptr || !tests_fields(selector, elem)) return content;
+    if (!synthesized) {
+      synthesized = content;
+      (void)synthesize(*synthesis, *synthesized, *state.engine, styles);
+    }
+    return *synthesized;
+  };
 
   std::optional<std::size_t> depth;
   std::size_t r = 0;
@@ -223,7 +244,7 @@ std::optional<Verdict> find_verdict(State& state, const Content& content, const 
     const Recipe* recipe = entry.recipe();
     if (recipe == nullptr) return false;
     const std::size_t position = r++;
-    if (!recipe->selector || !recipe->selector->matches(target, &styles)) return false;
+    if (!recipe->selector || !recipe->selector->matches(target(*recipe->selector), &styles)) return false;
     if (const auto* set = std::get_if<Styles>(&recipe->transform)) {
       if (!verdict.prepared) {
         if (found_sets == few.size()) many.assign(few.begin(), few.end());
