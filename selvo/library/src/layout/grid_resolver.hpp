@@ -45,6 +45,10 @@ using grid::Line;
 
 // The parent of an empty position while the children are placed.
 inline constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+// The parent of a position whose cell is placed and waits for its
+// resolution: taken, yet no position that a cell spanning from another
+// one covers.
+inline constexpr std::size_t kPendingCell = kAbsent - 1;
 
 // ---- The twins ----------------------------------------------------------------------------
 
@@ -252,6 +256,7 @@ class Resolver final {
       return fail(element_.span(), message("too many cells or lines were given"));
     }
     resolved_.reserve(*rounded);
+    pending_.reserve(n);
     for (const auto& child : fields_.children) {
       DiagResult<void> done = process_child(child.content);
       // The cells placed before a failure are resolved first: a failure of
@@ -458,7 +463,8 @@ class Resolver final {
                        resolved_.begin() + static_cast<std::ptrdiff_t>(automatic + c_),
                        [](const CellEntry& entry) {
                          const auto* merged = std::get_if<grid::Merged>(&entry);
-                         return merged != nullptr && merged->parent != kAbsent;
+                         return merged != nullptr && merged->parent != kAbsent &&
+                                merged->parent != kPendingCell;
                        })) {
       automatic += c_;
     }
@@ -535,7 +541,7 @@ class Resolver final {
 
   // Takes the position of a placed cell, whose resolution waits.
   void pend(PendingCell cell) {
-    if (cell.index != kAbsent) resolved_[cell.index] = CellEntry(grid::Cell{});
+    if (cell.index != kAbsent) resolved_[cell.index] = CellEntry(grid::Merged{kPendingCell});
     pending_.push_back(std::move(cell));
   }
 
@@ -579,7 +585,10 @@ class Resolver final {
       std::optional<DiagList> failure;
     };
     std::vector<Task> runs(tasks);
-    for (Task& task : runs) task.strokes.defaults = strokes_.defaults;
+    for (Task& task : runs) {
+      task.strokes.defaults = strokes_.defaults;
+      task.strokes.plain_stroke = strokes_.plain_stroke;
+    }
     for_each(tasks, [&](std::size_t t) {
       Task& task = runs[t];
       Engine engine{engine_.routines, engine_.world, engine_.introspector, engine_.traced,
