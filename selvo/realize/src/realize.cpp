@@ -15,6 +15,7 @@
 #include "selvo/library/elements/foundations/styled_elem.hpp"
 #include "selvo/library/elements/foundations/symbol_elem.hpp"
 #include "selvo/library/elements/introspection/tag_elem.hpp"
+#include "selvo/library/elements/layout/grid_elem.hpp"
 #include "selvo/library/elements/layout/page_elem.hpp"
 #include "selvo/library/elements/layout/pagebreak_elem.hpp"
 #include "selvo/library/elements/layout/v_elem.hpp"
@@ -22,6 +23,7 @@
 #include "selvo/library/elements/model/document_elem.hpp"
 #include "selvo/library/elements/model/par_elem.hpp"
 #include "selvo/library/elements/model/parbreak_elem.hpp"
+#include "selvo/library/elements/model/table_elem.hpp"
 #include "selvo/library/elements/text/space_elem.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/engine.hpp"
@@ -337,10 +339,32 @@ bool gets_location(const Content& content) {
           has_capability(elem, library::Tagged::kId));
 }
 
+// The children of a grid or table whose field hashes one task makes.
+constexpr std::size_t kChildHashesPerTask = 256;
+
+// Makes the field hashes of a long grid's or table's children on the
+// layout's threads where it lends them, so that the element's own hash,
+// made next, reads them from their boxes.
+template <class E>
+void hash_children_ahead(const Engine& engine, const Content& content) {
+  const auto* packed = content.to_packed<E>();
+  const library::RoutineTable* routines = engine.routines;
+  if (packed == nullptr || routines == nullptr || routines->for_each == nullptr) return;
+  const auto& children = (*packed)->children;
+  const std::size_t tasks = children.size() / kChildHashesPerTask;
+  if (tasks < 2) return;
+  routines->for_each(tasks, [&](std::size_t task) {
+    const std::size_t end = task + 1 == tasks ? children.size() : (task + 1) * kChildHashesPerTask;
+    for (std::size_t i = task * kChildHashesPerTask; i < end; ++i) (void)children[i].content.field_hash();
+  });
+}
+
 // Locates the element, applies its implicit set rules, synthesizes and
 // materializes its fields and makes its tags; sets the prepared bit.
 DiagResult<Tags> prepare(State& state, Content& output, Styles& map, const StyleChain& styles) {
   const Element elem = output.elem();
+  hash_children_ahead<library::model::TableElem>(*state.engine, output);
+  hash_children_ahead<library::layout::GridElem>(*state.engine, output);
   const utils::Hash128 key = utils::hash128(output);
   const bool introspectable = has_capability(elem, library::Locatable::kId) ||
                               output.label().has_value() || output.location().has_value();
