@@ -545,8 +545,8 @@ class Resolver final {
     pending_.push_back(std::move(cell));
   }
 
-  // `kind` is the table cell's kind where it has none of its own; grid
-  // cells have none.
+  // The pending cell's `kind` is the table cell's kind where it has none of
+  // its own; grid cells have none.
   DiagResult<grid::Cell> resolve_cell(const grid::CellResolver& resolver, PendingCell& cell) {
     if constexpr (std::is_same_v<Twin, TableTwin>) {
       const Smart<CellKind> given = cell.kind ? Smart<CellKind>(*cell.kind) : Smart<CellKind>();
