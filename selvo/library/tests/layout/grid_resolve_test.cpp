@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_fixture.hpp"
@@ -677,15 +678,23 @@ DiagResult<Value> warning_fill(Engine& engine, const Context&, Args& args) {
 constinit const NativeFuncData kWarningFill{
     .call = &warning_fill, .name = "w", .title = "W", .docs = "W.", .path = "w"};
 
+// Runs every work on a thread of its own.
+void on_threads(std::size_t count, const std::function<void(std::size_t)>& work) {
+  std::vector<std::thread> threads;
+  threads.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) threads.emplace_back([&work, i] { work(i); });
+  for (std::thread& thread : threads) thread.join();
+}
+
 // What a resolution gives: the grid (its hash and dump) or the failure,
 // then the warnings in order.
-std::string resolve_with(GridSpec spec, bool side_by_side) {
+std::string resolve_with(GridSpec spec, SharedCellGrid::ForEach for_each) {
   GridElem elem{};
   elem.columns.set(TrackSizings{autos(spec.columns)});
   elem.fill.set(PerCell<std::optional<Paint>>::function(Func(kWarningFill, testing::span(43))));
   for (Content& child : spec.children) elem.children.push_back({std::move(child)});
   testing::TestEngine test;
-  if (side_by_side) test.routines.for_each = &backwards;
+  test.routines.for_each = for_each;
   DiagResult<CellGrid> resolved = grid_to_cellgrid(Content::pack(std::move(elem)), test.engine, StyleChain());
   std::string out = resolved ? std::to_string(static_cast<std::uint64_t>(utils::hash128(*resolved))) + " " +
                                  dump(*resolved)
@@ -721,9 +730,10 @@ TEST(GridResolve, LongGridsResolveTheirCellsSideBySide) {
       }
       return spec;
     };
-    const std::string in_order = resolve_with(spec(), false);
+    const std::string in_order = resolve_with(spec(), nullptr);
     EXPECT_EQ(in_order.rfind(c.starts, 0), 0U) << in_order;
-    EXPECT_EQ(resolve_with(spec(), true), in_order);
+    EXPECT_EQ(resolve_with(spec(), &backwards), in_order);
+    EXPECT_EQ(resolve_with(spec(), &on_threads), in_order);
   }
   failing_row().reset();
 }
