@@ -1,10 +1,13 @@
 // Resolving the children of a table into its cell grid: a generated CSV
 // table of 10 columns, from 10,000 to 100,000 rows, with a repeated header
 // row. The time per cell should stay flat as the rows grow (automatic
-// placement only moves forward).
+// placement only moves forward). The same on threads lent as layout lends
+// them, in real time: what the calling thread waits for.
 #include <benchmark/benchmark.h>
+#include <tbb/parallel_for.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,10 +40,15 @@ Content make_table(std::size_t rows) {
   return Content::pack(std::move(table));
 }
 
-void BM_TableToCellGrid(benchmark::State& state) {
+void on_threads(std::size_t count, const std::function<void(std::size_t)>& work) {
+  tbb::parallel_for(std::size_t{0}, count, [&](std::size_t i) { work(i); });
+}
+
+void resolve_table(benchmark::State& state, bool threads) {
   const auto rows = static_cast<std::size_t>(state.range(0));
   const Content table = make_table(rows);
   testing::TestEngine test;
+  if (threads) test.routines.for_each = &on_threads;
   const StyleChain chain;
   for (auto _ : state) {
     auto grid = table_to_cellgrid(table, test.engine, chain);
@@ -50,6 +58,10 @@ void BM_TableToCellGrid(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rows * kColumns));
   state.SetComplexityN(static_cast<std::int64_t>(rows));
 }
+
+void BM_TableToCellGrid(benchmark::State& state) { resolve_table(state, false); }
+void BM_TableToCellGridOnThreads(benchmark::State& state) { resolve_table(state, true); }
+
 BENCHMARK(BM_TableToCellGrid)
     ->Arg(10'000)
     ->Arg(25'000)
@@ -57,5 +69,10 @@ BENCHMARK(BM_TableToCellGrid)
     ->Arg(100'000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
+BENCHMARK(BM_TableToCellGridOnThreads)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

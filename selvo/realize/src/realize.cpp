@@ -15,6 +15,7 @@
 #include "selvo/library/elements/foundations/styled_elem.hpp"
 #include "selvo/library/elements/foundations/symbol_elem.hpp"
 #include "selvo/library/elements/introspection/tag_elem.hpp"
+#include "selvo/library/elements/layout/grid_elem.hpp"
 #include "selvo/library/elements/layout/page_elem.hpp"
 #include "selvo/library/elements/layout/pagebreak_elem.hpp"
 #include "selvo/library/elements/layout/v_elem.hpp"
@@ -22,6 +23,7 @@
 #include "selvo/library/elements/model/document_elem.hpp"
 #include "selvo/library/elements/model/par_elem.hpp"
 #include "selvo/library/elements/model/parbreak_elem.hpp"
+#include "selvo/library/elements/model/table_elem.hpp"
 #include "selvo/library/elements/text/space_elem.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/engine.hpp"
@@ -196,6 +198,21 @@ DiagResult<void> synthesize(const library::Synthesize& capability, Content& cont
                                           : DiagResult<void>();
 }
 
+// Whether the selector tests fields of elements of the kind: synthesis
+// changes nothing else a selector looks at.
+bool tests_fields(const library::Selector& selector, Element elem) {
+  const library::Selector::Variant& node = selector.variant();
+  if (const auto* one = std::get_if<library::Selector::Elem>(&node)) {
+    return one->element == elem && one->filters.has_value();
+  }
+  const std::vector<library::Selector>* children = nullptr;
+  if (const auto* any = std::get_if<library::Selector::Or>(&node)) children = &any->children;
+  if (const auto* all = std::get_if<library::Selector::And>(&node)) children = &all->children;
+  return children != nullptr && std::any_of(children->begin(), children->end(), [elem](const library::Selector& child) {
+           return tests_fields(child, elem);
+         });
+}
+
 // Which recipe or built-in rule applies, and which show-set styles; none
 // when the show rules have nothing to do with the element.
 std::optional<Verdict> find_verdict(State& state, const Content& content, const StyleChain& styles) {
@@ -203,14 +220,20 @@ std::optional<Verdict> find_verdict(State& state, const Content& content, const 
   Verdict verdict;
   verdict.prepared = content.is_lifecycle_member(0);
 
-  // Selectors may test synthesized fields, so they look at an early
-  // synthesis; its errors come again, and count, in preparation.
+  // Selectors that test fields may test synthesized ones, so they look at
+  // an early synthesis, made when the first of them is met (a long table's
+  // cell grid takes long to resolve); its errors come again, and count, in
+  // preparation.
+  const auto* synthesis = verdict.prepared ? nullptr : elem.capability<library::Synthesize>();
   std::optional<Content> synthesized;
-  if (const auto* synthesis = elem.capability<library::Synthesize>(); synthesis && !verdict.prepared) {
-    synthesized = content;
-    (void)synthesize(*synthesis, *synthesized, *state.engine, styles);
-  }
-  const Content& target = synthesized ? *synthesized : content;
+  auto target = [&](const library::Selector& selector) -> const Content& {
+    if (synthesis == nullptr || !tests_fields(selector, elem)) return content;
+    if (!synthesized) {
+      synthesized = content;
+      (void)synthesize(*synthesis, *synthesized, *state.engine, styles);
+    }
+    return *synthesized;
+  };
 
   std::optional<std::size_t> depth;
   std::size_t r = 0;
@@ -223,7 +246,7 @@ std::optional<Verdict> find_verdict(State& state, const Content& content, const 
     const Recipe* recipe = entry.recipe();
     if (recipe == nullptr) return false;
     const std::size_t position = r++;
-    if (!recipe->selector || !recipe->selector->matches(target, &styles)) return false;
+    if (!recipe->selector || !recipe->selector->matches(target(*recipe->selector), &styles)) return false;
     if (const auto* set = std::get_if<Styles>(&recipe->transform)) {
       if (!verdict.prepared) {
         if (found_sets == few.size()) many.assign(few.begin(), few.end());
@@ -316,10 +339,32 @@ bool gets_location(const Content& content) {
           has_capability(elem, library::Tagged::kId));
 }
 
+// The children of a grid or table whose field hashes one task makes.
+constexpr std::size_t kChildHashesPerTask = 256;
+
+// Makes the field hashes of a long grid's or table's children on the
+// layout's threads where it lends them, so that the element's own hash,
+// made next, reads them from their boxes.
+template <class E>
+void hash_children_ahead(const Engine& engine, const Content& content) {
+  const auto* packed = content.to_packed<E>();
+  const library::RoutineTable* routines = engine.routines;
+  if (packed == nullptr || routines == nullptr || routines->for_each == nullptr) return;
+  const auto& children = (*packed)->children;
+  const std::size_t tasks = children.size() / kChildHashesPerTask;
+  if (tasks < 2) return;
+  routines->for_each(tasks, [&](std::size_t task) {
+    const std::size_t end = task + 1 == tasks ? children.size() : (task + 1) * kChildHashesPerTask;
+    for (std::size_t i = task * kChildHashesPerTask; i < end; ++i) (void)children[i].content.field_hash();
+  });
+}
+
 // Locates the element, applies its implicit set rules, synthesizes and
 // materializes its fields and makes its tags; sets the prepared bit.
 DiagResult<Tags> prepare(State& state, Content& output, Styles& map, const StyleChain& styles) {
   const Element elem = output.elem();
+  hash_children_ahead<library::model::TableElem>(*state.engine, output);
+  hash_children_ahead<library::layout::GridElem>(*state.engine, output);
   const utils::Hash128 key = utils::hash128(output);
   const bool introspectable = has_capability(elem, library::Locatable::kId) ||
                               output.label().has_value() || output.location().has_value();

@@ -155,13 +155,12 @@ std::optional<TextRuleMatch> choose_match(std::string_view text, const StyleChai
   return found;
 }
 
-TextSearchMemo::ChainKey chain_key(const StyleChain& styles) {
-  TextSearchMemo::ChainKey key;
+void chain_key(const StyleChain& styles, TextSearchMemo::ChainKey& key) {
+  key.clear();
   key.reserve(styles.links());
   for (const StyleChain* link = &styles; link != nullptr; link = link->tail()) {
     key.emplace_back(link->head().data(), link->head().size());
   }
-  return key;
 }
 
 std::uint64_t stretch_hash(const TextSearchMemo::ChainKey& key, std::string_view text) {
@@ -205,7 +204,8 @@ std::optional<TextRuleMatch> search_stretch(TextSearchMemo& memo, std::string_vi
   });
   if (!any_rule) return std::nullopt;
 
-  TextSearchMemo::ChainKey key = chain_key(styles);
+  TextSearchMemo::ChainKey& key = memo.key;
+  chain_key(styles, key);
   const TextSearchMemo::Matched* before = nullptr;
   if (memo.matched && memo.matched->stretch.chain == key &&
       std::string_view(memo.matched->stretch.text).substr(memo.matched->start + memo.matched->match_end) ==
@@ -220,7 +220,8 @@ std::optional<TextRuleMatch> search_stretch(TextSearchMemo& memo, std::string_vi
     hash = stretch_hash(key, text);
     if (known_clean(memo, *hash, key, text)) return std::nullopt;
   }
-  std::vector<std::optional<library::MatchSpan>> firsts;
+  std::vector<std::optional<library::MatchSpan>>& firsts = memo.firsts;
+  firsts.clear();
   bool all_free = true;
   std::optional<TextRuleMatch> found =
       choose_match(text, styles, [&](std::size_t r, const library::Regex& regex) {
@@ -255,7 +256,7 @@ std::optional<TextRuleMatch> search_stretch(TextSearchMemo& memo, std::string_vi
     TextSearchMemo::Matched& last = *memo.matched;
     last.start += last.match_end;
     last.match_end = match_end;
-    last.firsts = std::move(firsts);
+    last.firsts.swap(firsts);
   } else {
     memo.matched = TextSearchMemo::Matched{{std::move(key), std::string(text)}, 0, match_end, std::move(firsts)};
   }
@@ -271,7 +272,8 @@ std::optional<TextRuleMatch> find_match_in_str(std::string_view text, const Styl
 }
 
 std::optional<TextRuleMatch> find_match_in_run(std::span<const Pair> pairs, TextSearchMemo& memo) {
-  std::string buffer;
+  std::string& buffer = memo.text;
+  buffer.clear();
   std::size_t base = 0;
   const StyleChain* current = nullptr;
   SpaceState state = SpaceState::Destructive;

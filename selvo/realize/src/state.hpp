@@ -158,6 +158,12 @@ struct TextSearchMemo {
   // Stretches known to hold no match, by a hash of chain and text.
   std::unordered_multimap<std::uint64_t, Stretch> clean;
   std::optional<Matched> matched;
+  // What one search builds, kept between searches, so that a text without
+  // a match allocates nothing: the run's text, its chain's key and the
+  // leftmost match of each recipe.
+  std::string text;
+  ChainKey key;
+  std::vector<std::optional<library::MatchSpan>> firsts;
 
   void clear() {
     clean.clear();

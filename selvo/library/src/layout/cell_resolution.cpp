@@ -74,11 +74,12 @@ template const CellDefaults& cell_defaults<model::TableCell>(CellStrokeShare&, c
 namespace {
 
 // The steps both cell kinds take; `fields` is the cell's own record, made
-// the content's sole holder with its hash cleared.
+// the content's sole holder with its hash cleared. `single_stroke`: the
+// grid's stroke is the same at every position.
 template <class E>
 Cell resolve_fields(Content content, E& fields, std::uint64_t x, std::uint64_t y,
                     ResolvedProperties grid, bool breakable_default, const StyleChain& styles,
-                    CellStrokeShare* strokes) {
+                    CellStrokeShare* strokes, bool single_stroke = false) {
   CellStrokeShare own_share;
   CellStrokeShare& share = strokes != nullptr ? *strokes : own_share;
   const CellDefaults& defaults = cell_defaults<E>(share, styles);
@@ -93,17 +94,27 @@ Cell resolve_fields(Content content, E& fields, std::uint64_t x, std::uint64_t y
   std::optional<Paint> fill = fill_own.is_auto() ? std::move(grid.fill) : *fill_own.custom();
 
   // The cell's own stroke: the set rules' strokes folded, with the cell's
-  // field over them.
-  SideStrokes own_stroke = fields.stroke.is_set()
-                               ? absolute_strokes(fold(fields.stroke.get(), defaults.stroke), styles)
-                               : defaults.absolute_stroke;
-  const SideStrokes folded = fold(own_stroke, grid.stroke);
-  auto final_side = [](const std::optional<SideStroke>& side) -> SideStroke {
-    return side ? *side : SideStroke();
-  };
-  auto overridden = [](const std::optional<SideStroke>& side) { return side && side->has_value(); };
-  Sides<SideStroke> stroke = folded.map(final_side);
-  Sides<bool> stroke_overridden = own_stroke.map(overridden);
+  // field over them. A cell without a stroke of its own under the grid's
+  // single stroke strokes as the first such cell did.
+  const bool plain = single_stroke && !fields.stroke.is_set();
+  CellStrokeShare::Stroked made;
+  if (!plain || !share.plain_stroke) {
+    const SideStrokes own_stroke = fields.stroke.is_set()
+                                       ? absolute_strokes(fold(fields.stroke.get(), defaults.stroke), styles)
+                                       : defaults.absolute_stroke;
+    const SideStrokes folded = fold(own_stroke, grid.stroke);
+    auto final_side = [](const std::optional<SideStroke>& side) -> SideStroke {
+      return side ? *side : SideStroke();
+    };
+    auto overridden = [](const std::optional<SideStroke>& side) { return side && side->has_value(); };
+    const Sides<SideStroke> stroke = folded.map(final_side);
+    made.stroke = stroke.map([&](const SideStroke& side) { return share.share(side); });
+    made.overridden = own_stroke.map(overridden);
+    share.stroke.write(made.field,
+                       stroke.map([](const SideStroke& side) { return std::optional<SideStroke>(side); }));
+    if (plain) share.plain_stroke = std::move(made);
+  }
+  const CellStrokeShare::Stroked& stroked = plain ? *share.plain_stroke : made;
 
   const Smart<Alignment> align_own = own_or(fields.align, defaults.align);
   Smart<Alignment> align = align_own;
@@ -122,16 +133,15 @@ Cell resolve_fields(Content content, E& fields, std::uint64_t x, std::uint64_t y
   share.fill.write(fields.fill, Smart<std::optional<Paint>>(fill));
   fields.align.set(align);
   share.inset.write(fields.inset, Smart<Sides<std::optional<Rel>>>(inset));
-  share.stroke.write(fields.stroke,
-                     stroke.map([](const SideStroke& side) { return std::optional<SideStroke>(side); }));
+  fields.stroke = stroked.field;
   fields.breakable.set(Smart<bool>(breakable));
 
   return Cell{.body = std::move(content),
               .fill = std::move(fill),
               .colspan = colspan,
               .rowspan = rowspan,
-              .stroke = stroke.map([&](const SideStroke& side) { return share.share(side); }),
-              .stroke_overridden = stroke_overridden,
+              .stroke = stroked.stroke,
+              .stroke_overridden = stroked.overridden,
               .breakable = breakable};
 }
 
@@ -159,14 +169,19 @@ DiagResult<std::optional<Paint>> resolve_fill(const CellResolver& grid, std::uin
   return fill;
 }
 
+// `plain`: the cell has no stroke of its own; it then needs no copy of the
+// grid's single stroke once the share holds the strokes of such cells.
 template <class Resolve>
 DiagResult<Cell> resolve_placed(const CellResolver& grid, std::uint64_t x, std::uint64_t y,
-                                std::uint64_t rowspan, Resolve&& resolve) {
+                                std::uint64_t rowspan, bool plain, Resolve&& resolve) {
+  const bool single_stroke = grid.stroke.single() != nullptr;
+  const bool stroke_known = plain && single_stroke && grid.strokes != nullptr && grid.strokes->plain_stroke;
   SELVO_TRY(auto properties, resolve_cell_properties(
       [&] { return resolve_fill(grid, x, y); },
       [&] { return grid.align.resolve(grid.engine, grid.context, x, y); },
       [&] { return grid.inset.resolve(grid.engine, grid.context, x, y); },
       [&]() -> DiagResult<SideStrokes> {
+        if (stroke_known) return SideStrokes();
         SELVO_TRY(auto stroke, grid.stroke.resolve(grid.engine, grid.context, x, y));
         // Single and array strokes were made absolute before placement;
         // what a function gives is made absolute here.
@@ -175,7 +190,7 @@ DiagResult<Cell> resolve_placed(const CellResolver& grid, std::uint64_t x, std::
       }));
   const bool breakable = breakable_by_default(grid.rows, grid.row_gutter, y, rowspan,
                                               [](const Sizing& sizing) { return sizing.is_auto(); });
-  return resolve(std::move(properties), breakable);
+  return resolve(std::move(properties), breakable, single_stroke);
 }
 
 }  // namespace
@@ -211,16 +226,18 @@ CellStroke CellStrokeShare::share(const SideStroke& stroke) {
   return CellStroke(std::move(made));
 }
 
-Cell resolve_grid_cell_fields(Content cell, std::uint64_t x, std::uint64_t y,
-                              ResolvedProperties grid, bool breakable, const StyleChain& styles,
-                              CellStrokeShare* strokes) {
+namespace {
+
+Cell grid_cell_fields(Content cell, std::uint64_t x, std::uint64_t y, ResolvedProperties grid, bool breakable,
+                      const StyleChain& styles, CellStrokeShare* strokes, bool single_stroke) {
   auto& fields = own_fields<layout::GridCell>(cell);
-  return resolve_fields(std::move(cell), fields, x, y, std::move(grid), breakable, styles, strokes);
+  return resolve_fields(std::move(cell), fields, x, y, std::move(grid), breakable, styles, strokes,
+                        single_stroke);
 }
 
-Cell resolve_table_cell_fields(Content cell, std::uint64_t x, std::uint64_t y,
-                               ResolvedProperties grid, bool breakable, const StyleChain& styles,
-                               Smart<CellKind> kind, CellStrokeShare* strokes) {
+Cell table_cell_fields(Content cell, std::uint64_t x, std::uint64_t y, ResolvedProperties grid, bool breakable,
+                       const StyleChain& styles, Smart<CellKind> kind, CellStrokeShare* strokes,
+                       bool single_stroke) {
   auto& fields = own_fields<model::TableCell>(cell);
   // A kind set on the cell or by the newest set rule stays; auto takes the
   // one the table gives.
@@ -228,23 +245,50 @@ Cell resolve_table_cell_fields(Content cell, std::uint64_t x, std::uint64_t y,
     fields.kind = styles.get(model::TableCell::elem(), kKind, Smart<CellKind>());
     if (fields.kind.is_auto()) fields.kind = kind;
   }
-  return resolve_fields(std::move(cell), fields, x, y, std::move(grid), breakable, styles, strokes);
+  return resolve_fields(std::move(cell), fields, x, y, std::move(grid), breakable, styles, strokes,
+                        single_stroke);
+}
+
+// Whether the content is a cell of kind E without a stroke of its own.
+template <class E>
+bool without_stroke(const Content& cell) {
+  const Packed<E>* packed = cell.to_packed<E>();
+  return packed != nullptr && !(*packed)->stroke.is_set();
+}
+
+}  // namespace
+
+Cell resolve_grid_cell_fields(Content cell, std::uint64_t x, std::uint64_t y,
+                              ResolvedProperties grid, bool breakable, const StyleChain& styles,
+                              CellStrokeShare* strokes) {
+  return grid_cell_fields(std::move(cell), x, y, std::move(grid), breakable, styles, strokes, false);
+}
+
+Cell resolve_table_cell_fields(Content cell, std::uint64_t x, std::uint64_t y,
+                               ResolvedProperties grid, bool breakable, const StyleChain& styles,
+                               Smart<CellKind> kind, CellStrokeShare* strokes) {
+  return table_cell_fields(std::move(cell), x, y, std::move(grid), breakable, styles, std::move(kind), strokes,
+                           false);
 }
 
 DiagResult<Cell> resolve_grid_cell(const CellResolver& grid, Content cell, std::uint64_t x,
                                    std::uint64_t y, std::uint64_t rowspan) {
-  return resolve_placed(grid, x, y, rowspan, [&](ResolvedProperties properties, bool breakable) {
-    return resolve_grid_cell_fields(std::move(cell), x, y, std::move(properties), breakable,
-                                    grid.styles, grid.strokes);
-  });
+  const bool plain = without_stroke<layout::GridCell>(cell);
+  return resolve_placed(grid, x, y, rowspan, plain,
+                        [&](ResolvedProperties properties, bool breakable, bool single_stroke) {
+                          return grid_cell_fields(std::move(cell), x, y, std::move(properties), breakable,
+                                                  grid.styles, grid.strokes, single_stroke);
+                        });
 }
 
 DiagResult<Cell> resolve_table_cell(const CellResolver& grid, Content cell, std::uint64_t x,
                                     std::uint64_t y, std::uint64_t rowspan, Smart<CellKind> kind) {
-  return resolve_placed(grid, x, y, rowspan, [&](ResolvedProperties properties, bool breakable) {
-    return resolve_table_cell_fields(std::move(cell), x, y, std::move(properties), breakable,
-                                     grid.styles, std::move(kind), grid.strokes);
-  });
+  const bool plain = without_stroke<model::TableCell>(cell);
+  return resolve_placed(grid, x, y, rowspan, plain,
+                        [&](ResolvedProperties properties, bool breakable, bool single_stroke) {
+                          return table_cell_fields(std::move(cell), x, y, std::move(properties), breakable,
+                                                   grid.styles, std::move(kind), grid.strokes, single_stroke);
+                        });
 }
 
 }  // namespace selvo::library::grid

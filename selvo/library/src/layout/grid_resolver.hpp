@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,6 +45,10 @@ using grid::Line;
 
 // The parent of an empty position while the children are placed.
 inline constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+// The parent of a position whose cell is placed and waits for its
+// resolution: taken, yet no position that a cell spanning from another
+// one covers.
+inline constexpr std::size_t kPendingCell = kAbsent - 1;
 
 // ---- The twins ----------------------------------------------------------------------------
 
@@ -199,6 +204,23 @@ struct RowGroup {
 // Failures inside a step, reported at the span of the child they concern.
 using Step = utils::Expected<void, HintedString>;
 
+// A cell whose position is known and whose resolution waits: the cells of a
+// long grid are resolved side by side once they are placed. Its `index` in
+// the positions is `kAbsent` for a cell that is resolved only for its errors
+// (its position turned out taken).
+struct PendingCell {
+  Content content;
+  std::size_t index = 0;
+  std::size_t x = 0;
+  std::size_t y = 0;
+  std::size_t rowspan = 1;
+  std::optional<CellKind> kind;
+};
+
+// The pending cells resolved by one task: a grid with fewer is resolved in
+// order on the calling thread.
+inline constexpr std::size_t kPendingCellsPerTask = 128;
+
 inline std::optional<std::size_t> mul(std::size_t a, std::size_t b) {
   std::size_t out = 0;
   if (__builtin_mul_overflow(a, b, &out)) return std::nullopt;
@@ -234,10 +256,18 @@ class Resolver final {
       return fail(element_.span(), message("too many cells or lines were given"));
     }
     resolved_.reserve(*rounded);
+    pending_.reserve(n);
     for (const auto& child : fields_.children) {
       DiagResult<void> done = process_child(child.content);
-      if (!done) return traced(DiagResult<CellGrid>(utils::unexpected(std::move(done.error()))));
+      // The cells placed before a failure are resolved first: a failure of
+      // theirs comes before it.
+      if (done) continue;
+      DiagResult<void> resolved = resolve_pending();
+      if (!resolved) done = std::move(resolved);
+      return traced(DiagResult<CellGrid>(utils::unexpected(std::move(done.error()))));
     }
+    DiagResult<void> resolved = resolve_pending();
+    if (!resolved) return traced(DiagResult<CellGrid>(utils::unexpected(std::move(resolved.error()))));
     return traced(finish());
   }
 
@@ -267,8 +297,8 @@ class Resolver final {
     stroke_ = std::move(stroke);
   }
 
-  grid::CellResolver cell_resolver() {
-    return {engine_, context_, styles_, rows_, row_gutter_, fill_, align_, inset_, stroke_, &strokes_};
+  grid::CellResolver cell_resolver(Engine& engine, grid::CellStrokeShare& strokes) {
+    return {engine, context_, styles_, rows_, row_gutter_, fill_, align_, inset_, stroke_, &strokes};
   }
 
   // ---- Children -----------------------------------------------------------------------
@@ -282,7 +312,7 @@ class Resolver final {
       default: break;
     }
     if (converted->kind == GridChildKind::Cell) any_body_cell_ = true;
-    return process_item(*converted, nullptr);
+    return process_item(std::move(*converted), nullptr);
   }
 
   DiagResult<void> process_group(const Content& content, GroupKind kind) {
@@ -315,7 +345,7 @@ class Resolver final {
     for (const Content& child : children) {
       auto converted = item_from<Twin>(child);
       if (!converted) return fail(child.span(), std::move(converted.error()));
-      SELVO_CHECK(process_item(*converted, &group));
+      SELVO_CHECK(process_item(std::move(*converted), &group));
     }
     return finish_group(content.span(), group, repeat);
   }
@@ -336,8 +366,7 @@ class Resolver final {
       const std::size_t index = group.first_row * c_;
       grow_to(index + c_);
       if (taken(index)) utils::fault("an empty header's default cell found its position taken");
-      SELVO_TRY(auto cell, resolve_cell(default_cell(), 0, group.first_row, 1, group_kind(group)));
-      resolved_[index] = CellEntry(std::move(cell));
+      pend(PendingCell{default_cell(), index, 0, group.first_row, 1, group_kind(group)});
       group.rows = {group.first_row, group.first_row + 1};
       group.moved_auto = true;
     }
@@ -359,13 +388,13 @@ class Resolver final {
 
   // ---- Items --------------------------------------------------------------------------
 
-  DiagResult<void> process_item(const ConvertedChild& item, RowGroup* group) {
+  DiagResult<void> process_item(ConvertedChild item, RowGroup* group) {
     std::size_t& automatic = group != nullptr ? group->local_auto : auto_;
     const std::size_t group_start = group != nullptr ? group->first_row * c_ : 0;
     switch (item.kind) {
       case GridChildKind::HLine: return process_hline(item.content, automatic);
       case GridChildKind::VLine: return process_vline(item.content, automatic, group_start);
-      case GridChildKind::Cell: return place_cell(item.content, group);
+      case GridChildKind::Cell: return place_cell(std::move(item.content), group);
       default: utils::fault("a header or footer reached the item step");
     }
   }
@@ -434,7 +463,8 @@ class Resolver final {
                        resolved_.begin() + static_cast<std::ptrdiff_t>(automatic + c_),
                        [](const CellEntry& entry) {
                          const auto* merged = std::get_if<grid::Merged>(&entry);
-                         return merged != nullptr && merged->parent != kAbsent;
+                         return merged != nullptr && merged->parent != kAbsent &&
+                                merged->parent != kPendingCell;
                        })) {
       automatic += c_;
     }
@@ -444,7 +474,7 @@ class Resolver final {
   // ---- Cells --------------------------------------------------------------------------
 
   // Defined in grid_resolver_cells.hpp, compiled apart for each twin.
-  DiagResult<void> place_cell(const Content& content, RowGroup* group);
+  DiagResult<void> place_cell(Content content, RowGroup* group);
 
   // Grows the resolved positions with empty ones to cover `size`, rounded
   // up to whole rows.
@@ -509,16 +539,73 @@ class Resolver final {
     return Content::pack(std::move(cell));
   }
 
-  // `kind` is the table cell's kind where it has none of its own; grid
-  // cells have none.
-  DiagResult<grid::Cell> resolve_cell(Content content, std::size_t x, std::size_t y, std::size_t rowspan,
-                                      std::optional<CellKind> kind) {
+  // Takes the position of a placed cell, whose resolution waits.
+  void pend(PendingCell cell) {
+    if (cell.index != kAbsent) resolved_[cell.index] = CellEntry(grid::Merged{kPendingCell});
+    pending_.push_back(std::move(cell));
+  }
+
+  // The pending cell's `kind` is the table cell's kind where it has none of
+  // its own; grid cells have none.
+  DiagResult<grid::Cell> resolve_cell(const grid::CellResolver& resolver, PendingCell& cell) {
     if constexpr (std::is_same_v<Twin, TableTwin>) {
-      const Smart<CellKind> given = kind ? Smart<CellKind>(*kind) : Smart<CellKind>();
-      return grid::resolve_table_cell(cell_resolver(), std::move(content), x, y, rowspan, given);
+      const Smart<CellKind> given = cell.kind ? Smart<CellKind>(*cell.kind) : Smart<CellKind>();
+      return grid::resolve_table_cell(resolver, std::move(cell.content), cell.x, cell.y, cell.rowspan, given);
     } else {
-      return grid::resolve_grid_cell(cell_resolver(), std::move(content), x, y, rowspan);
+      return grid::resolve_grid_cell(resolver, std::move(cell.content), cell.x, cell.y, cell.rowspan);
     }
+  }
+
+  // Resolves the cells in order into their positions, up to the first
+  // failure.
+  DiagResult<void> resolve_run(std::span<PendingCell> cells, Engine& engine, grid::CellStrokeShare& strokes) {
+    const grid::CellResolver resolver = cell_resolver(engine, strokes);
+    for (PendingCell& cell : cells) {
+      SELVO_TRY(auto resolved, resolve_cell(resolver, cell));
+      if (cell.index != kAbsent) resolved_[cell.index] = CellEntry(std::move(resolved));
+    }
+    return {};
+  }
+
+  // Resolves the pending cells; the first failure in their order is the
+  // result. A cell's resolution depends on its own fields, its position and
+  // the grid's values only, so runs of cells are resolved side by side on
+  // the layout's threads where it lends them, each with a sink and shared
+  // strokes of its own; the sinks are merged in order up to the run that
+  // failed, which stopped at its failing cell, as resolution in order does.
+  DiagResult<void> resolve_pending() {
+    std::vector<PendingCell> cells = std::move(pending_);
+    pending_.clear();
+    const SharedCellGrid::ForEach for_each = engine_.routines != nullptr ? engine_.routines->for_each : nullptr;
+    const std::size_t tasks = (cells.size() + kPendingCellsPerTask - 1) / kPendingCellsPerTask;
+    if (tasks < 2 || for_each == nullptr) return resolve_run(cells, engine_, strokes_);
+    struct Task {
+      Sink sink;
+      grid::CellStrokeShare strokes;
+      std::optional<DiagList> failure;
+    };
+    std::vector<Task> runs(tasks);
+    for (Task& task : runs) {
+      task.strokes.defaults = strokes_.defaults;
+      task.strokes.plain_stroke = strokes_.plain_stroke;
+    }
+    for_each(tasks, [&](std::size_t t) {
+      Task& task = runs[t];
+      Engine engine{engine_.routines, engine_.world, engine_.introspector, engine_.traced,
+                    utils::TrackedMut<Sink>(task.sink), Route::pass_through(engine_.route.track())};
+      const std::size_t begin = t * kPendingCellsPerTask;
+      const std::size_t count = std::min(kPendingCellsPerTask, cells.size() - begin);
+      DiagResult<void> done = resolve_run(std::span(cells).subspan(begin, count), engine, task.strokes);
+      if (!done) task.failure = std::move(done.error());
+    });
+    for (Task& task : runs) {
+      if (!task.sink.introspections().empty() || !task.sink.delayed().empty() || !task.sink.warnings().empty() ||
+          !task.sink.values().empty()) {
+        engine_.sink.extend(std::move(task.sink));
+      }
+      if (task.failure) return utils::unexpected(std::move(*task.failure));
+    }
+    return {};
   }
 
   // ---- Finishing ----------------------------------------------------------------------
@@ -622,6 +709,7 @@ class Resolver final {
   CellInsets inset_;
   CellStrokes stroke_;
   grid::CellStrokeShare strokes_;
+  std::vector<PendingCell> pending_;
 
   std::size_t c_ = 1;
   // Row-major positions; an empty one holds a reference to no parent.

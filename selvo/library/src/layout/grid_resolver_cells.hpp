@@ -13,7 +13,7 @@
 namespace selvo::library::grid_resolution {
 
 template <class Twin>
-DiagResult<void> Resolver<Twin>::place_cell(const Content& content, RowGroup* group) {
+DiagResult<void> Resolver<Twin>::place_cell(Content content, RowGroup* group) {
   const auto& fields = **content.to_packed<CellE>();
   const grid::CellDefaults& styled = grid::cell_defaults<CellE>(strokes_, styles_);
   const std::uint64_t colspan = (fields.colspan.is_set() ? fields.colspan.get() : styled.colspan).get;
@@ -55,14 +55,17 @@ DiagResult<void> Resolver<Twin>::place_cell(const Content& content, RowGroup* gr
     kind = CellKind::data();
   }
 
-  SELVO_TRY(auto cell, resolve_cell(content, column, row, rowspan, kind));
   grow_to(*last + 1);
   if (taken(i)) {
+    // The cell is resolved before its position is found taken: a failure
+    // of its resolution comes first.
+    pend(PendingCell{std::move(content), kAbsent, column, row, rowspan, kind});
+    SELVO_CHECK(resolve_pending());
     return fail(span, message("attempted to place a second cell at column " + std::to_string(column) +
                                   ", row " + std::to_string(row),
                               "try specifying your cells in a different order"));
   }
-  resolved_[i] = CellEntry(std::move(cell));
+  pend(PendingCell{std::move(content), i, column, row, rowspan, kind});
   for (std::size_t dy = 0; dy < rowspan; ++dy) {
     for (std::size_t dx = 0; dx < colspan; ++dx) {
       if (dx == 0 && dy == 0) continue;
@@ -188,14 +191,14 @@ DiagResult<CellGrid> Resolver<Twin>::finish() {
   }
   // The positions become the entries in place: empty ones get a default
   // cell each.
-  std::vector<CellEntry> entries = std::move(resolved_);
-  entries.resize(std::max(entries.size(), *wanted), CellEntry(grid::Merged{kAbsent}));
-  for (std::size_t p = 0; p < entries.size(); ++p) {
-    const auto* merged = std::get_if<grid::Merged>(&entries[p]);
+  resolved_.resize(std::max(resolved_.size(), *wanted), CellEntry(grid::Merged{kAbsent}));
+  for (std::size_t p = 0; p < resolved_.size(); ++p) {
+    const auto* merged = std::get_if<grid::Merged>(&resolved_[p]);
     if (merged == nullptr || merged->parent != kAbsent) continue;
-    SELVO_TRY(auto cell, resolve_cell(default_cell(), p % c_, p / c_, 1, std::nullopt));
-    entries[p] = CellEntry(std::move(cell));
+    pend(PendingCell{default_cell(), p, p % c_, p / c_, 1, std::nullopt});
   }
+  SELVO_CHECK(resolve_pending());
+  std::vector<CellEntry> entries = std::move(resolved_);
   const std::size_t r = entries.size() / c_;
   const bool has_gutter = !column_gutter_.empty() || !row_gutter_.empty();
 

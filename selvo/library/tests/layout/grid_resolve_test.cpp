@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_fixture.hpp"
@@ -25,6 +27,7 @@
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/styles.hpp"
 #include "selvo/library/layout/cell_grid.hpp"
+#include "selvo/library/visualize/color.hpp"
 #include "selvo/syntax/source.hpp"
 #include "selvo/utils/fault.hpp"
 
@@ -643,6 +646,96 @@ TEST(GridResolve, ErrorsOutsideTheGridNameIt) {
   auto refused = grid_to_cellgrid(Content::pack(std::move(misplaced)).spanned(element), test.engine, StyleChain());
   ASSERT_FALSE(refused.has_value());
   EXPECT_TRUE(refused.error()[0].trace.empty());
+}
+
+}  // namespace grid_resolve_test
+}  // namespace selvo::library
+
+namespace selvo::library {
+namespace grid_resolve_test {
+
+// The row that the fill below fails at (none: it never fails).
+std::optional<std::int64_t>& failing_row() {
+  static std::optional<std::int64_t> row;
+  return row;
+}
+
+// Blue on odd rows, none on even ones; every tenth row warns once per cell,
+// and the failing row fails.
+DiagResult<Value> warning_fill(Engine& engine, const Context&, Args& args) {
+  Args taken = args.take();
+  const std::int64_t x = taken.items[0].value.v.as_int();
+  const std::int64_t y = taken.items[1].value.v.as_int();
+  if (failing_row() == y) {
+    return utils::unexpected(DiagList{SourceDiagnostic::error(testing::span(41), std::string_view("no fill"))});
+  }
+  if (y % 10 == 0) {
+    const std::string message = "row " + std::to_string(y) + " column " + std::to_string(x);
+    engine.sink.warn(SourceDiagnostic::warning(testing::span(42), std::string_view(message)));
+  }
+  return y % 2 == 1 ? Value::from_color(Color(colors::kBlue)) : Value();
+}
+constinit const NativeFuncData kWarningFill{
+    .call = &warning_fill, .name = "w", .title = "W", .docs = "W.", .path = "w"};
+
+// Runs every work on a thread of its own.
+void on_threads(std::size_t count, const std::function<void(std::size_t)>& work) {
+  std::vector<std::thread> threads;
+  threads.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) threads.emplace_back([&work, i] { work(i); });
+  for (std::thread& thread : threads) thread.join();
+}
+
+// What a resolution gives: the grid (its hash and dump) or the failure,
+// then the warnings in order.
+std::string resolve_with(GridSpec spec, SharedCellGrid::ForEach for_each) {
+  GridElem elem{};
+  elem.columns.set(TrackSizings{autos(spec.columns)});
+  elem.fill.set(PerCell<std::optional<Paint>>::function(Func(kWarningFill, testing::span(43))));
+  for (Content& child : spec.children) elem.children.push_back({std::move(child)});
+  testing::TestEngine test;
+  test.routines.for_each = for_each;
+  DiagResult<CellGrid> resolved = grid_to_cellgrid(Content::pack(std::move(elem)), test.engine, StyleChain());
+  std::string out = resolved ? std::to_string(static_cast<std::uint64_t>(utils::hash128(*resolved))) + " " +
+                                 dump(*resolved)
+                             : testing::describe(resolved);
+  for (const SourceDiagnostic& warning : test.sink.warnings()) out += " ;; " + warning.message.str();
+  return out;
+}
+
+// The cells of a long grid are resolved in runs side by side: the grid,
+// the warnings and the first failure in the order of the children are
+// those of a resolution in order, whichever run ends first.
+TEST(GridResolve, LongGridsResolveTheirCellsSideBySide) {
+  struct SideBySideCase {
+    const char* label;
+    std::optional<std::int64_t> failing_row;
+    // A child placed at this index asks for a column the grid lacks.
+    std::optional<std::size_t> misplaced;
+    std::string starts;
+  };
+  const std::vector<SideBySideCase> cases = {
+      {"no failure", std::nullopt, std::nullopt, ""},
+      {"a failing fill", 150, std::nullopt, "no fill @ 41"},
+      {"a failing fill before a misplaced cell", 150, 900, "no fill @ 41"},
+      {"a misplaced cell before a failing fill", 200, 500, "cell could not be placed at invalid column 9"},
+  };
+  for (const SideBySideCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    failing_row() = c.failing_row;
+    const auto spec = [&] {
+      GridSpec spec{.columns = 4};
+      for (std::size_t i = 0; i < 1000; ++i) {
+        spec.children.push_back(c.misplaced == i ? cell("m", {.x = 9}) : cell(i % 2 == 0 ? "a" : "b"));
+      }
+      return spec;
+    };
+    const std::string in_order = resolve_with(spec(), nullptr);
+    EXPECT_EQ(in_order.rfind(c.starts, 0), 0U) << in_order;
+    EXPECT_EQ(resolve_with(spec(), &backwards), in_order);
+    EXPECT_EQ(resolve_with(spec(), &on_threads), in_order);
+  }
+  failing_row().reset();
 }
 
 }  // namespace grid_resolve_test

@@ -231,10 +231,21 @@ class CellStrokeShare final {
  public:
   CellStroke share(const SideStroke& stroke);
 
+  // A cell's final strokes, which of them its own stroke drew, and its
+  // stroke field as resolution writes it.
+  struct Stroked {
+    Sides<CellStroke> stroke;
+    Sides<bool> overridden;
+    Settable<Sides<std::optional<SideStroke>>> field;
+  };
+
   StoredField<Smart<std::optional<Paint>>> fill;
   StoredField<Smart<Sides<std::optional<Rel>>>> inset;
   StoredField<Sides<std::optional<SideStroke>>> stroke;
   std::optional<CellDefaults> defaults;
+  // The strokes of the cells without a stroke of their own when the grid's
+  // stroke is the same at every position: the same for all of them.
+  std::optional<Stroked> plain_stroke;
   // The row and what a fill function that discards its column argument
   // gave for it: the other cells of that row get the same.
   std::optional<std::pair<std::uint64_t, std::optional<Paint>>> row_fill;
