@@ -158,7 +158,7 @@ struct StructElement {
 
 // An element is held out of line, and shared by copies of the tree: most
 // nodes are marked-content leaves of a few bytes, which would otherwise
-// each take an element's room (about 400 bytes).
+// each take an element's room (about 200 bytes).
 struct StructNode {
   std::variant<std::shared_ptr<const StructElement>, MarkedRef, AnnotationId> v;
 
