@@ -57,6 +57,15 @@ using library::World;
 using utils::Tracked;
 using utils::TrackedMut;
 
+namespace flow {
+namespace {
+
+// Whether an UnmemoizedParagraphs is alive on this thread.
+thread_local bool paragraphs_unmemoized = false;
+
+}  // namespace
+}  // namespace flow
+
 namespace {
 
 // Defaults of the footnote entry, in em of the font size.
@@ -205,12 +214,8 @@ DiagResult<std::optional<InlineRun>> collect_inline_run(Engine& engine, const Co
                                                         const Regions& regions) {
   static auto& cache = *new InlineRunCache;
   static std::atomic<std::uint64_t> next_id{1};
-  utils::StableHasher hasher = fragment_key(engine, content, locator, styles);
-  utils::hash_fields(hasher, regions.size.x, regions.full, regions.expand.x);
   const library::RoutineTable* routines = engine.routines;
-  return cache.call(
-      hasher.finish128(),
-      [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
+  const auto body = [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
           TrackedMut<Sink> sink, Tracked<Route> route,
           Tracked<Locator> outer) -> DiagResult<std::optional<InlineRun>> {
         FragmentCall call(routines, world, introspector, traced, sink, route, outer);
@@ -242,9 +247,15 @@ DiagResult<std::optional<InlineRun>> collect_inline_run(Engine& engine, const Co
         }
         run.id = next_id.fetch_add(1, std::memory_order_relaxed);
         return std::optional<InlineRun>(std::move(run));
-      },
-      engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
-      Tracked<Locator>(locator));
+      };
+  if (flow::paragraphs_unmemoized) {
+    return body(engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
+                Tracked<Locator>(locator));
+  }
+  utils::StableHasher hasher = fragment_key(engine, content, locator, styles);
+  utils::hash_fields(hasher, regions.size.x, regions.full, regions.expand.x);
+  return cache.call(hasher.finish128(), body, engine.world, engine.introspector, engine.traced, engine.sink,
+                    engine.route.track(), Tracked<Locator>(locator));
 }
 
 // The fragment of a collected inline run, laid out as the flow of its
@@ -253,13 +264,8 @@ DiagResult<Fragment> lay_out_inline_run(Engine& engine, const InlineRun& run, co
                                         Locator& locator, const StyleChain& styles,
                                         const Regions& regions) {
   static auto& cache = *new FragmentCache;
-  utils::StableHasher hasher = fragment_key(engine, content, locator, styles);
-  hash_regions_into(hasher, regions);
-  utils::hash_fields(hasher, run.id);
   const library::RoutineTable* routines = engine.routines;
-  return cache.call(
-      hasher.finish128(),
-      [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
+  const auto body = [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
           TrackedMut<Sink> sink, Tracked<Route> route,
           Tracked<Locator> outer) -> DiagResult<Fragment> {
         FragmentCall call(routines, world, introspector, traced, sink, route, outer);
@@ -283,9 +289,16 @@ DiagResult<Fragment> lay_out_inline_run(Engine& engine, const InlineRun& run, co
         }
         return flow::distribute_collected(call.engine, children, call.split, settings, regions,
                                           kMaxRegions);
-      },
-      engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
-      Tracked<Locator>(locator));
+      };
+  if (flow::paragraphs_unmemoized) {
+    return body(engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
+                Tracked<Locator>(locator));
+  }
+  utils::StableHasher hasher = fragment_key(engine, content, locator, styles);
+  hash_regions_into(hasher, regions);
+  utils::hash_fields(hasher, run.id);
+  return cache.call(hasher.finish128(), body, engine.world, engine.introspector, engine.traced, engine.sink,
+                    engine.route.track(), Tracked<Locator>(locator));
 }
 
 using ParCache = FragmentCache;
@@ -490,13 +503,6 @@ void fill_layout_routines(library::RoutineTable& table) {
 namespace flow {
 
 using library::Ratio;
-
-namespace {
-
-// Whether an UnmemoizedParagraphs is alive on this thread.
-thread_local bool paragraphs_unmemoized = false;
-
-}  // namespace
 
 utils::Hash128 regions_hash(const Regions& regions) {
   utils::StableHasher hasher;
