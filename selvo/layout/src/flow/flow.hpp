@@ -241,9 +241,11 @@ class UnmemoizedBlocks final {
   bool outer_;
 };
 
-// As UnmemoizedBlocks, for the paragraphs that flows lay out on the thread:
-// for a measurement, whose memoised size is all its caller keeps, while
-// the paragraphs' entries would hold their lines long after.
+// As UnmemoizedBlocks, for the paragraphs that flows lay out on the thread
+// and the text laid out as one inline run: for a measurement, whose
+// memoised size is all its caller keeps, and a table's text cell, whose
+// table's entry keeps its frame, while the paragraphs' entries would hold
+// their lines long after.
 class UnmemoizedParagraphs final {
  public:
   UnmemoizedParagraphs();

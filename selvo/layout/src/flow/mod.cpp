@@ -57,6 +57,15 @@ using library::World;
 using utils::Tracked;
 using utils::TrackedMut;
 
+namespace flow {
+namespace {
+
+// Whether an UnmemoizedParagraphs is alive on this thread.
+thread_local bool paragraphs_unmemoized = false;
+
+}  // namespace
+}  // namespace flow
+
 namespace {
 
 // Defaults of the footnote entry, in em of the font size.
@@ -201,19 +210,16 @@ using InlineRunCache = utils::MemoCache<DiagResult<std::optional<InlineRun>>, Tr
 // nothing when it realizes to blocks. Locators are handed out as in that
 // flow: realization first, then the collection's own.
 // `key` is the fragment key of the content (fragment_key), which the
-// collection and the layout of its run share.
+// collection and the layout of its run share; without it, the run is laid
+// out without memo entries.
 DiagResult<std::optional<InlineRun>> collect_inline_run(Engine& engine, const Content& content,
                                                         Locator& locator, const StyleChain& styles,
                                                         const Regions& regions,
-                                                        const utils::StableHasher& key) {
+                                                        const utils::StableHasher* key) {
   static auto& cache = *new InlineRunCache;
   static std::atomic<std::uint64_t> next_id{1};
-  utils::StableHasher hasher = key;
-  utils::hash_fields(hasher, regions.size.x, regions.full, regions.expand.x);
   const library::RoutineTable* routines = engine.routines;
-  return cache.call(
-      hasher.finish128(),
-      [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
+  const auto body = [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
           TrackedMut<Sink> sink, Tracked<Route> route,
           Tracked<Locator> outer) -> DiagResult<std::optional<InlineRun>> {
         FragmentCall call(routines, world, introspector, traced, sink, route, outer);
@@ -245,24 +251,25 @@ DiagResult<std::optional<InlineRun>> collect_inline_run(Engine& engine, const Co
         }
         run.id = next_id.fetch_add(1, std::memory_order_relaxed);
         return std::optional<InlineRun>(std::move(run));
-      },
-      engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
-      Tracked<Locator>(locator));
+      };
+  if (key == nullptr) {
+    return body(engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
+                Tracked<Locator>(locator));
+  }
+  utils::StableHasher hasher = *key;
+  utils::hash_fields(hasher, regions.size.x, regions.full, regions.expand.x);
+  return cache.call(hasher.finish128(), body, engine.world, engine.introspector, engine.traced, engine.sink,
+                    engine.route.track(), Tracked<Locator>(locator));
 }
 
 // The fragment of a collected inline run, laid out as the flow of its
 // content would lay it out.
 DiagResult<Fragment> lay_out_inline_run(Engine& engine, const InlineRun& run, Locator& locator,
                                         const StyleChain& styles, const Regions& regions,
-                                        const utils::StableHasher& key) {
+                                        const utils::StableHasher* key) {
   static auto& cache = *new FragmentCache;
-  utils::StableHasher hasher = key;
-  hash_regions_into(hasher, regions);
-  utils::hash_fields(hasher, run.id);
   const library::RoutineTable* routines = engine.routines;
-  return cache.call(
-      hasher.finish128(),
-      [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
+  const auto body = [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced,
           TrackedMut<Sink> sink, Tracked<Route> route,
           Tracked<Locator> outer) -> DiagResult<Fragment> {
         FragmentCall call(routines, world, introspector, traced, sink, route, outer);
@@ -286,9 +293,16 @@ DiagResult<Fragment> lay_out_inline_run(Engine& engine, const InlineRun& run, Lo
         }
         return flow::distribute_collected(call.engine, children, call.split, settings, regions,
                                           kMaxRegions);
-      },
-      engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
-      Tracked<Locator>(locator));
+      };
+  if (key == nullptr) {
+    return body(engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(),
+                Tracked<Locator>(locator));
+  }
+  utils::StableHasher hasher = *key;
+  hash_regions_into(hasher, regions);
+  utils::hash_fields(hasher, run.id);
+  return cache.call(hasher.finish128(), body, engine.world, engine.introspector, engine.traced, engine.sink,
+                    engine.route.track(), Tracked<Locator>(locator));
 }
 
 using ParCache = FragmentCache;
@@ -380,11 +394,14 @@ std::optional<DiagResult<Fragment>> layout_text_fragment(Engine& engine, const C
                           (regions.size.y.is_finite() || !regions.expand.y);
   if (!expandable || !flow::styled_text(content)) return std::nullopt;
   // The content, its locator and its styles are hashed once for both steps:
-  // a table's text cell goes through here for every cell.
-  const utils::StableHasher key = fragment_key(engine, content, locator, styles);
-  DiagResult<std::optional<InlineRun>> run = collect_inline_run(engine, content, locator, styles, regions, key);
+  // a table's text cell goes through here for every cell. Unmemoized, they
+  // are not hashed at all.
+  std::optional<utils::StableHasher> key;
+  if (!flow::paragraphs_unmemoized) key = fragment_key(engine, content, locator, styles);
+  const utils::StableHasher* shared = key ? &*key : nullptr;
+  DiagResult<std::optional<InlineRun>> run = collect_inline_run(engine, content, locator, styles, regions, shared);
   if (!run) return DiagResult<Fragment>(utils::unexpected(std::move(run).error()));
-  if (*run) return lay_out_inline_run(engine, **run, locator, styles, regions, key);
+  if (*run) return lay_out_inline_run(engine, **run, locator, styles, regions, shared);
   // Text a show rule made blocks of is realized once more; that is rare,
   // and the blocks' layout depends on the whole region.
   return std::nullopt;
@@ -496,13 +513,6 @@ void fill_layout_routines(library::RoutineTable& table) {
 namespace flow {
 
 using library::Ratio;
-
-namespace {
-
-// Whether an UnmemoizedParagraphs is alive on this thread.
-thread_local bool paragraphs_unmemoized = false;
-
-}  // namespace
 
 utils::Hash128 regions_hash(const Regions& regions) {
   utils::StableHasher hasher;

@@ -411,9 +411,10 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
   Locator inner = split.next_keyed(cell.body.span());
   // A cell of text is laid out once where its row is measured and built
   // (the row takes the measured frame), and again only where the grid's own
-  // memoised layout is not found: entries for the cell and its inset would
-  // be found seldom and would each hold a record of all its layout read,
-  // kept with every row of a long table. Its text keeps its own entries.
+  // memoised layout is not found: entries for the cell, its inset and its
+  // text would be found seldom and would each hold a record of all its
+  // layout read, kept with every row of a long table (a 10,000-row table's
+  // second pass finds the layout around its grid and asks for no cell).
   // A cell of the same text laid out in the same regions before gives its
   // layout again; its own tags are added below.
   const bool plain = plain_text_cell(cell);
@@ -427,6 +428,7 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
     if (known) return std::move(*known);
     if (!plain) return layout_fragment(engine, cell.body, inner, styles_, regions);
     const flow::UnmemoizedBlocks unmemoized;
+    const flow::UnmemoizedParagraphs paragraphs;
     if (!reuse) return flow::layout_fragment_unmemoized(engine, cell.body, inner, styles_, regions);
     library::Sink sink;
     Engine own = pages::engine_with_sink(engine, sink);

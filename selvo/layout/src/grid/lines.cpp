@@ -111,12 +111,37 @@ struct Entry {
 // A segment drawn as a line at `across` (x for vertical lines, y for
 // horizontal ones) from `along`; its ends overlap by half the thickness, so
 // that corners meet without gaps.
-Entry line_entry(const StrokeSegment& segment, FixedStroke fixed, bool vertical, Abs across, Abs along, Span span) {
+// The shapes of one grid's fills and lines, each made once: the rows of a
+// long table draw the same line and the cells of a column the same fill
+// again and again, and every page of it is kept until the export. Only the
+// last few shapes are looked at, as repeats come close together.
+class ShapeShare final {
+ public:
+  explicit ShapeShare(Span span) : span_(span) {}
+
+  library::ShapeItem item(Shape shape) {
+    for (auto made = made_.rbegin(); made != made_.rend(); ++made) {
+      if (made->first == shape) return made->second;
+    }
+    library::ShapeItem item = library::shape_item(shape, span_);
+    if (made_.size() == kKept) made_.erase(made_.begin());
+    made_.emplace_back(std::move(shape), item);
+    return item;
+  }
+
+ private:
+  static constexpr std::size_t kKept = 8;
+  Span span_;
+  std::vector<std::pair<Shape, library::ShapeItem>> made_;
+};
+
+Entry line_entry(const StrokeSegment& segment, FixedStroke fixed, bool vertical, Abs across, Abs along,
+                 ShapeShare& shapes) {
   const Abs w = fixed.thickness;
   const Point end = vertical ? Point{Abs::zero(), segment.extent + w} : Point{segment.extent + w, Abs::zero()};
   const Point pos = vertical ? Point{across, along - w / 2.0} : Point{along - w / 2.0, across};
   Shape shape{library::LineGeometry{end}, std::nullopt, library::FillRule::NonZero, std::move(fixed)};
-  return Entry{w, segment.priority, pos, library::shape_item(std::move(shape), span)};
+  return Entry{w, segment.priority, pos, shapes.item(std::move(shape))};
 }
 
 }  // namespace
@@ -162,6 +187,7 @@ Fragment GridLayouter::render_fills_strokes() {
   for (std::size_t x = 0; x < cols(); ++x) column_starts[x + 1] = column_starts[x] + column_widths_[x];
   std::vector<std::pair<std::size_t, Abs>> columns;
   for (std::size_t x = 0; x < cols(); ++x) columns.emplace_back(x, column_widths_[x]);
+  ShapeShare shapes(span_);
 
   for (std::size_t region = 0; region < finished_frames_.size(); ++region) {
     const std::vector<RowPiece>& pieces = region_rows_[region];
@@ -200,7 +226,7 @@ Fragment GridLayouter::render_fills_strokes() {
                                         : decide(line, right, left, left_flag, right_flag);
       };
       for (const StrokeSegment& segment : stroke_segments(tracks, stroke_at)) {
-        entries.push_back(line_entry(segment, resolve(segment.stroke), true, dx, segment.start, span_));
+        entries.push_back(line_entry(segment, resolve(segment.stroke), true, dx, segment.start, shapes));
       }
     }
 
@@ -277,7 +303,7 @@ Fragment GridLayouter::render_fills_strokes() {
       };
       for (const StrokeSegment& segment : stroke_segments(columns, stroke_at)) {
         const Abs x = right_to_left_ ? total_width_ - segment.start - segment.extent : segment.start;
-        entries.push_back(line_entry(segment, resolve(segment.stroke), false, dy, x, span_));
+        entries.push_back(line_entry(segment, resolve(segment.stroke), false, dy, x, shapes));
       }
       if (j < pieces.size()) dy += pieces[j].height;
     }
@@ -318,7 +344,7 @@ Fragment GridLayouter::render_fills_strokes() {
         const Abs fx = right_to_left_ ? total_width_ - (column_starts[x] + width) : column_starts[x];
         Shape shape{library::RectGeometry{Size{width, height}}, cell->fill, library::FillRule::NonZero,
                     std::nullopt};
-        below.emplace_back(Point{fx, piece_y}, library::shape_item(std::move(shape), span_));
+        below.emplace_back(Point{fx, piece_y}, shapes.item(std::move(shape)));
       }
     }
     for (Entry& entry : entries) below.emplace_back(entry.pos, std::move(entry.item));

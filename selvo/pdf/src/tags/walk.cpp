@@ -127,6 +127,10 @@ void TagWalk::leave(GroupId id, bool suspend) {
       if (outer.type == GroupType::Table && outer.table && kind.element && kind.tag) {
         group.parent = effective;
         data_.tables[*outer.table].insert(*kind.element, *kind.tag, id);
+        // The table took what it needs of the cell, which is left once; the
+        // group held the cell's element, and so its body, to the end of the
+        // export while the page's frame let go of it.
+        kind.element.reset();
         return;
       }
       break;

@@ -174,7 +174,7 @@ class StructWriter final {
   // annotations' holders); the elements are written afterwards, on the
   // pool, each on its own.
   Ref number(const StructElement& node, const std::vector<StructNode>& children, Ref parent,
-             const std::optional<std::string>& lang, std::string_view role) {
+             const OptionalText& lang, std::string_view role) {
     const Ref ref{next_++};
     objects_.push_back({ref, {}, std::nullopt, true});
     const std::size_t index = numbered_.size();
@@ -266,7 +266,7 @@ class StructWriter final {
     const StructTag& tag = numbered.node->tag;
     const bool document = index == 0;
     const std::vector<StructNode>& children = document ? *document_children_ : numbered.node->children;
-    const std::optional<std::string>& lang = document ? *document_lang_ : tag.lang;
+    const OptionalText& lang = document ? *document_lang_ : tag.lang;
     // The optional `/Type /StructElem` is left out, and the keys go in the
     // order that compresses best: what siblings share (type, parent, page)
     // before what they do not (their content, their column's attributes).
@@ -375,7 +375,7 @@ class StructWriter final {
   std::vector<Numbered> numbered_;
   // What the tree gives the document element, the first numbered.
   const std::vector<StructNode>* document_children_ = nullptr;
-  const std::optional<std::string>* document_lang_ = nullptr;
+  const OptionalText* document_lang_ = nullptr;
   std::string_view document_role_;
   // Layout, list and table attributes: at most one dictionary of each.
   static constexpr std::size_t kMaxAttributeDicts = 3;

@@ -224,6 +224,38 @@ TEST(Document, WritesStructureElementsAndReportsTheLimitsTheyCross) {
   }
 }
 
+// The attributes a tag holds out of line go with each copy of it, and tags
+// compare by what they hold.
+TEST(StructTag, CopiesAndComparesItsBoxedAttributesByValue) {
+  StructTag tag;
+  tag.type = StructType::Table;
+  tag.summary = std::string("totals");
+  tag.bbox = StructBBox{0, 1, 2, 3, 4};
+  StructTag copy = tag;
+  EXPECT_EQ(copy, tag);
+  copy.summary = "changed";
+  copy.bbox->right = 9;
+  EXPECT_EQ(*tag.summary, "totals");
+  EXPECT_EQ(tag.bbox->right, 3);
+  EXPECT_NE(copy, tag);
+
+  struct Case {
+    std::optional<std::string> a, b;
+    bool equal;
+  };
+  for (const Case& c : {Case{std::nullopt, std::nullopt, true}, Case{"x", "x", true}, Case{"x", std::nullopt, false},
+                        Case{std::nullopt, "x", false}, Case{"x", "y", false}}) {
+    StructTag first, second;
+    first.id = c.a;
+    second.id = c.b;
+    EXPECT_EQ(first == second, c.equal) << c.a.value_or("none") << " / " << c.b.value_or("none");
+  }
+  StructTag moved = std::move(copy);
+  EXPECT_EQ(*moved.summary, "changed");
+  moved.summary = std::nullopt;
+  EXPECT_FALSE(moved.summary.has_value());
+}
+
 TEST(Document, SharesAttributeDictionariesThatSeveralElementsHold) {
   // Readable 1.4, so that every object is written as it is.
   Document document({PdfVersion::Pdf14, false, {}});

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -52,30 +54,81 @@ struct StructRgb {
 template <class T>
 using PerSide = std::array<T, 4>;
 
+// An optional value held out of line, in the room of a pointer: a tag has
+// many attributes that few tags set, and a long table has a tag for every
+// cell. Copies are deep.
+template <class T>
+class OptionalBox final {
+ public:
+  OptionalBox() = default;
+  OptionalBox(std::nullopt_t) {}  // NOLINT(google-explicit-constructor): as std::optional
+  OptionalBox(T value) : value_(std::make_unique<T>(std::move(value))) {}  // NOLINT(google-explicit-constructor)
+  OptionalBox(std::optional<T> value)  // NOLINT(google-explicit-constructor)
+      : value_(value ? std::make_unique<T>(std::move(*value)) : nullptr) {}
+  OptionalBox(const OptionalBox& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
+  OptionalBox(OptionalBox&&) noexcept = default;
+  OptionalBox& operator=(const OptionalBox& other) {
+    if (this != &other) value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
+    return *this;
+  }
+  OptionalBox& operator=(OptionalBox&&) noexcept = default;
+  // As std::optional: a value assigned in place of the one held.
+  template <class U>
+    requires std::is_constructible_v<T, U&&>
+  OptionalBox& operator=(U&& value) {
+    if (value_) {
+      *value_ = T(std::forward<U>(value));
+    } else {
+      value_ = std::make_unique<T>(std::forward<U>(value));
+    }
+    return *this;
+  }
+  ~OptionalBox() = default;
+
+  bool has_value() const { return value_ != nullptr; }
+  explicit operator bool() const { return has_value(); }
+  const T& operator*() const { return *value_; }
+  T& operator*() { return *value_; }
+  const T* operator->() const { return value_.get(); }
+  T* operator->() { return value_.get(); }
+  void reset() { value_.reset(); }
+
+  friend bool operator==(const OptionalBox& a, const OptionalBox& b) {
+    return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
+  }
+
+ private:
+  std::unique_ptr<T> value_;
+};
+
+using OptionalText = OptionalBox<std::string>;
+
+// The fields go by size, the boxed ones last: a table cell's tag takes 160
+// bytes instead of 368.
 struct StructTag {
   StructType type = StructType::Span;
-  std::uint16_t level = 1;  // of a heading
-  std::optional<std::string> title;
-  std::optional<std::string> alt;
-  std::optional<std::string> lang;
-  std::optional<std::string> id;  // bytes
   std::optional<Placement> placement;
   std::optional<ListNumbering> list_numbering;
-  std::optional<std::string> summary;
   std::optional<HeaderScope> scope;
-  std::vector<std::string> headers;
+  std::optional<TextDecorationType> decoration;
+  std::uint16_t level = 1;  // of a heading
+  std::optional<PerSide<BorderStyle>> border_style;
+  std::optional<StructRgb> background;
+  std::optional<StructRgb> decoration_color;
+  std::optional<PerSide<StructRgb>> border_color;
   std::optional<std::uint32_t> row_span;
   std::optional<std::uint32_t> col_span;
-  std::optional<StructBBox> bbox;
-  std::optional<PerSide<BorderStyle>> border_style;
-  std::optional<PerSide<float>> border_thickness;
-  std::optional<PerSide<StructRgb>> border_color;
-  std::optional<StructRgb> background;
   std::optional<float> line_height;
   std::optional<float> baseline_shift;
-  std::optional<TextDecorationType> decoration;
-  std::optional<StructRgb> decoration_color;
   std::optional<float> decoration_thickness;
+  OptionalText title;
+  OptionalText alt;
+  OptionalText lang;
+  OptionalText id;  // bytes
+  OptionalText summary;
+  OptionalBox<StructBBox> bbox;
+  OptionalBox<PerSide<float>> border_thickness;
+  std::vector<std::string> headers;
 
   friend bool operator==(const StructTag&, const StructTag&) = default;
 };
@@ -105,7 +158,7 @@ struct StructElement {
 
 // An element is held out of line, and shared by copies of the tree: most
 // nodes are marked-content leaves of a few bytes, which would otherwise
-// each take an element's room (about 400 bytes).
+// each take an element's room (about 200 bytes).
 struct StructNode {
   std::variant<std::shared_ptr<const StructElement>, MarkedRef, AnnotationId> v;
 
@@ -118,7 +171,7 @@ struct StructNode {
 
 struct StructTree {
   std::vector<StructNode> children;  // below the document element
-  std::optional<std::string> lang;
+  OptionalText lang;
 };
 
 }  // namespace selvo::pdf
