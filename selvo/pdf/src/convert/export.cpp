@@ -1,14 +1,18 @@
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
 
 #include "convert/context.hpp"
+#include "selvo/utils/fault.hpp"
 #include "selvo/utils/heap.hpp"
 #include "selvo/utils/timing.hpp"
 #include "tags/tree.hpp"
@@ -51,8 +55,7 @@ std::optional<PageRect> trim_box(const layout::Page& page) {
   return rect;
 }
 
-DiagResult<void> convert_page(ExportCtx& ctx, const layout::Page& page, std::size_t output_index,
-                              std::size_t document_index, const std::vector<library::TextBox>* text_boxes) {
+DiagResult<PageSettings> page_settings(const ExportCtx& ctx, const layout::Page& page, std::size_t document_index) {
   const auto& bleed = page.bleed;
   PageSettings settings;
   settings.width = media_side(page.frame.width(), bleed.left, bleed.right);
@@ -74,27 +77,188 @@ DiagResult<void> convert_page(ExportCtx& ctx, const layout::Page& page, std::siz
     }
     settings.label = label;
   }
+  return settings;
+}
 
-  Surface& surface = ctx.writer.start_page(settings);
+FrameCtx page_frame_ctx(const layout::Page& page, std::size_t output_index,
+                        const std::vector<library::TextBox>* text_boxes) {
   FrameCtx frame_ctx;
   frame_ctx.page = output_index;
   frame_ctx.text_boxes = text_boxes;
   convert::State initial;
-  initial.container_size = Size{page.frame.width() + bleed.left + bleed.right,
-                                page.frame.height() + bleed.top + bleed.bottom};
+  initial.container_size = Size{page.frame.width() + page.bleed.left + page.bleed.right,
+                                page.frame.height() + page.bleed.top + page.bleed.bottom};
   frame_ctx.states.push_back(initial);
+  return frame_ctx;
+}
+
+DiagResult<void> walk_page(FrameCtx& frame_ctx, const layout::Page& page, Surface& surface, ExportCtx& ctx) {
   std::optional<library::Paint> fill;
   if (page.fill && page.fill->custom()) fill = *page.fill->custom();
-  const auto start = std::chrono::steady_clock::now();
-  auto walked = walk_frame(frame_ctx, page.frame, bleed, fill, surface, ctx);
-  ctx.content_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!walked) return walked;
+  return walk_frame(frame_ctx, page.frame, page.bleed, fill, surface, ctx);
+}
+
+// The page's links, and the page done.
+void finish_walked_page(ExportCtx& ctx, FrameCtx& frame_ctx) {
   for (PageLink& link : frame_ctx.link_annotations) {
     const AnnotationId id = ctx.writer.add_annotation(std::move(link.annotation));
     if (link.slot && ctx.tags != nullptr) ctx.tags->set_annotation(*link.slot, id);
   }
   ctx.writer.finish_page();
+}
+
+DiagResult<void> convert_page(ExportCtx& ctx, const layout::Page& page, std::size_t output_index,
+                              std::size_t document_index, const std::vector<library::TextBox>* text_boxes) {
+  SELVO_TRY(PageSettings settings, page_settings(ctx, page, document_index));
+  Surface& surface = ctx.writer.start_page(std::move(settings));
+  FrameCtx frame_ctx = page_frame_ctx(page, output_index, text_boxes);
+  SELVO_CHECK(walk_page(frame_ctx, page, surface, ctx));
+  finish_walked_page(ctx, frame_ctx);
   return {};
+}
+
+// ---- Pages drawn apart ------------------------------------------------------------
+
+// Whether a paint is a plain colour, which converts without the export.
+bool plain_paint(const library::Paint& paint) { return paint.color() != nullptr; }
+
+// The fonts of a frame's text runs: each distinct instance once, in the
+// order first met, and the index of each run's.
+struct RunFonts {
+  std::vector<const FontInstance*> distinct;
+  std::vector<std::uint32_t> of_run;
+
+  void add(const FontInstance& font) {
+    // Runs in a row mostly share their font.
+    if (distinct.empty() || !(*distinct[last_] == font)) {
+      const auto known = std::find_if(distinct.begin(), distinct.end(), [&](const FontInstance* f) { return *f == font; });
+      last_ = static_cast<std::size_t>(known - distinct.begin());
+      if (known == distinct.end()) distinct.push_back(&font);
+    }
+    of_run.push_back(static_cast<std::uint32_t>(last_));
+  }
+
+ private:
+  std::size_t last_ = 0;
+};
+
+// Whether every item of the frame can be drawn apart from the export
+// (text in plain colours, shapes in plain colours, links, tags), and the
+// fonts of its text runs in the order the walk meets them.
+bool drawable_apart(const library::Frame& frame, RunFonts& fonts) {
+  for (const auto& [position, item] : frame.items()) {
+    const bool plain = std::visit(
+        [&](const auto& entry) {
+          using T = std::decay_t<decltype(entry)>;
+          if constexpr (std::is_same_v<T, library::FrameGroupRef>) {
+            return drawable_apart(entry.get().frame, fonts);
+          } else if constexpr (std::is_same_v<T, library::TextItemRef>) {
+            const auto* text = library::payload_as<library::TextItem>(entry.text);
+            if (text == nullptr || !plain_paint(text->fill)) return false;
+            if (text->stroke && !plain_paint(text->stroke->paint)) return false;
+            fonts.add(text->font);
+            return true;
+          } else if constexpr (std::is_same_v<T, library::ShapeItem>) {
+            const auto* shape = library::payload_as<library::Shape>(entry.shape);
+            if (shape == nullptr) return false;
+            if (shape->fill && !plain_paint(*shape->fill)) return false;
+            return !shape->stroke || plain_paint(shape->stroke->paint);
+          } else if constexpr (std::is_same_v<T, library::ImageItem>) {
+            return false;
+          } else {
+            return true;  // links and tags
+          }
+        },
+        item.v);
+    if (!plain) return false;
+  }
+  return true;
+}
+
+// A page looked at and drawn on the pool while the pages before it are
+// put into the document; its frame is only read there. Pages that cannot
+// be drawn apart (images, gradients, tilings, bitmap fonts: numbered by
+// the document as they are drawn; a font that fails) are drawn on this
+// thread in their turn.
+struct ApartPage {
+  std::size_t index = 0;         // in the document
+  std::size_t output_index = 0;  // in the file
+  // Set by the look on the pool.
+  bool plain = false;
+  RunFonts fonts;
+  // Set when it is drawn apart, or drawn here.
+  bool drawing = false;
+  bool here = false;
+  PageSettings settings;
+  FrameCtx frame_ctx;
+  std::unique_ptr<Surface> surface;
+  std::optional<DiagResult<void>> walked;
+  tbb::task_group task;
+  // Declared after the task: a page given up on the way is waited for.
+  WaitOnExit wait{task};
+};
+
+// Starts drawing a page looked at: its fonts added here, in the order the
+// walk would have added them. False when it must be drawn here.
+bool start_apart(ExportCtx& ctx, const layout::PagedDocument& document, ApartPage& apart,
+                 const std::vector<library::TextBox>* text_boxes) {
+  apart.task.wait();
+  const layout::Page& page = document.pages[apart.index];
+  if (!apart.plain) return false;
+  auto settings = page_settings(ctx, page, apart.index);
+  if (!settings) return false;
+  std::vector<FontId> fonts;
+  fonts.reserve(apart.fonts.distinct.size());
+  for (const FontInstance* instance : apart.fonts.distinct) {
+    auto font = convert_font(ctx, *instance);
+    if (!font || ctx.writer.has_glyph_pictures(*font)) return false;
+    fonts.push_back(*font);
+  }
+  apart.settings = std::move(*settings);
+  apart.frame_ctx = page_frame_ctx(page, apart.output_index, text_boxes);
+  ApartWalk& walk = apart.frame_ctx.apart.emplace();
+  walk.fonts.reserve(apart.fonts.of_run.size());
+  for (const std::uint32_t index : apart.fonts.of_run) walk.fonts.push_back(fonts[index]);
+  apart.fonts = RunFonts{};
+  apart.surface = ctx.writer.start_page_apart(apart.settings.height);
+  apart.drawing = true;
+  apart.task.run([&apart, &ctx, &page] { apart.walked.emplace(walk_page(apart.frame_ctx, page, *apart.surface, ctx)); });
+  return true;
+}
+
+// Puts a page drawn apart into the document as if drawn here: the tag
+// tree and the links take what the walk met, in its order, each item's tag
+// decided as the writer meets it.
+DiagResult<void> adopt_apart(ExportCtx& ctx, ApartPage& drawn) {
+  FrameCtx& frame_ctx = drawn.frame_ctx;
+  const std::vector<ApartEvent>& events = frame_ctx.apart->events;
+  const auto page = static_cast<std::uint32_t>(*frame_ctx.page);
+  std::size_t next = 0;
+  DiagResult<void> replayed;
+  // Replays the events up to the next item's, or to the end.
+  const auto replay = [&](Surface& surface, bool to_item) {
+    while (replayed && next < events.size()) {
+      const ApartEvent& event = events[next++];
+      switch (event.kind) {
+        case ApartEvent::Kind::Step: ctx.tags->step(); break;
+        case ApartEvent::Kind::Item:
+          ctx.tags->begin_item(surface, page, tags::BBoxRect{event.min, event.max}, event.text, event.page_size);
+          if (to_item) return;
+          break;
+        case ApartEvent::Kind::Shape:
+          ctx.tags->begin_shape(surface, page, tags::BBoxRect{event.min, event.max}, event.page_size);
+          if (to_item) return;
+          break;
+        case ApartEvent::Kind::End: ctx.tags->end_item(surface); break;
+        case ApartEvent::Kind::Link: replayed = adopt_link(frame_ctx, ctx, event); break;
+      }
+    }
+    if (replayed && to_item) utils::fault("a page drawn apart marked more than its walk met");
+  };
+  Surface& surface = ctx.writer.adopt_page(std::move(drawn.surface), std::move(drawn.settings),
+                                           [&](Surface& marked) { replay(marked, true); });
+  replay(surface, false);
+  return replayed;
 }
 
 }  // namespace
@@ -162,14 +326,55 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
       if (ctx.page_index_map.contains(i)) boxes[i] = text_boxes(document.pages[i].frame);
     });
   }
+  // Pages are looked at and drawn on the pool, a bounded window of them
+  // ahead of the one put into the document, and put into it in page order.
+  // Drawing goes on up to the next page that must be drawn on this thread
+  // in its turn, as its fonts come in the order drawn.
+  const auto walk_start = std::chrono::steady_clock::now();
+  const int threads = tbb::this_task_arena::max_concurrency();
+  const std::size_t window = threads > 1 ? 2 * static_cast<std::size_t>(threads) : 0;
+  std::deque<std::unique_ptr<ApartPage>> ahead;
+  std::size_t looked = 0;  // the pages before it are in `ahead` or done
+  const auto boxes_of = [&](std::size_t page) { return boxes.empty() ? nullptr : &boxes[page]; };
   for (std::size_t i = 0; i < document.pages.size(); ++i) {
+    for (; looked < document.pages.size() && ahead.size() < window; ++looked) {
+      const auto found = ctx.page_index_map.find(looked);
+      if (found == ctx.page_index_map.end()) continue;
+      auto page = std::make_unique<ApartPage>();
+      page->index = looked;
+      page->output_index = found->second;
+      ApartPage& look = *page;
+      const layout::Page& of = document.pages[looked];
+      look.task.run([&look, &of] {
+        const bool plain_fill = !of.fill || !of.fill->custom() || plain_paint(*of.fill->custom());
+        look.plain = plain_fill && drawable_apart(of.frame, look.fonts);
+      });
+      ahead.push_back(std::move(page));
+    }
+    for (const std::unique_ptr<ApartPage>& page : ahead) {
+      if (page->drawing) continue;
+      if (page->here || !start_apart(ctx, document, *page, boxes_of(page->index))) {
+        page->here = true;
+        break;
+      }
+    }
     const auto found = ctx.page_index_map.find(i);
     if (found != ctx.page_index_map.end()) {
-      SELVO_CHECK(convert_page(ctx, document.pages[i], found->second, i, boxes.empty() ? nullptr : &boxes[i]));
-      if (!boxes.empty()) std::vector<library::TextBox>().swap(boxes[i]);
+      if (!ahead.empty() && ahead.front()->index == i && ahead.front()->drawing) {
+        ApartPage& drawn = *ahead.front();
+        drawn.task.wait();
+        SELVO_CHECK(std::move(*drawn.walked));
+        SELVO_CHECK(adopt_apart(ctx, drawn));
+        finish_walked_page(ctx, drawn.frame_ctx);
+      } else {
+        SELVO_CHECK(convert_page(ctx, document.pages[i], found->second, i, boxes_of(i)));
+      }
+      if (!ahead.empty() && ahead.front()->index == i) ahead.pop_front();
     }
+    if (!boxes.empty()) std::vector<library::TextBox>().swap(boxes[i]);
     if (done) done(i);
   }
+  ctx.content_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - walk_start).count();
   SELVO_CHECK(embed_files(ctx));
   writer.set_outline(build_outline(ctx));
 
