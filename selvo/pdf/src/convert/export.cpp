@@ -3,12 +3,15 @@
 #include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "convert/context.hpp"
@@ -175,17 +178,26 @@ bool drawable_apart(const library::Frame& frame, RunFonts& fonts) {
   return true;
 }
 
-// A page looked at and drawn on the pool while the pages before it are
-// put into the document; its frame is only read there. Pages that cannot
+// A page drawn on the pool while the pages before it are put into the
+// document; its frame is only read there. Pages that cannot
 // be drawn apart (images, gradients, tilings, bitmap fonts: numbered by
 // the document as they are drawn; a font that fails) are drawn on this
 // thread in their turn.
+struct PageLook {
+  bool plain = false;
+  RunFonts fonts;
+};
+PageLook look_at(const layout::Page& page) {
+  PageLook look;
+  const bool plain_fill = !page.fill || !page.fill->custom() || plain_paint(*page.fill->custom());
+  look.plain = plain_fill && drawable_apart(page.frame, look.fonts);
+  return look;
+}
+
 struct ApartPage {
   std::size_t index = 0;         // in the document
   std::size_t output_index = 0;  // in the file
-  // Set by the look on the pool.
-  bool plain = false;
-  RunFonts fonts;
+  PageLook look;
   // Set when it is drawn apart, or drawn here.
   bool drawing = false;
   bool here = false;
@@ -193,23 +205,34 @@ struct ApartPage {
   FrameCtx frame_ctx;
   std::unique_ptr<Surface> surface;
   std::optional<DiagResult<void>> walked;
-  tbb::task_group task;
-  // Declared after the task: a page given up on the way is waited for.
-  WaitOnExit wait{task};
+  // Whoever claims the page first draws it: a task of the pool, or this
+  // thread when the page is next in line (or after it) and no task has
+  // begun it, so that the pages come in order whatever else the pool does.
+  std::atomic<bool> claimed{false};
+  std::atomic<bool> drawn{false};
+  std::exception_ptr fault;  // an internal fault of a task's drawing
+
+  // Draws the page when nobody has begun it.
+  bool claim_and_draw(ExportCtx& ctx, const layout::Page& page) {
+    if (claimed.exchange(true, std::memory_order_acq_rel)) return false;
+    walked.emplace(walk_page(frame_ctx, page, *surface, ctx));
+    drawn.store(true, std::memory_order_release);
+    return true;
+  }
 };
 
-// Starts drawing a page looked at: its fonts added here, in the order the
-// walk would have added them. False when it must be drawn here.
-bool start_apart(ExportCtx& ctx, const layout::PagedDocument& document, ApartPage& apart,
-                 const std::vector<library::TextBox>* text_boxes) {
-  apart.task.wait();
+// Starts drawing a page on the pool, its fonts added here in the order the
+// walk would have added them; false when it must be drawn here.
+bool start_apart(ExportCtx& ctx, const layout::PagedDocument& document, const std::shared_ptr<ApartPage>& shared,
+                 const std::vector<library::TextBox>* text_boxes, tbb::task_group& tasks) {
+  ApartPage& apart = *shared;
   const layout::Page& page = document.pages[apart.index];
-  if (!apart.plain) return false;
+  if (!apart.look.plain) return false;
   auto settings = page_settings(ctx, page, apart.index);
   if (!settings) return false;
   std::vector<FontId> fonts;
-  fonts.reserve(apart.fonts.distinct.size());
-  for (const FontInstance* instance : apart.fonts.distinct) {
+  fonts.reserve(apart.look.fonts.distinct.size());
+  for (const FontInstance* instance : apart.look.fonts.distinct) {
     auto font = convert_font(ctx, *instance);
     if (!font || ctx.writer.has_glyph_pictures(*font)) return false;
     fonts.push_back(*font);
@@ -217,12 +240,21 @@ bool start_apart(ExportCtx& ctx, const layout::PagedDocument& document, ApartPag
   apart.settings = std::move(*settings);
   apart.frame_ctx = page_frame_ctx(page, apart.output_index, text_boxes);
   ApartWalk& walk = apart.frame_ctx.apart.emplace();
-  walk.fonts.reserve(apart.fonts.of_run.size());
-  for (const std::uint32_t index : apart.fonts.of_run) walk.fonts.push_back(fonts[index]);
-  apart.fonts = RunFonts{};
+  walk.fonts.reserve(apart.look.fonts.of_run.size());
+  for (const std::uint32_t index : apart.look.fonts.of_run) walk.fonts.push_back(fonts[index]);
+  apart.look = PageLook{};
   apart.surface = ctx.writer.start_page_apart(apart.settings.height);
   apart.drawing = true;
-  apart.task.run([&apart, &ctx, &page] { apart.walked.emplace(walk_page(apart.frame_ctx, page, *apart.surface, ctx)); });
+  // The task keeps the page while it may still begin it.
+  tasks.run([shared, &ctx, &page] {
+    try {
+      shared->claim_and_draw(ctx, page);
+    } catch (...) {
+      // Thrown again where the page is put into the document.
+      shared->fault = std::current_exception();
+      shared->drawn.store(true, std::memory_order_release);
+    }
+  });
   return true;
 }
 
@@ -272,11 +304,20 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&&
                                                          const PdfExportOptions& options, ExportTimings* timings) {
   // The tags' pre-pass and the ink boxes have read every frame before the
   // first page is drawn; after its own page nothing reads a frame again.
-  // The frames were made on the layout's threads, whose heaps keep what is
-  // freed for them alone: it is handed back before the file is assembled.
-  return export_document(document, options, timings, nullptr, [&document](std::size_t page) {
+  // A frame of many items takes long to free: it is freed on the pool
+  // while the next pages are put into the document. The frames were made
+  // on the layout's threads, whose heaps keep what is freed for them
+  // alone: it is handed back before the file is assembled.
+  tbb::task_group freeing;
+  const WaitOnExit freeing_wait{freeing};
+  return export_document(document, options, timings, nullptr, [&document, &freeing](std::size_t page) {
+    auto frame = std::make_shared<library::Frame>(std::move(document.pages[page].frame));
     document.pages[page].frame = library::Frame();
-    if (page + 1 == document.pages.size()) utils::release_free_memory();
+    freeing.run([frame] { *frame = library::Frame(); });
+    if (page + 1 == document.pages.size()) {
+      freeing.wait();
+      utils::release_free_memory();
+    }
   });
 }
 
@@ -317,43 +358,46 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
 
   make_named_destinations(ctx, options.extra_named);
 
-  // The tags give each text run its ink box: the boxes are measured on the
-  // pool first, as they depend on nothing drawn.
+  // What depends on nothing drawn is measured on the pool first: the ink
+  // box the tags give each text run, and what each page draws with, for
+  // drawing the pages on the pool.
+  const int threads = tbb::this_task_arena::max_concurrency();
+  const bool apart = threads > 1;
   std::vector<std::vector<library::TextBox>> boxes;
-  if (ctx.tags != nullptr) {
-    boxes.resize(document.pages.size());
+  if (ctx.tags != nullptr) boxes.resize(document.pages.size());
+  std::vector<PageLook> looks;
+  if (apart) looks.resize(document.pages.size());
+  if (!boxes.empty() || !looks.empty()) {
     tbb::parallel_for(std::size_t{0}, document.pages.size(), [&](std::size_t i) {
-      if (ctx.page_index_map.contains(i)) boxes[i] = text_boxes(document.pages[i].frame);
+      if (!ctx.page_index_map.contains(i)) return;
+      if (!boxes.empty()) boxes[i] = text_boxes(document.pages[i].frame);
+      if (!looks.empty()) looks[i] = look_at(document.pages[i]);
     });
   }
-  // Pages are looked at and drawn on the pool, a bounded window of them
-  // ahead of the one put into the document, and put into it in page order.
-  // Drawing goes on up to the next page that must be drawn on this thread
-  // in its turn, as its fonts come in the order drawn.
+  // Pages are drawn on the pool, a bounded window of them ahead of the one
+  // put into the document, and put into it in page order. Drawing goes on
+  // up to the next page that must be drawn on this thread in its turn, as
+  // its fonts come in the order drawn.
   const auto walk_start = std::chrono::steady_clock::now();
-  const int threads = tbb::this_task_arena::max_concurrency();
-  const std::size_t window = threads > 1 ? 2 * static_cast<std::size_t>(threads) : 0;
-  std::deque<std::unique_ptr<ApartPage>> ahead;
-  std::size_t looked = 0;  // the pages before it are in `ahead` or done
+  const std::size_t window = apart ? 2 * static_cast<std::size_t>(threads) : 0;
+  tbb::task_group drawing;
+  const WaitOnExit drawing_wait{drawing};
+  std::deque<std::shared_ptr<ApartPage>> ahead;
+  std::size_t listed = 0;  // the pages before it are in `ahead` or done
   const auto boxes_of = [&](std::size_t page) { return boxes.empty() ? nullptr : &boxes[page]; };
   for (std::size_t i = 0; i < document.pages.size(); ++i) {
-    for (; looked < document.pages.size() && ahead.size() < window; ++looked) {
-      const auto found = ctx.page_index_map.find(looked);
+    for (; listed < document.pages.size() && ahead.size() < window; ++listed) {
+      const auto found = ctx.page_index_map.find(listed);
       if (found == ctx.page_index_map.end()) continue;
-      auto page = std::make_unique<ApartPage>();
-      page->index = looked;
+      auto page = std::make_shared<ApartPage>();
+      page->index = listed;
       page->output_index = found->second;
-      ApartPage& look = *page;
-      const layout::Page& of = document.pages[looked];
-      look.task.run([&look, &of] {
-        const bool plain_fill = !of.fill || !of.fill->custom() || plain_paint(*of.fill->custom());
-        look.plain = plain_fill && drawable_apart(of.frame, look.fonts);
-      });
+      page->look = std::move(looks[listed]);
       ahead.push_back(std::move(page));
     }
-    for (const std::unique_ptr<ApartPage>& page : ahead) {
+    for (const std::shared_ptr<ApartPage>& page : ahead) {
       if (page->drawing) continue;
-      if (page->here || !start_apart(ctx, document, *page, boxes_of(page->index))) {
+      if (page->here || !start_apart(ctx, document, page, boxes_of(page->index), drawing)) {
         page->here = true;
         break;
       }
@@ -362,7 +406,20 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
     if (found != ctx.page_index_map.end()) {
       if (!ahead.empty() && ahead.front()->index == i && ahead.front()->drawing) {
         ApartPage& drawn = *ahead.front();
-        drawn.task.wait();
+        // Drawn here unless a task has begun it; while one draws it, this
+        // thread draws the pages after it that no task has begun.
+        if (!drawn.claim_and_draw(ctx, document.pages[i])) {
+          auto next = ahead.begin() + 1;
+          while (!drawn.drawn.load(std::memory_order_acquire)) {
+            if (next != ahead.end() && (*next)->drawing) {
+              (*next)->claim_and_draw(ctx, document.pages[(*next)->index]);
+              ++next;
+            } else {
+              std::this_thread::yield();
+            }
+          }
+        }
+        if (drawn.fault) std::rethrow_exception(drawn.fault);
         SELVO_CHECK(std::move(*drawn.walked));
         SELVO_CHECK(adopt_apart(ctx, drawn));
         finish_walked_page(ctx, drawn.frame_ctx);
@@ -374,6 +431,8 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
     if (!boxes.empty()) std::vector<library::TextBox>().swap(boxes[i]);
     if (done) done(i);
   }
+  // The tasks of pages drawn here have nothing left to do.
+  drawing.wait();
   ctx.content_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - walk_start).count();
   SELVO_CHECK(embed_files(ctx));
   writer.set_outline(build_outline(ctx));
