@@ -1,3 +1,4 @@
+#include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
@@ -260,8 +261,9 @@ bool start_apart(ExportCtx& ctx, const layout::PagedDocument& document, const st
 
 // Puts a page drawn apart into the document as if drawn here: the tag
 // tree and the links take what the walk met, in its order, each item's tag
-// decided as the writer meets it.
-DiagResult<void> adopt_apart(ExportCtx& ctx, ApartPage& drawn) {
+// decided as the writer meets it. False when the page is to be drawn here
+// (a glyph met before with other text).
+DiagResult<bool> adopt_apart(ExportCtx& ctx, ApartPage& drawn) {
   FrameCtx& frame_ctx = drawn.frame_ctx;
   const std::vector<ApartEvent>& events = frame_ctx.apart->events;
   const auto page = static_cast<std::uint32_t>(*frame_ctx.page);
@@ -287,10 +289,12 @@ DiagResult<void> adopt_apart(ExportCtx& ctx, ApartPage& drawn) {
     }
     if (replayed && to_item) utils::fault("a page drawn apart marked more than its walk met");
   };
-  Surface& surface = ctx.writer.adopt_page(std::move(drawn.surface), std::move(drawn.settings),
+  Surface* surface = ctx.writer.adopt_page(std::move(drawn.surface), drawn.settings,
                                            [&](Surface& marked) { replay(marked, true); });
-  replay(surface, false);
-  return replayed;
+  if (surface == nullptr) return false;
+  replay(*surface, false);
+  SELVO_CHECK(std::move(replayed));
+  return true;
 }
 
 }  // namespace
@@ -361,7 +365,10 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
   // What depends on nothing drawn is measured on the pool first: the ink
   // box the tags give each text run, and what each page draws with, for
   // drawing the pages on the pool.
-  const int threads = tbb::this_task_arena::max_concurrency();
+  // The arena's threads, as far as the process allows them.
+  const auto allowed = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+  const int threads = static_cast<int>(
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency())), allowed));
   const bool apart = threads > 1;
   std::vector<std::vector<library::TextBox>> boxes;
   if (ctx.tags != nullptr) boxes.resize(document.pages.size());
@@ -421,8 +428,12 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
         }
         if (drawn.fault) std::rethrow_exception(drawn.fault);
         SELVO_CHECK(std::move(*drawn.walked));
-        SELVO_CHECK(adopt_apart(ctx, drawn));
-        finish_walked_page(ctx, drawn.frame_ctx);
+        SELVO_TRY(const bool adopted, adopt_apart(ctx, drawn));
+        if (adopted) {
+          finish_walked_page(ctx, drawn.frame_ctx);
+        } else {
+          SELVO_CHECK(convert_page(ctx, document.pages[i], found->second, i, boxes_of(i)));
+        }
       } else {
         SELVO_CHECK(convert_page(ctx, document.pages[i], found->second, i, boxes_of(i)));
       }

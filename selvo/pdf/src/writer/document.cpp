@@ -184,28 +184,25 @@ std::unique_ptr<Surface> Document::start_page_apart(float height) {
   return surface;
 }
 
-Surface& Document::adopt_page(std::unique_ptr<Surface> surface, PageSettings settings,
+Surface* Document::adopt_page(std::unique_ptr<Surface> surface, PageSettings settings,
                               const std::function<void(Surface&)>& mark) {
   if (open_) utils::fault("a page was adopted while another was open");
   if (!surface || !surface->apart_ || surface->document_ != this) utils::fault("a page adopted that was not drawn apart");
   if (surface->depth() != 0 || surface->marked_open_) utils::fault("a page adopted with pushed states or open marks");
   std::unique_ptr<Surface::Apart> apart = std::move(surface->apart_);
-  surface->replaying_ = true;
   // In drawing order, as the page would have changed the document: the
   // glyphs' texts, then what it broke of the standards, the limit it
   // crossed first and its fonts' numbers, each independent of the others.
   // A glyph's first text on the page is its first text unless the
-  // document met it before with another, rarely: the clusters then depend
-  // on the text it showed first.
+  // document met it before with another.
   bool met_otherwise = false;
   for (Surface::Apart::FirstText& first : apart->firsts) {
     met_otherwise = !font(first.font).use(first.glyph, first.text) || met_otherwise;
   }
+  if (met_otherwise) return nullptr;
+  surface->replaying_ = true;
   const bool crossed_before = writer_.violation.has_value();
-  for (Surface::GlyphCodes& run : surface->deferred_) {
-    run.crossed_before = run.crossed_before || crossed_before;
-    if (met_otherwise) Surface::record_glyph_uses(run);
-  }
+  for (Surface::GlyphCodes& run : surface->deferred_) run.crossed_before = run.crossed_before || crossed_before;
   for (const Surface::Apart::Effect& effect : apart->effects) {
     switch (effect.kind) {
       case Surface::Apart::Effect::Kind::Mark:
@@ -224,7 +221,7 @@ Surface& Document::adopt_page(std::unique_ptr<Surface> surface, PageSettings set
   for (FontId font : surface->fonts_) font_refs(font);
   open_settings_ = std::move(settings);
   open_ = std::move(surface);
-  return *open_;
+  return open_.get();
 }
 
 struct Document::PageJob {

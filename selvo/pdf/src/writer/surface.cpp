@@ -516,13 +516,12 @@ bool right_to_left(std::span<const WriterGlyph> glyphs, std::string_view text) {
 // The characters of the text in reverse order.
 // The text without its zero-width spaces: they only mark where a line may
 // break (inside a long token), and are no text to copy.
-void append_without_zero_width_spaces(std::string& out, std::string_view text) {
+std::string without_zero_width_spaces(std::string text) {
   constexpr std::string_view kZeroWidthSpace = "\xE2\x80\x8B";
-  for (std::size_t at = text.find(kZeroWidthSpace); at != std::string_view::npos; at = text.find(kZeroWidthSpace)) {
-    out += text.substr(0, at);
-    text.remove_prefix(at + kZeroWidthSpace.size());
+  for (std::size_t at = text.find(kZeroWidthSpace); at != std::string::npos; at = text.find(kZeroWidthSpace, at)) {
+    text.erase(at, kZeroWidthSpace.size());
   }
-  out += text;
+  return text;
 }
 
 std::string reversed(std::string_view text) {
@@ -617,7 +616,6 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
   const bool rtl = right_to_left(glyphs, text);
   std::string missing;
   std::optional<syntax::Span> missing_at;
-  GlyphCodes codes;
   // A cluster's text is given once. Each glyph of a cluster of several
   // maps to the character of the cluster that the font draws with it (a
   // base letter, a mark); a glyph keeps the text of its first use. Where
@@ -625,11 +623,14 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
   // the missing-glyph box standing for every uncovered character, a glyph
   // met before with other text, a mark raised off the line), the cluster
   // carries its own text as a marked span, which readers copy in place of
-  // the glyphs' texts. What the glyphs showed before is known when the
-  // texts are recorded (`record_glyph_uses`).
-  std::vector<std::optional<std::string>>& own_text = codes.own_text;
-  GlyphUses& uses = codes.uses;
-  uses.ends.reserve(glyphs.size());
+  // the glyphs' texts. A page drawn apart knows its own glyphs' first texts
+  // only, and is drawn again in place if the document met one before with
+  // other text.
+  const auto use = [&](std::uint16_t glyph, std::string_view glyph_text) {
+    return apart_ ? apart_->use(font, glyph, glyph_text) : data.use(glyph, glyph_text);
+  };
+  // Per glyph: the text of the cluster it starts, when it needs its own.
+  std::vector<std::optional<std::string>> own_text;
   for (std::size_t first = 0; first < glyphs.size();) {
     const WriterGlyph& head = glyphs[first];
     std::size_t last = first + 1;
@@ -642,17 +643,11 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
     // Readers put right-to-left text into logical order by reversing the
     // characters of each line as drawn, a ligature's characters included;
     // so a ligature of such a run names its characters in drawing order.
-    GlyphUses::Cluster entry{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last),
-                             static_cast<std::uint32_t>(uses.texts.size()), 0, true};
-    append_without_zero_width_spaces(uses.texts, rtl ? std::string_view(reversed(shown)) : shown);
-    entry.text_end = static_cast<std::uint32_t>(uses.texts.size());
-    const auto cluster_text = [&] {
-      return std::string_view(uses.texts).substr(entry.text, entry.text_end - entry.text);
-    };
+    const std::string cluster = without_zero_width_spaces(rtl ? reversed(shown) : std::string(shown));
+    bool spelled = true;
     if (last - first == 1) {
-      uses.ends.push_back(entry.text_end);
+      spelled = use(head.id, cluster);
     } else {
-      const std::string cluster(cluster_text());
       std::vector<char32_t> chars;
       for (std::size_t pos = 0; pos < cluster.size();) chars.push_back(utils::utf8::next(cluster, pos));
       std::vector<bool> taken(chars.size(), false);
@@ -683,36 +678,29 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
           rest.clear();
         } else if (text_of.empty()) {
           text_of = cluster;
-          entry.spelled = false;
+          spelled = false;
         }
-        uses.texts += text_of;
-        uses.ends.push_back(static_cast<std::uint32_t>(uses.texts.size()));
+        spelled = use(glyphs[i].id, text_of) && spelled;
         // Readers take a glyph raised or lowered against its cluster for
         // text of another line.
-        entry.spelled = entry.spelled && glyphs[i].y_offset == head.y_offset;
+        spelled = spelled && glyphs[i].y_offset == head.y_offset;
         joined += text_of;
       }
-      entry.spelled = entry.spelled && joined == cluster;
+      spelled = spelled && joined == cluster;
     }
-    if (entry.text == entry.text_end && !shown.empty()) {
+    if (cluster.empty() && !shown.empty()) {
       // A glyph drawn for zero-width spaces alone copies as nothing.
       own_text.resize(glyphs.size());
       own_text[first] = std::string();
+    } else if (!spelled && !cluster.empty()) {
+      own_text.resize(glyphs.size());
+      own_text[first] = cluster;
     }
-    uses.clusters.push_back(entry);
     if (head.id == 0) {
       missing += shown;
       if (!missing_at && !head.span.is_detached()) missing_at = head.span;
     }
     first = last;
-  }
-  codes.data = &data;
-  codes.font = font;
-  codes.glyphs.assign(glyphs.begin(), glyphs.end());
-  if (apart_) {
-    record_glyph_uses_apart(codes, font);
-  } else {
-    record_glyph_uses(codes);
   }
   if (!missing.empty()) {
     Violation v;
@@ -763,10 +751,14 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
   if (stroke_) op(fill_ ? "2 Tr" : "1 Tr");
   if (!fill_ && !stroke_) op("3 Tr");
 
+  GlyphCodes codes;
   codes.offset = content_.size();
+  codes.data = &data;
   codes.size = size;
   codes.fill = fill_.has_value();
   codes.stroke = stroke_.has_value();
+  codes.glyphs.assign(glyphs.begin(), glyphs.end());
+  codes.own_text = std::move(own_text);
   codes.crossed_before = writer().violation.has_value();
   if (defer_codes_ && !bitmap) {
     deferred_.push_back(std::move(codes));
@@ -774,35 +766,6 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
     write_glyph_codes(writer(), content_, codes, first_part, select);
   }
   if (stroke_ || !fill_) op("0 Tr");
-}
-
-template <class Use>
-void Surface::settle_clusters(GlyphCodes& run, const Use& use) {
-  const GlyphUses& uses = run.uses;
-  const std::string_view texts = uses.texts;
-  for (const GlyphUses::Cluster& cluster : uses.clusters) {
-    bool spelled = cluster.spelled;
-    const bool alone = cluster.end - cluster.first == 1;
-    std::uint32_t from = alone ? cluster.text : cluster.text_end;
-    for (std::uint32_t i = cluster.first; i < cluster.end; ++i) {
-      // Every glyph's text is recorded, spelled or not.
-      spelled = use(run.glyphs[i].id, texts.substr(from, uses.ends[i] - from)) && spelled;
-      from = uses.ends[i];
-    }
-    // A cluster without text keeps what it was given (nothing to copy).
-    if (cluster.text == cluster.text_end) continue;
-    if (!spelled) {
-      run.own_text.resize(run.glyphs.size());
-      run.own_text[cluster.first] = std::string(texts.substr(cluster.text, cluster.text_end - cluster.text));
-    } else if (cluster.first < run.own_text.size()) {
-      run.own_text[cluster.first].reset();
-    }
-  }
-}
-
-void Surface::record_glyph_uses(GlyphCodes& run) {
-  settle_clusters(run, [&](std::uint16_t glyph, std::string_view text) { return run.data->use(glyph, text); });
-  run.uses = GlyphUses{};
 }
 
 bool Surface::Apart::use(FontId font, std::uint16_t glyph, std::string_view text) {
@@ -818,9 +781,6 @@ bool Surface::Apart::use(FontId font, std::uint16_t glyph, std::string_view text
   return firsts[at - 1].text == text;
 }
 
-void Surface::record_glyph_uses_apart(GlyphCodes& run, FontId font) {
-  settle_clusters(run, [&](std::uint16_t glyph, std::string_view text) { return apart_->use(font, glyph, text); });
-}
 
 void Surface::write_glyph_codes(ObjectWriter& writer, std::string& out, const GlyphCodes& run, std::uint32_t selected,
                                 const std::function<void(std::string&, std::uint32_t)>& select) {

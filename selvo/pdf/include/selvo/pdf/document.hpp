@@ -374,10 +374,8 @@ class Surface final {
     std::vector<Reported> violations;
     std::vector<Separation> spots;
     // The text each glyph first showed on the page, in the order first
-    // drawn; the runs' clusters are settled by them, and settled again
-    // when the document had met one of the glyphs with another text
-    // (`conflicts`). `first_texts` holds 1 + the index in `firsts`, by
-    // font and glyph.
+    // drawn, by which its clusters were given their own texts or not;
+    // `first_texts` holds 1 + the index in `firsts`, by font and glyph.
     struct FirstText {
       FontId font;
       std::uint16_t glyph = 0;
@@ -478,24 +476,6 @@ class Surface final {
   void op(std::string_view text);
   std::string color_space(const Separation& separation);
 
-  // The texts a run's glyphs show, cluster by cluster, before they are
-  // recorded in the font: whether a cluster carries its own text depends on
-  // what its glyphs showed before, so a page drawn apart records them when
-  // it is adopted. Glyph `i` of a cluster of several shows the text from
-  // the end of the one before it (of the cluster's text for its first) up
-  // to `ends[i]`; a glyph alone shows the cluster's text.
-  struct GlyphUses {
-    struct Cluster {
-      std::uint32_t first = 0, end = 0;       // its glyphs
-      std::uint32_t text = 0, text_end = 0;  // its text in `texts`
-      // Whether the glyphs spell it, whatever they showed before.
-      bool spelled = true;
-    };
-    std::vector<Cluster> clusters;
-    std::vector<std::uint32_t> ends;
-    std::string texts;
-  };
-
   // The glyphs of a run of an outline font as the content shows them (their
   // codes, the moves between them, rises, and the clusters that carry their
   // own text), written from the glyph after the run's font is selected.
@@ -504,15 +484,12 @@ class Surface final {
   // depends on nothing drawn after them.
   struct GlyphCodes {
     std::size_t offset = 0;  // where in the content
-    FontData* data = nullptr;
-    FontId font;
+    const FontData* data = nullptr;
     float size = 0;
     bool fill = false;
     bool stroke = false;
     std::vector<WriterGlyph> glyphs;
     std::vector<std::optional<std::string>> own_text;  // per glyph, when its cluster needs its own
-    // Drawn apart, the texts still to be recorded (then cleared).
-    GlyphUses uses;
     // Whether the writer had crossed a limit before the run: the first
     // limit crossed is the one reported.
     bool crossed_before = false;
@@ -522,18 +499,6 @@ class Surface final {
   // go to `writer`.
   static void write_glyph_codes(ObjectWriter& writer, std::string& out, const GlyphCodes& run, std::uint32_t selected,
                                 const std::function<void(std::string&, std::uint32_t)>& select);
-  // Records the run's glyph texts in its font, in order, and gives the
-  // clusters they do not spell their own text.
-  static void record_glyph_uses(GlyphCodes& run);
-  // Settles the run's clusters, `use` telling whether a glyph's first text
-  // is the one given (recording it when it has none); a cluster settled
-  // before is settled anew.
-  template <class Use>
-  static void settle_clusters(GlyphCodes& run, const Use& use);
-  // The same with the glyphs' texts on a page drawn apart; the texts stay
-  // for when the page is adopted.
-  void record_glyph_uses_apart(GlyphCodes& run, FontId font);
-
   Document* document_;
   std::string content_;
   // The runs still to be written into the content (pages only; a tiling's
@@ -665,8 +630,12 @@ class Document final {
   // `mark` is called for each marked sequence begun with
   // `begin_marked_later`, in drawing order, and begins it on the surface.
   // The page stays open for its annotations; its tags are decided until it
-  // is finished.
-  Surface& adopt_page(std::unique_ptr<Surface> surface, PageSettings settings,
+  // is finished. None, and nothing adopted, when the document met one of
+  // the page's glyphs before with another text than the page first gave
+  // it: which clusters carry their own text depends on that, so the page
+  // is to be drawn again in place (the glyphs' first texts are recorded
+  // as drawing it records them).
+  Surface* adopt_page(std::unique_ptr<Surface> surface, PageSettings settings,
                       const std::function<void(Surface&)>& mark = {});
   // The number of pages the document will have and the ident its metadata
   // will carry, told before the first page: the pages' contents are then
