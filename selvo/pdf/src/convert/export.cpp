@@ -179,11 +179,7 @@ bool drawable_apart(const library::Frame& frame, RunFonts& fonts) {
   return true;
 }
 
-// A page drawn on the pool while the pages before it are put into the
-// document; its frame is only read there. Pages that cannot
-// be drawn apart (images, gradients, tilings, bitmap fonts: numbered by
-// the document as they are drawn; a font that fails) are drawn on this
-// thread in their turn.
+// Whether the page can be drawn apart, and its runs' fonts.
 struct PageLook {
   bool plain = false;
   RunFonts fonts;
@@ -195,6 +191,11 @@ PageLook look_at(const layout::Page& page) {
   return look;
 }
 
+// A page drawn on the pool while the pages before it are put into the
+// document; its frame is only read there. Pages that cannot be drawn apart
+// (images, gradients, tilings, bitmap fonts: numbered by the document as
+// they are drawn; a font that fails) are drawn on this thread in their
+// turn.
 struct ApartPage {
   std::size_t index = 0;         // in the document
   std::size_t output_index = 0;  // in the file
