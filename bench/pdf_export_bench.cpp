@@ -1,7 +1,9 @@
-// Exporting a 200-page text document to PDF: pages of 45 shaped lines in
-// two fonts, frames built by hand. Reports pages per second, bytes per page
-// and the share of the time spent walking frames into content streams,
-// subsetting fonts and compressing streams.
+// Exporting a 200-page text document to PDF, untagged and tagged (as the
+// program exports): pages of 45 shaped lines in two fonts, frames built by
+// hand. Reports pages per second, bytes per page and the share of the time
+// spent walking frames into content streams (the pages' walk on the
+// calling thread, drawn on the pool), subsetting fonts and compressing
+// streams.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -45,7 +47,7 @@ layout::PagedDocument document(std::size_t pages) {
 void BM_Export200Pages(benchmark::State& state) {
   const layout::PagedDocument doc = document(200);
   pdf::PdfExportOptions options;
-  options.tagged = false;
+  options.tagged = state.range(0) != 0;
   std::size_t bytes = 0;
   pdf::ExportTimings total;
   for (auto _ : state) {
@@ -65,6 +67,6 @@ void BM_Export200Pages(benchmark::State& state) {
   state.counters["subset_ms"] = 1000.0 * total.subset_seconds / iterations;
   state.counters["compress_ms"] = 1000.0 * total.compress_seconds / iterations;
 }
-BENCHMARK(BM_Export200Pages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Export200Pages)->ArgName("tagged")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <hb.h>
+#include <oneapi/tbb/global_control.h>
 
+#include "selvo/layout/blocks.hpp"
 #include "selvo/pdf/export.hpp"
 #include "selvo/utils/utf8.hpp"
 #include "support/export.hpp"
+#include "support/images.hpp"
 #include "support/samples.hpp"
 
 namespace selvo::pdf {
@@ -110,6 +113,89 @@ TEST(Export, AHandedOverDocumentGivesTheSameBytesAndLetsGoOfItsFrames) {
       EXPECT_TRUE(handed.pages[i].frame.is_empty()) << i;  // NOLINT(bugprone-use-after-move)
       // The caller's own frames, which the handed copy shared, are whole.
       EXPECT_FALSE(document.pages[i].frame.is_empty()) << i;
+    }
+  }
+}
+
+// Pages sharing two fonts, where later pages show glyphs met before with
+// other text; rules and fills in colours seen on other pages; links to web
+// pages and to other pages; and a translucent image on every seventh page.
+layout::PagedDocument shared_pages(const FontInstance& sans, const FontInstance& serif,
+                                   const visualize::Image& image) {
+  layout::PagedDocument document;
+  for (int number = 0; number < 30; ++number) {
+    std::vector<std::pair<Point, FrameItem>> items;
+    for (int line = 0; line < 8; ++line) {
+      const std::string words = "page " + std::to_string(number) + " line " + std::to_string(line) + " office";
+      TextItem run = shape_run(line % 2 == 0 ? sans : serif, words, 11,
+                               Paint(ProcessColor::rgb(0.1f * static_cast<float>(line % 3), 0, 0.5f)));
+      if ((number + line) % 5 == 0) {
+        // The same glyphs with other letters.
+        std::string other = words;
+        std::reverse(other.begin(), other.end());
+        run.text = Str(other);
+      }
+      items.emplace_back(Point{Abs::pt(30), Abs::pt(40 + 16 * line)}, text_item(std::move(run)));
+    }
+    items.emplace_back(Point{Abs::pt(30), Abs::pt(200)},
+                       shape_item(Shape{RectGeometry{Size{Abs::pt(100 + number), Abs::pt(4)}},
+                                        Paint(ProcessColor::luma(0.2f * static_cast<float>(number % 4))),
+                                        FillRule::NonZero, std::nullopt}));
+    items.emplace_back(Point{Abs::pt(30), Abs::pt(220)},
+                       LinkItem{layout::link_payload(Destination(*Url::from_str(Str("https://example.org/" +
+                                                                                    std::to_string(number % 3))))),
+                                Size{Abs::pt(50), Abs::pt(10)}});
+    items.emplace_back(Point{Abs::pt(30), Abs::pt(240)},
+                       LinkItem{layout::link_payload(Destination(PagedPosition{
+                                    static_cast<std::uint64_t>((number * 7) % 30 + 1), Point{Abs::pt(10), Abs::pt(30)}})),
+                                Size{Abs::pt(50), Abs::pt(10)}});
+    if (number % 7 == 3) {
+      items.emplace_back(Point{Abs::pt(30), Abs::pt(300)},
+                         visualize::image_item(image, Size{Abs::pt(60), Abs::pt(40)}, Span::detached()));
+    }
+    document.pages.push_back(page_of(std::move(items)));
+  }
+  return document;
+}
+
+// Pages are drawn on the pool as far as they can be: the file is the same
+// with any number of threads, handed over or not, with pages left out.
+// (Tagged files are tried in the tagging tests, which build the tags.)
+TEST(Export, PagesGiveTheSameBytesWithAnyNumberOfThreads) {
+  const FontInstance sans = FontInstance::build(testing::embedded_font("SourceSans3-Regular.ttf"), {});
+  const FontInstance serif = FontInstance::build(testing::embedded_font("SourceSerif4-Regular.ttf"), {});
+  const visualize::Image image = testing::raster_image(testing::decode_raster(
+      testing::encode_image(testing::photo_samples(24, 16, 4, 3), 24, 16, 4, ".png"), visualize::ExchangeFormat::Png));
+  const layout::PagedDocument document = shared_pages(sans, serif, image);
+  struct Case {
+    std::string_view name;
+    PdfExportOptions options;
+  };
+  PdfExportOptions archival = testing::under_standards({PdfStandard::A2b});
+  archival.tagged = false;
+  PdfExportOptions selected = untagged();
+  selected.page_ranges = std::vector<PageRange>{{2, 9}, {14, std::nullopt}};
+  const Case cases[] = {
+      {"untagged", untagged()}, {"readable", untagged(true)}, {"pages left out", selected}, {"archival", archival}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto with_threads = [&](std::size_t threads, bool hand_over) {
+      const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+      if (!hand_over) return export_ok(document, c.options);
+      layout::PagedDocument handed = document;
+      auto result = write_pdf(std::move(handed), c.options);
+      EXPECT_TRUE(result);
+      return result ? *result : std::vector<std::uint8_t>{};
+    };
+    const std::vector<std::uint8_t> alone = with_threads(1, false);
+    ASSERT_FALSE(alone.empty());
+    EXPECT_EQ(with_threads(2, false), alone);
+    EXPECT_EQ(with_threads(8, false), alone);
+    EXPECT_EQ(with_threads(8, true), alone);
+    if (c.name == "readable") {
+      const std::string text = as_text(alone);
+      EXPECT_NE(text.find("/Span <</ActualText"), std::string::npos);
+      EXPECT_NE(text.find("/URI (https://example.org/2)"), std::string::npos);
     }
   }
 }

@@ -3,6 +3,7 @@
 // the page selection and the font maps (ExportCtx), and the geometric state
 // of one frame walk (FrameCtx with its stack of State).
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -109,6 +110,30 @@ struct PageLink {
   std::optional<std::uint32_t> slot;
 };
 
+// What the walk of a page drawn apart from the export, on another thread,
+// takes from it and leaves for it: the fonts of its text runs in the order
+// the walk meets them (added beforehand), and what it met of the tag tree
+// and of links, replayed in that order when the page is adopted: the steps
+// of the tree, the items marked (whose tags are decided then) and their
+// ends, and the link areas, whose targets are looked up then.
+struct ApartEvent {
+  enum class Kind : std::uint8_t { Step, Item, Shape, End, Link };
+  Kind kind = Kind::Step;
+  // Items: the box on the page, the run drawn, the page's size with its
+  // bleed.
+  library::Point min, max;
+  const library::TextItem* text = nullptr;
+  Size page_size;
+  // Links.
+  const library::Destination* destination = nullptr;
+  std::array<float, 4> bounds{};  // left, top, right, bottom on the page
+};
+struct ApartWalk {
+  std::vector<FontId> fonts;
+  std::size_t next_font = 0;
+  std::vector<ApartEvent> events;
+};
+
 struct FrameCtx {
   std::optional<std::size_t> page;  // none for a tiling
   std::vector<convert::State> states;
@@ -118,6 +143,8 @@ struct FrameCtx {
   std::size_t next_text_box = 0;
   // The links of the page, written when it is finished.
   std::vector<PageLink> link_annotations;
+  // Set for a page drawn apart from the export, on another thread.
+  std::optional<ApartWalk> apart;
 
   convert::State& state();
   void push_state();
@@ -177,6 +204,11 @@ DiagResult<void> handle_image(FrameCtx& ctx, const library::visualize::Image& im
                               ExportCtx& export_ctx, const library::Span& span);
 DiagResult<void> collect_link(FrameCtx& ctx, ExportCtx& export_ctx, const library::Destination& destination,
                               Size size);
+// A link area met by the walk of a page drawn apart, as `collect_link`
+// would have made it.
+DiagResult<void> adopt_link(FrameCtx& ctx, ExportCtx& export_ctx, const ApartEvent& event);
+// A step of the tag tree, or a step kept for when the page is adopted.
+void tag_step(FrameCtx& ctx, ExportCtx& export_ctx);
 // The writer's image of a raster image with its interpolation flag (one per
 // process while cached), or the writer's reason to refuse it.
 utils::MessageResult<WriterImage> raster_to_pdf_image(const library::visualize::RasterImage& raster,

@@ -1,14 +1,22 @@
+#include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "convert/context.hpp"
+#include "selvo/utils/fault.hpp"
 #include "selvo/utils/heap.hpp"
 #include "selvo/utils/timing.hpp"
 #include "tags/tree.hpp"
@@ -51,8 +59,7 @@ std::optional<PageRect> trim_box(const layout::Page& page) {
   return rect;
 }
 
-DiagResult<void> convert_page(ExportCtx& ctx, const layout::Page& page, std::size_t output_index,
-                              std::size_t document_index, const std::vector<library::TextBox>* text_boxes) {
+DiagResult<PageSettings> page_settings(const ExportCtx& ctx, const layout::Page& page, std::size_t document_index) {
   const auto& bleed = page.bleed;
   PageSettings settings;
   settings.width = media_side(page.frame.width(), bleed.left, bleed.right);
@@ -74,27 +81,221 @@ DiagResult<void> convert_page(ExportCtx& ctx, const layout::Page& page, std::siz
     }
     settings.label = label;
   }
+  return settings;
+}
 
-  Surface& surface = ctx.writer.start_page(settings);
+FrameCtx page_frame_ctx(const layout::Page& page, std::size_t output_index,
+                        const std::vector<library::TextBox>* text_boxes) {
   FrameCtx frame_ctx;
   frame_ctx.page = output_index;
   frame_ctx.text_boxes = text_boxes;
   convert::State initial;
-  initial.container_size = Size{page.frame.width() + bleed.left + bleed.right,
-                                page.frame.height() + bleed.top + bleed.bottom};
+  initial.container_size = Size{page.frame.width() + page.bleed.left + page.bleed.right,
+                                page.frame.height() + page.bleed.top + page.bleed.bottom};
   frame_ctx.states.push_back(initial);
+  return frame_ctx;
+}
+
+DiagResult<void> walk_page(FrameCtx& frame_ctx, const layout::Page& page, Surface& surface, ExportCtx& ctx) {
   std::optional<library::Paint> fill;
   if (page.fill && page.fill->custom()) fill = *page.fill->custom();
-  const auto start = std::chrono::steady_clock::now();
-  auto walked = walk_frame(frame_ctx, page.frame, bleed, fill, surface, ctx);
-  ctx.content_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!walked) return walked;
+  return walk_frame(frame_ctx, page.frame, page.bleed, fill, surface, ctx);
+}
+
+// The page's links, and the page done.
+void finish_walked_page(ExportCtx& ctx, FrameCtx& frame_ctx) {
   for (PageLink& link : frame_ctx.link_annotations) {
     const AnnotationId id = ctx.writer.add_annotation(std::move(link.annotation));
     if (link.slot && ctx.tags != nullptr) ctx.tags->set_annotation(*link.slot, id);
   }
   ctx.writer.finish_page();
+}
+
+DiagResult<void> convert_page(ExportCtx& ctx, const layout::Page& page, std::size_t output_index,
+                              std::size_t document_index, const std::vector<library::TextBox>* text_boxes) {
+  SELVO_TRY(PageSettings settings, page_settings(ctx, page, document_index));
+  Surface& surface = ctx.writer.start_page(std::move(settings));
+  FrameCtx frame_ctx = page_frame_ctx(page, output_index, text_boxes);
+  SELVO_CHECK(walk_page(frame_ctx, page, surface, ctx));
+  finish_walked_page(ctx, frame_ctx);
   return {};
+}
+
+// ---- Pages drawn apart ------------------------------------------------------------
+
+// Whether a paint is a plain colour, which converts without the export.
+bool plain_paint(const library::Paint& paint) { return paint.color() != nullptr; }
+
+// The fonts of a frame's text runs: each distinct instance once, in the
+// order first met, and the index of each run's.
+struct RunFonts {
+  std::vector<const FontInstance*> distinct;
+  std::vector<std::uint32_t> of_run;
+
+  void add(const FontInstance& font) {
+    // Runs in a row mostly share their font.
+    if (distinct.empty() || !(*distinct[last_] == font)) {
+      const auto known = std::find_if(distinct.begin(), distinct.end(), [&](const FontInstance* f) { return *f == font; });
+      last_ = static_cast<std::size_t>(known - distinct.begin());
+      if (known == distinct.end()) distinct.push_back(&font);
+    }
+    of_run.push_back(static_cast<std::uint32_t>(last_));
+  }
+
+ private:
+  std::size_t last_ = 0;
+};
+
+// Whether every item of the frame can be drawn apart from the export
+// (text in plain colours, shapes in plain colours, links, tags), and the
+// fonts of its text runs in the order the walk meets them.
+bool drawable_apart(const library::Frame& frame, RunFonts& fonts) {
+  for (const auto& [position, item] : frame.items()) {
+    const bool plain = std::visit(
+        [&](const auto& entry) {
+          using T = std::decay_t<decltype(entry)>;
+          if constexpr (std::is_same_v<T, library::FrameGroupRef>) {
+            return drawable_apart(entry.get().frame, fonts);
+          } else if constexpr (std::is_same_v<T, library::TextItemRef>) {
+            const auto* text = library::payload_as<library::TextItem>(entry.text);
+            if (text == nullptr || !plain_paint(text->fill)) return false;
+            if (text->stroke && !plain_paint(text->stroke->paint)) return false;
+            fonts.add(text->font);
+            return true;
+          } else if constexpr (std::is_same_v<T, library::ShapeItem>) {
+            const auto* shape = library::payload_as<library::Shape>(entry.shape);
+            if (shape == nullptr) return false;
+            if (shape->fill && !plain_paint(*shape->fill)) return false;
+            return !shape->stroke || plain_paint(shape->stroke->paint);
+          } else if constexpr (std::is_same_v<T, library::ImageItem>) {
+            return false;
+          } else {
+            return true;  // links and tags
+          }
+        },
+        item.v);
+    if (!plain) return false;
+  }
+  return true;
+}
+
+// Whether the page can be drawn apart, and its runs' fonts.
+struct PageLook {
+  bool plain = false;
+  RunFonts fonts;
+};
+PageLook look_at(const layout::Page& page) {
+  PageLook look;
+  const bool plain_fill = !page.fill || !page.fill->custom() || plain_paint(*page.fill->custom());
+  look.plain = plain_fill && drawable_apart(page.frame, look.fonts);
+  return look;
+}
+
+// A page drawn on the pool while the pages before it are put into the
+// document; its frame is only read there. Pages that cannot be drawn apart
+// (images, gradients, tilings, bitmap fonts: numbered by the document as
+// they are drawn; a font that fails) are drawn on this thread in their
+// turn.
+struct ApartPage {
+  std::size_t index = 0;         // in the document
+  std::size_t output_index = 0;  // in the file
+  PageLook look;
+  // Set when it is drawn apart, or drawn here.
+  bool drawing = false;
+  bool here = false;
+  PageSettings settings;
+  FrameCtx frame_ctx;
+  std::unique_ptr<Surface> surface;
+  std::optional<DiagResult<void>> walked;
+  // Whoever claims the page first draws it: a task of the pool, or this
+  // thread when the page is next in line (or after it) and no task has
+  // begun it, so that the pages come in order whatever else the pool does.
+  std::atomic<bool> claimed{false};
+  std::atomic<bool> drawn{false};
+  std::exception_ptr fault;  // an internal fault of a task's drawing
+
+  // Draws the page when nobody has begun it.
+  bool claim_and_draw(ExportCtx& ctx, const layout::Page& page) {
+    if (claimed.exchange(true, std::memory_order_acq_rel)) return false;
+    walked.emplace(walk_page(frame_ctx, page, *surface, ctx));
+    drawn.store(true, std::memory_order_release);
+    return true;
+  }
+};
+
+// Starts drawing a page on the pool, its fonts added here in the order the
+// walk would have added them; false when it must be drawn here.
+bool start_apart(ExportCtx& ctx, const layout::PagedDocument& document, const std::shared_ptr<ApartPage>& shared,
+                 const std::vector<library::TextBox>* text_boxes, tbb::task_group& tasks) {
+  ApartPage& apart = *shared;
+  const layout::Page& page = document.pages[apart.index];
+  if (!apart.look.plain) return false;
+  auto settings = page_settings(ctx, page, apart.index);
+  if (!settings) return false;
+  std::vector<FontId> fonts;
+  fonts.reserve(apart.look.fonts.distinct.size());
+  for (const FontInstance* instance : apart.look.fonts.distinct) {
+    auto font = convert_font(ctx, *instance);
+    if (!font || ctx.writer.has_glyph_pictures(*font)) return false;
+    fonts.push_back(*font);
+  }
+  apart.settings = std::move(*settings);
+  apart.frame_ctx = page_frame_ctx(page, apart.output_index, text_boxes);
+  ApartWalk& walk = apart.frame_ctx.apart.emplace();
+  walk.fonts.reserve(apart.look.fonts.of_run.size());
+  for (const std::uint32_t index : apart.look.fonts.of_run) walk.fonts.push_back(fonts[index]);
+  apart.look = PageLook{};
+  apart.surface = ctx.writer.start_page_apart(apart.settings.height);
+  apart.drawing = true;
+  // The task keeps the page while it may still begin it.
+  tasks.run([shared, &ctx, &page] {
+    try {
+      shared->claim_and_draw(ctx, page);
+    } catch (...) {
+      // Thrown again where the page is put into the document.
+      shared->fault = std::current_exception();
+      shared->drawn.store(true, std::memory_order_release);
+    }
+  });
+  return true;
+}
+
+// Puts a page drawn apart into the document as if drawn here: the tag
+// tree and the links take what the walk met, in its order, each item's tag
+// decided as the writer meets it. False when the page is to be drawn here
+// (a glyph met before with other text).
+DiagResult<bool> adopt_apart(ExportCtx& ctx, ApartPage& drawn) {
+  FrameCtx& frame_ctx = drawn.frame_ctx;
+  const std::vector<ApartEvent>& events = frame_ctx.apart->events;
+  const auto page = static_cast<std::uint32_t>(*frame_ctx.page);
+  std::size_t next = 0;
+  DiagResult<void> replayed;
+  // Replays the events up to the next item's, or to the end.
+  const auto replay = [&](Surface& surface, bool to_item) {
+    while (replayed && next < events.size()) {
+      const ApartEvent& event = events[next++];
+      switch (event.kind) {
+        case ApartEvent::Kind::Step: ctx.tags->step(); break;
+        case ApartEvent::Kind::Item:
+          ctx.tags->begin_item(surface, page, tags::BBoxRect{event.min, event.max}, event.text, event.page_size);
+          if (to_item) return;
+          break;
+        case ApartEvent::Kind::Shape:
+          ctx.tags->begin_shape(surface, page, tags::BBoxRect{event.min, event.max}, event.page_size);
+          if (to_item) return;
+          break;
+        case ApartEvent::Kind::End: ctx.tags->end_item(surface); break;
+        case ApartEvent::Kind::Link: replayed = adopt_link(frame_ctx, ctx, event); break;
+      }
+    }
+    if (replayed && to_item) utils::fault("a page drawn apart marked more than its walk met");
+  };
+  Surface* surface = ctx.writer.adopt_page(std::move(drawn.surface), drawn.settings,
+                                           [&](Surface& marked) { replay(marked, true); });
+  if (surface == nullptr) return false;
+  replay(*surface, false);
+  SELVO_CHECK(std::move(replayed));
+  return true;
 }
 
 }  // namespace
@@ -108,11 +309,20 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&&
                                                          const PdfExportOptions& options, ExportTimings* timings) {
   // The tags' pre-pass and the ink boxes have read every frame before the
   // first page is drawn; after its own page nothing reads a frame again.
-  // The frames were made on the layout's threads, whose heaps keep what is
-  // freed for them alone: it is handed back before the file is assembled.
-  return export_document(document, options, timings, nullptr, [&document](std::size_t page) {
+  // A frame of many items takes long to free: it is freed on the pool
+  // while the next pages are put into the document. The frames were made
+  // on the layout's threads, whose heaps keep what is freed for them
+  // alone: it is handed back before the file is assembled.
+  tbb::task_group freeing;
+  const WaitOnExit freeing_wait{freeing};
+  return export_document(document, options, timings, nullptr, [&document, &freeing](std::size_t page) {
+    auto frame = std::make_shared<library::Frame>(std::move(document.pages[page].frame));
     document.pages[page].frame = library::Frame();
-    if (page + 1 == document.pages.size()) utils::release_free_memory();
+    freeing.run([frame] { *frame = library::Frame(); });
+    if (page + 1 == document.pages.size()) {
+      freeing.wait();
+      utils::release_free_memory();
+    }
   });
 }
 
@@ -153,23 +363,89 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
 
   make_named_destinations(ctx, options.extra_named);
 
-  // The tags give each text run its ink box: the boxes are measured on the
-  // pool first, as they depend on nothing drawn.
+  // What depends on nothing drawn is measured on the pool first: the ink
+  // box the tags give each text run, and what each page draws with, for
+  // drawing the pages on the pool.
+  // The arena's threads, as far as the process allows them.
+  const auto allowed = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+  const int threads = static_cast<int>(
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency())), allowed));
+  const bool apart = threads > 1;
   std::vector<std::vector<library::TextBox>> boxes;
-  if (ctx.tags != nullptr) {
-    boxes.resize(document.pages.size());
+  if (ctx.tags != nullptr) boxes.resize(document.pages.size());
+  std::vector<PageLook> looks;
+  if (apart) looks.resize(document.pages.size());
+  if (!boxes.empty() || !looks.empty()) {
     tbb::parallel_for(std::size_t{0}, document.pages.size(), [&](std::size_t i) {
-      if (ctx.page_index_map.contains(i)) boxes[i] = text_boxes(document.pages[i].frame);
+      if (!ctx.page_index_map.contains(i)) return;
+      if (!boxes.empty()) boxes[i] = text_boxes(document.pages[i].frame);
+      if (!looks.empty()) looks[i] = look_at(document.pages[i]);
     });
   }
+  // Pages are drawn on the pool, a bounded window of them ahead of the one
+  // put into the document, and put into it in page order. Drawing goes on
+  // up to the next page that must be drawn on this thread in its turn, as
+  // its fonts come in the order drawn.
+  const auto walk_start = std::chrono::steady_clock::now();
+  const std::size_t window = apart ? 2 * static_cast<std::size_t>(threads) : 0;
+  tbb::task_group drawing;
+  const WaitOnExit drawing_wait{drawing};
+  std::deque<std::shared_ptr<ApartPage>> ahead;
+  std::size_t listed = 0;  // the pages before it are in `ahead` or done
+  const auto boxes_of = [&](std::size_t page) { return boxes.empty() ? nullptr : &boxes[page]; };
   for (std::size_t i = 0; i < document.pages.size(); ++i) {
+    for (; listed < document.pages.size() && ahead.size() < window; ++listed) {
+      const auto found = ctx.page_index_map.find(listed);
+      if (found == ctx.page_index_map.end()) continue;
+      auto page = std::make_shared<ApartPage>();
+      page->index = listed;
+      page->output_index = found->second;
+      page->look = std::move(looks[listed]);
+      ahead.push_back(std::move(page));
+    }
+    for (const std::shared_ptr<ApartPage>& page : ahead) {
+      if (page->drawing) continue;
+      if (page->here || !start_apart(ctx, document, page, boxes_of(page->index), drawing)) {
+        page->here = true;
+        break;
+      }
+    }
     const auto found = ctx.page_index_map.find(i);
     if (found != ctx.page_index_map.end()) {
-      SELVO_CHECK(convert_page(ctx, document.pages[i], found->second, i, boxes.empty() ? nullptr : &boxes[i]));
-      if (!boxes.empty()) std::vector<library::TextBox>().swap(boxes[i]);
+      if (!ahead.empty() && ahead.front()->index == i && ahead.front()->drawing) {
+        ApartPage& drawn = *ahead.front();
+        // Drawn here unless a task has begun it; while one draws it, this
+        // thread draws the pages after it that no task has begun.
+        if (!drawn.claim_and_draw(ctx, document.pages[i])) {
+          auto next = ahead.begin() + 1;
+          while (!drawn.drawn.load(std::memory_order_acquire)) {
+            if (next != ahead.end() && (*next)->drawing) {
+              (*next)->claim_and_draw(ctx, document.pages[(*next)->index]);
+              ++next;
+            } else {
+              std::this_thread::yield();
+            }
+          }
+        }
+        if (drawn.fault) std::rethrow_exception(drawn.fault);
+        SELVO_CHECK(std::move(*drawn.walked));
+        SELVO_TRY(const bool adopted, adopt_apart(ctx, drawn));
+        if (adopted) {
+          finish_walked_page(ctx, drawn.frame_ctx);
+        } else {
+          SELVO_CHECK(convert_page(ctx, document.pages[i], found->second, i, boxes_of(i)));
+        }
+      } else {
+        SELVO_CHECK(convert_page(ctx, document.pages[i], found->second, i, boxes_of(i)));
+      }
+      if (!ahead.empty() && ahead.front()->index == i) ahead.pop_front();
     }
+    if (!boxes.empty()) std::vector<library::TextBox>().swap(boxes[i]);
     if (done) done(i);
   }
+  // The tasks of pages drawn here have nothing left to do.
+  drawing.wait();
+  ctx.content_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - walk_start).count();
   SELVO_CHECK(embed_files(ctx));
   writer.set_outline(build_outline(ctx));
 

@@ -2,6 +2,7 @@
 // annotations that the page is written with.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -49,9 +50,13 @@ std::optional<XyzDestination> position_destination(const std::unordered_map<std:
   return XyzDestination{found->second, to_points(position.point.x), y};
 }
 
-DiagResult<void> collect_link(FrameCtx& ctx, ExportCtx& export_ctx, const library::Destination& destination,
-                              Size size) {
-  std::variant<std::string, NamedDestination, XyzDestination> target;
+namespace {
+
+using LinkTarget = std::variant<std::string, NamedDestination, XyzDestination>;
+
+// Where the link leads in the file, or none for a link dropped.
+std::optional<LinkTarget> link_target(ExportCtx& export_ctx, const library::Destination& destination) {
+  LinkTarget target;
   if (const library::Url* url = destination.as_url()) {
     // Only the schemes a document may link to become actions; a script or
     // a local file never runs from a click in the PDF.
@@ -61,16 +66,16 @@ DiagResult<void> collect_link(FrameCtx& ctx, ExportCtx& export_ctx, const librar
       // "#name" leads to the named destination of that name, when there
       // is one; a reader would not follow it as a URI.
       const auto named = export_ctx.destination_of_name.find(std::string(text.substr(1)));
-      if (named == export_ctx.destination_of_name.end()) return {};
+      if (named == export_ctx.destination_of_name.end()) return std::nullopt;
       target = named->second;
     } else if (kind == utils::LinkTargetKind::Web || kind == utils::LinkTargetKind::Contact) {
       target = std::string(text);
     } else {
-      return {};
+      return std::nullopt;
     }
   } else if (const library::PagedPosition* position = destination.as_position()) {
     auto made = position_destination(export_ctx.page_index_map, *position);
-    if (!made) return {};
+    if (!made) return std::nullopt;
     target = *made;
   } else if (const library::Location* location = destination.as_location()) {
     // A location in another document of the bundle becomes a relative URI;
@@ -93,12 +98,16 @@ DiagResult<void> collect_link(FrameCtx& ctx, ExportCtx& export_ctx, const librar
         if (auto found = export_ctx.document.introspector->position(*location)) position = *found;
       }
       auto made = position_destination(export_ctx.page_index_map, position);
-      if (!made) return {};
+      if (!made) return std::nullopt;
       target = *made;
     }
   }
 
-  const Transform& transform = ctx.state().transform;
+  return target;
+}
+
+// The box of the link's area on the page: left, top, right and bottom.
+std::array<float, 4> link_bounds(const Transform& transform, Size size) {
   float left = std::numeric_limits<float>::infinity(), top = left;
   float right = -left, bottom = -left;
   for (const library::Point corner : {library::Point{}, library::Point{size.x, Abs::zero()},
@@ -111,10 +120,23 @@ DiagResult<void> collect_link(FrameCtx& ctx, ExportCtx& export_ctx, const librar
     top = std::fmin(top, y);
     bottom = std::fmax(bottom, y);
   }
+  return {left, top, right, bottom};
+}
+
+PageRect link_rect(const std::array<float, 4>& bounds) {
+  const auto [left, top, right, bottom] = bounds;
   if (!std::isfinite(left) || !std::isfinite(right) || !std::isfinite(top) || !std::isfinite(bottom)) {
     utils::fault("a link area that is not finite");
   }
-  const PageRect rect{left, top, right - left, bottom - top};
+  return PageRect{left, top, right - left, bottom - top};
+}
+
+}  // namespace
+
+namespace {
+
+// The annotation of a link area, with its structure when tagged.
+DiagResult<void> place_link(FrameCtx& ctx, ExportCtx& export_ctx, LinkTarget target, const PageRect& rect) {
   PageLink link;
   link.annotation.target = std::move(target);
 
@@ -159,6 +181,29 @@ DiagResult<void> collect_link(FrameCtx& ctx, ExportCtx& export_ctx, const librar
   link.slot = export_ctx.tags->add_annotation(place->group);
   record(ctx, std::move(link));
   return {};
+}
+
+}  // namespace
+
+DiagResult<void> adopt_link(FrameCtx& ctx, ExportCtx& export_ctx, const ApartEvent& event) {
+  std::optional<LinkTarget> target = link_target(export_ctx, *event.destination);
+  if (!target) return {};
+  return place_link(ctx, export_ctx, std::move(*target), link_rect(event.bounds));
+}
+
+DiagResult<void> collect_link(FrameCtx& ctx, ExportCtx& export_ctx, const library::Destination& destination,
+                              Size size) {
+  if (ctx.apart) {
+    ApartEvent event;
+    event.kind = ApartEvent::Kind::Link;
+    event.destination = &destination;
+    event.bounds = link_bounds(ctx.state().transform, size);
+    ctx.apart->events.push_back(event);
+    return {};
+  }
+  std::optional<LinkTarget> target = link_target(export_ctx, destination);
+  if (!target) return {};
+  return place_link(ctx, export_ctx, std::move(*target), link_rect(link_bounds(ctx.state().transform, size)));
 }
 
 }  // namespace selvo::pdf

@@ -88,8 +88,10 @@ DiagResult<void> handle_shape(FrameCtx& ctx, const library::Shape& shape, Surfac
   std::optional<Path> path = std::move(builder).finish();
   if (!path) return {};
 
-  // The box gradients are laid onto, running the way a rectangle was drawn.
-  auto paint_box = [&](bool with_stroke) {
+  // The box gradients are laid onto, running the way a rectangle was drawn;
+  // only they need it.
+  auto paint_box = [&](const library::Paint& paint, bool with_stroke) {
+    if (paint.gradient() == nullptr) return PaintPlace{&ctx.state(), std::nullopt};
     const library::Rect box = library::bbox(shape.geometry, with_stroke && shape.stroke ? &*shape.stroke : nullptr);
     library::Point origin = box.min;
     Size size{box.max.x - box.min.x, box.max.y - box.min.y};
@@ -107,12 +109,12 @@ DiagResult<void> handle_shape(FrameCtx& ctx, const library::Shape& shape, Surfac
   };
   std::optional<Fill> fill;
   if (shape.fill) {
-    SELVO_TRY(auto paint, convert_paint(export_ctx, *shape.fill, false, paint_box(false)));
+    SELVO_TRY(auto paint, convert_paint(export_ctx, *shape.fill, false, paint_box(*shape.fill, false)));
     fill = Fill{paint.color, paint.opacity / 255.0f, shape.fill_rule};
   }
   std::optional<StrokeStyle> stroke;
   if (shape.stroke && to_points(shape.stroke->thickness) > 0) {
-    SELVO_TRY(auto converted, convert_stroke(export_ctx, *shape.stroke, false, paint_box(true)));
+    SELVO_TRY(auto converted, convert_stroke(export_ctx, *shape.stroke, false, paint_box(shape.stroke->paint, true)));
     stroke = std::move(converted);
   }
   if (!fill && !stroke) return {};

@@ -1,6 +1,7 @@
 #include "convert/context.hpp"
 #include "selvo/library/foundations/str.hpp"
 #include "selvo/library/visualize/raster_image.hpp"
+#include "selvo/utils/fault.hpp"
 #include "selvo/utils/timing.hpp"
 
 namespace selvo::pdf {
@@ -46,8 +47,15 @@ void give_glyph_pictures(ExportCtx& export_ctx, FontId font, const library::Text
 
 DiagResult<void> draw_text_run(FrameCtx& ctx, const library::TextItem& text, Surface& surface, ExportCtx& export_ctx) {
   const auto timing = utils::TimingScope::create("handle text");
-  SELVO_TRY(auto font, convert_font(export_ctx, text.font));
-  give_glyph_pictures(export_ctx, font, text);
+  FontId font;
+  if (ctx.apart) {
+    // Added beforehand, none of them a bitmap font.
+    if (ctx.apart->next_font >= ctx.apart->fonts.size()) utils::fault("a text run the page's fonts leave out");
+    font = ctx.apart->fonts[ctx.apart->next_font++];
+  } else {
+    SELVO_TRY(font, convert_font(export_ctx, text.font));
+    give_glyph_pictures(export_ctx, font, text);
+  }
   const PaintPlace place{&ctx.state(), std::nullopt};
   SELVO_TRY(auto fill, convert_paint(export_ctx, text.fill, true, place));
   std::optional<StrokeStyle> stroke;

@@ -26,6 +26,14 @@ void FrameCtx::pop_state() {
   if (!states.empty()) states.pop_back();
 }
 
+void tag_step(FrameCtx& ctx, ExportCtx& export_ctx) {
+  if (ctx.apart) {
+    ctx.apart->events.push_back(ApartEvent{});
+  } else {
+    export_ctx.tags->step();
+  }
+}
+
 Surface::Transform writer_transform(const Transform& t) {
   return {static_cast<float>(t.sx.get()), static_cast<float>(t.ky.get()), static_cast<float>(t.kx.get()),
           static_cast<float>(t.sy.get()), to_points(t.tx), to_points(t.ty)};
@@ -98,8 +106,26 @@ template <class Box, class Draw>
 DiagResult<void> marked_item(FrameCtx& ctx, ExportCtx& export_ctx, Surface& surface, Box box,
                              const library::TextItem* text, Marking marking, Draw draw) {
   if (export_ctx.tags == nullptr || !ctx.page) return draw();
-  const auto page = static_cast<std::uint32_t>(*ctx.page);
   const Size page_size = ctx.states.front().container_size;
+  if (ctx.apart) {
+    // The tag tree follows the pages in order: the item is marked now and
+    // its tag decided when the page is adopted.
+    const tags::BBoxRect measured = box();
+    ApartEvent event;
+    event.kind = marking == Marking::Shape ? ApartEvent::Kind::Shape : ApartEvent::Kind::Item;
+    event.min = measured.min;
+    event.max = measured.max;
+    event.text = text;
+    event.page_size = page_size;
+    ctx.apart->events.push_back(event);
+    surface.begin_marked_later();
+    auto result = draw();
+    ctx.apart->events.push_back(ApartEvent{});
+    ctx.apart->events.back().kind = ApartEvent::Kind::End;
+    surface.end_marked();
+    return result;
+  }
+  const auto page = static_cast<std::uint32_t>(*ctx.page);
   if (marking == Marking::Shape) {
     export_ctx.tags->begin_shape(surface, page, box(), page_size);
   } else {
@@ -261,9 +287,9 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
             // A group with a logical parent is a step of the tag tree on
             // entry and on exit.
             const bool logical = export_ctx.tags != nullptr && ctx.page && group.parent.has_value();
-            if (logical) export_ctx.tags->step();
+            if (logical) tag_step(ctx, export_ctx);
             auto walked = walk_group(group, export_ctx, ctx, surface);
-            if (logical && walked) export_ctx.tags->step();
+            if (logical && walked) tag_step(ctx, export_ctx);
             return walked;
           } else if constexpr (std::is_same_v<T, library::TextItemRef>) {
             const auto* text = library::payload_as<library::TextItem>(entry.text);
@@ -291,7 +317,7 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
           } else if constexpr (std::is_same_v<T, library::ElementTag>) {
             // Only page frames hold the tags the pre-pass saw; a tiling's
             // cell is drawn apart from them.
-            if (export_ctx.tags != nullptr && ctx.page) export_ctx.tags->step();
+            if (export_ctx.tags != nullptr && ctx.page) tag_step(ctx, export_ctx);
             return {};
           } else if constexpr (std::is_same_v<T, library::ImageItem>) {
             const auto* image = library::payload_as<library::visualize::Image>(entry.image);

@@ -175,10 +175,60 @@ Surface& Document::start_page(PageSettings settings) {
   return *open_;
 }
 
+std::unique_ptr<Surface> Document::start_page_apart(float height) {
+  auto apart = std::make_unique<Surface::Apart>(writer_);
+  apart->fonts.reserve(fonts_.size());
+  for (const auto& font : fonts_) apart->fonts.push_back(font.get());
+  std::unique_ptr<Surface> surface(new Surface(*this, height, std::move(apart)));
+  surface->defer_codes_ = true;
+  return surface;
+}
+
+Surface* Document::adopt_page(std::unique_ptr<Surface> surface, PageSettings settings,
+                              const std::function<void(Surface&)>& mark) {
+  if (open_) utils::fault("a page was adopted while another was open");
+  if (!surface || !surface->apart_ || surface->document_ != this) utils::fault("a page adopted that was not drawn apart");
+  if (surface->depth() != 0 || surface->marked_open_) utils::fault("a page adopted with pushed states or open marks");
+  std::unique_ptr<Surface::Apart> apart = std::move(surface->apart_);
+  // In drawing order, as the page would have changed the document: the
+  // glyphs' texts, then what it broke of the standards, the limit it
+  // crossed first and its fonts' numbers, each independent of the others.
+  // A glyph's first text on the page is its first text unless the
+  // document met it before with another.
+  bool met_otherwise = false;
+  for (Surface::Apart::FirstText& first : apart->firsts) {
+    met_otherwise = !font(first.font).use(first.glyph, first.text) || met_otherwise;
+  }
+  if (met_otherwise) return nullptr;
+  surface->replaying_ = true;
+  const bool crossed_before = writer_.violation.has_value();
+  for (Surface::GlyphCodes& run : surface->deferred_) run.crossed_before = run.crossed_before || crossed_before;
+  for (const Surface::Apart::Effect& effect : apart->effects) {
+    switch (effect.kind) {
+      case Surface::Apart::Effect::Kind::Mark:
+        if (!mark) utils::fault("a tag decided later without a way to decide it");
+        mark(*surface);
+        break;
+      case Surface::Apart::Effect::Kind::Spot: check_spot(apart->spots[effect.index]); break;
+      case Surface::Apart::Effect::Kind::Violation: {
+        Surface::Apart::Reported& reported = apart->violations[effect.index];
+        report(std::move(reported.violation), reported.pdfa, reported.ua);
+        break;
+      }
+    }
+  }
+  if (!writer_.violation) writer_.violation = apart->writer.violation;
+  for (FontId font : surface->fonts_) font_refs(font);
+  open_settings_ = std::move(settings);
+  open_ = std::move(surface);
+  return open_.get();
+}
+
 struct Document::PageJob {
   std::shared_ptr<PageData::Written> into;
   std::string raw;
   std::deque<Surface::GlyphCodes> runs;
+  std::vector<Surface::LaterMark> marks;  // of a page drawn apart
   ObjectWriter writer;
   bool compress = false;
   std::atomic<std::int64_t>* spent = nullptr;
@@ -189,24 +239,39 @@ struct Document::PageJob {
 void Document::write_page(PageJob& job) {
   PageData::Written& into = *job.into;
   std::string content;
-  if (job.runs.empty()) {
+  if (job.runs.empty() && job.marks.empty()) {
     content = std::move(job.raw);
   } else {
-    std::size_t glyphs = 0;
-    for (const Surface::GlyphCodes& run : job.runs) glyphs += run.glyphs.size();
-    content.reserve(job.raw.size() + glyphs * 6);
+    std::size_t added = 0;
+    for (const Surface::GlyphCodes& run : job.runs) added += run.glyphs.size() * 6;
+    for (const Surface::LaterMark& mark : job.marks) added += mark.text.size();
+    content.reserve(job.raw.size() + added);
     const auto unused = [](std::string&, std::uint32_t) { utils::fault("a waiting glyph run changed its font"); };
+    // The runs and the tags in the order of their places; a tag at a run's
+    // place comes after it (a run's place follows its move, which follows
+    // the tag of its sequence).
     std::size_t at = 0;
+    auto mark = job.marks.begin();
+    const auto marks_until = [&](std::size_t offset) {
+      for (; mark != job.marks.end() && mark->offset < offset; ++mark) {
+        content.append(job.raw, at, mark->offset - at);
+        at = mark->offset;
+        content += mark->text;
+      }
+    };
     for (const Surface::GlyphCodes& run : job.runs) {
+      marks_until(run.offset);
       content.append(job.raw, at, run.offset - at);
       at = run.offset;
       job.writer.violation.reset();
       Surface::write_glyph_codes(job.writer, content, run, 0, unused);
       if (job.writer.violation && !run.crossed_before && !into.crossed) into.crossed = job.writer.violation;
     }
+    marks_until(job.raw.size() + 1);
     content.append(job.raw, at);
     std::string().swap(job.raw);
     std::deque<Surface::GlyphCodes>().swap(job.runs);
+    std::vector<Surface::LaterMark>().swap(job.marks);
   }
   into.size = content.size();
   if (!job.compress) {
@@ -225,6 +290,10 @@ void Document::write_page(PageJob& job) {
 void Document::finish_page() {
   if (!open_) utils::fault("no page to finish");
   if (open_->depth() != 0) utils::fault("a page was finished with pushed states");
+  if (open_->replaying_) {
+    if (open_->next_later_ != open_->later_marks_.size()) utils::fault("a tag of a page drawn apart was not decided");
+    open_->replaying_ = false;
+  }
   open_->settle();
   PageData page;
   page.marked = open_->next_mcid_;
@@ -237,8 +306,9 @@ void Document::finish_page() {
   ContentHashing* hashing = compression_ && compression_->hashing ? &*compression_->hashing : nullptr;
   std::size_t held = open_->content_.size();
   for (const Surface::GlyphCodes& run : open_->deferred_) held += run.glyphs.size() * sizeof(WriterGlyph);
+  for (const Surface::LaterMark& mark : open_->later_marks_) held += mark.text.size();
   auto job = std::make_shared<PageJob>(PageJob{page.written, std::move(open_->content_), std::move(open_->deferred_),
-                                               writer_, settings_.compress,
+                                               std::move(open_->later_marks_), writer_, settings_.compress,
                                                compression_ ? &compression_->nanoseconds : nullptr, hashing,
                                                pages_.size()});
   if (settings_.compress && compression_->pending_bytes.fetch_add(held) + held <= kMaxPendingPageBytes) {

@@ -68,24 +68,49 @@ std::optional<Path> PathBuilder::finish() && {
 // ---- Surfaces -----------------------------------------------------------------
 
 std::uint32_t Surface::begin_tagged(const std::optional<std::string>& lang) {
+  const std::uint32_t mcid = next_mcid_++;
+  std::string mark = "/P <</MCID " + std::to_string(mcid);
+  // A language tag is letters and hyphens: a literal string as it is.
+  if (lang) mark += " /Lang (" + *lang + ")";
+  mark += ">> BDC\n";
+  if (replaying_) {
+    decide_mark(std::move(mark));
+    return mcid;
+  }
   if (marked_open_) utils::fault("marked content opened inside marked content");
   marked_open_ = true;
-  const std::uint32_t mcid = next_mcid_++;
-  pending_mark_ = "/P <</MCID " + std::to_string(mcid);
-  // A language tag is letters and hyphens: a literal string as it is.
-  if (lang) pending_mark_ += " /Lang (" + *lang + ")";
-  pending_mark_ += ">> BDC\n";
+  pending_mark_ = std::move(mark);
   mark_depth_ = states_.size();
   return mcid;
 }
 
-void Surface::begin_artifact(std::string_view type, std::optional<std::array<float, 4>> bbox,
-                             std::string_view subtype) {
+void Surface::begin_marked_later() {
+  if (!apart_) utils::fault("a tag decided later on a page not drawn apart");
   if (marked_open_) utils::fault("marked content opened inside marked content");
   marked_open_ = true;
   mark_depth_ = states_.size();
+  mark_later_ = true;
+  apart_->effects.push_back({Apart::Effect::Kind::Mark, 0});
+}
+
+void Surface::decide_mark(std::string text) {
+  if (next_later_ >= later_marks_.size()) utils::fault("more tags decided than a page drawn apart began");
+  later_marks_[next_later_++].text = std::move(text);
+}
+
+void Surface::begin_artifact(std::string_view type, std::optional<std::array<float, 4>> bbox,
+                             std::string_view subtype) {
+  if (!replaying_) {
+    if (marked_open_) utils::fault("marked content opened inside marked content");
+    marked_open_ = true;
+    mark_depth_ = states_.size();
+  }
   if (type.empty() && !bbox) {
-    pending_mark_ = "/Artifact BMC\n";
+    if (replaying_) {
+      decide_mark("/Artifact BMC\n");
+    } else {
+      pending_mark_ = "/Artifact BMC\n";
+    }
     return;
   }
   // Headers and footers are told apart from other artifacts only from 1.7 on.
@@ -94,23 +119,30 @@ void Surface::begin_artifact(std::string_view type, std::optional<std::array<flo
     v.kind = ViolationKind::AccessibilityVersion;
     v.feature = AccessibleFeature::HeadersFooters;
     v.location = location_;
-    document_->report(std::move(v), false, true);
+    report_to_document(std::move(v), false, true);
   }
-  pending_mark_ = "/Artifact <<";
-  if (!type.empty()) pending_mark_ += "/Type /" + std::string(type);
-  if (!subtype.empty()) pending_mark_ += " /Subtype /" + std::string(subtype);
+  std::string mark = "/Artifact <<";
+  if (!type.empty()) mark += "/Type /" + std::string(type);
+  if (!subtype.empty()) mark += " /Subtype /" + std::string(subtype);
   if (bbox) {
-    pending_mark_ += " /BBox [";
+    mark += " /BBox [";
     for (std::size_t i = 0; i < bbox->size(); ++i) {
-      if (i > 0) pending_mark_ += ' ';
-      document_->writer_.write_real(pending_mark_, (*bbox)[i]);
+      if (i > 0) mark += ' ';
+      writer().write_real(mark, (*bbox)[i]);
     }
-    pending_mark_ += ']';
+    mark += ']';
   }
-  pending_mark_ += ">> BDC\n";
+  mark += ">> BDC\n";
+  if (replaying_) {
+    decide_mark(std::move(mark));
+  } else {
+    pending_mark_ = std::move(mark);
+  }
 }
 
 void Surface::end_marked() {
+  // Adopted, the sequences were ended as the page was drawn.
+  if (replaying_) return;
   if (!marked_open_) utils::fault("no marked content to end");
   // A sequence with nothing drawn in it is still there.
   write_mark();
@@ -122,9 +154,13 @@ void Surface::end_marked() {
 }
 
 void Surface::write_mark() {
-  if (pending_mark_.empty()) return;
+  if (pending_mark_.empty() && !mark_later_) return;
   mark_in_text_ = text_open_;
   mark_at_ = content_.size();
+  if (mark_later_) {
+    later_marks_.push_back({content_.size(), {}});
+    mark_later_ = false;
+  }
   content_ += pending_mark_;
   mark_end_ = content_.size();
   mark_line_ = line_;
@@ -135,7 +171,7 @@ void Surface::prepare_text() {
   if (!text_open_) {
     // A text object opened for the sequence's first text encloses its tag,
     // so that the next sequences' text can join it.
-    text_in_mark_ = marked_open_ && pending_mark_.empty();
+    text_in_mark_ = marked_open_ && pending_mark_.empty() && !mark_later_;
     text_at_ = content_.size();
     content_ += "BT\n";
     text_open_ = true;
@@ -165,13 +201,21 @@ void Surface::close_text() {
       }
       reopen += "Tm\n";
     }
-    const auto shift = [this](std::size_t from, std::ptrdiff_t by) {
+    // A tag decided later lies where its sequence's text begins: what is
+    // put after the tag moves only what follows it.
+    const auto shift = [this](std::size_t from, std::ptrdiff_t by, bool after_tag = false) {
+      const auto moved = [&](std::size_t offset) {
+        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(offset) + by);
+      };
       for (GlyphCodes& run : deferred_) {
-        if (run.offset >= from) run.offset = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(run.offset) + by);
+        if (run.offset >= from) run.offset = moved(run.offset);
+      }
+      for (auto it = later_marks_.rbegin(); it != later_marks_.rend() && it->offset >= from; ++it) {
+        if (!(after_tag && it->offset == from)) it->offset = moved(it->offset);
       }
     };
     content_.insert(mark_end_, reopen);
-    shift(mark_end_, static_cast<std::ptrdiff_t>(reopen.size()));
+    shift(mark_end_, static_cast<std::ptrdiff_t>(reopen.size()), true);
     if (text_at_ + 3 == mark_at_) {
       // The text object was opened for this sequence: it moves after the tag.
       content_.erase(text_at_, 3);
@@ -251,9 +295,9 @@ void Surface::place_text() {
     if (line_.kind == TextLine::Kind::Flipped) {
       // A move from the start of the last line (the flip turns y around):
       // runs in a row or a column repeat their moves.
-      document_->writer_.write_real(content_, static_cast<double>(*x - line_.x) / 1e5);
+      writer().write_real(content_, static_cast<double>(*x - line_.x) / 1e5);
       content_ += ' ';
-      document_->writer_.write_real(content_, static_cast<double>(line_.y - *y) / 1e5);
+      writer().write_real(content_, static_cast<double>(line_.y - *y) / 1e5);
       op(" Td");
     } else {
       content_ += "1 0 0 -1 ";
@@ -275,12 +319,36 @@ void Surface::place_text() {
 }
 
 
-Surface::Surface(Document& document, float height) : document_(&document), base_{1, 0, 0, -1, 0, height} {
+Surface::Surface(Document& document, float height, std::unique_ptr<Apart> apart)
+    : document_(&document), base_{1, 0, 0, -1, 0, height}, apart_(std::move(apart)) {
   states_.emplace_back();
   // Frames are y-down with the origin at the top-left; the file is y-up.
   content_ += "1 0 0 -1 0 ";
   real(height);
   content_ += " cm\n";
+}
+
+ObjectWriter& Surface::writer() { return apart_ ? apart_->writer : document_->writer_; }
+
+FontData& Surface::font_data(FontId font) {
+  if (!apart_) return document_->font(font);
+  if (font.index >= apart_->fonts.size()) utils::fault("a page drawn apart used a font added after it began");
+  return *apart_->fonts[font.index];
+}
+
+Document& Surface::shared() {
+  if (apart_) utils::fault("a page drawn apart used a resource numbered by the document");
+  return *document_;
+}
+
+void Surface::report_to_document(Violation violation, bool pdfa, bool ua) {
+  if (apart_) {
+    apart_->effects.push_back(
+        {Apart::Effect::Kind::Violation, static_cast<std::uint32_t>(apart_->violations.size())});
+    apart_->violations.push_back({std::move(violation), pdfa, ua});
+  } else {
+    document_->report(std::move(violation), pdfa, ua);
+  }
 }
 
 std::string Surface::resource_key(std::vector<std::pair<std::string, Ref>>& names, std::string_view prefix, Ref ref) {
@@ -291,7 +359,7 @@ std::string Surface::resource_key(std::vector<std::pair<std::string, Ref>>& name
   return names.back().first;
 }
 
-void Surface::real(double value) { document_->writer_.write_real(content_, value); }
+void Surface::real(double value) { writer().write_real(content_, value); }
 
 void Surface::op(std::string_view text) {
   content_ += text;
@@ -301,7 +369,7 @@ void Surface::op(std::string_view text) {
 void Surface::save() {
   prepare_graphics();
   states_.push_back(states_.back());
-  document_->writer_.check_graphics_depth(depth());
+  writer().check_graphics_depth(depth());
   op("q");
 }
 
@@ -311,7 +379,7 @@ void Surface::push_transform(const Transform& transform) {
   state.pushed = transform;
   state.written = false;
   states_.push_back(std::move(state));
-  document_->writer_.check_graphics_depth(depth());
+  writer().check_graphics_depth(depth());
 }
 
 void Surface::push_clip(const Path& path, library::FillRule rule) {
@@ -393,7 +461,7 @@ void Surface::color_op(const WriterColor& color, bool stroke) {
           component(c.k);
           op(stroke ? "K" : "k");
         } else if constexpr (std::is_same_v<T, Separation>) {
-          document_->writer_.write_name(content_, color_space(c));
+          writer().write_name(content_, color_space(c));
           op(stroke ? " CS" : " cs");
           component(c.tint);
           op(stroke ? "SCN" : "scn");
@@ -405,13 +473,13 @@ void Surface::color_op(const WriterColor& color, bool stroke) {
           if (c.gradient && c.gradient->space == ImageSpace::Cmyk) report_cmyk();
           if (c.gradient && c.gradient->has_opacity()) {
             report_transparency();
-            const std::string key = resource_key(masks_, "M", document_->opacity_mask_ref(c.gradient));
-            document_->writer_.write_name(content_, key);
+            const std::string key = resource_key(masks_, "M", shared().opacity_mask_ref(c.gradient));
+            writer().write_name(content_, key);
             op(" gs");
           }
           content_ += "/Pattern";
           op(stroke ? " CS" : " cs");
-          document_->writer_.write_name(content_, pattern_name(c));
+          writer().write_name(content_, pattern_name(c));
           op(stroke ? " SCN" : " scn");
         }
       },
@@ -427,7 +495,7 @@ void Surface::set_alpha(std::uint8_t fill_alpha, std::uint8_t stroke_alpha) {
   std::size_t index = 0;
   while (index < alphas_.size() && alphas_[index] != std::pair(fill_alpha, stroke_alpha)) ++index;
   if (index == alphas_.size()) alphas_.emplace_back(fill_alpha, stroke_alpha);
-  document_->writer_.write_name(content_, "G" + std::to_string(index));
+  writer().write_name(content_, "G" + std::to_string(index));
   op(" gs");
 }
 
@@ -542,7 +610,9 @@ void Surface::draw_path(const Path& path) {
 
 void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyph> glyphs, std::string_view text) {
   if (glyphs.empty() || !(size > 0)) return;
-  FontData& data = document_->font(font);
+  FontData& data = font_data(font);
+  // A bitmap font numbers its glyphs as they are first drawn.
+  if (apart_ && data.outlines == Outlines::Bitmap) utils::fault("a page drawn apart used a bitmap font");
   const bool rtl = right_to_left(glyphs, text);
   std::string missing;
   std::optional<syntax::Span> missing_at;
@@ -553,7 +623,12 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
   // the missing-glyph box standing for every uncovered character, a glyph
   // met before with other text, a mark raised off the line), the cluster
   // carries its own text as a marked span, which readers copy in place of
-  // the glyphs' texts.
+  // the glyphs' texts. A page drawn apart knows its own glyphs' first texts
+  // only, and is drawn again in place if the document met one before with
+  // other text.
+  const auto use = [&](std::uint16_t glyph, std::string_view glyph_text) {
+    return apart_ ? apart_->use(font, glyph, glyph_text) : data.use(glyph, glyph_text);
+  };
   // Per glyph: the text of the cluster it starts, when it needs its own.
   std::vector<std::optional<std::string>> own_text;
   for (std::size_t first = 0; first < glyphs.size();) {
@@ -571,7 +646,7 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
     const std::string cluster = without_zero_width_spaces(rtl ? reversed(shown) : std::string(shown));
     bool spelled = true;
     if (last - first == 1) {
-      spelled = data.use(head.id, cluster);
+      spelled = use(head.id, cluster);
     } else {
       std::vector<char32_t> chars;
       for (std::size_t pos = 0; pos < cluster.size();) chars.push_back(utils::utf8::next(cluster, pos));
@@ -605,7 +680,7 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
           text_of = cluster;
           spelled = false;
         }
-        spelled = data.use(glyphs[i].id, text_of) && spelled;
+        spelled = use(glyphs[i].id, text_of) && spelled;
         // Readers take a glyph raised or lowered against its cluster for
         // text of another line.
         spelled = spelled && glyphs[i].y_offset == head.y_offset;
@@ -633,12 +708,13 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
     v.text = std::move(missing);
     v.font = font;
     v.location = missing_at ? missing_at : location_;
-    document_->report(std::move(v), true, true);
+    report_to_document(std::move(v), true, true);
   }
   const bool bitmap = data.outlines == Outlines::Bitmap;
   if (!bitmap && std::find(fonts_.begin(), fonts_.end(), font) == fonts_.end()) {
     fonts_.push_back(font);
-    document_->font_refs(font);
+    // A page drawn apart numbers its fonts when it is adopted.
+    if (!apart_) document_->font_refs(font);
   }
 
   // A soft mask must not outlast the run: its levels are written then.
@@ -657,12 +733,12 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
       const std::pair<FontId, std::uint32_t> key{font, part};
       if (std::find(type3_fonts_.begin(), type3_fonts_.end(), key) == type3_fonts_.end()) {
         type3_fonts_.push_back(key);
-        document_->type3_refs(font, part);
+        shared().type3_refs(font, part);
       }
     }
-    document_->writer_.write_name(out, font_key(font, part));
+    writer().write_name(out, font_key(font, part));
     out += ' ';
-    document_->writer_.write_real(out, size);
+    writer().write_real(out, size);
     out += " Tf\n";
   };
 
@@ -683,14 +759,28 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
   codes.stroke = stroke_.has_value();
   codes.glyphs.assign(glyphs.begin(), glyphs.end());
   codes.own_text = std::move(own_text);
-  codes.crossed_before = document_->writer_.violation.has_value();
+  codes.crossed_before = writer().violation.has_value();
   if (defer_codes_ && !bitmap) {
     deferred_.push_back(std::move(codes));
   } else {
-    write_glyph_codes(document_->writer_, content_, codes, first_part, select);
+    write_glyph_codes(writer(), content_, codes, first_part, select);
   }
   if (stroke_ || !fill_) op("0 Tr");
 }
+
+bool Surface::Apart::use(FontId font, std::uint16_t glyph, std::string_view text) {
+  if (font.index >= first_texts.size()) first_texts.resize(std::size_t{font.index} + 1);
+  std::vector<std::uint32_t>& of_font = first_texts[font.index];
+  if (glyph >= of_font.size()) of_font.resize(std::size_t{glyph} + 1, 0);
+  std::uint32_t& at = of_font[glyph];
+  if (at == 0) {
+    firsts.push_back({font, glyph, std::string(text)});
+    at = static_cast<std::uint32_t>(firsts.size());
+    return true;
+  }
+  return firsts[at - 1].text == text;
+}
+
 
 void Surface::write_glyph_codes(ObjectWriter& writer, std::string& out, const GlyphCodes& run, std::uint32_t selected,
                                 const std::function<void(std::string&, std::uint32_t)>& select) {
@@ -861,7 +951,7 @@ Dict Surface::resources() {
   if (!fonts_.empty() || !type3_fonts_.empty()) {
     Dict fonts;
     for (FontId font : fonts_) fonts.set(font_key(font, 0), document_->font_refs(font)[0]);
-    for (const auto& [font, part] : type3_fonts_) fonts.set(font_key(font, part), document_->type3_refs(font, part)[0]);
+    for (const auto& [font, part] : type3_fonts_) fonts.set(font_key(font, part), shared().type3_refs(font, part)[0]);
     resources.set("Font", std::move(fonts));
   }
   if (!xobjects_.empty()) {
@@ -878,7 +968,7 @@ Dict Surface::resources() {
 }
 
 std::string Surface::pattern_name(const PatternPaint& paint) {
-  return resource_key(patterns_, "P", document_->pattern_ref(paint, after(base_, states_.back().ctm)));
+  return resource_key(patterns_, "P", shared().pattern_ref(paint, after(base_, states_.back().ctm)));
 }
 
 void Surface::draw_image(const WriterImage& image, float width, float height) {
@@ -886,26 +976,26 @@ void Surface::draw_image(const WriterImage& image, float width, float height) {
   if (image->has_alpha) report_transparency();
   if (image->interpolate) report(ViolationKind::SmoothScaling, true, false);
   if (image->space == ImageSpace::Cmyk && !image->icc) report_cmyk();
-  draw_xobject(document_->image_ref(image), width, height);
+  draw_xobject(shared().image_ref(image), width, height);
 }
 
 void Surface::draw_pdf_page(const WriterPdf& pdf, std::size_t page, float width, float height) {
   if (!pdf || !(width > 0) || !(height > 0)) return;
   // What the page holds cannot be checked against the standards.
   report(ViolationKind::EmbeddedPdf, true, true);
-  draw_xobject(document_->pdf_page_ref(pdf, page, location_), width, height);
+  draw_xobject(shared().pdf_page_ref(pdf, page, location_), width, height);
 }
 
 void Surface::draw_group(const std::shared_ptr<const WriterTiling>& content, float opacity,
                          const std::shared_ptr<const WriterTiling>& luminosity_mask) {
   if (!content) return;
-  const auto [form, state] = document_->group_refs(content, std::clamp(opacity, 0.0f, 1.0f), luminosity_mask);
+  const auto [form, state] = shared().group_refs(content, std::clamp(opacity, 0.0f, 1.0f), luminosity_mask);
   const std::string form_key = resource_key(xobjects_, "X", form);
   const std::string state_key = resource_key(masks_, "M", state);
   save();
-  document_->writer_.write_name(content_, state_key);
+  writer().write_name(content_, state_key);
   op(" gs");
-  document_->writer_.write_name(content_, form_key);
+  writer().write_name(content_, form_key);
   op(" Do");
   states_.pop_back();
   op("Q");
@@ -922,7 +1012,7 @@ void Surface::draw_xobject(Ref ref, float width, float height) {
   content_ += " 0 ";
   real(height);
   op(" cm");
-  document_->writer_.write_name(content_, key);
+  writer().write_name(content_, key);
   op(" Do");
   states_.pop_back();
   op("Q");

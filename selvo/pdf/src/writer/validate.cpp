@@ -182,13 +182,22 @@ void Surface::report_cmyk() {
   // The output intent is RGB, so device inks have no profile.
   Violation v;
   v.kind = ViolationKind::CmykWithoutProfile;
-  document_->report(std::move(v), true, false);
+  report_to_document(std::move(v), true, false);
 }
 
 void Surface::report_spot(const Separation& separation) {
   // A spot colour's fallback is drawn with the device inks.
   if (std::holds_alternative<Cmyk>(separation.fallback)) report_cmyk();
-  auto& known = document_->colorants_;
+  if (apart_) {
+    apart_->effects.push_back({Apart::Effect::Kind::Spot, static_cast<std::uint32_t>(apart_->spots.size())});
+    apart_->spots.push_back(separation);
+  } else {
+    document_->check_spot(separation);
+  }
+}
+
+void Document::check_spot(const Separation& separation) {
+  auto& known = colorants_;
   const auto found = std::find_if(known.begin(), known.end(),
                                   [&](const auto& entry) { return entry.first == separation.colorant; });
   if (found == known.end()) {
@@ -202,14 +211,14 @@ void Surface::report_spot(const Separation& separation) {
   if (const auto* named = std::get_if<std::string>(&separation.colorant)) v.text = *named;
   v.text += std::holds_alternative<AllColorant>(separation.colorant) ? "\x01" : "";
   v.text += std::holds_alternative<NoneColorant>(separation.colorant) ? "\x02" : "";
-  document_->report(std::move(v), true, false);
+  report(std::move(v), true, false);
 }
 
 void Surface::report(ViolationKind kind, bool pdfa, bool ua) {
   Violation v;
   v.kind = kind;
   v.location = location_;
-  document_->report(std::move(v), pdfa, ua);
+  report_to_document(std::move(v), pdfa, ua);
 }
 
 void Surface::report_transparency() {

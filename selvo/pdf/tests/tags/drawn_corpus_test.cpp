@@ -1,9 +1,12 @@
 // The tag-tree corpus of drawn items other than text and shapes: images in
 // their figures, link annotations in their links and tiling cells.
 
+#include <oneapi/tbb/global_control.h>
+
 #include "selvo/layout/blocks.hpp"
 #include "selvo/library/elements/model/figure_caption.hpp"
 #include "selvo/library/elements/model/figure_elem.hpp"
+#include "selvo/library/elements/model/heading_elem.hpp"
 #include "selvo/library/elements/model/link_marker.hpp"
 #include "selvo/library/elements/model/par_elem.hpp"
 #include "selvo/library/elements/pdf/artifact_elem.hpp"
@@ -97,6 +100,81 @@ TEST(DrawnItems, TilingCellIsOneBoundedArtifact) {
   EXPECT_EQ(occurrences(text, "/Artifact <</Type /Background /BBox [0 0 30 30]>> BDC"), 1u);
   EXPECT_EQ(occurrences(text, "/Artifact <</Type /Layout>> BDC"), 1u);
   EXPECT_EQ(occurrences(text, "/Artifact"), 2u);
+}
+
+// Pages of headings and paragraphs (one going on over each page break,
+// which takes its language from its first run and marks runs in another
+// language with theirs), headers as pagination artifacts, links in their
+// link groups, and a figure with an image on every fifth page.
+selvo::layout::PagedDocument tagged_pages(DocBuilder& b) {
+  const Locale german{*Lang::from_code("de"), std::nullopt};
+  const Content first = b.make(model::ParElem{});
+  b.start(first);
+  Content open = first;
+  for (int page = 0; page < 20; ++page) {
+    b.text_in(page % 2 == 0 ? german : Locale{}, "continued " + std::to_string(page));
+    b.end(open);
+    b.wrap(heading(b, 1, "Page"), [&] { b.text("Page " + std::to_string(page)); });
+    b.wrap(b.make(model::ParElem{}), [&] {
+      b.text("See");
+      model::LinkMarker marker;
+      marker.alt = std::optional<Str>(Str("The site"));
+      b.wrap(b.make(std::move(marker)), [&] {
+        b.place(link_to("https://a.example/" + std::to_string(page % 4), 60), 0);
+        b.text("the site of page " + std::to_string(page));
+      });
+    });
+    if (page % 5 == 2) {
+      b.wrap(b.make(model::FigureElem{}), [&] {
+        visualize::ImageElem image{.source = ImageSource{DataSource(Bytes()), Loaded{}}};
+        image.alt = std::optional<Str>(Str("A photograph"));
+        b.wrap(b.make(std::move(image)), [&] { b.place(photo(40, 30), 30); });
+      });
+    }
+    b.rect(100, 2);
+    open = b.make(model::ParElem{});
+    b.start(open);
+    b.text_in(page % 3 == 0 ? german : Locale{}, "goes on");
+    b.new_page();
+    library::pdf::ArtifactElem header;
+    header.kind = ArtifactKind::Header;
+    b.wrap(b.make(std::move(header)), [&] { b.text("Header " + std::to_string(page)); });
+  }
+  b.text("the end");
+  b.end(open);
+  selvo::layout::PagedDocument document = b.finish();
+  document.info.title = Str("Pages");
+  return document;
+}
+
+// Tagged pages are drawn on the pool and their tags decided in page
+// order: the file is the same with any number of threads.
+TEST(DrawnItems, TaggedPagesGiveTheSameBytesWithAnyNumberOfThreads) {
+  struct Case {
+    std::string_view name;
+    std::vector<PdfStandard> standards;
+    bool readable = false;
+  };
+  const Case cases[] = {{"tagged", {}, false}, {"readable", {}, true}, {"accessible", {PdfStandard::A2b, PdfStandard::Ua1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdfExportOptions options = testing::under_standards(c.standards);
+    options.readable_output = c.readable;
+    const auto with_threads = [&](std::size_t threads) {
+      const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+      DocBuilder b;
+      return testing::export_ok(tagged_pages(b), options);
+    };
+    const std::vector<std::uint8_t> alone = with_threads(1);
+    ASSERT_FALSE(alone.empty());
+    EXPECT_EQ(with_threads(2), alone);
+    EXPECT_EQ(with_threads(8), alone);
+    if (c.readable) {
+      const std::string text(alone.begin(), alone.end());
+      EXPECT_NE(text.find("/Lang (de)>> BDC"), std::string::npos);
+      EXPECT_NE(text.find("/Artifact <</Type /Pagination /Subtype /Header>> BDC"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace drawn_corpus_test

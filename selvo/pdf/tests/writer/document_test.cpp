@@ -476,7 +476,7 @@ std::string nesting_fault(const std::string& content) {
 // Text is placed by the text matrix, so that the runs of a page share one
 // text object, font and colour, moving from one to the next; what else is
 // drawn ends it, and marked sequences nest with it whatever comes first in
-// them.
+// them, also when their tags are decided after the page is drawn apart.
 TEST(Document, RunsShareTextObjectsThatNestWithMarkedContent) {
   const library::Font sans = testing::embedded_font("SourceSans3-Regular.ttf");
   const GlyphText run = glyph_run(3, 3);
@@ -493,17 +493,30 @@ TEST(Document, RunsShareTextObjectsThatNestWithMarkedContent) {
     surface.draw_path(*rect_path(0, 0, 50, 1));
     surface.pop();
   };
+  // Begins marked content where the page is drawn, or, on a page drawn
+  // apart, when it is adopted.
+  struct Marking {
+    bool apart = false;
+    std::vector<std::function<void(Surface&)>> later;
+    void begin(Surface& surface, std::function<void(Surface&)> mark) {
+      if (!apart) return mark(surface);
+      surface.begin_marked_later();
+      later.push_back(std::move(mark));
+    }
+  };
+  const auto tagged = [](Surface& surface) { surface.begin_tagged(); };
+  const auto artifact = [](std::string type) { return [type](Surface& surface) { surface.begin_artifact(type); }; };
   struct Case {
     std::string name;
-    std::function<void(Surface&)> draw;
+    std::function<void(Surface&, Marking&)> draw;
     std::vector<std::string> expected;
     std::size_t text_objects;
   };
   const Case cases[] = {
       {"tagged runs of two lines",
-       [&](Surface& surface) {
+       [&](Surface& surface, Marking& marks) {
          for (const auto& [x, y] : {std::pair{10.0f, 20.0f}, std::pair{30.0f, 20.0f}, std::pair{10.0f, 34.5f}}) {
-           surface.begin_tagged();
+           marks.begin(surface, tagged);
            text_at(surface, x, y);
            surface.end_marked();
          }
@@ -512,7 +525,7 @@ TEST(Document, RunsShareTextObjectsThatNestWithMarkedContent) {
         "EMC\n/P <</MCID 2>> BDC\n-20 -14.5 Td\n", "EMC\nET\n"},
        1},
       {"a rule between runs",
-       [&](Surface& surface) {
+       [&](Surface& surface, Marking&) {
          text_at(surface, 10, 20);
          rule_at(surface, 25);
          text_at(surface, 30, 40);
@@ -520,11 +533,11 @@ TEST(Document, RunsShareTextObjectsThatNestWithMarkedContent) {
        {"ET\nq\n1 0 0 1 0 25 cm\n0 0 m\n", "Q\nBT\n1 0 0 -1 30 40 Tm\n"},
        2},
       {"a sequence begun in a text object that draws a rule after its text",
-       [&](Surface& surface) {
-         surface.begin_tagged();
+       [&](Surface& surface, Marking& marks) {
+         marks.begin(surface, tagged);
          text_at(surface, 10, 20);
          surface.end_marked();
-         surface.begin_artifact("Layout");
+         marks.begin(surface, artifact("Layout"));
          text_at(surface, 30, 20);
          rule_at(surface, 25);
          surface.end_marked();
@@ -534,8 +547,8 @@ TEST(Document, RunsShareTextObjectsThatNestWithMarkedContent) {
        {"EMC\nET\n/Artifact <</Type /Layout>> BDC\nBT\n1 0 0 -1 10 20 Tm\n20 0 Td\n", "ET\nq\n1 0 0 1 0 25 cm\n"},
        2},
       {"a sequence whose text object opened with it, drawing a rule after its text",
-       [&](Surface& surface) {
-         surface.begin_artifact("Background");
+       [&](Surface& surface, Marking& marks) {
+         marks.begin(surface, artifact("Background"));
          text_at(surface, 10, 20);
          rule_at(surface, 25);
          surface.end_marked();
@@ -543,16 +556,16 @@ TEST(Document, RunsShareTextObjectsThatNestWithMarkedContent) {
        {"1 0 0 -1 0 100 cm\n/Artifact <</Type /Background>> BDC\nBT\n0 g\n", "ET\nq\n1 0 0 1 0 25 cm\n"},
        1},
       {"an empty sequence inside a text object",
-       [&](Surface& surface) {
+       [&](Surface& surface, Marking& marks) {
          text_at(surface, 10, 20);
-         surface.begin_tagged();
+         marks.begin(surface, tagged);
          surface.end_marked();
          text_at(surface, 10, 30);
        },
        {"TJ\n/P <</MCID 0>> BDC\nEMC\n0 -10 Td\n"},
        1},
       {"a turned run",
-       [&](Surface& surface) {
+       [&](Surface& surface, Marking&) {
          surface.push_transform({0, 1, -1, 0, 50, 10});
          surface.set_fill(ink);
          surface.draw_glyph_run(FontId{0}, 9, run.glyphs, run.text);
@@ -562,7 +575,7 @@ TEST(Document, RunsShareTextObjectsThatNestWithMarkedContent) {
        {"0 1 1 0 50 10 Tm\n", "1 0 0 -1 10 20 Tm\n"},
        1},
       {"a run inside a clip",
-       [&](Surface& surface) {
+       [&](Surface& surface, Marking&) {
          surface.push_clip(*rect_path(0, 0, 60, 60), library::FillRule::NonZero);
          text_at(surface, 10, 20);
          surface.pop();
@@ -571,16 +584,32 @@ TEST(Document, RunsShareTextObjectsThatNestWithMarkedContent) {
        {"W n\nBT\n0 g\n/F0 9 Tf\n1 0 0 -1 10 20 Tm\n", "ET\nQ\nBT\n0 g\n/F0 9 Tf\n1 0 0 -1 10 30 Tm\n"},
        2},
   };
+  // A page drawn apart and adopted is the page drawn in place.
+  const auto drawn = [&](const Case& c, bool apart) {
+    Document document({PdfVersion::Pdf17, false, {}});
+    EXPECT_TRUE(document.add_font(sans.data(), 0, {}));
+    Marking marks{apart, {}};
+    const PageSettings settings{100, 100, std::nullopt, std::nullopt};
+    if (apart) {
+      std::unique_ptr<Surface> page = document.start_page_apart(100);
+      c.draw(*page, marks);
+      std::size_t next = 0;
+      document.adopt_page(std::move(page), settings, [&](Surface& surface) { marks.later.at(next++)(surface); });
+      EXPECT_EQ(next, marks.later.size());
+    } else {
+      c.draw(document.start_page(settings), marks);
+    }
+    document.finish_page();
+    return finish(std::move(document));
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Document document({PdfVersion::Pdf17, false, {}});
-    ASSERT_TRUE(document.add_font(sans.data(), 0, {}));
-    Surface& surface = document.start_page({100, 100, std::nullopt, std::nullopt});
-    c.draw(surface);
-    document.finish_page();
-    const std::vector<std::uint8_t> bytes = finish(std::move(document));
+    const std::vector<std::uint8_t> bytes = drawn(c, false);
     EXPECT_EQ(testing::qpdf_check(bytes).status, 0) << testing::qpdf_check(bytes).output;
     const std::string content = page_content(bytes);
+    const std::vector<std::uint8_t> apart = drawn(c, true);
+    EXPECT_EQ(page_content(apart), content);
+    EXPECT_EQ(apart, bytes);
     EXPECT_EQ(nesting_fault(content), "") << content;
     for (const std::string& part : c.expected) EXPECT_NE(content.find(part), std::string::npos) << part << "\n" << content;
     std::size_t objects = 0;

@@ -342,10 +342,56 @@ class Surface final {
                       std::string_view subtype = {});
   void end_marked();
   bool in_marked() const { return marked_open_; }
+  // On a page drawn apart: marked content whose tag is decided when the
+  // page is adopted, by a `begin_tagged` or `begin_artifact` then.
+  void begin_marked_later();
 
  private:
   friend class Document;
-  explicit Surface(Document& document, float height);
+  // A page drawn apart from its document (`Document::start_page_apart`):
+  // what drawing would change of the document is kept here, in drawing
+  // order, and given to it when the page is adopted. It draws only with
+  // outline fonts added before it began and with plain colours.
+  struct Apart {
+    explicit Apart(const ObjectWriter& document_writer) : writer(document_writer) { writer.violation.reset(); }
+
+    ObjectWriter writer;  // the document's limits, nothing crossed yet
+    std::vector<FontData*> fonts;  // the document's, by index
+    // A violation, a spot colorant to check against the earlier ones, or
+    // marked content whose tag is still to be decided; the first two by
+    // their index in the lists.
+    struct Effect {
+      enum class Kind : std::uint8_t { Violation, Spot, Mark };
+      Kind kind = Kind::Mark;
+      std::uint32_t index = 0;
+    };
+    std::vector<Effect> effects;
+    struct Reported {
+      Violation violation;
+      bool pdfa = false;
+      bool ua = false;
+    };
+    std::vector<Reported> violations;
+    std::vector<Separation> spots;
+    // The text each glyph first showed on the page, in the order first
+    // drawn, by which its clusters were given their own texts or not;
+    // `first_texts` holds 1 + the index in `firsts`, by font and glyph.
+    struct FirstText {
+      FontId font;
+      std::uint16_t glyph = 0;
+      std::string text;
+    };
+    std::vector<FirstText> firsts;
+    std::vector<std::vector<std::uint32_t>> first_texts;
+    // Whether the glyph's first text on the page is its text.
+    bool use(FontId font, std::uint16_t glyph, std::string_view text);
+  };
+  Surface(Document& document, float height, std::unique_ptr<Apart> apart = nullptr);
+  ObjectWriter& writer();
+  FontData& font_data(FontId font);
+  // The document, for what the page numbers there: never when apart.
+  Document& shared();
+  void report_to_document(Violation violation, bool pdfa, bool ua);
   // The resources used so far.
   Dict resources();
   std::string pattern_name(const PatternPaint& paint);
@@ -453,7 +499,6 @@ class Surface final {
   // go to `writer`.
   static void write_glyph_codes(ObjectWriter& writer, std::string& out, const GlyphCodes& run, std::uint32_t selected,
                                 const std::function<void(std::string&, std::uint32_t)>& select);
-
   Document* document_;
   std::string content_;
   // The runs still to be written into the content (pages only; a tiling's
@@ -476,6 +521,19 @@ class Surface final {
   // is text. `mark_depth_` is the stack's size when it began.
   std::string pending_mark_;
   std::size_t mark_depth_ = 0;
+  // Drawn apart: the open sequence's tag is decided later (`begin_marked_later`),
+  // and the tags so decided, each with its place in the content, filled in
+  // order while the page is adopted (`replaying_`).
+  bool mark_later_ = false;
+  struct LaterMark {
+    std::size_t offset = 0;
+    std::string text;
+  };
+  std::vector<LaterMark> later_marks_;
+  std::size_t next_later_ = 0;
+  bool replaying_ = false;
+  // Sets the next later tag while the page is adopted.
+  void decide_mark(std::string text);
   // Where the open sequence's tag lies in the content (`mark_at_` up to
   // `mark_end_`), when it was written inside the open text object, and the
   // line matrix in force there.
@@ -495,6 +553,7 @@ class Surface final {
   std::vector<std::pair<std::string, Ref>> masks_;  // graphics states with soft masks
   Matrix base_;  // the surface's y-down space in the file's space
   std::optional<syntax::Span> location_;
+  std::unique_ptr<Apart> apart_;
 };
 
 // What the writer failed on when finishing.
@@ -560,6 +619,24 @@ class Document final {
   // At most one page is open at a time.
   Surface& start_page(PageSettings settings);
   void finish_page();
+  // A page of the given height drawn apart, on another thread, while this
+  // one goes on with the document: it may draw text in the outline fonts
+  // added so far, paths and clips in plain colours, and marked content of
+  // no structure (no images, patterns, groups or bitmap fonts). Pages
+  // drawn apart are adopted in page order (`adopt_page`), each then the
+  // open page, as if drawn there: the glyphs' texts, the fonts' numbers,
+  // the violations and the limits crossed come out as they would have.
+  std::unique_ptr<Surface> start_page_apart(float height);
+  // `mark` is called for each marked sequence begun with
+  // `begin_marked_later`, in drawing order, and begins it on the surface.
+  // The page stays open for its annotations; its tags are decided until it
+  // is finished. None, and nothing adopted, when the document met one of
+  // the page's glyphs before with another text than the page first gave
+  // it: which clusters carry their own text depends on that, so the page
+  // is to be drawn again in place (the glyphs' first texts are recorded
+  // as drawing it records them).
+  Surface* adopt_page(std::unique_ptr<Surface> surface, PageSettings settings,
+                      const std::function<void(Surface&)>& mark = {});
   // The number of pages the document will have and the ident its metadata
   // will carry, told before the first page: the pages' contents are then
   // hashed for the document id as they are compressed, instead of being
@@ -646,6 +723,8 @@ class Document final {
   static constexpr Ref kCatalogRef{1}, kPagesRef{2}, kInfoRef{3}, kMetadataRef{4};
 
   FontData& font(FontId id);
+  // The spot colorant's first fallback, or a violation for another.
+  void check_spot(const Separation& separation);
   std::string compress(std::string_view data);
   // Waits for the page contents in compression and puts them in place.
   void settle_page_contents();
