@@ -1,5 +1,5 @@
 // Shaping with font fallback and notdef glyphs, the run-wide adjustments,
-// and the process-wide cache of shaper plans.
+// and the process-wide caches of shaper plans and of short pieces' glyphs.
 
 #include "selvo/layout/inline/shaping.hpp"
 
@@ -8,6 +8,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -59,11 +60,13 @@ std::vector<hb_feature_t> hb_features(std::span<const ShapingFeature> features) 
 // What one call of `range_shaping` carries through the fallback recursion.
 struct ShapingState {
   ShapingState(const Tracked<World>& world, const StyleChain& styles, const FontBook& book)
-      : world(world), styles(styles), book(book) {}
+      : world(&world), styles(styles), book(&book) {}
 
-  const Tracked<World>& world;
+  // Pointers, so that a copy of the state can shape through another view
+  // of the world (the one the cache of pieces records its reads on).
+  const Tracked<World>* world;
   const StyleChain& styles;
-  const FontBook& book;
+  const FontBook* book;
   std::optional<ShiftSettings> shift;
   std::vector<ShapedGlyph> glyphs;
   GlyphSpacings spacings;  // of `glyphs`
@@ -96,7 +99,7 @@ bool admits(const std::optional<library::Covers>& covers, char32_t c) {
 }
 
 std::optional<FontInstance> load(ShapingState& state, std::size_t index) {
-  const std::optional<library::Font> font = state.world.font(index);
+  const std::optional<library::Font> font = state.world->font(index);
   if (!font) return std::nullopt;
   FontInstance instance = library::instantiate(*font, state.variant, state.variations, state.size);
   const bool used = std::any_of(state.used_fonts.begin(), state.used_fonts.end(),
@@ -179,7 +182,7 @@ ScriptForm script_form(const ShapingState& state, const FontInstance& font, std:
 bool whole_cluster_font(const ShapingState& state, std::string_view cluster, Families::Iterator family,
                         Families::Iterator end) {
   const auto covers_all = [&](std::size_t index, const std::optional<library::Covers>& covers) {
-    const library::FontInfo* info = state.book.info(index);
+    const library::FontInfo* info = state.book->info(index);
     if (info == nullptr) return false;
     for (std::size_t at = 0; at < cluster.size();) {
       const char32_t c = utf8::next(cluster, at);
@@ -188,12 +191,12 @@ bool whole_cluster_font(const ShapingState& state, std::string_view cluster, Fam
     return true;
   };
   for (; family != end; ++family) {
-    const std::optional<std::size_t> index = state.book.select(family->name.view(), state.variant);
+    const std::optional<std::size_t> index = state.book->select(family->name.view(), state.variant);
     if (index && covers_all(*index, family->covers)) return true;
   }
   if (!state.fallback) return false;
   const library::FontInfo* like = state.used_fonts.empty() ? nullptr : &state.used_fonts.front().font().info();
-  const std::optional<std::size_t> index = state.book.select_fallback(like, state.variant, cluster);
+  const std::optional<std::size_t> index = state.book->select_fallback(like, state.variant, cluster);
   return index && covers_all(*index, std::nullopt);
 }
 
@@ -275,14 +278,14 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
   std::optional<FontInstance> font;
   std::optional<library::Covers> covers;
   for (; !font && family != end; ++family) {
-    const std::optional<std::size_t> index = state.book.select(family->name.view(), state.variant);
+    const std::optional<std::size_t> index = state.book->select(family->name.view(), state.variant);
     if (!index) continue;
     font = load(state, *index);
     if (font) covers = family->covers;
   }
   if (!font && state.fallback) {
     const library::FontInfo* like = state.used_fonts.empty() ? nullptr : &state.used_fonts.front().font().info();
-    if (const std::optional<std::size_t> index = state.book.select_fallback(like, state.variant, text)) {
+    if (const std::optional<std::size_t> index = state.book->select_fallback(like, state.variant, text)) {
       font = load(state, *index);
     }
   }
@@ -505,6 +508,95 @@ std::vector<std::pair<std::size_t, std::size_t>> shaping_pieces(std::string_view
   return pieces;
 }
 
+// Shapes the text font by font, in pieces of a bounded number of marks,
+// into the state's glyphs (kept in visual order).
+void shape_pieces(ShapingState& state, std::size_t offset, std::string_view text) {
+  const Families families = library::text::families(state.styles);
+  std::vector<std::pair<std::size_t, std::size_t>> pieces = shaping_pieces(text);
+  if (!state.dir.is_positive()) std::reverse(pieces.begin(), pieces.end());
+  for (const auto& [start, end] : pieces) {
+    segment_shape(state, offset + start, text.substr(start, end - start), families.begin(), families.end());
+  }
+}
+
+// What `shape_pieces` made of a short text at offset 0: the glyphs before
+// the run-wide adjustments, and their spacings.
+struct ShapedPieces {
+  std::vector<ShapedGlyph> glyphs;
+  GlyphSpacings spacings;
+};
+
+std::size_t shaped_pieces_bytes(const std::shared_ptr<const ShapedPieces>& pieces) {
+  return sizeof(ShapedPieces) + pieces->glyphs.capacity() * sizeof(ShapedGlyph) +
+         pieces->spacings.size() * sizeof(GlyphSpacing);
+}
+
+// Everything but the world that `shape_pieces` reads: the text and the
+// settings the state holds, with the families of its styles. The world's
+// fonts and font book are reads the cache records and checks itself.
+utils::Hash128 shaped_pieces_key(const ShapingState& state, std::string_view text) {
+  utils::StableHasher hasher;
+  const std::optional<std::uint32_t> script =
+      state.script ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*state.script)) : std::nullopt;
+  std::vector<std::uint32_t> feature_words;
+  feature_words.reserve(state.features.size() * 4);
+  for (const ShapingFeature& f : state.features) feature_words.insert(feature_words.end(), {f.tag, f.value, f.start, f.end});
+  utils::hash_fields(hasher, text, std::bit_cast<std::uint64_t>(state.size.to_raw()), state.shift, state.variant,
+                     feature_words, state.variations, state.fallback, static_cast<std::uint8_t>(state.dir.code()),
+                     state.language, script, std::uint64_t{state.window});
+  const Families families = library::text::families(state.styles);
+  hasher.write_usize(families.size());
+  for (const FontFamily& family : families) utils::hash_fields(hasher, family);
+  return hasher.finish128();
+}
+
+// Appends the glyphs, moved by `shift` bytes, each distinct face of theirs
+// replaced by a face of its own: glyphs fresh from the shaper share a face
+// per font pass and nothing with other runs, so the copies count their
+// references apart from the cached ones, which other threads copy too.
+void append_shifted(std::span<const ShapedGlyph> glyphs, std::size_t shift, std::vector<ShapedGlyph>& out) {
+  out.reserve(out.size() + glyphs.size());
+  const GlyphFace* source = nullptr;
+  std::optional<utils::Arc<GlyphFace>> face;
+  for (const ShapedGlyph& glyph : glyphs) {
+    if (glyph.face.get() != source) {
+      source = glyph.face.get();
+      face = utils::Arc<GlyphFace>::make(*source);
+    }
+    ShapedGlyph& copy = out.emplace_back(glyph);
+    copy.face = *face;
+    copy.range = GlyphRange::of(glyph.range.start + shift, glyph.range.end + shift);
+  }
+}
+
+// Shapes the text as `shape_pieces` does. A text of at most
+// `kCachedShapingBytes` is shaped once per distinct key and world reads for
+// the whole process, and met again takes copies of the glyphs then made:
+// listings and tables shape the same short tokens over and over.
+void shape_text(ShapingState& state, std::size_t offset, std::string_view text) {
+  if (text.size() > kCachedShapingBytes) {
+    shape_pieces(state, offset, text);
+    return;
+  }
+  static auto& cache =
+      *new utils::MemoCache<std::shared_ptr<const ShapedPieces>, Tracked<World>>(&shaped_pieces_bytes);
+  const std::shared_ptr<const ShapedPieces> pieces = cache.call(
+      shaped_pieces_key(state, text),
+      [&](const Tracked<World>& world) {
+        const auto book = world.font_book();
+        if (!book) utils::fault("the world has no font book");
+        ShapingState fresh = state;
+        fresh.world = &world;
+        fresh.book = &book->get();
+        shape_pieces(fresh, 0, text);
+        fresh.glyphs.shrink_to_fit();
+        return std::make_shared<const ShapedPieces>(ShapedPieces{std::move(fresh.glyphs), std::move(fresh.spacings)});
+      },
+      *state.world);
+  append_shifted(pieces->glyphs, offset, state.glyphs);
+  state.spacings = pieces->spacings;
+}
+
 // The advance a no-break space loses so that it is as wide as the font's
 // space; none when the font lacks either.
 std::optional<Em> no_break_excess(const FontInstance& font) {
@@ -599,15 +691,7 @@ ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::s
     state.script = hb_script_from_string(script->as_str().data(), static_cast<int>(script->as_str().size()));
   }
 
-  if (!text.empty()) {
-    const Families families = library::text::families(styles);
-    std::vector<std::pair<std::size_t, std::size_t>> pieces = shaping_pieces(text);
-    // Glyphs are kept in visual order.
-    if (!dir.is_positive()) std::reverse(pieces.begin(), pieces.end());
-    for (const auto& [start, end] : pieces) {
-      segment_shape(state, offset + start, text.substr(start, end - start), families.begin(), families.end());
-    }
-  }
+  if (!text.empty()) shape_text(state, offset, text);
 
   const Abs size = state.size;
   const double tracking = in_em(library::get_text_tracking(styles).resolve(size), size);
