@@ -8,6 +8,8 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <string>
@@ -569,19 +571,42 @@ void append_shifted(std::span<const ShapedGlyph> glyphs, std::size_t shift, std:
   }
 }
 
+// The slots of the record of keys met once.
+constexpr std::size_t kSeenKeySlots = std::size_t{1} << 15;
+
+// Whether the key was met before, by a tag of it in a slot of its own; the
+// key is recorded either way. A short text is kept only from its second
+// meeting, so that the many met once (a table's numbers and dates) hold no
+// memory. Two keys of one slot put each other out, which costs a shaping
+// and never a wrong glyph.
+bool met_before(utils::Hash128 key) {
+  static std::array<std::atomic<std::uint64_t>, kSeenKeySlots> seen{};
+  const std::uint64_t tag = static_cast<std::uint64_t>(key >> 64) | 1;  // an empty slot holds 0
+  std::atomic<std::uint64_t>& slot = seen[static_cast<std::size_t>(key) % kSeenKeySlots];
+  if (slot.load(std::memory_order_relaxed) == tag) return true;
+  slot.store(tag, std::memory_order_relaxed);
+  return false;
+}
+
 // Shapes the text as `shape_pieces` does. A text of at most
-// `kCachedShapingBytes` is shaped once per distinct key and world reads for
-// the whole process, and met again takes copies of the glyphs then made:
-// listings and tables shape the same short tokens over and over.
+// `kCachedShapingBytes` met more than once is shaped once per distinct key
+// and world reads for the whole process, and met again takes copies of the
+// glyphs then made: listings and tables shape the same short tokens over
+// and over.
 void shape_text(ShapingState& state, std::size_t offset, std::string_view text) {
   if (text.size() > kCachedShapingBytes) {
+    shape_pieces(state, offset, text);
+    return;
+  }
+  const utils::Hash128 key = shaped_pieces_key(state, text);
+  if (!met_before(key)) {
     shape_pieces(state, offset, text);
     return;
   }
   static auto& cache =
       *new utils::MemoCache<std::shared_ptr<const ShapedPieces>, Tracked<World>>(&shaped_pieces_bytes);
   const std::shared_ptr<const ShapedPieces> pieces = cache.call(
-      shaped_pieces_key(state, text),
+      key,
       [&](const Tracked<World>& world) {
         const auto book = world.font_book();
         if (!book) utils::fault("the world has no font book");

@@ -361,7 +361,8 @@ std::vector<std::string> describe_all(const ShapedText& run) {
 // A short text met again takes the glyphs kept from its first shaping,
 // which must be the glyphs a fresh shaping gives with its own settings and
 // fonts: the same text shaped two ways, each way first with every cache
-// empty (fresh), then again (kept), at another offset.
+// empty (fresh), then twice again at another offset (the text is kept from
+// its second meeting).
 TEST(Shaping, KeptShortTextsGiveTheGlyphsOfAFreshShaping) {
   const FontWorld serif({read_file(PILVAR_FONT_SOURCESERIF4_REGULAR_TTF), alpha_face(), beta_face()});
   const FontWorld bare({alpha_face(), beta_face()});
@@ -404,8 +405,10 @@ TEST(Shaping, KeptShortTextsGiveTheGlyphsOfAFreshShaping) {
     // The two ways differ, so a glyph list kept for one would be wrong for
     // the other.
     EXPECT_NE(fresh_a, fresh_b);
-    EXPECT_EQ(shape_way(c.a, 9), fresh_a);
-    EXPECT_EQ(shape_way(c.b, 9), fresh_b);
+    for (int again = 0; again < 2; ++again) {
+      EXPECT_EQ(shape_way(c.a, 9), fresh_a);
+      EXPECT_EQ(shape_way(c.b, 9), fresh_b);
+    }
   }
 }
 

@@ -53,11 +53,11 @@ std::shared_ptr<const ShapePlan> shape_plan_for(const FontInstance& font, Dir di
 // windows are cut only where the shaper reports the same glyphs either way.
 inline constexpr std::size_t kShapingWindowBytes = std::size_t{1} << 16;
 
-// A text of at most this many bytes is shaped once per distinct text,
-// settings and fonts, and its glyphs kept for the process (within the memo
-// caches' shared byte budget, dropped by their eviction): a listing's
-// tokens or a table's cells come again and again. Longer texts rarely
-// repeat and would hold much memory each.
+// A text of at most this many bytes met a second time is shaped once per
+// distinct text, settings and fonts, and its glyphs kept for the process
+// (within the memo caches' shared byte budget, dropped by their eviction):
+// a listing's tokens come again and again. Longer texts rarely repeat and
+// would hold much memory each.
 inline constexpr std::size_t kCachedShapingBytes = 64;
 
 // Shapes `text`, which lies at `offset` in the paragraph text, with the
