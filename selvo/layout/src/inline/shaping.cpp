@@ -59,6 +59,15 @@ std::vector<hb_feature_t> hb_features(std::span<const ShapingFeature> features) 
   return out;
 }
 
+// The features as the words of a cache key: each one's tag, value, start
+// and end.
+std::vector<std::uint32_t> feature_words(std::span<const ShapingFeature> features) {
+  std::vector<std::uint32_t> words;
+  words.reserve(features.size() * 4);
+  for (const ShapingFeature& f : features) words.insert(words.end(), {f.tag, f.value, f.start, f.end});
+  return words;
+}
+
 // What one call of `range_shaping` carries through the fallback recursion.
 struct ShapingState {
   ShapingState(const Tracked<World>& world, const StyleChain& styles, const FontBook& book)
@@ -540,12 +549,9 @@ utils::Hash128 shaped_pieces_key(const ShapingState& state, std::string_view tex
   utils::StableHasher hasher;
   const std::optional<std::uint32_t> script =
       state.script ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*state.script)) : std::nullopt;
-  std::vector<std::uint32_t> feature_words;
-  feature_words.reserve(state.features.size() * 4);
-  for (const ShapingFeature& f : state.features) feature_words.insert(feature_words.end(), {f.tag, f.value, f.start, f.end});
   utils::hash_fields(hasher, text, std::bit_cast<std::uint64_t>(state.size.to_raw()), state.shift, state.variant,
-                     feature_words, state.variations, state.fallback, static_cast<std::uint8_t>(state.dir.code()),
-                     state.language, script, std::uint64_t{state.window});
+                     feature_words(state.features), state.variations, state.fallback,
+                     static_cast<std::uint8_t>(state.dir.code()), state.language, script, std::uint64_t{state.window});
   const Families families = library::text::families(state.styles);
   hasher.write_usize(families.size());
   for (const FontFamily& family : families) utils::hash_fields(hasher, family);
@@ -671,12 +677,9 @@ std::shared_ptr<const ShapePlan> shape_plan_for(const FontInstance& font, Dir di
   // The face's address is part of the key because a plan serves only the
   // face it was built for; the plan keeps that face alive.
   const auto face = reinterpret_cast<std::uintptr_t>(hb_font_get_face(font.face()));
-  std::vector<std::uint32_t> feature_words;
-  feature_words.reserve(features.size() * 4);
-  for (const ShapingFeature& f : features) feature_words.insert(feature_words.end(), {f.tag, f.value, f.start, f.end});
   const std::string lang(language.value_or(std::string_view()));
   return cache.call(utils::memo_key(font, std::uint64_t{face}, static_cast<std::uint8_t>(dir.code()), script,
-                                    language.has_value(), lang, feature_words),
+                                    language.has_value(), lang, feature_words(features)),
                     [&] {
                       hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
                       props.direction = hb_direction(dir);

@@ -394,7 +394,8 @@ TEST(Shaping, KeptShortTextsGiveTheGlyphsOfAFreshShaping) {
     ASSERT_LE(c.text.size(), kCachedShapingBytes);
     const auto shape_way = [&](const Way& way, std::size_t offset) {
       TextStyles styles;
-      styles.fonts({family(way.family)}).fallback(false).ligatures(way.ligatures).kerning(way.kerning).size_pt(way.size_pt);
+      styles.fonts({family(way.family)}).fallback(false).ligatures(way.ligatures).kerning(way.kerning);
+      styles.size_pt(way.size_pt);
       const Tracked<World> tracked(*way.world);
       return describe_all(
           range_shaping(tracked, offset, c.text, styles.chain(), way.dir, Lang::english(), std::nullopt));
