@@ -1,5 +1,5 @@
 // Shaping with font fallback and notdef glyphs, the run-wide adjustments,
-// and the process-wide cache of shaper plans.
+// and the process-wide caches of shaper plans and of short pieces' glyphs.
 
 #include "selvo/layout/inline/shaping.hpp"
 
@@ -8,6 +8,9 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -56,14 +59,25 @@ std::vector<hb_feature_t> hb_features(std::span<const ShapingFeature> features) 
   return out;
 }
 
+// The features as the words of a cache key: each one's tag, value, start
+// and end.
+std::vector<std::uint32_t> feature_words(std::span<const ShapingFeature> features) {
+  std::vector<std::uint32_t> words;
+  words.reserve(features.size() * 4);
+  for (const ShapingFeature& f : features) words.insert(words.end(), {f.tag, f.value, f.start, f.end});
+  return words;
+}
+
 // What one call of `range_shaping` carries through the fallback recursion.
 struct ShapingState {
   ShapingState(const Tracked<World>& world, const StyleChain& styles, const FontBook& book)
-      : world(world), styles(styles), book(book) {}
+      : world(&world), styles(styles), book(&book) {}
 
-  const Tracked<World>& world;
+  // Pointers, so that a copy of the state can shape through another view
+  // of the world (the one the cache of pieces records its reads on).
+  const Tracked<World>* world;
   const StyleChain& styles;
-  const FontBook& book;
+  const FontBook* book;
   std::optional<ShiftSettings> shift;
   std::vector<ShapedGlyph> glyphs;
   GlyphSpacings spacings;  // of `glyphs`
@@ -96,7 +110,7 @@ bool admits(const std::optional<library::Covers>& covers, char32_t c) {
 }
 
 std::optional<FontInstance> load(ShapingState& state, std::size_t index) {
-  const std::optional<library::Font> font = state.world.font(index);
+  const std::optional<library::Font> font = state.world->font(index);
   if (!font) return std::nullopt;
   FontInstance instance = library::instantiate(*font, state.variant, state.variations, state.size);
   const bool used = std::any_of(state.used_fonts.begin(), state.used_fonts.end(),
@@ -179,7 +193,7 @@ ScriptForm script_form(const ShapingState& state, const FontInstance& font, std:
 bool whole_cluster_font(const ShapingState& state, std::string_view cluster, Families::Iterator family,
                         Families::Iterator end) {
   const auto covers_all = [&](std::size_t index, const std::optional<library::Covers>& covers) {
-    const library::FontInfo* info = state.book.info(index);
+    const library::FontInfo* info = state.book->info(index);
     if (info == nullptr) return false;
     for (std::size_t at = 0; at < cluster.size();) {
       const char32_t c = utf8::next(cluster, at);
@@ -188,12 +202,12 @@ bool whole_cluster_font(const ShapingState& state, std::string_view cluster, Fam
     return true;
   };
   for (; family != end; ++family) {
-    const std::optional<std::size_t> index = state.book.select(family->name.view(), state.variant);
+    const std::optional<std::size_t> index = state.book->select(family->name.view(), state.variant);
     if (index && covers_all(*index, family->covers)) return true;
   }
   if (!state.fallback) return false;
   const library::FontInfo* like = state.used_fonts.empty() ? nullptr : &state.used_fonts.front().font().info();
-  const std::optional<std::size_t> index = state.book.select_fallback(like, state.variant, cluster);
+  const std::optional<std::size_t> index = state.book->select_fallback(like, state.variant, cluster);
   return index && covers_all(*index, std::nullopt);
 }
 
@@ -275,14 +289,14 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
   std::optional<FontInstance> font;
   std::optional<library::Covers> covers;
   for (; !font && family != end; ++family) {
-    const std::optional<std::size_t> index = state.book.select(family->name.view(), state.variant);
+    const std::optional<std::size_t> index = state.book->select(family->name.view(), state.variant);
     if (!index) continue;
     font = load(state, *index);
     if (font) covers = family->covers;
   }
   if (!font && state.fallback) {
     const library::FontInfo* like = state.used_fonts.empty() ? nullptr : &state.used_fonts.front().font().info();
-    if (const std::optional<std::size_t> index = state.book.select_fallback(like, state.variant, text)) {
+    if (const std::optional<std::size_t> index = state.book->select_fallback(like, state.variant, text)) {
       font = load(state, *index);
     }
   }
@@ -505,6 +519,115 @@ std::vector<std::pair<std::size_t, std::size_t>> shaping_pieces(std::string_view
   return pieces;
 }
 
+// Shapes the text font by font, in pieces of a bounded number of marks,
+// into the state's glyphs (kept in visual order).
+void shape_pieces(ShapingState& state, std::size_t offset, std::string_view text) {
+  const Families families = library::text::families(state.styles);
+  std::vector<std::pair<std::size_t, std::size_t>> pieces = shaping_pieces(text);
+  if (!state.dir.is_positive()) std::reverse(pieces.begin(), pieces.end());
+  for (const auto& [start, end] : pieces) {
+    segment_shape(state, offset + start, text.substr(start, end - start), families.begin(), families.end());
+  }
+}
+
+// What `shape_pieces` made of a short text at offset 0: the glyphs before
+// the run-wide adjustments, and their spacings.
+struct ShapedPieces {
+  std::vector<ShapedGlyph> glyphs;
+  GlyphSpacings spacings;
+};
+
+std::size_t shaped_pieces_bytes(const std::shared_ptr<const ShapedPieces>& pieces) {
+  return sizeof(ShapedPieces) + pieces->glyphs.capacity() * sizeof(ShapedGlyph) +
+         pieces->spacings.size() * sizeof(GlyphSpacing);
+}
+
+// Everything but the world that `shape_pieces` reads: the text and the
+// settings the state holds, with the families of its styles. The world's
+// fonts and font book are reads the cache records and checks itself.
+utils::Hash128 shaped_pieces_key(const ShapingState& state, std::string_view text) {
+  utils::StableHasher hasher;
+  const std::optional<std::uint32_t> script =
+      state.script ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*state.script)) : std::nullopt;
+  utils::hash_fields(hasher, text, std::bit_cast<std::uint64_t>(state.size.to_raw()), state.shift, state.variant,
+                     feature_words(state.features), state.variations, state.fallback,
+                     static_cast<std::uint8_t>(state.dir.code()), state.language, script, std::uint64_t{state.window});
+  const Families families = library::text::families(state.styles);
+  hasher.write_usize(families.size());
+  for (const FontFamily& family : families) utils::hash_fields(hasher, family);
+  return hasher.finish128();
+}
+
+// Appends the glyphs, moved by `shift` bytes, each distinct face of theirs
+// replaced by a face of its own: glyphs fresh from the shaper share a face
+// per font pass and nothing with other runs, so the copies count their
+// references apart from the cached ones, which other threads copy too.
+void append_shifted(std::span<const ShapedGlyph> glyphs, std::size_t shift, std::vector<ShapedGlyph>& out) {
+  out.reserve(out.size() + glyphs.size());
+  const GlyphFace* source = nullptr;
+  std::optional<utils::Arc<GlyphFace>> face;
+  for (const ShapedGlyph& glyph : glyphs) {
+    if (glyph.face.get() != source) {
+      source = glyph.face.get();
+      face = utils::Arc<GlyphFace>::make(*source);
+    }
+    ShapedGlyph& copy = out.emplace_back(glyph);
+    copy.face = *face;
+    copy.range = GlyphRange::of(glyph.range.start + shift, glyph.range.end + shift);
+  }
+}
+
+// The slots of the record of keys met once.
+constexpr std::size_t kSeenKeySlots = std::size_t{1} << 15;
+
+// Whether the key was met before, by a tag of it in a slot of its own; the
+// key is recorded either way. A short text is kept only from its second
+// meeting, so that the many met once (a table's numbers and dates) hold no
+// memory. Two keys of one slot put each other out, which costs a shaping
+// and never a wrong glyph.
+bool met_before(utils::Hash128 key) {
+  static std::array<std::atomic<std::uint64_t>, kSeenKeySlots> seen{};
+  const std::uint64_t tag = static_cast<std::uint64_t>(key >> 64) | 1;  // an empty slot holds 0
+  std::atomic<std::uint64_t>& slot = seen[static_cast<std::size_t>(key) % kSeenKeySlots];
+  if (slot.load(std::memory_order_relaxed) == tag) return true;
+  slot.store(tag, std::memory_order_relaxed);
+  return false;
+}
+
+// Shapes the text as `shape_pieces` does. A text of at most
+// `kCachedShapingBytes` met more than once is shaped once per distinct key
+// and world reads for the whole process, and met again takes copies of the
+// glyphs then made: listings and tables shape the same short tokens over
+// and over.
+void shape_text(ShapingState& state, std::size_t offset, std::string_view text) {
+  if (text.size() > kCachedShapingBytes) {
+    shape_pieces(state, offset, text);
+    return;
+  }
+  const utils::Hash128 key = shaped_pieces_key(state, text);
+  if (!met_before(key)) {
+    shape_pieces(state, offset, text);
+    return;
+  }
+  static auto& cache =
+      *new utils::MemoCache<std::shared_ptr<const ShapedPieces>, Tracked<World>>(&shaped_pieces_bytes);
+  const std::shared_ptr<const ShapedPieces> pieces = cache.call(
+      key,
+      [&](const Tracked<World>& world) {
+        const auto book = world.font_book();
+        if (!book) utils::fault("the world has no font book");
+        ShapingState fresh = state;
+        fresh.world = &world;
+        fresh.book = &book->get();
+        shape_pieces(fresh, 0, text);
+        fresh.glyphs.shrink_to_fit();
+        return std::make_shared<const ShapedPieces>(ShapedPieces{std::move(fresh.glyphs), std::move(fresh.spacings)});
+      },
+      *state.world);
+  append_shifted(pieces->glyphs, offset, state.glyphs);
+  state.spacings = pieces->spacings;
+}
+
 // The advance a no-break space loses so that it is as wide as the font's
 // space; none when the font lacks either.
 std::optional<Em> no_break_excess(const FontInstance& font) {
@@ -554,12 +677,9 @@ std::shared_ptr<const ShapePlan> shape_plan_for(const FontInstance& font, Dir di
   // The face's address is part of the key because a plan serves only the
   // face it was built for; the plan keeps that face alive.
   const auto face = reinterpret_cast<std::uintptr_t>(hb_font_get_face(font.face()));
-  std::vector<std::uint32_t> feature_words;
-  feature_words.reserve(features.size() * 4);
-  for (const ShapingFeature& f : features) feature_words.insert(feature_words.end(), {f.tag, f.value, f.start, f.end});
   const std::string lang(language.value_or(std::string_view()));
   return cache.call(utils::memo_key(font, std::uint64_t{face}, static_cast<std::uint8_t>(dir.code()), script,
-                                    language.has_value(), lang, feature_words),
+                                    language.has_value(), lang, feature_words(features)),
                     [&] {
                       hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
                       props.direction = hb_direction(dir);
@@ -599,15 +719,7 @@ ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::s
     state.script = hb_script_from_string(script->as_str().data(), static_cast<int>(script->as_str().size()));
   }
 
-  if (!text.empty()) {
-    const Families families = library::text::families(styles);
-    std::vector<std::pair<std::size_t, std::size_t>> pieces = shaping_pieces(text);
-    // Glyphs are kept in visual order.
-    if (!dir.is_positive()) std::reverse(pieces.begin(), pieces.end());
-    for (const auto& [start, end] : pieces) {
-      segment_shape(state, offset + start, text.substr(start, end - start), families.begin(), families.end());
-    }
-  }
+  if (!text.empty()) shape_text(state, offset, text);
 
   const Abs size = state.size;
   const double tracking = in_em(library::get_text_tracking(styles).resolve(size), size);

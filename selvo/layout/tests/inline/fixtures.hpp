@@ -217,6 +217,14 @@ class TextStyles final {
     TextElem::set_size(styles_, library::TextSize{library::Length::from_abs(Abs::pt(pt))});
     return *this;
   }
+  TextStyles& kerning(bool on) {
+    TextElem::set_kerning(styles_, on);
+    return *this;
+  }
+  TextStyles& ligatures(bool on) {
+    TextElem::set_ligatures(styles_, on);
+    return *this;
+  }
   TextStyles& tracking(library::Length length) {
     TextElem::set_tracking(styles_, length);
     return *this;

@@ -1,5 +1,6 @@
 // Shaping runs with font fallback, notdef glyphs, spacing, tracking and CJK
-// punctuation compression, and the shared shaper plans.
+// punctuation compression, the shared shaper plans and the kept glyphs of
+// short texts.
 
 #include "selvo/layout/inline/shaping.hpp"
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "fixtures.hpp"
+#include "selvo/utils/memo.hpp"
 
 namespace selvo::layout::inline_ {
 namespace shaping_test {
@@ -341,6 +343,72 @@ TEST(Shaping, WindowsGiveTheGlyphsOfOneShaping) {
       for (std::size_t i = 0; i < whole.glyphs.size(); ++i) {
         ASSERT_EQ(describe(pieces.glyphs, pieces.glyphs.all()[i]), describe(whole.glyphs, whole.glyphs.all()[i])) << i;
       }
+    }
+  }
+}
+
+// Every glyph of a run described, with its range from the run's start.
+std::vector<std::string> describe_all(const ShapedText& run) {
+  std::vector<std::string> out;
+  for (const ShapedGlyph& g : run.glyphs.all()) {
+    ShapedGlyph local = g;
+    local.range = GlyphRange::of(g.range.start - run.text_offset, g.range.end - run.text_offset);
+    out.push_back(describe(run.glyphs, local));
+  }
+  return out;
+}
+
+// A short text met again takes the glyphs kept from its first shaping,
+// which must be the glyphs a fresh shaping gives with its own settings and
+// fonts: the same text shaped two ways, each way first with every cache
+// empty (fresh), then twice again at another offset (the text is kept from
+// its second meeting).
+TEST(Shaping, KeptShortTextsGiveTheGlyphsOfAFreshShaping) {
+  const FontWorld serif({read_file(PILVAR_FONT_SOURCESERIF4_REGULAR_TTF), alpha_face(), beta_face()});
+  const FontWorld bare({alpha_face(), beta_face()});
+  struct Way {
+    const FontWorld* world;
+    std::string_view family;
+    Dir dir = Dir::LTR;
+    bool ligatures = true;
+    bool kerning = true;
+    double size_pt = 11;
+  };
+  struct Case {
+    std::string_view name;
+    std::string_view text;
+    Way a;
+    Way b;
+  };
+  const Case cases[] = {
+      {"two fonts", "ab c", {&serif, "alpha"}, {&serif, "beta"}},
+      {"two directions", "abc", {&serif, "alpha", Dir::LTR}, {&serif, "alpha", Dir::RTL}},
+      {"with and without ligatures", "office", {&serif, "source serif 4"}, {&serif, "source serif 4", Dir::LTR, false}},
+      {"with and without kerning", "AVATAR", {&serif, "source serif 4"},
+       {&serif, "source serif 4", Dir::LTR, true, false}},
+      {"two sizes", "ab", {&serif, "alpha"}, {&serif, "alpha", Dir::LTR, true, true, 20}},
+      {"a world without the family", "office", {&serif, "source serif 4"}, {&bare, "source serif 4"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LE(c.text.size(), kCachedShapingBytes);
+    const auto shape_way = [&](const Way& way, std::size_t offset) {
+      TextStyles styles;
+      styles.fonts({family(way.family)}).fallback(false).ligatures(way.ligatures).kerning(way.kerning);
+      styles.size_pt(way.size_pt);
+      const Tracked<World> tracked(*way.world);
+      return describe_all(
+          range_shaping(tracked, offset, c.text, styles.chain(), way.dir, Lang::english(), std::nullopt));
+    };
+    utils::evict(0);
+    const auto fresh_a = shape_way(c.a, 0);
+    const auto fresh_b = shape_way(c.b, 0);
+    // The two ways differ, so a glyph list kept for one would be wrong for
+    // the other.
+    EXPECT_NE(fresh_a, fresh_b);
+    for (int again = 0; again < 2; ++again) {
+      EXPECT_EQ(shape_way(c.a, 9), fresh_a);
+      EXPECT_EQ(shape_way(c.b, 9), fresh_b);
     }
   }
 }

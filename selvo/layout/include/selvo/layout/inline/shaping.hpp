@@ -2,8 +2,8 @@
 // Shaping a run of paragraph text into a `ShapedText`: font by font along
 // the family list, with the fallback font of the font book and notdef
 // glyphs last, then the run-wide spacing, tracking, justification room and
-// CJK punctuation compression. Shaper plans are cached for the whole
-// process and shared between threads.
+// CJK punctuation compression. Shaper plans, and the glyphs of short texts,
+// are cached for the whole process and shared between threads.
 
 #include <cstddef>
 #include <memory>
@@ -52,6 +52,13 @@ std::shared_ptr<const ShapePlan> shape_plan_for(const FontInstance& font, Dir di
 // character) hold one window, not the whole of a paragraph-long word. The
 // windows are cut only where the shaper reports the same glyphs either way.
 inline constexpr std::size_t kShapingWindowBytes = std::size_t{1} << 16;
+
+// A text of at most this many bytes met a second time is shaped once per
+// distinct text, settings and fonts, and its glyphs kept for the process
+// (within the memo caches' shared byte budget, dropped by their eviction):
+// a listing's tokens come again and again. Longer texts rarely repeat and
+// would hold much memory each.
+inline constexpr std::size_t kCachedShapingBytes = 64;
 
 // Shapes `text`, which lies at `offset` in the paragraph text, with the
 // run's styles, direction, language and region, in windows of `window`
