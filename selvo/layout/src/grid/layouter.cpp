@@ -4,11 +4,14 @@
 #include "grid/layouter.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "blocks/decoration.hpp"
 #include "flow/flow.hpp"
 #include "pages/pages.hpp"
 #include "selvo/layout/grid.hpp"
@@ -28,6 +31,7 @@
 #include "selvo/library/layout/layouters.hpp"
 #include "selvo/library/foundations/regex.hpp"
 #include "selvo/library/introspection/selector.hpp"
+#include "selvo/library/style/chain_hash.hpp"
 #include "selvo/library/style/resolve.hpp"
 #include "selvo/layout/flow.hpp"
 #include "selvo/utils/fault.hpp"
@@ -104,6 +108,15 @@ class WidthOnlyRequest {
   // A layout found in the memo leaves the request untaken.
   ~WidthOnlyRequest() { width_only_request = false; }
 };
+
+// What the grid that took a width-only request tells the measurement that
+// asked for it: the width it was offered and the least one from which its
+// columns hold. Left empty when that grid's layout was found in a memo.
+struct WidthOnlyReport {
+  Abs offered;
+  std::optional<Abs> holds_from;
+};
+thread_local std::optional<WidthOnlyReport> width_only_report;
 
 }  // namespace
 
@@ -256,6 +269,13 @@ GridLayouter::GridLayouter(const CellGrid& grid, const Regions& regions, const L
   right_to_left_ = library::resolve_text_dir(styles) == library::Dir::RTL;
   text_cells_ = text_cell_rules(styles, &in_text_cell);
   nested_grid_cells_ = text_cell_rules(styles, &around_nested_grid).possible;
+  {
+    const library::layout::BlockElem unset{};
+    const auto width = library::own_or_styles<library::layout::BlockElem>(
+        unset.width, styles, library::layout::BlockElem::kWidth, library::Smart<Rel>());
+    const ResolvedSides inset = blocks::read_inset<library::layout::BlockElem>(unset, styles);
+    blocks_keep_width_ = width.is_auto() && inset.left.ratio.is_zero() && inset.right.ratio.is_zero();
+  }
   cell_filters_ = cell_filters(styles);
   region_.start_size = regions_.size;
   region_.free_after_repeats = regions_.size.y;
@@ -478,7 +498,10 @@ std::optional<utils::Hash128> GridLayouter::text_layout_key(const Cell& cell, co
 
 DiagResult<Fragment> GridLayouter::run(Engine& engine) {
   const bool width_only = std::exchange(width_only_request, false);
-  SELVO_CHECK(size_columns(engine));
+  DiagResult<void> sized = size_columns(engine);
+  // Written after the cells' own measurements, which may have written it.
+  if (width_only) width_only_report = WidthOnlyReport{regions_.size.x, sized ? columns_hold_from_ : std::nullopt};
+  SELVO_CHECK(std::move(sized));
   // No row of an unbounded width can be built; say so before any cell is
   // asked to fill it.
   if (rows() > 0 && !total_width_.is_finite()) return utils::unexpected(infinite(span_, true));
@@ -535,19 +558,32 @@ DiagResult<Fragment> GridLayouter::place_rows(Engine& engine) {
 DiagResult<void> GridLayouter::size_columns(Engine& engine) {
   Abs rel;
   double fr = 0.0;
+  // Whether the widths of the columns that are not auto are the same for
+  // every width offered.
+  bool fixed_tracks = true;
   for (std::size_t x = 0; x < cols(); ++x) {
     const Sizing& sizing = grid_.cols[x];
     if (const auto* value = std::get_if<Rel>(&sizing.v)) {
       column_widths_[x] = resolve_rel(*value, regions_.size.x);
       rel += column_widths_[x];
+      if (!value->rel.is_zero()) fixed_tracks = false;
     } else if (const auto* share = std::get_if<library::Fr>(&sizing.v)) {
       fr += share->get();
+      fixed_tracks = false;
     }
   }
   const Abs available = regions_.size.x - rel;
+  columns_hold_from_.reset();
   if (available >= Abs::zero()) {
     SELVO_TRY(auto measured, size_auto_columns(available, engine));
     const Abs remaining = available - measured.first;
+    // The columns hold from where every measured cell holds and the auto
+    // columns all get their measured widths, with a margin that rounding
+    // between the widths offered from outside cannot cross.
+    if (fixed_tracks && cells_hold_from_) {
+      const Abs from = std::max(*cells_hold_from_, measured.first + Abs::raw(Abs::kTolerance));
+      if (available >= from) columns_hold_from_ = from + rel;
+    }
     if (remaining >= Abs::zero() && fr != 0.0) {
       spread_fractional_columns(remaining, fr);
     } else if (remaining < Abs::zero()) {
@@ -566,6 +602,7 @@ DiagResult<std::pair<Abs, std::size_t>> GridLayouter::size_auto_columns(Abs avai
   }
   Abs total;
   std::size_t count = 0;
+  cells_hold_from_ = Abs::zero();
   for (std::size_t x = 0; x < cols(); ++x) {
     if (!grid_.cols[x].is_auto()) continue;
     Abs width;
@@ -601,13 +638,13 @@ DiagResult<std::pair<Abs, std::size_t>> GridLayouter::size_auto_columns(Abs avai
       Abs covered;
       for (std::size_t i = p; i < span_end; ++i) covered += column_widths_[i];
       const Regions region = Regions::one(Size{available, height}, {false, false});
-      // Only the width of the measured frame is read: a grid in the cell
-      // is laid out without its rows.
-      const WidthOnlyRequest request(nested_grid_cell(*cell));
-      SELVO_TRY(Fragment fragment, cell_layout(*cell, p, y, 0, engine, region,
-                                               row_context_.repeated_copy));
-      const Frame frame = merged(std::move(fragment));
-      width = std::max(width, frame.width() - covered);
+      SELVO_TRY(const CellWidth measured, measure_cell(*cell, p, y, engine, region));
+      width = std::max(width, measured.width - covered);
+      if (cells_hold_from_ && measured.holds_from) {
+        cells_hold_from_ = std::max(*cells_hold_from_, *measured.holds_from);
+      } else {
+        cells_hold_from_.reset();
+      }
     }
     column_widths_[x] = width;
     total += width;
@@ -655,6 +692,132 @@ void GridLayouter::spread_fractional_columns(Abs remaining, double fr) {
                             ? Abs::raw(std::max(0.0, width))
                             : Abs::zero();
   }
+}
+
+// ---- Measuring cells for their columns ---------------------------------------------------------
+//
+// A node of a tree of nested grids is measured for its width once by each
+// grid above it, each time at another width: the grids' cost would grow with
+// the depth of each node times the nodes. Where a cell's measurement holds
+// for every width from some bound on, it is memoised with the offered width
+// as a tracked input whose one read asks whether the width lies beyond that
+// bound, so that a measurement at any such width finds it.
+
+namespace {
+
+using library::Introspector;
+using library::Route;
+using library::Sink;
+using library::TracedSpan;
+using library::World;
+using utils::Tracked;
+using utils::TrackedMut;
+
+using CellWidthCache = utils::MemoCache<DiagResult<CellWidth>, Tracked<World>, Tracked<Introspector>,
+                                        Tracked<TracedSpan>, TrackedMut<Sink>, Tracked<Route>, Tracked<Abs>>;
+
+// The reads of the offered width.
+constexpr std::uint64_t kWidthFrom = 0;
+constexpr std::uint64_t kWidthExactly = 1;
+
+std::uint64_t width_bits(Abs width) { return std::bit_cast<std::uint64_t>(width.to_raw()); }
+
+// Whether no side of a cell's own inset takes a share of the width.
+template <class E>
+bool inset_without_shares(const library::Content& body) {
+  const auto* packed = body.to_packed<E>();
+  if (packed == nullptr) return false;
+  const auto& inset = (**packed).inset;
+  if (!inset.is_set()) return false;
+  const auto& sides = inset.get().custom();
+  if (!sides) return true;
+  const auto fixed = [](const std::optional<Rel>& side) { return !side || side->rel.is_zero(); };
+  return fixed(sides->left) && fixed(sides->right);
+}
+
+}  // namespace
+
+GridLayouter::WidthKind GridLayouter::width_kind(const Cell& cell) const {
+  // No show rule may come between the cell and its body, and the blocks of
+  // its inset and of a nested grid lay out in the width they are offered.
+  if (!nested_grid_cells_ || !blocks_keep_width_) return WidthKind::Depends;
+  if (!inset_without_shares<library::model::TableCell>(cell.body) &&
+      !inset_without_shares<library::layout::GridCell>(cell.body)) {
+    return WidthKind::Depends;
+  }
+  const library::Content* body = cell_body(cell);
+  if (body == nullptr) return WidthKind::Depends;
+  if (body->is<library::layout::GridElem>() || body->is<library::model::TableElem>()) return WidthKind::NestedGrid;
+  // A block of an absolute width lays its body out in that width whatever
+  // it is offered; its inset and decoration are shares of its own size.
+  if (const auto* block = body->to_packed<library::layout::BlockElem>()) {
+    const auto& width = (**block).width;
+    if (width.is_set() && width.get().custom() && width.get().custom()->rel.is_zero()) return WidthKind::FixedBlock;
+  }
+  return WidthKind::Depends;
+}
+
+DiagResult<CellWidth> GridLayouter::measure_fresh(const Cell& cell, std::size_t x, std::size_t y, WidthKind kind,
+                                                  Engine& engine, const Regions& region) const {
+  const Abs offered = region.size.x;
+  std::optional<WidthOnlyReport> report;
+  Fragment fragment;
+  {
+    // Only the width of the measured frame is read: a grid in the cell is
+    // laid out without its rows.
+    const WidthOnlyRequest request(nested_grid_cell(cell));
+    width_only_report.reset();
+    DiagResult<Fragment> laid = cell_layout(cell, x, y, 0, engine, region, row_context_.repeated_copy);
+    report = std::exchange(width_only_report, std::nullopt);
+    if (!laid) return utils::unexpected(std::move(laid).error());
+    fragment = std::move(*laid);
+  }
+  const Abs width = merged(std::move(fragment)).width();
+  std::optional<Abs> from;
+  const Abs margin = Abs::raw(Abs::kTolerance);
+  if (kind == WidthKind::FixedBlock) {
+    // Narrower than the region, the block was not cut to it; in any region
+    // at least as wide it is laid out alike.
+    from = width + margin;
+  } else if (kind == WidthKind::NestedGrid && report && report->holds_from) {
+    // The inset takes a fixed part of any width offered.
+    from = *report->holds_from + (offered - report->offered) + margin;
+  }
+  if (from && !(offered.is_finite() && offered >= *from)) from.reset();
+  return CellWidth{width, from};
+}
+
+DiagResult<CellWidth> GridLayouter::measure_cell(const Cell& cell, std::size_t x, std::size_t y, Engine& engine,
+                                                 const Regions& region) const {
+  const WidthKind kind = width_kind(cell);
+  if (kind == WidthKind::Depends) return measure_fresh(cell, x, y, kind, engine, region);
+  const Locator locator = locator_for_cell(x, y, 0);
+  const bool is_repeated = row_context_.repeated_copy;
+  utils::StableHasher hasher;
+  hasher.write_usize(reinterpret_cast<std::uintptr_t>(engine.routines));
+  hasher.write_usize(reinterpret_cast<std::uintptr_t>(&inline_layouter()));
+  // The locator is kept as it is (the memo's boundary would give the cell's
+  // elements other locations), so where its chain resolves is in the key.
+  utils::hash_fields(hasher, cell.body, locator, locator.resolve(), library::chain_hash(styles_), region.size.y,
+                     region.full, region.expand, is_repeated, static_cast<std::uint64_t>(kind));
+  static auto& cache = *new CellWidthCache;
+  const library::RoutineTable* routines = engine.routines;
+  return cache.call(
+      hasher.finish128(),
+      [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced, TrackedMut<Sink> sink,
+          Tracked<Route> route, Tracked<Abs> offered) -> DiagResult<CellWidth> {
+        Engine inner{routines, world, introspector, traced, sink, Route::pass_through(route)};
+        DiagResult<CellWidth> measured = measure_fresh(cell, x, y, kind, inner, region);
+        if (measured && measured->holds_from) {
+          const Abs from = *measured->holds_from;
+          offered.call(utils::call_id(kWidthFrom, width_bits(from)),
+                       [from](const Abs& width) { return width.is_finite() && width >= from; });
+        } else {
+          offered.call(utils::call_id(kWidthExactly), [](const Abs& width) { return width_bits(width); });
+        }
+        return measured;
+      },
+      engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(), Tracked<Abs>(region.size.x));
 }
 
 // ---- Rows -----------------------------------------------------------------------------------

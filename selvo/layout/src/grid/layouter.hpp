@@ -123,6 +123,15 @@ struct AheadSlot {
   AheadCell laid;
 };
 
+// A cell's width as measured for its column and, where it is known, the
+// least offered width from which that measurement holds for every larger
+// finite width: the cell then neither wraps nor fills what it is offered,
+// and another grid measuring it at such a width takes this one.
+struct CellWidth {
+  Abs width;
+  std::optional<Abs> holds_from;
+};
+
 // Rows that must stay together, with their simulated heights.
 struct RowGroupSimulation {
   std::vector<std::pair<std::size_t, Abs>> members;
@@ -240,6 +249,19 @@ class GridLayouter final {
 
   // ---- Columns (layouter.cpp) ----
   DiagResult<void> size_columns(Engine& engine);
+  // How a cell's measured width may depend on the width offered: in any
+  // way, or not beyond a bound because the cell holds (padded by an inset
+  // without shares and aligned) a block of an absolute width or a grid.
+  enum class WidthKind : std::uint8_t { Depends, FixedBlock, NestedGrid };
+  WidthKind width_kind(const Cell& cell) const;
+  // Measures the cell starting at (x, y) for its column in `region`; a cell
+  // whose kind bounds its dependence is measured once for all the widths
+  // from which its measurement holds (memoised with the width as a tracked
+  // input).
+  DiagResult<CellWidth> measure_cell(const Cell& cell, std::size_t x, std::size_t y, Engine& engine,
+                                     const Regions& region) const;
+  DiagResult<CellWidth> measure_fresh(const Cell& cell, std::size_t x, std::size_t y, WidthKind kind,
+                                      Engine& engine, const Regions& region) const;
   DiagResult<std::pair<Abs, std::size_t>> size_auto_columns(Abs available, Engine& engine);
   void share_out_auto_columns(Abs available, std::size_t count);
   void spread_fractional_columns(Abs remaining, double fr);
@@ -382,6 +404,16 @@ class GridLayouter final {
   // Whether no show rule but set rules could change how a cell holding a
   // grid is laid out around that grid.
   bool nested_grid_cells_ = false;
+  // Whether the blocks that a cell's inset and a nested grid are laid out
+  // in take the width offered as it is: automatic in width, their inset
+  // without shares.
+  bool blocks_keep_width_ = false;
+  // Set by the column sizing: the greatest width from which the measured
+  // auto-column cells hold, or nothing when one holds for its width alone;
+  // and the least width offered to this grid from which its columns hold,
+  // or nothing.
+  std::optional<Abs> cells_hold_from_;
+  std::optional<Abs> columns_hold_from_;
   // The selectors of show rules that may tell cells apart by their
   // position (those of cells that look at fields), or nothing when a rule
   // may look at anything but elements and text: cells of text that differ
