@@ -95,9 +95,10 @@ void BM_GridCsvTable(benchmark::State& state) {
 }
 
 // A table of two auto columns whose two cells hold the subtrees, `depth`
-// levels down to fixed blocks: 2^depth leaves.
+// levels down to fixed blocks: 2^depth leaves. The leaves are blocks of a
+// width of their own, which their frames fill.
 Content nested(std::size_t depth) {
-  if (depth == 0) return Flow::block("x:12:20");
+  if (depth == 0) return Flow::block(BlockSpec("x:12:20").with_width(Rel::from_length(Length::from_abs(Abs::pt(20)))));
   md::TableElem table{};
   table.columns.set(TrackSizings{std::vector<Sizing>(2)});
   table.children.push_back({cell_of(nested(depth - 1))});

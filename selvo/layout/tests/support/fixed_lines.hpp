@@ -142,6 +142,8 @@ struct BlockSpec {
   std::string body;
   bool sticky = false;
   bool breakable = false;
+  // The block's own width; without it the body's frame sizes the block.
+  std::optional<Rel> width;
   std::optional<Sizing> height;
   std::optional<Smart<Spacing>> above;
   std::optional<Smart<Spacing>> below;
@@ -149,6 +151,10 @@ struct BlockSpec {
   explicit BlockSpec(std::string body, bool sticky = false) : body(std::move(body)), sticky(sticky) {}
   BlockSpec& make_breakable() {
     breakable = true;
+    return *this;
+  }
+  BlockSpec& with_width(Rel value) {
+    width = value;
     return *this;
   }
   BlockSpec& with_height(Sizing value) {
@@ -213,6 +219,7 @@ class Flow {
     block.body = std::optional<BlockBody>(BlockBody{BlockSingleCallback{text(spec.body), &fixed_block}});
     block.sticky = spec.sticky;
     block.breakable = spec.breakable;
+    if (spec.width) block.width = Smart<Rel>(*spec.width);
     if (spec.height) block.height = *spec.height;
     if (spec.above) block.above = *spec.above;
     if (spec.below) block.below = *spec.below;
