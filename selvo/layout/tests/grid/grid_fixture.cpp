@@ -46,6 +46,7 @@ DiagResult<Fragment> Paged::layout(const Content& content, double width, const s
 // ---- Blocks and cells ---------------------------------------------------------------------------
 
 Content blk(const std::string& spec) { return Flow::block(spec); }
+Content blk(const std::string& spec, library::Rel width) { return Flow::block(BlockSpec(spec).with_width(width)); }
 Content split(const std::string& spec) { return Flow::split(spec); }
 
 std::vector<Content> cells(const std::vector<std::string>& specs) {

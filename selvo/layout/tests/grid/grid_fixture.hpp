@@ -17,6 +17,7 @@
 #include "selvo/library/introspection/location.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/regions.hpp"
+#include "selvo/library/layout/rel.hpp"
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/layout/spacing.hpp"
 #include "selvo/library/visualize/color.hpp"
@@ -71,6 +72,8 @@ Stroke<Length> stroke(double thickness, std::optional<Paint> paint = std::nullop
 
 // A block of "name:height[:width]" (points).
 Content blk(const std::string& spec);
+// The same with a width of the block's own.
+Content blk(const std::string& spec, library::Rel width);
 // A breakable body of "name:total" split over the regions.
 Content split(const std::string& spec);
 
