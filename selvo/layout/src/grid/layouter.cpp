@@ -705,16 +705,12 @@ void GridLayouter::spread_fractional_columns(Abs remaining, double fr) {
 
 namespace {
 
-using library::Introspector;
-using library::Route;
-using library::Sink;
-using library::TracedSpan;
-using library::World;
 using utils::Tracked;
 using utils::TrackedMut;
 
-using CellWidthCache = utils::MemoCache<DiagResult<CellWidth>, Tracked<World>, Tracked<Introspector>,
-                                        Tracked<TracedSpan>, TrackedMut<Sink>, Tracked<Route>, Tracked<Abs>>;
+using CellWidthCache =
+    utils::MemoCache<DiagResult<CellWidth>, Tracked<library::World>, Tracked<library::Introspector>,
+                     Tracked<library::TracedSpan>, TrackedMut<library::Sink>, Tracked<library::Route>, Tracked<Abs>>;
 
 // The reads of the offered width.
 constexpr std::uint64_t kWidthFrom = 0;
@@ -804,9 +800,10 @@ DiagResult<CellWidth> GridLayouter::measure_cell(const Cell& cell, std::size_t x
   const library::RoutineTable* routines = engine.routines;
   return cache.call(
       hasher.finish128(),
-      [&](Tracked<World> world, Tracked<Introspector> introspector, Tracked<TracedSpan> traced, TrackedMut<Sink> sink,
-          Tracked<Route> route, Tracked<Abs> offered) -> DiagResult<CellWidth> {
-        Engine inner{routines, world, introspector, traced, sink, Route::pass_through(route)};
+      [&](Tracked<library::World> world, Tracked<library::Introspector> introspector,
+          Tracked<library::TracedSpan> traced, TrackedMut<library::Sink> sink, Tracked<library::Route> route,
+          Tracked<Abs> offered) -> DiagResult<CellWidth> {
+        Engine inner{routines, world, introspector, traced, sink, library::Route::pass_through(route)};
         DiagResult<CellWidth> measured = measure_fresh(cell, x, y, kind, inner, region);
         if (measured && measured->holds_from) {
           const Abs from = *measured->holds_from;
