@@ -737,20 +737,21 @@ GridLayouter::WidthKind GridLayouter::width_kind(const Cell& cell) const {
   // No show rule may come between the cell and its body, and the blocks of
   // its inset and of a nested grid lay out in the width they are offered.
   if (!nested_grid_cells_ || !blocks_keep_width_) return WidthKind::Depends;
-  if (!inset_without_shares<library::model::TableCell>(cell.body) &&
-      !inset_without_shares<library::layout::GridCell>(cell.body)) {
-    return WidthKind::Depends;
-  }
   const library::Content* body = cell_body(cell);
   if (body == nullptr) return WidthKind::Depends;
-  if (body->is<library::layout::GridElem>() || body->is<library::model::TableElem>()) return WidthKind::NestedGrid;
-  // A block of an absolute width lays its body out in that width whatever
-  // it is offered; its inset and decoration are shares of its own size.
-  if (const auto* block = body->to_packed<library::layout::BlockElem>()) {
+  WidthKind kind = WidthKind::Depends;
+  if (body->is<library::layout::GridElem>() || body->is<library::model::TableElem>()) {
+    kind = WidthKind::NestedGrid;
+  } else if (const auto* block = body->to_packed<library::layout::BlockElem>()) {
+    // A block of an absolute width lays its body out in that width whatever
+    // it is offered; its inset and decoration are shares of its own size.
     const auto& width = (**block).width;
-    if (width.is_set() && width.get().custom() && width.get().custom()->rel.is_zero()) return WidthKind::FixedBlock;
+    if (width.is_set() && width.get().custom() && width.get().custom()->rel.is_zero()) kind = WidthKind::FixedBlock;
   }
-  return WidthKind::Depends;
+  if (kind == WidthKind::Depends) return kind;
+  const bool fixed_inset = inset_without_shares<library::model::TableCell>(cell.body) ||
+                           inset_without_shares<library::layout::GridCell>(cell.body);
+  return fixed_inset ? kind : WidthKind::Depends;
 }
 
 DiagResult<CellWidth> GridLayouter::measure_fresh(const Cell& cell, std::size_t x, std::size_t y, WidthKind kind,
