@@ -93,6 +93,24 @@ bool around_nested_grid(library::Element element) {
          element == library::foundations::StyledElem::elem();
 }
 
+// Whether a show rule of set rules may reach the elements between a cell
+// and the block or grid it holds: the properties it sets (a block's width,
+// say) apply there after the styles of the grid were read. Rules on text
+// reach none of them.
+bool sets_around_cells(const library::StyleChain& styles) {
+  for (const library::StyleChain* link = &styles; link != nullptr; link = link->tail()) {
+    for (const library::StyleEntry& entry : link->head()) {
+      const library::Recipe* recipe = entry.recipe();
+      if (recipe == nullptr || !std::holds_alternative<library::Styles>(recipe->transform)) continue;
+      if (!recipe->selector) return true;
+      if (recipe->selector->as_regex() != nullptr) continue;
+      const library::Selector::Elem* elem = recipe->selector->as_elem();
+      if (elem == nullptr || around_nested_grid(elem->element)) return true;
+    }
+  }
+  return false;
+}
+
 // Set by a grid measuring a cell whose content is a grid, just before that
 // layout, and taken by the next grid laid out on this thread: that grid's
 // frame is only measured, and its width is known once its columns are sized.
@@ -274,7 +292,8 @@ GridLayouter::GridLayouter(const CellGrid& grid, const Regions& regions, const L
     const auto width = library::own_or_styles<library::layout::BlockElem>(
         unset.width, styles, library::layout::BlockElem::kWidth, library::Smart<Rel>());
     const ResolvedSides inset = blocks::read_inset<library::layout::BlockElem>(unset, styles);
-    blocks_keep_width_ = width.is_auto() && inset.left.ratio.is_zero() && inset.right.ratio.is_zero();
+    blocks_keep_width_ = width.is_auto() && inset.left.ratio.is_zero() && inset.right.ratio.is_zero() &&
+                         !sets_around_cells(styles);
   }
   cell_filters_ = cell_filters(styles);
   region_.start_size = regions_.size;

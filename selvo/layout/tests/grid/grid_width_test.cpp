@@ -12,6 +12,7 @@
 
 #include "grid/grid_fixture.hpp"
 #include "selvo/library/elements/layout/block_elem.hpp"
+#include "selvo/library/elements/model/table_cell.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/label.hpp"
 #include "selvo/library/introspection/selector.hpp"
@@ -47,6 +48,16 @@ Content tree(int depth, const TableSpec& shape, const std::function<Content(std:
 // The tree as the one cell of an auto column, so that the page's width is
 // the width that cell is measured at.
 Content wrapped(Content inner) { return table({.columns = {kAuto}, .children = {cell(std::move(inner))}}); }
+
+// A show rule on the table cells that sets their blocks' width to half
+// their region: the blocks of the cells' insets and of their tables then
+// fill what they are offered.
+library::StyleEntry half_blocks_in_cells() {
+  library::Styles half;
+  library::layout::BlockElem::set_width(half, library::Smart<Rel>(Rel::from_ratio(Ratio(0.5))));
+  return library::StyleEntry(library::Style(library::Recipe{
+      library::Span::detached(), library::Selector::elem(library::model::TableCell::elem()), std::move(half), false}));
+}
 
 struct Laid {
   std::string dump;
@@ -92,6 +103,7 @@ TEST(GridWidthReuse, LayoutsAtOtherWidthsMatchFreshOnes) {
   struct Row {
     std::string name;
     Content content;
+    std::optional<library::StyleEntry> rule = std::nullopt;
   };
   const std::vector<Row> rows = {
       {"blocks of their own width", wrapped(tree(3, plain, fixed_leaf))},
@@ -105,9 +117,14 @@ TEST(GridWidthReuse, LayoutsAtOtherWidthsMatchFreshOnes) {
       {"a fixed column beside each subtree", wrapped(tree(3, fixed_column, fixed_leaf))},
       {"blocks set to half their region around the tables",
        wrapped(Content(tree(2, plain, fixed_leaf)).styled_with_map(half_blocks))},
+      {"a show rule setting the cells' blocks to half their region", tree(1, padded, fixed_leaf),
+       half_blocks_in_cells()},
+      {"the same around nested tables", wrapped(tree(2, padded, fixed_leaf)), half_blocks_in_cells()},
   };
   Paged paged;
   for (const Row& row : rows) {
+    paged.shared() = library::Styles();
+    if (row.rule) paged.shared().push(*row.rule);
     utils::evict(0);
     // The natural width, then widths beyond it (the last two just above
     // and just below where a measurement of the tree holds), at it and
@@ -127,7 +144,6 @@ TEST(GridWidthReuse, LayoutsAtOtherWidthsMatchFreshOnes) {
       EXPECT_EQ(reused[i].dump, fresh.dump) << row.name << " at " << widths[i];
       EXPECT_EQ(reused[i].hashes, fresh.hashes) << row.name << " at " << widths[i];
     }
-    paged.shared() = library::Styles();
   }
 }
 
