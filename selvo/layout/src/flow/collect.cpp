@@ -89,11 +89,17 @@ class Collector final {
     for (const Pair& pair : pairs_) {
       if ((stopped = child(pair))) break;
     }
+    // The blocks laid out ahead share one pass over the pool with the
+    // paragraphs held back: apart, the pool would wait for the last
+    // paragraph before the first block began (a long listing's wrapping
+    // lines are blocks around a layout function, the others paragraphs).
+    const std::vector<const Child*> ahead = stopped ? std::vector<const Child*>() : blocks_ahead();
     if (defer_) {
-      if (auto failed = deferred_paragraphs()) return utils::unexpected(std::move(*failed));
+      if (auto failed = deferred_paragraphs(ahead)) return utils::unexpected(std::move(*failed));
+    } else {
+      pages::for_each_nested(ahead.size(), [&](std::size_t i) { lay_out_ahead(*ahead[i]); });
     }
     if (stopped) return utils::unexpected(std::move(*stopped));
-    lay_out_blocks_ahead();
     return std::move(out_);
   }
 
@@ -242,13 +248,18 @@ class Collector final {
     out.emplace_back(spacing);
   }
 
-  // Lays out the paragraphs held back, then puts their children among the
-  // others and their side results into the sink, both in document order;
-  // the first paragraph that fails ends the collection there, as it would
-  // have one paragraph after another.
-  Failure deferred_paragraphs() {
-    pages::for_each_nested(jobs_.size(), [&](std::size_t i) {
-      ParagraphJob& job = jobs_[i];
+  // Lays out the paragraphs held back, and the blocks `ahead` beside them
+  // (first, as they take longest), then puts the paragraphs' children among
+  // the others and their side results into the sink, both in document
+  // order; the first paragraph that fails ends the collection there, as it
+  // would have one paragraph after another.
+  Failure deferred_paragraphs(const std::vector<const Child*>& ahead) {
+    pages::for_each_nested(ahead.size() + jobs_.size(), [&](std::size_t i) {
+      if (i < ahead.size()) {
+        lay_out_ahead(*ahead[i]);
+        return;
+      }
+      ParagraphJob& job = jobs_[i - ahead.size()];
       std::optional<UnmemoizedParagraphs> unmemoized;
       if (!paragraph_entries_) unmemoized.emplace();
       job.lines = layout_paragraph_into(engine_, utils::TrackedMut<library::Sink>(job.sink),
@@ -293,20 +304,20 @@ class Collector final {
     return content != nullptr && content->is<el::LayoutElem>();
   }
 
-  // Lays blocks out at once on the pool's threads, each with a sink of its
-  // own that is then dropped: composition, which lays them out one after
-  // another, finds in the memo what they laid out and replays what they
-  // sent. A block that cannot break is laid out in the flow's base region
-  // wherever it lands, so composition finds the block itself. A breakable
-  // block around a layout function is laid out as at the top of a column:
-  // the function sees the width and full height of the region alone,
-  // wherever the block starts, and composition finds what it made of them
-  // (its measurements, its blocks that cannot break). Other breakable
-  // blocks are left to composition: where their layout depends on where
-  // they start (a long table), the work ahead would be lost. Alone,
+  // The blocks laid out at once on the pool's threads (none alone), each
+  // with a sink of its own that is then dropped: composition, which lays
+  // them out one after another, finds in the memo what they laid out and
+  // replays what they sent. A block that cannot break is laid out in the
+  // flow's base region wherever it lands, so composition finds the block
+  // itself. A breakable block around a layout function is laid out as at
+  // the top of a column: the function sees the width and full height of
+  // the region alone, wherever the block starts, and composition finds what
+  // it made of them (its measurements, its blocks that cannot break). Other
+  // breakable blocks are left to composition: where their layout depends on
+  // where they start (a long table), the work ahead would be lost. Alone,
   // composition does the work itself.
-  void lay_out_blocks_ahead() {
-    if (!pages::nested_work_shared()) return;
+  std::vector<const Child*> blocks_ahead() const {
+    if (!pages::nested_work_shared()) return {};
     std::vector<const Child*> blocks;
     for (const Child& child : out_) {
       if (const auto* fixed = std::get_if<UnbreakableBlock>(&child)) {
@@ -315,26 +326,28 @@ class Collector final {
         if (!breakable->block->sole_child && around_layout_function(*breakable->block)) blocks.push_back(&child);
       }
     }
-    if (blocks.size() < kAheadBlocks) return;
+    if (blocks.size() < kAheadBlocks) return {};
+    return blocks;
+  }
+
+  // One of those blocks laid out ahead.
+  void lay_out_ahead(const Child& block) {
     const library::Axes<bool> expand{expand_, false};
-    const LayoutRegion region{base_, expand};
-    const std::optional<Abs> last = base_.y.is_finite() ? std::optional<Abs>(base_.y) : std::nullopt;
-    const Regions column{base_, base_.y, {}, last, expand};
-    pages::for_each_nested(blocks.size(), [&](std::size_t i) {
-      library::Sink sink;
-      Engine ahead = pages::engine_with_sink(engine_, sink);
-      // Copies without an answer: the child's own one-entry cache would
-      // answer composition without the side results.
-      if (const auto* fixed = std::get_if<UnbreakableBlock>(blocks[i])) {
-        UnbreakableBlockChild copy;
-        static_cast<BlockChild&>(copy) = *fixed->block;
-        static_cast<void>(unbreakable_block(copy, ahead, region));
-      } else {
-        BreakableBlockChild copy;
-        static_cast<BlockChild&>(copy) = *std::get<BreakableBlock>(*blocks[i]).block;
-        static_cast<void>(breakable_block(copy, ahead, column));
-      }
-    });
+    library::Sink sink;
+    Engine ahead = pages::engine_with_sink(engine_, sink);
+    // Copies without an answer: the child's own one-entry cache would
+    // answer composition without the side results.
+    if (const auto* fixed = std::get_if<UnbreakableBlock>(&block)) {
+      UnbreakableBlockChild copy;
+      static_cast<BlockChild&>(copy) = *fixed->block;
+      static_cast<void>(unbreakable_block(copy, ahead, LayoutRegion{base_, expand}));
+    } else {
+      const std::optional<Abs> last = base_.y.is_finite() ? std::optional<Abs>(base_.y) : std::nullopt;
+      const Regions column{base_, base_.y, {}, last, expand};
+      BreakableBlockChild copy;
+      static_cast<BlockChild&>(copy) = *std::get<BreakableBlock>(block).block;
+      static_cast<void>(breakable_block(copy, ahead, column));
+    }
   }
 
   void block(const Content& content, const StyleChain& styles) {
