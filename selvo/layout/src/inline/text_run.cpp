@@ -6,8 +6,11 @@
 #include <unicode/uscript.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 #include "inline/decorate.hpp"
 #include "selvo/layout/inline/shaping.hpp"
@@ -18,6 +21,7 @@
 #include "selvo/library/text/internal_fields.hpp"
 #include "selvo/library/text/shaping.hpp"
 #include "selvo/utils/fault.hpp"
+#include "selvo/utils/hash.hpp"
 #include "selvo/utils/utf8.hpp"
 
 namespace selvo::layout::inline_ {
@@ -99,6 +103,58 @@ std::string TextItemPayload::debug() const {
 }
 
 TextItem clone(const TextItem& item) { return item; }
+
+namespace {
+
+// The payloads of the short text items made last, one per slot of a table
+// indexed by the item's hash: an item equal to the one in its slot takes
+// that one's payload, any other takes the slot. Repeated tokens come back
+// within a few lines and find theirs; the table keeps at most its slots'
+// items alive, and an item that is met once costs nothing more than its
+// payload. Sixty-four locks, each for every sixty-fourth slot, so that the
+// layout's threads rarely wait for one another.
+class SharedTextItems final {
+ public:
+  std::shared_ptr<const TextItemPayload> share(TextItem item) {
+    const auto key = static_cast<std::size_t>(utils::hash128(item));
+    const std::size_t slot = key % kSlots;
+    std::lock_guard lock(locks_[slot % kLocks]);
+    std::shared_ptr<const TextItemPayload>& held = slots_[slot];
+    if (held != nullptr && held->item() == item) return held;
+    held = std::make_shared<const TextItemPayload>(std::move(item));
+    return held;
+  }
+
+  void clear() {
+    for (std::size_t first = 0; first < kLocks; ++first) {
+      std::lock_guard lock(locks_[first]);
+      for (std::size_t slot = first; slot < kSlots; slot += kLocks) slots_[slot].reset();
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 4096;
+  static constexpr std::size_t kLocks = 64;
+
+  std::array<std::shared_ptr<const TextItemPayload>, kSlots> slots_;
+  std::array<std::mutex, kLocks> locks_;
+};
+
+// Never destroyed: layout threads may still share items while the process
+// exits.
+SharedTextItems& shared_text_items() {
+  static auto& items = *new SharedTextItems;
+  return items;
+}
+
+}  // namespace
+
+std::shared_ptr<const TextItemPayload> share_text_item(TextItem item) {
+  if (item.glyphs.size() > kMaxSharedGlyphs) return std::make_shared<const TextItemPayload>(std::move(item));
+  return shared_text_items().share(std::move(item));
+}
+
+void forget_shared_text_items() { shared_text_items().clear(); }
 
 std::pair<Abs, Abs> measure(const ShapedText& run, const Tracked<World>& world) {
   const Abs size = text_size(run.styles);
@@ -202,7 +258,7 @@ Frame build(const ShapedText& run, const Tracked<World>& world, const SpanMap& s
       item.glyphs.push_back(record);
     }
     const Abs item_width = item.width();
-    auto payload = std::make_shared<const TextItemPayload>(std::move(item));
+    std::shared_ptr<const TextItemPayload> payload = share_text_item(std::move(item));
     frame.push(Point{x, y}, library::TextItemRef{payload});
     for (const library::Decoration& decoration : decorations) {
       decorate_text_item(frame, decoration, payload->item(), item_width, shift, Point{x, y});

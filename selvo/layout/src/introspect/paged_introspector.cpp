@@ -5,6 +5,7 @@
 #include "selvo/layout/paged_introspector.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 #include "selvo/library/introspection/tag.hpp"
@@ -22,20 +23,42 @@ using library::Transform;
 // ---- Construction -------------------------------------------------------------------------
 
 struct PagedIntrospector::Scan {
-  // An element where its start tag stands, or the end of an element.
+  // A start tag's element (in `starts`) or an end tag's location (in
+  // `ends`), by index: a document holds a start and an end per element, and
+  // the lists below hold each in 8 bytes rather than the 72 of an element
+  // with its position and location.
   struct Entry {
-    std::optional<Content> element;
-    PagedPosition position;
-    Location location{0};
+    std::uint32_t index = 0;
+    bool end = false;
   };
   using Entries = std::vector<Entry>;
 
+  std::vector<std::pair<Content, PagedPosition>> starts;
+  std::vector<Location> ends;
   std::vector<Entries> saved;
   Entries current;
   std::unordered_map<utils::Hash128, bool, utils::Hash128Bucket> seen;
   // Entries found inside groups whose parent is the location, one list per
   // group in scan order.
   std::unordered_map<utils::Hash128, std::vector<Entries>, utils::Hash128Bucket> pending;
+
+  // The queryable start and end tags in the frame and its groups: room
+  // made for them before the scan, so that no list is copied as it grows.
+  static void count(const library::Frame& frame, std::size_t& start_tags, std::size_t& end_tags) {
+    for (const auto& [point, item] : frame.items()) {
+      if (const FrameGroup* group = item.group()) {
+        count(group->frame, start_tags, end_tags);
+      } else if (const auto* tag = std::get_if<ElementTag>(&item.v)) {
+        if (!tag->flags().queryable) continue;
+        ++(tag->as_start() != nullptr ? start_tags : end_tags);
+      }
+    }
+  }
+
+  static std::uint32_t index_of_next(std::size_t size) {
+    if (size >= std::numeric_limits<std::uint32_t>::max()) utils::fault("a document of 4 billion tags");
+    return static_cast<std::uint32_t>(size);
+  }
 
   void frame(PagedIntrospector& out, const library::Frame& frame, const Transform& transform,
              std::uint64_t page) {
@@ -60,35 +83,38 @@ struct PagedIntrospector::Scan {
           const std::optional<Location> location = start->element.location();
           if (!location) utils::fault("a start tag whose element has no location");
           if (!seen.try_emplace(location->bits(), true).second) continue;
-          current.push_back(Entry{start->element, PagedPosition{page, point.transform(transform)},
-                                  *location});
+          current.push_back(Entry{index_of_next(starts.size()), false});
+          starts.emplace_back(start->element, PagedPosition{page, point.transform(transform)});
         } else {
           const ElementTag::End& end = *tag->as_end();
-          out.key_locations_[end.key.get()].push_back(end.location);
-          current.push_back(Entry{std::nullopt, {}, end.location});
+          out.key_locations_.emplace_back(end.key.get(), end.location);
+          current.push_back(Entry{index_of_next(ends.size()), true});
+          ends.push_back(end.location);
         }
       }
     }
   }
 
   void place(PagedIntrospector& out, Entry entry) {
-    if (!entry.element) {
-      if (auto found = out.spans_.find(entry.location.bits()); found != out.spans_.end()) {
+    if (entry.end) {
+      if (auto found = out.spans_.find(ends[entry.index].bits()); found != out.spans_.end()) {
         found->second.end = out.ordered_.size();
       }
       return;
     }
+    auto& [element, position] = starts[entry.index];
+    const Location location = *element.location();
     const std::uint64_t index = out.ordered_.size();
-    out.spans_[entry.location.bits()] = Span{index, index + 1};
-    if (std::optional<Label> label = entry.element->label()) {
+    out.spans_[location.bits()] = Span{index, index + 1};
+    if (std::optional<Label> label = element.label()) {
       out.label_indices_[label->name().raw()].push_back(index);
     }
-    out.ordered_.emplace_back(std::move(*entry.element), entry.position);
-    if (auto inserted = pending.find(entry.location.bits()); inserted != pending.end()) {
+    out.ordered_.emplace_back(std::move(element), position);
+    if (auto inserted = pending.find(location.bits()); inserted != pending.end()) {
       std::vector<Entries> lists = std::move(inserted->second);
       pending.erase(inserted);
       for (Entries& list : lists) {
-        for (Entry& child : list) place(out, std::move(child));
+        for (Entry child : list) place(out, child);
       }
     }
   }
@@ -97,6 +123,14 @@ struct PagedIntrospector::Scan {
 PagedIntrospector::PagedIntrospector(std::span<const Page> pages) {
   auto timing = utils::TimingScope::create("introspect pages");
   Scan scan;
+  std::size_t start_tags = 0;
+  std::size_t end_tags = 0;
+  for (const Page& page : pages) Scan::count(page.frame, start_tags, end_tags);
+  scan.starts.reserve(start_tags);
+  scan.ends.reserve(end_tags);
+  scan.current.reserve(start_tags + end_tags);
+  scan.seen.reserve(start_tags);
+  key_locations_.reserve(end_tags);
   numbering_per_page_.reserve(pages.size());
   supplement_per_page_.reserve(pages.size());
   std::uint64_t number = 0;
@@ -105,10 +139,14 @@ PagedIntrospector::PagedIntrospector(std::span<const Page> pages) {
     supplement_per_page_.push_back(page.supplement);
     scan.frame(*this, page.frame, Transform::identity(), ++number);
   }
+  // By key, each key's locations in the order of their end tags.
+  std::stable_sort(key_locations_.begin(), key_locations_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   spans_.reserve(scan.seen.size());
   ordered_.reserve(scan.seen.size());
+  scan.seen = {};
   Scan::Entries root = std::move(scan.current);
-  for (Scan::Entry& entry : root) scan.place(*this, std::move(entry));
+  for (Scan::Entry entry : root) scan.place(*this, entry);
   total_pages_ = std::max<std::uint64_t>(pages.size(), 1);
 }
 
@@ -330,13 +368,15 @@ std::uint64_t PagedIntrospector::label_count(Label label) const {
 std::optional<library::Location> PagedIntrospector::locator(utils::Hash128 key,
                                                             Location anchor) const {
   const std::uint64_t at = index_of(anchor);
-  auto found = key_locations_.find(key);
-  if (found == key_locations_.end() || found->second.empty()) return std::nullopt;
+  const auto [first, last] =
+      std::equal_range(key_locations_.begin(), key_locations_.end(), std::pair<utils::Hash128, Location>(key, anchor),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
   // Wrapping distance: the first candidate at or after the anchor, else the
   // earliest one.
   std::optional<Location> best;
   std::uint64_t best_distance = 0;
-  for (Location candidate : found->second) {
+  for (auto candidate_at = first; candidate_at != last; ++candidate_at) {
+    const Location candidate = candidate_at->second;
     const std::uint64_t distance = index_of(candidate) - at;
     if (!best || distance < best_distance) {
       best = candidate;

@@ -20,6 +20,7 @@
 
 #include "pages/pages.hpp"
 #include "selvo/layout/document.hpp"
+#include "selvo/layout/inline/text_run.hpp"
 #include "selvo/layout/paged_introspector.hpp"
 #include "selvo/library/elements/introspection/tag_elem.hpp"
 #include "selvo/library/introspection/introspector.hpp"
@@ -222,6 +223,9 @@ DiagResult<PagedDocument> layout_document_body(Engine& engine, const Content& co
     for (ElementTag& tag : tags) last.push(bottom, library::FrameItem(std::move(tag)));
   }
 
+  // The text items kept for sharing, some from measurings and candidate
+  // lines that no frame holds, before the memory is given back.
+  inline_::forget_shared_text_items();
   // What the pool's threads freed (the shaped glyphs and candidate lines of
   // every paragraph) stays mapped for them, while the export that follows
   // allocates on other threads (an 8 MB text file: 13 MB less at the peak).

@@ -237,5 +237,55 @@ TEST(Build, LongLinesKeepExactGlyphMapping) {
   EXPECT_EQ(items[0]->text_of(last), "a");
 }
 
+// The payload of each text item in the frame.
+std::vector<const library::ItemPayload*> payloads_of(const Frame& frame) {
+  std::vector<const library::ItemPayload*> out;
+  for (const auto& [pos, item] : frame.items()) {
+    if (const auto* ref = std::get_if<library::TextItemRef>(&item.v)) out.push_back(ref->text.get());
+  }
+  return out;
+}
+
+// Short items equal in every field (glyph spans included) made one after
+// the other share one payload; longer ones, and items that differ in
+// anything, get their own.
+TEST(Build, ShortItemsOfEqualValueShareOnePayload) {
+  TextStyles styles;
+  styles.fonts({family("alpha")}).size_pt(10);
+  const Tracked<World> world(test_world());
+  const ShapedText run = shape(styles.chain(), "a b");
+  SpanMap spans;
+  spans.entries = {{3, syntax::Span::from_raw(7)}};
+  const Frame first = build(run, world, spans, 0.0, Abs::zero());
+  const Frame again = build(run, world, spans, 0.0, Abs::zero());
+  ASSERT_EQ(payloads_of(first).size(), 1u);
+  EXPECT_EQ(payloads_of(first), payloads_of(again));
+
+  SpanMap elsewhere;
+  elsewhere.entries = {{3, syntax::Span::from_raw(9)}};
+  const Frame moved = build(run, world, elsewhere, 0.0, Abs::zero());
+  EXPECT_NE(payloads_of(moved), payloads_of(first));
+  const Frame justified = build(run, world, spans, 0.0, Abs::pt(1));
+  EXPECT_NE(payloads_of(justified), payloads_of(first));
+  TextStyles larger;
+  larger.fonts({family("alpha")}).size_pt(12);
+  const Frame resized = build(shape(larger.chain(), "a b"), world, spans, 0.0, Abs::zero());
+  EXPECT_NE(payloads_of(resized), payloads_of(first));
+
+  const std::string text(kMaxSharedGlyphs + 1, 'a');
+  const ShapedText long_run = shape(styles.chain(), text);
+  EXPECT_NE(payloads_of(build(long_run, world, spans, 0.0, Abs::zero())),
+            payloads_of(build(long_run, world, spans, 0.0, Abs::zero())));
+
+  // Once the kept items are let go, an equal item gets a payload of its
+  // own, with the same value.
+  const TextItem copy = *items_of(first)[0];
+  EXPECT_EQ(share_text_item(copy).get(), payloads_of(first)[0]);
+  forget_shared_text_items();
+  const std::shared_ptr<const TextItemPayload> fresh = share_text_item(copy);
+  EXPECT_NE(fresh.get(), payloads_of(first)[0]);
+  EXPECT_EQ(fresh->item(), copy);
+}
+
 }  // namespace text_run_test
 }  // namespace selvo::layout::inline_

@@ -1,12 +1,56 @@
 #include "selvo/library/introspection/tag.hpp"
 
+#include <type_traits>
+
 #include "selvo/library/elements/introspection/tag_elem.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::library {
 
-ElementTagFlags ElementTag::flags() const {
-  return std::visit([](const auto& tag) { return tag.flags; }, value_);
+// The kinds' shared first members are read through either.
+static_assert(std::is_standard_layout_v<ElementTag::Start> && std::is_standard_layout_v<ElementTag::End>);
+static_assert(sizeof(ElementTag) <= 40, "a tag takes no more room in a frame item than an image");
+
+ElementTag::ElementTag(const ElementTag& other) {
+  if (other.is_end()) {
+    new (&value_.end) End(other.value_.end);
+  } else {
+    new (&value_.start) Start(other.value_.start);
+  }
+}
+
+ElementTag::ElementTag(ElementTag&& other) noexcept {
+  if (other.is_end()) {
+    new (&value_.end) End(other.value_.end);
+  } else {
+    new (&value_.start) Start(std::move(other.value_.start));
+  }
+}
+
+ElementTag& ElementTag::operator=(const ElementTag& other) {
+  if (this != &other) *this = ElementTag(other);
+  return *this;
+}
+
+ElementTag& ElementTag::operator=(ElementTag&& other) noexcept {
+  if (this == &other) return *this;
+  destroy();
+  if (other.is_end()) {
+    new (&value_.end) End(other.value_.end);
+  } else {
+    new (&value_.start) Start(std::move(other.value_.start));
+  }
+  return *this;
+}
+
+ElementTag::~ElementTag() { destroy(); }
+
+void ElementTag::destroy() noexcept {
+  if (is_end()) {
+    value_.end.~End();
+  } else {
+    value_.start.~Start();
+  }
 }
 
 std::string ElementTag::debug() const {
@@ -19,7 +63,7 @@ std::string ElementTag::debug() const {
 }
 
 bool operator==(const ElementTag& a, const ElementTag& b) {
-  if (a.value_.index() != b.value_.index()) return false;
+  if (a.is_end() != b.is_end()) return false;
   if (const auto* start = a.as_start()) {
     const auto& other = *b.as_start();
     return start->flags == other.flags && start->element.location() == other.element.location() &&
@@ -31,7 +75,7 @@ bool operator==(const ElementTag& a, const ElementTag& b) {
 }
 
 void hash_into(utils::StableHasher& hasher, const ElementTag& tag) {
-  hasher.write_usize(tag.value_.index());
+  hasher.write_usize(tag.is_end() ? 1 : 0);
   if (const auto* start = tag.as_start()) {
     hash_into(hasher, start->element);
   } else {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
+#include <new>
+#include <type_traits>
 #include <limits>
 #include <string>
 
@@ -25,13 +28,126 @@ bool is_positive_zero(Em value) { return std::bit_cast<std::uint64_t>(value.get(
 
 }  // namespace
 
+namespace {
+
+constexpr std::size_t round_up(std::size_t bytes, std::size_t alignment) {
+  return (bytes + alignment - 1) / alignment * alignment;
+}
+
+}  // namespace
+
+// The parts are copied as bytes into a fresh block, each at the alignment
+// of its kind.
+static_assert(std::is_trivially_copyable_v<syntax::Span> && std::is_trivially_copyable_v<Em>);
+
+std::size_t GlyphList::header_bytes() { return round_up(sizeof(Header), alignof(SpanStretch)); }
+
+std::size_t GlyphList::block_bytes(std::uint32_t record_room, std::uint32_t wide_room, std::uint32_t span_room) {
+  static_assert(alignof(SpanStretch) <= alignof(std::max_align_t) && sizeof(SpanStretch) % alignof(Wide) == 0 &&
+                sizeof(Wide) % alignof(Record) == 0 && sizeof(SpanStretch) % alignof(std::uint32_t) == 0 &&
+                sizeof(Wide) % alignof(std::uint32_t) == 0 && sizeof(Record) % alignof(std::uint32_t) == 0);
+  return header_bytes() + span_room * sizeof(SpanStretch) + wide_room * sizeof(Wide) +
+         record_room * sizeof(Record) + starts_room(record_room) * sizeof(std::uint32_t);
+}
+
+GlyphList::SpanStretch* GlyphList::spans_of(Header* block) {
+  return reinterpret_cast<SpanStretch*>(reinterpret_cast<std::byte*>(block) + header_bytes());
+}
+GlyphList::Wide* GlyphList::wides_of(Header* block) {
+  return reinterpret_cast<Wide*>(spans_of(block) + block->span_room);
+}
+GlyphList::Record* GlyphList::records_of(Header* block) {
+  return reinterpret_cast<Record*>(wides_of(block) + block->wide_room);
+}
+std::uint32_t* GlyphList::starts_of(Header* block) {
+  return reinterpret_cast<std::uint32_t*>(records_of(block) + block->record_room);
+}
+
+GlyphList::Header* GlyphList::moved_into(std::uint32_t record_room, std::uint32_t wide_room,
+                                         std::uint32_t span_room) const {
+  void* memory = ::operator new(block_bytes(record_room, wide_room, span_room));
+  auto* block = new (memory) Header;
+  block->record_room = record_room;
+  block->wide_room = wide_room;
+  block->span_room = span_room;
+  if (block_ != nullptr) {
+    block->size = block_->size;
+    block->wide_count = block_->wide_count;
+    block->span_count = block_->span_count;
+    block->last_start = block_->last_start;
+    std::memcpy(spans_of(block), spans_of(block_), block_->span_count * sizeof(SpanStretch));
+    std::memcpy(wides_of(block), wides_of(block_), block_->wide_count * sizeof(Wide));
+    std::memcpy(records_of(block), records_of(block_), block_->size * sizeof(Record));
+    std::memcpy(starts_of(block), starts_of(block_), starts_room(block_->size) * sizeof(std::uint32_t));
+  }
+  return block;
+}
+
+void GlyphList::release(Header* block) {
+  if (block == nullptr) return;
+  block->~Header();
+  ::operator delete(block);
+}
+
 GlyphList::GlyphList(std::initializer_list<Glyph> glyphs) : GlyphList(std::vector<Glyph>(glyphs)) {}
 
 GlyphList::GlyphList(const std::vector<Glyph>& glyphs) { store(glyphs); }
 
+GlyphList::GlyphList(const GlyphList& other) : units_per_em_(other.units_per_em_) {
+  if (other.block_ != nullptr) {
+    block_ = other.moved_into(other.block_->size, other.block_->wide_count, other.block_->span_count);
+  }
+}
+
+GlyphList& GlyphList::operator=(const GlyphList& other) {
+  if (this != &other) *this = GlyphList(other);
+  return *this;
+}
+
+GlyphList& GlyphList::operator=(GlyphList&& other) noexcept {
+  if (this != &other) {
+    release(block_);
+    block_ = std::exchange(other.block_, nullptr);
+    units_per_em_ = other.units_per_em_;
+  }
+  return *this;
+}
+
+GlyphList::~GlyphList() { release(block_); }
+
+void GlyphList::reserve(std::size_t count) {
+  if (count > std::numeric_limits<std::uint32_t>::max()) utils::fault("a text item of 4 billion glyphs");
+  const auto records = static_cast<std::uint32_t>(count);
+  if (block_ == nullptr && records == 0) return;
+  if (block_ != nullptr && block_->record_room >= records && block_->span_room > 0) return;
+  const std::uint32_t record_room = block_ != nullptr ? std::max(block_->record_room, records) : records;
+  const std::uint32_t wide_room = block_ != nullptr ? block_->wide_room : 0;
+  const std::uint32_t span_room = block_ != nullptr ? std::max<std::uint32_t>(block_->span_room, 1) : 1;
+  Header* block = moved_into(record_room, wide_room, span_room);
+  release(block_);
+  block_ = block;
+}
+
+void GlyphList::grow(bool record, bool wide, bool span) {
+  const auto twice = [](std::uint32_t room, std::uint32_t least) {
+    return std::max<std::uint32_t>(least, room > std::numeric_limits<std::uint32_t>::max() / 2 ? room + 1 : room * 2);
+  };
+  std::uint32_t record_room = block_ != nullptr ? block_->record_room : 0;
+  std::uint32_t wide_room = block_ != nullptr ? block_->wide_room : 0;
+  std::uint32_t span_room = block_ != nullptr ? block_->span_room : 0;
+  if (record) record_room = twice(record_room, 4);
+  if (wide) wide_room = twice(wide_room, 1);
+  if (span) span_room = twice(span_room, 1);
+  Header* block = moved_into(record_room, wide_room, span_room);
+  release(block_);
+  block_ = block;
+}
+
 void GlyphList::push_back(const Glyph& glyph) {
-  if (records_.size() >= std::numeric_limits<std::uint32_t>::max()) utils::fault("a text item of 4 billion glyphs");
-  const auto index = static_cast<std::uint32_t>(records_.size());
+  const std::size_t count = size();
+  if (count >= std::numeric_limits<std::uint32_t>::max()) utils::fault("a text item of 4 billion glyphs");
+  const auto index = static_cast<std::uint32_t>(count);
+  const std::uint32_t last_start = block_ != nullptr ? block_->last_start : 0;
   Record record{glyph.id, 0, 0, 0};
   // The advance in whole units, when reading them back gives the same bits.
   std::optional<std::int16_t> units;
@@ -48,43 +164,52 @@ void GlyphList::push_back(const Glyph& glyph) {
     }
   }
   const bool kept_start = index % kStartEvery == 0;
-  const std::int64_t step = std::int64_t{glyph.range.start} - std::int64_t{last_start_};
+  const std::int64_t step = std::int64_t{glyph.range.start} - std::int64_t{last_start};
   const bool narrow = units && glyph.range.end >= glyph.range.start &&
                       glyph.range.size() <= std::numeric_limits<std::uint16_t>::max() &&
                       (kept_start || (step >= std::numeric_limits<std::int16_t>::min() &&
                                       step <= std::numeric_limits<std::int16_t>::max())) &&
                       is_positive_zero(glyph.x_offset) && is_positive_zero(glyph.y_advance) &&
                       is_positive_zero(glyph.y_offset);
+  const std::int64_t delta = std::int64_t{glyph.span_offset} - std::int64_t{glyph.range.start};
+  const std::size_t spans_held = span_count();
+  const bool new_stretch = spans_held == 0 || spans()[spans_held - 1].span != glyph.span ||
+                           spans()[spans_held - 1].delta != delta;
+  const bool need_record = block_ == nullptr || block_->size == block_->record_room;
+  const bool need_wide = !narrow && (block_ == nullptr || block_->wide_count == block_->wide_room);
+  const bool need_span = new_stretch && (block_ == nullptr || block_->span_count == block_->span_room);
+  if (need_record || need_wide || need_span) grow(need_record, need_wide, need_span);
+
   if (narrow) {
     record.advance = *units;
     record.size = static_cast<std::uint16_t>(glyph.range.size());
     record.step = kept_start ? std::int16_t{0} : static_cast<std::int16_t>(step);
   } else {
     record.advance = kWide;
-    wide_.push_back({index, glyph.range.start, glyph.range.end, glyph.x_advance, glyph.x_offset, glyph.y_advance,
-                     glyph.y_offset});
+    wides_of(block_)[block_->wide_count++] = {index,           glyph.range.start, glyph.range.end,
+                                                        glyph.x_advance, glyph.x_offset,    glyph.y_advance,
+                                                        glyph.y_offset};
   }
-  if (kept_start) starts_.push_back(glyph.range.start);
-  records_.push_back(record);
-  last_start_ = glyph.range.start;
-  const std::int64_t delta = std::int64_t{glyph.span_offset} - std::int64_t{glyph.range.start};
-  if (spans_.empty() || spans_.back().span != glyph.span || spans_.back().delta != delta) {
-    spans_.push_back({index, glyph.span, delta});
-  }
+  if (kept_start) starts_of(block_)[index / kStartEvery] = glyph.range.start;
+  records_of(block_)[index] = record;
+  block_->size = index + 1;
+  block_->last_start = glyph.range.start;
+  if (new_stretch) spans_of(block_)[block_->span_count++] = {index, glyph.span, delta};
 }
 
 std::uint32_t GlyphList::next_start(std::size_t index, std::uint32_t previous, std::size_t& wide) const {
-  const Record& record = records_[index];
+  const Record& record = records()[index];
   if (record.advance == kWide) {
-    while (wide_[wide].index < index) ++wide;
-    return wide_[wide].start;
+    const Wide* entries = wides();
+    while (entries[wide].index < index) ++wide;
+    return entries[wide].start;
   }
-  if (index % kStartEvery == 0) return starts_[index / kStartEvery];
+  if (index % kStartEvery == 0) return starts()[index / kStartEvery];
   return static_cast<std::uint32_t>(std::int64_t{previous} + record.step);
 }
 
 Glyph GlyphList::read(std::size_t index, std::uint32_t start, std::size_t stretch, std::size_t wide) const {
-  const Record& record = records_[index];
+  const Record& record = records()[index];
   Glyph glyph;
   glyph.id = record.id;
   glyph.range.start = start;
@@ -92,33 +217,37 @@ Glyph GlyphList::read(std::size_t index, std::uint32_t start, std::size_t stretc
     glyph.range.end = start + record.size;
     glyph.x_advance = Em(record.advance == 0 ? 0.0 : record.advance / units_per_em_);
   } else {
-    const Wide& entry = wide_[wide];
+    const Wide& entry = wides()[wide];
     glyph.range.end = entry.end;
     glyph.x_advance = entry.x_advance;
     glyph.x_offset = entry.x_offset;
     glyph.y_advance = entry.y_advance;
     glyph.y_offset = entry.y_offset;
   }
-  const SpanStretch& source = spans_[stretch];
+  const SpanStretch& source = spans()[stretch];
   glyph.span = source.span;
   glyph.span_offset = static_cast<std::uint32_t>(std::int64_t{start} + source.delta);
   return glyph;
 }
 
 std::size_t GlyphList::stretch_of(std::size_t index) const {
-  const auto after = std::upper_bound(spans_.begin(), spans_.end(), index,
+  const SpanStretch* first = spans();
+  const SpanStretch* last = first + span_count();
+  const auto after = std::upper_bound(first, last, index,
                                       [](std::size_t i, const SpanStretch& stretch) { return i < stretch.first; });
-  return static_cast<std::size_t>(after - spans_.begin()) - 1;
+  return static_cast<std::size_t>(after - first) - 1;
 }
 
 std::size_t GlyphList::wide_of(std::size_t index) const {
-  const auto found = std::lower_bound(wide_.begin(), wide_.end(), index,
-                                      [](const Wide& entry, std::size_t i) { return entry.index < i; });
-  return static_cast<std::size_t>(found - wide_.begin());
+  const Wide* first = wides();
+  const Wide* last = first + wide_count();
+  const auto found =
+      std::lower_bound(first, last, index, [](const Wide& entry, std::size_t i) { return entry.index < i; });
+  return static_cast<std::size_t>(found - first);
 }
 
 const Glyph GlyphList::operator[](std::size_t index) const {
-  if (index >= records_.size()) utils::fault("a glyph past the end of its text item");
+  if (index >= size()) utils::fault("a glyph past the end of its text item");
   // From the last kept start, step by step.
   const std::size_t from = index - index % kStartEvery;
   std::size_t wide = wide_of(from);
@@ -133,7 +262,9 @@ GlyphList::Iterator& GlyphList::Iterator::operator++() {
   ++index_;
   const GlyphList& list = *list_;
   if (index_ >= list.size()) return *this;
-  while (stretch_ + 1 < list.spans_.size() && list.spans_[stretch_ + 1].first <= index_) ++stretch_;
+  const SpanStretch* spans = list.spans();
+  const std::size_t stretches = list.span_count();
+  while (stretch_ + 1 < stretches && spans[stretch_ + 1].first <= index_) ++stretch_;
   start_ = list.next_start(index_, start_, wide_);
   return *this;
 }

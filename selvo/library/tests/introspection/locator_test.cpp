@@ -167,6 +167,36 @@ TEST(ElementTag, HashEqualityAndDebug) {
   EXPECT_FALSE(metadata.is_lifecycle_member(LifecycleBits::kPrepared));
 }
 
+// Copies, moves and assignments between the two kinds keep what each tag
+// holds, and the element's count follows the starts that hold it.
+TEST(ElementTag, CopiesMovesAndAssignmentsKeepTheKind) {
+  const ElementTagFlags flags{true, true};
+  const Content metadata = Content::pack(introspection::MetadataElem{Value()}).located(Location(9));
+  const std::uint64_t held = metadata.ref_count();
+  const ElementTag start = ElementTag::start(metadata, flags);
+  const ElementTag end = ElementTag::end(Location(9), 5, flags);
+  {
+    ElementTag copy = start;
+    EXPECT_EQ(copy, start);
+    EXPECT_EQ(metadata.ref_count(), held + 2);
+    ElementTag moved = std::move(copy);
+    EXPECT_EQ(moved, start);
+    EXPECT_EQ(moved.flags(), flags);
+    moved = end;
+    EXPECT_EQ(moved, end);
+    EXPECT_EQ(moved.as_start(), nullptr);
+    EXPECT_EQ(moved.as_end()->key.get(), Hash128{5});
+    EXPECT_EQ(metadata.ref_count(), held + 1);
+    moved = start;
+    EXPECT_EQ(moved.as_start()->element, metadata);
+    EXPECT_EQ(moved.as_end(), nullptr);
+    ElementTag other = end;
+    other = std::move(moved);
+    EXPECT_EQ(other, start);
+  }
+  EXPECT_EQ(metadata.ref_count(), held + 1);
+}
+
 TEST(ElementTag, StartWithoutLocationIsAFault) {
   ElementTag start = ElementTag::start(Content::pack(introspection::MetadataElem{Value()}), {});
   EXPECT_THROW((void)start.debug(), utils::InternalError);

@@ -168,6 +168,48 @@ TEST(GlyphList, GlyphsReadBackExactly) {
   EXPECT_NE(list, GlyphList(glyphs));
 }
 
+// The list keeps its glyphs in one block: pushing past the room made
+// beforehand (records, wide glyphs and span stretches each outgrowing
+// theirs), copying, moving and assigning all keep every glyph.
+TEST(GlyphList, GrowingCopyingAndMovingKeepTheGlyphs) {
+  const syntax::Span a = syntax::Span::from_offset(*syntax::FileId::from_raw(1), 10);
+  const syntax::Span b = syntax::Span::from_offset(*syntax::FileId::from_raw(2), 30);
+  std::vector<Glyph> glyphs;
+  for (std::uint32_t k = 0; k < 150; ++k) {
+    Glyph glyph{.x_advance = Em(k % 5 == 0 ? 0.5 + 0.001 * k : 0.5),
+                .span = k % 3 == 0 ? a : b,
+                .range = {k, k + 1},
+                .span_offset = k,
+                .id = static_cast<std::uint16_t>(k)};
+    glyphs.push_back(glyph);
+  }
+  GlyphList list(1000);
+  list.reserve(2);
+  for (const Glyph& glyph : glyphs) list.push_back(glyph);
+  EXPECT_EQ(list.to_vector(), glyphs);
+
+  const GlyphList copy = list;
+  EXPECT_EQ(copy.to_vector(), glyphs);
+  GlyphList moved = std::move(list);
+  EXPECT_EQ(moved.to_vector(), glyphs);
+  EXPECT_TRUE(list.empty());  // NOLINT: a moved-from list is empty
+  GlyphList assigned(1000);
+  assigned.push_back(glyphs.back());
+  assigned = copy;
+  EXPECT_EQ(assigned, copy);
+  // A copy grows on its own, without touching the list it came from.
+  assigned.push_back(glyphs.front());
+  EXPECT_EQ(assigned.size(), glyphs.size() + 1);
+  EXPECT_EQ(assigned.back(), glyphs.front());
+  EXPECT_EQ(copy.to_vector(), glyphs);
+
+  GlyphList none;
+  none.reserve(0);
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(none.begin(), none.end());
+  EXPECT_EQ(GlyphList(none), GlyphList());
+}
+
 TEST(TextItem, RangePastFourGibibytesIsAFault) {
   EXPECT_EQ(glyph_range(70'000, 70'003).size(), 3u);
   EXPECT_THROW(glyph_range(5, 4), utils::InternalError);

@@ -77,7 +77,9 @@ class PagedIntrospector final : public library::Introspector {
   const std::pair<Content, PagedPosition>* element_at(Location location) const;
 
   std::vector<std::pair<Content, PagedPosition>> ordered_;
-  std::unordered_map<utils::Hash128, std::vector<Location>, utils::Hash128Bucket> key_locations_;
+  // The locator key and location of every end tag, sorted by key (stably:
+  // a key's locations in document order), looked up by bisection.
+  std::vector<std::pair<utils::Hash128, Location>> key_locations_;
   std::unordered_map<utils::Hash128, Span, utils::Hash128Bucket> spans_;
   std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> label_indices_;
   std::vector<std::optional<Numbering>> numbering_per_page_;

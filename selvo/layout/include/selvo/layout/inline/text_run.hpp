@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -47,6 +48,19 @@ class TextItemPayload final : public library::Payload<TextItem> {
 // A copy of a text item: the font and paints referenced again, the text
 // shared, the glyph records copied.
 TextItem clone(const TextItem& item);
+
+// Text items of at most this many glyphs share one payload per value: a
+// code listing repeats the same tokens at the same places of its lines
+// (keys, brackets, indentation), and a frame holds each of them in a few
+// hundred bytes until the document is exported.
+inline constexpr std::size_t kMaxSharedGlyphs = 16;
+
+// The payload of the item: the one of an equal short item made shortly
+// before, else a new one.
+std::shared_ptr<const TextItemPayload> share_text_item(TextItem item);
+// Lets go of the items kept for sharing (a document's layout is done: its
+// frames hold what they need).
+void forget_shared_text_items();
 
 // The distance of the run's top edge above and bottom edge below the
 // baseline, both at least 0.

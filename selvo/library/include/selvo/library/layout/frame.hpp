@@ -248,6 +248,8 @@ struct FrameItem {
 };
 
 using FrameEntry = std::pair<Point, FrameItem>;
+// A long listing's frames hold millions of entries until export.
+static_assert(sizeof(FrameEntry) <= 64, "a frame entry takes a position and its item's widest payload");
 
 // The shared list with its cached hash.
 struct FrameEntries {

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "selvo/library/foundations/value.hpp"
@@ -73,6 +74,12 @@ static_assert(sizeof(Glyph) <= 56, "a glyph's fields leave no room between them"
 // and end beside the records. Reading gives back exactly the glyph that was
 // stored, bit for bit; reading one by its index steps from the last kept
 // start, so the list is meant to be read in order.
+//
+// All of it lives in one block of the heap (the records, the kept starts,
+// the wide glyphs and the span stretches, each with its room), so that a
+// text item of a few glyphs, as a highlighted token is, costs one
+// allocation for its glyphs and the list itself two words; a copy takes
+// only the room its glyphs fill.
 class GlyphList final {
  public:
   class Iterator;
@@ -83,9 +90,15 @@ class GlyphList final {
   explicit GlyphList(double units_per_em) : units_per_em_(units_per_em) {}
   GlyphList(std::initializer_list<Glyph> glyphs);
   GlyphList(const std::vector<Glyph>& glyphs);  // NOLINT: a list of glyphs as any sequence of them
+  GlyphList(const GlyphList& other);
+  GlyphList(GlyphList&& other) noexcept
+      : block_(std::exchange(other.block_, nullptr)), units_per_em_(other.units_per_em_) {}
+  GlyphList& operator=(const GlyphList& other);
+  GlyphList& operator=(GlyphList&& other) noexcept;
+  ~GlyphList();
 
-  std::size_t size() const { return records_.size(); }
-  bool empty() const { return records_.empty(); }
+  std::size_t size() const { return block_ != nullptr ? block_->size : 0; }
+  bool empty() const { return size() == 0; }
   // Read glyphs are copies, const so that changing one by mistake does not
   // compile: `set` and `update` change the list.
   const Glyph operator[](std::size_t index) const;
@@ -94,7 +107,9 @@ class GlyphList final {
   Iterator begin() const;
   Iterator end() const;
 
-  void reserve(std::size_t count) { records_.reserve(count); }
+  // Makes room for `count` glyphs in all, and for the span stretch the
+  // first of them starts.
+  void reserve(std::size_t count);
   void push_back(const Glyph& glyph);
   // Replace the glyph at `index`, or change every glyph with `change`
   // (given a `Glyph&`). Both store the list again, which suits the few
@@ -137,8 +152,42 @@ class GlyphList final {
     syntax::Span span;
     std::int64_t delta = 0;
   };
+  // The counts and the room of each part; the parts follow in the order
+  // spans, wide glyphs, records, kept starts (one per kStartEvery records
+  // of room), widest alignment first.
+  struct Header {
+    std::uint32_t size = 0;
+    std::uint32_t record_room = 0;
+    std::uint32_t wide_count = 0;
+    std::uint32_t wide_room = 0;
+    std::uint32_t span_count = 0;
+    std::uint32_t span_room = 0;
+    std::uint32_t last_start = 0;  // of the last glyph
+  };
   static constexpr std::int16_t kWide = std::numeric_limits<std::int16_t>::min();
   static constexpr std::size_t kStartEvery = 64;
+
+  static std::size_t starts_room(std::uint32_t record_room) { return (record_room + kStartEvery - 1) / kStartEvery; }
+  static std::size_t header_bytes();
+  static std::size_t block_bytes(std::uint32_t record_room, std::uint32_t wide_room, std::uint32_t span_room);
+  // A block with these rooms holding this list's glyphs (none: an empty
+  // header).
+  Header* moved_into(std::uint32_t record_room, std::uint32_t wide_room, std::uint32_t span_room) const;
+  static void release(Header* block);
+  // Room for one more record, wide glyph or span stretch.
+  void grow(bool record, bool wide, bool span);
+
+  static SpanStretch* spans_of(Header* block);
+  static Wide* wides_of(Header* block);
+  static Record* records_of(Header* block);
+  static std::uint32_t* starts_of(Header* block);
+  // Only read while the list holds a block.
+  const SpanStretch* spans() const { return spans_of(block_); }
+  const Wide* wides() const { return wides_of(block_); }
+  const Record* records() const { return records_of(block_); }
+  const std::uint32_t* starts() const { return starts_of(block_); }
+  std::size_t span_count() const { return block_ != nullptr ? block_->span_count : 0; }
+  std::size_t wide_count() const { return block_ != nullptr ? block_->wide_count : 0; }
 
   void store(const std::vector<Glyph>& glyphs);
   // The start of glyph `index` given the previous glyph's, with `wide` at
@@ -148,12 +197,10 @@ class GlyphList final {
   std::size_t stretch_of(std::size_t index) const;
   std::size_t wide_of(std::size_t index) const;
 
-  std::vector<Record> records_;
-  std::vector<std::uint32_t> starts_;  // of every kStartEvery-th glyph
-  std::vector<Wide> wide_;  // by index
-  std::vector<SpanStretch> spans_;  // by first glyph; the first starts at 0
+  // The starts are of every kStartEvery-th glyph, the wide glyphs by index,
+  // the span stretches by first glyph (the first starts at 0).
+  Header* block_ = nullptr;
   double units_per_em_ = 0;
-  std::uint32_t last_start_ = 0;  // of the last glyph
 };
 
 // Reads the glyphs in order; each is given by value.
@@ -190,7 +237,7 @@ class GlyphList::Iterator final {
 
 inline GlyphList::Iterator GlyphList::begin() const {
   Iterator first(this, 0);
-  if (!empty()) first.start_ = starts_[0];
+  if (!empty()) first.start_ = starts()[0];
   return first;
 }
 inline GlyphList::Iterator GlyphList::end() const { return Iterator(this, size()); }
