@@ -156,6 +156,9 @@ class TagWalk final {
   PdfVersion version_;
   std::size_t cursor_ = 0;
   std::vector<GroupId> open_;
+  // The groups a step enters, kept for the next step: every text run of a
+  // long document is a step.
+  std::vector<GroupId> chain_;
   std::vector<std::pair<GroupId, TextAttr>> attr_stack_;
   std::vector<std::pair<GroupId, Id<BBoxCtx>>> bbox_stack_;
   // Per open logical child: where its own text attributes and boxes begin
