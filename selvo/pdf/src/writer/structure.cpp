@@ -191,7 +191,9 @@ class StructWriter final {
       }
     }
     if (tag.id) ids_.emplace(*tag.id, ref);
-    std::vector<Ref> inner_refs;
+    // The numbers of the child elements gather on one stack, above those
+    // of the elements around; each call leaves it as it found it.
+    const std::size_t first_inner = ref_stack_.size();
     for (const StructNode& child : children) {
       if (const auto* leaf = std::get_if<MarkedRef>(&child.v)) {
         if (leaf->page >= pages_.size() || leaf->mcid >= parents_[leaf->page].size()) {
@@ -208,12 +210,15 @@ class StructWriter final {
         if (annotations_[annotation->index].page >= pages_.size()) utils::fault("an annotation outside the pages");
       } else {
         const StructElement& inner = *child.element();
-        inner_refs.push_back(number(inner, inner.children, ref, inner.tag.lang, {}));
+        const Ref inner_ref = number(inner, inner.children, ref, inner.tag.lang, {});
+        ref_stack_.push_back(inner_ref);
       }
     }
     if (child_refs_.size() >= UINT32_MAX) utils::fault("too many structure elements");
     numbered_[index].first_child = static_cast<std::uint32_t>(child_refs_.size());
-    child_refs_.insert(child_refs_.end(), inner_refs.begin(), inner_refs.end());
+    const auto own = ref_stack_.begin() + static_cast<std::ptrdiff_t>(first_inner);
+    child_refs_.insert(child_refs_.end(), own, ref_stack_.end());
+    ref_stack_.resize(first_inner);
     return ref;
   }
 
@@ -388,6 +393,7 @@ class StructWriter final {
   std::vector<utils::Hash128> attribute_keys_;
   std::unordered_map<utils::Hash128, Ref, KeyHash> shared_;
   std::vector<Ref> child_refs_;
+  std::vector<Ref> ref_stack_;
   std::vector<std::vector<Object>> parents_;
   std::vector<std::uint16_t> deep_headings_;
   std::map<std::string, Ref> ids_;
