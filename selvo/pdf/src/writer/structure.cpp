@@ -1,6 +1,7 @@
 #include "writer/structure.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <unordered_map>
 
@@ -83,10 +84,18 @@ Array sides(const PerSide<T>& values, F convert) {
   return Array{convert(values[1]), convert(values[3]), convert(values[0]), convert(values[2])};
 }
 
+// Room for the keys a dictionary is about to get: the structure writer
+// makes several for each of a long table's cells.
+void reserve(Dict& dict, std::size_t keys) {
+  dict.keys.reserve(keys);
+  dict.values.reserve(keys);
+}
+
 // An attribute dictionary of the owner, when it holds any attribute.
 void push_owned(Array& out, std::string_view owner, Dict attributes) {
   if (attributes.empty()) return;
   Dict owned;
+  reserve(owned, attributes.size() + 1);
   owned.set("O", name(owner));
   for (std::size_t i = 0; i < attributes.keys.size(); ++i) {
     owned.set(std::move(attributes.keys[i]), std::move(attributes.values[i]));
@@ -276,9 +285,11 @@ class StructWriter final {
     // order that compresses best: what siblings share (type, parent, page)
     // before what they do not (their content, their column's attributes).
     Dict dict;
+    reserve(dict, 8);
     dict.set("S", name(document ? std::string(document_role_) : type_name(tag)));
     dict.set("P", numbered.parent);
     Array kids;
+    kids.reserve(children.size());
     std::optional<std::uint32_t> page;
     std::size_t next_child = numbered.first_child;
     for (const StructNode& child : children) {
@@ -322,8 +333,22 @@ class StructWriter final {
   }
 
   Array attribute_dicts(const StructTag& tag) const {
+    // Sized once for the keys set, and not at all for the many tags
+    // without attributes.
+    const auto count = [](std::initializer_list<bool> set) { return std::count(set.begin(), set.end(), true); };
+    const auto layout_keys = count({static_cast<bool>(tag.placement), static_cast<bool>(tag.bbox),
+                                    static_cast<bool>(tag.border_style), static_cast<bool>(tag.border_thickness),
+                                    static_cast<bool>(tag.border_color), static_cast<bool>(tag.background),
+                                    static_cast<bool>(tag.line_height), static_cast<bool>(tag.baseline_shift),
+                                    static_cast<bool>(tag.decoration), static_cast<bool>(tag.decoration_color),
+                                    static_cast<bool>(tag.decoration_thickness)});
+    const auto table_keys = count({static_cast<bool>(tag.summary), static_cast<bool>(tag.scope), !tag.headers.empty(),
+                                   static_cast<bool>(tag.row_span), static_cast<bool>(tag.col_span)});
     Array out;
+    const auto dicts = count({layout_keys > 0, static_cast<bool>(tag.list_numbering), table_keys > 0});
+    if (dicts > 0) out.reserve(static_cast<std::size_t>(dicts));
     Dict layout;
+    if (layout_keys > 0) reserve(layout, static_cast<std::size_t>(layout_keys));
     if (tag.placement) layout.set("Placement", name(*tag.placement == Placement::Block ? "Block" : "Inline"));
     if (tag.bbox) {
       const StructBBox& box = *tag.bbox;
@@ -350,6 +375,7 @@ class StructWriter final {
       out.push_back(std::move(list));
     }
     Dict table;
+    if (table_keys > 0) reserve(table, static_cast<std::size_t>(table_keys));
     if (tag.summary) table.set("Summary", text_string(*tag.summary));
     if (tag.scope) {
       static constexpr std::string_view kNames[] = {"Both", "Column", "Row"};
