@@ -74,6 +74,12 @@ class TagTreeBuilder final {
  public:
   TagTreeBuilder(std::optional<library::Locale> locale, bool ua1, std::string standards);
 
+  // The start tags of a frame and its groups, and room for that many
+  // located groups before the frames are visited: a long table starts an
+  // element for every cell, which the map would otherwise reach by
+  // rehashing again and again.
+  static std::size_t starts_in(const library::Frame& frame);
+  void expect_starts(std::size_t starts);
   library::DiagResult<void> visit_frame(const library::Frame& frame);
   // The finishing checks; the builder's data moves into the result.
   library::DiagResult<TagData> finish() &&;
