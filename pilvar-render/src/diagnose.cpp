@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "selvo/library/elements/math/equation_elem.hpp"
@@ -106,12 +108,13 @@ struct Hash128Hash {
 };
 
 // What a walk meets, in the order of the pages: each page's size before
-// its runs and images.
+// its runs and images. A run comes with its text apart (the run's own is
+// left empty): only a sink that keeps it copies it.
 class WalkSink {
  public:
   virtual ~WalkSink() = default;
   virtual void page(double width, double height) = 0;
-  virtual void run(TextRun run) = 0;
+  virtual void run(const TextRun& run, std::string_view text) = 0;
   virtual void image(ImageBox image) = 0;
 };
 
@@ -174,13 +177,12 @@ class Walker {
       height = (top - bottom) / per_em * size;
       above = top / per_em * size;
     }
-    run.text = std::string(text->text.view());
     run.page = page_;
     run.box = intersect(here.map_box(0, -above, width, height), clip);
     run.size = finite(size * here.vertical_scale());
     run.in_artifact = !artifacts_.empty();
     run.in_equation = !equations_.empty();
-    out_.run(std::move(run));
+    out_.run(run, text->text.view());
   }
 
   void visit(const lib::ImageItem& image, const Affine& here, const std::optional<Box>& clip) {
@@ -231,7 +233,10 @@ class Collect final : public WalkSink {
  public:
   explicit Collect(LayoutWalk& out) : out_(out) {}
   void page(double width, double height) override { out_.page_sizes.emplace_back(width, height); }
-  void run(TextRun run) override { out_.runs.push_back(std::move(run)); }
+  void run(const TextRun& run, std::string_view text) override {
+    out_.runs.push_back(run);
+    out_.runs.back().text = std::string(text);
+  }
   void image(ImageBox image) override { out_.images.push_back(image); }
 
  private:
@@ -246,8 +251,8 @@ class Checks final : public WalkSink {
 
   void page(double width, double height) override { page_sizes_.emplace_back(width, height); }
 
-  void run(TextRun run) override {
-    test(run.page, run.box, run.in_artifact, std::move(run.text));
+  void run(const TextRun& run, std::string_view text) override {
+    test(run.page, run.box, run.in_artifact, text);
     for (char32_t c : run.missing) {
       if (!first_missing_page_) first_missing_page_ = run.page;
       if (std::find(missing_.begin(), missing_.end(), c) == missing_.end()) missing_.push_back(c);
@@ -283,12 +288,12 @@ class Checks final : public WalkSink {
   }
 
  private:
-  void test(std::uint64_t page, const Box& box, bool artifact, std::string text) {
+  void test(std::uint64_t page, const Box& box, bool artifact, std::string_view text) {
     if (page < 1 || page > page_sizes_.size()) return;
     const auto [width, height] = page_sizes_[page - 1];
     const Margins side = page <= margins_.size() && !artifact ? margins_[page - 1] : Margins{};
     if (overflows(box, width, height, side.left, side.right, limits_.overflow_tolerance)) {
-      overflows_.emplace_back(core::Warning::Overflow{page, std::move(text)});
+      overflows_.emplace_back(core::Warning::Overflow{page, std::string(text)});
     }
   }
 
@@ -323,7 +328,7 @@ class Checks final : public WalkSink {
 // Hands a walk that was made before to a sink, as walking it gave it.
 void replay(const LayoutWalk& walk, WalkSink& sink) {
   for (const auto& [width, height] : walk.page_sizes) sink.page(width, height);
-  for (const TextRun& run : walk.runs) sink.run(run);
+  for (const TextRun& run : walk.runs) sink.run(run, run.text);
   for (const ImageBox& image : walk.images) sink.image(image);
 }
 

@@ -312,16 +312,21 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&&
   // A frame of many items takes long to free: it is freed on the pool
   // while the next pages are put into the document. The frames were made
   // on the layout's threads, whose heaps keep what is freed for them
-  // alone: it is handed back before the file is assembled.
+  // alone: it is handed back before the file is assembled, by a task that
+  // waits for the last frames while the tags are resolved here.
   tbb::task_group freeing;
   const WaitOnExit freeing_wait{freeing};
-  return export_document(document, options, timings, nullptr, [&document, &freeing](std::size_t page) {
+  tbb::task_group releasing;
+  const WaitOnExit releasing_wait{releasing};
+  return export_document(document, options, timings, nullptr, [&](std::size_t page) {
     auto frame = std::make_shared<library::Frame>(std::move(document.pages[page].frame));
     document.pages[page].frame = library::Frame();
     freeing.run([frame] { *frame = library::Frame(); });
     if (page + 1 == document.pages.size()) {
-      freeing.wait();
-      utils::release_free_memory();
+      releasing.run([&freeing] {
+        freeing.wait();
+        utils::release_free_memory();
+      });
     }
   });
 }
@@ -347,11 +352,38 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
   }
   writer.expect_pages(document.pages.size() - ctx.skipped_pages, options.ident);
 
+  // What depends on nothing drawn is measured on the pool while the tag
+  // tree's pre-pass runs here: the ink box the tags give each text run,
+  // and what each page draws with, for drawing the pages on the pool.
+  // The arena's threads, as far as the process allows them.
+  const auto allowed = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+  const int threads = static_cast<int>(
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency())), allowed));
+  const bool apart = threads > 1;
+  std::vector<std::vector<library::TextBox>> boxes;
+  if (options.tagged) boxes.resize(document.pages.size());
+  std::vector<PageLook> looks;
+  if (apart) looks.resize(document.pages.size());
+  tbb::task_group measuring;
+  const WaitOnExit measuring_wait{measuring};
+  if (!boxes.empty() || !looks.empty()) {
+    measuring.run([&] {
+      tbb::parallel_for(std::size_t{0}, document.pages.size(), [&](std::size_t i) {
+        if (!ctx.page_index_map.contains(i)) return;
+        if (!boxes.empty()) boxes[i] = text_boxes(document.pages[i].frame);
+        if (!looks.empty()) looks[i] = look_at(document.pages[i]);
+      });
+    });
+  }
+
   // The tag tree's pre-pass sees every page before any is drawn.
   std::optional<tags::TagData> tag_data;
   std::optional<tags::TagWalk> tag_walk;
   if (options.tagged) {
     tags::TagTreeBuilder builder(document.info.locale, options.standards.ua, options.standards.set().listed());
+    std::size_t starts = 0;
+    for (const layout::Page& page : document.pages) starts += tags::TagTreeBuilder::starts_in(page.frame);
+    builder.expect_starts(starts);
     for (const layout::Page& page : document.pages) {
       SELVO_CHECK(builder.visit_frame(page.frame));
     }
@@ -362,26 +394,7 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
   }
 
   make_named_destinations(ctx, options.extra_named);
-
-  // What depends on nothing drawn is measured on the pool first: the ink
-  // box the tags give each text run, and what each page draws with, for
-  // drawing the pages on the pool.
-  // The arena's threads, as far as the process allows them.
-  const auto allowed = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
-  const int threads = static_cast<int>(
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency())), allowed));
-  const bool apart = threads > 1;
-  std::vector<std::vector<library::TextBox>> boxes;
-  if (ctx.tags != nullptr) boxes.resize(document.pages.size());
-  std::vector<PageLook> looks;
-  if (apart) looks.resize(document.pages.size());
-  if (!boxes.empty() || !looks.empty()) {
-    tbb::parallel_for(std::size_t{0}, document.pages.size(), [&](std::size_t i) {
-      if (!ctx.page_index_map.contains(i)) return;
-      if (!boxes.empty()) boxes[i] = text_boxes(document.pages[i].frame);
-      if (!looks.empty()) looks[i] = look_at(document.pages[i]);
-    });
-  }
+  measuring.wait();
   // Pages are drawn on the pool, a bounded window of them ahead of the one
   // put into the document, and put into it in page order. Drawing goes on
   // up to the next page that must be drawn on this thread in its turn, as

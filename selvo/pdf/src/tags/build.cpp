@@ -158,6 +158,20 @@ lib::DiagResult<void> TagTreeBuilder::close_inner(std::size_t index) {
   return {};
 }
 
+std::size_t TagTreeBuilder::starts_in(const lib::Frame& frame) {
+  std::size_t starts = 0;
+  for (const auto& [position, item] : frame.items()) {
+    if (const auto* tag = std::get_if<lib::ElementTag>(&item.v)) {
+      if (tag->as_start() != nullptr) ++starts;
+    } else if (const lib::FrameGroup* group = item.group()) {
+      starts += starts_in(group->frame);
+    }
+  }
+  return starts;
+}
+
+void TagTreeBuilder::expect_starts(std::size_t starts) { data_.groups.located.reserve(starts); }
+
 lib::DiagResult<void> TagTreeBuilder::visit_frame(const lib::Frame& frame) {
   for (const auto& [position, item] : frame.items()) {
     if (const auto* tag = std::get_if<lib::ElementTag>(&item.v)) {

@@ -139,9 +139,14 @@ class Resolver final {
 
  private:
   void text_run(const TextRun& run, std::vector<Node>& out) {
+    const TextAttrs& attrs = run.attrs;
+    if (!attrs.any()) {
+      // Plain text, the most of any document: its leaves as they are.
+      for (MarkedRef ref : run.ids) out.push_back(leaf_node(ref));
+      return;
+    }
     std::vector<Node> leaves;
     for (MarkedRef ref : run.ids) leaves.push_back(leaf_node(ref));
-    const TextAttrs& attrs = run.attrs;
     if (attrs.script || attrs.decoration || attrs.background) {
       StructTag span;
       span.type = StructType::Span;
@@ -355,8 +360,11 @@ class Resolver final {
     const bool outer_alt = inside_alt_;
     if (tag->alt) inside_alt_ = true;
     NodeList list(tag->type);
+    // One list for the nodes of every child: a table row or a paragraph
+    // has many children, each giving a node or two.
+    std::vector<Node> nodes;
     for (const GroupItem& child : g.children) {
-      std::vector<Node> nodes;
+      nodes.clear();
       item(slot, inner_acc, nodes, child);
       for (Node& node : nodes) list.push(std::move(node));
     }

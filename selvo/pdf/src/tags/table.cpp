@@ -72,13 +72,16 @@ struct HeaderCells {
 };
 
 // One cell met by the column or the row pass: `labelled` cells take the top
-// entry's ids; `stacked` header cells are stacked by level.
-void visit_header_cell(std::vector<HeaderCells>& stack, TableCellData& cell, bool stacked, std::string id,
+// entry's ids; `stacked` header cells are stacked by level, under the id
+// `id_of` makes (only they need one: a long table has mostly data cells).
+template <class MakeId>
+void visit_header_cell(std::vector<HeaderCells>& stack, TableCellData& cell, bool stacked, const MakeId& id_of,
                        std::optional<std::pair<std::uint64_t, std::uint64_t>> range) {
   if (!stacked) {
     if (!stack.empty()) add_ids(cell.header_ids, stack.back().ids);
     return;
   }
+  std::string id = id_of();
   const std::uint32_t level = cell.kind.level.get;
   while (!stack.empty() && stack.back().level > level) stack.pop_back();
   if (!stack.empty() && stack.back().level == level) {
@@ -241,7 +244,8 @@ void TableCtx::finish(Groups& groups) {
     for (std::size_t y = 0; y < row_count; ++y) {
       TableCellData& cell = at(x, y);
       const bool stacked = is_header(cell.kind, TableHeaderScope::Column, TableHeaderScope::Both);
-      visit_header_cell(stack, cell, stacked, header_id(number, cell.column, cell.row), header_range(y));
+      visit_header_cell(
+          stack, cell, stacked, [&] { return header_id(number, cell.column, cell.row); }, header_range(y));
     }
   }
   for (std::size_t y = 0; y < row_count; ++y) {
@@ -249,7 +253,8 @@ void TableCtx::finish(Groups& groups) {
     for (std::size_t x = 0; x < columns; ++x) {
       TableCellData& cell = at(x, y);
       const bool stacked = is_header(cell.kind, TableHeaderScope::Row, TableHeaderScope::Both);
-      visit_header_cell(stack, cell, stacked, header_id(number, cell.column, cell.row), std::nullopt);
+      visit_header_cell(
+          stack, cell, stacked, [&] { return header_id(number, cell.column, cell.row); }, std::nullopt);
     }
   }
 

@@ -74,6 +74,12 @@ class TagTreeBuilder final {
  public:
   TagTreeBuilder(std::optional<library::Locale> locale, bool ua1, std::string standards);
 
+  // The start tags of a frame and its groups, and room for that many
+  // located groups before the frames are visited: a long table starts an
+  // element for every cell, which the map would otherwise reach by
+  // rehashing again and again.
+  static std::size_t starts_in(const library::Frame& frame);
+  void expect_starts(std::size_t starts);
   library::DiagResult<void> visit_frame(const library::Frame& frame);
   // The finishing checks; the builder's data moves into the result.
   library::DiagResult<TagData> finish() &&;
@@ -156,6 +162,9 @@ class TagWalk final {
   PdfVersion version_;
   std::size_t cursor_ = 0;
   std::vector<GroupId> open_;
+  // The groups a step enters, kept for the next step: every text run of a
+  // long document is a step.
+  std::vector<GroupId> chain_;
   std::vector<std::pair<GroupId, TextAttr>> attr_stack_;
   std::vector<std::pair<GroupId, Id<BBoxCtx>>> bbox_stack_;
   // Per open logical child: where its own text attributes and boxes begin

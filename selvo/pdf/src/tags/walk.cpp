@@ -238,7 +238,7 @@ void TagWalk::step() {
 
   // The groups from the target up to one that is open; a logical child
   // starts a branch of its own on top of what is open.
-  std::vector<GroupId> chain;
+  chain_.clear();
   std::optional<std::size_t> anchor;
   for (std::optional<GroupId> at = target; at;) {
     const auto open = std::find(open_.begin(), open_.end(), *at);
@@ -246,14 +246,14 @@ void TagWalk::step() {
       anchor = static_cast<std::size_t>(open - open_.begin());
       break;
     }
-    chain.push_back(*at);
+    chain_.push_back(*at);
     if (data_.groups[*at].kind.type == GroupType::LogicalChild) break;
     at = data_.groups[*at].parent;
   }
   if (anchor) {
     while (open_.size() > *anchor + 1) leave(open_.back(), false);
   }
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) enter(*it);
+  for (auto it = chain_.rbegin(); it != chain_.rend(); ++it) enter(*it);
 }
 
 void TagWalk::begin_item(Surface& surface, std::uint32_t page, const BBoxRect& box, const lib::TextItem* text,

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <type_traits>
 
@@ -225,10 +226,10 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     std::size_t first = 0;
     std::string data;
   };
-  // Full streams are compressed together on the pool once all are
-  // packed: their bytes leave the objects as they are packed, so no more is
-  // held than before.
-  std::vector<Packed> packs;
+  // A full stream is compressed on the pool while the next ones are
+  // packed: its bytes leave the objects as they are packed, so no more is
+  // held than before. A deque keeps each stream in place for its task.
+  std::deque<Packed> packs;
   std::atomic<std::int64_t> compress_nanoseconds{0};
   const auto timed_deflate = [&compress_nanoseconds](std::string& data, DeflateEffort effort) {
     const auto start = std::chrono::steady_clock::now();
@@ -237,14 +238,16 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(),
         std::memory_order_relaxed);
   };
+  tbb::task_group compressing;
+  const WaitOnExit compress_wait{compressing};
   auto seal = [&](Packed& full) {
-    // At its size: the sealed streams wait for the pool together.
     full.first = full.header.size();
     full.data.reserve(full.header.size() + full.body.size());
     full.data += full.header;
     full.data += full.body;
     std::string().swap(full.header);
     std::string().swap(full.body);
+    compressing.run([&full, &timed_deflate] { timed_deflate(full.data, DeflateEffort::Text); });
   };
   // The streams not compressed yet are compressed together on the pool.
   if (settings_.compress) {
@@ -325,8 +328,7 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     out += "\nendobj\n";
   }
   if (!packs.empty()) seal(packs.back());
-  tbb::parallel_for(std::size_t{0}, packs.size(),
-                    [&](std::size_t i) { timed_deflate(packs[i].data, DeflateEffort::Text); });
+  compressing.wait();
   timings_.compress_seconds += static_cast<double>(compress_nanoseconds.load()) / 1e9;
   // Writes a stream object of the packed output, its data compressed.
   auto put_stream = [&](std::uint32_t id, Dict dict, std::string_view compressed) {

@@ -1,6 +1,7 @@
 #include "writer/structure.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <unordered_map>
 
@@ -83,10 +84,18 @@ Array sides(const PerSide<T>& values, F convert) {
   return Array{convert(values[1]), convert(values[3]), convert(values[0]), convert(values[2])};
 }
 
+// Room for the keys a dictionary is about to get: the structure writer
+// makes several for each of a long table's cells.
+void reserve(Dict& dict, std::size_t keys) {
+  dict.keys.reserve(keys);
+  dict.values.reserve(keys);
+}
+
 // An attribute dictionary of the owner, when it holds any attribute.
 void push_owned(Array& out, std::string_view owner, Dict attributes) {
   if (attributes.empty()) return;
   Dict owned;
+  reserve(owned, attributes.size() + 1);
   owned.set("O", name(owner));
   for (std::size_t i = 0; i < attributes.keys.size(); ++i) {
     owned.set(std::move(attributes.keys[i]), std::move(attributes.values[i]));
@@ -191,7 +200,9 @@ class StructWriter final {
       }
     }
     if (tag.id) ids_.emplace(*tag.id, ref);
-    std::vector<Ref> inner_refs;
+    // The numbers of the child elements gather on one stack, above those
+    // of the elements around; each call leaves it as it found it.
+    const std::size_t first_inner = ref_stack_.size();
     for (const StructNode& child : children) {
       if (const auto* leaf = std::get_if<MarkedRef>(&child.v)) {
         if (leaf->page >= pages_.size() || leaf->mcid >= parents_[leaf->page].size()) {
@@ -208,12 +219,15 @@ class StructWriter final {
         if (annotations_[annotation->index].page >= pages_.size()) utils::fault("an annotation outside the pages");
       } else {
         const StructElement& inner = *child.element();
-        inner_refs.push_back(number(inner, inner.children, ref, inner.tag.lang, {}));
+        const Ref inner_ref = number(inner, inner.children, ref, inner.tag.lang, {});
+        ref_stack_.push_back(inner_ref);
       }
     }
     if (child_refs_.size() >= UINT32_MAX) utils::fault("too many structure elements");
     numbered_[index].first_child = static_cast<std::uint32_t>(child_refs_.size());
-    child_refs_.insert(child_refs_.end(), inner_refs.begin(), inner_refs.end());
+    const auto own = ref_stack_.begin() + static_cast<std::ptrdiff_t>(first_inner);
+    child_refs_.insert(child_refs_.end(), own, ref_stack_.end());
+    ref_stack_.resize(first_inner);
     return ref;
   }
 
@@ -271,9 +285,11 @@ class StructWriter final {
     // order that compresses best: what siblings share (type, parent, page)
     // before what they do not (their content, their column's attributes).
     Dict dict;
+    reserve(dict, 8);
     dict.set("S", name(document ? std::string(document_role_) : type_name(tag)));
     dict.set("P", numbered.parent);
     Array kids;
+    kids.reserve(children.size());
     std::optional<std::uint32_t> page;
     std::size_t next_child = numbered.first_child;
     for (const StructNode& child : children) {
@@ -317,8 +333,22 @@ class StructWriter final {
   }
 
   Array attribute_dicts(const StructTag& tag) const {
+    // Sized once for the keys set, and not at all for the many tags
+    // without attributes.
+    const auto count = [](std::initializer_list<bool> set) { return std::count(set.begin(), set.end(), true); };
+    const auto layout_keys = count({static_cast<bool>(tag.placement), static_cast<bool>(tag.bbox),
+                                    static_cast<bool>(tag.border_style), static_cast<bool>(tag.border_thickness),
+                                    static_cast<bool>(tag.border_color), static_cast<bool>(tag.background),
+                                    static_cast<bool>(tag.line_height), static_cast<bool>(tag.baseline_shift),
+                                    static_cast<bool>(tag.decoration), static_cast<bool>(tag.decoration_color),
+                                    static_cast<bool>(tag.decoration_thickness)});
+    const auto table_keys = count({static_cast<bool>(tag.summary), static_cast<bool>(tag.scope), !tag.headers.empty(),
+                                   static_cast<bool>(tag.row_span), static_cast<bool>(tag.col_span)});
     Array out;
+    const auto dicts = count({layout_keys > 0, static_cast<bool>(tag.list_numbering), table_keys > 0});
+    if (dicts > 0) out.reserve(static_cast<std::size_t>(dicts));
     Dict layout;
+    if (layout_keys > 0) reserve(layout, static_cast<std::size_t>(layout_keys));
     if (tag.placement) layout.set("Placement", name(*tag.placement == Placement::Block ? "Block" : "Inline"));
     if (tag.bbox) {
       const StructBBox& box = *tag.bbox;
@@ -345,6 +375,7 @@ class StructWriter final {
       out.push_back(std::move(list));
     }
     Dict table;
+    if (table_keys > 0) reserve(table, static_cast<std::size_t>(table_keys));
     if (tag.summary) table.set("Summary", text_string(*tag.summary));
     if (tag.scope) {
       static constexpr std::string_view kNames[] = {"Both", "Column", "Row"};
@@ -388,6 +419,7 @@ class StructWriter final {
   std::vector<utils::Hash128> attribute_keys_;
   std::unordered_map<utils::Hash128, Ref, KeyHash> shared_;
   std::vector<Ref> child_refs_;
+  std::vector<Ref> ref_stack_;
   std::vector<std::vector<Object>> parents_;
   std::vector<std::uint16_t> deep_headings_;
   std::map<std::string, Ref> ids_;

@@ -1,6 +1,7 @@
 #include "selvo/pdf/document.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <functional>
 
@@ -69,9 +70,18 @@ std::optional<Path> PathBuilder::finish() && {
 
 std::uint32_t Surface::begin_tagged(const std::optional<std::string>& lang) {
   const std::uint32_t mcid = next_mcid_++;
-  std::string mark = "/P <</MCID " + std::to_string(mcid);
+  // Made in place: every text run and shape of a tagged page has a tag.
+  std::string mark;
+  mark.reserve(32 + (lang ? lang->size() + 9 : 0));
+  mark += "/P <</MCID ";
+  char digits[16];
+  mark.append(digits, std::to_chars(digits, digits + sizeof digits, mcid).ptr);
   // A language tag is letters and hyphens: a literal string as it is.
-  if (lang) mark += " /Lang (" + *lang + ")";
+  if (lang) {
+    mark += " /Lang (";
+    mark += *lang;
+    mark += ')';
+  }
   mark += ">> BDC\n";
   if (replaying_) {
     decide_mark(std::move(mark));
@@ -121,9 +131,17 @@ void Surface::begin_artifact(std::string_view type, std::optional<std::array<flo
     v.location = location_;
     report_to_document(std::move(v), false, true);
   }
-  std::string mark = "/Artifact <<";
-  if (!type.empty()) mark += "/Type /" + std::string(type);
-  if (!subtype.empty()) mark += " /Subtype /" + std::string(subtype);
+  std::string mark;
+  mark.reserve(96);
+  mark += "/Artifact <<";
+  if (!type.empty()) {
+    mark += "/Type /";
+    mark += type;
+  }
+  if (!subtype.empty()) {
+    mark += " /Subtype /";
+    mark += subtype;
+  }
   if (bbox) {
     mark += " /BBox [";
     for (std::size_t i = 0; i < bbox->size(); ++i) {
