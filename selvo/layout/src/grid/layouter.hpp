@@ -446,5 +446,7 @@ class GridLayouter final {
 // on a difference: a check for tests and for runs over real documents (also
 // on with SELVO_CHECK_TEXT_CELLS=1 in the environment).
 void set_text_cell_check(bool on);
+// How many cells the check has laid out both ways.
+std::size_t text_cells_checked();
 
 }  // namespace selvo::layout::grid

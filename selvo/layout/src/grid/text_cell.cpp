@@ -52,6 +52,8 @@ namespace {
 // Off unless asked for, by a test or by SELVO_CHECK_TEXT_CELLS=1 in the
 // environment of the process.
 std::atomic<int> text_cell_check{-1};
+// The cells the check laid out both ways.
+std::atomic<std::size_t> cells_checked{0};
 
 bool checking_text_cells() {
   int state = text_cell_check.load(std::memory_order_relaxed);
@@ -198,9 +200,9 @@ Frame stacked_lines(std::vector<Frame> lines, Abs leading, const flow::Align2& a
 std::string describe(const Fragment& fragment) {
   std::string out = std::to_string(fragment.frames().size()) + " frame(s)";
   for (const Frame& frame : fragment.frames()) {
-    out += " [" + std::to_string(frame.width().to_raw()) + " x " + std::to_string(frame.height().to_raw()) +
-           ", " + std::to_string(frame.item_count()) + " item(s), baseline " +
-           (frame.has_baseline() ? std::to_string(frame.baseline().to_raw()) : std::string("none")) + "]";
+    out += " [" + std::to_string(frame.width().to_pt()) + "pt x " + std::to_string(frame.height().to_pt()) +
+           "pt, " + std::to_string(frame.item_count()) + " item(s), baseline " +
+           (frame.has_baseline() ? std::to_string(frame.baseline().to_pt()) + "pt" : std::string("none")) + "]";
   }
   return out;
 }
@@ -208,6 +210,8 @@ std::string describe(const Fragment& fragment) {
 }  // namespace
 
 void set_text_cell_check(bool on) { text_cell_check.store(on ? 1 : 0, std::memory_order_relaxed); }
+
+std::size_t text_cells_checked() { return cells_checked.load(std::memory_order_relaxed); }
 
 GridLayouter::DirectTextCells GridLayouter::direct_text_cells(const StyleChain& styles) {
   DirectTextCells direct;
@@ -331,6 +335,7 @@ DiagResult<Fragment> GridLayouter::text_cell_layout(const Cell& cell, Locator& l
     }
     return true;
   };
+  cells_checked.fetch_add(1, std::memory_order_relaxed);
   if (!same()) {
     utils::fault("a text cell laid out directly differs: " + describe(*direct) + " against " +
                  (generic ? describe(*generic) : std::string("an error")));
