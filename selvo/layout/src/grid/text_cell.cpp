@@ -11,9 +11,14 @@
 // fails on a difference.
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -252,20 +257,17 @@ std::optional<Fragment> GridLayouter::direct_text_cell(const Cell& cell, Locator
   Styles aligned;
   if (look->align) library::layout::AlignElem::set_alignment(aligned, *look->align);
   const StyleChain padded = chained.chain(aligned);
-  std::vector<StyleChain> inner_links;
+  std::vector<const Styles*> around;
   const library::Content* text = &body;
-  for (const auto* styled = text->to_packed<library::foundations::StyledElem>(); styled != nullptr;
-       styled = text->to_packed<library::foundations::StyledElem>()) {
+  while (const auto* styled = text->to_packed<library::foundations::StyledElem>()) {
+    around.push_back(&(**styled).styles);
     text = &(**styled).child;
   }
-  std::size_t depth = 0;
-  for (const library::Content* at = &body; at != text; at = &(**at->to_packed<library::foundations::StyledElem>()).child) {
-    ++depth;
-  }
-  inner_links.reserve(depth);
+  std::vector<StyleChain> inner_links;
+  inner_links.reserve(around.size());
   const StyleChain* top = &padded;
-  for (const library::Content* at = &body; at != text; at = &(**at->to_packed<library::foundations::StyledElem>()).child) {
-    inner_links.push_back(top->chain((**at->to_packed<library::foundations::StyledElem>()).styles));
+  for (const Styles* set : around) {
+    inner_links.push_back(top->chain(*set));
     top = &inner_links.back();
   }
   const StyleChain& styles = *top;
@@ -297,18 +299,25 @@ std::optional<Fragment> GridLayouter::direct_text_cell(const Cell& cell, Locator
   if (!lines || lines->frames().empty()) return std::nullopt;
   std::vector<Frame> frames = std::move(*lines).into_frames();
   const Abs leading = flow::inline_run_leading(styles);
-  Abs used = leading * static_cast<double>(frames.size() - 1);
-  for (const Frame& frame : frames) used += frame.height();
+  // Summed in the flow's order, which rounds alike.
+  Abs used;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    if (i > 0) used += leading;
+    used += frames[i].height();
+  }
   // Lines that do not fit would break across regions or overflow.
   if (!(used <= inner.size.y)) return std::nullopt;
 
   Frame padded_frame = stacked_lines(std::move(frames), leading, flow::alignment_in(styles), inner.size.x,
                                      inner.expand.x, used);
   grow_padded(padded_frame, *padding);
+  // Grown back, the pad may pass the region by a rounding, where the flow
+  // would shift it.
+  if (!(padded_frame.height() <= regions.size.y)) return std::nullopt;
   // The cell's flow around the pad's block.
   const Abs outer_width = regions.expand.x ? regions.size.x
                                            : std::min(padded_frame.width(), regions.size.x);
-  Frame out = Frame::soft(Size{outer_width, std::min(padded_frame.height(), regions.size.y)});
+  Frame out = Frame::soft(Size{outer_width, padded_frame.height()});
   if (padded_frame.has_baseline()) out.set_baseline(padded_frame.baseline());
   const Abs x = flow::aligned(flow::alignment_in(padded).x, outer_width, padded_frame.width());
   out.push_frame(Point{x, Abs::zero()}, std::move(padded_frame));
