@@ -146,7 +146,7 @@ StyleChain chained_sets(const StyleChain& styles, const std::vector<CellSet>& se
   return *top;
 }
 
-bool zero(const Rel& rel) {
+bool zero_rel(const Rel& rel) {
   return rel.rel.get() == 0.0 && rel.abs.abs.to_raw() == 0.0 && rel.abs.em.get() == 0.0;
 }
 
@@ -168,7 +168,7 @@ std::optional<CellLook> cell_look(const library::Content& body, const StyleChain
   const library::Sides<std::optional<Rel>>& sides = *inset.custom();
   const auto side = [](const std::optional<Rel>& value) { return value.value_or(Rel::zero()); };
   CellLook look{{side(sides.left), side(sides.top), side(sides.right), side(sides.bottom)}, std::nullopt};
-  if (std::all_of(look.inset.begin(), look.inset.end(), zero)) return std::nullopt;
+  if (std::all_of(look.inset.begin(), look.inset.end(), zero_rel)) return std::nullopt;
   const library::Smart<library::Alignment> align = rules::field<E>(cell.align, styles, 6);
   if (!align.is_auto()) look.align = *align.custom();
   return look;
@@ -202,7 +202,7 @@ Frame stacked_lines(std::vector<Frame> lines, Abs leading, const flow::Align2& a
   return out;
 }
 
-std::string describe(const Fragment& fragment) {
+std::string describe_fragment(const Fragment& fragment) {
   std::string out = std::to_string(fragment.frames().size()) + " frame(s)";
   for (const Frame& frame : fragment.frames()) {
     out += " [" + std::to_string(frame.width().to_pt()) + "pt x " + std::to_string(frame.height().to_pt()) +
@@ -346,8 +346,8 @@ DiagResult<Fragment> GridLayouter::text_cell_layout(const Cell& cell, Locator& l
   };
   cells_checked.fetch_add(1, std::memory_order_relaxed);
   if (!same()) {
-    utils::fault("a text cell laid out directly differs: " + describe(*direct) + " against " +
-                 (generic ? describe(*generic) : std::string("an error")));
+    utils::fault("a text cell laid out directly differs: " + describe_fragment(*direct) + " against " +
+                 (generic ? describe_fragment(*generic) : std::string("an error")));
   }
   return generic;
 }
