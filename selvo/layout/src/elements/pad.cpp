@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "elements/pad.hpp"
 #include "flow/flow.hpp"
 #include "rules/fields.hpp"
 #include "selvo/layout/elements.hpp"
@@ -22,12 +23,6 @@ using library::Rel;
 
 namespace {
 
-// One side: its share of the padded extent and its absolute part.
-struct PadSide {
-  double ratio = 0.0;
-  Abs abs;
-};
-
 PadSide resolve_side(const Rel& rel, Abs font_size) {
   return {rel.rel.get(), rel.abs.resolve(font_size)};
 }
@@ -43,29 +38,28 @@ double quotient(double x, double y) {
 
 }  // namespace
 
-DiagResult<Fragment> layout_pad(const Content& elem, Engine& engine, Locator& locator,
-                                const StyleChain& styles, Regions regions) {
-  using library::layout::PadElem;
-  auto timing = utils::TimingScope::create("layout_pad", elem.span().number());
-  const PadElem& pad = **elem.to_packed<PadElem>();
-  const Abs font_size = library::resolve_font_size(styles);
-  const PadSide left = resolve_side(rules::field<PadElem>(pad.left, styles, 0), font_size);
-  const PadSide top = resolve_side(rules::field<PadElem>(pad.top, styles, 1), font_size);
-  const PadSide right = resolve_side(rules::field<PadElem>(pad.right, styles, 2), font_size);
-  const PadSide bottom = resolve_side(rules::field<PadElem>(pad.bottom, styles, 3), font_size);
-  const double rx = left.ratio + right.ratio;
-  const double ry = top.ratio + bottom.ratio;
-  const Abs ax = left.abs + right.abs;
-  const Abs ay = top.abs + bottom.abs;
+DiagResult<Padding> resolve_padding(const Rel& left, const Rel& top, const Rel& right, const Rel& bottom,
+                                    Abs font_size, Span span) {
+  const Padding padding{resolve_side(left, font_size), resolve_side(top, font_size),
+                        resolve_side(right, font_size), resolve_side(bottom, font_size)};
+  const double rx = padding.left.ratio + padding.right.ratio;
+  const double ry = padding.top.ratio + padding.bottom.ratio;
   // Growing the frames back divides by what the shares leave; with nothing
   // left the padded size would be infinite or negative.
   if (!(rx < 1.0) || !(ry < 1.0)) {
     return utils::unexpected(library::DiagList{library::SourceDiagnostic::error(
-        elem.span(), rx < 1.0 ? "vertical padding adds up to 100% or more"
-                              : "horizontal padding adds up to 100% or more")});
+        span, rx < 1.0 ? "vertical padding adds up to 100% or more"
+                       : "horizontal padding adds up to 100% or more")});
   }
+  return padding;
+}
 
-  std::vector<Abs> backlog;
+Regions padded_regions(const Regions& regions, const Padding& padding, std::vector<Abs>& backlog) {
+  const double rx = padding.left.ratio + padding.right.ratio;
+  const double ry = padding.top.ratio + padding.bottom.ratio;
+  const Abs ax = padding.left.abs + padding.right.abs;
+  const Abs ay = padding.top.abs + padding.bottom.abs;
+  backlog.clear();
   for (Abs height : regions.backlog) backlog.push_back(shrink(height, ry, ay));
   Regions inner = regions;
   inner.size.x = shrink(regions.size.x, rx, ax);
@@ -73,16 +67,36 @@ DiagResult<Fragment> layout_pad(const Content& elem, Engine& engine, Locator& lo
   inner.full = shrink(regions.full, ry, ay);
   if (regions.last) inner.last = shrink(*regions.last, ry, ay);
   inner.with_backlog(backlog);
+  return inner;
+}
 
+void grow_padded(Frame& frame, const Padding& padding) {
+  const double rx = padding.left.ratio + padding.right.ratio;
+  const double ry = padding.top.ratio + padding.bottom.ratio;
+  const Abs ax = padding.left.abs + padding.right.abs;
+  const Abs ay = padding.top.abs + padding.bottom.abs;
+  const Size grown{Abs::raw(quotient((frame.width() + ax).to_raw(), 1.0 - rx)),
+                   Abs::raw(quotient((frame.height() + ay).to_raw(), 1.0 - ry))};
+  frame.set_size(grown);
+  const Point offset{Ratio(padding.left.ratio).apply_to(grown.x) + padding.left.abs,
+                     Ratio(padding.top.ratio).apply_to(grown.y) + padding.top.abs};
+  if (offset != Point{}) frame.translate(offset);
+}
+
+DiagResult<Fragment> layout_pad(const Content& elem, Engine& engine, Locator& locator,
+                                const StyleChain& styles, Regions regions) {
+  using library::layout::PadElem;
+  auto timing = utils::TimingScope::create("layout_pad", elem.span().number());
+  const PadElem& pad = **elem.to_packed<PadElem>();
+  SELVO_TRY(const Padding padding,
+            resolve_padding(rules::field<PadElem>(pad.left, styles, 0), rules::field<PadElem>(pad.top, styles, 1),
+                            rules::field<PadElem>(pad.right, styles, 2),
+                            rules::field<PadElem>(pad.bottom, styles, 3), library::resolve_font_size(styles),
+                            elem.span()));
+  std::vector<Abs> backlog;
+  const Regions inner = padded_regions(regions, padding, backlog);
   SELVO_TRY(Fragment fragment, layout_fragment(engine, pad.body, locator, styles, inner));
-  for (Frame& frame : fragment.frames_mut()) {
-    const Size grown{Abs::raw(quotient((frame.width() + ax).to_raw(), 1.0 - rx)),
-                     Abs::raw(quotient((frame.height() + ay).to_raw(), 1.0 - ry))};
-    frame.set_size(grown);
-    const Point offset{Ratio(left.ratio).apply_to(grown.x) + left.abs,
-                       Ratio(top.ratio).apply_to(grown.y) + top.abs};
-    if (offset != Point{}) frame.translate(offset);
-  }
+  for (Frame& frame : fragment.frames_mut()) grow_padded(frame, padding);
   return fragment;
 }
 

@@ -161,7 +161,7 @@ class Collector final {
         layouter.fragment(engine_, middle, locator_, styles, base_, expand_);
     if (!fragment) return std::move(fragment).error();
     for (const Pair& pair : pairs_.first(first)) tag(*pair.content);
-    push_paragraph_lines(out_, arena_, fragment->frames(), styles, par_leading(nullptr, styles));
+    push_paragraph_lines(out_, arena_, fragment->frames(), styles, inline_run_leading(styles));
     for (const Pair& pair : pairs_.subspan(last)) tag(*pair.content);
     return std::nullopt;
   }
@@ -450,6 +450,8 @@ class Collector final {
 };
 
 }  // namespace
+
+Abs inline_run_leading(const StyleChain& styles) { return par_leading(nullptr, styles); }
 
 void push_paragraph_lines(std::vector<Child>& out, ChildArena& arena,
                           std::span<const Frame> frames, const StyleChain& styles, Abs leading) {

@@ -262,6 +262,10 @@ DiagResult<std::vector<Child>> collect_children(Engine& engine, ChildArena& aren
                                                std::span<const Pair> pairs, SplitLocator& locator,
                                                Size base, bool expand_x, FlowLevel level);
 
+// The leading between the lines of an inline run (text outside any
+// paragraph element) under `styles`.
+Abs inline_run_leading(const StyleChain& styles);
+
 // Appends the lines of a laid-out paragraph with the leading between them
 // and the needs of widow and orphan prevention.
 void push_paragraph_lines(std::vector<Child>& out, ChildArena& arena,

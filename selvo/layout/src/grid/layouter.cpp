@@ -296,6 +296,7 @@ GridLayouter::GridLayouter(const CellGrid& grid, const Regions& regions, const L
                          !sets_around_cells(styles);
   }
   cell_filters_ = cell_filters(styles);
+  if (text_cells_.possible) direct_text_ = direct_text_cells(styles);
   region_.start_size = regions_.size;
   region_.free_after_repeats = regions_.size.y;
   region_.advance_possible = regions_.may_progress();
@@ -468,10 +469,10 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
     if (!plain) return layout_fragment(engine, cell.body, inner, styles_, regions);
     const flow::UnmemoizedBlocks unmemoized;
     const flow::UnmemoizedParagraphs paragraphs;
-    if (!reuse) return flow::layout_fragment_unmemoized(engine, cell.body, inner, styles_, regions);
+    if (!reuse) return text_cell_layout(cell, inner, engine, regions);
     library::Sink sink;
     Engine own = pages::engine_with_sink(engine, sink);
-    DiagResult<Fragment> result = flow::layout_fragment_unmemoized(own, cell.body, inner, styles_, regions);
+    DiagResult<Fragment> result = text_cell_layout(cell, inner, own, regions);
     if (flow::holds_anything(sink)) {
       engine.sink.extend(std::move(sink));
     } else if (result && std::none_of(result->frames().begin(), result->frames().end(), tied_to_element)) {

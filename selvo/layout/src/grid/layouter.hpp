@@ -32,6 +32,7 @@
 
 namespace selvo::library {
 struct Engine;
+class Styles;
 class Regex;
 class Selector;
 class StyleChain;
@@ -421,6 +422,34 @@ class GridLayouter final {
   // out alike.
   static std::optional<std::vector<const library::Selector*>> cell_filters(const StyleChain& styles);
   std::optional<std::vector<const library::Selector*>> cell_filters_;
+  // What the direct layout of plain text cells needs of the grid's styles:
+  // the show-set rules on table cells and on grid cells, oldest first, each
+  // with its selector where that tests fields, or that some set rule there
+  // keeps it from standing in for realization.
+ public:
+  struct CellSet {
+    const library::Styles* styles = nullptr;
+    const library::Selector* filter = nullptr;
+  };
+
+ private:
+  struct DirectTextCells {
+    bool possible = false;
+    std::vector<CellSet> table_sets;
+    std::vector<CellSet> grid_sets;
+    // Set rules on text matching these patterns.
+    std::vector<const library::Regex*> text_sets;
+  };
+  static DirectTextCells direct_text_cells(const StyleChain& styles);
+  DirectTextCells direct_text_;
+  // A plain text cell laid out as its realization would be, without
+  // realizing it; nothing where the direct layout does not apply (text_cell.cpp).
+  std::optional<Fragment> direct_text_cell(const Cell& cell, Locator& locator, Engine& engine,
+                                           const Regions& regions) const;
+  // A plain text cell laid out directly where that applies, else the long
+  // way (both, compared, while the check is on).
+  DiagResult<Fragment> text_cell_layout(const Cell& cell, Locator& locator, Engine& engine,
+                                        const Regions& regions) const;
   // The layouts of cells of text by their cell without its position, the
   // answers of those selectors and their regions, for cells of the same
   // text in the same regions: a column of a long table repeats its values.
@@ -444,5 +473,12 @@ class GridLayouter final {
   Abs ahead_full_;
   library::Axes<bool> ahead_expand_;
 };
+
+// Lays every plain text cell out both directly and the long way, and fails
+// on a difference: a check for tests and for runs over real documents (also
+// on with SELVO_CHECK_TEXT_CELLS=1 in the environment).
+void set_text_cell_check(bool on);
+// How many cells the check has laid out both ways.
+std::size_t text_cells_checked();
 
 }  // namespace selvo::layout::grid
