@@ -135,12 +135,12 @@ std::span<StyleEntry> Styles::entries_mut() {
 
 // ---- Storage -------------------------------------------------------------------------------
 
-// The newest property of each field the entries set, by field: open
+// Where the properties of each field the entries set lie, by field: open
 // addressing over a power-of-two table at most half full.
 struct StyleStore::FieldIndex {
   struct Slot {
     const ElementVtable* elem = nullptr;  // null: empty
-    std::uint32_t position = 0;
+    FieldPlaces places;
     std::uint8_t id = 0;
   };
   std::size_t mask = 0;
@@ -190,12 +190,15 @@ const StyleStore::FieldIndex* StyleStore::index() const {
   while (capacity < 2 * entries.size()) capacity *= 2;
   made->mask = capacity - 1;
   made->slots.resize(capacity);
-  // Oldest first, so that the newest property of a field is the one kept.
+  // Oldest first, so that the newest property of a field is the one named.
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Property* property = entries[i].property();
     if (property == nullptr) continue;
     FieldIndex::Slot& slot = made->place(&property->elem.vtable(), property->id);
-    slot = {&property->elem.vtable(), static_cast<std::uint32_t>(i), property->id};
+    slot.elem = &property->elem.vtable();
+    slot.id = property->id;
+    slot.places.newest = static_cast<std::uint32_t>(i);
+    ++slot.places.count;
   }
   // A thread that lost the race uses the winner's index, which is the same.
   const FieldIndex* expected = nullptr;
@@ -206,16 +209,9 @@ const StyleStore::FieldIndex* StyleStore::index() const {
   return expected;
 }
 
-const Property* StyleStore::newest(Element elem, std::uint8_t id) const {
-  if (entries.size() <= kLinearEntries) {
-    for (std::size_t i = entries.size(); i-- > 0;) {
-      const Property* property = entries[i].property();
-      if (property != nullptr && property->is(elem, id)) return property;
-    }
-    return nullptr;
-  }
+StyleStore::FieldPlaces StyleStore::places(Element elem, std::uint8_t id) const {
   const FieldIndex::Slot* slot = index()->find(&elem.vtable(), id);
-  return slot != nullptr ? entries[slot->position].property() : nullptr;
+  return slot != nullptr ? slot->places : FieldPlaces{};
 }
 
 Styles Styles::liftable() && {
@@ -280,22 +276,12 @@ std::size_t StyleChain::links() const {
 }
 
 const Block* StyleChain::find(Element elem, std::uint8_t id) const {
-  const std::uint64_t bit = field_bit(elem, id);
-  for (const StyleChain* link = this; link != nullptr; link = link->tail_) {
-    if ((link->fields_ & bit) == 0) continue;
-    // A link made before its list grew sees only the entries it was made
-    // with, which the storage's index does not tell apart.
-    const StyleStore& store = *link->store_;
-    if (link->size_ == store.entries.size()) {
-      if (const Property* property = store.newest(elem, id)) return &property->value;
-      continue;
-    }
-    for (std::size_t i = link->size_; i-- > 0;) {
-      const Property* property = store.entries[i].property();
-      if (property != nullptr && property->is(elem, id)) return &property->value;
-    }
-  }
-  return nullptr;
+  const Block* found = nullptr;
+  walk_field(elem, id, [&](const Property& property) {
+    found = &property.value;
+    return true;
+  });
+  return found;
 }
 
 namespace {

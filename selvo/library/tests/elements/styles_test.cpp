@@ -214,6 +214,26 @@ TEST(StyleChainGet, FoldsInnerOverOuterThenDefault) {
   StyleChain b = a.chain(inner);
   EXPECT_EQ(b.get_folded(ParElem::elem(), ParElem::kJustificationLimits, List{0}, append), (List{0, 1, 2, 3}));
   EXPECT_EQ(root.get_folded(ParElem::elem(), ParElem::kJustificationLimits, List{0}, append), List{0});
+
+  // A long list folds its own values newest first as well, whether it sets
+  // the field once, several times or not at all.
+  const auto limits = [](std::int64_t value) {
+    return Property(ParElem::elem(), ParElem::kJustificationLimits, Block::make(List{value}));
+  };
+  const std::vector<std::vector<std::int64_t>> cases = {{}, {4}, {4, 5}, {4, 5, 6}};
+  for (const std::vector<std::int64_t>& values : cases) {
+    std::vector<Style> styles;
+    for (std::uint8_t id = 0; id < 16; ++id) {
+      styles.push_back(Property(TextElem::elem(), id, Block::make(pt(1))));
+      if (id % 5 == 0 && id / 5 < values.size()) styles.push_back(limits(values[id / 5]));
+    }
+    const Styles long_list = list(std::move(styles));
+    List expected{0, 1};
+    expected.insert(expected.end(), values.begin(), values.end());
+    EXPECT_EQ(a.chain(long_list).get_folded(ParElem::elem(), ParElem::kJustificationLimits, List{0}, append),
+              expected)
+        << values.size();
+  }
 }
 
 TEST(BlockRead, WrongTypeIsAnInternalFault) {

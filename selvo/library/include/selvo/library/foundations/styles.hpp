@@ -286,7 +286,7 @@ class StyleEntry final {
 // The entries of a style list, oldest first, shared by the lists that hold
 // them until one changes them, with what lookups learn about them on first
 // need: the bits of the fields they set (see StyleChain), and for a long
-// list the newest property of each field. A list with many entries (the
+// list where each field's properties lie. A list with many entries (the
 // document's own set rules) is asked for fields it does not set far more
 // often than for those it does, and checking its entries one by one made
 // such lookups the costliest part of reading a style.
@@ -307,9 +307,14 @@ class StyleStore final {
   void forget();
   // The bits of the fields the entries set properties for.
   std::uint64_t field_bits() const;
-  // The newest property of the field among the entries, or null. Lists of
-  // at most kLinearEntries entries are searched in place.
-  const Property* newest(Element elem, std::uint8_t id) const;
+  // Where the properties of the field lie among the entries: the position
+  // of the newest and their number (none: 0). For lists of more than
+  // kLinearEntries entries; shorter ones are read in place.
+  struct FieldPlaces {
+    std::uint32_t newest = 0;
+    std::uint32_t count = 0;
+  };
+  FieldPlaces places(Element elem, std::uint8_t id) const;
 
   static constexpr std::size_t kLinearEntries = 12;
 
@@ -381,9 +386,22 @@ class StyleChain final {
     const std::uint64_t bit = field_bit(elem, id);
     for (const StyleChain* link = this; link != nullptr; link = link->tail_) {
       if ((link->fields_ & bit) == 0) continue;
-      const std::span<const StyleEntry> head = link->head();
-      for (std::size_t i = head.size(); i-- > 0;) {
-        const Property* property = head[i].property();
+      const StyleStore& store = *link->store_;
+      std::size_t end = link->size_;
+      // A long list says where the field's properties lie. A link made
+      // before its list grew sees only the entries it was made with, which
+      // the storage does not tell apart: it reads them in place.
+      if (end > StyleStore::kLinearEntries && end == store.entries.size()) {
+        const StyleStore::FieldPlaces places = store.places(elem, id);
+        if (places.count == 0) continue;
+        if (places.count == 1) {
+          if (visit(*store.entries[places.newest].property())) return;
+          continue;
+        }
+        end = std::size_t{places.newest} + 1;
+      }
+      for (std::size_t i = end; i-- > 0;) {
+        const Property* property = store.entries[i].property();
         if (property != nullptr && property->is(elem, id) && visit(*property)) return;
       }
     }
