@@ -293,6 +293,38 @@ void threaded_hit(benchmark::State& state) {
 }
 BENCHMARK(threaded_hit)->Threads(1)->Threads(4)->UseRealTime();
 
+// Parallel work inside one recording call, as the cells of a table are laid
+// out on the pool: every thread reads through the caller's view and makes a
+// nested call (a hit) that hands its record to the caller's log; thread 0
+// made the log, the others record into it from outside. Compare
+// items_per_second of one and of four threads.
+Constraint<bench::Cells>* g_shared_caller = nullptr;
+
+void threaded_reads_into_caller(benchmark::State& state) {
+  std::vector<Hash128> keys = make_keys(kKeys);
+  if (state.thread_index() == 0) {
+    g_shared_cells = new bench::Cells;
+    g_shared_cache = new Cache;
+    warm(*g_shared_cache, *g_shared_cells, 1);
+    g_shared_caller = new Constraint<bench::Cells>;
+  }
+  std::uint64_t i = static_cast<std::uint64_t>(state.thread_index()) * 257;
+  for (auto _ : state) {
+    const View caller(*g_shared_cells, g_shared_caller);
+    const std::uint64_t k = i++ & (kKeys - 1);
+    benchmark::DoNotOptimize(caller.get(k));
+    benchmark::DoNotOptimize(memoised_sum(*g_shared_cache, keys[k], k, 1, caller));
+  }
+  state.SetItemsProcessed(state.iterations());
+  if (state.thread_index() == 0) {
+    state.counters["reads"] = static_cast<double>(g_shared_caller->size());
+    delete g_shared_caller;
+    delete g_shared_cache;
+    delete g_shared_cells;
+  }
+}
+BENCHMARK(threaded_reads_into_caller)->Threads(1)->Threads(4)->UseRealTime();
+
 // The reference lookup from one and from four threads on one map: how far
 // the machine lets four threads scale at all while it runs other work.
 std::unordered_map<Hash128, std::uint64_t, Hash128Bucket>* g_shared_map = nullptr;

@@ -562,8 +562,21 @@ void for_each_change(const std::byte* begin, const std::byte* end, void* context
 
 // ---- Builders ----------------------------------------------------------------
 
+// One other thread's log of reads. What that thread writes (the log) lies
+// apart from what the others read when they look for their own (the thread
+// and the link), so that looking costs no cache line another thread writes.
+struct RecordBuilder::ForeignLog {
+  explicit ForeignLog(bool dedup) : log(dedup) {}
+  const void* const thread = this_thread_marker();
+  ForeignLog* next = nullptr;
+  // Made by its thread, which appends to it as its owner, without a lock.
+  alignas(64) RecordBuilder log;
+};
+
 RecordBuilder::~RecordBuilder() {
-  delete foreign_.load(std::memory_order_relaxed);
+  for (ForeignLog* log = foreign_.load(std::memory_order_relaxed); log != nullptr;) {
+    delete std::exchange(log, log->next);
+  }
   destroy_items();
   if (heap_ != nullptr) Record::free_memory(heap_);
   free_ids();
@@ -749,8 +762,12 @@ void RecordBuilder::append_child(const RecordRef& child, bool kept) {
                  });
     return;
   }
+  if (dedup_) {
+    foreign_here().append_child(child, kept);
+    return;
+  }
   std::lock_guard lock(lock_);
-  (dedup_ ? foreign() : *this).append_child_here(record);
+  append_child_here(record);
 }
 
 bool RecordBuilder::covers_log(const Record& record) const {
@@ -781,31 +798,40 @@ void RecordBuilder::append_child_here(Record* child) {
   }
 }
 
-RecordBuilder& RecordBuilder::foreign() {
-  RecordBuilder* foreign = foreign_.load(std::memory_order_relaxed);
-  if (foreign == nullptr) {
-    foreign = new RecordBuilder(dedup_);
-    foreign_.store(foreign, std::memory_order_release);
+RecordBuilder& RecordBuilder::foreign_here() {
+  const void* thread = this_thread_marker();
+  ForeignLog* head = foreign_.load(std::memory_order_acquire);
+  for (ForeignLog* log = head; log != nullptr; log = log->next) {
+    if (log->thread == thread) return log->log;
   }
-  return *foreign;
+  // No other thread makes a log for this one, so a failed exchange needs no
+  // second look, only the new head.
+  auto* made = new ForeignLog(dedup_);
+  made->next = head;
+  while (!foreign_.compare_exchange_weak(made->next, made, std::memory_order_acq_rel,
+                                         std::memory_order_acquire)) {
+  }
+  return made->log;
 }
 
 void RecordBuilder::take_foreign() {
-  RecordBuilder* foreign = foreign_.load(std::memory_order_relaxed);
-  if (foreign == nullptr) return;
-  const RecordRef taken = foreign->finish();
-  if (taken) append_child_here(const_cast<Record*>(taken.get()));
+  // The logs are taken newest first; reads hold in any order, so the order
+  // changes how the log is kept, not what it holds or whether it holds.
+  for (ForeignLog* log = foreign_.load(std::memory_order_acquire); log != nullptr; log = log->next) {
+    const RecordRef taken = log->log.finish();
+    if (taken) append_child_here(const_cast<Record*>(taken.get()));
+  }
 }
 
 RecordRef RecordBuilder::finish(std::size_t prefix, void** block) {
-  // Other threads add to a log of reads only through a foreign log, and
-  // only before it is finished: without one, the log is the making
-  // thread's alone, and finishing it needs no locked instruction.
-  if (dedup_ && foreign_.load(std::memory_order_acquire) == nullptr) {
+  // Other threads add to a log of reads only through logs of their own, and
+  // only before it is finished: the log is the making thread's alone, and
+  // finishing it needs no locked instruction.
+  if (dedup_) {
+    take_foreign();
     return finish_here(prefix, block);
   }
   std::lock_guard lock(lock_);
-  take_foreign();
   return finish_here(prefix, block);
 }
 

@@ -1,6 +1,7 @@
 #include "selvo/library/foundations/styles.hpp"
 
 #include <algorithm>
+#include <memory>
 
 #include "selvo/library/elements/introspection/tag_elem.hpp"
 #include "selvo/library/foundations/cast.hpp"
@@ -99,7 +100,11 @@ Styles& Styles::operator=(const Styles& other) = default;
 Styles& Styles::operator=(Styles&& other) noexcept = default;
 Styles::~Styles() = default;
 
-void Styles::push(StyleEntry entry) { entries_.push_back(std::move(entry)); }
+void Styles::push(StyleEntry entry) {
+  StyleStore& store = store_.make_mut();
+  store.entries.push_back(std::move(entry));
+  store.forget();
+}
 
 void Styles::apply(Styles outer) {
   if (empty()) {
@@ -109,20 +114,104 @@ void Styles::apply(Styles outer) {
   Styles own = std::move(*this);
   // Copies the entries only when another holder shares them; the entries
   // are then moved over either way.
-  std::vector<StyleEntry>& mine = own.entries_.make_mut();
-  std::vector<StyleEntry>& target = outer.entries_.make_mut();
-  target.reserve(target.size() + mine.size());
-  for (StyleEntry& entry : mine) target.push_back(std::move(entry));
+  std::vector<StyleEntry>& mine = own.store_.make_mut().entries;
+  StyleStore& target = outer.store_.make_mut();
+  target.entries.reserve(target.entries.size() + mine.size());
+  for (StyleEntry& entry : mine) target.entries.push_back(std::move(entry));
+  target.forget();
   *this = std::move(outer);
 }
 
 void Styles::make_mut() {
-  if (!empty()) entries_.make_mut();
+  if (!empty()) store_.make_mut();
 }
 
 std::span<StyleEntry> Styles::entries_mut() {
   if (empty()) return {};
-  return entries_.make_mut();
+  StyleStore& store = store_.make_mut();
+  store.forget();
+  return store.entries;
+}
+
+// ---- Storage -------------------------------------------------------------------------------
+
+// Where the properties of each field the entries set lie, by field: open
+// addressing over a power-of-two table at most half full.
+struct StyleStore::FieldIndex {
+  struct Slot {
+    const ElementVtable* elem = nullptr;  // null: empty
+    FieldPlaces places;
+    std::uint8_t id = 0;
+  };
+  std::size_t mask = 0;
+  std::vector<Slot> slots;
+
+  static std::size_t slot_of(const ElementVtable* elem, std::uint8_t id) {
+    std::uint64_t mixed = (static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(elem)) >> 3) ^
+                          (std::uint64_t{id} * 0x9e3779b97f4a7c15u);
+    mixed *= 0xff51afd7ed558ccdu;
+    return static_cast<std::size_t>(mixed ^ (mixed >> 32));
+  }
+  Slot& place(const ElementVtable* elem, std::uint8_t id) {
+    for (std::size_t i = slot_of(elem, id);; ++i) {
+      Slot& slot = slots[i & mask];
+      if (slot.elem == nullptr || (slot.elem == elem && slot.id == id)) return slot;
+    }
+  }
+  const Slot* find(const ElementVtable* elem, std::uint8_t id) const {
+    for (std::size_t i = slot_of(elem, id);; ++i) {
+      const Slot& slot = slots[i & mask];
+      if (slot.elem == nullptr) return nullptr;
+      if (slot.elem == elem && slot.id == id) return &slot;
+    }
+  }
+};
+
+StyleStore::~StyleStore() { delete index_.load(std::memory_order_relaxed); }
+
+void StyleStore::forget() {
+  delete index_.exchange(nullptr, std::memory_order_relaxed);
+  bits_known_.store(false, std::memory_order_relaxed);
+}
+
+std::uint64_t StyleStore::field_bits() const {
+  // Racing threads compute and store the same bits.
+  if (bits_known_.load(std::memory_order_acquire)) return bits_.load(std::memory_order_relaxed);
+  const std::uint64_t bits = StyleChain::field_bits(entries);
+  bits_.store(bits, std::memory_order_relaxed);
+  bits_known_.store(true, std::memory_order_release);
+  return bits;
+}
+
+const StyleStore::FieldIndex* StyleStore::index() const {
+  if (const FieldIndex* index = index_.load(std::memory_order_acquire)) return index;
+  auto made = std::make_unique<FieldIndex>();
+  std::size_t capacity = 16;
+  while (capacity < 2 * entries.size()) capacity *= 2;
+  made->mask = capacity - 1;
+  made->slots.resize(capacity);
+  // Oldest first, so that the newest property of a field is the one named.
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Property* property = entries[i].property();
+    if (property == nullptr) continue;
+    FieldIndex::Slot& slot = made->place(&property->elem.vtable(), property->id);
+    slot.elem = &property->elem.vtable();
+    slot.id = property->id;
+    slot.places.newest = static_cast<std::uint32_t>(i);
+    ++slot.places.count;
+  }
+  // A thread that lost the race uses the winner's index, which is the same.
+  const FieldIndex* expected = nullptr;
+  if (index_.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel,
+                                     std::memory_order_acquire)) {
+    return made.release();
+  }
+  return expected;
+}
+
+StyleStore::FieldPlaces StyleStore::places(Element elem, std::uint8_t id) const {
+  const FieldIndex::Slot* slot = index()->find(&elem.vtable(), id);
+  return slot != nullptr ? slot->places : FieldPlaces{};
 }
 
 Styles Styles::liftable() && {

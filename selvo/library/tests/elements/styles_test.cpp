@@ -144,6 +144,53 @@ TEST(StyleChainFind, EveryFieldFoundThroughLinksThatSetOthers) {
   }
 }
 
+// A long list (the document's own set rules) is looked up through what its
+// storage learns of it; the answers are those of reading it newest first.
+TEST(StyleChainFind, LongListsAnswerAsShortOnes) {
+  std::vector<Style> styles;
+  for (std::uint8_t id = 0; id < 30; ++id) {
+    styles.push_back(Property(TextElem::elem(), id, Block::make(pt(id + 1.0))));
+    if (id % 7 == 0) styles.push_back(recipe());
+  }
+  styles.push_back(leading(1));
+  styles.push_back(spacing(2));
+  styles.push_back(leading(3));  // newer than the first leading
+  styles.push_back(Revocation{0});
+  Styles long_list = list(std::move(styles));
+  ASSERT_GT(long_list.size(), StyleStore::kLinearEntries);
+  const StyleChain chain(long_list);
+  EXPECT_EQ(leading_in(chain), 3);
+  for (std::uint8_t id = 0; id < 30; ++id) {
+    EXPECT_EQ(chain.find_as<Length>(TextElem::elem(), id)->abs.to_pt(), id + 1.0) << int{id};
+  }
+  // Fields the list does not set: other ids, another element with the same ids.
+  EXPECT_EQ(chain.find(TextElem::elem(), 30), nullptr);
+  EXPECT_EQ(chain.find(PadElem::elem(), 3), nullptr);
+  // An inner short list still comes first, the long one answers behind it.
+  const Styles inner = list({leading(8)});
+  EXPECT_EQ(leading_in(chain.chain(inner)), 8);
+  EXPECT_EQ(chain.chain(inner).find_as<Length>(TextElem::elem(), 4)->abs.to_pt(), 5);
+}
+
+// A list changed after it was looked up answers with its new entries; a link
+// made before it grew keeps seeing the entries it was made with.
+TEST(StyleChainFind, ChangedListsAnswerAfresh) {
+  std::vector<Style> styles;
+  for (std::uint8_t id = 0; id < 20; ++id) styles.push_back(Property(TextElem::elem(), id, Block::make(pt(1))));
+  styles.push_back(leading(1));
+  Styles styles_list = list(std::move(styles));
+  Styles shared = styles_list;  // shares the storage until one of them changes
+  EXPECT_EQ(leading_in(StyleChain(styles_list)), 1);
+  styles_list.set(leading(2));
+  EXPECT_EQ(leading_in(StyleChain(styles_list)), 2);
+  EXPECT_EQ(leading_in(StyleChain(shared)), 1);
+  EXPECT_EQ(StyleChain(styles_list).find(ParElem::elem(), ParElem::kSpacing), nullptr);
+  const StyleChain before(styles_list);
+  styles_list.set(leading(5));
+  EXPECT_EQ(leading_in(before), 2);
+  EXPECT_EQ(leading_in(StyleChain(styles_list)), 5);
+}
+
 TEST(StyleChainGet, DefaultWhenUnset) {
   Styles styles = list({spacing(7), recipe()});
   StyleChain chain(styles);
@@ -167,6 +214,26 @@ TEST(StyleChainGet, FoldsInnerOverOuterThenDefault) {
   StyleChain b = a.chain(inner);
   EXPECT_EQ(b.get_folded(ParElem::elem(), ParElem::kJustificationLimits, List{0}, append), (List{0, 1, 2, 3}));
   EXPECT_EQ(root.get_folded(ParElem::elem(), ParElem::kJustificationLimits, List{0}, append), List{0});
+
+  // A long list folds its own values newest first as well, whether it sets
+  // the field once, several times or not at all.
+  const auto limits = [](std::int64_t value) {
+    return Property(ParElem::elem(), ParElem::kJustificationLimits, Block::make(List{value}));
+  };
+  const std::vector<std::vector<std::int64_t>> cases = {{}, {4}, {4, 5}, {4, 5, 6}};
+  for (const std::vector<std::int64_t>& values : cases) {
+    std::vector<Style> styles;
+    for (std::uint8_t id = 0; id < 16; ++id) {
+      styles.push_back(Property(TextElem::elem(), id, Block::make(pt(1))));
+      if (id % 5 == 0 && id / 5 < values.size()) styles.push_back(limits(values[id / 5]));
+    }
+    const Styles long_list = list(std::move(styles));
+    List expected{0, 1};
+    expected.insert(expected.end(), values.begin(), values.end());
+    EXPECT_EQ(a.chain(long_list).get_folded(ParElem::elem(), ParElem::kJustificationLimits, List{0}, append),
+              expected)
+        << values.size();
+  }
 }
 
 TEST(BlockRead, WrongTypeIsAnInternalFault) {
@@ -460,6 +527,26 @@ TEST(StylesConcurrency, GettersAndHashCachesFromManyThreads) {
     EXPECT_EQ(answer.first, answers.front().first);
     EXPECT_EQ(answer.second, 1000);
   }
+}
+
+// The first lookups of a long list, made from many threads at once, race to
+// learn its fields; every thread gets the same answers.
+TEST(StylesConcurrency, FirstLookupsOfALongListFromManyThreads) {
+  std::vector<Style> styles;
+  for (std::uint8_t id = 0; id < 40; ++id) styles.push_back(Property(TextElem::elem(), id, Block::make(pt(id))));
+  styles.push_back(leading(7));
+  const Styles long_list = list(std::move(styles));
+  const StyleChain chain(long_list);
+  constexpr int kThreads = 8;
+  std::vector<std::future<double>> results;
+  for (int i = 0; i < kThreads; ++i) {
+    results.push_back(std::async(std::launch::async, [&] {
+      double sum = leading_in(chain);
+      for (std::uint8_t id = 0; id < 40; ++id) sum += chain.find_as<Length>(TextElem::elem(), id)->abs.to_pt();
+      return sum + (chain.find(PadElem::elem(), 1) == nullptr ? 0 : 1000);
+    }));
+  }
+  for (auto& result : results) EXPECT_EQ(result.get(), 7 + 39 * 40 / 2);
 }
 
 }  // namespace styles_test

@@ -91,6 +91,46 @@ TEST(MemoLog, ReadsFromOtherThreadsJoinTheLog) {
   EXPECT_EQ(reads.size(), 0u);
 }
 
+// Each other thread keeps a log of its own, which joins the main log when it
+// is looked at and goes on taking reads afterwards: a read that only one
+// thread made, before or after the look, is checked all the same.
+TEST(MemoLog, ReadsFromOtherThreadsJoinEachTimeTheLogIsLookedAt) {
+  Table table{{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}};
+  Constraint<Table> reads;
+  const auto read_from_threads = [&](std::uint64_t first) {
+    std::vector<std::thread> threads;
+    for (std::uint64_t t = 0; t < 3; ++t) {
+      threads.emplace_back([&, t] {
+        TableView view(table, &reads);
+        // Every thread asks index 0; each asks one index of its own.
+        view.at(0);
+        view.at(first + t);
+      });
+    }
+    for (auto& thread : threads) thread.join();
+  };
+  read_from_threads(1);
+  EXPECT_EQ(reads.size(), 4u);
+  EXPECT_TRUE(reads.validate(table));
+  read_from_threads(4);
+  TableView(table, &reads).at(11);
+  EXPECT_EQ(reads.size(), 8u);
+  for (std::uint64_t index : {0u, 1u, 3u, 4u, 6u, 11u}) {
+    Table changed = table;
+    changed.cells[index] = 0;
+    EXPECT_FALSE(reads.validate(changed)) << index;
+  }
+  Reads<Table> taken = reads.take();
+  EXPECT_EQ(taken.size(), 8u);
+  EXPECT_TRUE(taken.validate(table));
+  Table changed = table;
+  changed.cells[5] = 0;
+  EXPECT_FALSE(taken.validate(changed));
+  changed = table;
+  changed.cells[7] = 0;
+  EXPECT_TRUE(taken.validate(changed));
+}
+
 TEST(MemoLog, SmallCallIdsAreExact) {
   Table table{{10, 20, 30}};
   Constraint<Table> reads;

@@ -406,8 +406,8 @@ std::size_t count_changes(const std::byte* begin, const std::byte* end);
 void for_each_change(const std::byte* begin, const std::byte* end, void* context,
                      void (*visit)(void* context, const ItemKind& kind, const std::byte* item));
 
-// A lock for short sections that are almost never contended: pushing an item
-// from parallel work inside one memoised call.
+// A lock for short sections that are almost never contended: recording a
+// change from parallel work inside one memoised call, linking an entry.
 class SpinLock final {
  public:
   void lock() {
@@ -432,12 +432,14 @@ inline const void* this_thread_marker() { return &t_thread_marker; }
 //
 // Safe to append from several threads. A log of reads is written without a
 // lock by the thread that made it (the one running the memoised call);
-// other threads (parallel work inside the call) append under a lock to a
-// log of their own, which joins the main log as one nested record when the
-// log is next looked at or finished. Reads hold in any order, so this keeps
-// the meaning; a log of changes keeps the order they were made in, and every
-// append to it takes the lock. Looking at or finishing a log while its
-// making thread still appends is not allowed.
+// every other thread (parallel work inside the call) appends, also without
+// a lock, to a log of its own that it makes on its first read, and each of
+// those joins the main log as one nested record when the log is next looked
+// at or finished. Reads hold in any order, so this keeps the meaning; a log
+// of changes keeps the order they were made in, and every append to it
+// takes the lock. Looking at or finishing a log while any thread still
+// appends to it is not allowed (the parallel work of a call ends before the
+// call does).
 class RecordBuilder final {
  public:
   // With `dedup` (a log of reads), an item whose id is already in the log is
@@ -456,8 +458,12 @@ class RecordBuilder final {
       append_here(kind, id, std::forward<Make>(make));
       return;
     }
+    if (dedup_) {
+      foreign_here().append_here(kind, id, std::forward<Make>(make));
+      return;
+    }
     std::lock_guard lock(lock_);
-    (dedup_ ? foreign() : *this).append_here(kind, id, std::forward<Make>(make));
+    append_here(kind, id, std::forward<Make>(make));
   }
 
   // Appends a reference to a finished record. `kept` tells that a cached
@@ -568,9 +574,10 @@ class RecordBuilder final {
   bool covers_log(const Record& record) const;
   // finish, once other threads' reads have joined the log.
   RecordRef finish_here(std::size_t prefix, void** block);
-  // The log other threads append to; made on first use, under the lock.
-  RecordBuilder& foreign();
-  // Under the lock: other threads' reads so far join the log as one child.
+  // The log of reads the running thread, not the one that made this log,
+  // appends to: its own, made on its first read and kept until this log ends.
+  RecordBuilder& foreign_here();
+  // Other threads' reads so far join the log, one child per thread.
   void take_foreign();
 
   std::byte* base() const { return base_; }
@@ -602,7 +609,9 @@ class RecordBuilder final {
   const ItemKind* last_kind_ = nullptr;  // the last run's kind; null: no run
   std::byte* base_ = inline_;  // the log: inline_ or heap_'s items
   Record* heap_ = nullptr;
-  std::atomic<RecordBuilder*> foreign_{nullptr};
+  // The logs of the other threads that appended reads, the newest first.
+  struct ForeignLog;
+  std::atomic<ForeignLog*> foreign_{nullptr};
   // The number of references to nested records while the ids are not
   // indexed.
   std::uint32_t children_ = 0;

@@ -1,17 +1,18 @@
 #pragma once
 // The handle of a style list (`Styles`): one counted pointer to the entries,
 // oldest first, shared until a holder changes them. This header only
-// declares the handle, so that values can hold a list; the entries, the
-// chain and the lookups are in styles.hpp.
+// declares the handle, so that values can hold a list; the entries, their
+// storage, the chain and the lookups are in styles.hpp.
 
 #include <cstddef>
 #include <span>
 
-#include "selvo/utils/shared_vec.hpp"
+#include "selvo/utils/arc.hpp"
 
 namespace selvo::library {
 
 class StyleEntry;
+class StyleStore;
 struct Property;
 
 class Styles final {
@@ -38,10 +39,13 @@ class Styles final {
   Styles liftable() &&;
   Styles outside() &&;
   // Whether both lists share one storage (identity, not equality).
-  bool shares_with(const Styles& other) const { return entries_.shares_with(other.entries_); }
+  bool shares_with(const Styles& other) const { return same(store_, other.store_); }
+  // The storage of the entries, which chains borrow; null for a list that
+  // never held any.
+  inline const StyleStore* store() const;
 
  private:
-  utils::SharedVec<StyleEntry> entries_;
+  utils::Arc<StyleStore> store_;
 };
 
 }  // namespace selvo::library

@@ -6,6 +6,7 @@
 // properties carry (`Block`), and the typed lookups the style getters and
 // the field accessors are made of.
 
+#include <atomic>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -282,9 +283,56 @@ class StyleEntry final {
 
 // ---- Style lists -----------------------------------------------------------------------------
 
-std::size_t Styles::size() const { return entries_.size(); }
-bool Styles::empty() const { return entries_.empty(); }
-std::span<const StyleEntry> Styles::entries() const { return entries_.span(); }
+// The entries of a style list, oldest first, shared by the lists that hold
+// them until one changes them, with what lookups learn about them on first
+// need: the bits of the fields they set (see StyleChain), and for a long
+// list where each field's properties lie. A list with many entries (the
+// document's own set rules) is asked for fields it does not set far more
+// often than for those it does, and checking its entries one by one made
+// such lookups the costliest part of reading a style.
+class StyleStore final {
+ public:
+  StyleStore() = default;
+  // What was learnt about the entries stays behind: the copy is made to be
+  // changed.
+  StyleStore(const StyleStore& other) : entries(other.entries) {}
+  StyleStore& operator=(const StyleStore&) = delete;
+  ~StyleStore();
+
+  // Entries are changed only while one list alone holds the storage, and
+  // then `forget` follows (or precedes handing them out for changing).
+  std::vector<StyleEntry> entries;
+
+  // Drops what was learnt about the entries.
+  void forget();
+  // The bits of the fields the entries set properties for.
+  std::uint64_t field_bits() const;
+  // Where the properties of the field lie among the entries: the position
+  // of the newest and their number (none: 0). For lists of more than
+  // kLinearEntries entries; shorter ones are read in place.
+  struct FieldPlaces {
+    std::uint32_t newest = 0;
+    std::uint32_t count = 0;
+  };
+  FieldPlaces places(Element elem, std::uint8_t id) const;
+
+  static constexpr std::size_t kLinearEntries = 12;
+
+ private:
+  struct FieldIndex;
+  const FieldIndex* index() const;
+
+  mutable std::atomic<const FieldIndex*> index_{nullptr};
+  mutable std::atomic<std::uint64_t> bits_{0};
+  mutable std::atomic<bool> bits_known_{false};
+};
+
+const StyleStore* Styles::store() const { return store_.get(); }
+std::size_t Styles::size() const { return store_ ? store_->entries.size() : 0; }
+bool Styles::empty() const { return size() == 0; }
+std::span<const StyleEntry> Styles::entries() const {
+  return store_ ? std::span<const StyleEntry>(store_->entries) : std::span<const StyleEntry>();
+}
 void Styles::set(Property property) { push(StyleEntry(std::move(property))); }
 
 // Equal lengths and equal entry hashes in order.
@@ -302,15 +350,18 @@ class StyleChain final {
   // The default chain: one empty link.
   StyleChain() = default;
   // A chain of one link: `styles` alone.
-  explicit StyleChain(const Styles& styles) : head_(styles.entries()), fields_(field_bits(head_)) {}
+  explicit StyleChain(const Styles& styles) : StyleChain(styles, nullptr) {}
 
   // This chain extended by `styles` (this chain itself when it is empty);
   // the result borrows both `styles` and this chain.
   StyleChain chain(const Styles& styles) const {
-    return styles.empty() ? *this : StyleChain(styles.entries(), this);
+    return styles.empty() ? *this : StyleChain(styles, this);
   }
 
-  std::span<const StyleEntry> head() const { return head_; }
+  std::span<const StyleEntry> head() const {
+    return store_ != nullptr ? std::span<const StyleEntry>(store_->entries.data(), size_)
+                             : std::span<const StyleEntry>();
+  }
   const StyleChain* tail() const { return tail_; }
   // Every link, empty ones included.
   std::size_t links() const;
@@ -321,8 +372,9 @@ class StyleChain final {
   template <class F>
   void walk(F&& visit) const {
     for (const StyleChain* link = this; link != nullptr; link = link->tail_) {
-      for (std::size_t i = link->head_.size(); i-- > 0;) {
-        if (visit(link->head_[i])) return;
+      const std::span<const StyleEntry> head = link->head();
+      for (std::size_t i = head.size(); i-- > 0;) {
+        if (visit(head[i])) return;
       }
     }
   }
@@ -334,8 +386,22 @@ class StyleChain final {
     const std::uint64_t bit = field_bit(elem, id);
     for (const StyleChain* link = this; link != nullptr; link = link->tail_) {
       if ((link->fields_ & bit) == 0) continue;
-      for (std::size_t i = link->head_.size(); i-- > 0;) {
-        const Property* property = link->head_[i].property();
+      const StyleStore& store = *link->store_;
+      std::size_t end = link->size_;
+      // A long list says where the field's properties lie. A link made
+      // before its list grew sees only the entries it was made with, which
+      // the storage does not tell apart: it reads them in place.
+      if (end > StyleStore::kLinearEntries && end == store.entries.size()) {
+        const StyleStore::FieldPlaces places = store.places(elem, id);
+        if (places.count == 0) continue;
+        if (places.count == 1) {
+          if (visit(*store.entries[places.newest].property())) return;
+          continue;
+        }
+        end = std::size_t{places.newest} + 1;
+      }
+      for (std::size_t i = end; i-- > 0;) {
+        const Property* property = store.entries[i].property();
         if (property != nullptr && property->is(elem, id) && visit(*property)) return;
       }
     }
@@ -380,13 +446,19 @@ class StyleChain final {
 
   // The same head slice and the same tail.
   friend bool operator==(const StyleChain& a, const StyleChain& b) {
-    return a.head_.data() == b.head_.data() && a.head_.size() == b.head_.size() &&
-           a.tail_ == b.tail_;
+    return a.store_ == b.store_ && a.size_ == b.size_ && a.tail_ == b.tail_;
   }
 
  private:
-  StyleChain(std::span<const StyleEntry> head, const StyleChain* tail)
-      : head_(head), tail_(tail), fields_(field_bits(head)) {}
+  friend class StyleStore;
+
+  // The head is the entries the list holds now; an empty one borrows no
+  // storage, so that every empty head is the same.
+  StyleChain(const Styles& styles, const StyleChain* tail)
+      : store_(styles.empty() ? nullptr : styles.store()),
+        tail_(tail),
+        fields_(store_ != nullptr ? store_->field_bits() : 0),
+        size_(static_cast<std::uint32_t>(styles.size())) {}
 
   // One of 64 bits for a field, so that a link can tell at once that it sets
   // nothing for most fields: a lookup of a field that no list sets (most
@@ -406,9 +478,12 @@ class StyleChain final {
     return bits;
   }
 
-  std::span<const StyleEntry> head_;
+  // The head: the first size_ entries of the storage (all it held when the
+  // link was made).
+  const StyleStore* store_ = nullptr;
   const StyleChain* tail_ = nullptr;
   std::uint64_t fields_ = 0;
+  std::uint32_t size_ = 0;
 };
 
 // The styles that can be applied at the page level for a run of children.
