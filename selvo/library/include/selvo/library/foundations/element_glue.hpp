@@ -30,7 +30,11 @@ namespace selvo::library {
 // ---- Storage wrappers ---------------------------------------------------------
 
 // Settable values whose unset form takes more than this are kept out of line.
-inline constexpr std::size_t kMaxInlineSettableBytes = 64;
+// A cell's fill (an automatic, absent or given paint: 64 bytes inline) is one
+// of them: a long table holds each cell's record three times (as given, as
+// resolved and as located), and resolution shares one fill between the
+// cells that have the same.
+inline constexpr std::size_t kMaxInlineSettableBytes = 56;
 
 // The stored form of a settable or synthesized field: a value, or unset
 // (given neither by the constructor nor by materialization).
