@@ -205,12 +205,18 @@ bool eq_stored(const Content& a, const Content& b) {
   return fields_of<E>(a).stored() == fields_of<E>(b).stored();
 }
 
-// The stable hash of the stored fields in declaration order.
+// The stable hash of a record's stored fields in declaration order, as a
+// box of the record caches it.
+template <class E>
+utils::Hash128 record_hash(const E& fields) {
+  utils::StableHasher hasher;
+  hash_into(hasher, fields.stored());
+  return hasher.finish128();
+}
+
 template <class E>
 utils::Hash128 hash_element(const Content& content) {
-  utils::StableHasher hasher;
-  hash_into(hasher, fields_of<E>(content).stored());
-  return hasher.finish128();
+  return record_hash(fields_of<E>(content));
 }
 
 // ---- Field accessors ------------------------------------------------------------
