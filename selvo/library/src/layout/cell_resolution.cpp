@@ -137,7 +137,7 @@ Cell resolve_fields(Content content, E& fields, std::uint64_t x, std::uint64_t y
   fields.breakable.set(Smart<bool>(breakable));
 
   return Cell{.body = std::move(content),
-              .fill = std::move(fill),
+              .fill = share.share_fill(std::move(fill)),
               .colspan = colspan,
               .rowspan = rowspan,
               .stroke = stroked.stroke,
@@ -224,6 +224,12 @@ CellStroke CellStrokeShare::share(const SideStroke& stroke) {
   utils::Arc<Stroke<Length>> made = utils::make_arc<Stroke<Length>>(*stroke);
   if (made_.size() < kRemembered) made_.push_back(made);
   return CellStroke(std::move(made));
+}
+
+CellFill CellStrokeShare::share_fill(std::optional<Paint> fill) {
+  const bool same = last_fill_ ? fill && *last_fill_ == *fill : !fill;
+  if (!same) last_fill_ = CellFill(std::move(fill));
+  return last_fill_;
 }
 
 namespace {
