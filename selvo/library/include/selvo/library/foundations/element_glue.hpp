@@ -43,25 +43,45 @@ inline constexpr std::size_t kMaxInlineSettableBytes = 56;
 // large ones (a stroke for each side, radii for each corner, themes) are
 // therefore kept out of line, one pointer while unset, and shared between
 // copies of the record. A box element took 1.3 KB with all of them inline.
+//
+// A value whose zero form is none it takes (a non-zero count, saying so with
+// `kZeroIsUnset`) keeps unset as that zero, in the value's own room: a
+// table cell's spans take 8 bytes each instead of 16.
+template <class T>
+concept ZeroIsUnset = requires { requires T::kZeroIsUnset; };
+
 template <class T>
 class Settable final {
-  static constexpr bool kOutOfLine = sizeof(std::optional<T>) > kMaxInlineSettableBytes;
-  using Storage = std::conditional_t<kOutOfLine, utils::Arc<std::optional<T>>, std::optional<T>>;
+  static constexpr bool kBare = ZeroIsUnset<T>;
+  static constexpr bool kOutOfLine = !kBare && sizeof(std::optional<T>) > kMaxInlineSettableBytes;
+  using Storage = std::conditional_t<
+      kBare, T, std::conditional_t<kOutOfLine, utils::Arc<std::optional<T>>, std::optional<T>>>;
+  using Optional = std::conditional_t<kBare, std::optional<T>, const std::optional<T>&>;
 
  public:
   Settable() = default;
   Settable(T value) : value_(store(std::move(value))) {}  // NOLINT: a given value is set
 
   bool is_set() const {
-    if constexpr (kOutOfLine) {
+    if constexpr (kBare) {
+      return !(value_ == T{});
+    } else if constexpr (kOutOfLine) {
       return static_cast<bool>(value_);
     } else {
       return value_.has_value();
     }
   }
-  const T& get() const { return *as_optional(); }
-  const std::optional<T>& as_optional() const {
-    if constexpr (kOutOfLine) {
+  const T& get() const {
+    if constexpr (kBare) {
+      return value_;
+    } else {
+      return *as_optional();
+    }
+  }
+  Optional as_optional() const {
+    if constexpr (kBare) {
+      return is_set() ? std::optional<T>(value_) : std::nullopt;
+    } else if constexpr (kOutOfLine) {
       return value_ ? *value_ : kUnset;
     } else {
       return value_;
@@ -84,7 +104,9 @@ class Settable final {
 
  private:
   static Storage store(T value) {
-    if constexpr (kOutOfLine) {
+    if constexpr (kBare) {
+      return value;
+    } else if constexpr (kOutOfLine) {
       return Storage::make(std::move(value));
     } else {
       return Storage(std::move(value));
@@ -92,7 +114,7 @@ class Settable final {
   }
 
   static inline const std::optional<T> kUnset;
-  Storage value_;
+  Storage value_{};
 };
 
 // ---- Conversion into values -----------------------------------------------------
