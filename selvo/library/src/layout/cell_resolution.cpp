@@ -1,6 +1,7 @@
 #include "selvo/library/layout/cell_resolution.hpp"
 
 #include <string>
+#include <utility>
 
 #include "selvo/library/elements/layout/grid_cell.hpp"
 #include "selvo/library/elements/model/table_cell.hpp"
@@ -227,8 +228,10 @@ CellStroke CellStrokeShare::share(const SideStroke& stroke) {
 }
 
 CellFill CellStrokeShare::share_fill(std::optional<Paint> fill) {
-  const bool same = last_fill_ ? fill && *last_fill_ == *fill : !fill;
-  if (!same) last_fill_ = CellFill(std::move(fill));
+  if (!(last_fill_ == fill)) {
+    std::swap(last_fill_, before_fill_);
+    if (!(last_fill_ == fill)) last_fill_ = CellFill(std::move(fill));
+  }
   return last_fill_;
 }
 

@@ -189,19 +189,28 @@ class CellStroke final {
   utils::Arc<Stroke<Length>> stroke_;
 };
 
-// The value last written into one field of the resolved cells: a cell
-// that resolves to the same value shares its stored copy, so the large
-// fields, kept out of line, are not copied once per cell of a long table.
+// The two values last written into one field of the resolved cells: a
+// cell that resolves to either shares its stored copy, so the large fields,
+// kept out of line, are not copied once per cell of a long table (nor once
+// per row of a striped one, whose rows alternate two fills).
 template <class T>
 class StoredField final {
  public:
   void write(Settable<T>& field, T value) {
-    if (!last_.is_set() || !(last_.get() == value)) last_.set(std::move(value));
+    if (!holds(last_, value)) {
+      std::swap(last_, before_);
+      if (!holds(last_, value)) last_.set(std::move(value));
+    }
     field = last_;
   }
 
  private:
+  static bool holds(const Settable<T>& stored, const T& value) {
+    return stored.is_set() && stored.get() == value;
+  }
+
   Settable<T> last_;
+  Settable<T> before_;
 };
 
 // What the set rules of a grid's style chain give one kind of cell, for
@@ -268,7 +277,8 @@ class CellFill final {
 class CellStrokeShare final {
  public:
   CellStroke share(const SideStroke& stroke);
-  // The fill of the last cell when it is the same, else a new one.
+  // The fill of one of the last two cells of other fills when it is the
+  // same, else a new one.
   CellFill share_fill(std::optional<Paint> fill);
 
   // A cell's final strokes, which of them its own stroke drew, and its
@@ -294,6 +304,7 @@ class CellStrokeShare final {
   static constexpr std::size_t kRemembered = 16;
   std::vector<utils::Arc<Stroke<Length>>> made_;
   CellFill last_fill_;
+  CellFill before_fill_;
 };
 
 struct Cell {
