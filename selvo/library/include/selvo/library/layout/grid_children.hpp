@@ -18,9 +18,10 @@ enum class GridChildRole : std::uint8_t { GridChild, GridItem, TableChild, Table
 // Content that is no element of the family is given as the body of a new
 // cell around it. A child keeps such a body bare and makes the cell when it
 // is asked for (`shown`): resolution makes a cell of its own from every
-// child, with the fields it resolves, so a long table of texts kept a whole
-// cell record as given beside the resolved and the located one for nothing
-// but its body. A bare child hashes, compares and nests as its cell does.
+// child, with the fields it resolves, so a cell kept as given would hold a
+// whole record beside the resolved and the located one, in every row of a
+// long table, for nothing but its body. A bare child hashes, compares and
+// nests as its cell does.
 // These are defined beside each twin's resolution.
 
 // Whether content held in the role is such a body.
