@@ -179,15 +179,31 @@ bool operator==(const Content& a, const Content& b) {
   return true;
 }
 
+namespace {
+
+void hash_parts(utils::StableHasher& hasher, const ElementVtable* elem, const std::optional<Label>& label,
+                const std::optional<Location>& location, const LifecycleBits& lifecycle, utils::Hash128 fields,
+                Span span) {
+  hasher.write_usize(utils::static_offset(elem));
+  hash_into(hasher, label);
+  hasher.write_usize(location ? 1 : 0);
+  if (location) hash_into(hasher, location->bits());
+  hash_into(hasher, lifecycle);
+  hash_into(hasher, fields);
+  hash_into(hasher, span);
+}
+
+}  // namespace
+
 void hash_into(utils::StableHasher& hasher, const Content& content) {
   const ElementHeader& header = *content.box_;
-  hasher.write_usize(utils::static_offset(content.elem_));
-  hash_into(hasher, header.label);
-  hasher.write_usize(header.location ? 1 : 0);
-  if (header.location) hash_into(hasher, header.location->bits());
-  hash_into(hasher, header.lifecycle);
-  hash_into(hasher, content.field_hash());
-  hash_into(hasher, content.span_);
+  hash_parts(hasher, content.elem_, header.label, header.location, header.lifecycle, content.field_hash(),
+             content.span_);
+}
+
+void Content::hash_fresh(utils::StableHasher& hasher, const ElementVtable& elem, utils::Hash128 field_hash,
+                         Span span) {
+  hash_parts(hasher, &elem, std::nullopt, std::nullopt, LifecycleBits(), field_hash, span);
 }
 
 // ---- Element -------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "selvo/library/layout/cell_resolution.hpp"
 
 #include <string>
+#include <utility>
 
 #include "selvo/library/elements/layout/grid_cell.hpp"
 #include "selvo/library/elements/model/table_cell.hpp"
@@ -137,7 +138,7 @@ Cell resolve_fields(Content content, E& fields, std::uint64_t x, std::uint64_t y
   fields.breakable.set(Smart<bool>(breakable));
 
   return Cell{.body = std::move(content),
-              .fill = std::move(fill),
+              .fill = share.share_fill(std::move(fill)),
               .colspan = colspan,
               .rowspan = rowspan,
               .stroke = stroked.stroke,
@@ -224,6 +225,14 @@ CellStroke CellStrokeShare::share(const SideStroke& stroke) {
   utils::Arc<Stroke<Length>> made = utils::make_arc<Stroke<Length>>(*stroke);
   if (made_.size() < kRemembered) made_.push_back(made);
   return CellStroke(std::move(made));
+}
+
+CellFill CellStrokeShare::share_fill(std::optional<Paint> fill) {
+  if (!(last_fill_ == fill)) {
+    std::swap(last_fill_, before_fill_);
+    if (!(last_fill_ == fill)) last_fill_ = CellFill(std::move(fill));
+  }
+  return last_fill_;
 }
 
 namespace {

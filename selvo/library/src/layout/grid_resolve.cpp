@@ -16,7 +16,37 @@ DiagResult<CellGrid> grid_to_cellgrid(const Content& grid, Engine& engine, const
   return grid_resolution::resolve<GridTwin>(grid, engine, styles);
 }
 
+namespace {
+
+bool in_table(GridChildRole role) { return role == GridChildRole::TableChild || role == GridChildRole::TableItem; }
+
+}  // namespace
+
+bool grid_child_is_body(GridChildRole role, const Content& content) {
+  return in_table(role) ? grid_resolution::table_wraps_into_cell(content)
+                        : grid_resolution::wraps_into_cell<GridTwin>(content);
+}
+
+Content grid_child_cell(GridChildRole role, const Content& body) {
+  return in_table(role) ? grid_resolution::table_cell_around(body) : grid_resolution::cell_around<GridTwin>(body);
+}
+
+void hash_grid_child_cell(utils::StableHasher& hasher, GridChildRole role, const Content& body) {
+  if (in_table(role)) {
+    grid_resolution::hash_table_cell_around(hasher, body);
+  } else {
+    grid_resolution::hash_cell_around<GridTwin>(hasher, body);
+  }
+}
+
+std::uint32_t grid_child_cell_depth(GridChildRole role, const Content& body) {
+  return in_table(role) ? grid_resolution::table_cell_around_depth(body)
+                        : grid_resolution::cell_around_depth<GridTwin>(body);
+}
+
 utils::Expected<Content, HintedString> grid_child_in_role(GridChildRole role, Content content) {
+  // A body stays bare; its child makes the cell when asked for it.
+  if (grid_child_is_body(role, content)) return content;
   utils::Expected<ConvertedChild, HintedString> converted = [&] {
     switch (role) {
       case GridChildRole::GridChild: return grid_child_from(std::move(content));

@@ -94,6 +94,41 @@ inline HintedString message(std::string text, std::string hint = {}) {
 
 // ---- Children -----------------------------------------------------------------------------
 
+// Whether content is the body of a new cell where an item is expected: it is
+// no element of the family (the others are taken as they are or refused).
+template <class Twin>
+bool wraps_into_cell(const Content& content) {
+  return !(content.is<typename Twin::Header>() || content.is<typename Twin::OtherHeader>() ||
+           content.is<typename Twin::Footer>() || content.is<typename Twin::OtherFooter>() ||
+           content.is<typename Twin::Cell>() || content.is<typename Twin::OtherCell>() ||
+           content.is<typename Twin::HLine>() || content.is<typename Twin::OtherHLine>() ||
+           content.is<typename Twin::VLine>() || content.is<typename Twin::OtherVLine>());
+}
+
+// The new cell around a body. A freshly built cell's span is detached: it
+// takes the body's.
+template <class Twin>
+Content cell_around(Content body) {
+  const Span span = body.span();
+  typename Twin::Cell cell{};
+  cell.body = std::move(body);
+  return Content::pack(std::move(cell)).spanned(span);
+}
+
+// A bare child's cell as hashing and nesting see it, without its box.
+template <class Twin>
+void hash_cell_around(utils::StableHasher& hasher, const Content& body) {
+  typename Twin::Cell cell{};
+  cell.body = body;
+  Content::hash_fresh(hasher, Twin::Cell::kVtable, record_hash(cell), body.span());
+}
+template <class Twin>
+std::uint32_t cell_around_depth(const Content& body) {
+  typename Twin::Cell cell{};
+  cell.body = body;
+  return record_depth(cell);
+}
+
 template <class Twin>
 utils::Expected<ConvertedChild, HintedString> item_from(Content content) {
   const std::string name(Twin::kName);
@@ -117,12 +152,14 @@ utils::Expected<ConvertedChild, HintedString> item_from(Content content) {
   if (content.is<typename Twin::HLine>()) return ConvertedChild{GridChildKind::HLine, std::move(content)};
   if (content.is<typename Twin::VLine>()) return ConvertedChild{GridChildKind::VLine, std::move(content)};
   if (content.is<typename Twin::Cell>()) return ConvertedChild{GridChildKind::Cell, std::move(content)};
-  // A freshly built cell's span is detached: it takes the wrapped content's.
-  const Span span = content.span();
-  typename Twin::Cell cell{};
-  cell.body = std::move(content);
-  return ConvertedChild{GridChildKind::Cell, Content::pack(std::move(cell)).spanned(span)};
+  return ConvertedChild{GridChildKind::Cell, cell_around<Twin>(std::move(content))};
 }
+
+// The table twin's bare children, defined in table_resolve.cpp.
+bool table_wraps_into_cell(const Content& content);
+Content table_cell_around(const Content& body);
+void hash_table_cell_around(utils::StableHasher& hasher, const Content& body);
+std::uint32_t table_cell_around_depth(const Content& body);
 
 template <class Twin>
 utils::Expected<ConvertedChild, HintedString> child_from(Content content) {

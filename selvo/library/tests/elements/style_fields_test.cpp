@@ -51,6 +51,7 @@
 #include "selvo/library/elements/visualize/line_elem.hpp"
 #include "selvo/library/elements/visualize/rect_elem.hpp"
 #include "selvo/library/elements/visualize/square_elem.hpp"
+#include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
@@ -169,6 +170,25 @@ TEST(StyleAccessors, LargeSettableFieldsBehaveAsValues) {
   EXPECT_EQ(copy, Settable<Inset>());
   EXPECT_EQ(utils::hash128(copy), utils::hash128(std::optional<Inset>()));
   EXPECT_TRUE(first.is_set());
+}
+
+// A count keeps unset as its zero, in the count's own room, and reads,
+// compares and hashes as the optional count does.
+TEST(StyleAccessors, SettableCountsKeepUnsetAsZero) {
+  static_assert(sizeof(Settable<NonZeroU64>) == sizeof(NonZeroU64));
+  Settable<NonZeroU64> span;
+  EXPECT_FALSE(span.is_set());
+  EXPECT_EQ(span.as_optional(), std::nullopt);
+  EXPECT_EQ(utils::hash128(span), utils::hash128(std::optional<NonZeroU64>()));
+  span.set(NonZeroU64{3});
+  EXPECT_TRUE(span.is_set());
+  EXPECT_EQ(span.get().get, 3U);
+  EXPECT_EQ(span.as_optional(), std::optional<NonZeroU64>(NonZeroU64{3}));
+  EXPECT_EQ(utils::hash128(span), utils::hash128(std::optional<NonZeroU64>(NonZeroU64{3})));
+  EXPECT_NE(span, Settable<NonZeroU64>());
+  EXPECT_EQ(span, Settable<NonZeroU64>(NonZeroU64{3}));
+  span.unset();
+  EXPECT_EQ(span, Settable<NonZeroU64>());
 }
 
 TEST(StyleAccessors, StyleOnlyField) {

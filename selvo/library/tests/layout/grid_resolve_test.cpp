@@ -485,6 +485,82 @@ TEST(GridResolve, ChildConversions) {
   EXPECT_TRUE((*wrapped->content.to_packed<model::TableCell>())->kind.is_auto());
 }
 
+// Content given as a child is kept as the bare body of its cell, which the
+// child stands for: it shows, hashes, compares and nests as the cell that
+// giving it makes, in every role.
+template <GridChildRole R, class CellE>
+void expect_bare_bodies(Content body) {
+  using Child = GridChildOf<R>;
+  auto kept = grid_child_in_role(R, body);
+  ASSERT_TRUE(kept.has_value());
+  const Child bare{*kept};
+  EXPECT_TRUE(bare.bare());
+  EXPECT_TRUE(bare.content.same_box(body));
+  CellE fields{};
+  fields.body = body;
+  const Child cell{Content::pack(std::move(fields)).spanned(body.span())};
+  EXPECT_FALSE(cell.bare());
+  EXPECT_EQ(utils::hash128(bare), utils::hash128(cell));
+  EXPECT_TRUE(bare == cell);
+  EXPECT_TRUE(cell == bare);
+  EXPECT_EQ(nesting_depth(bare), nesting_depth(cell));
+  EXPECT_EQ(nesting_depth(bare), body.depth() + 1);
+  const Content shown = bare.shown();
+  EXPECT_TRUE(shown.is<CellE>());
+  EXPECT_EQ(shown.span(), body.span());
+  EXPECT_TRUE(shown == cell.content);
+  EXPECT_EQ(field_value(bare).as_content().repr(), cell.content.repr());
+  // Another body stands for another cell.
+  const Child other{text("other")};
+  EXPECT_NE(utils::hash128(bare), utils::hash128(other));
+  EXPECT_FALSE(bare == other);
+  EXPECT_FALSE(other == cell);
+  // A cell of the twin is kept as given.
+  auto given = grid_child_in_role(R, cell.content);
+  ASSERT_TRUE(given.has_value());
+  EXPECT_TRUE(given->same_box(cell.content));
+}
+
+TEST(GridResolve, BareBodiesStandForTheirCells) {
+  const Content flat = text("t").spanned(testing::span(7));
+  const Content deep =
+      Content::sequence({text("a"), Content::sequence({text("b"), text("c")})}).spanned(testing::span(8));
+  for (const Content& body : {flat, deep}) {
+    SCOPED_TRACE(body.repr());
+    expect_bare_bodies<GridChildRole::GridChild, GridCell>(body);
+    expect_bare_bodies<GridChildRole::GridItem, GridCell>(body);
+    expect_bare_bodies<GridChildRole::TableChild, model::TableCell>(body);
+    expect_bare_bodies<GridChildRole::TableItem, model::TableCell>(body);
+  }
+}
+
+// A table of bare bodies hashes as the table of their cells and resolves
+// into the same grid.
+TEST(GridResolve, TablesOfBareBodies) {
+  const auto table_of = [](bool bare) {
+    model::TableElem table{};
+    table.columns.set(TrackSizings{autos(2)});
+    for (std::string_view body : {"a", "b", "c"}) {
+      Content content = text(body).spanned(testing::span(200 + static_cast<unsigned char>(body[0])));
+      table.children.push_back({bare ? content : table_child_from(content)->content});
+    }
+    return Content::pack(std::move(table));
+  };
+  const Content bare = table_of(true);
+  const Content cells = table_of(false);
+  EXPECT_EQ(utils::hash128(bare), utils::hash128(cells));
+  EXPECT_TRUE(bare == cells);
+  EXPECT_EQ(bare.depth(), cells.depth());
+  EXPECT_EQ(resolve_to_text(bare), resolve_to_text(cells));
+  testing::TestEngine test;
+  DiagResult<CellGrid> from_bare = table_to_cellgrid(bare, test.engine, StyleChain());
+  DiagResult<CellGrid> from_cells = table_to_cellgrid(cells, test.engine, StyleChain());
+  ASSERT_TRUE(from_bare.has_value());
+  ASSERT_TRUE(from_cells.has_value());
+  EXPECT_EQ(utils::hash128(*from_bare), utils::hash128(*from_cells));
+  EXPECT_TRUE(*from_bare == *from_cells);
+}
+
 // ---- Tables -------------------------------------------------------------------------------
 
 TEST(GridResolve, TableCellKinds) {

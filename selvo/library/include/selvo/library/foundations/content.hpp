@@ -292,6 +292,11 @@ class Content {
   // locations, lifecycle and spans do not take part).
   friend bool operator==(const Content& a, const Content& b);
   friend void hash_into(utils::StableHasher& hasher, const Content& content);
+  // What `hash_into` feeds for a freshly packed box of the kind, with the
+  // given field hash and span (no label, location or lifecycle member): for
+  // holders that make such a box only when it is asked for.
+  static void hash_fresh(utils::StableHasher& hasher, const ElementVtable& elem, utils::Hash128 field_hash,
+                         Span span);
 
   void swap(Content& other) noexcept {
     std::swap(box_, other.box_);

@@ -30,7 +30,11 @@ namespace selvo::library {
 // ---- Storage wrappers ---------------------------------------------------------
 
 // Settable values whose unset form takes more than this are kept out of line.
-inline constexpr std::size_t kMaxInlineSettableBytes = 64;
+// A cell's fill (an automatic, absent or given paint: 64 bytes inline) is one
+// of them: a long table holds each cell's record three times (as given, as
+// resolved and as located), and resolution shares one fill between the
+// cells that have the same.
+inline constexpr std::size_t kMaxInlineSettableBytes = 56;
 
 // The stored form of a settable or synthesized field: a value, or unset
 // (given neither by the constructor nor by materialization).
@@ -39,25 +43,45 @@ inline constexpr std::size_t kMaxInlineSettableBytes = 64;
 // large ones (a stroke for each side, radii for each corner, themes) are
 // therefore kept out of line, one pointer while unset, and shared between
 // copies of the record. A box element took 1.3 KB with all of them inline.
+//
+// A value whose zero form is none it takes (a non-zero count, saying so with
+// `kZeroIsUnset`) keeps unset as that zero, in the value's own room: a
+// table cell's spans take 8 bytes each instead of 16.
+template <class T>
+concept ZeroIsUnset = requires { requires T::kZeroIsUnset; };
+
 template <class T>
 class Settable final {
-  static constexpr bool kOutOfLine = sizeof(std::optional<T>) > kMaxInlineSettableBytes;
-  using Storage = std::conditional_t<kOutOfLine, utils::Arc<std::optional<T>>, std::optional<T>>;
+  static constexpr bool kBare = ZeroIsUnset<T>;
+  static constexpr bool kOutOfLine = !kBare && sizeof(std::optional<T>) > kMaxInlineSettableBytes;
+  using Storage = std::conditional_t<
+      kBare, T, std::conditional_t<kOutOfLine, utils::Arc<std::optional<T>>, std::optional<T>>>;
+  using Optional = std::conditional_t<kBare, std::optional<T>, const std::optional<T>&>;
 
  public:
   Settable() = default;
   Settable(T value) : value_(store(std::move(value))) {}  // NOLINT: a given value is set
 
   bool is_set() const {
-    if constexpr (kOutOfLine) {
+    if constexpr (kBare) {
+      return !(value_ == T{});
+    } else if constexpr (kOutOfLine) {
       return static_cast<bool>(value_);
     } else {
       return value_.has_value();
     }
   }
-  const T& get() const { return *as_optional(); }
-  const std::optional<T>& as_optional() const {
-    if constexpr (kOutOfLine) {
+  const T& get() const {
+    if constexpr (kBare) {
+      return value_;
+    } else {
+      return *as_optional();
+    }
+  }
+  Optional as_optional() const {
+    if constexpr (kBare) {
+      return is_set() ? std::optional<T>(value_) : std::nullopt;
+    } else if constexpr (kOutOfLine) {
       return value_ ? *value_ : kUnset;
     } else {
       return value_;
@@ -80,7 +104,9 @@ class Settable final {
 
  private:
   static Storage store(T value) {
-    if constexpr (kOutOfLine) {
+    if constexpr (kBare) {
+      return value;
+    } else if constexpr (kOutOfLine) {
       return Storage::make(std::move(value));
     } else {
       return Storage(std::move(value));
@@ -88,7 +114,7 @@ class Settable final {
   }
 
   static inline const std::optional<T> kUnset;
-  Storage value_;
+  Storage value_{};
 };
 
 // ---- Conversion into values -----------------------------------------------------
@@ -201,12 +227,18 @@ bool eq_stored(const Content& a, const Content& b) {
   return fields_of<E>(a).stored() == fields_of<E>(b).stored();
 }
 
-// The stable hash of the stored fields in declaration order.
+// The stable hash of a record's stored fields in declaration order, as a
+// box of the record caches it.
+template <class E>
+utils::Hash128 record_hash(const E& fields) {
+  utils::StableHasher hasher;
+  hash_into(hasher, fields.stored());
+  return hasher.finish128();
+}
+
 template <class E>
 utils::Hash128 hash_element(const Content& content) {
-  utils::StableHasher hasher;
-  hash_into(hasher, fields_of<E>(content).stored());
-  return hasher.finish128();
+  return record_hash(fields_of<E>(content));
 }
 
 // ---- Field accessors ------------------------------------------------------------

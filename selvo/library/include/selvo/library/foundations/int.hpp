@@ -87,6 +87,8 @@ struct NonZeroU32 {
   friend void hash_into(utils::StableHasher& hasher, NonZeroU32 n) { hasher.write_usize(n.get); }
 };
 struct NonZeroU64 {
+  // A settable count keeps unset as 0, which no count is.
+  static constexpr bool kZeroIsUnset = true;
   std::uint64_t get;
   friend bool operator==(NonZeroU64, NonZeroU64) = default;
   friend void hash_into(utils::StableHasher& hasher, NonZeroU64 n) { hasher.write_usize(n.get); }

@@ -1,7 +1,7 @@
 #pragma once
 // The children of grids and tables as their elements store them: content
 // checked when it was given to be a header, a footer, a line or a cell of
-// the right twin (other content is wrapped into a new cell). Four roles:
+// the right twin (other content is the body of a new cell). Four roles:
 // what `grid` and `table` take, and what their headers and footers take.
 
 #include <cstdint>
@@ -15,13 +15,48 @@ namespace selvo::library {
 
 enum class GridChildRole : std::uint8_t { GridChild, GridItem, TableChild, TableItem };
 
+// Content that is no element of the family is given as the body of a new
+// cell around it. A child keeps such a body bare and makes the cell when it
+// is asked for (`shown`): resolution makes a cell of its own from every
+// child, with the fields it resolves, so a cell kept as given would hold a
+// whole record beside the resolved and the located one, in every row of a
+// long table, for nothing but its body. A bare child hashes, compares and
+// nests as its cell does.
+// These are defined beside each twin's resolution.
+
+// Whether content held in the role is such a body.
+bool grid_child_is_body(GridChildRole role, const Content& content);
+// The cell around a body, as giving the body makes it: fresh, with the
+// body's span.
+Content grid_child_cell(GridChildRole role, const Content& body);
+// What hashing that cell feeds, without making it.
+void hash_grid_child_cell(utils::StableHasher& hasher, GridChildRole role, const Content& body);
+// How deep that cell nests.
+std::uint32_t grid_child_cell_depth(GridChildRole role, const Content& body);
+
 template <GridChildRole R>
 struct GridChildOf {
+  // A header, a footer, a line or a cell of the role's twin, or a bare body.
   Content content;
 
-  friend bool operator==(const GridChildOf&, const GridChildOf&) = default;
+  bool bare() const { return grid_child_is_body(R, content); }
+  // The child as its element shows it: a bare body in its cell.
+  Content shown() const { return bare() ? grid_child_cell(R, content) : content; }
+
+  friend bool operator==(const GridChildOf& a, const GridChildOf& b) {
+    // Cells around two bodies are equal when the bodies are.
+    if (a.bare() == b.bare()) return a.content == b.content;
+    return a.shown() == b.shown();
+  }
   friend void hash_into(utils::StableHasher& hasher, const GridChildOf& child) {
-    hash_into(hasher, child.content);
+    if (child.bare()) {
+      hash_grid_child_cell(hasher, R, child.content);
+    } else {
+      hash_into(hasher, child.content);
+    }
+  }
+  friend std::uint32_t nesting_depth(const GridChildOf& child) {
+    return child.bare() ? grid_child_cell_depth(R, child.content) : child.content.depth();
   }
 };
 
@@ -32,11 +67,12 @@ using TableItem = GridChildOf<GridChildRole::TableItem>;
 
 template <GridChildRole R>
 Value field_value(const GridChildOf<R>& child) {
-  return Value::from_content(child.content);
+  return Value::from_content(child.shown());
 }
 
 // The conversion of content in a role, with its messages ("cannot use
-// `table.cell` as a grid cell", ...); defined beside the resolution.
+// `table.cell` as a grid cell", ...), giving the content as a child keeps
+// it (a body bare); defined beside the resolution.
 utils::Expected<Content, HintedString> grid_child_in_role(GridChildRole role, Content content);
 
 // Values castable to content, converted in the role.

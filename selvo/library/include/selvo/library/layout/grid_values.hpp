@@ -189,19 +189,28 @@ class CellStroke final {
   utils::Arc<Stroke<Length>> stroke_;
 };
 
-// The value last written into one field of the resolved cells: a cell
-// that resolves to the same value shares its stored copy, so the large
-// fields, kept out of line, are not copied once per cell of a long table.
+// The two values last written into one field of the resolved cells: a
+// cell that resolves to either shares its stored copy, so the large fields,
+// kept out of line, are not copied once per cell of a long table (nor once
+// per row of a striped one, whose rows alternate two fills).
 template <class T>
 class StoredField final {
  public:
   void write(Settable<T>& field, T value) {
-    if (!last_.is_set() || !(last_.get() == value)) last_.set(std::move(value));
+    if (!holds(last_, value)) {
+      std::swap(last_, before_);
+      if (!holds(last_, value)) last_.set(std::move(value));
+    }
     field = last_;
   }
 
  private:
+  static bool holds(const Settable<T>& stored, const T& value) {
+    return stored.is_set() && stored.get() == value;
+  }
+
   Settable<T> last_;
+  Settable<T> before_;
 };
 
 // What the set rules of a grid's style chain give one kind of cell, for
@@ -227,9 +236,50 @@ struct CellDefaults {
 // last written fill, inset and stroke fields for the next cell to share,
 // and the defaults of the grid's chain, read by the first cell, and the
 // last row's fill when the grid's fill function ignores the column.
+// A cell's final fill, none or a paint, read as an optional paint: one
+// pointer in every cell of the grid, the paint shared between the cells
+// that have the same (a long table's cells repeat few fills).
+class CellFill final {
+ public:
+  CellFill() = default;
+  CellFill(std::nullopt_t) {}  // NOLINT: reads as an optional paint
+  CellFill(Paint paint) : paint_(utils::make_arc<Paint>(std::move(paint))) {}  // NOLINT: as above
+  CellFill(std::optional<Paint> paint) {  // NOLINT: as above
+    if (paint) paint_ = utils::make_arc<Paint>(std::move(*paint));
+  }
+
+  explicit operator bool() const { return static_cast<bool>(paint_); }
+  const Paint& operator*() const { return *paint_.get(); }
+  const Paint* operator->() const { return paint_.get(); }
+  operator std::optional<Paint>() const {  // NOLINT: as above
+    return paint_ ? std::optional<Paint>(*paint_.get()) : std::nullopt;
+  }
+
+  friend bool operator==(const CellFill& a, const CellFill& b) {
+    if (a.paint_.get() == b.paint_.get()) return true;
+    return a && b && *a == *b;
+  }
+  // Also as an optional paint (whose own comparison with another type would
+  // find an absent paint unequal to everything).
+  friend bool operator==(const CellFill& a, const std::optional<Paint>& b) {
+    return a ? b && *a == *b : !b;
+  }
+  // As the optional paint hashes.
+  friend void hash_into(utils::StableHasher& hasher, const CellFill& fill) {
+    hasher.write_usize(fill ? 1 : 0);
+    if (fill) hash_into(hasher, *fill);
+  }
+
+ private:
+  utils::Arc<Paint> paint_;
+};
+
 class CellStrokeShare final {
  public:
   CellStroke share(const SideStroke& stroke);
+  // The fill of one of the last two cells of other fills when it is the
+  // same, else a new one.
+  CellFill share_fill(std::optional<Paint> fill);
 
   // A cell's final strokes, which of them its own stroke drew, and its
   // stroke field as resolution writes it.
@@ -253,11 +303,13 @@ class CellStrokeShare final {
  private:
   static constexpr std::size_t kRemembered = 16;
   std::vector<utils::Arc<Stroke<Length>>> made_;
+  CellFill last_fill_;
+  CellFill before_fill_;
 };
 
 struct Cell {
   Content body;
-  std::optional<Paint> fill;
+  CellFill fill;
   std::uint64_t colspan = 1;
   std::uint64_t rowspan = 1;
   // The final stroke of each side; none where no stroke is drawn.
