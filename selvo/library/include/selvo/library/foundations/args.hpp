@@ -107,6 +107,14 @@ class ArgList final {
       regrow(std::max(capacity, size()));
     }
   }
+  // Room for `more` items beyond the present ones, growing the block at
+  // least twofold when it must grow, so that a run of such calls (one per
+  // spread argument) copies each item a bounded number of times.
+  void reserve_more(std::size_t more) {
+    const std::size_t needed = size() + more;
+    if (block_ != nullptr && block_->capacity >= needed && is_unique()) return;
+    reserve(std::max(needed, 2 * size()));
+  }
   void push_back(Arg item) {
     if (block_ == nullptr || block_->size == block_->capacity || !is_unique()) {
       regrow(std::max<std::size_t>(kFirstCapacity, 2 * size()));
