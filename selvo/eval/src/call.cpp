@@ -107,10 +107,21 @@ DiagList no_method_error(const Value& receiver, const syntax::SyntaxNode& callee
 
 void spread_into(library::ArgList& items, Value value, Span span) {
   if (value.is_array()) {
-    for (const Value& item : value.as_array()) items.push_back(Arg{span, std::nullopt, {item, span}});
+    library::Array& array = value.as_array_mut();
+    items.reserve_more(array.size());
+    // An array made for the call (a join, a map) hands its items over;
+    // one also held elsewhere is copied item by item.
+    if (array.empty()) return;
+    if (array.is_unique()) {
+      for (Value& item : array.make_mut()) items.push_back(Arg{span, std::nullopt, {std::move(item), span}});
+    } else {
+      for (const Value& item : array) items.push_back(Arg{span, std::nullopt, {item, span}});
+    }
   } else if (value.is_dict()) {
+    items.reserve_more(value.as_dict().size());
     for (const auto& [key, item] : value.as_dict()) items.push_back(Arg{span, key, {item, span}});
   } else {
+    items.reserve_more(value.as_args().items.size());
     for (const Arg& item : value.as_args().items) items.push_back(item);
   }
 }

@@ -187,6 +187,40 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"assert(false, message: \"no\")",
              "error: assertion failed: no @ `assert(false, message: \"no\")`"}));
 
+// A spread argument gives its items in order. An array made for the call
+// hands them over; one also bound elsewhere keeps them, and so do the
+// arrays joined into another.
+INSTANTIATE_TEST_SUITE_P(
+    SpreadArguments, CodeTest,
+    ::testing::Values(
+        Case{"let f(..args) = args.pos(); let a = (1, 2); (f(..a, ..a), a)", "((1, 2, 1, 2), (1, 2))"},
+        Case{"let f(..args) = args.pos(); f(0, ..range(1, 4), ..(4, 5).map(x => x), 6)",
+             "(0, 1, 2, 3, 4, 5, 6)"},
+        Case{"let f(..args) = args.pos().len(); f(..range(300), ..range(200), ..(), ..none, 1)", "501"},
+        Case{"let f(..args) = args.pos(); f(..(1,), ..(2,), ..(3,), ..(4,), ..(5,), ..(6,), ..(7,), ..(8,), ..(9,))",
+             "(1, 2, 3, 4, 5, 6, 7, 8, 9)"},
+        Case{"let f(..args) = args; f(1, ..(a: 2, b: 3), ..arguments(4, c: 5), ..(6,))",
+             "arguments(a: 2, b: 3, c: 5, 1, 4, 6)"},
+        Case{"let rows = ((1, 2), (3,)); let cells = rows.join(); cells.push(4); (cells, rows)",
+             "((1, 2, 3, 4), ((1, 2), (3,)))"},
+        Case{"let a = (1,); let b = (2, 3); a += b; b.push(4); (a, b)", "((1, 2, 3), (2, 3, 4))"},
+        Case{"table(columns: 2, ..(\"a\", \"b\", \"c\").map(x => x)).children.len()", "3"}));
+
+// A native function given as a mapper, a test or a folder is called with
+// the item (and the accumulator) as positional values at the function's
+// span: the same values and errors as through an argument list.
+INSTANTIATE_TEST_SUITE_P(
+    NativeCallbacks, CodeTest,
+    ::testing::Values(
+        Case{"(1, \"a\", 2.5).map(type)", "(int, str, float)"},
+        Case{"((1, 2), (3,), ()).map(array.len)", "(2, 1, 0)"},
+        Case{"(1, -2, 3).filter(calc.odd)", "(1, 3)"},
+        Case{"(3, 7, 2).fold(0, calc.max)", "7"},
+        Case{"(1, \"a\").map(calc.abs)", "error: expected integer, float, length, angle, ratio, fraction, or decimal, found string @ `calc.abs`"},
+        Case{"(1, 2).fold(0, calc.abs)", "error: unexpected argument @ `calc.abs`"},
+        Case{"(1, 2).map(calc.rem)", "error: missing argument: divisor @ `calc.rem`"},
+        Case{"(-1, 2).sorted(key: calc.abs)", "(-1, 2)"}));
+
 // `push` and `insert` with positional arguments alone change the variable's
 // value without an argument list; every other list takes the general way.
 // Either way another holder of the value never sees the change, the errors

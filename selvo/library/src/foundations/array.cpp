@@ -153,10 +153,15 @@ void add_assign(Array& lhs, Array rhs) {
     lhs = std::move(rhs);
     return;
   }
-  std::vector<Value> incoming = take_items(rhs);
   std::vector<Value>& items = lhs.make_mut();
   // No exact reserve: growing geometrically keeps appends in a loop linear.
-  for (Value& item : incoming) items.push_back(std::move(item));
+  // The items of an array held elsewhere too are copied straight in, not
+  // into a copy of the array first.
+  if (rhs.is_unique()) {
+    for (Value& item : rhs.make_mut()) items.push_back(std::move(item));
+  } else {
+    items.insert(items.end(), rhs.begin(), rhs.end());
+  }
 }
 
 Array add(Array lhs, Array rhs) {

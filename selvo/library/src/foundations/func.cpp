@@ -1,6 +1,7 @@
 #include "selvo/library/foundations/func.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <span>
 #include <utility>
@@ -305,6 +306,17 @@ DiagResult<Value> Func::call(Engine& engine, const Context& context,
     // The timing call_impl gives every call.
     auto timing = utils::TimingScope::create("func call", span_.raw());
     return engine.routines->eval_closure_with_values(*this, *closure(), engine, context, values);
+  }
+  // A native function with positional glue takes a few values as they are,
+  // without an argument list: the calls of a mapper, a test or a key, one
+  // per item, then allocate nothing for their arguments.
+  constexpr std::size_t kInlineValues = 2;
+  if (const NativeFuncData* data = native();
+      data != nullptr && data->call_positional != nullptr && values.size() <= kInlineValues) {
+    std::array<PositionalArg, kInlineValues> items;
+    for (std::size_t i = 0; i < values.size(); ++i) items[i] = PositionalArg{span_, {values[i], span_}};
+    return call_native_positional(*data, span_, engine, context,
+                                  PositionalArgs(span_, std::span(items.data(), values.size())));
   }
   return call_impl(engine, context, Args::from_values(span_, values));
 }

@@ -46,12 +46,17 @@ DiagResult<Styles> set_grid_fields(Args& args) {
   return styles;
 }
 
-// The fields, then every remaining positional argument as a child; all
-// failing children are reported together.
+// The fields, then every positional argument as a child; all failing
+// children are reported together. The children are taken out first, in
+// one pass that leaves the named arguments alone in the list: each field
+// is then looked for among those few rather than through every cell, and
+// taking it out shifts no cells. A failing field still wins over failing
+// children, as when the fields are read first.
 template <class E, class ReadChildren>
 DiagResult<Content> construct_grid(Args& args, ReadChildren&& read_children) {
+  auto children = read_children(args);
   SELVO_TRY(E record, read_grid_fields<E>(args));
-  SELVO_TRY(record.children, read_children(args));
+  SELVO_TRY(record.children, std::move(children));
   return Content::pack(std::move(record));
 }
 

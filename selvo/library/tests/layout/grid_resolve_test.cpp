@@ -26,7 +26,9 @@
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/styles.hpp"
+#include "selvo/library/layout/abs.hpp"
 #include "selvo/library/layout/cell_grid.hpp"
+#include "selvo/library/layout/length.hpp"
 #include "selvo/library/visualize/color.hpp"
 #include "selvo/syntax/source.hpp"
 #include "selvo/utils/fault.hpp"
@@ -673,6 +675,18 @@ TEST(GridResolve, Constructors) {
             "cannot use `table.cell` as a grid cell @ 7 | use `grid.cell` instead");
   EXPECT_EQ(construct(model::TableElem::kVtable, {{"", grid_cell, 5}}),
             "cannot use `grid.cell` as a table cell @ 5 | use `table.cell` instead");
+  // Fields written among or after the cells are found; a failing field is
+  // reported rather than failing children, and a name no field has is left
+  // over.
+  EXPECT_EQ(construct(model::TableElem::kVtable, {{"", testing::str_value("a"), 5},
+                                                  {"inset", Value::from_length(Length::from_abs(Abs::pt(2))), 6},
+                                                  {"", testing::str_value("b"), 7},
+                                                  {"inset", Value::from_length(Length::from_abs(Abs::pt(3))), 8}}),
+            "table(\n  inset: 0% + 3pt,\n  children: (cell(body: [a]), cell(body: [b])),\n)");
+  EXPECT_EQ(construct(model::TableElem::kVtable, {{"", grid_cell, 5}, {"fill", testing::int_value(1), 6}}),
+            "expected color, gradient, tiling, none, array, or function, found integer @ 6");
+  EXPECT_EQ(construct(model::TableElem::kVtable, {{"", testing::str_value("a"), 5}, {"colour", testing::int_value(1), 6}}),
+            "unexpected argument: colour @ 1006");
 }
 
 }  // namespace grid_resolve_test

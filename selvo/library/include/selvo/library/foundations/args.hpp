@@ -107,6 +107,14 @@ class ArgList final {
       regrow(std::max(capacity, size()));
     }
   }
+  // Room for `more` items beyond the present ones, growing the block at
+  // least twofold when it must grow, so that a run of such calls (one per
+  // spread argument) copies each item a bounded number of times.
+  void reserve_more(std::size_t more) {
+    const std::size_t needed = size() + more;
+    if (block_ != nullptr && block_->capacity >= needed && is_unique()) return;
+    reserve(std::max(needed, 2 * size()));
+  }
   void push_back(Arg item) {
     if (block_ == nullptr || block_->size == block_->capacity || !is_unique()) {
       regrow(std::max<std::size_t>(kFirstCapacity, 2 * size()));
@@ -225,6 +233,10 @@ class Args final : public TakesPositional<Args> {
   DiagResult<std::optional<Spanned<T>>> named_spanned(std::string_view name);
   template <class T>
   DiagResult<std::vector<Spanned<T>>> all_spanned();
+  // The same, each value as Item (Spanned<T> or T alone): what `all` and
+  // `all_spanned` share.
+  template <class T, class Item>
+  DiagResult<std::vector<Item>> cast_rest();
 
   // ---- Untyped operations ----------------------------------------------------
 
@@ -302,27 +314,34 @@ DiagResult<T> cast_at(Spanned<Value>&& value) {
   return std::move(cast).value();
 }
 
-// The positional values of a call cast one by one, as `all_spanned` gives
-// them: every value, or the errors of all that failed together.
-template <class T>
+// The positional values of a call cast one by one, as `all_spanned` (Item
+// Spanned<T>) or `all` (Item T) gives them: every value, or the errors of
+// all that failed together.
+template <class T, class Item = Spanned<T>>
 class CastAll final {
  public:
+  // Room for the values, when their count is known.
+  void reserve(std::size_t count) { values_.reserve(count); }
   void add(Spanned<Value>&& value) {
     const Span span = value.span;
     auto cast = cast_at<T>(std::move(value));
     if (cast.has_value()) {
-      values_.push_back(Spanned<T>{std::move(cast).value(), span});
+      if constexpr (std::is_same_v<Item, T>) {
+        values_.push_back(std::move(cast).value());
+      } else {
+        values_.push_back(Spanned<T>{std::move(cast).value(), span});
+      }
     } else {
       for (const SourceDiagnostic& error : cast.error()) errors_.push_back(error);
     }
   }
-  DiagResult<std::vector<Spanned<T>>> finish() && {
+  DiagResult<std::vector<Item>> finish() && {
     if (!errors_.empty()) return utils::unexpected(DiagList(std::move(errors_)));
     return std::move(values_);
   }
 
  private:
-  std::vector<Spanned<T>> values_;
+  std::vector<Item> values_;
   std::vector<SourceDiagnostic> errors_;
 };
 
@@ -372,11 +391,7 @@ DiagResult<Spanned<T>> TakesPositional<Source>::expect_spanned(std::string_view 
 template <class Source>
 template <class T>
 DiagResult<std::vector<T>> TakesPositional<Source>::all() {
-  SELVO_TRY(auto spanned, self().template all_spanned<T>());
-  std::vector<T> values;
-  values.reserve(spanned.size());
-  for (Spanned<T>& value : spanned) values.push_back(std::move(value.v));
-  return values;
+  return self().template cast_rest<T, T>();
 }
 
 template <class T>
@@ -414,9 +429,16 @@ DiagResult<std::optional<T>> Args::named(std::string_view name) {
 
 template <class T>
 DiagResult<std::vector<Spanned<T>>> Args::all_spanned() {
-  detail::CastAll<T> cast;
+  return cast_rest<T, Spanned<T>>();
+}
+
+template <class T, class Item>
+DiagResult<std::vector<Item>> Args::cast_rest() {
+  detail::CastAll<T, Item> cast;
   if (items.empty()) return std::move(cast).finish();
   ArgList::Mut list = items.make_mut();
+  // Named items stay, so this is at most the room the values need.
+  cast.reserve(list.size());
   std::size_t kept = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (list[i].name) {
@@ -466,7 +488,13 @@ class PositionalArgs final : public TakesPositional<PositionalArgs> {
   // together, as from Args::all_spanned.
   template <class T>
   DiagResult<std::vector<Spanned<T>>> all_spanned() {
-    detail::CastAll<T> cast;
+    return cast_rest<T, Spanned<T>>();
+  }
+  // The same, each value as Item (Spanned<T> or T alone).
+  template <class T, class Item>
+  DiagResult<std::vector<Item>> cast_rest() {
+    detail::CastAll<T, Item> cast;
+    cast.reserve(items_.size() - next_);
     for (; next_ < items_.size(); ++next_) cast.add(std::move(items_[next_].value));
     return std::move(cast).finish();
   }
