@@ -197,6 +197,9 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     for (IndirectObject& object : list) objects.push_back(std::move(object));
   }
   for (IndirectObject& object : structure_objects) objects.push_back(std::move(object));
+  // Moved from, the structure's objects would stay as large as the tree
+  // while the file is assembled.
+  std::vector<IndirectObject>().swap(structure_objects);
 
   const std::uint32_t next = next_ref_;
   if (next - 1 > Limits::of(settings_.version).max_objects) {

@@ -122,6 +122,12 @@ class StructWriter final {
   }
 
   std::vector<IndirectObject> write(const StructTree& tree) {
+    // Sized once: a long listing's tree has an element for every line, and
+    // the lists growing by doubling would hold half as much again.
+    std::size_t elements = 1;
+    count_elements(tree.children, elements);
+    objects_.reserve(elements + 1);
+    numbered_.reserve(elements);
     const Ref root{next_++};
     objects_.push_back({root, {}, std::nullopt, true});
     StructElement document;
@@ -132,12 +138,15 @@ class StructWriter final {
     Dict dict;
     dict.set("Type", name("StructTreeRoot")).set("K", document_ref);
     Array nums;
-    for (std::size_t i = 0; i < parents_.size(); ++i) {
+    nums.reserve(2 * parents_.size() + 2 * annotation_parents_.size());
+    const std::size_t page_count = parents_.size();
+    for (std::size_t i = 0; i < page_count; ++i) {
       nums.push_back(static_cast<std::int64_t>(i));
-      nums.push_back(Array(parents_[i].begin(), parents_[i].end()));
+      nums.push_back(Array(std::move(parents_[i])));
     }
+    std::vector<std::vector<Object>>().swap(parents_);
     // The annotations' keys follow the pages', in the order of their ids.
-    std::int64_t next_key = static_cast<std::int64_t>(parents_.size());
+    std::int64_t next_key = static_cast<std::int64_t>(page_count);
     for (std::size_t i = 0; i < annotations_.size(); ++i) {
       const auto holder = annotation_parents_.find(static_cast<std::uint32_t>(i));
       if (holder == annotation_parents_.end()) continue;
@@ -166,6 +175,16 @@ class StructWriter final {
     }
     objects_.front().dict = std::move(dict);
     return std::move(objects_);
+  }
+
+  // The elements below `children`, added to `count`.
+  static void count_elements(const std::vector<StructNode>& children, std::size_t& count) {
+    for (const StructNode& child : children) {
+      if (const StructElement* inner = child.element()) {
+        ++count;
+        count_elements(inner->children, count);
+      }
+    }
   }
 
  private:
@@ -257,6 +276,11 @@ class StructWriter final {
     for (const utils::Hash128 key : attribute_keys_) {
       if (key != 0) ++uses[key];
     }
+    // Room for the shared dictionaries' objects, so that the list is not
+    // doubled for the few a table adds.
+    std::size_t shared_count = 0;
+    for (const auto& [key, count] : uses) shared_count += count >= 2 ? 1 : 0;
+    objects_.reserve(objects_.size() + shared_count);
     for (std::size_t i = 0; i < numbered_.size(); ++i) {
       for (std::size_t k = 0; k < kMaxAttributeDicts; ++k) {
         const utils::Hash128 key = attribute_keys_[i * kMaxAttributeDicts + k];
