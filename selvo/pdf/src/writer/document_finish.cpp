@@ -323,7 +323,8 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   bool elements_written = structure_objects.elements.empty();
   auto emit_elements = [&] {
     for (std::size_t i = 0; i < structure_objects.elements.size(); ++i) {
-      IndirectObject element{Ref{structure_objects.first_element + static_cast<std::uint32_t>(i)}, {}, std::nullopt, true};
+      const Ref ref{structure_objects.first_element + static_cast<std::uint32_t>(i)};
+      IndirectObject element{ref, {}, std::nullopt, true};
       element.written = std::move(structure_objects.elements[i]);
       element.crossed = structure_objects.crossed[i];
       emit(element);

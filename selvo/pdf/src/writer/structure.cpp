@@ -459,8 +459,8 @@ std::string_view struct_display_name(StructType type) { return info(type).displa
 StructCategory struct_category(StructType type) { return info(type).category; }
 
 StructureObjects write_structure(const StructTree& tree, const StructPages& pages,
-                                            std::vector<AnnotationObject>& annotations, std::uint32_t& next,
-                                            bool pdf20, const Limits& limits) {
+                                 std::vector<AnnotationObject>& annotations, std::uint32_t& next, bool pdf20,
+                                 const Limits& limits) {
   return StructWriter(pages, annotations, next, pdf20, limits).write(tree);
 }
 

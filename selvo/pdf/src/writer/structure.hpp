@@ -46,7 +46,7 @@ struct StructureObjects {
 // is advanced. Each annotation the tree holds gets its parent tree key.
 // Before PDF 2.0 the types that version added are role-mapped.
 StructureObjects write_structure(const StructTree& tree, const StructPages& pages,
-                                            std::vector<AnnotationObject>& annotations, std::uint32_t& next,
-                                            bool pdf20, const Limits& limits);
+                                 std::vector<AnnotationObject>& annotations, std::uint32_t& next, bool pdf20,
+                                 const Limits& limits);
 
 }  // namespace selvo::pdf
