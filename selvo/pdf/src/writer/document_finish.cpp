@@ -133,7 +133,7 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   // A font added but never drawn with is left out.
   std::vector<std::optional<std::array<Ref, 5>>>& font_refs = font_refs_;
   font_refs.resize(fonts_.size());
-  std::vector<IndirectObject> structure_objects;
+  StructureObjects structure_objects;
   // In a tagged file the structure elements refer to the annotations they
   // hold and each annotation to its place in the parent tree, so the
   // annotations are numbered first.
@@ -189,14 +189,15 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   }
 
   hashing.wait();
-  write_document_objects(objects, page_refs, structure_objects, annotation_objects, content_hash);
-  std::size_t total = objects.size() + structure_objects.size();
+  write_document_objects(objects, page_refs, structure_objects.objects, annotation_objects, content_hash);
+  std::size_t total = objects.size() + structure_objects.objects.size();
   for (const auto& list : font_objects) total += list.size();
   objects.reserve(total);
   for (auto& list : font_objects) {
     for (IndirectObject& object : list) objects.push_back(std::move(object));
   }
-  for (IndirectObject& object : structure_objects) objects.push_back(std::move(object));
+  for (IndirectObject& object : structure_objects.objects) objects.push_back(std::move(object));
+  std::vector<IndirectObject>().swap(structure_objects.objects);
 
   const std::uint32_t next = next_ref_;
   if (next - 1 > Limits::of(settings_.version).max_objects) {
@@ -292,11 +293,11 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     into.body += '\n';
     ++into.count;
   };
-  for (IndirectObject& object : objects) {
+  auto emit = [&](IndirectObject& object) {
     if (!object.stream && packed) {
       pack(object.ref, object);
       object = IndirectObject{};
-      continue;
+      return;
     }
     places[object.ref.id].offset = out.size();
     out += std::to_string(object.ref.id) + " 0 obj\n";
@@ -316,7 +317,28 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     }
     out += "\nendobj\n";
     object = IndirectObject{};
+  };
+  // The structure elements, numbered in one run, go in their place among
+  // the others, each let go once written.
+  bool elements_written = structure_objects.elements.empty();
+  auto emit_elements = [&] {
+    for (std::size_t i = 0; i < structure_objects.elements.size(); ++i) {
+      const Ref ref{structure_objects.first_element + static_cast<std::uint32_t>(i)};
+      IndirectObject element{ref, {}, std::nullopt, true};
+      element.written = std::move(structure_objects.elements[i]);
+      element.crossed = structure_objects.crossed[i];
+      emit(element);
+      std::string().swap(structure_objects.elements[i]);
+    }
+    std::vector<std::string>().swap(structure_objects.elements);
+    std::vector<std::optional<LimitKind>>().swap(structure_objects.crossed);
+    elements_written = true;
+  };
+  for (IndirectObject& object : objects) {
+    if (!elements_written && object.ref.id > structure_objects.first_element) emit_elements();
+    emit(object);
   }
+  if (!elements_written) emit_elements();
   for (const auto& [ref, value] : plain_objects_) {
     if (packed) {
       pack(ref, value);

@@ -121,9 +121,15 @@ class StructWriter final {
     for (std::uint32_t count : pages.marked) parents_.emplace_back(count, Object());
   }
 
-  std::vector<IndirectObject> write(const StructTree& tree) {
+  StructureObjects write(const StructTree& tree) {
+    // Sized once: a long listing's tree has an element for every line, and
+    // the lists growing by doubling would hold half as much again.
+    std::size_t elements = 1;
+    count_elements(tree.children, elements);
+    numbered_.reserve(elements);
     const Ref root{next_++};
     objects_.push_back({root, {}, std::nullopt, true});
+    first_element_ = next_;
     StructElement document;
     document.tag.type = StructType::Part;
     const Ref document_ref = number(document, tree.children, root, tree.lang, "Document");
@@ -132,12 +138,15 @@ class StructWriter final {
     Dict dict;
     dict.set("Type", name("StructTreeRoot")).set("K", document_ref);
     Array nums;
-    for (std::size_t i = 0; i < parents_.size(); ++i) {
+    nums.reserve(2 * parents_.size() + 2 * annotation_parents_.size());
+    const std::size_t page_count = parents_.size();
+    for (std::size_t i = 0; i < page_count; ++i) {
       nums.push_back(static_cast<std::int64_t>(i));
-      nums.push_back(Array(parents_[i].begin(), parents_[i].end()));
+      nums.push_back(Array(std::move(parents_[i])));
     }
+    std::vector<std::vector<Object>>().swap(parents_);
     // The annotations' keys follow the pages', in the order of their ids.
-    std::int64_t next_key = static_cast<std::int64_t>(parents_.size());
+    std::int64_t next_key = static_cast<std::int64_t>(page_count);
     for (std::size_t i = 0; i < annotations_.size(); ++i) {
       const auto holder = annotation_parents_.find(static_cast<std::uint32_t>(i));
       if (holder == annotation_parents_.end()) continue;
@@ -165,7 +174,17 @@ class StructWriter final {
       dict.set("IDTree", std::move(id_tree));
     }
     objects_.front().dict = std::move(dict);
-    return std::move(objects_);
+    return StructureObjects{std::move(objects_), first_element_, std::move(elements_), std::move(crossed_)};
+  }
+
+  // The elements below `children`, added to `count`.
+  static void count_elements(const std::vector<StructNode>& children, std::size_t& count) {
+    for (const StructNode& child : children) {
+      if (const StructElement* inner = child.element()) {
+        ++count;
+        count_elements(inner->children, count);
+      }
+    }
   }
 
  private:
@@ -185,7 +204,6 @@ class StructWriter final {
   Ref number(const StructElement& node, const std::vector<StructNode>& children, Ref parent,
              const OptionalText& lang, std::string_view role) {
     const Ref ref{next_++};
-    objects_.push_back({ref, {}, std::nullopt, true});
     const std::size_t index = numbered_.size();
     if (index == 0) {
       document_children_ = &children;
@@ -244,6 +262,8 @@ class StructWriter final {
                         });
     };
     attribute_keys_.assign(numbered_.size() * kMaxAttributeDicts, 0);
+    elements_.resize(numbered_.size());
+    crossed_.resize(numbered_.size());
     each([&](std::size_t i, ObjectWriter& writer, std::string& scratch) {
       const Array attributes = attribute_dicts(numbered_[i].node->tag);
       for (std::size_t k = 0; k < attributes.size(); ++k) {
@@ -257,6 +277,11 @@ class StructWriter final {
     for (const utils::Hash128 key : attribute_keys_) {
       if (key != 0) ++uses[key];
     }
+    // Room for the shared dictionaries' objects, so that the list is not
+    // doubled for the few a table adds.
+    std::size_t shared_count = 0;
+    for (const auto& [key, count] : uses) shared_count += count >= 2 ? 1 : 0;
+    objects_.reserve(objects_.size() + shared_count);
     for (std::size_t i = 0; i < numbered_.size(); ++i) {
       for (std::size_t k = 0; k < kMaxAttributeDicts; ++k) {
         const utils::Hash128 key = attribute_keys_[i * kMaxAttributeDicts + k];
@@ -323,13 +348,11 @@ class StructWriter final {
     if (tag.alt) dict.set("Alt", text_string(*tag.alt));
     if (lang) dict.set("Lang", text_string(*lang));
     if (tag.id) dict.set("ID", literal(*tag.id));
-    // The root's object comes first.
-    IndirectObject& object = objects_[index + 1];
     scratch.clear();
     writer.violation.reset();
     writer.write(scratch, dict);
-    object.written = scratch;
-    object.crossed = writer.violation;
+    elements_[index] = scratch;
+    crossed_[index] = writer.violation;
   }
 
   Array attribute_dicts(const StructTag& tag) const {
@@ -400,10 +423,14 @@ class StructWriter final {
   std::uint32_t& next_;
   bool pdf20_;
   Limits limits_;
-  // Filled while numbering; each element's object is written in place by
-  // the pool afterwards.
+  // The root and the shared attribute dictionaries.
   std::vector<IndirectObject> objects_;
+  // Numbered in order from `first_element_`; each element is written in
+  // place by the pool afterwards.
   std::vector<Numbered> numbered_;
+  std::uint32_t first_element_ = 0;
+  std::vector<std::string> elements_;
+  std::vector<std::optional<LimitKind>> crossed_;
   // What the tree gives the document element, the first numbered.
   const std::vector<StructNode>* document_children_ = nullptr;
   const OptionalText* document_lang_ = nullptr;
@@ -431,9 +458,9 @@ std::string_view struct_display_name(StructType type) { return info(type).displa
 
 StructCategory struct_category(StructType type) { return info(type).category; }
 
-std::vector<IndirectObject> write_structure(const StructTree& tree, const StructPages& pages,
-                                            std::vector<AnnotationObject>& annotations, std::uint32_t& next,
-                                            bool pdf20, const Limits& limits) {
+StructureObjects write_structure(const StructTree& tree, const StructPages& pages,
+                                 std::vector<AnnotationObject>& annotations, std::uint32_t& next, bool pdf20,
+                                 const Limits& limits) {
   return StructWriter(pages, annotations, next, pdf20, limits).write(tree);
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "selvo/pdf/structure.hpp"
@@ -27,13 +28,25 @@ struct AnnotationObject {
   std::optional<std::int64_t> struct_parent;
 };
 
+// The objects of the structure tree: the root, then the shared attribute
+// dictionaries, and apart from them the elements, numbered in one run from
+// `first_element` and written against the document's limits, each with
+// the first limit writing it crossed. A long listing has an element for
+// every line: kept as their bytes alone they take a fraction of the
+// memory of whole objects.
+struct StructureObjects {
+  std::vector<IndirectObject> objects;  // the root first
+  std::uint32_t first_element = 0;
+  std::vector<std::string> elements;
+  std::vector<std::optional<LimitKind>> crossed;
+};
+
 // The structure tree root first, then the document element, every other
 // element and the parent tree; `next` is the next free object number and
 // is advanced. Each annotation the tree holds gets its parent tree key.
-// Before PDF 2.0 the types that version added are role-mapped. The
-// elements come written against `limits` (`IndirectObject::written`).
-std::vector<IndirectObject> write_structure(const StructTree& tree, const StructPages& pages,
-                                            std::vector<AnnotationObject>& annotations, std::uint32_t& next,
-                                            bool pdf20, const Limits& limits);
+// Before PDF 2.0 the types that version added are role-mapped.
+StructureObjects write_structure(const StructTree& tree, const StructPages& pages,
+                                 std::vector<AnnotationObject>& annotations, std::uint32_t& next, bool pdf20,
+                                 const Limits& limits);
 
 }  // namespace selvo::pdf

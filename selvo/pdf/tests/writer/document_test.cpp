@@ -306,6 +306,41 @@ TEST(Document, SharesAttributeDictionariesThatSeveralElementsHold) {
   EXPECT_EQ(count("/A [" + border_ref + " <</O /Table"), 1u) << text;
 }
 
+// The structure elements are kept apart from the other objects until the
+// file is assembled; written as they are, every object still comes once
+// and in the order of its number, the shared dictionaries numbered after
+// the elements included.
+TEST(Document, WritesTaggedObjectsOnceInTheOrderOfTheirNumbers) {
+  Document document({PdfVersion::Pdf14, false, {}});
+  Surface& surface = document.start_page({100, 100, std::nullopt, std::nullopt});
+  for (int i = 0; i < 2; ++i) {
+    surface.begin_tagged();
+    surface.end_marked();
+  }
+  document.finish_page();
+  StructTree tree;
+  for (std::uint32_t mcid = 0; mcid < 2; ++mcid) {
+    auto element = std::make_shared<StructElement>();
+    element->tag.type = StructType::TD;
+    element->tag.background = StructRgb{10, 20, 30};
+    element->children.push_back(StructNode{MarkedRef{0, mcid}});
+    tree.children.push_back(StructNode{std::shared_ptr<const StructElement>(element)});
+  }
+  document.set_structure(std::move(tree));
+  auto result = std::move(document).finish();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(testing::qpdf_check(*result).status, 0) << testing::qpdf_check(*result).output;
+  const std::string text = testing::as_text(*result);
+  std::vector<int> numbers;
+  for (std::size_t at = text.find(" 0 obj\n"); at != std::string::npos; at = text.find(" 0 obj\n", at + 1)) {
+    const std::size_t start = text.rfind('\n', at) + 1;
+    numbers.push_back(std::stoi(text.substr(start, at - start)));
+  }
+  ASSERT_FALSE(numbers.empty());
+  for (std::size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], static_cast<int>(i) + 1) << text;
+  EXPECT_NE(text.find("/BackgroundColor"), std::string::npos) << text;
+}
+
 // Glyphs `first` and on, each moved by `x_offset` and naming the letter
 // of its own in the text "abc..." (wrapping).
 struct GlyphText {
