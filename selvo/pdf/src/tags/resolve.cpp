@@ -1,6 +1,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "selvo/library/elements/math/equation_elem.hpp"
 #include "selvo/library/elements/visualize/image_elem.hpp"
@@ -12,14 +16,18 @@ namespace lib = selvo::library;
 
 namespace {
 
-// A resolved structure element, or a leaf when it has no tag.
-// The tag is held out of line: most nodes are leaves, which would otherwise
-// each take a tag's room.
+// A resolved structure element, or a leaf when it has none. The element is
+// made in the writer's form at once, so that no second tree is built beside
+// it; it stays open to its parent's list, which may still set its placement,
+// until it goes into that list.
 struct Node {
-  std::unique_ptr<StructTag> tag;
-  lib::Span span = lib::Span::detached();
-  std::vector<Node> children;
+  std::shared_ptr<StructElement> element;
   std::variant<MarkedRef, AnnotationId> leaf;
+
+  StructNode to_writer() && {
+    if (element) return StructNode{std::shared_ptr<const StructElement>(std::move(element))};
+    return std::visit([](auto ref) { return StructNode{ref}; }, leaf);
+  }
 };
 
 Node leaf_node(std::variant<MarkedRef, AnnotationId> ref) {
@@ -28,11 +36,12 @@ Node leaf_node(std::variant<MarkedRef, AnnotationId> ref) {
   return node;
 }
 
-Node element_node(StructTag tag, lib::Span span, std::vector<Node> children) {
+Node element_node(StructTag tag, lib::Span span, std::vector<StructNode> children) {
   Node node;
-  node.tag = std::make_unique<StructTag>(std::move(tag));
-  node.span = span;
-  node.children = std::move(children);
+  node.element = std::make_shared<StructElement>();
+  node.element->tag = std::move(tag);
+  node.element->span = span;
+  node.element->children = std::move(children);
   return node;
 }
 
@@ -68,20 +77,24 @@ class NodeList final {
 
   void push(Node node) {
     if (!grouping_) {
-      done_.push_back(std::move(node));
+      done_.push_back(std::move(node).to_writer());
       return;
     }
-    if (!node.tag) {
-      run_.push_back(std::move(node));
+    if (!node.element) {
+      run_.push_back(std::move(node).to_writer());
       return;
     }
     flush();
-    if (struct_category(node.tag->type) == StructCategory::Inline) node.tag->placement = Placement::Block;
-    done_.push_back(std::move(node));
+    StructTag& tag = node.element->tag;
+    if (struct_category(tag.type) == StructCategory::Inline) tag.placement = Placement::Block;
+    done_.push_back(std::move(node).to_writer());
   }
 
-  std::vector<Node> finish() && {
+  // Sized to fit: a list grown by doubling holds up to twice its nodes,
+  // and the tree of a long document has hundreds of thousands of lists.
+  std::vector<StructNode> finish() && {
     flush();
+    done_.shrink_to_fit();
     return std::move(done_);
   }
 
@@ -91,13 +104,14 @@ class NodeList final {
     StructTag span;
     span.type = StructType::Span;
     span.placement = Placement::Block;
-    done_.push_back(element_node(std::move(span), lib::Span::detached(), std::move(run_)));
-    run_.clear();
+    run_.shrink_to_fit();
+    done_.push_back(element_node(std::move(span), lib::Span::detached(), std::move(run_)).to_writer());
+    run_ = {};
   }
 
   bool grouping_;
-  std::vector<Node> done_;
-  std::vector<Node> run_;
+  std::vector<StructNode> done_;
+  std::vector<StructNode> run_;
 };
 
 std::optional<std::string> alt_text(const lib::Settable<std::optional<lib::Str>>& field) {
@@ -130,10 +144,11 @@ class Resolver final {
   void artifact_bbox(BBoxAcc* acc, const GroupItem& child) {
     const auto* id = std::get_if<GroupId>(&child.v);
     if (id == nullptr) return;
-    const Group& g = data_.groups[*id];
+    Group& g = data_.groups[*id];
     BBoxAcc own = own_bbox(g.kind);
     BBoxAcc* inner = g.kind.has_bbox() ? &own : acc;
     for (const GroupItem& item : g.children) artifact_bbox(inner, item);
+    release_children(g);
     if (g.kind.has_bbox() && acc) own.merge_into(*acc);
   }
 
@@ -145,8 +160,19 @@ class Resolver final {
       for (MarkedRef ref : run.ids) out.push_back(leaf_node(ref));
       return;
     }
-    std::vector<Node> leaves;
-    for (MarkedRef ref : run.ids) leaves.push_back(leaf_node(ref));
+    std::vector<StructNode> inner;
+    inner.reserve(run.ids.size());
+    for (MarkedRef ref : run.ids) inner.push_back(StructNode{ref});
+    // Each attribute wraps what the ones before made; the outermost
+    // element goes to the parent's list open.
+    std::optional<Node> outer;
+    const auto wrap = [&](StructTag tag) {
+      if (outer) {
+        inner.clear();
+        inner.push_back(std::move(*outer).to_writer());
+      }
+      outer = element_node(std::move(tag), lib::Span::detached(), std::move(inner));
+    };
     if (attrs.script || attrs.decoration || attrs.background) {
       StructTag span;
       span.type = StructType::Span;
@@ -160,19 +186,15 @@ class Resolver final {
         span.decoration_color = attrs.decoration->color;
         span.decoration_thickness = attrs.decoration->thickness;
       }
-      std::vector<Node> wrapped;
-      wrapped.push_back(element_node(std::move(span), lib::Span::detached(), std::move(leaves)));
-      leaves = std::move(wrapped);
+      wrap(std::move(span));
     }
     for (const auto& [flag, type] : {std::pair{attrs.strong, StructType::Strong}, std::pair{attrs.emph, StructType::Em}}) {
       if (!flag) continue;
       StructTag tag;
       tag.type = type;
-      std::vector<Node> wrapped;
-      wrapped.push_back(element_node(std::move(tag), lib::Span::detached(), std::move(leaves)));
-      leaves = std::move(wrapped);
+      wrap(std::move(tag));
     }
-    for (Node& node : leaves) out.push_back(std::move(node));
+    if (outer) out.push_back(std::move(*outer));
   }
 
   BBoxAcc own_bbox(const GroupKind& kind) const {
@@ -273,7 +295,7 @@ class Resolver final {
     last_heading_ = level;
   }
 
-  void check_children(const StructTag& tag, lib::Span span, const std::vector<Node>& children) {
+  void check_children(const StructTag& tag, lib::Span span, const std::vector<StructNode>& children) {
     std::vector<StructType> allowed;
     bool caption_allowed = false;
     switch (tag.type) {
@@ -304,32 +326,34 @@ class Resolver final {
       data_.diagnostics.push_back(std::move(diagnostic));
     };
     if (caption_allowed) {
-      std::vector<const Node*> captions;
-      for (const Node& child : children) {
-        if (child.tag && child.tag->type == StructType::Caption) captions.push_back(&child);
+      std::vector<const StructElement*> captions;
+      for (const StructNode& child : children) {
+        const StructElement* element = child.element();
+        if (element && element->tag.type == StructType::Caption) captions.push_back(element);
       }
       if (captions.size() > 1) {
         std::vector<std::string> hints{parent + " may not contain multiple caption (Caption) tags",
                                        "avoid manually calling `figure.caption`"};
         const bool all_spanned = std::all_of(captions.begin(), captions.end(),
-                                             [](const Node* c) { return !c->span.is_detached(); });
+                                             [](const StructElement* c) { return !c->span.is_detached(); });
         if (all_spanned) {
-          for (const Node* caption : captions) report(caption->span, hints);
+          for (const StructElement* caption : captions) report(caption->span, hints);
         } else {
           report(span, hints);
         }
       }
     }
     bool marked = false;
-    for (const Node& child : children) {
-      if (!child.tag) {
+    for (const StructNode& node : children) {
+      const StructElement* child = node.element();
+      if (child == nullptr) {
         marked = true;
         continue;
       }
-      if (child.tag->type == StructType::Caption && caption_allowed) continue;
-      if (std::find(allowed.begin(), allowed.end(), child.tag->type) == allowed.end()) {
-        report(child.span.is_detached() ? span : child.span,
-               {parent + " may not contain " + std::string(struct_display_name(child.tag->type)),
+      if (child->tag.type == StructType::Caption && caption_allowed) continue;
+      if (std::find(allowed.begin(), allowed.end(), child->tag.type) == allowed.end()) {
+        report(child->span.is_detached() ? span : child->span,
+               {parent + " may not contain " + std::string(struct_display_name(child->tag.type)),
                 "this is probably caused by a show rule"});
       }
     }
@@ -338,8 +362,13 @@ class Resolver final {
     }
   }
 
+  // A group is read once, when its parent is resolved: its children go
+  // as soon as their nodes are made, so that the groups of a long document
+  // do not all stand beside its resolved tree.
+  static void release_children(Group& g) { std::vector<GroupItem>().swap(g.children); }
+
   void group(GroupId id, std::optional<lib::Locale>& lang, BBoxAcc* acc, std::vector<Node>& out) {
-    const Group& g = data_.groups[id];
+    Group& g = data_.groups[id];
     BBoxAcc own = own_bbox(g.kind);
     BBoxAcc* inner_acc = g.kind.has_bbox() ? &own : acc;
     std::optional<StructTag> tag = resolve_tag(g);
@@ -351,6 +380,7 @@ class Resolver final {
       for (const GroupItem& child : g.children) item(lang, inner_acc, out, child);
     }
     if (!tag) {
+      release_children(g);
       if (g.kind.has_bbox() && acc) own.merge_into(*acc);
       return;
     }
@@ -368,8 +398,9 @@ class Resolver final {
       item(slot, inner_acc, nodes, child);
       for (Node& node : nodes) list.push(std::move(node));
     }
+    release_children(g);
     inside_alt_ = outer_alt;
-    std::vector<Node> children = std::move(list).finish();
+    std::vector<StructNode> children = std::move(list).finish();
 
     if (g.kind.has_bbox() && acc) own.merge_into(*acc);
     if (g.omit_if_empty && children.empty()) return;
@@ -393,21 +424,15 @@ class Resolver final {
   bool inside_alt_ = false;
 };
 
-StructNode to_writer(Node node) {
-  if (!node.tag) return std::visit([](auto leaf) { return StructNode{leaf}; }, node.leaf);
-  StructElement element;
-  element.tag = std::move(*node.tag);
-  element.span = node.span;
-  // Sized once: a list grown by doubling holds up to twice its elements,
-  // and the tree of a long document has hundreds of thousands of them.
-  element.children.reserve(node.children.size());
-  for (Node& child : node.children) element.children.push_back(to_writer(std::move(child)));
-  return StructNode{std::make_shared<const StructElement>(std::move(element))};
-}
-
 }  // namespace
 
 lib::DiagResult<StructTree> resolve_tags(TagData& data) {
+  // What only the walk read goes before the tree is made.
+  data.groups.located = {};
+  data.logical_children = {};
+  std::vector<GroupId>().swap(data.progression);
+  std::vector<Break>().swap(data.breaks);
+  std::vector<Unfinished>().swap(data.unfinished);
   Resolver resolver(data);
   std::optional<lib::Locale> root_lang = data.groups[GroupId{0}].kind.locale;
   std::vector<Node> nodes;
@@ -415,12 +440,10 @@ lib::DiagResult<StructTree> resolve_tags(TagData& data) {
   const std::vector<GroupItem>& root_children = data.groups[GroupId{0}].children;
   for (const GroupItem& child : root_children) resolver.item(root_lang, nullptr, nodes, child);
   if (!data.diagnostics.empty()) return utils::unexpected(data.diagnostics);
-  // The groups are read once: they go before the writer's tree is made of
-  // the nodes, so that the three do not stand side by side.
   data.groups = Groups{};
   StructTree tree;
   tree.children.reserve(nodes.size());
-  for (Node& node : nodes) tree.children.push_back(to_writer(std::move(node)));
+  for (Node& node : nodes) tree.children.push_back(std::move(node).to_writer());
   if (root_lang) tree.lang = std::string(root_lang->rfc_3066().view());
   data.language = root_lang;
   return tree;

@@ -180,7 +180,8 @@ class TagWalk final {
 };
 
 // The groups as the writer's structure tree, or the collected diagnostics.
-// Resolved, the data holds no groups any more; the rest stays.
+// Resolved, the data holds no groups any more, nor what only the walk read
+// (the progression, breaks, located groups and logical children).
 library::DiagResult<StructTree> resolve_tags(TagData& data);
 
 // The structure tree as text, one element per line, for the tests.
