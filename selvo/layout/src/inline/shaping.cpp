@@ -12,6 +12,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,7 +83,7 @@ struct ShapingState {
   std::vector<ShapedGlyph> glyphs;
   GlyphSpacings spacings;  // of `glyphs`
   std::vector<FontInstance> used_fonts;
-  std::vector<ShapingFeature> features;
+  std::span<const ShapingFeature> features;  // the run setup's
   Abs size;
   FontVariations variations;
   FontVariant variant;
@@ -310,7 +311,7 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
   if (entered) state.used_fonts.push_back(*font);
 
   const ScriptForm form = script_form(state, *font, text);
-  std::vector<ShapingFeature> features = state.features;
+  std::vector<ShapingFeature> features(state.features.begin(), state.features.end());
   if (form.feature) features.push_back(*form.feature);
   const std::vector<hb_feature_t> hb = hb_features(features);
   const double size_raw = state.size.to_raw() * form.scale;
@@ -742,13 +743,25 @@ RunSetup read_run_setup(const StyleChain& styles) {
 // Where a link's entries lie and how many it has.
 using LinkKey = std::pair<const void*, std::size_t>;
 
-// Calls `visit` on the key of every link that has entries, innermost first,
-// until it returns false; returns whether every call returned true.
+// Whether `read_run_setup` never reads the property: a listing token's own
+// link sets its colour and where it starts in the line, and nothing else.
+bool outside_run_setup(const library::StyleEntry& entry) {
+  using library::text::TextElem;
+  const library::Property* property = entry.property();
+  return property != nullptr && property->elem == TextElem::elem() &&
+         (property->id == TextElem::kFill ||
+          property->id == static_cast<std::uint8_t>(library::text::InternalField::GlyphSpanOffset));
+}
+
+// Calls `visit` on the key of every link that has entries the run setup may
+// read, innermost first, until it returns false; returns whether every call
+// returned true. The links passed over change nothing the setup reads, so
+// that a line's tokens of other colours and columns share one setup.
 template <class F>
 bool each_link_key(const StyleChain& styles, F&& visit) {
   for (const StyleChain* link = &styles; link != nullptr; link = link->tail()) {
     const auto head = link->head();
-    if (head.empty()) continue;
+    if (std::all_of(head.begin(), head.end(), outside_run_setup)) continue;
     if (!visit(LinkKey{head.data(), head.size()})) return false;
   }
   return true;
