@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "fixtures.hpp"
+#include "selvo/library/visualize/color.hpp"
+#include "selvo/library/visualize/stroke.hpp"
 #include "selvo/utils/memo.hpp"
 
 namespace selvo::layout::inline_ {
@@ -93,6 +95,8 @@ TEST(Shaping, KeptRunSetupsFollowEachChain) {
   }
   ASSERT_NE(fresh[0], fresh[1]);
   ASSERT_NE(fresh[1], fresh[2]);
+  TextStyles red;
+  red.fill(library::Paint(library::colors::kRed));
   RunSetups setups;
   for (const std::size_t round : {0u, 1u}) {
     for (std::size_t i = 0; i < chains.size(); ++i) {
@@ -104,6 +108,14 @@ TEST(Shaping, KeptRunSetupsFollowEachChain) {
     const ShapedText again = range_shaping(world, 0, "abc", outer, Dir::LTR, Lang::english(), std::nullopt,
                                            kShapingWindowBytes, &setups);
     EXPECT_EQ(advances(again), fresh[0]) << "round " << round;
+    // A coloured link, which the setup passes over, takes the settings of
+    // the chain under it.
+    for (const std::size_t under : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
+      const StyleChain coloured = red.chain_over(chains[under]);
+      const ShapedText run = range_shaping(world, 0, "abc", coloured, Dir::LTR, Lang::english(), std::nullopt,
+                                           kShapingWindowBytes, &setups);
+      EXPECT_EQ(advances(run), fresh[under]) << "round " << round << ", under " << under;
+    }
   }
 }
 
