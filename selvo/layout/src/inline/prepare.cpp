@@ -111,14 +111,15 @@ bool compatible(Script a, Script b) { return is_neutral_script(a) || is_neutral_
 // Cuts a text segment into runs of one level (and script, unless the
 // styles fix it) and shapes each.
 void shape_segment(const Tracked<World>& world, std::string_view text, const BidiAnalysis& bidi, ByteRange range,
-                   const StyleChain& styles, std::vector<ItemEntry>& items) {
+                   const StyleChain& styles, RunSetups& setups, std::vector<ItemEntry>& items) {
   const bool explicit_script = library::get_text_script(styles).custom().has_value();
   const Lang lang = library::get_text_lang(styles);
   const std::optional<Region> region = library::get_text_region(styles);
   const auto shape = [&](std::size_t from, std::size_t to, std::uint8_t level) {
     const Dir dir = level % 2 == 1 ? Dir::RTL : Dir::LTR;
     items.push_back({{from, to},
-                     {range_shaping(world, from, text.substr(from, to - from), styles, dir, lang, region)}});
+                     {range_shaping(world, from, text.substr(from, to - from), styles, dir, lang, region,
+                                    kShapingWindowBytes, &setups)}});
   };
   std::size_t cut = range.start;
   std::uint8_t level = 0;
@@ -238,12 +239,14 @@ PreparedParagraph prepare(const Tracked<World>& world, const ParLayoutSettings& 
 
   PreparedParagraph out;
   out.items.reserve(segments.size());
+  // The segments' chains, and the lists they borrow, outlive it.
+  RunSetups setups;
   std::size_t cursor = 0;
   for (collect::Segment& segment : segments) {
     if (auto* styled = std::get_if<collect::StyledText>(&segment)) {
       const ByteRange range{cursor, cursor + styled->length};
       if (range.end > text.size()) utils::fault("a text segment past the end of the paragraph");
-      shape_segment(world, text, bidi, range, styled->styles, out.items);
+      shape_segment(world, text, bidi, range, styled->styles, setups, out.items);
       cursor = range.end;
     } else {
       collect::Item& item = std::get<collect::ReadyItem>(segment).item;

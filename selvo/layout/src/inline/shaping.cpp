@@ -12,6 +12,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -82,7 +83,7 @@ struct ShapingState {
   std::vector<ShapedGlyph> glyphs;
   GlyphSpacings spacings;  // of `glyphs`
   std::vector<FontInstance> used_fonts;
-  std::vector<ShapingFeature> features;
+  std::span<const ShapingFeature> features;  // the run setup's
   Abs size;
   FontVariations variations;
   FontVariant variant;
@@ -310,7 +311,7 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
   if (entered) state.used_fonts.push_back(*font);
 
   const ScriptForm form = script_form(state, *font, text);
-  std::vector<ShapingFeature> features = state.features;
+  std::vector<ShapingFeature> features(state.features.begin(), state.features.end());
   if (form.feature) features.push_back(*form.feature);
   const std::vector<hb_feature_t> hb = hb_features(features);
   const double size_raw = state.size.to_raw() * form.scale;
@@ -696,36 +697,139 @@ std::shared_ptr<const ShapePlan> shape_plan_for(const FontInstance& font, Dir di
                     });
 }
 
-ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::string_view text,
-                         const StyleChain& styles, Dir dir, Lang lang, std::optional<Region> region,
-                         std::size_t window) {
+// What a run's shaping reads from its styles.
+struct RunSetup {
+  Abs size;
+  std::optional<ShiftSettings> shift;
+  FontVariant variant;
+  std::vector<ShapingFeature> features;
+  FontVariations variations;
+  bool fallback = true;
+  std::string language;
+  std::optional<hb_script_t> script;
+  double tracking_em = 0;     // between clusters
+  double spacing_ratio = 1;   // of a space's advance
+  double spacing_em = 0;      // added to a space's advance
+  JustificationLimits limits;
+};
+
+namespace {
+
+RunSetup read_run_setup(const StyleChain& styles) {
   using library::text::TextElem;
-  const auto book = world.font_book();
-  if (!book) utils::fault("the world has no font book");
-  ShapingState state{world, styles, book->get()};
-  state.size = library::get_text_size(styles).resolve(styles);
+  RunSetup setup;
+  setup.size = library::get_text_size(styles).resolve(styles);
   const auto* shift = styles.find_as<std::optional<ShiftSettings>>(
       TextElem::elem(), static_cast<std::uint8_t>(library::text::InternalField::ScriptShift));
-  if (shift != nullptr) state.shift = *shift;
-  state.variant = library::text::variant(styles);
-  state.features = library::text::features(styles);
-  state.variations = library::get_text_variations(styles);
-  state.fallback = library::get_text_fallback(styles);
-  state.dir = dir;
-  state.window = std::max<std::size_t>(window, 1);
-  state.language = library::text::language(styles);
+  if (shift != nullptr) setup.shift = *shift;
+  setup.variant = library::text::variant(styles);
+  setup.features = library::text::features(styles);
+  setup.variations = library::get_text_variations(styles);
+  setup.fallback = library::get_text_fallback(styles);
+  setup.language = library::text::language(styles);
   const library::Smart<library::WritingScript> script_setting = library::get_text_script(styles);
   if (const auto& script = script_setting.custom()) {
-    state.script = hb_script_from_string(script->as_str().data(), static_cast<int>(script->as_str().size()));
+    setup.script = hb_script_from_string(script->as_str().data(), static_cast<int>(script->as_str().size()));
   }
+  const Abs size = setup.size;
+  setup.tracking_em = in_em(library::get_text_tracking(styles).resolve(size), size);
+  const library::Rel spacing = library::get_text_spacing(styles);
+  setup.spacing_ratio = spacing.rel.get();
+  setup.spacing_em = in_em(spacing.abs.resolve(size), size);
+  setup.limits = library::get_par_justification_limits(styles);
+  return setup;
+}
+
+// Where a link's entries lie and how many it has.
+using LinkKey = std::pair<const void*, std::size_t>;
+
+// Whether `read_run_setup` never reads the property: a listing token's own
+// link sets its colour and where it starts in the line, and nothing else.
+bool outside_run_setup(const library::StyleEntry& entry) {
+  using library::text::TextElem;
+  const library::Property* property = entry.property();
+  return property != nullptr && property->elem == TextElem::elem() &&
+         (property->id == TextElem::kFill ||
+          property->id == static_cast<std::uint8_t>(library::text::InternalField::GlyphSpanOffset));
+}
+
+// Calls `visit` on the key of every link that has entries the run setup may
+// read, innermost first, until it returns false; returns whether every call
+// returned true. The links passed over change nothing the setup reads, so
+// that a line's tokens of other colours and columns share one setup.
+template <class F>
+bool each_link_key(const StyleChain& styles, F&& visit) {
+  for (const StyleChain* link = &styles; link != nullptr; link = link->tail()) {
+    const auto head = link->head();
+    if (std::all_of(head.begin(), head.end(), outside_run_setup)) continue;
+    if (!visit(LinkKey{head.data(), head.size()})) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// A paragraph's runs use a handful of chains (a listing's: one per colour
+// of its tokens); past that many, the oldest is read again when it returns.
+inline constexpr std::size_t kRunSetupSlots = 16;
+
+struct RunSetups::Slot {
+  std::vector<LinkKey> key;
+  RunSetup setup;
+};
+
+RunSetups::RunSetups() = default;
+RunSetups::~RunSetups() = default;
+
+const RunSetup& RunSetups::get(const StyleChain& styles) {
+  for (Slot& slot : slots_) {
+    std::size_t at = 0;
+    const bool same = each_link_key(styles, [&](const LinkKey& key) {
+      return at < slot.key.size() && slot.key[at++] == key;
+    });
+    if (same && at == slot.key.size()) return slot.setup;
+  }
+  Slot* slot = nullptr;
+  if (slots_.size() < kRunSetupSlots) {
+    slot = &slots_.emplace_back();
+  } else {
+    slot = &slots_[next_];
+    next_ = (next_ + 1) % kRunSetupSlots;
+  }
+  slot->key.clear();
+  each_link_key(styles, [&](const LinkKey& key) {
+    slot->key.push_back(key);
+    return true;
+  });
+  slot->setup = read_run_setup(styles);
+  return slot->setup;
+}
+
+ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::string_view text,
+                         const StyleChain& styles, Dir dir, Lang lang, std::optional<Region> region,
+                         std::size_t window, RunSetups* setups) {
+  const auto book = world.font_book();
+  if (!book) utils::fault("the world has no font book");
+  std::optional<RunSetup> own;
+  const RunSetup& setup = setups != nullptr ? setups->get(styles) : own.emplace(read_run_setup(styles));
+  ShapingState state{world, styles, book->get()};
+  state.size = setup.size;
+  state.shift = setup.shift;
+  state.variant = setup.variant;
+  state.features = setup.features;
+  state.variations = setup.variations;
+  state.fallback = setup.fallback;
+  state.dir = dir;
+  state.window = std::max<std::size_t>(window, 1);
+  state.language = setup.language;
+  state.script = setup.script;
 
   if (!text.empty()) shape_text(state, offset, text);
 
   const Abs size = state.size;
-  const double tracking = in_em(library::get_text_tracking(styles).resolve(size), size);
-  const library::Rel spacing = library::get_text_spacing(styles);
-  const double spacing_ratio = spacing.rel.get();
-  const double spacing_em = in_em(spacing.abs.resolve(size), size);
+  const double tracking = setup.tracking_em;
+  const double spacing_ratio = setup.spacing_ratio;
+  const double spacing_em = setup.spacing_em;
   std::vector<ShapedGlyph>& glyphs = state.glyphs;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     ShapedGlyph& glyph = glyphs[i];
@@ -737,7 +841,7 @@ ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::s
   }
 
   const CjkPunctuationConvention convention = punctuation_convention(lang, region);
-  const JustificationLimits limits = library::get_par_justification_limits(styles);
+  const JustificationLimits& limits = setup.limits;
   GlyphSpacings& spacings = state.spacings;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     const bool cluster_end = i + 1 == glyphs.size() || glyphs[i + 1].range.start != glyphs[i].range.start;

@@ -284,6 +284,8 @@ class TextStyles final {
   }
 
   StyleChain chain() const { return StyleChain(styles_); }
+  // These styles as the innermost link over `outer`.
+  StyleChain chain_over(const StyleChain& outer) const { return outer.chain(styles_); }
 
  private:
   Styles styles_;

@@ -8,11 +8,14 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <deque>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "fixtures.hpp"
+#include "selvo/library/visualize/color.hpp"
+#include "selvo/library/visualize/stroke.hpp"
 #include "selvo/utils/memo.hpp"
 
 namespace selvo::layout::inline_ {
@@ -68,6 +71,51 @@ TEST(Shaping, InvisibleSegmentsYieldNoGlyphs) {
   styles.fonts({family("alpha")});
   for (std::string_view text : {"\n", "\t", "\u200B", "\t\n\u200B"}) {
     EXPECT_EQ(shape(styles, text).glyphs.size(), 0u) << text;
+  }
+}
+
+// The runs of one paragraph keep what they read from their styles: a run
+// gets its own chain's settings whether they are read anew, kept from
+// before, or read again after other chains took every place, and a chain
+// of one more link over another is not taken for it.
+TEST(Shaping, KeptRunSetupsFollowEachChain) {
+  TextStyles base;
+  base.fonts({family("alpha")});
+  const StyleChain outer = base.chain();
+  std::deque<TextStyles> tracked;
+  std::vector<StyleChain> chains = {outer};
+  for (int i = 1; i <= 20; ++i) {
+    tracked.emplace_back().tracking(library::Length::from_abs(Abs::pt(0.5 * i)));
+    chains.push_back(tracked.back().chain_over(outer));
+  }
+  const Tracked<World> world(test_world());
+  std::vector<std::vector<double>> fresh;
+  for (const StyleChain& chain : chains) {
+    fresh.push_back(advances(range_shaping(world, 0, "abc", chain, Dir::LTR, Lang::english(), std::nullopt)));
+  }
+  ASSERT_NE(fresh[0], fresh[1]);
+  ASSERT_NE(fresh[1], fresh[2]);
+  TextStyles red;
+  red.fill(library::Paint(library::colors::kRed));
+  RunSetups setups;
+  for (const std::size_t round : {0u, 1u}) {
+    for (std::size_t i = 0; i < chains.size(); ++i) {
+      const ShapedText run = range_shaping(world, 0, "abc", chains[i], Dir::LTR, Lang::english(), std::nullopt,
+                                           kShapingWindowBytes, &setups);
+      EXPECT_EQ(advances(run), fresh[i]) << "round " << round << ", chain " << i;
+    }
+    // The outer chain alone after the others: kept apart from theirs.
+    const ShapedText again = range_shaping(world, 0, "abc", outer, Dir::LTR, Lang::english(), std::nullopt,
+                                           kShapingWindowBytes, &setups);
+    EXPECT_EQ(advances(again), fresh[0]) << "round " << round;
+    // A coloured link, which the setup passes over, takes the settings of
+    // the chain under it.
+    for (const std::size_t under : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
+      const StyleChain coloured = red.chain_over(chains[under]);
+      const ShapedText run = range_shaping(world, 0, "abc", coloured, Dir::LTR, Lang::english(), std::nullopt,
+                                           kShapingWindowBytes, &setups);
+      EXPECT_EQ(advances(run), fresh[under]) << "round " << round << ", under " << under;
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "selvo/layout/inline/shaped.hpp"
 #include "selvo/library/engine.hpp"
@@ -60,11 +61,39 @@ inline constexpr std::size_t kShapingWindowBytes = std::size_t{1} << 16;
 // would hold much memory each.
 inline constexpr std::size_t kCachedShapingBytes = 64;
 
+struct RunSetup;
+
+// What the shaper reads from the styles of the runs of one paragraph,
+// read once per distinct chain. A chain is known by the entries of its
+// links (where each link's entries lie and how many it has), which name
+// the same entries only while the lists stay alive and unchanged: keep one
+// of these no longer than the chains it was asked about, as one paragraph's
+// preparation does. The runs of a listing's lines share a few chains (one
+// per colour) of some seven links, which are otherwise walked for each of
+// a dozen settings of every run.
+class RunSetups final {
+ public:
+  RunSetups();
+  RunSetups(const RunSetups&) = delete;
+  RunSetups& operator=(const RunSetups&) = delete;
+  ~RunSetups();
+
+  // The settings for `styles`: read now, or kept from a chain of the same
+  // entries. Valid until the next call.
+  const RunSetup& get(const StyleChain& styles);
+
+ private:
+  struct Slot;
+  std::vector<Slot> slots_;
+  std::size_t next_ = 0;  // the slot replaced next once all are taken
+};
+
 // Shapes `text`, which lies at `offset` in the paragraph text, with the
 // run's styles, direction, language and region, in windows of `window`
-// bytes. The glyph list is owned and fully kept.
+// bytes. The glyph list is owned and fully kept. `setups`, when given,
+// keeps what is read from the styles for the next runs.
 ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::string_view text,
                          const StyleChain& styles, Dir dir, Lang lang, std::optional<Region> region,
-                         std::size_t window = kShapingWindowBytes);
+                         std::size_t window = kShapingWindowBytes, RunSetups* setups = nullptr);
 
 }  // namespace selvo::layout::inline_
