@@ -201,6 +201,13 @@ void hash_into(utils::StableHasher& hasher, const Content& content) {
              content.span_);
 }
 
+void Content::hash_relocated(utils::StableHasher& hasher, const Content& content,
+                             std::optional<Location> location) {
+  const ElementHeader& header = *content.box_;
+  hash_parts(hasher, content.elem_, header.label, location, header.lifecycle, content.field_hash(),
+             content.span_);
+}
+
 void Content::hash_fresh(utils::StableHasher& hasher, const ElementVtable& elem, utils::Hash128 field_hash,
                          Span span) {
   hash_parts(hasher, &elem, std::nullopt, std::nullopt, LifecycleBits(), field_hash, span);

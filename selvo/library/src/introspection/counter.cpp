@@ -432,8 +432,9 @@ SourceDiagnostic CounterBothIntrospection::diagnose(const Observations<Output>& 
 DiagResult<void> ManualPageCounter::visit(Engine& engine, std::span<const ElementTag> tags) {
   for (const ElementTag& tag : tags) {
     const ElementTag::Start* start = tag.as_start();
-    if (start == nullptr) continue;
-    const auto* update = start->element.to_packed<introspection::CounterUpdateElem>();
+    if (start == nullptr || !start->is<introspection::CounterUpdateElem>()) continue;
+    const Content element = start->held();
+    const auto* update = element.to_packed<introspection::CounterUpdateElem>();
     if (update == nullptr || !(*update)->key.is_page()) continue;
     CounterState state{logical_};
     SELVO_CHECK(apply_update(state, engine, (*update)->update));

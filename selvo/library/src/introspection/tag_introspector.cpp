@@ -10,16 +10,17 @@ TagIntrospector::TagIntrospector(const std::vector<PlacedTag>& tags, std::vector
   std::vector<std::size_t> open;
   for (const PlacedTag& placed : tags) {
     if (const ElementTag::Start* start = placed.tag.as_start()) {
-      std::optional<Location> location = start->element.location();
+      std::optional<Location> location = start->location();
       if (!location) continue;
       std::optional<std::size_t> parent;
       if (!open.empty()) parent = open.back();
       by_location_.emplace(location->bits(), entries_.size());
-      if (std::optional<Label> label = start->element.label()) {
+      Content element = start->element();
+      if (std::optional<Label> label = element.label()) {
         by_label_[label->name().raw()].push_back(entries_.size());
       }
       open.push_back(entries_.size());
-      entries_.push_back({start->element, placed.position, parent, std::nullopt});
+      entries_.push_back({std::move(element), placed.position, parent, std::nullopt});
     } else {
       const ElementTag::End& end = *placed.tag.as_end();
       auto found = by_location_.find(end.location.bits());

@@ -188,13 +188,44 @@ TEST(ElementTag, CopiesMovesAndAssignmentsKeepTheKind) {
     EXPECT_EQ(moved.as_end()->key.get(), Hash128{5});
     EXPECT_EQ(metadata.ref_count(), held + 1);
     moved = start;
-    EXPECT_EQ(moved.as_start()->element, metadata);
+    EXPECT_EQ(moved.as_start()->element(), metadata);
     EXPECT_EQ(moved.as_end(), nullptr);
     ElementTag other = end;
     other = std::move(moved);
     EXPECT_EQ(other, start);
   }
   EXPECT_EQ(metadata.ref_count(), held + 1);
+}
+
+// A start made for an element apart from its location holds that element
+// itself: it reads as the start of the element located there, hashes and
+// compares as one, and makes the located copy only when asked for it.
+TEST(ElementTag, StartApartFromTheLocationSharesTheElement) {
+  const ElementTagFlags flags{true, false};
+  const Content metadata = Content::pack(introspection::MetadataElem{Value::from_int(3)})
+                               .spanned(Span::from_raw(0x0001'0000'0000'0002));
+  const std::uint64_t held = metadata.ref_count();
+  const ElementTag apart = ElementTag::start(metadata, Location(9), flags);
+  const ElementTag located = ElementTag::start(Content(metadata).located(Location(9)), flags);
+  ASSERT_NE(apart.as_start(), nullptr);
+  EXPECT_EQ(metadata.ref_count(), held + 1);
+  EXPECT_EQ(apart.as_start()->location(), Location(9));
+  EXPECT_TRUE(apart.as_start()->is<introspection::MetadataElem>());
+  EXPECT_TRUE(apart.as_start()->held().same_box(metadata));
+  EXPECT_EQ(apart.debug(), "Start(metadata, Location(9))");
+  EXPECT_EQ(apart, located);
+  EXPECT_EQ(utils::hash128(apart), utils::hash128(located));
+  EXPECT_EQ(apart.flags(), flags);
+
+  const Content element = apart.as_start()->element();
+  EXPECT_EQ(element.location(), Location(9));
+  EXPECT_EQ(element.span(), metadata.span());
+  EXPECT_EQ(element, metadata);
+  EXPECT_EQ(metadata.location(), std::nullopt);
+  // An element that carries the tag's location is handed out as it is.
+  EXPECT_TRUE(located.as_start()->element().same_box(located.as_start()->held()));
+  // Another location is another start.
+  EXPECT_NE(apart, ElementTag::start(metadata, Location(10), flags));
 }
 
 TEST(ElementTag, StartWithoutLocationIsAFault) {

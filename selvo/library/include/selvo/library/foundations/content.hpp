@@ -292,6 +292,11 @@ class Content {
   // locations, lifecycle and spans do not take part).
   friend bool operator==(const Content& a, const Content& b);
   friend void hash_into(utils::StableHasher& hasher, const Content& content);
+  // What `hash_into` feeds for the content with its location set to the
+  // given one (none: cleared), without the copy that setting it makes: for
+  // holders that keep an element apart from its location.
+  static void hash_relocated(utils::StableHasher& hasher, const Content& content,
+                             std::optional<Location> location);
   // What `hash_into` feeds for a freshly packed box of the kind, with the
   // given field hash and span (no label, location or lifecycle member): for
   // holders that make such a box only when it is asked for.
