@@ -97,9 +97,9 @@ void dump_into(std::string& out, const Frame& frame, int depth) {
 
 std::string dump_tag(const library::ElementTag& tag) {
   if (const library::ElementTag::Start* start = tag.as_start()) {
-    const std::optional<library::Location> location = start->element.location();
+    const std::optional<library::Location> location = start->location();
     if (!location) utils::fault("start tag of an element without a location");
-    return "Start(" + std::string(start->element.elem().name()) + ", " + location->debug(true) + ")";
+    return "Start(" + std::string(start->elem().name()) + ", " + location->debug(true) + ")";
   }
   return "End(" + tag.as_end()->location.debug(true) + ")";
 }

@@ -134,6 +134,32 @@ TEST(PagedIntrospector, RecordsElementsInDocumentOrder) {
   EXPECT_EQ(introspector.page_supplement(Location(4))->plain_text(), "page");
 }
 
+// An element tagged apart from its location (as a table tags its cells) is
+// found as where it is tagged and handed out located there, one copy for
+// every query that finds it; the tag's own element stays unlocated.
+TEST(PagedIntrospector, HandsOutElementsTaggedApartFromTheirLocation) {
+  const Content cell = Content::pack(library::introspection::MetadataElem{library::Value::from_int(5)})
+                           .spanned(library::Span::from_raw(0x0001'0000'0000'0002));
+  Tags tags;
+  tags.frame.push(pt(3, 4), FrameItem(ElementTag::start(cell, Location(5), {true, false})));
+  tags.end(5).both(meta(6));
+  const std::vector<Page> pages = {page_of(tags.frame)};
+  const PagedIntrospector introspector(pages);
+
+  EXPECT_EQ(locations(introspector.query(kMeta)), "5 6");
+  EXPECT_EQ(introspector.position(Location(5)), (library::PagedPosition{1, pt(3, 4)}));
+  const std::optional<Content> found = introspector.query_first(Selector::location(Location(5)));
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->location(), Location(5));
+  EXPECT_EQ(found->span(), cell.span());
+  EXPECT_EQ(*found, cell);
+  EXPECT_TRUE(found->same_box(introspector.query(kMeta).front()));
+  EXPECT_FALSE(found->same_box(cell));
+  EXPECT_EQ(cell.location(), std::nullopt);
+  // An element tagged at its own location is handed out as it is.
+  EXPECT_EQ(introspector.query(kMeta)[1].location(), Location(6));
+}
+
 // A document of metadata 1 to 6 and text 10 to 12:
 //   1 <intro> [ 10 [ 2 11 ] 3 ] 4 <intro> 12 5 6 <intro>
 // where [ ] are the spans of 10 and 11.

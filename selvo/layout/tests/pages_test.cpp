@@ -488,7 +488,7 @@ struct Tags {
       if (pair.content->is<library::introspection::TagElem>()) {
         const ElementTag& tag = library::fields_of<library::introspection::TagElem>(*pair.content).tag;
         const std::string n = std::to_string(static_cast<std::uint64_t>(
-            tag.as_start() ? tag.as_start()->element.location()->bits() : tag.as_end()->location.bits()));
+            tag.as_start() ? tag.as_start()->location()->bits() : tag.as_end()->location.bits()));
         out += (tag.as_start() ? "S" : "E") + n;
       } else if (pair.content->is<el::PagebreakElem>()) {
         out += "|";

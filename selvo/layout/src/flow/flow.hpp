@@ -426,7 +426,7 @@ void find_start_tags(std::vector<std::pair<Abs, Content>>& out, const Frame& fra
       find_start_tags<Elem>(out, group->frame, y);
     } else if (const auto* tag = std::get_if<ElementTag>(&item.v)) {
       const ElementTag::Start* start = tag->as_start();
-      if (start != nullptr && start->element.is<Elem>()) out.emplace_back(y, start->element);
+      if (start != nullptr && start->is<Elem>()) out.emplace_back(y, start->element());
     }
   }
 }

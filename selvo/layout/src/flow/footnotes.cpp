@@ -51,8 +51,8 @@ Step compose_footnotes(RegionComposer& composer, const Regions& regions, const F
   std::vector<std::pair<Abs, Content>> notes;
   for (const ElementTag* tag : composer.progress.pending_tags) {
     const ElementTag::Start* start = tag->as_start();
-    if (start != nullptr && start->element.is<FootnoteElem>()) {
-      notes.emplace_back(Abs::zero(), start->element);
+    if (start != nullptr && start->is<FootnoteElem>()) {
+      notes.emplace_back(Abs::zero(), start->element());
     }
   }
   find_start_tags<FootnoteElem>(notes, frame, Abs::zero());

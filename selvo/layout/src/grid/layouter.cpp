@@ -392,7 +392,8 @@ library::DiagList infinite(Span span, bool width) {
       span, width ? "cannot create grid with infinite width" : "cannot create grid with infinite height")};
 }
 
-// The tagging copy of a cell element: the is-repeated flag set, located.
+// The tagging copy of a cell element: the is-repeated flag set; the start
+// tag holds it apart from the location of each place it is laid out at.
 // A cell whose flag is already so is its own copy, with the hash its grid's
 // hash cached in it; a changed copy hashes all its fields again.
 template <class E>
@@ -446,7 +447,7 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
     key = cached->key;
     flags = cached->flags;
     location = split.next_location(engine, key, cached->tag.span());
-    tag = library::Content(cached->tag).located(*location);
+    tag = cached->tag;
   }
   Locator inner = split.next_keyed(cell.body.span());
   // A cell of text is laid out once where its row is measured and built
@@ -486,13 +487,13 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
   std::vector<Frame>& frames = fragment.frames_mut();
   if (frames.size() == 1) {
     Frame& frame = frames.front();
-    frame.insert(0, Point{}, library::FrameItem(library::ElementTag::start(std::move(*tag), flags)));
+    frame.insert(0, Point{}, library::FrameItem(library::ElementTag::start(std::move(*tag), *location, flags)));
     frame.push(Point{}, library::FrameItem(library::ElementTag::end(*location, key, flags)));
   } else if (frames.size() > 1) {
     for (Frame& frame : frames) frame.set_parent(*location, false);
     Frame& first = frames.front();
     first.insert(0, Point{}, library::FrameItem(library::ElementTag::end(*location, key, flags)));
-    first.insert(0, Point{}, library::FrameItem(library::ElementTag::start(std::move(*tag), flags)));
+    first.insert(0, Point{}, library::FrameItem(library::ElementTag::start(std::move(*tag), *location, flags)));
   }
   return fragment;
 }

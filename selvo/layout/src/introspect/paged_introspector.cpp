@@ -33,7 +33,7 @@ struct PagedIntrospector::Scan {
   };
   using Entries = std::vector<Entry>;
 
-  std::vector<std::pair<Content, PagedPosition>> starts;
+  std::vector<Recorded> starts;
   std::vector<Location> ends;
   std::vector<Entries> saved;
   Entries current;
@@ -80,11 +80,11 @@ struct PagedIntrospector::Scan {
       } else if (const auto* tag = std::get_if<ElementTag>(&item.v)) {
         if (!tag->flags().queryable) continue;
         if (const ElementTag::Start* start = tag->as_start()) {
-          const std::optional<Location> location = start->element.location();
+          const std::optional<Location> location = start->location();
           if (!location) utils::fault("a start tag whose element has no location");
           if (!seen.try_emplace(location->bits(), true).second) continue;
           current.push_back(Entry{index_of_next(starts.size()), false});
-          starts.emplace_back(start->element, PagedPosition{page, point.transform(transform)});
+          starts.push_back(Recorded{start->held(), *location, PagedPosition{page, point.transform(transform)}});
         } else {
           const ElementTag::End& end = *tag->as_end();
           out.key_locations_.emplace_back(end.key.get(), end.location);
@@ -102,14 +102,14 @@ struct PagedIntrospector::Scan {
       }
       return;
     }
-    auto& [element, position] = starts[entry.index];
-    const Location location = *element.location();
+    Recorded& recorded = starts[entry.index];
+    const Location location = recorded.location;
     const std::uint64_t index = out.ordered_.size();
     out.spans_[location.bits()] = Span{index, index + 1};
-    if (std::optional<Label> label = element.label()) {
+    if (std::optional<Label> label = recorded.held.label()) {
       out.label_indices_[label->name().raw()].push_back(index);
     }
-    out.ordered_.emplace_back(std::move(element), position);
+    out.ordered_.push_back(std::move(recorded));
     if (auto inserted = pending.find(location.bits()); inserted != pending.end()) {
       std::vector<Entries> lists = std::move(inserted->second);
       pending.erase(inserted);
@@ -162,10 +162,18 @@ PagedIntrospector::Span PagedIntrospector::span_of(Location location) const {
   return found == spans_.end() ? Span{kUnknown, kUnknown} : found->second;
 }
 
-const std::pair<library::Content, library::PagedPosition>* PagedIntrospector::element_at(
-    Location location) const {
+const PagedIntrospector::Recorded* PagedIntrospector::element_at(Location location) const {
   const std::uint64_t index = index_of(location);
   return index == kUnknown ? nullptr : &ordered_[index];
+}
+
+library::Content PagedIntrospector::located(std::uint64_t index) const {
+  const Recorded& recorded = ordered_[index];
+  if (recorded.held.location() == recorded.location) return recorded.held;
+  const std::lock_guard lock(located_mutex_);
+  auto [found, inserted] = located_.try_emplace(index, recorded.held);
+  if (inserted) found->second = std::move(found->second).located(recorded.location);
+  return found->second;
 }
 
 namespace {
@@ -206,14 +214,14 @@ library::ContentList PagedIntrospector::evaluate(const Selector& selector) const
   auto start_of = [&](const Content& element) { return index_of(*element.location()); };
   const Selector::Variant& variant = selector.variant();
   if (const auto* location = std::get_if<Location>(&variant)) {
-    const auto* element = element_at(*location);
-    return element != nullptr ? ContentList{element->first} : ContentList();
+    const std::uint64_t index = index_of(*location);
+    return index != kUnknown ? ContentList{located(index)} : ContentList();
   }
   if (const auto* label = std::get_if<Label>(&variant)) {
     auto found = label_indices_.find(label->name().raw());
     if (found == label_indices_.end()) return {};
     std::vector<Content> out;
-    for (std::uint64_t index : found->second) out.push_back(ordered_[index].first);
+    for (std::uint64_t index : found->second) out.push_back(located(index));
     return ContentList(std::move(out));
   }
   if (std::holds_alternative<Selector::Text>(variant) || std::holds_alternative<Selector::Can>(variant)) {
@@ -226,7 +234,7 @@ library::ContentList PagedIntrospector::evaluate(const Selector& selector) const
     }
     std::vector<Content> out;
     out.reserve(indices.size());
-    for (std::uint64_t index : indices) out.push_back(ordered_[index].first);
+    for (std::uint64_t index : indices) out.push_back(located(index));
     return ContentList(std::move(out));
   }
   if (const auto* all = std::get_if<Selector::And>(&variant)) {
@@ -280,9 +288,11 @@ library::ContentList PagedIntrospector::evaluate(const Selector& selector) const
     }
     return ContentList(std::move(out));
   }
+  // The held elements carry the fields and labels that selectors of this
+  // kind read; location selectors were answered above.
   std::vector<Content> out;
-  for (const auto& [element, position] : ordered_) {
-    if (selector.matches(element)) out.push_back(element);
+  for (std::uint64_t index = 0; index < ordered_.size(); ++index) {
+    if (selector.matches(ordered_[index].held)) out.push_back(located(index));
   }
   return ContentList(std::move(out));
 }
@@ -305,14 +315,14 @@ utils::Hash128 PagedIntrospector::query_hash(const Selector& selector) const {
 
 std::optional<library::Content> PagedIntrospector::query_first(const Selector& selector) const {
   if (std::optional<Location> location = selector.as_location()) {
-    const auto* element = element_at(*location);
-    if (element == nullptr) return std::nullopt;
-    return element->first;
+    const std::uint64_t index = index_of(*location);
+    if (index == kUnknown) return std::nullopt;
+    return located(index);
   }
   if (std::optional<Label> label = selector.as_label()) {
     auto found = label_indices_.find(label->name().raw());
     if (found == label_indices_.end() || found->second.empty()) return std::nullopt;
-    return ordered_[found->second.front()].first;
+    return located(found->second.front());
   }
   ContentList list = query(selector);
   if (list.empty()) return std::nullopt;
@@ -321,9 +331,9 @@ std::optional<library::Content> PagedIntrospector::query_first(const Selector& s
 
 library::ElementOrError PagedIntrospector::query_unique(const Selector& selector) const {
   if (std::optional<Location> location = selector.as_location()) {
-    const auto* element = element_at(*location);
-    if (element == nullptr) return utils::unexpected(Str(library::kNotInDocument));
-    return element->first;
+    const std::uint64_t index = index_of(*location);
+    if (index == kUnknown) return utils::unexpected(Str(library::kNotInDocument));
+    return located(index);
   }
   if (std::optional<Label> label = selector.as_label()) return query_label(*label);
   ContentList list = query(selector);
@@ -338,13 +348,13 @@ library::ElementOrError PagedIntrospector::query_label(Label label) const {
     return utils::unexpected(library::label_missing(label));
   }
   if (found->second.size() > 1) return utils::unexpected(library::label_repeated(label));
-  return ordered_[found->second.front()].first;
+  return located(found->second.front());
 }
 
 library::ContentList PagedIntrospector::query_labelled() const {
   std::vector<Content> out;
-  for (const auto& [element, position] : ordered_) {
-    if (element.label()) out.push_back(element);
+  for (std::uint64_t index = 0; index < ordered_.size(); ++index) {
+    if (ordered_[index].held.label()) out.push_back(located(index));
   }
   return ContentList(std::move(out));
 }
@@ -391,25 +401,25 @@ std::optional<std::uint64_t> PagedIntrospector::page_count(Location) const { ret
 std::optional<std::uint64_t> PagedIntrospector::page(Location location) const {
   const auto* element = element_at(location);
   if (element == nullptr) return std::nullopt;
-  return element->second.page;
+  return element->position.page;
 }
 
 std::optional<library::PagedPosition> PagedIntrospector::position(Location location) const {
   const auto* element = element_at(location);
   if (element == nullptr) return std::nullopt;
-  return element->second;
+  return element->position;
 }
 
 std::optional<library::Numbering> PagedIntrospector::page_numbering(Location location) const {
   const auto* element = element_at(location);
-  if (element == nullptr || element->second.page - 1 >= numbering_per_page_.size()) return std::nullopt;
-  return numbering_per_page_[element->second.page - 1];
+  if (element == nullptr || element->position.page - 1 >= numbering_per_page_.size()) return std::nullopt;
+  return numbering_per_page_[element->position.page - 1];
 }
 
 std::optional<library::Content> PagedIntrospector::page_supplement(Location location) const {
   const auto* element = element_at(location);
-  if (element == nullptr || element->second.page - 1 >= supplement_per_page_.size()) return std::nullopt;
-  return supplement_per_page_[element->second.page - 1];
+  if (element == nullptr || element->position.page - 1 >= supplement_per_page_.size()) return std::nullopt;
+  return supplement_per_page_[element->position.page - 1];
 }
 
 }  // namespace selvo::layout

@@ -26,7 +26,7 @@ const ElementTag& tag_of(const Pair& pair) { return library::fields_of<TagElem>(
 // The location a tag belongs to: its element's for a start tag.
 library::Location tag_location(const ElementTag& tag) {
   if (const ElementTag::End* end = tag.as_end()) return end->location;
-  std::optional<library::Location> location = tag.as_start()->element.location();
+  std::optional<library::Location> location = tag.as_start()->location();
   if (!location) utils::fault("a start tag whose element has no location");
   return *location;
 }

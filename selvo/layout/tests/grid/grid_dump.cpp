@@ -80,8 +80,8 @@ void collect_cell_locations(const Frame& frame, std::vector<library::Location>& 
   for (const auto& [pos, item] : frame.items()) {
     if (const library::FrameGroup* group = item.group()) collect_cell_locations(group->frame, out);
     const auto* tag = std::get_if<library::ElementTag>(&item.v);
-    if (tag != nullptr && tag->as_start() != nullptr && tag->as_start()->element.elem().name() == "cell") {
-      out.push_back(*tag->as_start()->element.location());
+    if (tag != nullptr && tag->as_start() != nullptr && tag->as_start()->elem().name() == "cell") {
+      out.push_back(*tag->as_start()->location());
     }
   }
 }

@@ -86,9 +86,9 @@ TEST(InlineLayout, NumberedLinesStartWithTheMarkerAtTheirBaseline) {
       const auto* tag = std::get_if<library::ElementTag>(&item.v);
       if (tag == nullptr) continue;
       if (const auto* start = tag->as_start();
-          start != nullptr && start->element.elem() == library::model::ParLineMarker::elem()) {
+          start != nullptr && start->elem() == library::model::ParLineMarker::elem()) {
         markers.push_back(pos.y.to_pt());
-        locations.push_back(*start->element.location());
+        locations.push_back(*start->location());
       }
       if (const auto* end = tag->as_end();
           end != nullptr && std::find(locations.begin(), locations.end(), end->location) != locations.end()) {
@@ -115,7 +115,7 @@ TEST(InlineLayout, TheMarkerCarriesTheParagraphsNumberSettings) {
     for (const auto& [pos, item] : fragment->frames()[0].items()) {
       const auto* tag = std::get_if<library::ElementTag>(&item.v);
       const auto* start = tag != nullptr ? tag->as_start() : nullptr;
-      if (start != nullptr && start->element.is<library::model::ParLineMarker>()) return start->element;
+      if (start != nullptr && start->is<library::model::ParLineMarker>()) return start->element();
     }
     return std::nullopt;
   };

@@ -7,6 +7,7 @@
 // the next layout pass may ask it from every pool thread at once.
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -55,8 +56,6 @@ class PagedIntrospector final : public library::Introspector {
   std::optional<Str> document_path(Location) const override { return std::nullopt; }
 
   std::uint64_t total_pages() const { return total_pages_; }
-  // The recorded elements in document order, with where each starts.
-  std::span<const std::pair<Content, PagedPosition>> elements() const { return ordered_; }
 
   // A document index for locations that are not recorded.
   static constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
@@ -70,13 +69,30 @@ class PagedIntrospector final : public library::Introspector {
 
  private:
   struct Scan;
+  // A recorded element as its start tag holds it, which may be apart from
+  // its location, with where it starts.
+  struct Recorded {
+    Content held;
+    Location location;
+    PagedPosition position;
+  };
+
   // Per-element answers without the cache.
   ContentList evaluate(const Selector& selector) const;
   std::uint64_t index_of(Location location) const;
   Span span_of(Location location) const;
-  const std::pair<Content, PagedPosition>* element_at(Location location) const;
+  const Recorded* element_at(Location location) const;
+  // The element at the document index as queries hand it out, with its
+  // location set.
+  Content located(std::uint64_t index) const;
 
-  std::vector<std::pair<Content, PagedPosition>> ordered_;
+  std::vector<Recorded> ordered_;
+  // The located copies of recorded elements held apart from their
+  // location, by document index, made when a query first hands one out:
+  // a long table's cells are recorded as the table resolved them, and few
+  // of them are ever asked for.
+  mutable std::mutex located_mutex_;
+  mutable std::unordered_map<std::uint64_t, Content> located_;
   // The locator key and location of every end tag, sorted by key (stably:
   // a key's locations in document order), looked up by bisection.
   std::vector<std::pair<utils::Hash128, Location>> key_locations_;
