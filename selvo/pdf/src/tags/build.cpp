@@ -32,7 +32,7 @@ TagTreeBuilder::TagTreeBuilder(std::optional<lib::Locale> locale, bool ua1, std:
 }
 
 GroupId TagTreeBuilder::push_group(const Content& element, GroupKind kind, bool located, bool par) {
-  const std::optional<lib::Location> location = element.location();
+  const std::optional<lib::Location> location = opening_;
   if (!location) utils::fault("elem to have a location");
   const GroupId parent = current();
   const GroupId id = located ? data_.groups.new_located(*location, parent, element.span(), std::move(kind))
@@ -176,7 +176,7 @@ lib::DiagResult<void> TagTreeBuilder::visit_frame(const lib::Frame& frame) {
   for (const auto& [position, item] : frame.items()) {
     if (const auto* tag = std::get_if<lib::ElementTag>(&item.v)) {
       if (const auto* start = tag->as_start()) {
-        visit_start(start->element);
+        visit_start(start->held(), start->location());
       } else if (const auto* end = tag->as_end()) {
         SELVO_CHECK(visit_end(end->location));
       }

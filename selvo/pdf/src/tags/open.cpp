@@ -87,7 +87,8 @@ bool field_true(const lib::Settable<bool>& field) {
 
 }  // namespace
 
-void TagTreeBuilder::visit_start(const Content& element) {
+void TagTreeBuilder::visit_start(const Content& element, std::optional<lib::Location> location) {
+  opening_ = location;
   const auto with_element = [&](GroupType type) {
     GroupKind kind = GroupKind::of(type);
     kind.element = element;

@@ -85,7 +85,9 @@ class TagTreeBuilder final {
   library::DiagResult<TagData> finish() &&;
 
  private:
-  void visit_start(const library::Content& element);
+  // The element as its start tag holds it, perhaps apart from its
+  // location: a table's cells are kept once, as the table resolved them.
+  void visit_start(const library::Content& element, std::optional<library::Location> location);
   library::DiagResult<void> visit_end(library::Location location);
   library::DiagResult<void> close_inner(std::size_t index);
   GroupId current() const { return data_.progression.back(); }
@@ -94,6 +96,8 @@ class TagTreeBuilder final {
 
   TagData data_;
   std::vector<StackEntry> stack_;
+  // The location of the start tag being visited, which its groups take.
+  std::optional<library::Location> opening_;
   std::unordered_map<library::Location, std::vector<StackEntry>, LocationHash> pending_stacks_;
   std::uint32_t tables_ = 0;
 };
