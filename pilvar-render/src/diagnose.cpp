@@ -192,10 +192,10 @@ class Walker {
 
   void visit(const lib::ElementTag& tag, const Affine&, const std::optional<Box>&) {
     if (const auto* start = tag.as_start()) {
-      const std::optional<lib::Location> location = start->element.location();
+      const std::optional<lib::Location> location = start->location();
       if (!location) return;
-      if (start->element.is<lib::pdf::ArtifactElem>()) artifacts_.insert(location->bits());
-      if (start->element.is<lib::math::EquationElem>()) equations_.insert(location->bits());
+      if (start->is<lib::pdf::ArtifactElem>()) artifacts_.insert(location->bits());
+      if (start->is<lib::math::EquationElem>()) equations_.insert(location->bits());
     } else if (const auto* end = tag.as_end()) {
       artifacts_.erase(end->location.bits());
       equations_.erase(end->location.bits());

@@ -219,7 +219,7 @@ bool join_innermost(State& state, const Content& content, const StyleChain& styl
 
 std::optional<Location> tag_location(const Content& content) {
   const library::ElementTag& tag = library::fields_of<TagElem>(content).tag;
-  if (const auto* start = tag.as_start()) return start->element.location();
+  if (const auto* start = tag.as_start()) return start->location();
   return tag.as_end()->location;
 }
 

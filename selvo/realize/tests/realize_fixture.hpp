@@ -202,7 +202,7 @@ inline std::string render_all(std::span<const Content> children, std::string_vie
 
 inline std::string render(const Content& content) {
   if (const auto* tag = content.to_packed<TagElem>()) {
-    if (const auto* start = (*tag)->tag.as_start()) return "<" + std::string(start->element.elem().name()) + ">";
+    if (const auto* start = (*tag)->tag.as_start()) return "<" + std::string(start->elem().name()) + ">";
     return "</>";
   }
   if (const auto* plain = content.to_packed<TextElem>()) return "\"" + std::string((*plain)->text.view()) + "\"";

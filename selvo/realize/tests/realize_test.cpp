@@ -283,8 +283,8 @@ TEST(Realize, PreparationLocatesAndTagsOnce) {
   EXPECT_TRUE(emph.is_lifecycle_member(0));
   ASSERT_TRUE(emph.location().has_value());
   const ElementTag& tag = fields_of<TagElem>(start).tag;
-  EXPECT_FALSE(tag.as_start()->element.is_lifecycle_member(0));
-  EXPECT_EQ(tag.as_start()->element.location(), emph.location());
+  EXPECT_FALSE(tag.as_start()->held().is_lifecycle_member(0));
+  EXPECT_EQ(tag.as_start()->location(), emph.location());
   EXPECT_EQ(fields_of<TagElem>(*(*r->pairs)[2].content).tag.as_end()->location, *emph.location());
 }
 
