@@ -7,6 +7,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -198,7 +199,7 @@ bool is_listing_piece(const Content& block) {
 // ---- Preparing ahead ----------------------------------------------------------------------
 
 struct PiecesAhead::Job {
-  enum : int { kQueued, kRunning, kDone, kCalledOff };
+  enum class State : std::uint8_t { Queued, Running, Done, CalledOff };
 
   Job(const EngineParts& parts, Content lines, StyleChain styles, Locator locator, Abs width, Abs full,
       bool expand_x)
@@ -220,14 +221,14 @@ struct PiecesAhead::Job {
   Abs full;
   bool expand_x = false;
 
-  std::atomic<int> state{kQueued};
+  std::atomic<State> state{State::Queued};
   std::mutex mutex;
   std::condition_variable ended;
   std::shared_ptr<PieceSlot> slot;
 
   void run() {
-    int expected = kQueued;
-    if (!state.compare_exchange_strong(expected, kRunning)) return;
+    State expected = State::Queued;
+    if (!state.compare_exchange_strong(expected, State::Running)) return;
     try {
       Sink sink;
       // As the piece's block layout builds the engine and the locator it
@@ -243,23 +244,23 @@ struct PiecesAhead::Job {
     }
     {
       const std::lock_guard lock(mutex);
-      state.store(kDone);
+      state.store(State::Done);
     }
     ended.notify_all();
   }
 
   // Whether the work was called off before it began.
   bool call_off() {
-    int expected = kQueued;
-    return state.compare_exchange_strong(expected, kCalledOff);
+    State expected = State::Queued;
+    return state.compare_exchange_strong(expected, State::CalledOff);
   }
 
-  bool running() const { return state.load() == kRunning; }
+  bool running() const { return state.load() == State::Running; }
 
   // Returns once the work has ended, if it began.
   void wait() {
     std::unique_lock lock(mutex);
-    ended.wait(lock, [&] { return state.load() != kRunning; });
+    ended.wait(lock, [&] { return state.load() != State::Running; });
   }
 };
 
@@ -295,7 +296,9 @@ void PiecesAhead::before(std::size_t index, const Regions& regions) {
   if (current.call_off()) return;
   // Under way on another thread: this one prepares the next pieces not
   // begun meanwhile, rather than wait idle.
-  for (std::size_t next = index + 1; next < end && current.running(); ++next) jobs_[next]->run();
+  for (std::size_t next = index + 1; next < end && current.running(); ++next) {
+    if (jobs_[next]) jobs_[next]->run();
+  }
   current.wait();
 }
 
