@@ -773,6 +773,37 @@ TEST(EndToEndListings, LongListingKeepsItsRowsAcrossItsParts) {
   }
 }
 
+// A listing long enough to be laid out a thousand lines at a time, with
+// wrapped lines in every part, comes out the same when its parts are
+// prepared ahead on the pool, when its layout is found again, and with one
+// layout thread.
+TEST(EndToEndListings, LongListingIsTheSameOnThePoolAndAlone) {
+  std::string source;
+  for (int i = 1; i <= 3100; ++i) {
+    source += "x_" + std::to_string(i) + " = " + std::to_string(i);
+    if (i % 97 == 0) {
+      for (int call = 0; call < 6; ++call) source += " + call_" + std::to_string(call) + "(alpha, beta)";
+    }
+    source += "\n";
+  }
+  const auto read = tools::prepare_bytes(std::vector<std::uint8_t>(source.begin(), source.end()), "parts.py",
+                                         core::ConvertOptions{});
+  ASSERT_TRUE(read) << read.error();
+  RenderSettings settings;
+  settings.system_fonts = false;
+  settings.deterministic = true;
+  auto pooled = convert::render_prepared(*read, settings);
+  ASSERT_TRUE(pooled) << pooled.error().render.message;
+  auto again = convert::render_prepared(*read, settings);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*pooled->pdf, *again->pdf) << "laid out again, the listing gave other bytes";
+  selvo::layout::pages::set_page_threads(1);
+  auto alone = convert::render_prepared(*read, settings);
+  selvo::layout::pages::set_page_threads(0);
+  ASSERT_TRUE(alone);
+  EXPECT_EQ(*pooled->pdf, *alone->pdf) << "one layout thread gave other bytes";
+}
+
 // A table of 120 rows over a few pages, from a TSV file or from Markdown: a
 // header of about 1,000 characters is shown once with a warning, where a
 // short one repeats on every page.

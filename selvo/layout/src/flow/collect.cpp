@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -383,7 +384,15 @@ class Collector final {
       BreakableBlockChild child;
       static_cast<BlockChild&>(child) = base;
       arena_.breakable.push_back(std::move(child));
-      out_.emplace_back(BreakableBlock{&arena_.breakable.back()});
+      BreakableBlockChild& added = arena_.breakable.back();
+      // The pieces of a long listing are prepared ahead where the pool's
+      // threads share the work; alone, composition prepares each itself.
+      if (is_listing_piece(content) && pages::nested_work_shared()) {
+        if (!arena_.pieces_ahead) arena_.pieces_ahead = std::make_unique<PiecesAhead>(engine_);
+        added.ahead = arena_.pieces_ahead.get();
+        added.piece = added.ahead->add(added);
+      }
+      out_.emplace_back(BreakableBlock{&added});
     } else {
       UnbreakableBlockChild child;
       static_cast<BlockChild&>(child) = base;

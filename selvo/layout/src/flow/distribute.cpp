@@ -183,6 +183,7 @@ class RegionFiller final {
     if (regions_.size.y.to_raw() <= Abs::kTolerance && may_progress()) {
       return CompositionStop::end_region(false);
     }
+    if (block.ahead != nullptr) block.ahead->before(block.piece, regions_);
     const Regions at_start = regions_;
     DiagResult<Fragment> laid_out = breakable_block(block, composer_.engine, regions_);
     if (!laid_out) return CompositionStop::failed(std::move(laid_out).error());

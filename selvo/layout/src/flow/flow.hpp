@@ -92,8 +92,14 @@ struct UnbreakableBlockChild : BlockChild {
   std::optional<std::pair<utils::Hash128, DiagResult<Frame>>> cache;
 };
 
+class PiecesAhead;
+
 struct BreakableBlockChild : BlockChild {
   std::optional<std::pair<utils::Hash128, DiagResult<Fragment>>> cache;
+  // For a piece of a long listing, the flow's pieces prepared ahead and
+  // this one's place among them.
+  PiecesAhead* ahead = nullptr;
+  std::size_t piece = 0;
 };
 
 // Where a placed element goes on the vertical axis.
@@ -163,6 +169,11 @@ inline constexpr std::uint8_t kLeading = 5;
 // The records that children point to, with stable addresses for the whole
 // flow body (deques never move what they hold).
 struct ChildArena {
+  ChildArena();
+  ~ChildArena();
+  ChildArena(const ChildArena&) = delete;
+  ChildArena& operator=(const ChildArena&) = delete;
+
   std::deque<TextLineChild> lines;
   std::deque<UnbreakableBlockChild> unbreakable;
   std::deque<BreakableBlockChild> breakable;
@@ -170,6 +181,61 @@ struct ChildArena {
   // Tags of children that were not collected from pairs (collection points
   // at the tags inside the pairs' elements).
   std::deque<ElementTag> tags;
+  // The pieces of a long listing prepared ahead; last, so that its work has
+  // ended before the records go.
+  std::unique_ptr<PiecesAhead> pieces_ahead;
+};
+
+// ---- Pieces of a long listing ----------------------------------------------------------
+
+// The lines of a piece of a long listing (the body of a block the raw rule
+// makes) laid out across the regions. Their realization and collection
+// depend on the width and full height of the regions, never on where the
+// first one ends, and are memoised apart from the lines' distribution, so
+// that they can be made while the piece before is laid out.
+DiagResult<Fragment> layout_listing_piece(const Content& lines, Engine& engine, Locator& locator,
+                                          const StyleChain& styles, Regions regions);
+
+// Whether `block` is such a piece (a block element whose body is laid out
+// by layout_listing_piece).
+bool is_listing_piece(const Content& block);
+
+// The pieces of one flow's long listing, prepared on the pool's threads a
+// few pieces ahead of the one composition lays out: composition lays a
+// piece out after the one before it has ended, and finds its lines
+// realized and collected in the memo. Ahead work sends its side results to
+// sinks that are dropped; composition replays them from the memo.
+class PiecesAhead final {
+ public:
+  explicit PiecesAhead(const Engine& engine);
+  ~PiecesAhead();
+  PiecesAhead(const PiecesAhead&) = delete;
+  PiecesAhead& operator=(const PiecesAhead&) = delete;
+
+  // Adds a piece; its place among the pieces.
+  std::size_t add(const BreakableBlockChild& piece);
+  // Called as composition is about to lay out piece `index` in `regions`:
+  // work on that piece not begun yet is called off (composition does it),
+  // work under way is waited for, and the next pieces are handed to the pool.
+  void before(std::size_t index, const Regions& regions);
+
+  struct Job;
+
+ private:
+  void start(std::size_t index, const Regions& regions);
+
+  // The views of the flow's engine, which outlives the flow's composition.
+  struct EngineParts {
+    const library::RoutineTable* routines;
+    utils::Tracked<library::World> world;
+    utils::Tracked<library::Introspector> introspector;
+    utils::Tracked<library::TracedSpan> traced;
+    utils::Tracked<library::Route> route;
+  };
+
+  EngineParts engine_parts_;
+  std::vector<const BreakableBlockChild*> pieces_;
+  std::vector<std::shared_ptr<Job>> jobs_;
 };
 
 // The alignment in force, settled against the text direction.

@@ -284,6 +284,16 @@ void for_each_nested(std::size_t count, const std::function<void(std::size_t)>& 
   });
 }
 
+void enqueue_on_pool(std::function<void()> work) {
+  tbb::task_arena arena(tbb::task_arena::attach{});
+  arena.enqueue([work = std::move(work)] {
+    tbb::this_task_arena::isolate([&] {
+      const PoolWork marked;
+      work();
+    });
+  });
+}
+
 bool nested_work_shared() { return pool_depth > 0 && tbb::this_task_arena::max_concurrency() > 1; }
 
 library::Engine engine_with_sink(const library::Engine& engine, library::Sink& sink) {

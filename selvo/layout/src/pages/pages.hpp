@@ -108,6 +108,13 @@ void for_each_nested(std::size_t count, const std::function<void(std::size_t)>& 
 // done ahead only to be found in the memo later pays only then.
 bool nested_work_shared();
 
+// Hands `work` to the pool's threads, to run once one of them is free, as
+// work the pool runs (its calls of for_each_nested are shared) and
+// isolated like it; the caller goes on at once. Called from work the pool
+// runs. The caller keeps alive what `work` refers to until the call has
+// ended or has been made to do nothing.
+void enqueue_on_pool(std::function<void()> work);
+
 // An engine like `engine` whose side results go to `sink` instead: for
 // layouts done ahead on other threads, whose results are merged later.
 library::Engine engine_with_sink(const library::Engine& engine, library::Sink& sink);

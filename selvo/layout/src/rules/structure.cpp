@@ -151,8 +151,13 @@ bool first_lines_indented(const StyleChain& styles) {
   return amount.abs.to_raw() != 0.0 || amount.em.get() != 0.0;
 }
 
-// The lines with their breaks, `kListingPiece` lines a block.
-std::vector<Content> listing_pieces(const std::vector<Content>& joined) {
+// The lines with their breaks, `kListingPiece` lines a block. Where blocks
+// have a width of their own, a piece's lines are laid out by
+// flow::layout_listing_piece, which prepares them while the piece before
+// is laid out; the lines stand as a block of them would set them (one of
+// automatic width would be laid out once more at its widest part, which
+// depends on more than its lines).
+std::vector<Content> listing_pieces(const std::vector<Content>& joined, bool prepared) {
   std::vector<Content> pieces;
   pieces.reserve((joined.size() + 2 * kListingPiece - 1) / (2 * kListingPiece));
   for (std::size_t first = 0; first < joined.size(); first += 2 * kListingPiece) {
@@ -170,9 +175,11 @@ std::vector<Content> listing_pieces(const std::vector<Content>& joined) {
     block.outset = library::Sides<std::optional<Rel>>::splat(Rel::zero());
     block.above = Smart<Spacing>(Spacing(Rel::zero()));
     block.below = Smart<Spacing>(Spacing(Rel::zero()));
-    block.body = std::optional<BlockBody>(BlockBody{Content::sequence(
-        std::vector<Content>(joined.begin() + static_cast<std::ptrdiff_t>(first),
-                             joined.begin() + static_cast<std::ptrdiff_t>(last)))});
+    Content lines = Content::sequence(std::vector<Content>(joined.begin() + static_cast<std::ptrdiff_t>(first),
+                                                           joined.begin() + static_cast<std::ptrdiff_t>(last)));
+    block.body = prepared ? std::optional<BlockBody>(BlockBody{library::BlockMultiCallback{
+                                std::move(lines), &flow::layout_listing_piece}})
+                          : std::optional<BlockBody>(BlockBody{std::move(lines)});
     pieces.push_back(Content::pack(std::move(block)));
   }
   return pieces;
@@ -203,7 +210,9 @@ DiagResult<Content> raw_rule(const Content& content, Engine&, const StyleChain& 
   // of its own lines; others would be aligned within that block.
   if (joined.size() > 2 * kListingPiece && align == library::HAlignment::Start &&
       lines_shown_by_function(styles) && !first_lines_indented(styles)) {
-    joined = listing_pieces(joined);
+    const bool own_width =
+        !styles.get(el::BlockElem::elem(), el::BlockElem::kWidth, Smart<Rel>()).is_auto();
+    joined = listing_pieces(joined, own_width);
   }
   return block_of(aligned(Content::sequence(std::move(joined)), library::Alignment(align)), content.span());
 }
