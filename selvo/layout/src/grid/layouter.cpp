@@ -244,22 +244,43 @@ bool hash_unplaced(utils::StableHasher& hasher, const library::Content& body) {
 
 }  // namespace
 
-bool GridLayouter::nested_grid_cell(const Cell& cell) const {
-  if (!nested_grid_cells_) return false;
-  const library::Content* body = cell_body(cell);
-  if (body == nullptr) return false;
+namespace {
+
+// Whether set rules set a property of blocks.
+bool sets_block_properties(const library::Styles& styles) {
+  return std::any_of(styles.entries().begin(), styles.entries().end(), [](const library::StyleEntry& entry) {
+    const library::Property* property = entry.property();
+    return property != nullptr && property->elem == library::layout::BlockElem::elem();
+  });
+}
+
+// The grid or table that `body` is under set rules and in sequences of one
+// child, or nothing; `sets_blocks` tells whether a set rule on the way sets
+// a property of blocks, which the block the grid is laid out in reads.
+const library::Content* held_grid(const library::Content& body, bool& sets_blocks) {
+  const library::Content* at = &body;
   for (;;) {
-    if (const auto* styled = body->to_packed<library::foundations::StyledElem>()) {
-      if (!sets_only((**styled).styles)) return false;
-      body = &(**styled).child;
-    } else if (const auto* sequence = body->to_packed<library::foundations::SequenceElem>()) {
-      if ((**sequence).children.size() != 1) return false;
-      body = &(**sequence).children.front();
+    if (const auto* styled = at->to_packed<library::foundations::StyledElem>()) {
+      if (!sets_only((**styled).styles)) return nullptr;
+      sets_blocks = sets_blocks || sets_block_properties((**styled).styles);
+      at = &(**styled).child;
+    } else if (const auto* sequence = at->to_packed<library::foundations::SequenceElem>()) {
+      if ((**sequence).children.size() != 1) return nullptr;
+      at = &(**sequence).children.front();
     } else {
       break;
     }
   }
-  return body->is<library::layout::GridElem>() || body->is<library::model::TableElem>();
+  return at->is<library::layout::GridElem>() || at->is<library::model::TableElem>() ? at : nullptr;
+}
+
+}  // namespace
+
+bool GridLayouter::nested_grid_cell(const Cell& cell) const {
+  if (!nested_grid_cells_) return false;
+  const library::Content* body = cell_body(cell);
+  bool sets_blocks = false;
+  return body != nullptr && held_grid(*body, sets_blocks) != nullptr;
 }
 
 GridLayouter::GridLayouter(const CellGrid& grid, const Regions& regions, const Locator& locator,
@@ -778,8 +799,11 @@ GridLayouter::WidthKind GridLayouter::width_kind(const Cell& cell) const {
     // offered.
     const library::Content* body = cell_body(cell);
     if (body == nullptr) return WidthKind::Depends;
-    if (body->is<library::layout::GridElem>() || body->is<library::model::TableElem>()) {
-      kind = WidthKind::NestedGrid;
+    bool sets_blocks = false;
+    if (held_grid(*body, sets_blocks) != nullptr) {
+      // Set rules around the grid that leave blocks alone change only what
+      // the grid itself reads, which its own bound answers for.
+      if (!sets_blocks) kind = WidthKind::NestedGrid;
     } else if (const auto* block = body->to_packed<library::layout::BlockElem>()) {
       // A block of an absolute width lays its body out in that width
       // whatever it is offered; its inset and decoration are shares of its

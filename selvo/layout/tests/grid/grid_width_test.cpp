@@ -12,6 +12,7 @@
 
 #include "grid/grid_fixture.hpp"
 #include "inline/fixtures.hpp"
+#include "selvo/library/elements/foundations/sequence_elem.hpp"
 #include "selvo/library/elements/layout/block_elem.hpp"
 #include "selvo/library/elements/model/table_cell.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
@@ -31,19 +32,28 @@ using library::Rel;
 
 Rel points(double value) { return Rel::from_length(Length::from_abs(Abs::pt(value))); }
 
-// A binary tree of two-column tables `depth` levels down to `leaf(i)`.
-Content tree(int depth, const TableSpec& shape, const std::function<Content(std::size_t)>& leaf, std::size_t& next) {
+using Around = std::function<Content(Content)>;
+
+// A binary tree of two-column tables `depth` levels down to `leaf(i)`, each
+// subtree put through `around` before it goes into its cell.
+Content tree(int depth, const TableSpec& shape, const std::function<Content(std::size_t)>& leaf, std::size_t& next,
+             const Around& around) {
   if (depth == 0) return leaf(next++);
   TableSpec spec = shape;
-  Content first = tree(depth - 1, shape, leaf, next);
-  Content second = tree(depth - 1, shape, leaf, next);
+  Content first = tree(depth - 1, shape, leaf, next, around);
+  Content second = tree(depth - 1, shape, leaf, next, around);
+  if (depth > 1) {
+    first = around(std::move(first));
+    second = around(std::move(second));
+  }
   spec.children = {cell(std::move(first)), cell(std::move(second))};
   return table(std::move(spec));
 }
 
-Content tree(int depth, const TableSpec& shape, const std::function<Content(std::size_t)>& leaf) {
+Content tree(int depth, const TableSpec& shape, const std::function<Content(std::size_t)>& leaf,
+             const Around& around = [](Content content) { return content; }) {
   std::size_t next = 0;
-  return tree(depth, shape, leaf, next);
+  return tree(depth, shape, leaf, next, around);
 }
 
 // The tree as the one cell of an auto column, so that the page's width is
@@ -110,6 +120,15 @@ TEST(GridWidthReuse, LayoutsAtOtherWidthsMatchFreshOnes) {
   const TableSpec fixed_column{.columns = {kAuto, fixed(12)}};
   library::Styles half_blocks;
   library::layout::BlockElem::set_width(half_blocks, library::Smart<Rel>(Rel::from_ratio(Ratio(0.5))));
+  library::Styles larger_text;
+  library::text::TextElem::set_size(larger_text, library::TextSize{Length::from_abs(Abs::pt(14))});
+  const auto set = [](const library::Styles& styles) {
+    return [styles](Content content) { return std::move(content).styled_with_map(styles); };
+  };
+  const auto one_child = [](Content content) {
+    return Content::pack(library::foundations::SequenceElem{{std::move(content)}});
+  };
+  const auto both = [&](Content content) { return set(larger_text)(one_child(std::move(content))); };
   struct Row {
     std::string name;
     Content content;
@@ -130,6 +149,10 @@ TEST(GridWidthReuse, LayoutsAtOtherWidthsMatchFreshOnes) {
       {"a show rule setting the cells' blocks to half their region", tree(1, padded, fixed_leaf),
        half_blocks_in_cells()},
       {"the same around nested tables", wrapped(tree(2, padded, fixed_leaf)), half_blocks_in_cells()},
+      {"set rules around each subtree", wrapped(tree(3, padded, fixed_leaf, set(larger_text)))},
+      {"blocks set to half their region around each subtree", wrapped(tree(3, padded, fixed_leaf, set(half_blocks)))},
+      {"each subtree the one child of a sequence", wrapped(tree(3, padded, mixed_leaf, one_child))},
+      {"set rules around a sequence of one child", wrapped(tree(3, padded, fixed_leaf, both))},
   };
   Paged paged;
   for (const Row& row : rows) {
@@ -190,6 +213,9 @@ TEST(GridWidthReuse, TextLeavesAtOtherWidthsMatchFreshOnes) {
   const TableSpec bare{.columns = {kAuto, kAuto}};
   const TableSpec relative_inset{.columns = {kAuto, kAuto}, .inset = inset(Rel{Ratio(0.05), Length::from_abs(Abs::pt(1))})};
   const TableSpec fraction{.columns = {kAuto, fr(1)}, .inset = inset(points(2))};
+  library::Styles half_blocks;
+  library::layout::BlockElem::set_width(half_blocks, library::Smart<Rel>(Rel::from_ratio(Ratio(0.5))));
+  const auto half_blocks_around = [&](Content content) { return std::move(content).styled_with_map(half_blocks); };
   struct Row {
     std::string name;
     Content content;
@@ -208,6 +234,7 @@ TEST(GridWidthReuse, TextLeavesAtOtherWidthsMatchFreshOnes) {
       {"a show rule setting the cells' text size", wrapped(tree(2, padded, word)), text_sized_in_cells(13)},
       {"right to left", wrapped(tree(2, padded, words)), std::nullopt, true},
       {"no inset", wrapped(tree(2, bare, word))},
+      {"blocks set to half their region around each subtree", wrapped(tree(3, padded, word, half_blocks_around))},
       {"an inset with a share of the width", wrapped(tree(2, relative_inset, word))},
       {"a fraction beside each subtree", wrapped(tree(2, fraction, word))},
   };
