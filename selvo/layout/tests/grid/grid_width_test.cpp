@@ -100,6 +100,22 @@ library::StyleEntry rule_on_nothing() {
       Content::empty(), false}));
 }
 
+// Lays `content` out at each width in turn, each layout finding what the
+// earlier ones measured, then each again from scratch under a rule that
+// keeps every cell from being measured but in full, and expects the same
+// frames. Leaves that rule in the shared styles.
+void expect_as_fresh(Paged& paged, const Content& content, const std::string& name, const std::vector<double>& widths) {
+  std::vector<Laid> reused;
+  for (const double width : widths) reused.push_back(laid(paged.layout(content, width, {2000})));
+  paged.shared().push(rule_on_nothing());
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    utils::evict(0);
+    const Laid fresh = laid(paged.layout(content, widths[i], {2000}));
+    EXPECT_EQ(reused[i].dump, fresh.dump) << name << " at " << widths[i];
+    EXPECT_EQ(reused[i].hashes, fresh.hashes) << name << " at " << widths[i];
+  }
+}
+
 TEST(GridWidthReuse, LayoutsAtOtherWidthsMatchFreshOnes) {
   const auto fixed_leaf = [](std::size_t i) {
     return blk("x" + std::to_string(i) + ":8", points(10 + static_cast<double>(i % 7)));
@@ -168,15 +184,7 @@ TEST(GridWidthReuse, LayoutsAtOtherWidthsMatchFreshOnes) {
     const double natural = held_width(wide->frames().front());
     const std::vector<double> widths = {natural + 1, natural + 3e-4, natural + 2e-6, natural + 1e-6,
                                         natural,     natural - 1e-4, natural - 4,    700};
-    std::vector<Laid> reused;
-    for (const double width : widths) reused.push_back(laid(paged.layout(row.content, width, {2000})));
-    paged.shared().push(rule_on_nothing());
-    for (std::size_t i = 0; i < widths.size(); ++i) {
-      utils::evict(0);
-      const Laid fresh = laid(paged.layout(row.content, widths[i], {2000}));
-      EXPECT_EQ(reused[i].dump, fresh.dump) << row.name << " at " << widths[i];
-      EXPECT_EQ(reused[i].hashes, fresh.hashes) << row.name << " at " << widths[i];
-    }
+    expect_as_fresh(paged, row.content, row.name, widths);
   }
 }
 
@@ -257,15 +265,7 @@ TEST(GridWidthReuse, TextLeavesAtOtherWidthsMatchFreshOnes) {
     const std::vector<double> widths = {natural + 1, natural + 3e-4, natural + 2e-6, natural + 1e-6, natural,
                                         natural - 1e-4, 30, 29.5, 20, natural - 4, natural - 4.5, natural / 2,
                                         natural / 2 - 0.5, natural * 0.4, 700};
-    std::vector<Laid> reused;
-    for (const double width : widths) reused.push_back(laid(paged.layout(row.content, width, {2000})));
-    paged.shared().push(rule_on_nothing());
-    for (std::size_t i = 0; i < widths.size(); ++i) {
-      utils::evict(0);
-      const Laid fresh = laid(paged.layout(row.content, widths[i], {2000}));
-      EXPECT_EQ(reused[i].dump, fresh.dump) << row.name << " at " << widths[i];
-      EXPECT_EQ(reused[i].hashes, fresh.hashes) << row.name << " at " << widths[i];
-    }
+    expect_as_fresh(paged, row.content, row.name, widths);
   }
 }
 
