@@ -481,13 +481,27 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
   // A cell of the same text laid out in the same regions before gives its
   // layout again; its own tags are added below.
   const bool plain = plain_text_cell(cell);
-  const std::optional<utils::Hash128> reuse =
-      plain && lines_hold == nullptr ? text_layout_key(cell, regions) : std::nullopt;
+  const std::optional<utils::Hash128> reuse = plain ? text_layout_key(cell, regions) : std::nullopt;
   std::optional<Fragment> known;
   if (reuse) {
     const std::lock_guard lock(text_layouts_mutex_);
-    if (auto found = text_layouts_.find(*reuse); found != text_layouts_.end()) known = found->second;
+    const auto hold = lines_hold != nullptr ? text_holds_.find(*reuse) : text_holds_.end();
+    if (lines_hold == nullptr || hold != text_holds_.end()) {
+      if (auto found = text_layouts_.find(*reuse); found != text_layouts_.end()) {
+        known = found->second;
+        if (lines_hold != nullptr) *lines_hold = hold->second;
+      }
+    }
   }
+  // Kept for cells of the same text where nothing ties it to this one, with
+  // the answer where it was asked for. A layout kept before without one has
+  // the same frames: the direct layout applied to it too.
+  const auto keep = [&](const Fragment& fragment, const std::optional<inline_::LinesHold>* hold) {
+    if (std::any_of(fragment.frames().begin(), fragment.frames().end(), tied_to_element)) return;
+    const std::lock_guard lock(text_layouts_mutex_);
+    text_layouts_.try_emplace(*reuse, fragment);
+    if (hold != nullptr) text_holds_.try_emplace(*reuse, *hold);
+  };
   DiagResult<Fragment> laid = [&]() -> DiagResult<Fragment> {
     if (known) return std::move(*known);
     if (!plain) return layout_fragment(engine, cell.body, inner, styles_, regions);
@@ -496,10 +510,17 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
     if (lines_hold != nullptr) {
       // The direct layout reads nothing of the width but through its
       // inset and its text's lines; the long way answers nothing.
+      library::Sink sink;
+      Engine own = pages::engine_with_sink(engine, sink);
       const inline_::WidthHoldQuestion question;
       Locator direct_locator = inner;
-      if (std::optional<Fragment> direct = direct_text_cell(cell, direct_locator, engine, regions)) {
+      if (std::optional<Fragment> direct = direct_text_cell(cell, direct_locator, own, regions)) {
         *lines_hold = question.answer();
+        if (flow::holds_anything(sink)) {
+          engine.sink.extend(std::move(sink));
+        } else if (reuse) {
+          keep(*direct, lines_hold);
+        }
         return std::move(*direct);
       }
     }
@@ -509,9 +530,8 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
     DiagResult<Fragment> result = text_cell_layout(cell, inner, own, regions);
     if (flow::holds_anything(sink)) {
       engine.sink.extend(std::move(sink));
-    } else if (result && std::none_of(result->frames().begin(), result->frames().end(), tied_to_element)) {
-      const std::lock_guard lock(text_layouts_mutex_);
-      text_layouts_.try_emplace(*reuse, *result);
+    } else if (result) {
+      keep(*result, nullptr);
     }
     return result;
   }();

@@ -20,6 +20,7 @@
 #include <variant>
 #include <vector>
 
+#include "selvo/layout/inline/layout.hpp"
 #include "selvo/library/diag.hpp"
 #include "selvo/library/engine.hpp"
 #include "selvo/library/foundations/content.hpp"
@@ -37,10 +38,6 @@ class Regex;
 class Selector;
 class StyleChain;
 }  // namespace selvo::library
-
-namespace selvo::layout::inline_ {
-struct LinesHold;
-}  // namespace selvo::layout::inline_
 
 namespace selvo::layout::grid {
 
@@ -237,9 +234,9 @@ class GridLayouter final {
   bool has_repeating_footer() const { return grid_.footer && grid_.footer->repeated; }
   // Lays out the cell that starts at track position (x, y), with the
   // locator of its repetition `repeat`. Given `lines_hold`, a plain text
-  // cell is laid out directly where that applies and afresh, and it is set
-  // to what inline layout tells of the width from which the cell's lines
-  // hold (left empty on the long way).
+  // cell is laid out directly where that applies, and it is set to what
+  // inline layout tells of the width from which the cell's lines hold (left
+  // empty on the long way).
   DiagResult<Fragment> cell_layout(const Cell& cell, std::size_t x, std::size_t y, std::size_t repeat,
                                    Engine& engine, const Regions& regions, bool is_repeated,
                                    std::optional<inline_::LinesHold>* lines_hold = nullptr) const;
@@ -469,9 +466,13 @@ class GridLayouter final {
   // text in the same regions: a column of a long table repeats its values.
   // Only layouts without side results, tags or links are kept; the threads
   // laying out ahead share them. The key is asked of plain text cells only.
+  // What inline layout told of the lines of those laid out directly for a
+  // measurement that asked from which width they hold, by the same key; such
+  // a measurement takes only those.
   std::optional<utils::Hash128> text_layout_key(const Cell& cell, const Regions& regions) const;
   mutable std::mutex text_layouts_mutex_;
   mutable std::unordered_map<utils::Hash128, Fragment, utils::Hash128Bucket> text_layouts_;
+  mutable std::unordered_map<utils::Hash128, std::optional<inline_::LinesHold>, utils::Hash128Bucket> text_holds_;
   // The cells are measured and built again and again; their tags are made
   // and hashed once. By grid entry: a map by cell took a lookup far into
   // memory for every layout of a cell of a long table.

@@ -208,6 +208,14 @@ TEST(GridWidthReuse, TextLeavesAtOtherWidthsMatchFreshOnes) {
   const auto words = [](std::size_t i) { return text(i % 2 == 0 ? "ab cd" : "a b c d e f"); };
   const auto broken = [](std::size_t i) { return text(i % 2 == 0 ? "ab\ncd ef" : "abc"); };
   const auto styled = [](std::size_t i) { return text("x" + std::to_string(i)).styled_with_map(sized(8 + i % 5)); };
+  // A table of the same word four times, whose cells share their layouts.
+  const auto repeated = [&](std::size_t i) {
+    const auto inset = library::Sides<std::optional<Rel>>::splat(points(1));
+    const std::string same = i % 2 == 0 ? "ab" : "a b c";
+    return table({.columns = {kAuto, kAuto},
+                  .inset = inset,
+                  .children = {cell(text(same)), cell(text(same)), cell(text(same)), cell(text(same))}});
+  };
   // A table's one column is as wide as its text, which wraps in it where
   // the table is offered less.
   const auto column_of_words = [&](std::size_t i) {
@@ -235,6 +243,7 @@ TEST(GridWidthReuse, TextLeavesAtOtherWidthsMatchFreshOnes) {
       {"centred words", wrapped(tree(3, centred, word))},
       {"lines that wrap where the columns share the width out", wrapped(tree(2, padded, words))},
       {"tables of one column of lines that wrap", wrapped(tree(2, padded, column_of_words))},
+      {"tables of a word repeated", wrapped(tree(2, padded, repeated))},
       {"such a table beside a word",
        wrapped(tree(1, padded, [&](std::size_t i) { return i == 0 ? column_of_words(1) : word(i); }))},
       {"text with line breaks", wrapped(tree(2, centred, broken))},
