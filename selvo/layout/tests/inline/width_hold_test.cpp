@@ -125,7 +125,9 @@ TEST(WidthHold, LinesThatHoldAreTheSameInEveryWiderRegion) {
     if (!first.hold) continue;
     EXPECT_EQ(first.hold->offered, width) << c.name;
     EXPECT_LE(first.hold->holds_from, width) << c.name;
-    if (c.from) EXPECT_EQ(first.hold->holds_from, Abs::pt(*c.from)) << c.name;
+    if (c.from) {
+      EXPECT_EQ(first.hold->holds_from, Abs::pt(*c.from)) << c.name;
+    }
     const Abs from = first.hold->holds_from;
     for (const Abs other : {from, from + Abs::raw(Abs::kTolerance), (from + width) / 2.0, width * 2.0, Abs::pt(5000)}) {
       const Laid again = lay_out(c.children, chain, other, c.expand, c.base);
