@@ -7,17 +7,21 @@
 // (a binary tree of two-column tables down to fixed blocks) should also grow
 // linearly with their leaves: each level doubles them, so two more levels
 // should take about four times as long, not a power of the times each cell
-// is measured.
+// is measured. The same holds for a tree whose leaves are short lines of
+// text, laid out by inline layout in a small face.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "inline/fixtures.hpp"
 #include "selvo/layout/rules.hpp"
 #include "selvo/library/elements/model/table_cell.hpp"
 #include "selvo/library/elements/model/table_elem.hpp"
 #include "selvo/library/elements/model/table_header.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
+#include "selvo/library/text/font_book.hpp"
 #include "selvo/utils/memo.hpp"
 #include "support/fixed_lines.hpp"
 
@@ -26,6 +30,7 @@ namespace {
 using namespace selvo::layout;
 using namespace selvo::layout::testing;
 namespace md = selvo::library::model;
+using selvo::library::text::TextElem;
 
 DiagResult<std::vector<Pair>> realize_paged(RealizeMode mode, Engine& engine, SplitLocator& locator,
                                             Arenas& arenas, const Content& content, StyleChain styles) {
@@ -55,14 +60,30 @@ Content csv_like(std::size_t rows) {
   return Content::pack(std::move(table));
 }
 
+// How the text of a benchmark is laid out: by the flow tests' stand-in
+// lines, or by inline layout in the small face of the inline tests.
+enum class Lines : bool { StandIn, Inline };
+
 // Lays `content` out from scratch in every round (the memo emptied first,
 // outside the timing); the number of frames of the last round.
-std::size_t lay_out_rounds(benchmark::State& state, const Content& content, const Regions& regions) {
+std::size_t lay_out_rounds(benchmark::State& state, const Content& content, const Regions& regions,
+                           Lines lines = Lines::StandIn) {
   selvo::library::testing::TestEngine t;
   t.routines.realize = &realize_paged;
   t.routines.layout_frame = &layout_frame;
-  set_inline_layouter(&kFixedLines);
-  const Styles shared;
+  Styles shared;
+  if (lines == Lines::Inline) {
+    namespace fonts = selvo::layout::inline_::testing;
+    const std::optional<Font> face = Font::make(Bytes(fonts::alpha_face()), 0);
+    FontBook book;
+    book.push(face->info());
+    t.world.set_font_book(std::make_shared<const selvo::utils::LazyHash<FontBook>>(std::move(book)));
+    t.world.add_font(*face);
+    TextElem::set_font(shared, FontList{{fonts::family("alpha")}});
+    set_inline_layouter(nullptr);
+  } else {
+    set_inline_layouter(&kFixedLines);
+  }
   const StyleChain chain(shared);
   std::size_t frames = 0;
   for (auto _ : state) {
@@ -115,6 +136,26 @@ void BM_GridNested(benchmark::State& state) {
 }
 // n and 4n leaves twice over.
 BENCHMARK(BM_GridNested)->Arg(4)->Arg(6)->Arg(8)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// The same tree with a line of text in each leaf ("x0", "x1", ...).
+Content nested_text(std::size_t depth, std::size_t& next) {
+  if (depth == 0) return Content::pack(TextElem{selvo::library::Str("x" + std::to_string(next++))});
+  md::TableElem table{};
+  table.columns.set(TrackSizings{std::vector<Sizing>(2)});
+  table.children.push_back({cell_of(nested_text(depth - 1, next))});
+  table.children.push_back({cell_of(nested_text(depth - 1, next))});
+  return Content::pack(std::move(table));
+}
+
+void BM_GridNestedText(benchmark::State& state) {
+  const auto depth = static_cast<std::size_t>(state.range(0));
+  RegionList pages(100'000, {100'000}, 100'000.0, {true, false});
+  std::size_t next = 0;
+  lay_out_rounds(state, nested_text(depth, next), pages.regions, Lines::Inline);
+  state.counters["leaves"] = static_cast<double>(std::size_t{1} << depth);
+}
+// n and 4n leaves twice over.
+BENCHMARK(BM_GridNestedText)->Arg(4)->Arg(6)->Arg(8)->Arg(10)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_GridCsvTable)
     ->Arg(10'000)

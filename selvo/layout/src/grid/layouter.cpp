@@ -15,6 +15,7 @@
 #include "flow/flow.hpp"
 #include "pages/pages.hpp"
 #include "selvo/layout/grid.hpp"
+#include "selvo/layout/inline/layout.hpp"
 #include "selvo/library/elements/foundations/sequence_elem.hpp"
 #include "selvo/library/elements/foundations/styled_elem.hpp"
 #include "selvo/library/elements/layout/align_elem.hpp"
@@ -243,22 +244,43 @@ bool hash_unplaced(utils::StableHasher& hasher, const library::Content& body) {
 
 }  // namespace
 
-bool GridLayouter::nested_grid_cell(const Cell& cell) const {
-  if (!nested_grid_cells_) return false;
-  const library::Content* body = cell_body(cell);
-  if (body == nullptr) return false;
+namespace {
+
+// Whether set rules set a property of blocks.
+bool sets_block_properties(const library::Styles& styles) {
+  return std::any_of(styles.entries().begin(), styles.entries().end(), [](const library::StyleEntry& entry) {
+    const library::Property* property = entry.property();
+    return property != nullptr && property->elem == library::layout::BlockElem::elem();
+  });
+}
+
+// The grid or table that `body` is under set rules and in sequences of one
+// child, or nothing; `sets_blocks` tells whether a set rule on the way sets
+// a property of blocks, which the block the grid is laid out in reads.
+const library::Content* held_grid(const library::Content& body, bool& sets_blocks) {
+  const library::Content* at = &body;
   for (;;) {
-    if (const auto* styled = body->to_packed<library::foundations::StyledElem>()) {
-      if (!sets_only((**styled).styles)) return false;
-      body = &(**styled).child;
-    } else if (const auto* sequence = body->to_packed<library::foundations::SequenceElem>()) {
-      if ((**sequence).children.size() != 1) return false;
-      body = &(**sequence).children.front();
+    if (const auto* styled = at->to_packed<library::foundations::StyledElem>()) {
+      if (!sets_only((**styled).styles)) return nullptr;
+      sets_blocks = sets_blocks || sets_block_properties((**styled).styles);
+      at = &(**styled).child;
+    } else if (const auto* sequence = at->to_packed<library::foundations::SequenceElem>()) {
+      if ((**sequence).children.size() != 1) return nullptr;
+      at = &(**sequence).children.front();
     } else {
       break;
     }
   }
-  return body->is<library::layout::GridElem>() || body->is<library::model::TableElem>();
+  return at->is<library::layout::GridElem>() || at->is<library::model::TableElem>() ? at : nullptr;
+}
+
+}  // namespace
+
+bool GridLayouter::nested_grid_cell(const Cell& cell) const {
+  if (!nested_grid_cells_) return false;
+  const library::Content* body = cell_body(cell);
+  bool sets_blocks = false;
+  return body != nullptr && held_grid(*body, sets_blocks) != nullptr;
 }
 
 GridLayouter::GridLayouter(const CellGrid& grid, const Regions& regions, const Locator& locator,
@@ -435,7 +457,8 @@ const GridLayouter::CellTag* GridLayouter::cell_tag(std::size_t entry, const Cel
 
 DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, std::size_t y,
                                                std::size_t repeat, Engine& engine, const Regions& regions,
-                                               bool is_repeated) const {
+                                               bool is_repeated,
+                                               std::optional<inline_::LinesHold>* lines_hold) const {
   const Locator locator = locator_for_cell(x, y, repeat);
   library::SplitLocator split = locator.split();
   const CellTag* cached = cell_tag(entry_index(x, y), cell, is_repeated);
@@ -463,22 +486,53 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
   std::optional<Fragment> known;
   if (reuse) {
     const std::lock_guard lock(text_layouts_mutex_);
-    if (auto found = text_layouts_.find(*reuse); found != text_layouts_.end()) known = found->second;
+    const auto hold = lines_hold != nullptr ? text_holds_.find(*reuse) : text_holds_.end();
+    if (lines_hold == nullptr || hold != text_holds_.end()) {
+      if (auto found = text_layouts_.find(*reuse); found != text_layouts_.end()) {
+        known = found->second;
+        if (lines_hold != nullptr) *lines_hold = hold->second;
+      }
+    }
   }
+  // Kept for cells of the same text where nothing ties it to this one, with
+  // the answer where it was asked for. A layout kept before without one has
+  // the same frames: the direct layout applied to it too.
+  const auto keep = [&](const Fragment& fragment, const std::optional<inline_::LinesHold>* hold) {
+    if (std::any_of(fragment.frames().begin(), fragment.frames().end(), tied_to_element)) return;
+    const std::lock_guard lock(text_layouts_mutex_);
+    text_layouts_.try_emplace(*reuse, fragment);
+    if (hold != nullptr) text_holds_.try_emplace(*reuse, *hold);
+  };
   DiagResult<Fragment> laid = [&]() -> DiagResult<Fragment> {
     if (known) return std::move(*known);
     if (!plain) return layout_fragment(engine, cell.body, inner, styles_, regions);
     const flow::UnmemoizedBlocks unmemoized;
     const flow::UnmemoizedParagraphs paragraphs;
+    if (lines_hold != nullptr) {
+      // The direct layout reads nothing of the width but through its
+      // inset and its text's lines; the long way answers nothing.
+      library::Sink sink;
+      Engine own = pages::engine_with_sink(engine, sink);
+      const inline_::WidthHoldQuestion question;
+      Locator direct_locator = inner;
+      if (std::optional<Fragment> direct = direct_text_cell(cell, direct_locator, own, regions)) {
+        *lines_hold = question.answer();
+        if (flow::holds_anything(sink)) {
+          engine.sink.extend(std::move(sink));
+        } else if (reuse) {
+          keep(*direct, lines_hold);
+        }
+        return std::move(*direct);
+      }
+    }
     if (!reuse) return text_cell_layout(cell, inner, engine, regions);
     library::Sink sink;
     Engine own = pages::engine_with_sink(engine, sink);
     DiagResult<Fragment> result = text_cell_layout(cell, inner, own, regions);
     if (flow::holds_anything(sink)) {
       engine.sink.extend(std::move(sink));
-    } else if (result && std::none_of(result->frames().begin(), result->frames().end(), tied_to_element)) {
-      const std::lock_guard lock(text_layouts_mutex_);
-      text_layouts_.try_emplace(*reuse, *result);
+    } else if (result) {
+      keep(*result, nullptr);
     }
     return result;
   }();
@@ -519,6 +573,7 @@ std::optional<utils::Hash128> GridLayouter::text_layout_key(const Cell& cell, co
 
 DiagResult<Fragment> GridLayouter::run(Engine& engine) {
   const bool width_only = std::exchange(width_only_request, false);
+  width_only_ = width_only;
   DiagResult<void> sized = size_columns(engine);
   // Written after the cells' own measurements, which may have written it.
   if (width_only) width_only_report = WidthOnlyReport{regions_.size.x, sized ? columns_hold_from_ : std::nullopt};
@@ -755,19 +810,30 @@ bool inset_without_shares(const library::Content& body) {
 }  // namespace
 
 GridLayouter::WidthKind GridLayouter::width_kind(const Cell& cell) const {
-  // No show rule may come between the cell and its body, and the blocks of
-  // its inset and of a nested grid lay out in the width they are offered.
-  if (!nested_grid_cells_ || !blocks_keep_width_) return WidthKind::Depends;
-  const library::Content* body = cell_body(cell);
-  if (body == nullptr) return WidthKind::Depends;
   WidthKind kind = WidthKind::Depends;
-  if (body->is<library::layout::GridElem>() || body->is<library::model::TableElem>()) {
-    kind = WidthKind::NestedGrid;
-  } else if (const auto* block = body->to_packed<library::layout::BlockElem>()) {
-    // A block of an absolute width lays its body out in that width whatever
-    // it is offered; its inset and decoration are shares of its own size.
-    const auto& width = (**block).width;
-    if (width.is_set() && width.get().custom() && width.get().custom()->rel.is_zero()) kind = WidthKind::FixedBlock;
+  if (width_only_ && direct_text_.possible && plain_text_cell(cell)) {
+    // Laid out directly, a text cell is its inset around its lines.
+    kind = WidthKind::Text;
+  } else if (nested_grid_cells_ && blocks_keep_width_) {
+    // No show rule may come between the cell and its body, and the blocks
+    // of its inset and of a nested grid lay out in the width they are
+    // offered.
+    const library::Content* body = cell_body(cell);
+    if (body == nullptr) return WidthKind::Depends;
+    bool sets_blocks = false;
+    if (held_grid(*body, sets_blocks) != nullptr) {
+      // Set rules around the grid that leave blocks alone change only what
+      // the grid itself reads, which its own bound answers for.
+      if (!sets_blocks) kind = WidthKind::NestedGrid;
+    } else if (const auto* block = body->to_packed<library::layout::BlockElem>()) {
+      // A block of an absolute width lays its body out in that width
+      // whatever it is offered; its inset and decoration are shares of its
+      // own size.
+      const auto& width = (**block).width;
+      if (width.is_set() && width.get().custom() && width.get().custom()->rel.is_zero()) {
+        kind = WidthKind::FixedBlock;
+      }
+    }
   }
   if (kind == WidthKind::Depends) return kind;
   const bool fixed_inset = inset_without_shares<library::model::TableCell>(cell.body) ||
@@ -779,13 +845,15 @@ DiagResult<CellWidth> GridLayouter::measure_fresh(const Cell& cell, std::size_t 
                                                   Engine& engine, const Regions& region) const {
   const Abs offered = region.size.x;
   std::optional<WidthOnlyReport> report;
+  std::optional<inline_::LinesHold> lines_hold;
   Fragment fragment;
   {
     // Only the width of the measured frame is read: a grid in the cell is
     // laid out without its rows.
     const WidthOnlyRequest request(nested_grid_cell(cell));
     width_only_report.reset();
-    DiagResult<Fragment> laid = cell_layout(cell, x, y, 0, engine, region, row_context_.repeated_copy);
+    DiagResult<Fragment> laid = cell_layout(cell, x, y, 0, engine, region, row_context_.repeated_copy,
+                                            kind == WidthKind::Text ? &lines_hold : nullptr);
     report = std::exchange(width_only_report, std::nullopt);
     if (!laid) return utils::unexpected(std::move(laid).error());
     fragment = std::move(*laid);
@@ -800,6 +868,10 @@ DiagResult<CellWidth> GridLayouter::measure_fresh(const Cell& cell, std::size_t 
   } else if (kind == WidthKind::NestedGrid && report && report->holds_from) {
     // The inset takes a fixed part of any width offered.
     from = *report->holds_from + (offered - report->offered) + margin;
+  } else if (kind == WidthKind::Text && lines_hold) {
+    // The same for the region of the text's lines; narrower than it with
+    // the margin, the lines and the inset around them are not cut to it.
+    from = lines_hold->holds_from + (offered - lines_hold->offered) + margin;
   }
   if (from && !(offered.is_finite() && offered >= *from)) from.reset();
   return CellWidth{width, from};
@@ -808,7 +880,7 @@ DiagResult<CellWidth> GridLayouter::measure_fresh(const Cell& cell, std::size_t 
 DiagResult<CellWidth> GridLayouter::measure_cell(const Cell& cell, std::size_t x, std::size_t y, Engine& engine,
                                                  const Regions& region) const {
   const WidthKind kind = width_kind(cell);
-  if (kind == WidthKind::Depends) return measure_fresh(cell, x, y, kind, engine, region);
+  if (kind == WidthKind::Depends || kind == WidthKind::Text) return measure_fresh(cell, x, y, kind, engine, region);
   const Locator locator = locator_for_cell(x, y, 0);
   const bool is_repeated = row_context_.repeated_copy;
   utils::StableHasher hasher;

@@ -20,6 +20,7 @@
 #include <variant>
 #include <vector>
 
+#include "selvo/layout/inline/layout.hpp"
 #include "selvo/library/diag.hpp"
 #include "selvo/library/engine.hpp"
 #include "selvo/library/foundations/content.hpp"
@@ -232,9 +233,13 @@ class GridLayouter final {
   std::size_t footer_start() const;
   bool has_repeating_footer() const { return grid_.footer && grid_.footer->repeated; }
   // Lays out the cell that starts at track position (x, y), with the
-  // locator of its repetition `repeat`.
+  // locator of its repetition `repeat`. Given `lines_hold`, a plain text
+  // cell is laid out directly where that applies, and it is set to what
+  // inline layout tells of the width from which the cell's lines hold (left
+  // empty on the long way).
   DiagResult<Fragment> cell_layout(const Cell& cell, std::size_t x, std::size_t y, std::size_t repeat,
-                                   Engine& engine, const Regions& regions, bool is_repeated) const;
+                                   Engine& engine, const Regions& regions, bool is_repeated,
+                                   std::optional<inline_::LinesHold>* lines_hold = nullptr) const;
   // A cell's element as its frames' tags carry it (unlocated) with its hash
   // and flags, made once per cell and repetition flag; none for a cell that
   // is not a table or grid cell.
@@ -252,13 +257,16 @@ class GridLayouter final {
   DiagResult<void> size_columns(Engine& engine);
   // How a cell's measured width may depend on the width offered: in any
   // way, or not beyond a bound because the cell holds (padded by an inset
-  // without shares and aligned) a block of an absolute width or a grid.
-  enum class WidthKind : std::uint8_t { Depends, FixedBlock, NestedGrid };
+  // without shares and aligned) a block of an absolute width, a grid, or
+  // plain text whose lines inline layout finds to hold from some width on.
+  enum class WidthKind : std::uint8_t { Depends, FixedBlock, NestedGrid, Text };
   WidthKind width_kind(const Cell& cell) const;
   // Measures the cell starting at (x, y) for its column in `region`; a cell
-  // whose kind bounds its dependence is measured once for all the widths
-  // from which its measurement holds (memoised with the width as a tracked
-  // input).
+  // of a block or a grid whose kind bounds its dependence is measured once
+  // for all the widths from which its measurement holds (memoised with the
+  // width as a tracked input). A text cell's bound only goes into its
+  // grid's own: the grid, measured for its width alone, is not laid out
+  // again where that holds.
   DiagResult<CellWidth> measure_cell(const Cell& cell, std::size_t x, std::size_t y, Engine& engine,
                                      const Regions& region) const;
   DiagResult<CellWidth> measure_fresh(const Cell& cell, std::size_t x, std::size_t y, WidthKind kind,
@@ -415,6 +423,9 @@ class GridLayouter final {
   // or nothing.
   std::optional<Abs> cells_hold_from_;
   std::optional<Abs> columns_hold_from_;
+  // Whether the grid is laid out for its width only, the one layout whose
+  // columns' bound is read: its text cells are then measured for theirs.
+  bool width_only_ = false;
   // The selectors of show rules that may tell cells apart by their
   // position (those of cells that look at fields), or nothing when a rule
   // may look at anything but elements and text: cells of text that differ
@@ -455,9 +466,13 @@ class GridLayouter final {
   // text in the same regions: a column of a long table repeats its values.
   // Only layouts without side results, tags or links are kept; the threads
   // laying out ahead share them. The key is asked of plain text cells only.
+  // What inline layout told of the lines of those laid out directly for a
+  // measurement that asked from which width they hold, by the same key; such
+  // a measurement takes only those.
   std::optional<utils::Hash128> text_layout_key(const Cell& cell, const Regions& regions) const;
   mutable std::mutex text_layouts_mutex_;
   mutable std::unordered_map<utils::Hash128, Fragment, utils::Hash128Bucket> text_layouts_;
+  mutable std::unordered_map<utils::Hash128, std::optional<inline_::LinesHold>, utils::Hash128Bucket> text_holds_;
   // The cells are measured and built again and again; their tags are made
   // and hashed once. By grid entry: a map by cell took a lookup far into
   // memory for every layout of a cell of a long table.

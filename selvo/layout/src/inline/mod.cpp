@@ -1,16 +1,23 @@
 // The inline layout entry and the paragraph driver.
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "flow/flow.hpp"
 #include "selvo/layout/inline/collect.hpp"
 #include "selvo/layout/inline/layout.hpp"
 #include "selvo/layout/inline/line.hpp"
 #include "selvo/layout/style.hpp"
+#include "selvo/library/elements/introspection/tag_elem.hpp"
 #include "selvo/library/elements/model/par_elem.hpp"
 #include "selvo/library/elements/model/par_line.hpp"
 #include "selvo/library/elements/model/par_line_marker.hpp"
+#include "selvo/library/elements/text/linebreak_elem.hpp"
+#include "selvo/library/elements/text/smart_quote_elem.hpp"
+#include "selvo/library/elements/text/space_elem.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/style/getters.hpp"
 #include "selvo/library/style/resolve.hpp"
@@ -24,14 +31,42 @@ namespace {
 using library::model::ParElem;
 using library::text::TextElem;
 
+// The width question standing on this thread.
+thread_local WidthHoldQuestion* asked_hold = nullptr;
+
+// The greedy breaker's builder, noting the widest line it asked to fit.
+struct WidestAttempt {
+  using Line = line::Line;
+  line::Builder& inner;
+  Abs widest;
+
+  Line build(ByteRange range, BreakKind kind, const Line* previous) { return inner.build(range, kind, previous); }
+  LineFacts facts(const Line& line) const { return inner.facts(line); }
+  Abs width(const Line& line) {
+    const Abs width = inner.width(line);
+    widest = std::max(widest, width);
+    return width;
+  }
+};
+
 // Breaks the paragraph, then commits every line at the paragraph's width.
 DiagResult<Fragment> break_and_commit(Engine& engine, const PreparedParagraph& paragraph, Abs available, Size region,
                                       bool expand, SplitLocator& locator) {
   const ParLayoutSettings& settings = *paragraph.settings;
+  // Taken before the commit lays out any box of its own.
+  WidthHoldQuestion* question = std::exchange(asked_hold, nullptr);
   line::Builder builder(engine.world, paragraph);
-  const std::vector<line::Line> lines = settings.linebreaks == Linebreaks::Optimized
-                                            ? linebreak_optimized(paragraph, available, builder)
-                                            : linebreak_simple(paragraph, available, builder);
+  std::optional<Abs> widest_attempt;
+  std::vector<line::Line> lines;
+  if (settings.linebreaks == Linebreaks::Optimized) {
+    lines = linebreak_optimized(paragraph, available, builder);
+  } else if (question != nullptr) {
+    WidestAttempt noting{builder, Abs::zero()};
+    lines = linebreak_simple(paragraph, available, noting);
+    widest_attempt = noting.widest;
+  } else {
+    lines = linebreak_simple(paragraph, available, builder);
+  }
   auto scope = utils::TimingScope::create("finalize");
   Abs widest;
   bool fractional = false;
@@ -50,7 +85,24 @@ DiagResult<Fragment> break_and_commit(Engine& engine, const PreparedParagraph& p
     SELVO_TRY(Frame frame, line::commit(engine, paragraph, width, region.y, locator, line));
     frames.push_back(std::move(frame));
   }
+  if (widest_attempt && !expand && !fractional) {
+    // The greedy breaker ends a line early only where a line it tried did
+    // not fit: in a region that leaves room for the widest it tried, it
+    // breaks where it did here, and the paragraph keeps the width of its
+    // widest line.
+    const Abs from = *widest_attempt + settings.hanging_indent;
+    if (region.x.is_finite() && from <= region.x) question->set_answer({region.x, from});
+  }
   return Fragment(std::move(frames));
+}
+
+// Whether collecting the child reads nothing of the region: spacing may be
+// a share of its width, and boxes and inline elements are laid out in it.
+bool collects_without_region(const Pair& child) {
+  const Content& content = *child.content;
+  return content.is<TextElem>() || content.is<library::text::SpaceElem>() ||
+         content.is<library::text::LinebreakElem>() || content.is<library::text::SmartQuoteElem>() ||
+         content.is<library::introspection::TagElem>();
 }
 
 std::atomic<LineStage> installed_line_stage{&break_and_commit};
@@ -148,14 +200,27 @@ void set_line_stage(LineStage stage) { installed_line_stage.store(stage != nullp
 DiagResult<Fragment> inline_layout_body(Engine& engine, std::span<const Pair> children, SplitLocator& locator,
                                         const StyleChain& styles, Size region, bool expand,
                                         std::optional<ParContext> context, const ParBaseSettings& base) {
+  // The layouts nested in this one's collection do not answer its question.
+  WidthHoldQuestion* question = std::exchange(asked_hold, nullptr);
+  if (question != nullptr && !std::all_of(children.begin(), children.end(), collects_without_region)) {
+    question = nullptr;
+  }
   const ParLayoutSettings settings = par_layout_settings(children, styles, context, base);
   SELVO_TRY(Collected collected, collect_children(engine, children, locator, region, settings));
   const PreparedParagraph paragraph = prepare(engine.world, settings, collected.text,
                                               std::move(collected.segments), std::move(collected.spans));
   const double available = region.x.to_raw() - settings.hanging_indent.to_raw();
-  return installed_line_stage.load()(engine, paragraph, Abs::raw(std::isnan(available) ? 0.0 : available), region,
-                                     expand, locator);
+  // The default line stage answers the question; a stand-in leaves it.
+  asked_hold = question;
+  DiagResult<Fragment> lines = installed_line_stage.load()(
+      engine, paragraph, Abs::raw(std::isnan(available) ? 0.0 : available), region, expand, locator);
+  asked_hold = nullptr;
+  return lines;
 }
+
+WidthHoldQuestion::WidthHoldQuestion() : outer_(std::exchange(asked_hold, this)) {}
+
+WidthHoldQuestion::~WidthHoldQuestion() { asked_hold = outer_; }
 
 DiagResult<Fragment> inline_layout(Engine& engine, std::span<const Pair> children, SplitLocator& locator,
                                    const StyleChain& styles, Size region, bool expand) {

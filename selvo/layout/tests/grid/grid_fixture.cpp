@@ -1,9 +1,15 @@
 #include "grid/grid_fixture.hpp"
 
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "selvo/layout/rules.hpp"
+#include "selvo/library/foundations/bytes.hpp"
+#include "selvo/library/text/font.hpp"
+#include "selvo/library/text/font_book.hpp"
 #include "selvo/library/text/settings.hpp"
+#include "selvo/utils/fault.hpp"
 #include "support/flow_fixture.hpp"
 
 namespace selvo::layout::testing::grid_tests {
@@ -34,6 +40,16 @@ library::Styles& Paged::shared() { return state_->shared; }
 
 void Paged::set_right_to_left() {
   library::text::TextElem::set_dir(state_->shared, library::TextDir{library::Dir::RTL});
+}
+
+void Paged::use_inline_layout(const std::vector<std::uint8_t>& face) {
+  std::optional<library::Font> font = library::Font::make(library::Bytes(face), 0);
+  if (!font) utils::fault("a test face that does not load");
+  library::FontBook book;
+  book.push(font->info());
+  state_->t.world.set_font_book(std::make_shared<const utils::LazyHash<library::FontBook>>(std::move(book)));
+  state_->t.world.add_font(*font);
+  set_inline_layouter(nullptr);
 }
 
 DiagResult<Fragment> Paged::layout(const Content& content, double width, const std::vector<double>& heights) {

@@ -47,6 +47,9 @@ class Paged {
 
   // Text runs from right to left from now on.
   void set_right_to_left();
+  // Text is laid out by inline layout from now on, in the font of `face`
+  // (the shared styles must name its family).
+  void use_inline_layout(const std::vector<std::uint8_t>& face);
   // The styles every layout starts from.
   library::Styles& shared();
   // Lays `content` out into regions `width` wide of `heights`.

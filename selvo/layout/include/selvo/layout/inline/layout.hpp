@@ -44,4 +44,35 @@ DiagResult<Fragment> inline_layout_body(Engine& engine, std::span<const Pair> ch
 DiagResult<Fragment> inline_layout(Engine& engine, std::span<const Pair> children, SplitLocator& locator,
                                    const StyleChain& styles, Size region, bool expand);
 
+// From which region width on the lines of an inline layout come out the
+// same in every wider finite region. The inline layout that begins next on
+// this thread while the question stands answers it (the layouts nested in
+// it, of inline boxes, do not), and only where its lines read nothing of
+// the width: its children are text, spaces, line breaks, quotes and tags,
+// it neither expands nor has fractional spacing, it breaks greedily and
+// every line the breaker tried fitted, so each line ends where the text
+// forces a break and the lines are as wide as the widest of them.
+struct LinesHold {
+  // The region width the layout was given, and the least one from which
+  // its lines hold (at most the one given).
+  Abs offered;
+  Abs holds_from;
+};
+
+class WidthHoldQuestion final {
+ public:
+  WidthHoldQuestion();
+  ~WidthHoldQuestion();
+  WidthHoldQuestion(const WidthHoldQuestion&) = delete;
+  WidthHoldQuestion& operator=(const WidthHoldQuestion&) = delete;
+
+  // Nothing where no layout answered or its lines may depend on the width.
+  const std::optional<LinesHold>& answer() const { return answer_; }
+  void set_answer(LinesHold answer) { answer_ = answer; }
+
+ private:
+  WidthHoldQuestion* outer_;
+  std::optional<LinesHold> answer_;
+};
+
 }  // namespace selvo::layout::inline_
