@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -297,6 +298,12 @@ GridLayouter::GridLayouter(const CellGrid& grid, const Regions& regions, const L
   }
   cell_filters_ = cell_filters(styles);
   if (text_cells_.possible) direct_text_ = direct_text_cells(styles);
+  // Sixteen bits a cell keep the keys taken for met by mistake to a few in a
+  // hundred; a long table's chunk gets the most.
+  if (cell_filters_ && text_cells_.possible) {
+    text_key_bits_ = std::bit_ceil(std::clamp<std::size_t>(grid_.entries.size() * kTextKeyBitsPerCell, 64, kMaxTextKeyBits));
+    text_keys_met_ = std::make_unique<std::atomic<std::uint64_t>[]>(text_key_bits_ / 64);
+  }
   region_.start_size = regions_.size;
   region_.free_after_repeats = regions_.size.y;
   region_.advance_possible = regions_.may_progress();
@@ -459,13 +466,15 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
   // layout again; its own tags are added below.
   const bool plain = plain_text_cell(cell);
   const std::optional<utils::Hash128> reuse = plain ? text_layout_key(cell, regions) : std::nullopt;
-  std::optional<Fragment> known;
-  if (reuse) {
-    const std::lock_guard lock(text_layouts_mutex_);
-    if (auto found = text_layouts_.find(*reuse); found != text_layouts_.end()) known = found->second;
+  std::shared_ptr<const Fragment> known;
+  const bool met_before = reuse && text_key_met_before(*reuse);
+  if (met_before) {
+    TextLayoutShard& shard = text_layout_shard(*reuse);
+    const std::lock_guard lock(shard.mutex);
+    if (auto found = shard.layouts.find(*reuse); found != shard.layouts.end()) known = found->second;
   }
   DiagResult<Fragment> laid = [&]() -> DiagResult<Fragment> {
-    if (known) return std::move(*known);
+    if (known) return Fragment(*known);
     if (!plain) return layout_fragment(engine, cell.body, inner, styles_, regions);
     const flow::UnmemoizedBlocks unmemoized;
     const flow::UnmemoizedParagraphs paragraphs;
@@ -475,9 +484,12 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
     DiagResult<Fragment> result = text_cell_layout(cell, inner, own, regions);
     if (flow::holds_anything(sink)) {
       engine.sink.extend(std::move(sink));
-    } else if (result && std::none_of(result->frames().begin(), result->frames().end(), tied_to_element)) {
-      const std::lock_guard lock(text_layouts_mutex_);
-      text_layouts_.try_emplace(*reuse, *result);
+    } else if (met_before && result &&
+               std::none_of(result->frames().begin(), result->frames().end(), tied_to_element)) {
+      auto kept = std::make_shared<const Fragment>(*result);
+      TextLayoutShard& shard = text_layout_shard(*reuse);
+      const std::lock_guard lock(shard.mutex);
+      shard.layouts.try_emplace(*reuse, std::move(kept));
     }
     return result;
   }();
@@ -495,6 +507,17 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
     first.insert(0, Point{}, library::FrameItem(library::ElementTag::start(std::move(*tag), flags)));
   }
   return fragment;
+}
+
+GridLayouter::TextLayoutShard& GridLayouter::text_layout_shard(utils::Hash128 key) const {
+  return text_layouts_[static_cast<std::size_t>(key >> 64) % kTextLayoutShards];
+}
+
+bool GridLayouter::text_key_met_before(utils::Hash128 key) const {
+  if (text_key_bits_ == 0) return false;
+  const std::size_t bit = static_cast<std::size_t>(key) & (text_key_bits_ - 1);
+  const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+  return (text_keys_met_[bit / 64].fetch_or(mask, std::memory_order_relaxed) & mask) != 0;
 }
 
 std::optional<utils::Hash128> GridLayouter::text_layout_key(const Cell& cell, const Regions& regions) const {

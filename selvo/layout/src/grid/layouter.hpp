@@ -455,9 +455,27 @@ class GridLayouter final {
   // text in the same regions: a column of a long table repeats its values.
   // Only layouts without side results, tags or links are kept; the threads
   // laying out ahead share them. The key is asked of plain text cells only.
+  // A text is kept once it is met a second time: a column of ids or amounts
+  // met once each would keep a copy of every layout only to free them all
+  // with the layouter, on the thread that places the rows. Which keys were
+  // met is a bit each in `text_keys_met_` (a key whose bit another set is
+  // taken for met, and only kept); the layouts are spread over shards, each
+  // with its lock, so that the threads laying out ahead seldom wait for one
+  // another, and a layout is copied outside the lock.
   std::optional<utils::Hash128> text_layout_key(const Cell& cell, const Regions& regions) const;
-  mutable std::mutex text_layouts_mutex_;
-  mutable std::unordered_map<utils::Hash128, Fragment, utils::Hash128Bucket> text_layouts_;
+  // Marks the key as met; whether it was before.
+  bool text_key_met_before(utils::Hash128 key) const;
+  struct alignas(64) TextLayoutShard {
+    std::mutex mutex;
+    std::unordered_map<utils::Hash128, std::shared_ptr<const Fragment>, utils::Hash128Bucket> layouts;
+  };
+  static constexpr std::size_t kTextLayoutShards = 16;
+  static constexpr std::size_t kTextKeyBitsPerCell = 16;
+  static constexpr std::size_t kMaxTextKeyBits = std::size_t{1} << 20;
+  TextLayoutShard& text_layout_shard(utils::Hash128 key) const;
+  mutable std::array<TextLayoutShard, kTextLayoutShards> text_layouts_;
+  std::unique_ptr<std::atomic<std::uint64_t>[]> text_keys_met_;
+  std::size_t text_key_bits_ = 0;
   // The cells are measured and built again and again; their tags are made
   // and hashed once. By grid entry: a map by cell took a lookup far into
   // memory for every layout of a cell of a long table.
