@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "grid/layouter.hpp"
+#include "pages/pages.hpp"
 #include "selvo/library/layout/payload.hpp"
 #include "selvo/library/visualize/shape.hpp"
 
@@ -187,11 +188,14 @@ Fragment GridLayouter::render_fills_strokes() {
   for (std::size_t x = 0; x < cols(); ++x) column_starts[x + 1] = column_starts[x] + column_widths_[x];
   std::vector<std::pair<std::size_t, Abs>> columns;
   for (std::size_t x = 0; x < cols(); ++x) columns.emplace_back(x, column_widths_[x]);
-  ShapeShare shapes(span_);
 
-  for (std::size_t region = 0; region < finished_frames_.size(); ++region) {
+  // Each region's lines and fills are its own, made at once on the pool's
+  // threads where the grid is laid out there (a long table's pages); its
+  // shapes are shared within the region.
+  pages::for_each_nested(finished_frames_.size(), [&](std::size_t region) {
+    ShapeShare shapes(span_);
     const std::vector<RowPiece>& pieces = region_rows_[region];
-    if (pieces.empty()) continue;
+    if (pieces.empty()) return;
     const FinishedHeaderRowInfo info = region < header_row_infos_.size() ? header_row_infos_[region] : FinishedHeaderRowInfo{};
     const bool in_last = region + 1 == finished_frames_.size();
     std::vector<Entry> entries;
@@ -348,11 +352,11 @@ Fragment GridLayouter::render_fills_strokes() {
       }
     }
     for (Entry& entry : entries) below.emplace_back(entry.pos, std::move(entry.item));
-    if (below.empty()) continue;
+    if (below.empty()) return;
     // One insertion at the front, not one per item.
     auto& items = finished_frames_[region].items_mut();
     items.insert(items.begin(), std::make_move_iterator(below.begin()), std::make_move_iterator(below.end()));
-  }
+  });
   return Fragment(std::move(finished_frames_));
 }
 
