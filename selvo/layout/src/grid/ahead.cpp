@@ -38,6 +38,9 @@ constexpr double kAheadMarginPt = 1.0;
 // Fewer cells than this are laid out with their rows.
 constexpr std::size_t kMinAheadCells = 8;
 
+// The rows a thread looks through at a time for cells to lay out ahead.
+constexpr std::size_t kPlanRows = 64;
+
 // The calls that lay cells out beside the rows' placement: more than the
 // pool has threads, as calls a thread finds no cell left for end at once.
 constexpr std::size_t kAheadCalls = 16;
@@ -53,16 +56,28 @@ bool GridLayouter::in_repeatable(std::size_t y) const {
 
 bool GridLayouter::plan_ahead() {
   if (!pages::nested_work_shared()) return false;
-  std::vector<std::pair<std::size_t, std::size_t>> cells;
-  for (std::size_t y = 0; y < rows(); ++y) {
-    if (is_gutter(y) || !is_auto_row(y) || in_repeatable(y)) continue;
-    for (std::size_t x = 0; x < cols(); ++x) {
-      if (is_gutter(x)) continue;
-      const Cell* cell = grid_.cell(x, y);
-      if (cell == nullptr || effective(cell->rowspan) != 1 || !plain_text_cell(*cell)) continue;
-      cells.emplace_back(x, y);
+  // The cells are found in runs of rows on the pool's threads (matching
+  // each text against the patterns of the show rules on text is most of
+  // it), then joined in row order: the others would wait meanwhile.
+  using Position = std::pair<std::size_t, std::size_t>;
+  std::vector<std::vector<Position>> found((rows() + kPlanRows - 1) / kPlanRows);
+  pages::for_each_nested(found.size(), [&](std::size_t run) {
+    const std::size_t end = std::min(rows(), (run + 1) * kPlanRows);
+    for (std::size_t y = run * kPlanRows; y < end; ++y) {
+      if (is_gutter(y) || !is_auto_row(y) || in_repeatable(y)) continue;
+      for (std::size_t x = 0; x < cols(); ++x) {
+        if (is_gutter(x)) continue;
+        const Cell* cell = grid_.cell(x, y);
+        if (cell == nullptr || effective(cell->rowspan) != 1 || !plain_text_cell(*cell)) continue;
+        found[run].emplace_back(x, y);
+      }
     }
-  }
+  });
+  std::size_t total = 0;
+  for (const std::vector<Position>& run : found) total += run.size();
+  std::vector<Position> cells;
+  cells.reserve(total);
+  for (const std::vector<Position>& run : found) cells.insert(cells.end(), run.begin(), run.end());
   // Alone, a row lays its cells out as well as this would.
   if (cells.size() < kMinAheadCells) return false;
   // Every cell's tag is made here: while the rows are placed the other
@@ -81,16 +96,19 @@ bool GridLayouter::plan_ahead() {
   for (std::size_t i = 0; i < grid_.entries.size(); ++i) {
     if (const auto* cell = std::get_if<Cell>(&grid_.entries[i])) add(i, *cell, false);
   }
+  const std::size_t body_tags = tags.size();
   for (std::size_t y = 0; y < rows(); ++y) {
     if (is_gutter(y) || !in_repeatable(y)) continue;
     for (std::size_t x = 0; x < cols(); ++x) {
       if (const Cell* cell = is_gutter(x) ? nullptr : grid_.cell(x, y)) add(entry_index(x, y), *cell, true);
     }
   }
-  // Each slot is filled by one thread.
+  // Each slot is filled by one thread. Both loops add slots in the order
+  // they lie in (entries in order), so a merge puts any twice-added one
+  // beside its twin.
   const auto before = [](const TagJob& a, const TagJob& b) { return std::less<>{}(a.slot, b.slot); };
   const auto same = [](const TagJob& a, const TagJob& b) { return a.slot == b.slot; };
-  std::sort(tags.begin(), tags.end(), before);
+  std::inplace_merge(tags.begin(), tags.begin() + static_cast<std::ptrdiff_t>(body_tags), tags.end(), before);
   tags.erase(std::unique(tags.begin(), tags.end(), same), tags.end());
   pages::for_each_nested(tags.size(), [&](std::size_t i) {
     *tags[i].slot = make_cell_tag(*tags[i].cell, tags[i].repeated);
