@@ -1006,7 +1006,7 @@ DiagResult<void> GridLayouter::place_auto_row(std::size_t y, Engine& engine, std
 
 DiagResult<Frame> GridLayouter::build_row_frame(std::size_t repeat, Abs height, std::size_t y,
                                                 Engine& engine,
-                                                const std::vector<std::optional<MeasuredCell>>* measured) {
+                                                std::vector<std::optional<MeasuredCell>>* measured) {
   if (!total_width_.is_finite()) return utils::unexpected(infinite(span_, true));
   if (!height.is_finite()) return utils::unexpected(infinite(span_, false));
   // The cells' frames are gathered first so that the row's list is made
@@ -1027,9 +1027,9 @@ DiagResult<Frame> GridLayouter::build_row_frame(std::size_t repeat, Abs height, 
       if (measured != nullptr && x < measured->size() && (*measured)[x]) {
         // The row is as high as this cell's one measured frame, in the same
         // width and full height: building it would give that frame again.
-        const MeasuredCell& cell_frame = *(*measured)[x];
+        MeasuredCell& cell_frame = *(*measured)[x];
         if (cell_frame.frame.height() == height && cell_frame.width == width && cell_frame.full == region.full) {
-          cells.emplace_back(Point{cell_x(dx, width), Abs::zero()}, cell_frame.frame);
+          cells.emplace_back(Point{cell_x(dx, width), Abs::zero()}, std::move(cell_frame.frame));
           dx += column_widths_[x];
           continue;
         }

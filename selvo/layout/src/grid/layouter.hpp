@@ -279,7 +279,7 @@ class GridLayouter final {
                                    std::size_t repeat);
   DiagResult<void> place_auto_row(std::size_t y, Engine& engine, std::size_t repeat);
   DiagResult<Frame> build_row_frame(std::size_t repeat, Abs height, std::size_t y, Engine& engine,
-                                    const std::vector<std::optional<MeasuredCell>>* measured = nullptr);
+                                    std::vector<std::optional<MeasuredCell>>* measured = nullptr);
   // Whether the cell's content is text under set rules that no show rule but
   // the built-in cell rule changes: laid out at the height of its one
   // measured frame (its row's height), it gives that frame again.
