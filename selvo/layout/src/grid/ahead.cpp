@@ -143,7 +143,7 @@ bool GridLayouter::lay_out_next_ahead(Engine& engine) {
     Engine task = pages::engine_with_sink(engine, cell.sink);
     const Regions regions{Size{cell.width, ahead_full_}, ahead_full_, {}, std::nullopt, ahead_expand_};
     DiagResult<Fragment> fragment =
-        cell_layout(*slot.cell, slot.x, slot.y, 0, task, regions, false);
+        cell_layout(*slot.cell, slot.x, slot.y, 0, task, regions, false, true);
     if (fragment) cell.fragment = std::move(*fragment);
   } catch (...) {
     // The row lays the cell out itself and meets the fault there.

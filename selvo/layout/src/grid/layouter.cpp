@@ -441,7 +441,7 @@ const GridLayouter::CellTag* GridLayouter::cell_tag(std::size_t entry, const Cel
 
 DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, std::size_t y,
                                                std::size_t repeat, Engine& engine, const Regions& regions,
-                                               bool is_repeated) const {
+                                               bool is_repeated, bool known_plain) const {
   const Locator locator = locator_for_cell(x, y, repeat);
   library::SplitLocator split = locator.split();
   const CellTag* cached = cell_tag(entry_index(x, y), cell, is_repeated);
@@ -464,7 +464,7 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
   // second pass finds the layout around its grid and asks for no cell).
   // A cell of the same text laid out in the same regions before gives its
   // layout again; its own tags are added below.
-  const bool plain = plain_text_cell(cell);
+  const bool plain = known_plain || plain_text_cell(cell);
   const std::optional<utils::Hash128> reuse = plain ? text_layout_key(cell, regions) : std::nullopt;
   std::shared_ptr<const Fragment> known;
   const bool met_before = reuse && text_key_met_before(*reuse);

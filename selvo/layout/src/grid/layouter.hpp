@@ -232,9 +232,11 @@ class GridLayouter final {
   std::size_t footer_start() const;
   bool has_repeating_footer() const { return grid_.footer && grid_.footer->repeated; }
   // Lays out the cell that starts at track position (x, y), with the
-  // locator of its repetition `repeat`.
+  // locator of its repetition `repeat`; `known_plain`: the cell is known to be a
+  // plain text cell (one laid out ahead).
   DiagResult<Fragment> cell_layout(const Cell& cell, std::size_t x, std::size_t y, std::size_t repeat,
-                                   Engine& engine, const Regions& regions, bool is_repeated) const;
+                                   Engine& engine, const Regions& regions, bool is_repeated,
+                                   bool known_plain = false) const;
   // A cell's element as its frames' tags carry it (unlocated) with its hash
   // and flags, made once per cell and repetition flag; none for a cell that
   // is not a table or grid cell.
