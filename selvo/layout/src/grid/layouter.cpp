@@ -467,7 +467,9 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
   const bool plain = known_plain || plain_text_cell(cell);
   const std::optional<utils::Hash128> reuse = plain ? text_layout_key(cell, regions) : std::nullopt;
   std::shared_ptr<const Fragment> known;
-  const bool met_before = reuse && text_key_met_before(*reuse);
+  // The cells of headers and footers come back on every page, laid out on
+  // the thread that places the rows: they keep their first layout.
+  const bool met_before = reuse && (text_key_met_before(*reuse) || in_repeatable(y));
   if (met_before) {
     TextLayoutShard& shard = text_layout_shard(*reuse);
     const std::lock_guard lock(shard.mutex);

@@ -457,13 +457,13 @@ class GridLayouter final {
   // text in the same regions: a column of a long table repeats its values.
   // Only layouts without side results, tags or links are kept; the threads
   // laying out ahead share them. The key is asked of plain text cells only.
-  // A text is kept once it is met a second time: a column of ids or amounts
-  // met once each would keep a copy of every layout only to free them all
-  // with the layouter, on the thread that places the rows. Which keys were
-  // met is a bit each in `text_keys_met_` (a key whose bit another set is
-  // taken for met, and only kept); the layouts are spread over shards, each
-  // with its lock, so that the threads laying out ahead seldom wait for one
-  // another, and a layout is copied outside the lock.
+  // A body cell's text is kept once it is met a second time: a column of
+  // ids or amounts met once each would keep a copy of every layout only to
+  // free them all with the layouter, on the thread that places the rows.
+  // Which keys were met is a bit each in `text_keys_met_` (a key whose bit
+  // another set is taken for met, and only kept); the layouts are spread
+  // over shards, each with its lock, so that the threads laying out ahead
+  // seldom wait for one another, and a layout is copied outside the lock.
   std::optional<utils::Hash128> text_layout_key(const Cell& cell, const Regions& regions) const;
   // Marks the key as met; whether it was before.
   bool text_key_met_before(utils::Hash128 key) const;
