@@ -298,10 +298,11 @@ GridLayouter::GridLayouter(const CellGrid& grid, const Regions& regions, const L
   }
   cell_filters_ = cell_filters(styles);
   if (text_cells_.possible) direct_text_ = direct_text_cells(styles);
-  // Sixteen bits a cell keep the keys taken for met by mistake to a few in a
-  // hundred; a long table's chunk gets the most.
+  // Sixteen bits a cell keep the keys wrongly taken for met to a few in a
+  // hundred; past a million bits, more are (and only kept).
   if (cell_filters_ && text_cells_.possible) {
-    text_key_bits_ = std::bit_ceil(std::clamp<std::size_t>(grid_.entries.size() * kTextKeyBitsPerCell, 64, kMaxTextKeyBits));
+    const std::size_t bits = grid_.entries.size() * kTextKeyBitsPerCell;
+    text_key_bits_ = std::bit_ceil(std::clamp<std::size_t>(bits, 64, kMaxTextKeyBits));
     text_keys_met_ = std::make_unique<std::atomic<std::uint64_t>[]>(text_key_bits_ / 64);
   }
   region_.start_size = regions_.size;
