@@ -38,6 +38,11 @@ constexpr double kAheadMarginPt = 1.0;
 // Fewer cells than this are laid out with their rows.
 constexpr std::size_t kMinAheadCells = 8;
 
+// The rows a thread looks through at a time for cells to lay out ahead,
+// and the tags it makes at a time.
+constexpr std::size_t kPlanRows = 64;
+constexpr std::size_t kPlanTags = 64;
+
 // The calls that lay cells out beside the rows' placement: more than the
 // pool has threads, as calls a thread finds no cell left for end at once.
 constexpr std::size_t kAheadCalls = 16;
@@ -53,21 +58,9 @@ bool GridLayouter::in_repeatable(std::size_t y) const {
 
 bool GridLayouter::plan_ahead() {
   if (!pages::nested_work_shared()) return false;
-  std::vector<std::pair<std::size_t, std::size_t>> cells;
-  for (std::size_t y = 0; y < rows(); ++y) {
-    if (is_gutter(y) || !is_auto_row(y) || in_repeatable(y)) continue;
-    for (std::size_t x = 0; x < cols(); ++x) {
-      if (is_gutter(x)) continue;
-      const Cell* cell = grid_.cell(x, y);
-      if (cell == nullptr || effective(cell->rowspan) != 1 || !plain_text_cell(*cell)) continue;
-      cells.emplace_back(x, y);
-    }
-  }
-  // Alone, a row lays its cells out as well as this would.
-  if (cells.size() < kMinAheadCells) return false;
   // Every cell's tag is made here: while the rows are placed the other
   // threads read them, so no tag may be added to the table then. The slots
-  // are made first, then filled at once on the pool's threads.
+  // are made first, then filled on the pool's threads.
   struct TagJob {
     const Cell* cell;
     bool repeated;
@@ -81,20 +74,66 @@ bool GridLayouter::plan_ahead() {
   for (std::size_t i = 0; i < grid_.entries.size(); ++i) {
     if (const auto* cell = std::get_if<Cell>(&grid_.entries[i])) add(i, *cell, false);
   }
+  const std::size_t body_tags = tags.size();
   for (std::size_t y = 0; y < rows(); ++y) {
     if (is_gutter(y) || !in_repeatable(y)) continue;
     for (std::size_t x = 0; x < cols(); ++x) {
       if (const Cell* cell = is_gutter(x) ? nullptr : grid_.cell(x, y)) add(entry_index(x, y), *cell, true);
     }
   }
-  // Each slot is filled by one thread.
+  // Each slot is filled by one thread. Both loops add slots in the order
+  // they lie in (entries in order), so a merge puts any twice-added one
+  // beside its twin.
   const auto before = [](const TagJob& a, const TagJob& b) { return std::less<>{}(a.slot, b.slot); };
   const auto same = [](const TagJob& a, const TagJob& b) { return a.slot == b.slot; };
-  std::sort(tags.begin(), tags.end(), before);
+  std::inplace_merge(tags.begin(), tags.begin() + static_cast<std::ptrdiff_t>(body_tags), tags.end(), before);
   tags.erase(std::unique(tags.begin(), tags.end(), same), tags.end());
-  pages::for_each_nested(tags.size(), [&](std::size_t i) {
-    *tags[i].slot = make_cell_tag(*tags[i].cell, tags[i].repeated);
-  });
+  // The cells to lay out ahead are found in runs of rows (matching each
+  // text against the patterns of the show rules on text is most of it),
+  // then joined in row order. A long grid does that in the same pass over
+  // the pool as the tags: apart, the others would wait meanwhile.
+  using Position = std::pair<std::size_t, std::size_t>;
+  std::vector<std::vector<Position>> found((rows() + kPlanRows - 1) / kPlanRows);
+  const auto find_cells = [&](std::size_t run) {
+    const std::size_t end = std::min(rows(), (run + 1) * kPlanRows);
+    for (std::size_t y = run * kPlanRows; y < end; ++y) {
+      if (is_gutter(y) || !is_auto_row(y) || in_repeatable(y)) continue;
+      for (std::size_t x = 0; x < cols(); ++x) {
+        if (is_gutter(x)) continue;
+        const Cell* cell = grid_.cell(x, y);
+        if (cell == nullptr || effective(cell->rowspan) != 1 || !plain_text_cell(*cell)) continue;
+        found[run].emplace_back(x, y);
+      }
+    }
+  };
+  const std::size_t tag_runs = (tags.size() + kPlanTags - 1) / kPlanTags;
+  const auto make_tags = [&](std::size_t run) {
+    const std::size_t first = run * kPlanTags;
+    for (std::size_t i = first; i < std::min(tags.size(), first + kPlanTags); ++i) {
+      *tags[i].slot = make_cell_tag(*tags[i].cell, tags[i].repeated);
+    }
+  };
+  const bool long_grid = found.size() >= 2;
+  if (long_grid) {
+    pages::for_each_nested(found.size() + tag_runs, [&](std::size_t run) {
+      if (run < found.size()) {
+        find_cells(run);
+      } else {
+        make_tags(run - found.size());
+      }
+    });
+  } else if (!found.empty()) {
+    find_cells(0);
+  }
+  std::size_t total = 0;
+  for (const std::vector<Position>& run : found) total += run.size();
+  // Alone, a row lays its cells out as well as this would (the tags a long
+  // grid made are those the rows would make).
+  if (total < kMinAheadCells) return false;
+  if (!long_grid) pages::for_each_nested(tag_runs, make_tags);
+  std::vector<Position> cells;
+  cells.reserve(total);
+  for (const std::vector<Position>& run : found) cells.insert(cells.end(), run.begin(), run.end());
   ahead_count_ = cells.size();
   ahead_ = std::make_unique<AheadSlot[]>(ahead_count_);
   ahead_slot_.assign(grid_.entries.size(), 0);
@@ -125,7 +164,7 @@ bool GridLayouter::lay_out_next_ahead(Engine& engine) {
     Engine task = pages::engine_with_sink(engine, cell.sink);
     const Regions regions{Size{cell.width, ahead_full_}, ahead_full_, {}, std::nullopt, ahead_expand_};
     DiagResult<Fragment> fragment =
-        cell_layout(*slot.cell, slot.x, slot.y, 0, task, regions, false);
+        cell_layout(*slot.cell, slot.x, slot.y, 0, task, regions, false, true);
     if (fragment) cell.fragment = std::move(*fragment);
   } catch (...) {
     // The row lays the cell out itself and meets the fault there.

@@ -140,6 +140,8 @@ DiagResult<std::optional<std::vector<Abs>>> GridLayouter::size_auto_row(Engine& 
     if (r == 1 && breakable && repeat == 0 && !row_context_.repeated_copy) {
       laid = take_ahead(x, p, width, full, height, engine);
     }
+    // Only plain text cells are laid out ahead.
+    const bool ahead = laid.has_value();
     if (!laid) {
       SELVO_TRY(Fragment fragment, cell_layout(*cell, x, p, repeat, engine, regions,
                                                row_context_.repeated_copy));
@@ -153,8 +155,10 @@ DiagResult<std::optional<std::vector<Abs>>> GridLayouter::size_auto_row(Engine& 
     }
     std::vector<Abs> sizes;
     for (std::size_t i = earlier; i < frames.size(); ++i) sizes.push_back(frames[i].height());
-    if (measured != nullptr && r == 1 && frames.size() == 1 && plain_text_cell(*cell)) {
-      (*measured)[x] = MeasuredCell{frames.front(), width, full};
+    // The frame moves on to the row, which then takes its items over
+    // instead of copying them and letting the cell's go.
+    if (measured != nullptr && r == 1 && frames.size() == 1 && (ahead || plain_text_cell(*cell))) {
+      (*measured)[x] = MeasuredCell{std::move(laid->frames_mut().front()), width, full};
     }
 
     if (r > 1) {

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -319,6 +320,13 @@ GridLayouter::GridLayouter(const CellGrid& grid, const Regions& regions, const L
   }
   cell_filters_ = cell_filters(styles);
   if (text_cells_.possible) direct_text_ = direct_text_cells(styles);
+  // Sixteen bits a cell keep the keys wrongly taken for met to a few in a
+  // hundred; past a million bits, more are (and only kept).
+  if (cell_filters_ && text_cells_.possible) {
+    const std::size_t bits = grid_.entries.size() * kTextKeyBitsPerCell;
+    text_key_bits_ = std::bit_ceil(std::clamp<std::size_t>(bits, 64, kMaxTextKeyBits));
+    text_keys_met_ = std::make_unique<std::atomic<std::uint64_t>[]>(text_key_bits_ / 64);
+  }
   region_.start_size = regions_.size;
   region_.free_after_repeats = regions_.size.y;
   region_.advance_possible = regions_.may_progress();
@@ -457,7 +465,7 @@ const GridLayouter::CellTag* GridLayouter::cell_tag(std::size_t entry, const Cel
 
 DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, std::size_t y,
                                                std::size_t repeat, Engine& engine, const Regions& regions,
-                                               bool is_repeated,
+                                               bool is_repeated, bool known_plain,
                                                std::optional<inline_::LinesHold>* lines_hold) const {
   const Locator locator = locator_for_cell(x, y, repeat);
   library::SplitLocator split = locator.split();
@@ -481,30 +489,37 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
   // second pass finds the layout around its grid and asks for no cell).
   // A cell of the same text laid out in the same regions before gives its
   // layout again; its own tags are added below.
-  const bool plain = plain_text_cell(cell);
+  const bool plain = known_plain || plain_text_cell(cell);
   const std::optional<utils::Hash128> reuse = plain ? text_layout_key(cell, regions) : std::nullopt;
-  std::optional<Fragment> known;
-  if (reuse) {
-    const std::lock_guard lock(text_layouts_mutex_);
-    const auto hold = lines_hold != nullptr ? text_holds_.find(*reuse) : text_holds_.end();
-    if (lines_hold == nullptr || hold != text_holds_.end()) {
-      if (auto found = text_layouts_.find(*reuse); found != text_layouts_.end()) {
-        known = found->second;
-        if (lines_hold != nullptr) *lines_hold = hold->second;
-      }
+  std::shared_ptr<const Fragment> known;
+  // The cells of headers and footers come back on every page, laid out on
+  // the thread that places the rows: they keep their first layout.
+  const bool met_before = reuse && (text_key_met_before(*reuse) || in_repeatable(y));
+  if (met_before) {
+    TextLayoutShard& shard = text_layout_shard(*reuse);
+    const std::lock_guard lock(shard.mutex);
+    if (auto found = shard.layouts.find(*reuse);
+        found != shard.layouts.end() && (lines_hold == nullptr || found->second.asked)) {
+      known = found->second.fragment;
+      if (lines_hold != nullptr) *lines_hold = found->second.hold;
     }
   }
-  // Kept for cells of the same text where nothing ties it to this one, with
-  // the answer where it was asked for. A layout kept before without one has
-  // the same frames: the direct layout applied to it too.
+  // Kept for cells of the same text met before where nothing ties it to
+  // this one, with the answer where it was asked for. A layout kept before
+  // without one has the same frames: the direct layout applied to it too.
   const auto keep = [&](const Fragment& fragment, const std::optional<inline_::LinesHold>* hold) {
-    if (std::any_of(fragment.frames().begin(), fragment.frames().end(), tied_to_element)) return;
-    const std::lock_guard lock(text_layouts_mutex_);
-    text_layouts_.try_emplace(*reuse, fragment);
-    if (hold != nullptr) text_holds_.try_emplace(*reuse, *hold);
+    if (!met_before || std::any_of(fragment.frames().begin(), fragment.frames().end(), tied_to_element)) return;
+    auto kept = std::make_shared<const Fragment>(fragment);
+    TextLayoutShard& shard = text_layout_shard(*reuse);
+    const std::lock_guard lock(shard.mutex);
+    KeptTextLayout& entry = shard.layouts.try_emplace(*reuse, KeptTextLayout{std::move(kept)}).first->second;
+    if (hold != nullptr && !entry.asked) {
+      entry.asked = true;
+      entry.hold = *hold;
+    }
   };
   DiagResult<Fragment> laid = [&]() -> DiagResult<Fragment> {
-    if (known) return std::move(*known);
+    if (known) return Fragment(*known);
     if (!plain) return layout_fragment(engine, cell.body, inner, styles_, regions);
     const flow::UnmemoizedBlocks unmemoized;
     const flow::UnmemoizedParagraphs paragraphs;
@@ -550,6 +565,17 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
     first.insert(0, Point{}, library::FrameItem(library::ElementTag::start(std::move(*tag), *location, flags)));
   }
   return fragment;
+}
+
+GridLayouter::TextLayoutShard& GridLayouter::text_layout_shard(utils::Hash128 key) const {
+  return text_layouts_[static_cast<std::size_t>(key >> 64) % kTextLayoutShards];
+}
+
+bool GridLayouter::text_key_met_before(utils::Hash128 key) const {
+  if (text_key_bits_ == 0) return false;
+  const std::size_t bit = static_cast<std::size_t>(key) & (text_key_bits_ - 1);
+  const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+  return (text_keys_met_[bit / 64].fetch_or(mask, std::memory_order_relaxed) & mask) != 0;
 }
 
 std::optional<utils::Hash128> GridLayouter::text_layout_key(const Cell& cell, const Regions& regions) const {
@@ -852,7 +878,7 @@ DiagResult<CellWidth> GridLayouter::measure_fresh(const Cell& cell, std::size_t 
     // laid out without its rows.
     const WidthOnlyRequest request(nested_grid_cell(cell));
     width_only_report.reset();
-    DiagResult<Fragment> laid = cell_layout(cell, x, y, 0, engine, region, row_context_.repeated_copy,
+    DiagResult<Fragment> laid = cell_layout(cell, x, y, 0, engine, region, row_context_.repeated_copy, false,
                                             kind == WidthKind::Text ? &lines_hold : nullptr);
     report = std::exchange(width_only_report, std::nullopt);
     if (!laid) return utils::unexpected(std::move(laid).error());
@@ -1056,7 +1082,7 @@ DiagResult<void> GridLayouter::place_auto_row(std::size_t y, Engine& engine, std
 
 DiagResult<Frame> GridLayouter::build_row_frame(std::size_t repeat, Abs height, std::size_t y,
                                                 Engine& engine,
-                                                const std::vector<std::optional<MeasuredCell>>* measured) {
+                                                std::vector<std::optional<MeasuredCell>>* measured) {
   if (!total_width_.is_finite()) return utils::unexpected(infinite(span_, true));
   if (!height.is_finite()) return utils::unexpected(infinite(span_, false));
   // The cells' frames are gathered first so that the row's list is made
@@ -1077,9 +1103,9 @@ DiagResult<Frame> GridLayouter::build_row_frame(std::size_t repeat, Abs height, 
       if (measured != nullptr && x < measured->size() && (*measured)[x]) {
         // The row is as high as this cell's one measured frame, in the same
         // width and full height: building it would give that frame again.
-        const MeasuredCell& cell_frame = *(*measured)[x];
+        MeasuredCell& cell_frame = *(*measured)[x];
         if (cell_frame.frame.height() == height && cell_frame.width == width && cell_frame.full == region.full) {
-          cells.emplace_back(Point{cell_x(dx, width), Abs::zero()}, cell_frame.frame);
+          cells.emplace_back(Point{cell_x(dx, width), Abs::zero()}, std::move(cell_frame.frame));
           dx += column_widths_[x];
           continue;
         }

@@ -233,12 +233,14 @@ class GridLayouter final {
   std::size_t footer_start() const;
   bool has_repeating_footer() const { return grid_.footer && grid_.footer->repeated; }
   // Lays out the cell that starts at track position (x, y), with the
-  // locator of its repetition `repeat`. Given `lines_hold`, a plain text
-  // cell is laid out directly where that applies, and it is set to what
+  // locator of its repetition `repeat`; `known_plain`: the cell is known to
+  // be a plain text cell (one laid out ahead). Given `lines_hold`, a plain
+  // text cell is laid out directly where that applies, and it is set to what
   // inline layout tells of the width from which the cell's lines hold (left
   // empty on the long way).
   DiagResult<Fragment> cell_layout(const Cell& cell, std::size_t x, std::size_t y, std::size_t repeat,
                                    Engine& engine, const Regions& regions, bool is_repeated,
+                                   bool known_plain = false,
                                    std::optional<inline_::LinesHold>* lines_hold = nullptr) const;
   // A cell's element as its frames' tags carry it (unlocated) with its hash
   // and flags, made once per cell and repetition flag; none for a cell that
@@ -287,7 +289,7 @@ class GridLayouter final {
                                    std::size_t repeat);
   DiagResult<void> place_auto_row(std::size_t y, Engine& engine, std::size_t repeat);
   DiagResult<Frame> build_row_frame(std::size_t repeat, Abs height, std::size_t y, Engine& engine,
-                                    const std::vector<std::optional<MeasuredCell>>* measured = nullptr);
+                                    std::vector<std::optional<MeasuredCell>>* measured = nullptr);
   // Whether the cell's content is text under set rules that no show rule but
   // the built-in cell rule changes: laid out at the height of its one
   // measured frame (its row's height), it gives that frame again.
@@ -466,13 +468,35 @@ class GridLayouter final {
   // text in the same regions: a column of a long table repeats its values.
   // Only layouts without side results, tags or links are kept; the threads
   // laying out ahead share them. The key is asked of plain text cells only.
-  // What inline layout told of the lines of those laid out directly for a
-  // measurement that asked from which width they hold, by the same key; such
-  // a measurement takes only those.
+  // A body cell's text is kept once it is met a second time: a column of
+  // ids or amounts met once each would keep a copy of every layout only to
+  // free them all with the layouter, on the thread that places the rows.
+  // Which keys were met is a bit each in `text_keys_met_` (a key whose bit
+  // another set is taken for met, and only kept); the layouts are spread
+  // over shards, each with its lock, so that the threads laying out ahead
+  // seldom wait for one another, and a layout is copied outside the lock.
+  // Beside a layout, what inline layout told of its lines where a
+  // measurement asked from which width they hold; such a measurement takes
+  // only layouts kept with an answer.
   std::optional<utils::Hash128> text_layout_key(const Cell& cell, const Regions& regions) const;
-  mutable std::mutex text_layouts_mutex_;
-  mutable std::unordered_map<utils::Hash128, Fragment, utils::Hash128Bucket> text_layouts_;
-  mutable std::unordered_map<utils::Hash128, std::optional<inline_::LinesHold>, utils::Hash128Bucket> text_holds_;
+  // Marks the key as met; whether it was before.
+  bool text_key_met_before(utils::Hash128 key) const;
+  struct KeptTextLayout {
+    std::shared_ptr<const Fragment> fragment;
+    bool asked = false;
+    std::optional<inline_::LinesHold> hold;
+  };
+  struct alignas(64) TextLayoutShard {
+    std::mutex mutex;
+    std::unordered_map<utils::Hash128, KeptTextLayout, utils::Hash128Bucket> layouts;
+  };
+  static constexpr std::size_t kTextLayoutShards = 16;
+  static constexpr std::size_t kTextKeyBitsPerCell = 16;
+  static constexpr std::size_t kMaxTextKeyBits = std::size_t{1} << 20;
+  TextLayoutShard& text_layout_shard(utils::Hash128 key) const;
+  mutable std::array<TextLayoutShard, kTextLayoutShards> text_layouts_;
+  std::unique_ptr<std::atomic<std::uint64_t>[]> text_keys_met_;
+  std::size_t text_key_bits_ = 0;
   // The cells are measured and built again and again; their tags are made
   // and hashed once. By grid entry: a map by cell took a lookup far into
   // memory for every layout of a cell of a long table.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "grid/layouter.hpp"
+#include "pages/pages.hpp"
 #include "selvo/library/layout/payload.hpp"
 #include "selvo/library/visualize/shape.hpp"
 
@@ -101,11 +102,24 @@ std::optional<Decided> decide(const std::optional<SideStroke>& line, const SideS
   return Decided{std::move(*stroke), priority_of(line, first_flag, second_flag)};
 }
 
+// A line to draw: its shape is the `shape`-th that its region asks for.
 struct Entry {
   Abs thickness;
   StrokePriority priority;
   Point pos;
-  FrameItem item;
+  std::size_t shape;
+};
+
+// The shapes a region's fills and lines ask for, in the order they ask, and
+// where each item goes (fills first, then lines, thinnest first).
+struct RegionShapes {
+  std::vector<Shape> asked;
+  std::vector<std::pair<Point, std::size_t>> placed;
+
+  std::size_t ask(Shape shape) {
+    asked.push_back(std::move(shape));
+    return asked.size() - 1;
+  }
 };
 
 // A segment drawn as a line at `across` (x for vertical lines, y for
@@ -136,12 +150,12 @@ class ShapeShare final {
 };
 
 Entry line_entry(const StrokeSegment& segment, FixedStroke fixed, bool vertical, Abs across, Abs along,
-                 ShapeShare& shapes) {
+                 RegionShapes& shapes) {
   const Abs w = fixed.thickness;
   const Point end = vertical ? Point{Abs::zero(), segment.extent + w} : Point{segment.extent + w, Abs::zero()};
   const Point pos = vertical ? Point{across, along - w / 2.0} : Point{along - w / 2.0, across};
   Shape shape{library::LineGeometry{end}, std::nullopt, library::FillRule::NonZero, std::move(fixed)};
-  return Entry{w, segment.priority, pos, shapes.item(std::move(shape))};
+  return Entry{w, segment.priority, pos, shapes.ask(std::move(shape))};
 }
 
 }  // namespace
@@ -187,11 +201,15 @@ Fragment GridLayouter::render_fills_strokes() {
   for (std::size_t x = 0; x < cols(); ++x) column_starts[x + 1] = column_starts[x] + column_widths_[x];
   std::vector<std::pair<std::size_t, Abs>> columns;
   for (std::size_t x = 0; x < cols(); ++x) columns.emplace_back(x, column_widths_[x]);
-  ShapeShare shapes(span_);
 
-  for (std::size_t region = 0; region < finished_frames_.size(); ++region) {
+  // Each region's lines and fills are its own, found at once on the pool's
+  // threads where the grid is laid out there (a long table's pages); their
+  // shapes are then made in region order, shared as one after another.
+  std::vector<RegionShapes> regions(finished_frames_.size());
+  pages::for_each_nested(finished_frames_.size(), [&](std::size_t region) {
+    RegionShapes& shapes = regions[region];
     const std::vector<RowPiece>& pieces = region_rows_[region];
-    if (pieces.empty()) continue;
+    if (pieces.empty()) return;
     const FinishedHeaderRowInfo info = region < header_row_infos_.size() ? header_row_infos_[region] : FinishedHeaderRowInfo{};
     const bool in_last = region + 1 == finished_frames_.size();
     std::vector<Entry> entries;
@@ -316,7 +334,7 @@ Fragment GridLayouter::render_fills_strokes() {
     });
 
     // Fills.
-    std::vector<library::FrameEntry> below;
+    std::vector<std::pair<Point, std::size_t>>& below = shapes.placed;
     for (std::size_t x = 0; x < cols(); ++x) {
       Abs fill_y;
       for (std::size_t j = 0; j < pieces.size(); ++j) {
@@ -344,11 +362,21 @@ Fragment GridLayouter::render_fills_strokes() {
         const Abs fx = right_to_left_ ? total_width_ - (column_starts[x] + width) : column_starts[x];
         Shape shape{library::RectGeometry{Size{width, height}}, cell->fill, library::FillRule::NonZero,
                     std::nullopt};
-        below.emplace_back(Point{fx, piece_y}, shapes.item(std::move(shape)));
+        below.emplace_back(Point{fx, piece_y}, shapes.ask(std::move(shape)));
       }
     }
-    for (Entry& entry : entries) below.emplace_back(entry.pos, std::move(entry.item));
-    if (below.empty()) continue;
+    for (const Entry& entry : entries) below.emplace_back(entry.pos, entry.shape);
+  });
+  ShapeShare share(span_);
+  std::vector<library::ShapeItem> made;
+  std::vector<library::FrameEntry> below;
+  for (std::size_t region = 0; region < regions.size(); ++region) {
+    RegionShapes& shapes = regions[region];
+    made.clear();
+    for (Shape& shape : shapes.asked) made.push_back(share.item(std::move(shape)));
+    if (shapes.placed.empty()) continue;
+    below.clear();
+    for (const auto& [pos, shape] : shapes.placed) below.emplace_back(pos, made[shape]);
     // One insertion at the front, not one per item.
     auto& items = finished_frames_[region].items_mut();
     items.insert(items.begin(), std::make_move_iterator(below.begin()), std::make_move_iterator(below.end()));

@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "inline/decorate.hpp"
 #include "selvo/layout/inline/shaping.hpp"
@@ -111,23 +112,35 @@ namespace {
 // that one's payload, any other takes the slot. Repeated tokens come back
 // within a few lines and find theirs; the table keeps at most its slots'
 // items alive, and an item that is met once costs nothing more than its
-// payload. Sixty-four locks, each for every sixty-fourth slot, so that the
-// layout's threads rarely wait for one another.
+// payload. Sixty-four locks, each for every sixty-fourth slot and on a
+// cache line of its own, so that the layout's threads rarely wait for one
+// another: a lock is held only to read or swap a slot, while comparing,
+// making a payload and freeing the one it replaces happen outside (the
+// tokens of a table's columns come back on every thread at once).
 class SharedTextItems final {
  public:
   std::shared_ptr<const TextItemPayload> share(TextItem item) {
     const auto key = static_cast<std::size_t>(utils::hash128(item));
     const std::size_t slot = key % kSlots;
-    std::lock_guard lock(locks_[slot % kLocks]);
-    std::shared_ptr<const TextItemPayload>& held = slots_[slot];
+    Lock& lock = locks_[slot % kLocks];
+    std::shared_ptr<const TextItemPayload> held;
+    {
+      std::lock_guard guard(lock.mutex);
+      held = slots_[slot];
+    }
     if (held != nullptr && held->item() == item) return held;
-    held = std::make_shared<const TextItemPayload>(std::move(item));
-    return held;
+    auto made = std::make_shared<const TextItemPayload>(std::move(item));
+    std::shared_ptr<const TextItemPayload> replaced;
+    {
+      std::lock_guard guard(lock.mutex);
+      replaced = std::exchange(slots_[slot], made);
+    }
+    return made;
   }
 
   void clear() {
     for (std::size_t first = 0; first < kLocks; ++first) {
-      std::lock_guard lock(locks_[first]);
+      std::lock_guard guard(locks_[first].mutex);
       for (std::size_t slot = first; slot < kSlots; slot += kLocks) slots_[slot].reset();
     }
   }
@@ -136,8 +149,12 @@ class SharedTextItems final {
   static constexpr std::size_t kSlots = 4096;
   static constexpr std::size_t kLocks = 64;
 
+  struct alignas(64) Lock {
+    std::mutex mutex;
+  };
+
   std::array<std::shared_ptr<const TextItemPayload>, kSlots> slots_;
-  std::array<std::mutex, kLocks> locks_;
+  std::array<Lock, kLocks> locks_;
 };
 
 // Never destroyed: layout threads may still share items while the process

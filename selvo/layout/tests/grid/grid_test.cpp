@@ -132,8 +132,9 @@ TEST(GridLayout, TextCellsBuiltFromTheirMeasureMatchFreshLayouts) {
   using library::VAlignment;
   // A text cell of "name:lines:height" for the stand-in lines, optionally
   // under a set rule that aligns it.
-  const auto text_cell = [](const std::string& spec, std::optional<Alignment> align = std::nullopt) {
-    Content body = Content::pack(library::text::TextElem{library::Str(spec)});
+  const auto text = [](const std::string& spec) { return Content::pack(library::text::TextElem{library::Str(spec)}); };
+  const auto text_cell = [&](const std::string& spec, std::optional<Alignment> align = std::nullopt) {
+    Content body = text(spec);
     if (align) {
       library::Styles styles;
       library::layout::AlignElem::set_alignment(styles, *align);
@@ -204,6 +205,16 @@ TEST(GridLayout, TextCellsBuiltFromTheirMeasureMatchFreshLayouts) {
        table({.columns = {kAuto, kAuto}, .children = {text_cell("a:9:10"), text_cell("b:1:10"), text_cell("c:1:10"),
                                                       text_cell("d:1:10")}}),
        100, {45, 45, 45}, true},
+      // Each page's lines and fills are made apart from the others'.
+      {"strokes, fills and a rowspan over pages",
+       table({.columns = {kAuto, kAuto, kAuto},
+              .stroke = all_strokes(stroke(1.5, Paint(colors::kBlue))),
+              .children = joined(rows_of(7, {"a:1:9", "b:1:9", "c:1:9"}),
+                                 {cell(text("s:1:9"), {.rowspan = 5, .fill = Paint(colors::kRed)}), text_cell("d:1:9"),
+                                  cell(text("e:1:9"), {.stroke = no_strokes()}), text_cell("f:1:9"), text_cell("g:1:9"),
+                                  text_cell("h:1:9"), text_cell("i:1:9"), text_cell("j:1:9"), text_cell("k:1:9"),
+                                  text_cell("l:1:9"), text_cell("m:1:9")})}),
+       120, {40, 40, 40, 40, 40, 40, 40, 40}, true},
   };
   // On the page pool, as in a page run, the cells are laid out ahead on its
   // other threads while the rows are placed.
