@@ -512,7 +512,7 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
     auto kept = std::make_shared<const Fragment>(fragment);
     TextLayoutShard& shard = text_layout_shard(*reuse);
     const std::lock_guard lock(shard.mutex);
-    KeptTextLayout& entry = shard.layouts.try_emplace(*reuse, KeptTextLayout{std::move(kept)}).first->second;
+    KeptTextLayout& entry = shard.layouts.try_emplace(*reuse, KeptTextLayout{std::move(kept), false, std::nullopt}).first->second;
     if (hold != nullptr && !entry.asked) {
       entry.asked = true;
       entry.hold = *hold;
