@@ -184,10 +184,10 @@ StructTag TableCtx::build_tag() const {
   StructTag tag;
   tag.type = StructType::Table;
   if (const auto* elem = table.to_packed<library::model::TableElem>()) {
-    if ((*elem)->summary && *(*elem)->summary) tag.summary = std::string((*(*elem)->summary)->view());
+    if ((*elem)->summary && *(*elem)->summary) tag.make_rare().summary = std::string((*(*elem)->summary)->view());
   }
-  if (border_thickness) tag.border_thickness = PerSide<float>{*border_thickness, *border_thickness, *border_thickness, *border_thickness};
-  if (border_color) tag.border_color = PerSide<StructRgb>{*border_color, *border_color, *border_color, *border_color};
+  if (border_thickness) tag.make_rare().border_thickness = PerSide<float>{*border_thickness, *border_thickness, *border_thickness, *border_thickness};
+  if (border_color) tag.make_rare().border_color = PerSide<StructRgb>{*border_color, *border_color, *border_color, *border_color};
   return tag;
 }
 
@@ -378,8 +378,8 @@ StructTag TableCtx::cell_tag(const TableCellData& cell) const {
     tag.type = StructType::TD;
   }
   tag.headers = cell.header_ids;
-  if (cell.rowspan != 1) tag.row_span = cell.rowspan;
-  if (cell.colspan != 1) tag.col_span = cell.colspan;
+  if (cell.rowspan != 1) tag.make_rare().row_span = cell.rowspan;
+  if (cell.colspan != 1) tag.make_rare().col_span = cell.colspan;
 
   const std::array<const StrokeSide*, 4> sides{&cell.sides.left, &cell.sides.top, &cell.sides.right,
                                                &cell.sides.bottom};
@@ -395,7 +395,7 @@ StructTag TableCtx::cell_tag(const TableCellData& cell) const {
       if (stroke && border_thickness && widths[i] != *border_thickness) differs = true;
     }
     tag.border_style = styles;
-    if (differs) tag.border_thickness = widths;
+    if (differs) tag.make_rare().border_thickness = widths;
   }
   PerSide<std::optional<StructRgb>> colors;
   for (std::size_t i = 0; i < 4; ++i) {
@@ -410,7 +410,7 @@ StructTag TableCtx::cell_tag(const TableCellData& cell) const {
     if (differs) {
       PerSide<StructRgb> out{};
       for (std::size_t i = 0; i < 4; ++i) out[i] = colors[i].value_or(**first);
-      tag.border_color = out;
+      tag.make_rare().border_color = out;
     }
   }
   tag.background = cell.background;

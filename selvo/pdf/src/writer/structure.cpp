@@ -431,12 +431,13 @@ class StructWriter final {
       }
       if (dicts > 1) out += ']';
     }
+    const StructTagRare& rare = tag.rare();
     const auto string = [&](std::string_view name, const String& value) {
       key(name);
       writer.write_string(out, value);
     };
-    if (tag.title) string("T", text_string(*tag.title));
-    if (tag.alt) string("Alt", text_string(*tag.alt));
+    if (rare.title) string("T", text_string(*rare.title));
+    if (rare.alt) string("Alt", text_string(*rare.alt));
     if (lang) string("Lang", text_string(*lang));
     if (tag.id) string("ID", literal(*tag.id));
     out += ">>";
@@ -448,6 +449,7 @@ class StructWriter final {
   // each field with whether it is set, so that equal bytes give equal
   // dictionaries; false when the tag has no attributes.
   bool attribute_fields(const StructTag& tag, std::string& out) const {
+    const StructTagRare& rare = tag.rare();
     const auto raw = [&out](const auto& value) {
       static_assert(std::is_trivially_copyable_v<std::decay_t<decltype(value)>>);
       out.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -463,68 +465,69 @@ class StructWriter final {
       return present;
     };
     if (set(tag.placement.has_value())) raw(*tag.placement);
-    if (set(tag.bbox.has_value())) {
+    if (set(rare.bbox.has_value())) {
       // As written: in the page's coordinates.
-      const StructBBox& box = *tag.bbox;
+      const StructBBox& box = *rare.bbox;
       const float height = box.page < heights_.size() ? heights_[box.page] : 0;
       for (const float v : {box.left, height - box.bottom, box.right, height - box.top}) raw(v);
     }
     if (set(tag.border_style.has_value())) raw(*tag.border_style);
-    if (set(tag.border_thickness.has_value())) raw(*tag.border_thickness);
-    if (set(tag.border_color.has_value())) raw(*tag.border_color);
+    if (set(rare.border_thickness.has_value())) raw(*rare.border_thickness);
+    if (set(rare.border_color.has_value())) raw(*rare.border_color);
     if (set(tag.background.has_value())) raw(*tag.background);
-    if (set(tag.line_height.has_value())) raw(*tag.line_height);
-    if (set(tag.baseline_shift.has_value())) raw(*tag.baseline_shift);
-    if (set(tag.decoration.has_value())) raw(*tag.decoration);
-    if (set(tag.decoration_color.has_value())) raw(*tag.decoration_color);
-    if (set(tag.decoration_thickness.has_value())) raw(*tag.decoration_thickness);
+    if (set(rare.line_height.has_value())) raw(*rare.line_height);
+    if (set(rare.baseline_shift.has_value())) raw(*rare.baseline_shift);
+    if (set(rare.decoration.has_value())) raw(*rare.decoration);
+    if (set(rare.decoration_color.has_value())) raw(*rare.decoration_color);
+    if (set(rare.decoration_thickness.has_value())) raw(*rare.decoration_thickness);
     if (set(tag.list_numbering.has_value())) raw(*tag.list_numbering);
-    if (set(tag.summary.has_value())) text(*tag.summary);
+    if (set(rare.summary.has_value())) text(*rare.summary);
     if (set(tag.scope.has_value())) raw(*tag.scope);
     if (set(!tag.headers.empty())) {
       raw(tag.headers.size());
       for (const std::string& id : tag.headers) text(id);
     }
-    if (set(tag.row_span.has_value())) raw(*tag.row_span);
-    if (set(tag.col_span.has_value())) raw(*tag.col_span);
+    if (set(rare.row_span.has_value())) raw(*rare.row_span);
+    if (set(rare.col_span.has_value())) raw(*rare.col_span);
     return any;
   }
 
   Array attribute_dicts(const StructTag& tag) const {
+    const StructTagRare& rare = tag.rare();
     // Sized once for the keys set, and not at all for the many tags
     // without attributes.
     const auto count = [](std::initializer_list<bool> set) { return std::count(set.begin(), set.end(), true); };
-    const auto layout_keys = count({static_cast<bool>(tag.placement), static_cast<bool>(tag.bbox),
-                                    static_cast<bool>(tag.border_style), static_cast<bool>(tag.border_thickness),
-                                    static_cast<bool>(tag.border_color), static_cast<bool>(tag.background),
-                                    static_cast<bool>(tag.line_height), static_cast<bool>(tag.baseline_shift),
-                                    static_cast<bool>(tag.decoration), static_cast<bool>(tag.decoration_color),
-                                    static_cast<bool>(tag.decoration_thickness)});
-    const auto table_keys = count({static_cast<bool>(tag.summary), static_cast<bool>(tag.scope), !tag.headers.empty(),
-                                   static_cast<bool>(tag.row_span), static_cast<bool>(tag.col_span)});
+    const auto layout_keys = count({static_cast<bool>(tag.placement), static_cast<bool>(rare.bbox),
+                                    static_cast<bool>(tag.border_style), static_cast<bool>(rare.border_thickness),
+                                    static_cast<bool>(rare.border_color), static_cast<bool>(tag.background),
+                                    static_cast<bool>(rare.line_height), static_cast<bool>(rare.baseline_shift),
+                                    static_cast<bool>(rare.decoration), static_cast<bool>(rare.decoration_color),
+                                    static_cast<bool>(rare.decoration_thickness)});
+    const auto table_keys = count({static_cast<bool>(rare.summary), static_cast<bool>(tag.scope), !tag.headers.empty(),
+                                   static_cast<bool>(rare.row_span), static_cast<bool>(rare.col_span)});
     Array out;
     const auto dicts = count({layout_keys > 0, static_cast<bool>(tag.list_numbering), table_keys > 0});
     if (dicts > 0) out.reserve(static_cast<std::size_t>(dicts));
     Dict layout;
     if (layout_keys > 0) reserve(layout, static_cast<std::size_t>(layout_keys));
     if (tag.placement) layout.set("Placement", name(*tag.placement == Placement::Block ? "Block" : "Inline"));
-    if (tag.bbox) {
-      const StructBBox& box = *tag.bbox;
+    if (rare.bbox) {
+      const StructBBox& box = *rare.bbox;
       const float height = box.page < heights_.size() ? heights_[box.page] : 0;
       layout.set("BBox", Array{box.left, height - box.bottom, box.right, height - box.top});
     }
     if (tag.border_style) layout.set("BorderStyle", sides(*tag.border_style, border_style));
-    if (tag.border_thickness) layout.set("BorderThickness", sides(*tag.border_thickness, [](float v) { return Object(v); }));
-    if (tag.border_color) layout.set("BorderColor", sides(*tag.border_color, rgb_array));
+    if (rare.border_thickness) layout.set("BorderThickness", sides(*rare.border_thickness, [](float v) { return Object(v); }));
+    if (rare.border_color) layout.set("BorderColor", sides(*rare.border_color, rgb_array));
     if (tag.background) layout.set("BackgroundColor", rgb_array(*tag.background));
-    if (tag.line_height) layout.set("LineHeight", *tag.line_height);
-    if (tag.baseline_shift) layout.set("BaselineShift", *tag.baseline_shift);
-    if (tag.decoration) {
+    if (rare.line_height) layout.set("LineHeight", *rare.line_height);
+    if (rare.baseline_shift) layout.set("BaselineShift", *rare.baseline_shift);
+    if (rare.decoration) {
       static constexpr std::string_view kNames[] = {"Underline", "Overline", "LineThrough"};
-      layout.set("TextDecorationType", name(kNames[static_cast<std::size_t>(*tag.decoration)]));
+      layout.set("TextDecorationType", name(kNames[static_cast<std::size_t>(*rare.decoration)]));
     }
-    if (tag.decoration_color) layout.set("TextDecorationColor", rgb_array(*tag.decoration_color));
-    if (tag.decoration_thickness) layout.set("TextDecorationThickness", *tag.decoration_thickness);
+    if (rare.decoration_color) layout.set("TextDecorationColor", rgb_array(*rare.decoration_color));
+    if (rare.decoration_thickness) layout.set("TextDecorationThickness", *rare.decoration_thickness);
     push_owned(out, "Layout", std::move(layout));
     if (tag.list_numbering) {
       static constexpr std::string_view kNames[] = {"None", "Circle", "Decimal"};
@@ -534,7 +537,7 @@ class StructWriter final {
     }
     Dict table;
     if (table_keys > 0) reserve(table, static_cast<std::size_t>(table_keys));
-    if (tag.summary) table.set("Summary", text_string(*tag.summary));
+    if (rare.summary) table.set("Summary", text_string(*rare.summary));
     if (tag.scope) {
       static constexpr std::string_view kNames[] = {"Both", "Column", "Row"};
       table.set("Scope", name(kNames[static_cast<std::size_t>(*tag.scope)]));
@@ -544,8 +547,8 @@ class StructWriter final {
       for (const std::string& id : tag.headers) headers.push_back(literal(id));
       table.set("Headers", std::move(headers));
     }
-    if (tag.row_span) table.set("RowSpan", *tag.row_span);
-    if (tag.col_span) table.set("ColSpan", *tag.col_span);
+    if (rare.row_span) table.set("RowSpan", *rare.row_span);
+    if (rare.col_span) table.set("ColSpan", *rare.col_span);
     push_owned(out, "Table", std::move(table));
     return out;
   }

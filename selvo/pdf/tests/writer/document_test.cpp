@@ -204,7 +204,7 @@ TEST(Document, WritesStructureElementsAndReportsTheLimitsTheyCross) {
     document.finish_page();
     auto element = std::make_shared<StructElement>();
     element->tag.type = StructType::P;
-    element->tag.title = std::string(c.title_bytes, 't');
+    element->tag.make_rare().title = std::string(c.title_bytes, 't');
     StructTree tree;
     tree.children.push_back(StructNode{std::shared_ptr<const StructElement>(element)});
     document.set_structure(std::move(tree));
@@ -229,14 +229,14 @@ TEST(Document, WritesStructureElementsAndReportsTheLimitsTheyCross) {
 TEST(StructTag, CopiesAndComparesItsBoxedAttributesByValue) {
   StructTag tag;
   tag.type = StructType::Table;
-  tag.summary = std::string("totals");
-  tag.bbox = StructBBox{0, 1, 2, 3, 4};
+  tag.make_rare().summary = std::string("totals");
+  tag.make_rare().bbox = StructBBox{0, 1, 2, 3, 4};
   StructTag copy = tag;
   EXPECT_EQ(copy, tag);
-  copy.summary = "changed";
-  copy.bbox->right = 9;
-  EXPECT_EQ(*tag.summary, "totals");
-  EXPECT_EQ(tag.bbox->right, 3);
+  copy.make_rare().summary = "changed";
+  copy.make_rare().bbox->right = 9;
+  EXPECT_EQ(*tag.rare().summary, "totals");
+  EXPECT_EQ(tag.rare().bbox->right, 3);
   EXPECT_NE(copy, tag);
 
   struct Case {
@@ -251,9 +251,16 @@ TEST(StructTag, CopiesAndComparesItsBoxedAttributesByValue) {
     EXPECT_EQ(first == second, c.equal) << c.a.value_or("none") << " / " << c.b.value_or("none");
   }
   StructTag moved = std::move(copy);
-  EXPECT_EQ(*moved.summary, "changed");
-  moved.summary = std::nullopt;
-  EXPECT_FALSE(moved.summary.has_value());
+  EXPECT_EQ(*moved.rare().summary, "changed");
+  moved.make_rare().summary = std::nullopt;
+  EXPECT_FALSE(moved.rare().summary.has_value());
+  // A box of rare attributes that holds none is as good as none.
+  StructTag plain;
+  plain.type = StructType::Table;
+  StructTag emptied = plain;
+  emptied.make_rare();
+  EXPECT_EQ(plain, emptied);
+  EXPECT_FALSE(plain.rare().title.has_value());
 }
 
 TEST(Document, SharesAttributeDictionariesThatSeveralElementsHold) {
