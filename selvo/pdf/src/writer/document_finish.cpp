@@ -159,7 +159,7 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     for (const auto& [page, content] : page_refs) refs.push_back(page);
     structure_objects = write_structure(*structure_, StructPages{refs, heights, marked}, annotation_objects,
                                         next_ref_, settings_.version == PdfVersion::Pdf20,
-                                        Limits::of(settings_.version));
+                                        writer_.limits());
     // Written out, the elements are not needed again; the tree stays only
     // as the mark of a tagged file. They are freed on the pool.
     auto written = std::make_shared<std::vector<StructNode>>(std::move(structure_->children));
