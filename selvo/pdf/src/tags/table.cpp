@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "selvo/library/elements/layout/grid_cell.hpp"
 #include "selvo/library/elements/layout/grid_elem.hpp"
@@ -219,7 +220,8 @@ StructTag TableCtx::build_tag() const {
 
 namespace {
 
-StructTag cell_tag(const TableCtx& table, const TableCellData& cell, StrokeLooks& looks) {
+// The cell gives its tag the ids of its headers: the table is finished.
+StructTag cell_tag(const TableCtx& table, TableCellData& cell, StrokeLooks& looks) {
   const std::uint32_t number = table.number;
   const std::optional<float>& border_thickness = table.border_thickness;
   const std::optional<StructRgb>& border_color = table.border_color;
@@ -231,7 +233,7 @@ StructTag cell_tag(const TableCtx& table, const TableCellData& cell, StrokeLooks
   } else {
     tag.type = StructType::TD;
   }
-  tag.headers = cell.header_ids;
+  tag.headers = std::move(cell.header_ids);
   if (cell.rowspan != 1) tag.make_rare().row_span = cell.rowspan;
   if (cell.colspan != 1) tag.make_rare().col_span = cell.colspan;
 
