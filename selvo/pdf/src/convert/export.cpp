@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -464,6 +465,15 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
 
   if (tag_walk) {
     tag_walk->finish_contexts();
+    // What only the walk read is freed on the pool while the tags are
+    // resolved: the located groups have an entry for every cell of a table.
+    tbb::task_group walked;
+    const WaitOnExit walked_wait{walked};
+    using Read = std::pair<decltype(tag_data->groups.located), decltype(tag_data->logical_children)>;
+    auto read = std::make_shared<Read>(std::move(tag_data->groups.located), std::move(tag_data->logical_children));
+    tag_data->groups.located = {};
+    tag_data->logical_children = {};
+    walked.run([read] { *read = Read(); });
     SELVO_TRY(StructTree structure, tags::resolve_tags(*tag_data));
     if (structure_out) *structure_out = structure;
     writer.set_structure(std::move(structure));

@@ -100,7 +100,7 @@ std::optional<StructTag> FigureCtx::build_tag() const {
   if (mode == FigureMode::None) return std::nullopt;
   StructTag tag;
   tag.type = mode == FigureMode::Figure ? StructType::Figure : StructType::Div;
-  tag.alt = alt();
+  if (std::optional<std::string> text = alt()) tag.make_rare().alt = std::move(text);
   tag.placement = Placement::Block;
   return tag;
 }

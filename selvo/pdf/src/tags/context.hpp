@@ -130,7 +130,6 @@ struct TableCtx {
 
  private:
   const library::CellGrid& grid() const;
-  StructTag cell_tag(const TableCellData& cell) const;
 };
 
 struct GridCellData {

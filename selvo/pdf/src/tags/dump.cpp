@@ -19,6 +19,7 @@ std::string float_text(float v) {
 }
 
 std::string tag_text(const StructTag& tag) {
+  const StructTagRare& rare = tag.rare();
   std::string out(tag.type == StructType::Hn ? "H" + std::to_string(tag.level) : std::string(struct_display_name(tag.type)));
   if (tag.type != StructType::Hn) {
     // "paragraph (P)" -> "P"
@@ -31,8 +32,8 @@ std::string tag_text(const StructTag& tag) {
     out += '=';
     out += value;
   };
-  if (tag.title) add("title", "\"" + *tag.title + "\"");
-  if (tag.alt) add("alt", "\"" + *tag.alt + "\"");
+  if (rare.title) add("title", "\"" + *rare.title + "\"");
+  if (rare.alt) add("alt", "\"" + *rare.alt + "\"");
   if (tag.lang) add("lang", *tag.lang);
   if (tag.id) add("id", *tag.id);
   if (tag.placement) add("placement", *tag.placement == Placement::Block ? "Block" : "Inline");
@@ -40,7 +41,7 @@ std::string tag_text(const StructTag& tag) {
     static constexpr const char* kNames[] = {"None", "Circle", "Decimal"};
     add("numbering", kNames[static_cast<std::size_t>(*tag.list_numbering)]);
   }
-  if (tag.summary) add("summary", "\"" + *tag.summary + "\"");
+  if (rare.summary) add("summary", "\"" + *rare.summary + "\"");
   if (tag.scope) {
     static constexpr const char* kNames[] = {"Both", "Column", "Row"};
     add("scope", kNames[static_cast<std::size_t>(*tag.scope)]);
@@ -50,11 +51,11 @@ std::string tag_text(const StructTag& tag) {
     for (const std::string& id : tag.headers) list += (list.empty() ? "" : ",") + id;
     add("headers", "[" + list + "]");
   }
-  if (tag.row_span) add("rowspan", std::to_string(*tag.row_span));
-  if (tag.col_span) add("colspan", std::to_string(*tag.col_span));
-  if (tag.bbox) {
-    add("bbox", "p" + std::to_string(tag.bbox->page) + ":" + float_text(tag.bbox->left) + "," +
-                    float_text(tag.bbox->top) + "," + float_text(tag.bbox->right) + "," + float_text(tag.bbox->bottom));
+  if (rare.row_span) add("rowspan", std::to_string(*rare.row_span));
+  if (rare.col_span) add("colspan", std::to_string(*rare.col_span));
+  if (rare.bbox) {
+    add("bbox", "p" + std::to_string(rare.bbox->page) + ":" + float_text(rare.bbox->left) + "," +
+                    float_text(rare.bbox->top) + "," + float_text(rare.bbox->right) + "," + float_text(rare.bbox->bottom));
   }
   const auto sides = [&](std::string_view key, const auto& values, auto text) {
     std::string list;
@@ -66,17 +67,17 @@ std::string tag_text(const StructTag& tag) {
       return std::string(s == BorderStyle::None ? "None" : s == BorderStyle::Solid ? "Solid" : "Dashed");
     });
   }
-  if (tag.border_thickness) sides("border-thickness", *tag.border_thickness, float_text);
-  if (tag.border_color) sides("border-color", *tag.border_color, rgb_text);
+  if (rare.border_thickness) sides("border-thickness", *rare.border_thickness, float_text);
+  if (rare.border_color) sides("border-color", *rare.border_color, rgb_text);
   if (tag.background) add("background", rgb_text(*tag.background));
-  if (tag.line_height) add("line-height", float_text(*tag.line_height));
-  if (tag.baseline_shift) add("baseline-shift", float_text(*tag.baseline_shift));
-  if (tag.decoration) {
+  if (rare.line_height) add("line-height", float_text(*rare.line_height));
+  if (rare.baseline_shift) add("baseline-shift", float_text(*rare.baseline_shift));
+  if (rare.decoration) {
     static constexpr const char* kNames[] = {"Underline", "Overline", "LineThrough"};
-    add("decoration", kNames[static_cast<std::size_t>(*tag.decoration)]);
+    add("decoration", kNames[static_cast<std::size_t>(*rare.decoration)]);
   }
-  if (tag.decoration_color) add("decoration-color", rgb_text(*tag.decoration_color));
-  if (tag.decoration_thickness) add("decoration-thickness", float_text(*tag.decoration_thickness));
+  if (rare.decoration_color) add("decoration-color", rgb_text(*rare.decoration_color));
+  if (rare.decoration_thickness) add("decoration-thickness", float_text(*rare.decoration_thickness));
   return out;
 }
 

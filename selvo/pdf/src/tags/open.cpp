@@ -210,7 +210,7 @@ void TagTreeBuilder::visit_start(const Content& element, std::optional<lib::Loca
         data_.diagnostics.push_back(lib::SourceDiagnostic::error(element.span(), "PDF/UA-1 error: heading title is empty"));
       }
     }
-    tag.title = std::move(title);
+    tag.make_rare().title = std::move(title);
     push_standard(element, std::move(tag));
   } else if (element.is<lib::model::FootnoteElem>()) {
     push_group(element, with_element(GroupType::LogicalParent), true);

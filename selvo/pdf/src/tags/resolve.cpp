@@ -119,6 +119,11 @@ std::optional<std::string> alt_text(const lib::Settable<std::optional<lib::Str>>
   return std::string(field.get()->view());
 }
 
+// Only a tag that has a text takes the box of rare attributes for it.
+void set_alt(StructTag& tag, std::optional<std::string> text) {
+  if (text) tag.make_rare().alt = std::move(text);
+}
+
 class Resolver final {
  public:
   explicit Resolver(TagData& data) : data_(data) {}
@@ -177,14 +182,15 @@ class Resolver final {
       StructTag span;
       span.type = StructType::Span;
       if (attrs.script) {
-        span.line_height = attrs.script->size;
-        span.baseline_shift = attrs.script->shift;
+        span.make_rare().line_height = attrs.script->size;
+        span.make_rare().baseline_shift = attrs.script->shift;
       }
       span.background = attrs.background;
       if (attrs.decoration) {
-        span.decoration = static_cast<TextDecorationType>(attrs.decoration->kind);
-        span.decoration_color = attrs.decoration->color;
-        span.decoration_thickness = attrs.decoration->thickness;
+        StructTagRare& rare = span.make_rare();
+        rare.decoration = static_cast<TextDecorationType>(attrs.decoration->kind);
+        rare.decoration_color = attrs.decoration->color;
+        rare.decoration_thickness = attrs.decoration->thickness;
       }
       wrap(std::move(span));
     }
@@ -257,14 +263,14 @@ class Resolver final {
         tag.type = StructType::Figure;
         tag.placement = Placement::Block;
         if (kind.element) {
-          if (const auto* image = kind.element->to_packed<lib::visualize::ImageElem>()) tag.alt = alt_text((*image)->alt);
+          if (const auto* image = kind.element->to_packed<lib::visualize::ImageElem>()) set_alt(tag, alt_text((*image)->alt));
         }
         break;
       case GroupType::Formula:
         tag.type = StructType::Formula;
         if (kind.element) {
           if (const auto* equation = kind.element->to_packed<lib::math::EquationElem>()) {
-            tag.alt = alt_text((*equation)->alt);
+            set_alt(tag, alt_text((*equation)->alt));
             if ((*equation)->block.is_set() && (*equation)->block.get()) tag.placement = Placement::Block;
           }
         }
@@ -388,7 +394,7 @@ class Resolver final {
     std::optional<lib::Locale> own_lang = carries_locale(g.kind.type) ? g.kind.locale : std::nullopt;
     std::optional<lib::Locale>& slot = carries_locale(g.kind.type) ? own_lang : lang;
     const bool outer_alt = inside_alt_;
-    if (tag->alt) inside_alt_ = true;
+    if (tag->rare().alt) inside_alt_ = true;
     NodeList list(tag->type);
     // One list for the nodes of every child: a table row or a paragraph
     // has many children, each giving a node or two.
@@ -413,7 +419,7 @@ class Resolver final {
     }
     if ((tag->type == StructType::Table || tag->type == StructType::Figure || tag->type == StructType::Formula) &&
         g.kind.has_bbox() && !own.invalid && own.box) {
-      tag->bbox = own.box;
+      tag->make_rare().bbox = own.box;
     }
     if (data_.ua1) check_children(*tag, g.span, children);
     out.push_back(element_node(std::move(*tag), g.span, std::move(children)));

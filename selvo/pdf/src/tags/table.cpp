@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "selvo/library/elements/layout/grid_cell.hpp"
 #include "selvo/library/elements/layout/grid_elem.hpp"
@@ -54,6 +55,32 @@ std::optional<StructRgb> color_of(const Stroke& stroke) {
 BorderStyle style_of(const Stroke& stroke) {
   return stroke.dash && *stroke.dash ? BorderStyle::Dashed : BorderStyle::Solid;
 }
+
+// What a cell's tag takes of a stroke. The sides of a table's cells share
+// a few strokes, each held once: it is looked at once for all its sides,
+// by its place (the cells, which hold it, outlive the looks).
+struct StrokeLook {
+  BorderStyle style = BorderStyle::None;
+  float thickness = 0;
+  std::optional<StructRgb> color;
+};
+
+class StrokeLooks final {
+ public:
+  StrokeLook of(const Stroke& stroke) {
+    for (const auto& [key, look] : known_) {
+      if (key == &stroke) return look;
+    }
+    const StrokeLook look{style_of(stroke), thickness_pt(stroke), color_of(stroke)};
+    if (known_.size() == kHeld) known_.erase(known_.begin());
+    known_.emplace_back(&stroke, look);
+    return look;
+  }
+
+ private:
+  static constexpr std::size_t kHeld = 8;
+  std::vector<std::pair<const Stroke*, StrokeLook>> known_;
+};
 
 std::string header_id(std::uint32_t table, std::uint32_t column, std::uint32_t row) {
   return std::to_string(std::uint64_t{table} + 1) + "x" + std::to_string(column) + "y" + std::to_string(row);
@@ -184,12 +211,71 @@ StructTag TableCtx::build_tag() const {
   StructTag tag;
   tag.type = StructType::Table;
   if (const auto* elem = table.to_packed<library::model::TableElem>()) {
-    if ((*elem)->summary && *(*elem)->summary) tag.summary = std::string((*(*elem)->summary)->view());
+    if ((*elem)->summary && *(*elem)->summary) tag.make_rare().summary = std::string((*(*elem)->summary)->view());
   }
-  if (border_thickness) tag.border_thickness = PerSide<float>{*border_thickness, *border_thickness, *border_thickness, *border_thickness};
-  if (border_color) tag.border_color = PerSide<StructRgb>{*border_color, *border_color, *border_color, *border_color};
+  if (border_thickness) tag.make_rare().border_thickness = PerSide<float>{*border_thickness, *border_thickness, *border_thickness, *border_thickness};
+  if (border_color) tag.make_rare().border_color = PerSide<StructRgb>{*border_color, *border_color, *border_color, *border_color};
   return tag;
 }
+
+namespace {
+
+// The cell gives its tag the ids of its headers: the table is finished.
+StructTag cell_tag(const TableCtx& table, TableCellData& cell, StrokeLooks& looks) {
+  const std::uint32_t number = table.number;
+  const std::optional<float>& border_thickness = table.border_thickness;
+  const std::optional<StructRgb>& border_color = table.border_color;
+  StructTag tag;
+  if (cell.kind.variant == CellKind::Variant::Header) {
+    tag.type = StructType::TH;
+    tag.id = header_id(number, cell.column, cell.row);
+    tag.scope = static_cast<HeaderScope>(cell.kind.scope);
+  } else {
+    tag.type = StructType::TD;
+  }
+  tag.headers = std::move(cell.header_ids);
+  if (cell.rowspan != 1) tag.make_rare().row_span = cell.rowspan;
+  if (cell.colspan != 1) tag.make_rare().col_span = cell.colspan;
+
+  const std::array<const StrokeSide*, 4> sides{&cell.sides.left, &cell.sides.top, &cell.sides.right,
+                                               &cell.sides.bottom};
+  const bool any_stroke = std::any_of(sides.begin(), sides.end(), [](const StrokeSide* s) { return s->stroke.has_value(); });
+  if (any_stroke) {
+    PerSide<BorderStyle> styles{};
+    PerSide<float> widths{};
+    bool differs = !border_thickness;
+    for (std::size_t i = 0; i < 4; ++i) {
+      const auto& stroke = sides[i]->stroke;
+      if (!stroke) continue;
+      const StrokeLook look = looks.of(*stroke);
+      styles[i] = look.style;
+      widths[i] = look.thickness;
+      if (border_thickness && widths[i] != *border_thickness) differs = true;
+    }
+    tag.border_style = styles;
+    if (differs) tag.make_rare().border_thickness = widths;
+  }
+  PerSide<std::optional<StructRgb>> colors;
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (sides[i]->stroke) colors[i] = looks.of(*sides[i]->stroke).color;
+  }
+  const auto first = std::find_if(colors.begin(), colors.end(), [](const auto& c) { return c.has_value(); });
+  if (first != colors.end()) {
+    bool differs = !border_color;
+    for (const auto& c : colors) {
+      if (c && border_color && *c != *border_color) differs = true;
+    }
+    if (differs) {
+      PerSide<StructRgb> out{};
+      for (std::size_t i = 0; i < 4; ++i) out[i] = colors[i].value_or(**first);
+      tag.make_rare().border_color = out;
+    }
+  }
+  tag.background = cell.background;
+  return tag;
+}
+
+}  // namespace
 
 void TableCtx::finish(Groups& groups) {
   const std::size_t columns = cells.columns;
@@ -335,6 +421,7 @@ void TableCtx::finish(Groups& groups) {
   }
 
   // Rows and row groups.
+  StrokeLooks looks;
   std::optional<GroupId> row_group;
   CellKind::Variant opening = CellKind::Variant::Data;
   for (std::size_t y = 0; y < row_count; ++y) {
@@ -363,58 +450,9 @@ void TableCtx::finish(Groups& groups) {
       if (cell == nullptr) continue;
       groups.push_group(row, cell->group);
       groups[cell->group].parent = row;
-      groups.tags[cell->tag] = cell_tag(*cell);
+      groups.tags[cell->tag] = cell_tag(*this, *cell, looks);
     }
   }
-}
-
-StructTag TableCtx::cell_tag(const TableCellData& cell) const {
-  StructTag tag;
-  if (cell.kind.variant == CellKind::Variant::Header) {
-    tag.type = StructType::TH;
-    tag.id = header_id(number, cell.column, cell.row);
-    tag.scope = static_cast<HeaderScope>(cell.kind.scope);
-  } else {
-    tag.type = StructType::TD;
-  }
-  tag.headers = cell.header_ids;
-  if (cell.rowspan != 1) tag.row_span = cell.rowspan;
-  if (cell.colspan != 1) tag.col_span = cell.colspan;
-
-  const std::array<const StrokeSide*, 4> sides{&cell.sides.left, &cell.sides.top, &cell.sides.right,
-                                               &cell.sides.bottom};
-  const bool any_stroke = std::any_of(sides.begin(), sides.end(), [](const StrokeSide* s) { return s->stroke.has_value(); });
-  if (any_stroke) {
-    PerSide<BorderStyle> styles{};
-    PerSide<float> widths{};
-    bool differs = !border_thickness;
-    for (std::size_t i = 0; i < 4; ++i) {
-      const auto& stroke = sides[i]->stroke;
-      styles[i] = stroke ? style_of(*stroke) : BorderStyle::None;
-      widths[i] = stroke ? thickness_pt(*stroke) : 0;
-      if (stroke && border_thickness && widths[i] != *border_thickness) differs = true;
-    }
-    tag.border_style = styles;
-    if (differs) tag.border_thickness = widths;
-  }
-  PerSide<std::optional<StructRgb>> colors;
-  for (std::size_t i = 0; i < 4; ++i) {
-    if (sides[i]->stroke) colors[i] = color_of(*sides[i]->stroke);
-  }
-  const auto first = std::find_if(colors.begin(), colors.end(), [](const auto& c) { return c.has_value(); });
-  if (first != colors.end()) {
-    bool differs = !border_color;
-    for (const auto& c : colors) {
-      if (c && border_color && *c != *border_color) differs = true;
-    }
-    if (differs) {
-      PerSide<StructRgb> out{};
-      for (std::size_t i = 0; i < 4; ++i) out[i] = colors[i].value_or(**first);
-      tag.border_color = out;
-    }
-  }
-  tag.background = cell.background;
-  return tag;
 }
 
 // ---- Grids --------------------------------------------------------------------

@@ -6,9 +6,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <memory>
+#include <optional>
+#include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_group.h>
@@ -156,7 +159,7 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     for (const auto& [page, content] : page_refs) refs.push_back(page);
     structure_objects = write_structure(*structure_, StructPages{refs, heights, marked}, annotation_objects,
                                         next_ref_, settings_.version == PdfVersion::Pdf20,
-                                        Limits::of(settings_.version));
+                                        writer_.limits());
     // Written out, the elements are not needed again; the tree stays only
     // as the mark of a tagged file. They are freed on the pool.
     auto written = std::make_shared<std::vector<StructNode>>(std::move(structure_->children));
@@ -218,19 +221,15 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     std::uint32_t stream = 0;  // 0: written directly
   };
   std::vector<Place> places(next);
-  // An object stream's header and body while it fills; once full, the
-  // two joined into its data, which is compressed with the others'.
+  // An object stream: its objects' header and bodies, compressed.
   struct Packed {
-    std::string header;
-    std::string body;
     std::uint32_t count = 0;
     std::size_t first = 0;
     std::string data;
+    // The first limit its objects crossed, and that object's place among
+    // the packed ones.
+    std::optional<std::pair<std::size_t, LimitKind>> crossed;
   };
-  // A full stream is compressed on the pool while the next ones are
-  // packed: its bytes leave the objects as they are packed, so no more is
-  // held than before. A deque keeps each stream in place for its task.
-  std::deque<Packed> packs;
   std::atomic<std::int64_t> compress_nanoseconds{0};
   const auto timed_deflate = [&compress_nanoseconds](std::string& data, DeflateEffort effort) {
     const auto start = std::chrono::steady_clock::now();
@@ -238,17 +237,6 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     compress_nanoseconds.fetch_add(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(),
         std::memory_order_relaxed);
-  };
-  tbb::task_group compressing;
-  const WaitOnExit compress_wait{compressing};
-  auto seal = [&](Packed& full) {
-    full.first = full.header.size();
-    full.data.reserve(full.header.size() + full.body.size());
-    full.data += full.header;
-    full.data += full.body;
-    std::string().swap(full.header);
-    std::string().swap(full.body);
-    compressing.run([&full, &timed_deflate] { timed_deflate(full.data, DeflateEffort::Text); });
   };
   // The streams not compressed yet are compressed together on the pool.
   if (settings_.compress) {
@@ -261,42 +249,31 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
       uncompressed[i]->compressed = true;
     });
   }
-  // An object as it is written: an object's own dictionary, or the form
-  // it was written in before, whose crossed limit then counts here, in the
-  // order of the file.
-  auto write_value = [&](std::string& into, const auto& value) {
-    if constexpr (std::is_same_v<std::decay_t<decltype(value)>, IndirectObject>) {
-      if (value.written) {
-        into += *value.written;
-        if (value.crossed) writer_.violate(*value.crossed);
-      } else {
-        writer_.write(into, value.dict);
-      }
-    } else {
-      writer_.write(into, value);
-    }
+  // What goes into the object streams, in the order of the file: one of
+  // the objects, a structure element's bytes or a plain object, by its
+  // index there (a long table packs hundreds of thousands).
+  enum class Source : std::uint8_t { Object, Element, Plain };
+  struct Item {
+    std::uint32_t ref = 0;
+    std::uint32_t index = 0;
+    Source source = Source::Object;
   };
-  auto pack = [&](Ref ref, const auto& value) {
-    if (packs.empty() || packs.back().count == kObjectsPerStream) {
-      if (!packs.empty()) seal(packs.back());
-      packs.emplace_back();
-    }
-    Packed& into = packs.back();
-    places[ref.id] = Place{into.count, static_cast<std::uint32_t>(packs.size())};
-    // Without temporaries: a large table packs hundreds of thousands.
-    char number[24];
-    into.header.append(number, std::to_chars(number, number + sizeof number, ref.id).ptr);
-    into.header += ' ';
-    into.header.append(number, std::to_chars(number, number + sizeof number, into.body.size()).ptr);
-    into.header += ' ';
-    write_value(into.body, value);
-    into.body += '\n';
-    ++into.count;
+  std::vector<Item> items;
+  const auto index_of = [](std::size_t index) {
+    if (index >= UINT32_MAX) utils::fault("too many objects");
+    return static_cast<std::uint32_t>(index);
+  };
+  // Whether a limit was crossed before, and else how many objects were to
+  // be packed when an object written directly first crossed one: the first
+  // crossed in the file's order is the one reported.
+  const bool crossed_before = writer_.violation.has_value();
+  std::optional<std::size_t> direct_crossed_at;
+  const auto written_directly = [&] {
+    if (!crossed_before && !direct_crossed_at && writer_.violation) direct_crossed_at = items.size();
   };
   auto emit = [&](IndirectObject& object) {
     if (!object.stream && packed) {
-      pack(object.ref, object);
-      object = IndirectObject{};
+      items.push_back(Item{object.ref.id, index_of(static_cast<std::size_t>(&object - objects.data())), Source::Object});
       return;
     }
     places[object.ref.id].offset = out.size();
@@ -312,45 +289,116 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
       out += "\nstream\n";
       out += data;
       out += "\nendstream";
+    } else if (object.written) {
+      out += *object.written;
+      if (object.crossed) writer_.violate(*object.crossed);
     } else {
-      write_value(out, object);
+      writer_.write(out, object.dict);
     }
     out += "\nendobj\n";
     object = IndirectObject{};
+    written_directly();
   };
   // The structure elements, numbered in one run, go in their place among
-  // the others, each let go once written.
-  bool elements_written = structure_objects.elements.empty();
+  // the others.
+  const std::size_t element_count = structure_objects.elements.size();
+  bool elements_written = element_count == 0;
   auto emit_elements = [&] {
-    for (std::size_t i = 0; i < structure_objects.elements.size(); ++i) {
+    for (std::size_t i = 0; i < element_count; ++i) {
       const Ref ref{structure_objects.first_element + static_cast<std::uint32_t>(i)};
+      if (packed) {
+        items.push_back(Item{ref.id, index_of(i), Source::Element});
+        continue;
+      }
       IndirectObject element{ref, {}, std::nullopt, true};
       element.written = std::move(structure_objects.elements[i]);
       element.crossed = structure_objects.crossed[i];
       emit(element);
-      std::string().swap(structure_objects.elements[i]);
     }
-    std::vector<std::string>().swap(structure_objects.elements);
-    std::vector<std::optional<LimitKind>>().swap(structure_objects.crossed);
     elements_written = true;
   };
+  if (packed) {
+    items.reserve(objects.size() + element_count + plain_objects_.size());
+  }
   for (IndirectObject& object : objects) {
     if (!elements_written && object.ref.id > structure_objects.first_element) emit_elements();
     emit(object);
   }
   if (!elements_written) emit_elements();
-  for (const auto& [ref, value] : plain_objects_) {
+  for (std::size_t i = 0; i < plain_objects_.size(); ++i) {
+    const auto& [ref, value] = plain_objects_[i];
     if (packed) {
-      pack(ref, value);
+      items.push_back(Item{ref.id, index_of(i), Source::Plain});
       continue;
     }
     places[ref.id].offset = out.size();
     out += std::to_string(ref.id) + " 0 obj\n";
     writer_.write(out, value);
     out += "\nendobj\n";
+    written_directly();
   }
-  if (!packs.empty()) seal(packs.back());
-  compressing.wait();
+  // The object streams take the packed objects in runs of the same size:
+  // each is written and compressed on the pool on its own, and its objects
+  // let go as they are written.
+  std::vector<Packed> packs((items.size() + kObjectsPerStream - 1) / kObjectsPerStream);
+  tbb::parallel_for(std::size_t{0}, packs.size(), [&](std::size_t p) {
+    Packed& into = packs[p];
+    ObjectWriter writer = writer_;
+    writer.violation.reset();
+    std::string header;
+    std::string body;
+    const std::size_t end = std::min(items.size(), (p + 1) * std::size_t{kObjectsPerStream});
+    for (std::size_t i = p * kObjectsPerStream; i < end; ++i) {
+      const Item& item = items[i];
+      places[item.ref] = Place{into.count, static_cast<std::uint32_t>(p + 1)};
+      // Without temporaries: a large table packs hundreds of thousands.
+      char number[24];
+      header.append(number, std::to_chars(number, number + sizeof number, item.ref).ptr);
+      header += ' ';
+      header.append(number, std::to_chars(number, number + sizeof number, body.size()).ptr);
+      header += ' ';
+      switch (item.source) {
+        case Source::Object: {
+          IndirectObject& object = objects[item.index];
+          if (object.written) {
+            body += *object.written;
+            if (object.crossed) writer.violate(*object.crossed);
+          } else {
+            writer.write(body, object.dict);
+          }
+          object = IndirectObject{};
+          break;
+        }
+        case Source::Element:
+          body += structure_objects.elements[item.index];
+          if (const auto& crossed = structure_objects.crossed[item.index]) writer.violate(*crossed);
+          std::string().swap(structure_objects.elements[item.index]);
+          break;
+        case Source::Plain: writer.write(body, plain_objects_[item.index].second); break;
+      }
+      body += '\n';
+      ++into.count;
+      if (writer.violation && !into.crossed) into.crossed = std::pair{i, *writer.violation};
+    }
+    into.first = header.size();
+    into.data.reserve(header.size() + body.size());
+    into.data += header;
+    into.data += body;
+    std::string().swap(header);
+    std::string().swap(body);
+    timed_deflate(into.data, DeflateEffort::Text);
+  });
+  std::vector<Item>().swap(items);
+  std::vector<std::string>().swap(structure_objects.elements);
+  std::vector<std::optional<LimitKind>>().swap(structure_objects.crossed);
+  if (!crossed_before) {
+    std::optional<std::pair<std::size_t, LimitKind>> first;
+    if (direct_crossed_at) first = std::pair{*direct_crossed_at, *writer_.violation};
+    for (const Packed& pack : packs) {
+      if (pack.crossed && (!first || pack.crossed->first < first->first)) first = pack.crossed;
+    }
+    if (first) writer_.violation = first->second;
+  }
   timings_.compress_seconds += static_cast<double>(compress_nanoseconds.load()) / 1e9;
   // Writes a stream object of the packed output, its data compressed.
   auto put_stream = [&](std::uint32_t id, Dict dict, std::string_view compressed) {

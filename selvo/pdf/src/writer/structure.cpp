@@ -1,8 +1,12 @@
 #include "writer/structure.hpp"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <map>
+#include <optional>
+#include <string>
+#include <type_traits>
 #include <unordered_map>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -264,15 +268,33 @@ class StructWriter final {
     attribute_keys_.assign(numbered_.size() * kMaxAttributeDicts, 0);
     elements_.resize(numbered_.size());
     crossed_.resize(numbered_.size());
-    each([&](std::size_t i, ObjectWriter& writer, std::string& scratch) {
-      const Array attributes = attribute_dicts(numbered_[i].node->tag);
-      for (std::size_t k = 0; k < attributes.size(); ++k) {
-        scratch.clear();
-        writer.write(scratch, attributes[k]);
-        // Never 0, which stands for no dictionary.
-        attribute_keys_[i * kMaxAttributeDicts + k] = utils::hash128(std::string_view(scratch)) | 1;
-      }
-    });
+    // The cells of a table mostly carry the same attributes: each task
+    // writes and hashes the dictionaries once for every distinct set of
+    // the fields they are made of, which give the same bytes each time.
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, numbered_.size(), 256),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                        ObjectWriter writer(limits_);
+                        std::string scratch;
+                        std::string fields;
+                        std::unordered_map<utils::Hash128, std::array<utils::Hash128, kMaxAttributeDicts>, KeyHash> met;
+                        for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                          const StructTag& tag = numbered_[i].node->tag;
+                          fields.clear();
+                          if (!attribute_fields(tag, fields)) continue;
+                          auto [known, fresh] = met.try_emplace(utils::hash128(std::string_view(fields)));
+                          if (fresh) {
+                            const Array attributes = attribute_dicts(tag);
+                            for (std::size_t k = 0; k < attributes.size(); ++k) {
+                              scratch.clear();
+                              writer.write(scratch, attributes[k]);
+                              // Never 0, which stands for no dictionary.
+                              known->second[k] = utils::hash128(std::string_view(scratch)) | 1;
+                            }
+                          }
+                          std::copy(known->second.begin(), known->second.end(),
+                                    attribute_keys_.begin() + static_cast<std::ptrdiff_t>(i * kMaxAttributeDicts));
+                        }
+                      });
     std::unordered_map<utils::Hash128, std::uint32_t, KeyHash> uses;
     for (const utils::Hash128 key : attribute_keys_) {
       if (key != 0) ++uses[key];
@@ -300,96 +322,212 @@ class StructWriter final {
     each([&](std::size_t i, ObjectWriter& writer, std::string& scratch) { write_element(i, writer, scratch); });
   }
 
-  void write_element(std::size_t index, ObjectWriter& writer, std::string& scratch) {
+  // Written key by key as the writer writes a dictionary, without making
+  // one: a long table has an element for every cell and row.
+  void write_element(std::size_t index, ObjectWriter& writer, std::string& out) {
     const Numbered& numbered = numbered_[index];
     const StructTag& tag = numbered.node->tag;
     const bool document = index == 0;
     const std::vector<StructNode>& children = document ? *document_children_ : numbered.node->children;
     const OptionalText& lang = document ? *document_lang_ : tag.lang;
+    out.clear();
+    writer.violation.reset();
+    const auto key = [&](std::string_view name) {
+      writer.write_name(out, name);
+      out += ' ';
+    };
+    const auto ref = [&](Ref value) {
+      writer.write_int(out, value.id);
+      out += " 0 R";
+    };
+    // The page of the first marked content: the others on it are given by
+    // their numbers alone.
+    std::optional<std::uint32_t> page;
+    std::size_t kids = 0;
+    for (const StructNode& child : children) {
+      const auto* leaf = std::get_if<MarkedRef>(&child.v);
+      if (leaf != nullptr && !page) page = leaf->page;
+      ++kids;
+    }
     // The optional `/Type /StructElem` is left out, and the keys go in the
     // order that compresses best: what siblings share (type, parent, page)
     // before what they do not (their content, their column's attributes).
-    Dict dict;
-    reserve(dict, 8);
-    dict.set("S", name(document ? std::string(document_role_) : type_name(tag)));
-    dict.set("P", numbered.parent);
-    Array kids;
-    kids.reserve(children.size());
-    std::optional<std::uint32_t> page;
-    std::size_t next_child = numbered.first_child;
-    for (const StructNode& child : children) {
-      if (const auto* leaf = std::get_if<MarkedRef>(&child.v)) {
-        if (!page) page = leaf->page;
-        if (*page == leaf->page) {
-          kids.push_back(static_cast<std::int64_t>(leaf->mcid));
-        } else {
-          Dict mcr;
-          mcr.set("Type", name("MCR")).set("Pg", pages_[leaf->page]).set("MCID", leaf->mcid);
-          kids.push_back(std::move(mcr));
-        }
-      } else if (const auto* annotation = std::get_if<AnnotationId>(&child.v)) {
-        const AnnotationObject& object = annotations_[annotation->index];
-        Dict objr;
-        objr.set("Type", name("OBJR")).set("Pg", pages_[object.page]).set("Obj", *object.ref);
-        kids.push_back(std::move(objr));
-      } else {
-        kids.push_back(child_refs_[next_child++]);
+    out += "<<";
+    key("S");
+    writer.write_name(out, document ? std::string(document_role_) : type_name(tag));
+    key("P");
+    ref(numbered.parent);
+    if (page) {
+      key("Pg");
+      ref(pages_[*page]);
+    }
+    if (kids > 0) {
+      key("K");
+      if (kids > 1) {
+        writer.check_array(kids);
+        out += '[';
       }
+      std::size_t next_child = numbered.first_child;
+      bool first = true;
+      for (const StructNode& child : children) {
+        if (!first) out += ' ';
+        first = false;
+        if (const auto* leaf = std::get_if<MarkedRef>(&child.v)) {
+          if (*page == leaf->page) {
+            writer.write_int(out, leaf->mcid);
+          } else {
+            out += "<<";
+            key("Type");
+            writer.write_name(out, "MCR");
+            key("Pg");
+            ref(pages_[leaf->page]);
+            key("MCID");
+            writer.write_int(out, leaf->mcid);
+            out += ">>";
+          }
+        } else if (const auto* annotation = std::get_if<AnnotationId>(&child.v)) {
+          const AnnotationObject& object = annotations_[annotation->index];
+          out += "<<";
+          key("Type");
+          writer.write_name(out, "OBJR");
+          key("Pg");
+          ref(pages_[object.page]);
+          key("Obj");
+          ref(*object.ref);
+          out += ">>";
+        } else {
+          ref(child_refs_[next_child++]);
+        }
+      }
+      if (kids > 1) out += ']';
     }
-    if (page) dict.set("Pg", pages_[*page]);
-    if (!kids.empty()) dict.set("K", kids.size() == 1 ? std::move(kids[0]) : Object(std::move(kids)));
-    Array attributes = attribute_dicts(tag);
-    for (std::size_t k = 0; k < attributes.size(); ++k) {
-      const auto shared = shared_.find(attribute_keys_[index * kMaxAttributeDicts + k]);
-      if (shared != shared_.end()) attributes[k] = shared->second;
+    // Dictionaries written as objects of their own are only referred to:
+    // a table's cells are made into dictionaries only when one of theirs
+    // is not shared.
+    const utils::Hash128* keys = attribute_keys_.data() + index * kMaxAttributeDicts;
+    std::array<std::optional<Ref>, kMaxAttributeDicts> refs;
+    std::size_t dicts = 0;
+    bool all_shared = true;
+    for (; dicts < kMaxAttributeDicts && keys[dicts] != 0; ++dicts) {
+      const auto shared = shared_.find(keys[dicts]);
+      if (shared != shared_.end()) refs[dicts] = shared->second;
+      all_shared = all_shared && refs[dicts].has_value();
     }
-    if (!attributes.empty()) dict.set("A", attributes.size() == 1 ? std::move(attributes[0]) : Object(attributes));
-    if (tag.title) dict.set("T", text_string(*tag.title));
-    if (tag.alt) dict.set("Alt", text_string(*tag.alt));
-    if (lang) dict.set("Lang", text_string(*lang));
-    if (tag.id) dict.set("ID", literal(*tag.id));
-    scratch.clear();
-    writer.violation.reset();
-    writer.write(scratch, dict);
-    elements_[index] = scratch;
+    if (dicts > 0) {
+      key("A");
+      Array attributes;
+      if (!all_shared) attributes = attribute_dicts(tag);
+      if (dicts > 1) {
+        writer.check_array(dicts);
+        out += '[';
+      }
+      for (std::size_t k = 0; k < dicts; ++k) {
+        if (k > 0) out += ' ';
+        if (refs[k]) {
+          ref(*refs[k]);
+        } else {
+          writer.write(out, attributes[k]);
+        }
+      }
+      if (dicts > 1) out += ']';
+    }
+    const StructTagRare& rare = tag.rare();
+    const auto string = [&](std::string_view name, const String& value) {
+      key(name);
+      writer.write_string(out, value);
+    };
+    if (rare.title) string("T", text_string(*rare.title));
+    if (rare.alt) string("Alt", text_string(*rare.alt));
+    if (lang) string("Lang", text_string(*lang));
+    if (tag.id) string("ID", literal(*tag.id));
+    out += ">>";
+    elements_[index] = out;
     crossed_[index] = writer.violation;
   }
 
+  // Appends what the attribute dictionaries of the tag are written from,
+  // each field with whether it is set, so that equal bytes give equal
+  // dictionaries; false when the tag has no attributes.
+  bool attribute_fields(const StructTag& tag, std::string& out) const {
+    const StructTagRare& rare = tag.rare();
+    const auto raw = [&out](const auto& value) {
+      static_assert(std::is_trivially_copyable_v<std::decay_t<decltype(value)>>);
+      out.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    const auto text = [&](std::string_view value) {
+      raw(value.size());
+      out += value;
+    };
+    bool any = false;
+    const auto set = [&](bool present) {
+      any = any || present;
+      out += present ? '\1' : '\0';
+      return present;
+    };
+    if (set(tag.placement.has_value())) raw(*tag.placement);
+    if (set(rare.bbox.has_value())) {
+      // As written: in the page's coordinates.
+      const StructBBox& box = *rare.bbox;
+      const float height = box.page < heights_.size() ? heights_[box.page] : 0;
+      for (const float v : {box.left, height - box.bottom, box.right, height - box.top}) raw(v);
+    }
+    if (set(tag.border_style.has_value())) raw(*tag.border_style);
+    if (set(rare.border_thickness.has_value())) raw(*rare.border_thickness);
+    if (set(rare.border_color.has_value())) raw(*rare.border_color);
+    if (set(tag.background.has_value())) raw(*tag.background);
+    if (set(rare.line_height.has_value())) raw(*rare.line_height);
+    if (set(rare.baseline_shift.has_value())) raw(*rare.baseline_shift);
+    if (set(rare.decoration.has_value())) raw(*rare.decoration);
+    if (set(rare.decoration_color.has_value())) raw(*rare.decoration_color);
+    if (set(rare.decoration_thickness.has_value())) raw(*rare.decoration_thickness);
+    if (set(tag.list_numbering.has_value())) raw(*tag.list_numbering);
+    if (set(rare.summary.has_value())) text(*rare.summary);
+    if (set(tag.scope.has_value())) raw(*tag.scope);
+    if (set(!tag.headers.empty())) {
+      raw(tag.headers.size());
+      for (const std::string& id : tag.headers) text(id);
+    }
+    if (set(rare.row_span.has_value())) raw(*rare.row_span);
+    if (set(rare.col_span.has_value())) raw(*rare.col_span);
+    return any;
+  }
+
   Array attribute_dicts(const StructTag& tag) const {
+    const StructTagRare& rare = tag.rare();
     // Sized once for the keys set, and not at all for the many tags
     // without attributes.
     const auto count = [](std::initializer_list<bool> set) { return std::count(set.begin(), set.end(), true); };
-    const auto layout_keys = count({static_cast<bool>(tag.placement), static_cast<bool>(tag.bbox),
-                                    static_cast<bool>(tag.border_style), static_cast<bool>(tag.border_thickness),
-                                    static_cast<bool>(tag.border_color), static_cast<bool>(tag.background),
-                                    static_cast<bool>(tag.line_height), static_cast<bool>(tag.baseline_shift),
-                                    static_cast<bool>(tag.decoration), static_cast<bool>(tag.decoration_color),
-                                    static_cast<bool>(tag.decoration_thickness)});
-    const auto table_keys = count({static_cast<bool>(tag.summary), static_cast<bool>(tag.scope), !tag.headers.empty(),
-                                   static_cast<bool>(tag.row_span), static_cast<bool>(tag.col_span)});
+    const auto layout_keys = count({static_cast<bool>(tag.placement), static_cast<bool>(rare.bbox),
+                                    static_cast<bool>(tag.border_style), static_cast<bool>(rare.border_thickness),
+                                    static_cast<bool>(rare.border_color), static_cast<bool>(tag.background),
+                                    static_cast<bool>(rare.line_height), static_cast<bool>(rare.baseline_shift),
+                                    static_cast<bool>(rare.decoration), static_cast<bool>(rare.decoration_color),
+                                    static_cast<bool>(rare.decoration_thickness)});
+    const auto table_keys = count({static_cast<bool>(rare.summary), static_cast<bool>(tag.scope), !tag.headers.empty(),
+                                   static_cast<bool>(rare.row_span), static_cast<bool>(rare.col_span)});
     Array out;
     const auto dicts = count({layout_keys > 0, static_cast<bool>(tag.list_numbering), table_keys > 0});
     if (dicts > 0) out.reserve(static_cast<std::size_t>(dicts));
     Dict layout;
     if (layout_keys > 0) reserve(layout, static_cast<std::size_t>(layout_keys));
     if (tag.placement) layout.set("Placement", name(*tag.placement == Placement::Block ? "Block" : "Inline"));
-    if (tag.bbox) {
-      const StructBBox& box = *tag.bbox;
+    if (rare.bbox) {
+      const StructBBox& box = *rare.bbox;
       const float height = box.page < heights_.size() ? heights_[box.page] : 0;
       layout.set("BBox", Array{box.left, height - box.bottom, box.right, height - box.top});
     }
     if (tag.border_style) layout.set("BorderStyle", sides(*tag.border_style, border_style));
-    if (tag.border_thickness) layout.set("BorderThickness", sides(*tag.border_thickness, [](float v) { return Object(v); }));
-    if (tag.border_color) layout.set("BorderColor", sides(*tag.border_color, rgb_array));
+    if (rare.border_thickness) layout.set("BorderThickness", sides(*rare.border_thickness, [](float v) { return Object(v); }));
+    if (rare.border_color) layout.set("BorderColor", sides(*rare.border_color, rgb_array));
     if (tag.background) layout.set("BackgroundColor", rgb_array(*tag.background));
-    if (tag.line_height) layout.set("LineHeight", *tag.line_height);
-    if (tag.baseline_shift) layout.set("BaselineShift", *tag.baseline_shift);
-    if (tag.decoration) {
+    if (rare.line_height) layout.set("LineHeight", *rare.line_height);
+    if (rare.baseline_shift) layout.set("BaselineShift", *rare.baseline_shift);
+    if (rare.decoration) {
       static constexpr std::string_view kNames[] = {"Underline", "Overline", "LineThrough"};
-      layout.set("TextDecorationType", name(kNames[static_cast<std::size_t>(*tag.decoration)]));
+      layout.set("TextDecorationType", name(kNames[static_cast<std::size_t>(*rare.decoration)]));
     }
-    if (tag.decoration_color) layout.set("TextDecorationColor", rgb_array(*tag.decoration_color));
-    if (tag.decoration_thickness) layout.set("TextDecorationThickness", *tag.decoration_thickness);
+    if (rare.decoration_color) layout.set("TextDecorationColor", rgb_array(*rare.decoration_color));
+    if (rare.decoration_thickness) layout.set("TextDecorationThickness", *rare.decoration_thickness);
     push_owned(out, "Layout", std::move(layout));
     if (tag.list_numbering) {
       static constexpr std::string_view kNames[] = {"None", "Circle", "Decimal"};
@@ -399,7 +537,7 @@ class StructWriter final {
     }
     Dict table;
     if (table_keys > 0) reserve(table, static_cast<std::size_t>(table_keys));
-    if (tag.summary) table.set("Summary", text_string(*tag.summary));
+    if (rare.summary) table.set("Summary", text_string(*rare.summary));
     if (tag.scope) {
       static constexpr std::string_view kNames[] = {"Both", "Column", "Row"};
       table.set("Scope", name(kNames[static_cast<std::size_t>(*tag.scope)]));
@@ -409,8 +547,8 @@ class StructWriter final {
       for (const std::string& id : tag.headers) headers.push_back(literal(id));
       table.set("Headers", std::move(headers));
     }
-    if (tag.row_span) table.set("RowSpan", *tag.row_span);
-    if (tag.col_span) table.set("ColSpan", *tag.col_span);
+    if (rare.row_span) table.set("RowSpan", *rare.row_span);
+    if (rare.col_span) table.set("ColSpan", *rare.col_span);
     push_owned(out, "Table", std::move(table));
     return out;
   }

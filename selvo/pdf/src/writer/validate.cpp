@@ -109,7 +109,7 @@ void Document::report_structure(const std::vector<StructNode>& nodes) {
     const StructElement* element = node.element();
     if (element == nullptr) continue;
     const StructType type = element->tag.type;
-    if ((type == StructType::Figure || type == StructType::Formula) && !element->tag.alt) {
+    if ((type == StructType::Figure || type == StructType::Formula) && !element->tag.rare().alt) {
       Violation v;
       v.kind = ViolationKind::NoAltText;
       v.location = element->span;

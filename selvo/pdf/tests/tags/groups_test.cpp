@@ -99,8 +99,8 @@ TEST(Groups, ContinuationOwnsACopyOfTheTag) {
   const GroupId p = groups.push_tag_group(root, StructType::P);
   const GroupId next = groups.break_group(p, root);
   EXPECT_TRUE(groups[next].omit_if_empty);
-  groups.tags[*groups[next].kind.tag]->alt = "changed";
-  EXPECT_FALSE(groups.tag(*groups[p].kind.tag).alt.has_value());
+  groups.tags[*groups[next].kind.tag]->make_rare().alt = "changed";
+  EXPECT_FALSE(groups.tag(*groups[p].kind.tag).rare().alt.has_value());
 }
 
 TEST(Groups, FaultsThrowInternalErrors) {

@@ -204,7 +204,7 @@ TEST(Document, WritesStructureElementsAndReportsTheLimitsTheyCross) {
     document.finish_page();
     auto element = std::make_shared<StructElement>();
     element->tag.type = StructType::P;
-    element->tag.title = std::string(c.title_bytes, 't');
+    element->tag.make_rare().title = std::string(c.title_bytes, 't');
     StructTree tree;
     tree.children.push_back(StructNode{std::shared_ptr<const StructElement>(element)});
     document.set_structure(std::move(tree));
@@ -224,19 +224,47 @@ TEST(Document, WritesStructureElementsAndReportsTheLimitsTheyCross) {
   }
 }
 
+// Under PDF/A a structure element's strings have the archival limit that
+// every other string of the file has.
+TEST(Document, StructureElementStringsKeepTheArchivalLimit) {
+  for (const std::size_t title_bytes : {std::size_t{5}, std::size_t{40'000}}) {
+    SCOPED_TRACE(title_bytes);
+    Document document({PdfVersion::Pdf17, true, ConformanceSet{PdfALevel::A2b, false}});
+    Metadata metadata;
+    metadata.date = PdfDate{2026, 1, 1, std::nullopt, std::nullopt};
+    document.set_metadata(std::move(metadata));
+    document.start_page({100, 100, std::nullopt, std::nullopt});
+    document.finish_page();
+    auto element = std::make_shared<StructElement>();
+    element->tag.type = StructType::P;
+    element->tag.make_rare().title = std::string(title_bytes, 't');
+    StructTree tree;
+    tree.children.push_back(StructNode{std::shared_ptr<const StructElement>(element)});
+    document.set_structure(std::move(tree));
+    auto result = std::move(document).finish();
+    bool too_long = false;
+    if (!result) {
+      if (const auto* violations = std::get_if<Violations>(&result.error())) {
+        for (const Violation& v : violations->list) too_long = too_long || v.kind == ViolationKind::StringTooLong;
+      }
+    }
+    EXPECT_EQ(too_long, title_bytes > 32'767);
+  }
+}
+
 // The attributes a tag holds out of line go with each copy of it, and tags
 // compare by what they hold.
 TEST(StructTag, CopiesAndComparesItsBoxedAttributesByValue) {
   StructTag tag;
   tag.type = StructType::Table;
-  tag.summary = std::string("totals");
-  tag.bbox = StructBBox{0, 1, 2, 3, 4};
+  tag.make_rare().summary = std::string("totals");
+  tag.make_rare().bbox = StructBBox{0, 1, 2, 3, 4};
   StructTag copy = tag;
   EXPECT_EQ(copy, tag);
-  copy.summary = "changed";
-  copy.bbox->right = 9;
-  EXPECT_EQ(*tag.summary, "totals");
-  EXPECT_EQ(tag.bbox->right, 3);
+  copy.make_rare().summary = "changed";
+  copy.make_rare().bbox->right = 9;
+  EXPECT_EQ(*tag.rare().summary, "totals");
+  EXPECT_EQ(tag.rare().bbox->right, 3);
   EXPECT_NE(copy, tag);
 
   struct Case {
@@ -251,41 +279,62 @@ TEST(StructTag, CopiesAndComparesItsBoxedAttributesByValue) {
     EXPECT_EQ(first == second, c.equal) << c.a.value_or("none") << " / " << c.b.value_or("none");
   }
   StructTag moved = std::move(copy);
-  EXPECT_EQ(*moved.summary, "changed");
-  moved.summary = std::nullopt;
-  EXPECT_FALSE(moved.summary.has_value());
+  EXPECT_EQ(*moved.rare().summary, "changed");
+  moved.make_rare().summary = std::nullopt;
+  EXPECT_FALSE(moved.rare().summary.has_value());
+  // A box of rare attributes that holds none is as good as none.
+  StructTag plain;
+  plain.type = StructType::Table;
+  StructTag emptied = plain;
+  emptied.make_rare();
+  EXPECT_EQ(plain, emptied);
+  EXPECT_FALSE(plain.rare().title.has_value());
 }
 
-TEST(Document, SharesAttributeDictionariesThatSeveralElementsHold) {
-  // Readable 1.4, so that every object is written as it is.
+// A readable 1.4 file, so that every object is written as it is, of one
+// page with a marked sequence for each element of the tree.
+std::string written_tree(std::vector<StructNode> elements) {
   Document document({PdfVersion::Pdf14, false, {}});
   Surface& surface = document.start_page({100, 100, std::nullopt, std::nullopt});
-  for (int i = 0; i < 3; ++i) {
+  for (std::size_t i = 0; i < elements.size(); ++i) {
     surface.begin_tagged();
     surface.end_marked();
   }
   document.finish_page();
-  const auto cell = [](std::uint32_t mcid, std::optional<std::string> header) {
-    auto element = std::make_shared<StructElement>();
-    element->tag.type = StructType::TD;
-    element->tag.border_style = PerSide<BorderStyle>{BorderStyle::Solid, BorderStyle::Solid, BorderStyle::Solid,
-                                                     BorderStyle::Solid};
-    if (header) element->tag.headers.push_back(*header);
-    element->children.push_back(StructNode{MarkedRef{0, mcid}});
-    return StructNode{std::shared_ptr<const StructElement>(element)};
-  };
   StructTree tree;
-  tree.children = {cell(0, "h1"), cell(1, "h2"), cell(2, "h1")};
+  tree.children = std::move(elements);
   document.set_structure(std::move(tree));
   auto result = std::move(document).finish();
-  ASSERT_TRUE(result);
+  if (!result) return "";
   EXPECT_EQ(testing::qpdf_check(*result).status, 0) << testing::qpdf_check(*result).output;
-  const std::string text = testing::as_text(*result);
-  const auto count = [&](std::string_view part) {
-    std::size_t found = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
-    return found;
+  return testing::as_text(*result);
+}
+
+std::size_t count_in(std::string_view text, std::string_view part) {
+  std::size_t found = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+  return found;
+}
+
+StructNode cell_node(std::uint32_t mcid, const StructTag& tag) {
+  auto element = std::make_shared<StructElement>();
+  element->tag = tag;
+  element->children.push_back(StructNode{MarkedRef{0, mcid}});
+  return StructNode{std::shared_ptr<const StructElement>(element)};
+}
+
+TEST(Document, SharesAttributeDictionariesThatSeveralElementsHold) {
+  const auto cell = [](std::uint32_t mcid, std::optional<std::string> header) {
+    StructTag tag;
+    tag.type = StructType::TD;
+    tag.border_style = PerSide<BorderStyle>{BorderStyle::Solid, BorderStyle::Solid, BorderStyle::Solid,
+                                            BorderStyle::Solid};
+    if (header) tag.headers.push_back(*header);
+    return cell_node(mcid, tag);
   };
+  const std::string text = written_tree({cell(0, "h1"), cell(1, "h2"), cell(2, "h1")});
+  ASSERT_FALSE(text.empty());
+  const auto count = [&](std::string_view part) { return count_in(text, part); };
   // The border dictionary all three hold and the header dictionary of the
   // first and third are objects of their own; the second's header is its
   // own, in place.
@@ -304,6 +353,23 @@ TEST(Document, SharesAttributeDictionariesThatSeveralElementsHold) {
   const std::string header_ref = number_before(header) + " 0 R";
   EXPECT_EQ(count("/A [" + border_ref + " " + header_ref + "]"), 2u) << text;
   EXPECT_EQ(count("/A [" + border_ref + " <</O /Table"), 1u) << text;
+}
+
+// Dictionaries are shared by what they are written as: widths that differ
+// below the written precision give one dictionary, as equal ones do.
+TEST(Document, SharesAttributeDictionariesWrittenAlike) {
+  const auto cell = [](std::uint32_t mcid, float width) {
+    StructTag tag;
+    tag.type = StructType::TD;
+    tag.make_rare().border_thickness = PerSide<float>{width, width, width, width};
+    return cell_node(mcid, tag);
+  };
+  const std::string text = written_tree({cell(0, 1.0f), cell(1, 1.000001f), cell(2, 2.0f), cell(3, 1.0f)});
+  ASSERT_FALSE(text.empty());
+  // One object for the three cells of width 1, the other in place.
+  EXPECT_EQ(count_in(text, "/BorderThickness [1 1 1 1]"), 1u) << text;
+  EXPECT_EQ(count_in(text, "/A <</O /Layout/BorderThickness [2 2 2 2]>>"), 1u) << text;
+  EXPECT_EQ(count_in(text, "/A "), 4u) << text;
 }
 
 // The structure elements are kept apart from the other objects until the

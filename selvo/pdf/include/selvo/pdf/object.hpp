@@ -114,6 +114,8 @@ class ObjectWriter final {
  public:
   explicit ObjectWriter(const Limits& limits) : limits_(limits) {}
 
+  const Limits& limits() const { return limits_; }
+
   void write(std::string& out, const Object& object);
   // A number in content streams and elsewhere outside objects.
   void write_real(std::string& out, double value);

@@ -103,17 +103,10 @@ class OptionalBox final {
 
 using OptionalText = OptionalBox<std::string>;
 
-// The fields go by size, the boxed ones last: a table cell's tag takes 160
-// bytes instead of 368.
-struct StructTag {
-  StructType type = StructType::Span;
-  std::optional<Placement> placement;
-  std::optional<ListNumbering> list_numbering;
-  std::optional<HeaderScope> scope;
+// The attributes that few tags set: the text, box, span and decoration
+// attributes, and borders that differ from the table's.
+struct StructTagRare {
   std::optional<TextDecorationType> decoration;
-  std::uint16_t level = 1;  // of a heading
-  std::optional<PerSide<BorderStyle>> border_style;
-  std::optional<StructRgb> background;
   std::optional<StructRgb> decoration_color;
   std::optional<PerSide<StructRgb>> border_color;
   std::optional<std::uint32_t> row_span;
@@ -121,16 +114,51 @@ struct StructTag {
   std::optional<float> line_height;
   std::optional<float> baseline_shift;
   std::optional<float> decoration_thickness;
-  OptionalText title;
-  OptionalText alt;
+  std::optional<StructBBox> bbox;
+  std::optional<PerSide<float>> border_thickness;
+  std::optional<std::string> title;
+  std::optional<std::string> alt;
+  std::optional<std::string> summary;
+
+  friend bool operator==(const StructTagRare&, const StructTagRare&) = default;
+};
+
+// A structure element's type and attributes. A long table has a tag for
+// every cell, a listing one for every line: what most of them set is held
+// in place, the rest in one box made only for the tags that set any of it
+// (72 bytes instead of 160).
+struct StructTag {
+  StructType type = StructType::Span;
+  std::optional<Placement> placement;
+  std::optional<ListNumbering> list_numbering;
+  std::optional<HeaderScope> scope;
+  std::uint16_t level = 1;  // of a heading
+  std::optional<PerSide<BorderStyle>> border_style;
+  std::optional<StructRgb> background;
   OptionalText lang;
   OptionalText id;  // bytes
-  OptionalText summary;
-  OptionalBox<StructBBox> bbox;
-  OptionalBox<PerSide<float>> border_thickness;
   std::vector<std::string> headers;
 
-  friend bool operator==(const StructTag&, const StructTag&) = default;
+  // The rare attributes, all unset when the tag has none.
+  const StructTagRare& rare() const {
+    static const StructTagRare kNone;
+    return rare_ ? *rare_ : kNone;
+  }
+  // The rare attributes to set, made when the tag has none yet.
+  StructTagRare& make_rare() {
+    if (!rare_) rare_ = StructTagRare{};
+    return *rare_;
+  }
+
+  friend bool operator==(const StructTag& a, const StructTag& b) {
+    return a.type == b.type && a.placement == b.placement && a.list_numbering == b.list_numbering &&
+           a.scope == b.scope && a.level == b.level && a.border_style == b.border_style &&
+           a.background == b.background && a.lang == b.lang && a.id == b.id && a.headers == b.headers &&
+           a.rare() == b.rare();
+  }
+
+ private:
+  OptionalBox<StructTagRare> rare_;
 };
 
 // One marked-content sequence: its page (index in the file) and identifier.
