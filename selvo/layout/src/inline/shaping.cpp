@@ -12,6 +12,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -258,12 +259,55 @@ std::optional<hb_script_t> first_script(std::string_view text) {
   return std::nullopt;
 }
 
-// A shaper buffer holding the bytes [from, to) of the text, the rest of the
-// text its context, with the run's language, direction and script (the
-// given one, else guessed from the window).
-hb_buffer_t* shaper_buffer(const ShapingState& state, std::string_view text, std::size_t from, std::size_t to,
-                           std::optional<hb_script_t> script) {
-  hb_buffer_t* buffer = hb_buffer_create();
+// Buffers that held more glyphs than this are not kept for the next
+// shaping.
+constexpr unsigned kKeptShaperBufferGlyphs = 4096;
+
+// A thread's shaper buffer, kept between shapings: making a fresh one costs
+// about as much as shaping a table cell's text. A shaping inside another
+// (the fallback's, while the outer one reads its glyphs) takes a buffer of
+// its own.
+class ShaperBuffer final {
+ public:
+  ShaperBuffer() : buffer_(std::exchange(spare().buffer, nullptr)) {
+    if (buffer_ == nullptr) buffer_ = hb_buffer_create();
+  }
+  ~ShaperBuffer() {
+    Spare& kept = spare();
+    if (kept.buffer == nullptr && hb_buffer_get_length(buffer_) <= kKeptShaperBufferGlyphs) {
+      // Reset, a buffer is as a fresh one but for the memory it holds.
+      hb_buffer_reset(buffer_);
+      kept.buffer = buffer_;
+    } else {
+      hb_buffer_destroy(buffer_);
+    }
+  }
+  ShaperBuffer(const ShaperBuffer&) = delete;
+  ShaperBuffer& operator=(const ShaperBuffer&) = delete;
+
+  hb_buffer_t* get() const { return buffer_; }
+
+ private:
+  struct Spare {
+    Spare() = default;
+    Spare(const Spare&) = delete;
+    Spare& operator=(const Spare&) = delete;
+    ~Spare() { hb_buffer_destroy(buffer); }
+    hb_buffer_t* buffer = nullptr;
+  };
+  static Spare& spare() {
+    thread_local Spare held;
+    return held;
+  }
+
+  hb_buffer_t* buffer_;
+};
+
+// Fills the empty shaper buffer with the bytes [from, to) of the text, the
+// rest of the text its context, with the run's language, direction and
+// script (the given one, else guessed from the window).
+void fill_shaper_buffer(hb_buffer_t* buffer, const ShapingState& state, std::string_view text, std::size_t from,
+                        std::size_t to, std::optional<hb_script_t> script) {
   hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(from),
                      static_cast<int>(to - from));
   hb_buffer_set_language(buffer, hb_language_from_string(state.language.data(), static_cast<int>(state.language.size())));
@@ -278,7 +322,6 @@ hb_buffer_t* shaper_buffer(const ShapingState& state, std::string_view text, std
   // Text of no particular script is shaped as script "Zzzz", the script
   // its plan is built for.
   if (hb_buffer_get_script(buffer) == HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, HB_SCRIPT_UNKNOWN);
-  return buffer;
 }
 
 void segment_shape(ShapingState& state, std::size_t offset, std::string_view text, Families::Iterator family,
@@ -439,7 +482,9 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
         while (from > lo && utf8::is_continuation(text[from])) --from;
       }
     }
-    hb_buffer_t* buffer = shaper_buffer(state, text, from, to, script);
+    const ShaperBuffer held;
+    hb_buffer_t* const buffer = held.get();
+    fill_shaper_buffer(buffer, state, text, from, to, script);
     hb_segment_properties_t props;
     hb_buffer_get_segment_properties(buffer, &props);
     const hb_tag_t script_tag = hb_script_to_iso15924_tag(props.script);
@@ -469,14 +514,12 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
         }
       }
       if (taken == 0) {
-        hb_buffer_destroy(buffer);
         span *= 2;
         continue;
       }
     }
     const std::size_t cut = rest ? (ltr ? to : from) : (ltr ? infos[taken].cluster : infos[taken - 1].cluster);
     take(infos, positions, taken, ltr ? cut : to, hi - lo, ltr ? cut - from : to - cut);
-    hb_buffer_destroy(buffer);
     if (ltr) {
       lo = cut;
     } else {
@@ -775,8 +818,51 @@ inline constexpr std::size_t kRunSetupSlots = 16;
 
 struct RunSetups::Slot {
   std::vector<LinkKey> key;
-  RunSetup setup;
+  std::shared_ptr<const RunSetup> setup;
 };
+
+namespace {
+
+// The entries the run setup may read, link by link, innermost first: equal
+// for chains that give equal setups, whichever lists hold them.
+utils::Hash128 run_setup_entries_hash(const StyleChain& styles) {
+  utils::StableHasher hasher;
+  for (const StyleChain* link = &styles; link != nullptr; link = link->tail()) {
+    std::uint64_t count = 0;
+    for (const library::StyleEntry& entry : link->head()) {
+      if (outside_run_setup(entry)) continue;
+      const utils::Hash128 hash = entry.hash();
+      hasher.write(&hash, sizeof hash);
+      ++count;
+    }
+    if (count > 0) hasher.write_usize(count);
+  }
+  return hasher.finish128();
+}
+
+// The slots of a thread's record of setups read for earlier paragraphs.
+constexpr std::size_t kSharedRunSetupSlots = 64;
+
+// A setup read before for a chain of the same entries, else one read now
+// and kept for the next paragraphs of the thread: a table's cells are
+// paragraphs of one run each, under chains of their own of the same
+// entries.
+std::shared_ptr<const RunSetup> shared_run_setup(const StyleChain& styles) {
+  struct Held {
+    utils::Hash128 key = 0;
+    std::shared_ptr<const RunSetup> setup;
+  };
+  thread_local std::array<Held, kSharedRunSetupSlots> held;
+  const utils::Hash128 key = run_setup_entries_hash(styles);
+  Held& slot = held[static_cast<std::size_t>(key % kSharedRunSetupSlots)];
+  if (slot.setup == nullptr || slot.key != key) {
+    slot.key = key;
+    slot.setup = std::make_shared<const RunSetup>(read_run_setup(styles));
+  }
+  return slot.setup;
+}
+
+}  // namespace
 
 RunSetups::RunSetups() = default;
 RunSetups::~RunSetups() = default;
@@ -787,7 +873,7 @@ const RunSetup& RunSetups::get(const StyleChain& styles) {
     const bool same = each_link_key(styles, [&](const LinkKey& key) {
       return at < slot.key.size() && slot.key[at++] == key;
     });
-    if (same && at == slot.key.size()) return slot.setup;
+    if (same && at == slot.key.size()) return *slot.setup;
   }
   Slot* slot = nullptr;
   if (slots_.size() < kRunSetupSlots) {
@@ -801,8 +887,8 @@ const RunSetup& RunSetups::get(const StyleChain& styles) {
     slot->key.push_back(key);
     return true;
   });
-  slot->setup = read_run_setup(styles);
-  return slot->setup;
+  slot->setup = shared_run_setup(styles);
+  return *slot->setup;
 }
 
 ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::string_view text,
