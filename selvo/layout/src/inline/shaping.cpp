@@ -823,40 +823,37 @@ struct RunSetups::Slot {
 
 namespace {
 
-// The entries the run setup may read, link by link, innermost first: equal
-// for chains that give equal setups, whichever lists hold them.
-utils::Hash128 run_setup_entries_hash(const StyleChain& styles) {
-  utils::StableHasher hasher;
-  for (const StyleChain* link = &styles; link != nullptr; link = link->tail()) {
-    std::uint64_t count = 0;
-    for (const library::StyleEntry& entry : link->head()) {
-      if (outside_run_setup(entry)) continue;
-      const utils::Hash128 hash = entry.hash();
-      hasher.write(&hash, sizeof hash);
-      ++count;
-    }
-    if (count > 0) hasher.write_usize(count);
-  }
-  return hasher.finish128();
-}
-
 // The slots of a thread's record of setups read for earlier paragraphs.
 constexpr std::size_t kSharedRunSetupSlots = 64;
 
 // A setup read before for a chain of the same entries, else one read now
 // and kept for the next paragraphs of the thread: a table's cells are
 // paragraphs of one run each, under chains of their own of the same
-// entries.
+// entries. The entries are told apart by their hashes, as equal lists are,
+// in the order lookups read them; the ones the setup never reads are left
+// out.
 std::shared_ptr<const RunSetup> shared_run_setup(const StyleChain& styles) {
   struct Held {
-    utils::Hash128 key = 0;
+    std::vector<utils::Hash128> entries;
     std::shared_ptr<const RunSetup> setup;
   };
   thread_local std::array<Held, kSharedRunSetupSlots> held;
-  const utils::Hash128 key = run_setup_entries_hash(styles);
-  Held& slot = held[static_cast<std::size_t>(key % kSharedRunSetupSlots)];
-  if (slot.setup == nullptr || slot.key != key) {
-    slot.key = key;
+  thread_local std::vector<utils::Hash128> entries;
+  entries.clear();
+  // Picks the slot only; the entries themselves decide.
+  std::uint64_t mixed = 0;
+  for (const StyleChain* link = &styles; link != nullptr; link = link->tail()) {
+    for (const library::StyleEntry& entry : link->head()) {
+      if (outside_run_setup(entry)) continue;
+      const utils::Hash128 hash = entry.hash();
+      entries.push_back(hash);
+      mixed = (mixed ^ static_cast<std::uint64_t>(hash)) * 0x9e3779b97f4a7c15u;
+    }
+  }
+  static_assert(kSharedRunSetupSlots == 64, "the slot is the top six bits");
+  Held& slot = held[mixed >> 58];
+  if (slot.setup == nullptr || slot.entries != entries) {
+    slot.entries = entries;
     slot.setup = std::make_shared<const RunSetup>(read_run_setup(styles));
   }
   return slot.setup;
