@@ -128,7 +128,8 @@ ParLayoutSettings par_layout_settings(std::span<const Pair> children, const Styl
   bool same_hyphenate = true;
   const StyleChain* previous = nullptr;
   for (const Pair& child : children) {
-    if (previous != nullptr && *previous == child.styles) continue;
+    // A child under the paragraph's own chain agrees with it.
+    if ((previous != nullptr && *previous == child.styles) || child.styles == styles) continue;
     previous = &child.styles;
     same_lang = same_lang && library::get_text_lang(child.styles) == lang;
     same_hyphenate = same_hyphenate && hyphenate_in(child.styles) == hyphenate;

@@ -324,6 +324,9 @@ void fill_shaper_buffer(hb_buffer_t* buffer, const ShapingState& state, std::str
   if (hb_buffer_get_script(buffer) == HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, HB_SCRIPT_UNKNOWN);
 }
 
+// The glyphs of a window whose cluster ends are found without the heap.
+constexpr std::size_t kStackClusterEnds = 32;
+
 void segment_shape(ShapingState& state, std::size_t offset, std::string_view text, Families::Iterator family,
                    Families::Iterator end) {
   bool visible = false;
@@ -354,8 +357,15 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
   if (entered) state.used_fonts.push_back(*font);
 
   const ScriptForm form = script_form(state, *font, text);
-  std::vector<ShapingFeature> features(state.features.begin(), state.features.end());
-  if (form.feature) features.push_back(*form.feature);
+  // The run setup's features, with the script form's when it has one.
+  std::vector<ShapingFeature> with_form;
+  if (form.feature) {
+    with_form.reserve(state.features.size() + 1);
+    with_form.assign(state.features.begin(), state.features.end());
+    with_form.push_back(*form.feature);
+  }
+  const std::span<const ShapingFeature> features = form.feature ? std::span<const ShapingFeature>(with_form)
+                                                                 : state.features;
   const std::vector<hb_feature_t> hb = hb_features(features);
   const double size_raw = state.size.to_raw() * form.scale;
   const Abs glyph_size = std::isfinite(size_raw) ? Abs::raw(size_raw) : Abs::zero();
@@ -373,7 +383,13 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
     // Where each glyph's cluster ends: the start of the next cluster in
     // text order, found in one pass so that a cluster of many glyphs (a
     // letter under thousands of marks) costs no more than its glyphs.
-    std::vector<std::size_t> cluster_ends(count, hi);
+    // On the stack for a short text's few glyphs.
+    std::array<std::size_t, kStackClusterEnds> few;
+    std::vector<std::size_t> many;
+    if (count > few.size()) many.resize(count);
+    const std::span<std::size_t> cluster_ends = count > few.size() ? std::span<std::size_t>(many)
+                                                                   : std::span<std::size_t>(few).first(count);
+    std::fill(cluster_ends.begin(), cluster_ends.end(), hi);
     if (ltr) {
       for (std::size_t i = count; i-- > 1;) {
         cluster_ends[i - 1] = infos[i].cluster != infos[i - 1].cluster ? infos[i].cluster : cluster_ends[i];
