@@ -291,7 +291,9 @@ PreparedParagraph prepare(const Tracked<World>& world, const ParLayoutSettings& 
 
   const bool mixed = std::any_of(bidi.levels.begin(), bidi.levels.end(),
                                  [base](std::uint8_t level) { return level % 2 != base; });
-  if (settings.cjk_latin_spacing) add_cjk_latin_spacing(out.items);
+  // Text of ASCII alone has no CJK character to space.
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (settings.cjk_latin_spacing && !ascii) add_cjk_latin_spacing(out.items);
   if (mixed) out.bidi = std::move(bidi);
   out.spans = std::move(spans);
   out.text = text;
