@@ -93,6 +93,8 @@ struct ShapingState {
   std::string language;
   std::optional<hb_script_t> script;
   std::size_t window = kShapingWindowBytes;
+  // What the key of the cache of pieces takes from the run setup.
+  utils::Hash128 settings_key = 0;
 };
 
 double units_per_em(const FontInstance& font) { return static_cast<double>(hb_face_get_upem(hb_font_get_face(font.face()))); }
@@ -602,19 +604,14 @@ std::size_t shaped_pieces_bytes(const std::shared_ptr<const ShapedPieces>& piece
          pieces->spacings.size() * sizeof(GlyphSpacing);
 }
 
-// Everything but the world that `shape_pieces` reads: the text and the
-// settings the state holds, with the families of its styles. The world's
-// fonts and font book are reads the cache records and checks itself.
+// Everything but the world that `shape_pieces` reads: the text, the run
+// setup's settings and families (`pieces_settings_key`), the direction and
+// the window. The world's fonts and font book are reads the cache records
+// and checks itself.
 utils::Hash128 shaped_pieces_key(const ShapingState& state, std::string_view text) {
   utils::StableHasher hasher;
-  const std::optional<std::uint32_t> script =
-      state.script ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*state.script)) : std::nullopt;
-  utils::hash_fields(hasher, text, std::bit_cast<std::uint64_t>(state.size.to_raw()), state.shift, state.variant,
-                     feature_words(state.features), state.variations, state.fallback,
-                     static_cast<std::uint8_t>(state.dir.code()), state.language, script, std::uint64_t{state.window});
-  const Families families = library::text::families(state.styles);
-  hasher.write_usize(families.size());
-  for (const FontFamily& family : families) utils::hash_fields(hasher, family);
+  utils::hash_fields(hasher, text, static_cast<std::uint8_t>(state.dir.code()), std::uint64_t{state.window});
+  hasher.write(&state.settings_key, sizeof state.settings_key);
   return hasher.finish128();
 }
 
@@ -770,9 +767,24 @@ struct RunSetup {
   double spacing_ratio = 1;   // of a space's advance
   double spacing_em = 0;      // added to a space's advance
   JustificationLimits limits;
+  utils::Hash128 pieces_key = 0;  // see `pieces_settings_key`
 };
 
 namespace {
+
+// What the cache of pieces keys on of a run setup: the settings the
+// shaping state takes from it, with the families of its styles.
+utils::Hash128 pieces_settings_key(const RunSetup& setup, const StyleChain& styles) {
+  utils::StableHasher hasher;
+  const std::optional<std::uint32_t> script =
+      setup.script ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*setup.script)) : std::nullopt;
+  utils::hash_fields(hasher, std::bit_cast<std::uint64_t>(setup.size.to_raw()), setup.shift, setup.variant,
+                     feature_words(setup.features), setup.variations, setup.fallback, setup.language, script);
+  const Families families = library::text::families(styles);
+  hasher.write_usize(families.size());
+  for (const FontFamily& family : families) utils::hash_fields(hasher, family);
+  return hasher.finish128();
+}
 
 RunSetup read_run_setup(const StyleChain& styles) {
   using library::text::TextElem;
@@ -796,6 +808,7 @@ RunSetup read_run_setup(const StyleChain& styles) {
   setup.spacing_ratio = spacing.rel.get();
   setup.spacing_em = in_em(spacing.abs.resolve(size), size);
   setup.limits = library::get_par_justification_limits(styles);
+  setup.pieces_key = pieces_settings_key(setup, styles);
   return setup;
 }
 
@@ -922,6 +935,7 @@ ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::s
   state.window = std::max<std::size_t>(window, 1);
   state.language = setup.language;
   state.script = setup.script;
+  state.settings_key = setup.pieces_key;
 
   if (!text.empty()) shape_text(state, offset, text);
 
