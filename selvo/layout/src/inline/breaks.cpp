@@ -16,6 +16,7 @@
 #include <mutex>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "finite.hpp"
 #include "inline/hyphenate.hpp"
