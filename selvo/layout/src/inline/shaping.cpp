@@ -859,7 +859,7 @@ constexpr std::size_t kSharedRunSetupSlots = 64;
 // and kept for the next paragraphs of the thread: a table's cells are
 // paragraphs of one run each, under chains of their own of the same
 // entries. The entries are told apart by their hashes, as equal lists are,
-// in the order lookups read them; the ones the setup never reads are left
+// link by link from the innermost; the ones the setup never reads are left
 // out.
 std::shared_ptr<const RunSetup> shared_run_setup(const StyleChain& styles) {
   struct Held {
