@@ -240,6 +240,8 @@ class PiecesAhead final {
 
 // The alignment in force, settled against the text direction.
 Align2 alignment_in(const StyleChain& styles);
+// The same, for a caller that has resolved the chain's text direction.
+Align2 alignment_in(const StyleChain& styles, library::Dir dir);
 
 // A paragraph laid out into lines by the inline layouter (memoised, but
 // while an UnmemoizedParagraphs is alive on the thread).

@@ -520,7 +520,9 @@ utils::Hash128 regions_hash(const Regions& regions) {
   return hasher.finish128();
 }
 
-Align2 alignment_in(const StyleChain& styles) {
+Align2 alignment_in(const StyleChain& styles) { return alignment_in(styles, library::resolve_text_dir(styles)); }
+
+Align2 alignment_in(const StyleChain& styles, library::Dir dir) {
   using library::layout::AlignElem;
   const library::Alignment fallback =
       library::Alignment::both(library::HAlignment::Start, library::VAlignment::Top);
@@ -529,7 +531,7 @@ Align2 alignment_in(const StyleChain& styles) {
       [](library::Alignment inner, const library::Alignment& outer) {
         return library::Alignment::fold(inner, outer);
       });
-  return align.resolve(library::resolve_text_dir(styles));
+  return align.resolve(dir);
 }
 
 DiagResult<Fragment> layout_paragraph(Engine& engine, const Content& par, Locator& locator,

@@ -308,8 +308,10 @@ std::optional<Fragment> GridLayouter::direct_text_cell(const Cell& cell, Locator
   // Lines that do not fit would break across regions or overflow.
   if (!(used <= inner.size.y)) return std::nullopt;
 
-  Frame padded_frame = stacked_lines(std::move(frames), leading, flow::alignment_in(styles), inner.size.x,
-                                     inner.expand.x, used);
+  // Without styled text the lines' flow and the pad's share one chain.
+  const flow::Align2 padded_align = flow::alignment_in(padded);
+  const flow::Align2 lines_align = around.empty() ? padded_align : flow::alignment_in(styles);
+  Frame padded_frame = stacked_lines(std::move(frames), leading, lines_align, inner.size.x, inner.expand.x, used);
   grow_padded(padded_frame, *padding);
   // Grown back, the pad may pass the region by a rounding, where the flow
   // would shift it.
@@ -319,7 +321,7 @@ std::optional<Fragment> GridLayouter::direct_text_cell(const Cell& cell, Locator
                                            : std::min(padded_frame.width(), regions.size.x);
   Frame out = Frame::soft(Size{outer_width, padded_frame.height()});
   if (padded_frame.has_baseline()) out.set_baseline(padded_frame.baseline());
-  const Abs x = flow::aligned(flow::alignment_in(padded).x, outer_width, padded_frame.width());
+  const Abs x = flow::aligned(padded_align.x, outer_width, padded_frame.width());
   out.push_frame(Point{x, Abs::zero()}, std::move(padded_frame));
   if (flow::holds_anything(sink)) engine.sink.extend(std::move(sink));
   return Fragment(std::move(out));

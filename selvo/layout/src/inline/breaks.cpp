@@ -16,6 +16,7 @@
 #include <mutex>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "finite.hpp"
 #include "inline/hyphenate.hpp"
@@ -64,9 +65,10 @@ BreakPtr clone(UBreakIteratorType type) {
   return out;
 }
 
-TextPtr open_text(std::string_view text) {
+// Opens the text over `reused` (a text opened before, or null).
+TextPtr open_text(std::string_view text, TextPtr reused = nullptr) {
   UErrorCode status = U_ZERO_ERROR;
-  TextPtr out(utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status));
+  TextPtr out(utext_openUTF8(reused.release(), text.data(), static_cast<int64_t>(text.size()), &status));
   if (U_FAILURE(status)) utils::fault("cannot open text for segmentation");
   return out;
 }
@@ -75,6 +77,60 @@ void set_text(UBreakIterator* it, UText* text) {
   UErrorCode status = U_ZERO_ERROR;
   ubrk_setUText(it, text, &status);
   if (U_FAILURE(status)) utils::fault("cannot segment text");
+}
+
+// A thread's line segmenter and text, kept between paragraphs: copying the
+// segmenter costs more than segmenting a table cell's text. A paragraph
+// segmented while another is (from inside a visitor) takes a fresh pair.
+struct LineSegmenter {
+  BreakPtr lines;
+  TextPtr text;
+};
+
+class BorrowedSegmenter final {
+ public:
+  explicit BorrowedSegmenter(std::string_view text) : own_(std::move(spare())) {
+    if (!own_.lines) own_.lines = clone(UBRK_LINE);
+    own_.text = open_text(text, std::move(own_.text));
+    set_text(own_.lines.get(), own_.text.get());
+  }
+  ~BorrowedSegmenter() {
+    if (!spare().lines) spare() = std::move(own_);
+  }
+  BorrowedSegmenter(const BorrowedSegmenter&) = delete;
+  BorrowedSegmenter& operator=(const BorrowedSegmenter&) = delete;
+
+  UBreakIterator* lines() const { return own_.lines.get(); }
+  UText* text() const { return own_.text.get(); }
+
+ private:
+  static LineSegmenter& spare() {
+    thread_local LineSegmenter held;
+    return held;
+  }
+
+  LineSegmenter own_;
+};
+
+// Whether the text is one word the Unicode rules break only at its end:
+// ASCII letters and digits, with full stops, commas and colons (never
+// broken before, nor before the letter or digit after them) and hyphens
+// before digits (negative numbers, dates). A table's numbers, dates and
+// single words are such texts; they need no segmenter.
+bool unbroken_word(std::string_view text) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    if (digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '.' || c == ',' || c == ':') continue;
+    if (c == '-' && at + 1 < text.size() && digit(text[at + 1])) continue;
+    return false;
+  }
+  // A web address is broken between its parts.
+  return !text.starts_with("www.");
+}
+
+bool has_ascii_letter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; });
 }
 
 int line_class(char32_t c) { return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_LINE_BREAK); }
@@ -212,17 +268,22 @@ void for_each_break_opportunity(const PreparedParagraph& paragraph, const BreakV
     utils::fault("a paragraph too long to segment");
   }
   const ParLayoutSettings& settings = *paragraph.settings;
-  TextPtr utext = open_text(text);
-  BreakPtr lines = clone(UBRK_LINE);
-  set_text(lines.get(), utext.get());
+  const bool hyphenating = settings.hyphenate.value_or(true);
+  // Without letters to hyphenate, such a word has its end alone.
+  if (unbroken_word(text) && (!hyphenating || !has_ascii_letter(text))) {
+    visit(text.size(), BreakKind::forced());
+    return;
+  }
+  const BorrowedSegmenter segmenter(text);
+  UBreakIterator* const lines = segmenter.lines();
   // Chinese and Japanese break only between the words of the dictionary.
   BreakPtr words;
   if (settings.lang && (settings.lang->as_str() == "zh" || settings.lang->as_str() == "ja")) {
     words = clone(UBRK_WORD);
-    set_text(words.get(), utext.get());
+    set_text(words.get(), segmenter.text());
   }
   std::optional<Hyphenator> hyphenator;
-  if (settings.hyphenate.value_or(true)) hyphenator.emplace(paragraph);
+  if (hyphenating) hyphenator.emplace(paragraph);
 
   std::size_t last = 0;
   // A URL is looked for once per offset reached, not again after an
@@ -240,10 +301,10 @@ void for_each_break_opportunity(const PreparedParagraph& paragraph, const BreakV
       url_opportunities(rest.substr(0, n), last, visit);
       last += n;
       url_checked = last;
-      next = ubrk_following(lines.get(), static_cast<int32_t>(last) - 1);
+      next = ubrk_following(lines, static_cast<int32_t>(last) - 1);
     } else {
-      next = ubrk_next(lines.get());
-      if (next == 0) next = ubrk_next(lines.get());
+      next = ubrk_next(lines);
+      if (next == 0) next = ubrk_next(lines);
     }
     if (next == UBRK_DONE) break;
     const auto end = static_cast<std::size_t>(next);

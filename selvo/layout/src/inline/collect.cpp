@@ -103,8 +103,8 @@ DiagResult<library::Frame> no_inline_boxes(Engine&, const Content& box, library:
 std::atomic<InlineBoxLayout> installed_box_layout{&no_inline_boxes};
 
 void collect_text(InlineAccumulator& acc, const library::text::TextElem& elem, const StyleChain& chain,
-                  const ParLayoutSettings& settings) {
-  const Dir dir = library::resolve_text_dir(chain);
+                  const ParLayoutSettings& settings, const StyleChain* paragraph) {
+  const Dir dir = paragraph != nullptr && chain == *paragraph ? settings.dir : library::resolve_text_dir(chain);
   const bool embed = dir != settings.dir;
   const std::size_t before = acc.text.size();
   if (embed) acc.text.append(dir == Dir::RTL ? "\u202B" : "\u202A");
@@ -257,7 +257,7 @@ std::size_t paragraph_characters(std::string_view text) {
 
 DiagResult<Collected> collect_children(Engine& engine, std::span<const Pair> children,
                                        library::SplitLocator& locator, Size region,
-                                       const ParLayoutSettings& settings) {
+                                       const ParLayoutSettings& settings, const StyleChain* paragraph) {
   auto scope = utils::TimingScope::create("collect");
   InlineAccumulator acc(children.size());
   const auto indent = [&](Abs amount) {
@@ -275,7 +275,7 @@ DiagResult<Collected> collect_children(Engine& engine, std::span<const Pair> chi
     if (child.is<library::text::SpaceElem>()) {
       acc.append_text(" ", chain);
     } else if (child.is<library::text::TextElem>()) {
-      collect_text(acc, library::fields_of<library::text::TextElem>(child), chain, settings);
+      collect_text(acc, library::fields_of<library::text::TextElem>(child), chain, settings, paragraph);
     } else if (child.is<library::layout::HElem>()) {
       if (!collect_spacing(acc, library::fields_of<library::layout::HElem>(child), chain, region)) continue;
     } else if (child.is<library::text::LinebreakElem>()) {

@@ -159,7 +159,7 @@ ParLayoutSettings par_layout_settings(std::span<const Pair> children, const Styl
   out.fallback = library::get_text_fallback(styles);
   out.cjk_latin_spacing = library::get_text_cjk_latin_spacing(styles) != library::CjkLatinSpacing::None;
   out.dir = library::resolve_text_dir(styles);
-  out.align = flow::alignment_in(styles).x;
+  out.align = flow::alignment_in(styles, out.dir).x;
   out.hanging_indent = context ? base.hanging_indent : Abs::zero();
   out.first_line_indent = first_line_indent(styles, context, base, out.font_size, out.dir);
   // Each numbered line carries the numbering settings of its paragraph to
@@ -180,7 +180,8 @@ ParLayoutSettings par_layout_settings(std::span<const Pair> children, const Styl
   bool same_hyphenate = true;
   const StyleChain* previous = nullptr;
   for (const Pair& child : children) {
-    if (previous != nullptr && *previous == child.styles) continue;
+    // A child under the paragraph's own chain agrees with it.
+    if ((previous != nullptr && *previous == child.styles) || child.styles == styles) continue;
     previous = &child.styles;
     same_lang = same_lang && library::get_text_lang(child.styles) == lang;
     same_hyphenate = same_hyphenate && hyphenate_in(child.styles) == hyphenate;
@@ -206,7 +207,7 @@ DiagResult<Fragment> inline_layout_body(Engine& engine, std::span<const Pair> ch
     question = nullptr;
   }
   const ParLayoutSettings settings = par_layout_settings(children, styles, context, base);
-  SELVO_TRY(Collected collected, collect_children(engine, children, locator, region, settings));
+  SELVO_TRY(Collected collected, collect_children(engine, children, locator, region, settings, &styles));
   const PreparedParagraph paragraph = prepare(engine.world, settings, collected.text,
                                               std::move(collected.segments), std::move(collected.spans));
   const double available = region.x.to_raw() - settings.hanging_indent.to_raw();

@@ -50,20 +50,52 @@ struct BidiClose {
   void operator()(UBiDi* bidi) const { ubidi_close(bidi); }
 };
 
+// Whether a character of the class may take a level above a left-to-right
+// paragraph's: right-to-left letters, Arabic numbers and the embedding and
+// isolate controls. Without any, every level of such a paragraph is 0.
+bool may_raise_level(std::uint8_t direction) {
+  switch (direction) {
+    case U_RIGHT_TO_LEFT:
+    case U_RIGHT_TO_LEFT_ARABIC:
+    case U_ARABIC_NUMBER:
+    case U_LEFT_TO_RIGHT_EMBEDDING:
+    case U_LEFT_TO_RIGHT_OVERRIDE:
+    case U_RIGHT_TO_LEFT_EMBEDDING:
+    case U_RIGHT_TO_LEFT_OVERRIDE:
+    case U_POP_DIRECTIONAL_FORMAT:
+    case U_LEFT_TO_RIGHT_ISOLATE:
+    case U_RIGHT_TO_LEFT_ISOLATE:
+    case U_FIRST_STRONG_ISOLATE:
+    case U_POP_DIRECTIONAL_ISOLATE:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The levels of the bidirectional algorithm for every byte, with every bidi
-// paragraph at the base level, and the classes of the bytes as found.
+// paragraph at the base level, and the classes of the bytes as found. A
+// left-to-right text without characters that may raise a level has all its
+// levels at 0 and no bidi paragraphs listed: its analysis is not kept.
 BidiAnalysis analyse(std::string_view text, std::uint8_t base) {
   BidiAnalysis out;
   out.levels.assign(text.size(), base);
   out.classes.resize(text.size());
+  bool raising = false;
+  for (std::size_t at = 0; at < text.size();) {
+    const utf8::Decoded d = utf8::decode(text, at);
+    const auto direction = static_cast<std::uint8_t>(u_charDirection(static_cast<UChar32>(d.c)));
+    std::fill_n(out.classes.begin() + static_cast<std::ptrdiff_t>(at), d.len, direction);
+    raising = raising || may_raise_level(direction);
+    at += d.len;
+  }
+  if (base == 0 && !raising) return out;
   std::vector<UChar> units;
   std::vector<std::size_t> unit_bytes;  // the byte offset of each unit
   units.reserve(text.size());
   unit_bytes.reserve(text.size() + 1);
   for (std::size_t at = 0; at < text.size();) {
     const utf8::Decoded d = utf8::decode(text, at);
-    const auto direction = static_cast<std::uint8_t>(u_charDirection(static_cast<UChar32>(d.c)));
-    std::fill_n(out.classes.begin() + static_cast<std::ptrdiff_t>(at), d.len, direction);
     if (d.c >= 0x10000) {
       units.push_back(static_cast<UChar>(0xD800 + ((d.c - 0x10000) >> 10)));
       units.push_back(static_cast<UChar>(0xDC00 + ((d.c - 0x10000) & 0x3FF)));
@@ -259,7 +291,9 @@ PreparedParagraph prepare(const Tracked<World>& world, const ParLayoutSettings& 
 
   const bool mixed = std::any_of(bidi.levels.begin(), bidi.levels.end(),
                                  [base](std::uint8_t level) { return level % 2 != base; });
-  if (settings.cjk_latin_spacing) add_cjk_latin_spacing(out.items);
+  // Text of ASCII alone has no CJK character to space.
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (settings.cjk_latin_spacing && !ascii) add_cjk_latin_spacing(out.items);
   if (mixed) out.bidi = std::move(bidi);
   out.spans = std::move(spans);
   out.text = text;

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -92,6 +93,8 @@ struct ShapingState {
   std::string language;
   std::optional<hb_script_t> script;
   std::size_t window = kShapingWindowBytes;
+  // What the key of the cache of pieces takes from the run setup.
+  utils::Hash128 settings_key = 0;
 };
 
 double units_per_em(const FontInstance& font) { return static_cast<double>(hb_face_get_upem(hb_font_get_face(font.face()))); }
@@ -258,12 +261,55 @@ std::optional<hb_script_t> first_script(std::string_view text) {
   return std::nullopt;
 }
 
-// A shaper buffer holding the bytes [from, to) of the text, the rest of the
-// text its context, with the run's language, direction and script (the
-// given one, else guessed from the window).
-hb_buffer_t* shaper_buffer(const ShapingState& state, std::string_view text, std::size_t from, std::size_t to,
-                           std::optional<hb_script_t> script) {
-  hb_buffer_t* buffer = hb_buffer_create();
+// Buffers that held more glyphs than this are not kept for the next
+// shaping.
+constexpr unsigned kKeptShaperBufferGlyphs = 4096;
+
+// A thread's shaper buffer, kept between shapings: making a fresh one costs
+// about as much as shaping a table cell's text. A shaping inside another
+// (the fallback's, while the outer one reads its glyphs) takes a buffer of
+// its own.
+class ShaperBuffer final {
+ public:
+  ShaperBuffer() : buffer_(std::exchange(spare().buffer, nullptr)) {
+    if (buffer_ == nullptr) buffer_ = hb_buffer_create();
+  }
+  ~ShaperBuffer() {
+    Spare& kept = spare();
+    if (kept.buffer == nullptr && hb_buffer_get_length(buffer_) <= kKeptShaperBufferGlyphs) {
+      // Reset, a buffer is as a fresh one but for the memory it holds.
+      hb_buffer_reset(buffer_);
+      kept.buffer = buffer_;
+    } else {
+      hb_buffer_destroy(buffer_);
+    }
+  }
+  ShaperBuffer(const ShaperBuffer&) = delete;
+  ShaperBuffer& operator=(const ShaperBuffer&) = delete;
+
+  hb_buffer_t* get() const { return buffer_; }
+
+ private:
+  struct Spare {
+    Spare() = default;
+    Spare(const Spare&) = delete;
+    Spare& operator=(const Spare&) = delete;
+    ~Spare() { hb_buffer_destroy(buffer); }
+    hb_buffer_t* buffer = nullptr;
+  };
+  static Spare& spare() {
+    thread_local Spare held;
+    return held;
+  }
+
+  hb_buffer_t* buffer_;
+};
+
+// Fills the empty shaper buffer with the bytes [from, to) of the text, the
+// rest of the text its context, with the run's language, direction and
+// script (the given one, else guessed from the window).
+void fill_shaper_buffer(hb_buffer_t* buffer, const ShapingState& state, std::string_view text, std::size_t from,
+                        std::size_t to, std::optional<hb_script_t> script) {
   hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(from),
                      static_cast<int>(to - from));
   hb_buffer_set_language(buffer, hb_language_from_string(state.language.data(), static_cast<int>(state.language.size())));
@@ -278,8 +324,10 @@ hb_buffer_t* shaper_buffer(const ShapingState& state, std::string_view text, std
   // Text of no particular script is shaped as script "Zzzz", the script
   // its plan is built for.
   if (hb_buffer_get_script(buffer) == HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, HB_SCRIPT_UNKNOWN);
-  return buffer;
 }
+
+// The glyphs of a window whose cluster ends are found without the heap.
+constexpr std::size_t kStackClusterEnds = 32;
 
 void segment_shape(ShapingState& state, std::size_t offset, std::string_view text, Families::Iterator family,
                    Families::Iterator end) {
@@ -311,8 +359,15 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
   if (entered) state.used_fonts.push_back(*font);
 
   const ScriptForm form = script_form(state, *font, text);
-  std::vector<ShapingFeature> features(state.features.begin(), state.features.end());
-  if (form.feature) features.push_back(*form.feature);
+  // The run setup's features, with the script form's when it has one.
+  std::vector<ShapingFeature> with_form;
+  if (form.feature) {
+    with_form.reserve(state.features.size() + 1);
+    with_form.assign(state.features.begin(), state.features.end());
+    with_form.push_back(*form.feature);
+  }
+  const std::span<const ShapingFeature> features = form.feature ? std::span<const ShapingFeature>(with_form)
+                                                                 : state.features;
   const std::vector<hb_feature_t> hb = hb_features(features);
   const double size_raw = state.size.to_raw() * form.scale;
   const Abs glyph_size = std::isfinite(size_raw) ? Abs::raw(size_raw) : Abs::zero();
@@ -330,7 +385,13 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
     // Where each glyph's cluster ends: the start of the next cluster in
     // text order, found in one pass so that a cluster of many glyphs (a
     // letter under thousands of marks) costs no more than its glyphs.
-    std::vector<std::size_t> cluster_ends(count, hi);
+    // On the stack for a short text's few glyphs.
+    std::array<std::size_t, kStackClusterEnds> few;
+    std::vector<std::size_t> many;
+    if (count > few.size()) many.resize(count);
+    const std::span<std::size_t> cluster_ends = count > few.size() ? std::span<std::size_t>(many)
+                                                                   : std::span<std::size_t>(few).first(count);
+    std::fill(cluster_ends.begin(), cluster_ends.end(), hi);
     if (ltr) {
       for (std::size_t i = count; i-- > 1;) {
         cluster_ends[i - 1] = infos[i].cluster != infos[i - 1].cluster ? infos[i].cluster : cluster_ends[i];
@@ -439,7 +500,9 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
         while (from > lo && utf8::is_continuation(text[from])) --from;
       }
     }
-    hb_buffer_t* buffer = shaper_buffer(state, text, from, to, script);
+    const ShaperBuffer held;
+    hb_buffer_t* const buffer = held.get();
+    fill_shaper_buffer(buffer, state, text, from, to, script);
     hb_segment_properties_t props;
     hb_buffer_get_segment_properties(buffer, &props);
     const hb_tag_t script_tag = hb_script_to_iso15924_tag(props.script);
@@ -469,14 +532,12 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
         }
       }
       if (taken == 0) {
-        hb_buffer_destroy(buffer);
         span *= 2;
         continue;
       }
     }
     const std::size_t cut = rest ? (ltr ? to : from) : (ltr ? infos[taken].cluster : infos[taken - 1].cluster);
     take(infos, positions, taken, ltr ? cut : to, hi - lo, ltr ? cut - from : to - cut);
-    hb_buffer_destroy(buffer);
     if (ltr) {
       lo = cut;
     } else {
@@ -543,19 +604,14 @@ std::size_t shaped_pieces_bytes(const std::shared_ptr<const ShapedPieces>& piece
          pieces->spacings.size() * sizeof(GlyphSpacing);
 }
 
-// Everything but the world that `shape_pieces` reads: the text and the
-// settings the state holds, with the families of its styles. The world's
-// fonts and font book are reads the cache records and checks itself.
+// Everything but the world that `shape_pieces` reads: the text, the run
+// setup's settings and families (`pieces_settings_key`), the direction and
+// the window. The world's fonts and font book are reads the cache records
+// and checks itself.
 utils::Hash128 shaped_pieces_key(const ShapingState& state, std::string_view text) {
   utils::StableHasher hasher;
-  const std::optional<std::uint32_t> script =
-      state.script ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*state.script)) : std::nullopt;
-  utils::hash_fields(hasher, text, std::bit_cast<std::uint64_t>(state.size.to_raw()), state.shift, state.variant,
-                     feature_words(state.features), state.variations, state.fallback,
-                     static_cast<std::uint8_t>(state.dir.code()), state.language, script, std::uint64_t{state.window});
-  const Families families = library::text::families(state.styles);
-  hasher.write_usize(families.size());
-  for (const FontFamily& family : families) utils::hash_fields(hasher, family);
+  utils::hash_fields(hasher, text, static_cast<std::uint8_t>(state.dir.code()), std::uint64_t{state.window});
+  hasher.write(&state.settings_key, sizeof state.settings_key);
   return hasher.finish128();
 }
 
@@ -711,9 +767,24 @@ struct RunSetup {
   double spacing_ratio = 1;   // of a space's advance
   double spacing_em = 0;      // added to a space's advance
   JustificationLimits limits;
+  utils::Hash128 pieces_key = 0;  // see `pieces_settings_key`
 };
 
 namespace {
+
+// What the cache of pieces keys on of a run setup: the settings the
+// shaping state takes from it, with the families of its styles.
+utils::Hash128 pieces_settings_key(const RunSetup& setup, const StyleChain& styles) {
+  utils::StableHasher hasher;
+  const std::optional<std::uint32_t> script =
+      setup.script ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*setup.script)) : std::nullopt;
+  utils::hash_fields(hasher, std::bit_cast<std::uint64_t>(setup.size.to_raw()), setup.shift, setup.variant,
+                     feature_words(setup.features), setup.variations, setup.fallback, setup.language, script);
+  const Families families = library::text::families(styles);
+  hasher.write_usize(families.size());
+  for (const FontFamily& family : families) utils::hash_fields(hasher, family);
+  return hasher.finish128();
+}
 
 RunSetup read_run_setup(const StyleChain& styles) {
   using library::text::TextElem;
@@ -737,6 +808,7 @@ RunSetup read_run_setup(const StyleChain& styles) {
   setup.spacing_ratio = spacing.rel.get();
   setup.spacing_em = in_em(spacing.abs.resolve(size), size);
   setup.limits = library::get_par_justification_limits(styles);
+  setup.pieces_key = pieces_settings_key(setup, styles);
   return setup;
 }
 
@@ -775,8 +847,48 @@ inline constexpr std::size_t kRunSetupSlots = 16;
 
 struct RunSetups::Slot {
   std::vector<LinkKey> key;
-  RunSetup setup;
+  std::shared_ptr<const RunSetup> setup;
 };
+
+namespace {
+
+// The slots of a thread's record of setups read for earlier paragraphs.
+constexpr std::size_t kSharedRunSetupSlots = 64;
+
+// A setup read before for a chain of the same entries, else one read now
+// and kept for the next paragraphs of the thread: a table's cells are
+// paragraphs of one run each, under chains of their own of the same
+// entries. The entries are told apart by their hashes, as equal lists are,
+// link by link from the innermost; the ones the setup never reads are left
+// out.
+std::shared_ptr<const RunSetup> shared_run_setup(const StyleChain& styles) {
+  struct Held {
+    std::vector<utils::Hash128> entries;
+    std::shared_ptr<const RunSetup> setup;
+  };
+  thread_local std::array<Held, kSharedRunSetupSlots> held;
+  thread_local std::vector<utils::Hash128> entries;
+  entries.clear();
+  // Picks the slot only; the entries themselves decide.
+  std::uint64_t mixed = 0;
+  for (const StyleChain* link = &styles; link != nullptr; link = link->tail()) {
+    for (const library::StyleEntry& entry : link->head()) {
+      if (outside_run_setup(entry)) continue;
+      const utils::Hash128 hash = entry.hash();
+      entries.push_back(hash);
+      mixed = (mixed ^ static_cast<std::uint64_t>(hash)) * 0x9e3779b97f4a7c15u;
+    }
+  }
+  static_assert(kSharedRunSetupSlots == 64, "the slot is the top six bits");
+  Held& slot = held[mixed >> 58];
+  if (slot.setup == nullptr || slot.entries != entries) {
+    slot.entries = entries;
+    slot.setup = std::make_shared<const RunSetup>(read_run_setup(styles));
+  }
+  return slot.setup;
+}
+
+}  // namespace
 
 RunSetups::RunSetups() = default;
 RunSetups::~RunSetups() = default;
@@ -787,7 +899,7 @@ const RunSetup& RunSetups::get(const StyleChain& styles) {
     const bool same = each_link_key(styles, [&](const LinkKey& key) {
       return at < slot.key.size() && slot.key[at++] == key;
     });
-    if (same && at == slot.key.size()) return slot.setup;
+    if (same && at == slot.key.size()) return *slot.setup;
   }
   Slot* slot = nullptr;
   if (slots_.size() < kRunSetupSlots) {
@@ -801,8 +913,8 @@ const RunSetup& RunSetups::get(const StyleChain& styles) {
     slot->key.push_back(key);
     return true;
   });
-  slot->setup = read_run_setup(styles);
-  return slot->setup;
+  slot->setup = shared_run_setup(styles);
+  return *slot->setup;
 }
 
 ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::string_view text,
@@ -823,6 +935,7 @@ ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::s
   state.window = std::max<std::size_t>(window, 1);
   state.language = setup.language;
   state.script = setup.script;
+  state.settings_key = setup.pieces_key;
 
   if (!text.empty()) shape_text(state, offset, text);
 

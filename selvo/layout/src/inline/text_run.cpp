@@ -173,8 +173,10 @@ std::shared_ptr<const TextItemPayload> share_text_item(TextItem item) {
 
 void forget_shared_text_items() { shared_text_items().clear(); }
 
-std::pair<Abs, Abs> measure(const ShapedText& run, const Tracked<World>& world) {
-  const Abs size = text_size(run.styles);
+namespace {
+
+// `measure` at the run's text size.
+std::pair<Abs, Abs> measure_at_size(const ShapedText& run, const Tracked<World>& world, Abs size) {
   const library::TopEdge top_edge = library::get_text_top_edge(run.styles);
   const library::BottomEdge bottom_edge = library::get_text_bottom_edge(run.styles);
   if (run.glyphs.size() != 0) {
@@ -201,10 +203,17 @@ std::pair<Abs, Abs> measure(const ShapedText& run, const Tracked<World>& world) 
   return {};
 }
 
+}  // namespace
+
+std::pair<Abs, Abs> measure(const ShapedText& run, const Tracked<World>& world) {
+  return measure_at_size(run, world, text_size(run.styles));
+}
+
 Frame build(const ShapedText& run, const Tracked<World>& world, const SpanMap& spans, double ratio, Abs extra) {
   using library::text::InternalField;
   using library::text::TextElem;
-  const auto [top, bottom] = measure(run, world);
+  const Abs size = text_size(run.styles);
+  const auto [top, bottom] = measure_at_size(run, world, size);
   const Abs width = run.width();
   if (!std::isfinite(width.to_raw()) || !std::isfinite((top + bottom).to_raw())) {
     utils::fault("a text frame of a size that is not finite");
@@ -212,7 +221,6 @@ Frame build(const ShapedText& run, const Tracked<World>& world, const SpanMap& s
   Frame frame = Frame::soft(Size{width, top + bottom});
   frame.set_baseline(top);
 
-  const Abs size = text_size(run.styles);
   const Abs shift = library::get_text_baseline(run.styles).resolve(size);
   const library::Paint fill = library::get_text_fill(run.styles);
   std::optional<library::FixedStroke> stroke;

@@ -3,7 +3,10 @@
 // and hyphenation points from the embedded patterns.
 
 #include <gtest/gtest.h>
+#include <unicode/ubrk.h>
+#include <unicode/utext.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -169,6 +172,51 @@ TEST(Hyphenation, MinimumLengthsPerLanguage) {
   EXPECT_EQ(hyphenation_points("en", "HYPHENATION"), hyphenation_points("en", "hyphenation"));
   EXPECT_EQ(hyphenation_points("de", "Silbentrennung"), (std::vector<std::size_t>{3, 6, 10}));
   EXPECT_TRUE(hyphenation_points("en", std::string(kMaxHyphenatedWordChars + 1, 'a')).empty());
+}
+
+// The boundaries of ICU's line rules over the text, as the stream shows
+// them: every one after the start, the last forced.
+V icu_lines(const std::string& text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const std::unique_ptr<UBreakIterator, void (*)(UBreakIterator*)> lines(ubrk_open(UBRK_LINE, "", nullptr, 0, &status),
+                                                                        &ubrk_close);
+  const std::unique_ptr<UText, UText* (*)(UText*)> utext(
+      utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status), &utext_close);
+  ubrk_setUText(lines.get(), utext.get(), &status);
+  EXPECT_TRUE(U_SUCCESS(status));
+  V out;
+  for (int32_t at = ubrk_next(lines.get()); at != UBRK_DONE; at = ubrk_next(lines.get())) {
+    const bool last = static_cast<std::size_t>(at) == text.size();
+    out.push_back(show(static_cast<std::size_t>(at), last ? BreakKind::forced() : BreakKind::optional()));
+  }
+  return out;
+}
+
+TEST(BreakOpportunities, ShortTextsFollowTheUnicodeRules) {
+  // Every text of up to four characters of letters, digits, the
+  // punctuation of numbers and dates, hyphens and spaces: words that break
+  // only at their end are found without the segmenter, the rest with one
+  // segmenter kept from text to text; both must agree with the rules.
+  const std::string alphabet = "aZ09.,:- ";
+  ParLayoutSettings settings;
+  settings.hyphenate = false;
+  std::vector<std::size_t> digits;
+  while (digits.size() <= 4) {
+    std::string text;
+    for (const std::size_t d : digits) text += alphabet[d];
+    if (!text.empty()) {
+      PreparedParagraph p;
+      p.text = text;
+      p.settings = &settings;
+      V out;
+      for_each_break_opportunity(p, [&](std::size_t end, BreakKind kind) { out.push_back(show(end, kind)); });
+      ASSERT_EQ(out, icu_lines(text)) << '"' << text << '"';
+    }
+    // The next text, as a number in base nine.
+    std::size_t k = 0;
+    for (; k < digits.size() && ++digits[k] == alphabet.size(); ++k) digits[k] = 0;
+    if (k == digits.size()) digits.push_back(0);
+  }
 }
 
 TEST(BreakOpportunities, ManyThreadsSeeTheSameStream) {

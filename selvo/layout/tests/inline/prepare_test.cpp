@@ -86,6 +86,30 @@ TEST(Prepare, ArabicParagraphWithLatinEmbedding) {
   EXPECT_EQ(p.bidi->paragraphs[0].range, (ByteRange{0, text.size()}));
 }
 
+TEST(Prepare, LeftToRightTextRaisedByNumbersAndControls) {
+  // Without a right-to-left letter, an Arabic digit still stands two levels
+  // up and an embedding raises what it holds: each splits the runs.
+  TextStyles styles;
+  styles.fonts({family("alpha")});
+  ParLayoutSettings settings;
+  using R = std::pair<std::string, Dir::Code>;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<R> runs;
+  };
+  const std::vector<Case> cases{
+      {"arabic digit", "a\u0661b", {{"a", Dir::LTR}, {"\u0661", Dir::LTR}, {"b", Dir::LTR}}},
+      {"embedding", "a\u202Bb\u202Cc", {{"a", Dir::LTR}, {"\u202Bb", Dir::LTR}, {"\u202Cc", Dir::LTR}}},
+      {"isolate", "a \u2067b\u2069", {{"a \u2067", Dir::LTR}, {"b", Dir::LTR}, {"\u2069", Dir::LTR}}},
+      {"european digits and signs", "a 1.5% -2", {{"a 1.5% -2", Dir::LTR}}},
+  };
+  for (const Case& c : cases) {
+    const PreparedParagraph p = prepare_in(test_world(), settings, c.text, {styled(c.text.size(), styles.chain())});
+    EXPECT_EQ(runs(p), c.runs) << c.name;
+  }
+}
+
 TEST(Prepare, BidiAnalysisKeptOnlyWhenDirectionsMix) {
   TextStyles styles;
   styles.fonts({family("alpha")});

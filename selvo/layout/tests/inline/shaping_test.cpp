@@ -119,6 +119,28 @@ TEST(Shaping, KeptRunSetupsFollowEachChain) {
   }
 }
 
+// Paragraphs one after the other, each with run setups of its own, under
+// lists made anew for each (often where the last one lay): equal entries
+// give the setup read before, other entries their own.
+TEST(Shaping, RunSetupsOfEarlierParagraphsFollowTheEntries) {
+  TextStyles base;
+  base.fonts({family("alpha")});
+  const StyleChain outer = base.chain();
+  const Tracked<World> world(test_world());
+  const auto shape = [&](double tracking_pt, bool kept) {
+    TextStyles own;
+    own.tracking(library::Length::from_abs(Abs::pt(tracking_pt)));
+    const StyleChain chain = own.chain_over(outer);
+    RunSetups setups;
+    return advances(range_shaping(world, 0, "abc", chain, Dir::LTR, Lang::english(), std::nullopt,
+                                  kShapingWindowBytes, kept ? &setups : nullptr));
+  };
+  for (const double tracking : {0.0, 1.0, 0.0, 2.5, 2.5, 1.0}) {
+    EXPECT_EQ(shape(tracking, true), shape(tracking, false)) << tracking;
+  }
+  EXPECT_NE(shape(1.0, true), shape(2.0, true));
+}
+
 struct FallbackCase {
   std::string_view name;
   std::vector<library::FontFamily> families;

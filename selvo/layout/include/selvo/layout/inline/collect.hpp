@@ -150,9 +150,11 @@ std::size_t paragraph_characters(std::string_view text);
 
 // Collects the paragraph's children into text, segments and span map,
 // after the first-line indent and the negative hanging indent of the
-// settings.
+// settings. Children under `paragraph`, the chain the settings were read
+// from, take the settings' direction without reading their own.
 library::DiagResult<Collected> collect_children(library::Engine& engine, std::span<const library::Pair> children,
                                                 library::SplitLocator& locator, library::Size region,
-                                                const ParLayoutSettings& settings);
+                                                const ParLayoutSettings& settings,
+                                                const StyleChain* paragraph = nullptr);
 
 }  // namespace selvo::layout::inline_
