@@ -381,9 +381,6 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
   std::optional<tags::TagWalk> tag_walk;
   if (options.tagged) {
     tags::TagTreeBuilder builder(document.info.locale, options.standards.ua, options.standards.set().listed());
-    std::size_t starts = 0;
-    for (const layout::Page& page : document.pages) starts += tags::TagTreeBuilder::starts_in(page.frame);
-    builder.expect_starts(starts);
     for (const layout::Page& page : document.pages) {
       SELVO_CHECK(builder.visit_frame(page.frame));
     }
