@@ -789,6 +789,14 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
   if (stroke_ || !fill_) op("0 Tr");
 }
 
+void Surface::expect_runs(std::size_t runs, std::size_t glyphs, std::size_t later_marks) {
+  if (defer_codes_) {
+    deferred_.reserve(runs);
+    deferred_glyphs_.reserve(glyphs);
+  }
+  if (apart_) later_marks_.reserve(later_marks);
+}
+
 bool Surface::Apart::use(FontId font, std::uint16_t glyph, std::string_view text) {
   if (font.index >= first_texts.size()) first_texts.resize(std::size_t{font.index} + 1);
   std::vector<std::uint32_t>& of_font = first_texts[font.index];

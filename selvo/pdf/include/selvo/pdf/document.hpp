@@ -325,6 +325,9 @@ class Surface final {
   void draw_path(const Path& path);
   // Glyphs from the origin along the baseline; `text` holds the glyphs' text.
   void draw_glyph_run(FontId font, float size, std::span<const WriterGlyph> glyphs, std::string_view text);
+  // Room for what a page will draw: its glyph runs, their glyphs, and the
+  // marked sequences whose tags are decided later.
+  void expect_runs(std::size_t runs, std::size_t glyphs, std::size_t later_marks);
 
   std::size_t depth() const { return states_.size() - 1; }
 
