@@ -145,6 +145,9 @@ struct FrameCtx {
   std::vector<PageLink> link_annotations;
   // Set for a page drawn apart from the export, on another thread.
   std::optional<ApartWalk> apart;
+  // The writer's glyphs of the text run being drawn, kept for the next:
+  // a table's page draws a short run per cell.
+  std::vector<WriterGlyph> glyphs;
 
   convert::State& state();
   void push_state();

@@ -147,30 +147,48 @@ struct RunFonts {
   std::size_t last_ = 0;
 };
 
+// Whether the page can be drawn apart, its runs' fonts, and how much its
+// walk keeps: so much room is made at once rather than grown item by item.
+struct PageLook {
+  bool plain = false;
+  RunFonts fonts;
+  std::size_t glyphs = 0;
+  std::size_t marked = 0;  // items marked when tagged
+  std::size_t events = 0;  // at most, when tagged
+};
+
 // Whether every item of the frame can be drawn apart from the export
 // (text in plain colours, shapes in plain colours, links, tags), and the
 // fonts of its text runs in the order the walk meets them.
-bool drawable_apart(const library::Frame& frame, RunFonts& fonts) {
+bool drawable_apart(const library::Frame& frame, PageLook& look) {
   for (const auto& [position, item] : frame.items()) {
     const bool plain = std::visit(
         [&](const auto& entry) {
           using T = std::decay_t<decltype(entry)>;
           if constexpr (std::is_same_v<T, library::FrameGroupRef>) {
-            return drawable_apart(entry.get().frame, fonts);
+            // A group with a logical parent is a step on entry and on exit.
+            look.events += 2;
+            return drawable_apart(entry.get().frame, look);
           } else if constexpr (std::is_same_v<T, library::TextItemRef>) {
             const auto* text = library::payload_as<library::TextItem>(entry.text);
             if (text == nullptr || !plain_paint(text->fill)) return false;
             if (text->stroke && !plain_paint(text->stroke->paint)) return false;
-            fonts.add(text->font);
+            look.fonts.add(text->font);
+            look.glyphs += text->glyphs.size();
+            ++look.marked;
+            look.events += 2;
             return true;
           } else if constexpr (std::is_same_v<T, library::ShapeItem>) {
             const auto* shape = library::payload_as<library::Shape>(entry.shape);
             if (shape == nullptr) return false;
             if (shape->fill && !plain_paint(*shape->fill)) return false;
+            ++look.marked;
+            look.events += 2;
             return !shape->stroke || plain_paint(shape->stroke->paint);
           } else if constexpr (std::is_same_v<T, library::ImageItem>) {
             return false;
           } else {
+            ++look.events;
             return true;  // links and tags
           }
         },
@@ -180,15 +198,10 @@ bool drawable_apart(const library::Frame& frame, RunFonts& fonts) {
   return true;
 }
 
-// Whether the page can be drawn apart, and its runs' fonts.
-struct PageLook {
-  bool plain = false;
-  RunFonts fonts;
-};
 PageLook look_at(const layout::Page& page) {
   PageLook look;
   const bool plain_fill = !page.fill || !page.fill->custom() || plain_paint(*page.fill->custom());
-  look.plain = plain_fill && drawable_apart(page.frame, look.fonts);
+  look.plain = plain_fill && drawable_apart(page.frame, look);
   return look;
 }
 
@@ -245,8 +258,11 @@ bool start_apart(ExportCtx& ctx, const layout::PagedDocument& document, const st
   ApartWalk& walk = apart.frame_ctx.apart.emplace();
   walk.fonts.reserve(apart.look.fonts.of_run.size());
   for (const std::uint32_t index : apart.look.fonts.of_run) walk.fonts.push_back(fonts[index]);
-  apart.look = PageLook{};
   apart.surface = ctx.writer.start_page_apart(apart.settings.height);
+  const bool tagged = ctx.tags != nullptr;
+  if (tagged) walk.events.reserve(apart.look.events);
+  apart.surface->expect_runs(apart.look.fonts.of_run.size(), apart.look.glyphs, tagged ? apart.look.marked : 0);
+  apart.look = PageLook{};
   apart.drawing = true;
   // The task keeps the page while it may still begin it.
   tasks.run([shared, &ctx, &page] {
@@ -382,9 +398,6 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
   std::optional<tags::TagWalk> tag_walk;
   if (options.tagged) {
     tags::TagTreeBuilder builder(document.info.locale, options.standards.ua, options.standards.set().listed());
-    std::size_t starts = 0;
-    for (const layout::Page& page : document.pages) starts += tags::TagTreeBuilder::starts_in(page.frame);
-    builder.expect_starts(starts);
     for (const layout::Page& page : document.pages) {
       SELVO_CHECK(builder.visit_frame(page.frame));
     }

@@ -65,7 +65,8 @@ DiagResult<void> draw_text_run(FrameCtx& ctx, const library::TextItem& text, Sur
   }
 
   const float size = to_points(text.size);
-  std::vector<WriterGlyph> glyphs;
+  std::vector<WriterGlyph>& glyphs = ctx.glyphs;
+  glyphs.clear();
   glyphs.reserve(text.glyphs.size());
   for (const library::Glyph& glyph : text.glyphs) {
     glyphs.push_back({glyph.id, glyph.range.start, glyph.range.end, static_cast<float>(glyph.x_advance.get()) * size,

@@ -35,8 +35,8 @@ GroupId TagTreeBuilder::push_group(const Content& element, GroupKind kind, bool 
   const std::optional<lib::Location> location = opening_;
   if (!location) utils::fault("elem to have a location");
   const GroupId parent = current();
-  const GroupId id = located ? data_.groups.new_located(*location, parent, element.span(), std::move(kind))
-                             : data_.groups.push(std::move(kind), element.span(), parent);
+  const GroupId id = data_.groups.push(std::move(kind), element.span(), parent);
+  if (located) located_.emplace_back(*location, id);
   data_.groups[id].omit_if_empty = par;
   stack_.push_back(StackEntry{location, id, static_cast<std::uint32_t>(data_.progression.size())});
   data_.progression.push_back(id);
@@ -158,20 +158,6 @@ lib::DiagResult<void> TagTreeBuilder::close_inner(std::size_t index) {
   return {};
 }
 
-std::size_t TagTreeBuilder::starts_in(const lib::Frame& frame) {
-  std::size_t starts = 0;
-  for (const auto& [position, item] : frame.items()) {
-    if (const auto* tag = std::get_if<lib::ElementTag>(&item.v)) {
-      if (tag->as_start() != nullptr) ++starts;
-    } else if (const lib::FrameGroup* group = item.group()) {
-      starts += starts_in(group->frame);
-    }
-  }
-  return starts;
-}
-
-void TagTreeBuilder::expect_starts(std::size_t starts) { data_.groups.located.reserve(starts); }
-
 lib::DiagResult<void> TagTreeBuilder::visit_frame(const lib::Frame& frame) {
   for (const auto& [position, item] : frame.items()) {
     if (const auto* tag = std::get_if<lib::ElementTag>(&item.v)) {
@@ -241,6 +227,12 @@ lib::DiagResult<TagData> TagTreeBuilder::finish() && {
   if (!pending_stacks_.empty() || data_.progression.back() != data_.progression.front()) {
     return utils::unexpected(internal_at(lib::Span::detached(), "tags weren't properly closed"));
   }
+  if (!data_.logical_children.empty()) {
+    for (const auto& [location, id] : located_) {
+      if (data_.logical_children.contains(location)) data_.groups.locate(location, id);
+    }
+  }
+  std::vector<std::pair<lib::Location, GroupId>>().swap(located_);
   // In the order the logical parents' first children were made, so that the
   // first failure does not depend on the map's order.
   std::vector<std::pair<lib::Location, const std::vector<GroupId>*>> parents;

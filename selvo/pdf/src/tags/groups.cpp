@@ -79,9 +79,13 @@ void Groups::prepend_groups(GroupId parent, const std::vector<GroupId>& children
 
 GroupId Groups::new_located(library::Location location, GroupId parent, library::Span span, GroupKind kind) {
   const GroupId id = push(std::move(kind), span, parent);
+  locate(location, id);
+  return id;
+}
+
+void Groups::locate(library::Location location, GroupId id) {
   auto [entry, inserted] = located.try_emplace(location, LocatedGroup{id, false});
   if (!inserted) entry->second.ambiguous = true;
-  return id;
 }
 
 const StructTag& Groups::tag(TagSlot slot) const {

@@ -255,6 +255,9 @@ class Groups final {
   void push_groups(GroupId parent, const std::vector<GroupId>& children);
   void prepend_groups(GroupId parent, const std::vector<GroupId>& children);
   GroupId new_located(library::Location location, GroupId parent, library::Span span, GroupKind kind);
+  // Files a group under its element's location: the first group of a
+  // location is found by it, and a later one makes it ambiguous.
+  void locate(library::Location location, GroupId id);
   // A continuation of a group that must be split, under the new parent.
   GroupId break_group(GroupId id, GroupId new_parent);
   std::optional<Breakable> breakable(const GroupKind& kind) const;

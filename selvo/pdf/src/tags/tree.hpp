@@ -74,12 +74,6 @@ class TagTreeBuilder final {
  public:
   TagTreeBuilder(std::optional<library::Locale> locale, bool ua1, std::string standards);
 
-  // The start tags of a frame and its groups, and room for that many
-  // located groups before the frames are visited: a long table starts an
-  // element for every cell, which the map would otherwise reach by
-  // rehashing again and again.
-  static std::size_t starts_in(const library::Frame& frame);
-  void expect_starts(std::size_t starts);
   library::DiagResult<void> visit_frame(const library::Frame& frame);
   // The finishing checks; the builder's data moves into the result.
   library::DiagResult<TagData> finish() &&;
@@ -99,6 +93,11 @@ class TagTreeBuilder final {
   // The location of the start tag being visited, which its groups take.
   std::optional<library::Location> opening_;
   std::unordered_map<library::Location, std::vector<StackEntry>, LocationHash> pending_stacks_;
+  // The groups of located elements in the order they were opened. Only a
+  // logical parent is ever looked up by its location, so only those are
+  // filed when the pre-pass ends: a long table opens a located group for
+  // every cell, which a map would otherwise take one at a time.
+  std::vector<std::pair<library::Location, GroupId>> located_;
   std::uint32_t tables_ = 0;
 };
 

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -227,7 +226,8 @@ Surface* Document::adopt_page(std::unique_ptr<Surface> surface, PageSettings set
 struct Document::PageJob {
   std::shared_ptr<PageData::Written> into;
   std::string raw;
-  std::deque<Surface::GlyphCodes> runs;
+  std::vector<Surface::GlyphCodes> runs;
+  std::vector<WriterGlyph> glyphs;  // of the runs
   std::vector<Surface::LaterMark> marks;  // of a page drawn apart
   ObjectWriter writer;
   bool compress = false;
@@ -243,7 +243,7 @@ void Document::write_page(PageJob& job) {
     content = std::move(job.raw);
   } else {
     std::size_t added = 0;
-    for (const Surface::GlyphCodes& run : job.runs) added += run.glyphs.size() * 6;
+    added += job.glyphs.size() * 6;
     for (const Surface::LaterMark& mark : job.marks) added += mark.text.size();
     content.reserve(job.raw.size() + added);
     const auto unused = [](std::string&, std::uint32_t) { utils::fault("a waiting glyph run changed its font"); };
@@ -264,13 +264,16 @@ void Document::write_page(PageJob& job) {
       content.append(job.raw, at, run.offset - at);
       at = run.offset;
       job.writer.violation.reset();
-      Surface::write_glyph_codes(job.writer, content, run, 0, unused);
+      Surface::write_glyph_codes(job.writer, content, run,
+                                 std::span<const WriterGlyph>(job.glyphs).subspan(run.first_glyph, run.glyph_count), 0,
+                                 unused);
       if (job.writer.violation && !run.crossed_before && !into.crossed) into.crossed = job.writer.violation;
     }
     marks_until(job.raw.size() + 1);
     content.append(job.raw, at);
     std::string().swap(job.raw);
-    std::deque<Surface::GlyphCodes>().swap(job.runs);
+    std::vector<Surface::GlyphCodes>().swap(job.runs);
+    std::vector<WriterGlyph>().swap(job.glyphs);
     std::vector<Surface::LaterMark>().swap(job.marks);
   }
   into.size = content.size();
@@ -305,9 +308,10 @@ void Document::finish_page() {
   if (settings_.compress && !compression_) compression_ = std::make_unique<PageCompression>();
   ContentHashing* hashing = compression_ && compression_->hashing ? &*compression_->hashing : nullptr;
   std::size_t held = open_->content_.size();
-  for (const Surface::GlyphCodes& run : open_->deferred_) held += run.glyphs.size() * sizeof(WriterGlyph);
+  held += open_->deferred_glyphs_.size() * sizeof(WriterGlyph);
   for (const Surface::LaterMark& mark : open_->later_marks_) held += mark.text.size();
   auto job = std::make_shared<PageJob>(PageJob{page.written, std::move(open_->content_), std::move(open_->deferred_),
+                                               std::move(open_->deferred_glyphs_),
                                                std::move(open_->later_marks_), writer_, settings_.compress,
                                                compression_ ? &compression_->nanoseconds : nullptr, hashing,
                                                pages_.size()});

@@ -18,25 +18,59 @@
 
 namespace selvo::pdf {
 
-std::string deflate(std::span<const std::uint8_t> data, DeflateEffort effort) {
-  z_stream stream{};
-  const bool text = effort == DeflateEffort::Text;
-  constexpr int kLevel = 6;
-  constexpr int kWindowBits = 15;
-  constexpr int kMemoryLevel = 8;
-  if (deflateInit2(&stream, kLevel, Z_DEFLATED, kWindowBits, kMemoryLevel, text ? Z_FILTERED : Z_DEFAULT_STRATEGY) !=
-      Z_OK) {
-    utils::fault("stream compression failed");
+namespace {
+
+// A compression stream of one thread and one effort, reset for each use:
+// its state takes a few hundred KiB, which made anew for every page's
+// content came from the system and went back to it each time.
+class Deflater final {
+ public:
+  explicit Deflater(DeflateEffort effort) : text_(effort == DeflateEffort::Text) {
+    constexpr int kLevel = 6;
+    constexpr int kWindowBits = 15;
+    constexpr int kMemoryLevel = 8;
+    if (deflateInit2(&stream_, kLevel, Z_DEFLATED, kWindowBits, kMemoryLevel,
+                     text_ ? Z_FILTERED : Z_DEFAULT_STRATEGY) != Z_OK) {
+      utils::fault("stream compression failed");
+    }
   }
-  // The sixth level's search, with the longer lazy match of the seventh.
-  if (text) deflateTune(&stream, 8, 32, 128, 128);
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+  ~Deflater() { deflateEnd(&stream_); }
+
+  // The stream as a new one would be: a reset keeps the level and the
+  // strategy but sets the level's own search again.
+  z_stream& start() {
+    if (deflateReset(&stream_) != Z_OK) utils::fault("stream compression failed");
+    // The sixth level's search, with the longer lazy match of the seventh.
+    if (text_) deflateTune(&stream_, 8, 32, 128, 128);
+    return stream_;
+  }
+
+ private:
+  z_stream stream_{};
+  bool text_ = false;
+};
+
+z_stream& deflate_stream(DeflateEffort effort) {
+  thread_local Deflater plain(DeflateEffort::Default);
+  thread_local Deflater text(DeflateEffort::Text);
+  return (effort == DeflateEffort::Text ? text : plain).start();
+}
+
+}  // namespace
+
+std::string deflate(std::span<const std::uint8_t> data, DeflateEffort effort) {
+  z_stream& stream = deflate_stream(effort);
   std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
   // zlib counts what it is given and has left in 32 bits.
   constexpr std::size_t kChunk = std::numeric_limits<uInt>::max();
   std::size_t in = 0;
   std::size_t written = 0;
   stream.next_in = const_cast<Bytef*>(data.data());
+  stream.avail_in = 0;
   stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = 0;
   int status = Z_OK;
   while (status == Z_OK) {
     if (stream.avail_in == 0) {
@@ -50,7 +84,6 @@ std::string deflate(std::span<const std::uint8_t> data, DeflateEffort effort) {
     status = ::deflate(&stream, in == data.size() ? Z_FINISH : Z_NO_FLUSH);
   }
   const std::size_t size = stream.total_out;
-  deflateEnd(&stream);
   if (status != Z_STREAM_END) utils::fault("stream compression failed");
   out.resize(size);
   return out;

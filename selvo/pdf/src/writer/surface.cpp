@@ -775,15 +775,26 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
   codes.size = size;
   codes.fill = fill_.has_value();
   codes.stroke = stroke_.has_value();
-  codes.glyphs.assign(glyphs.begin(), glyphs.end());
   codes.own_text = std::move(own_text);
   codes.crossed_before = writer().violation.has_value();
   if (defer_codes_ && !bitmap) {
+    codes.first_glyph = deferred_glyphs_.size();
+    codes.glyph_count = glyphs.size();
+    deferred_glyphs_.insert(deferred_glyphs_.end(), glyphs.begin(), glyphs.end());
     deferred_.push_back(std::move(codes));
   } else {
-    write_glyph_codes(writer(), content_, codes, first_part, select);
+    codes.glyph_count = glyphs.size();
+    write_glyph_codes(writer(), content_, codes, glyphs, first_part, select);
   }
   if (stroke_ || !fill_) op("0 Tr");
+}
+
+void Surface::expect_runs(std::size_t runs, std::size_t glyphs, std::size_t later_marks) {
+  if (defer_codes_) {
+    deferred_.reserve(runs);
+    deferred_glyphs_.reserve(glyphs);
+  }
+  if (apart_) later_marks_.reserve(later_marks);
 }
 
 bool Surface::Apart::use(FontId font, std::uint16_t glyph, std::string_view text) {
@@ -800,12 +811,12 @@ bool Surface::Apart::use(FontId font, std::uint16_t glyph, std::string_view text
 }
 
 
-void Surface::write_glyph_codes(ObjectWriter& writer, std::string& out, const GlyphCodes& run, std::uint32_t selected,
+void Surface::write_glyph_codes(ObjectWriter& writer, std::string& out, const GlyphCodes& run,
+                                std::span<const WriterGlyph> glyphs, std::uint32_t selected,
                                 const std::function<void(std::string&, std::uint32_t)>& select) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   const FontData& data = *run.data;
   const bool bitmap = data.outlines == Outlines::Bitmap;
-  const std::span<const WriterGlyph> glyphs = run.glyphs;
   const auto op = [&](std::string_view text) {
     out += text;
     out += '\n';

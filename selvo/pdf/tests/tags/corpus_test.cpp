@@ -29,6 +29,7 @@
 #include "selvo/library/elements/visualize/image_elem.hpp"
 #include "support/export.hpp"
 #include "tags/corpus.hpp"
+#include "tags/tree.hpp"
 
 namespace selvo::pdf {
 
@@ -348,6 +349,26 @@ TEST(Corpus, RoleMap) {
     EXPECT_NE(text.find("/S /H8"), std::string::npos);
     EXPECT_NE(text.find("/H8 /H6"), std::string::npos);
     EXPECT_EQ(text.find("/Strong /Span") != std::string::npos, version == PdfVersion::Pdf17);
+  }
+}
+
+// A logical parent whose element is met twice is ambiguous, which PDF/UA-1
+// refuses; the pre-pass settles it from the located groups once it ends.
+TEST(Corpus, LogicalParentMetTwiceIsAmbiguous) {
+  for (const bool ua1 : {false, true}) {
+    DocBuilder b;
+    const Content note = b.make(model::FootnoteElem{{}, FootnoteBody(text_content("note"))});
+    b.wrap(b.make(model::ParElem{}), [&] {
+      b.wrap(note, [&] { b.text("1"); });
+      b.wrap(note, [&] { b.text("1"); });
+    });
+    b.logical(note, [&] { b.wrap(b.make(model::FootnoteEntry{}), [&] { b.text("1 The note's text"); }); });
+    const selvo::layout::PagedDocument document = b.finish();
+    tags::TagTreeBuilder pre(document.info.locale, ua1, ua1 ? "PDF/UA-1" : "");
+    for (const selvo::layout::Page& page : document.pages) ASSERT_TRUE(pre.visit_frame(page.frame));
+    auto finished = std::move(pre).finish();
+    ASSERT_EQ(static_cast<bool>(finished), !ua1);
+    if (ua1) EXPECT_EQ(std::string(finished.error()[0].message.view()), "PDF/UA-1 error: ambiguous logical parent");
   }
 }
 

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -326,6 +325,9 @@ class Surface final {
   void draw_path(const Path& path);
   // Glyphs from the origin along the baseline; `text` holds the glyphs' text.
   void draw_glyph_run(FontId font, float size, std::span<const WriterGlyph> glyphs, std::string_view text);
+  // Room for what a page will draw: its glyph runs, their glyphs, and the
+  // marked sequences whose tags are decided later.
+  void expect_runs(std::size_t runs, std::size_t glyphs, std::size_t later_marks);
 
   std::size_t depth() const { return states_.size() - 1; }
 
@@ -488,7 +490,10 @@ class Surface final {
     float size = 0;
     bool fill = false;
     bool stroke = false;
-    std::vector<WriterGlyph> glyphs;
+    // Its glyphs among the page's deferred ones: a page of many short runs
+    // (a table's cells) keeps them in one list rather than one each.
+    std::size_t first_glyph = 0;
+    std::size_t glyph_count = 0;
     std::vector<std::optional<std::string>> own_text;  // per glyph, when its cluster needs its own
     // Whether the writer had crossed a limit before the run: the first
     // limit crossed is the one reported.
@@ -497,15 +502,16 @@ class Surface final {
   // Writes the codes, the font's part `selected` being in force; `select`
   // writes the selection of another part (bitmap fonts). The limits crossed
   // go to `writer`.
-  static void write_glyph_codes(ObjectWriter& writer, std::string& out, const GlyphCodes& run, std::uint32_t selected,
+  static void write_glyph_codes(ObjectWriter& writer, std::string& out, const GlyphCodes& run,
+                                std::span<const WriterGlyph> glyphs, std::uint32_t selected,
                                 const std::function<void(std::string&, std::uint32_t)>& select);
   Document* document_;
   std::string content_;
   // The runs still to be written into the content (pages only; a tiling's
   // cell is written whole as it is drawn).
   bool defer_codes_ = false;
-  // A deque: a long page's runs are not moved as it grows.
-  std::deque<GlyphCodes> deferred_;
+  std::vector<GlyphCodes> deferred_;
+  std::vector<WriterGlyph> deferred_glyphs_;
   std::vector<State> states_;
   std::optional<Fill> fill_;
   std::optional<StrokeStyle> stroke_;
