@@ -227,6 +227,34 @@ TEST(ParseTable, TabExtensionAndTsvText) {
   EXPECT_EQ(*t.header, (Row{"x,y", "z"}));
 }
 
+TEST(CsvReader, QuotesPairUpOnlyWhereTheyOpenAField) {
+  struct Case {
+    std::string_view text;
+    char delimiter;
+    bool pair_up;
+  };
+  const Case cases[] = {
+      {"", ',', true},
+      {"plain,text\n", ',', true},
+      // A quote inside a field opens nothing, wherever it stands.
+      {"5\" pipe,\"c\"\n", ',', true},
+      {"a\"b,\"open\n", ',', false},
+      {"a\t\"b\"x\n", ',', true},
+      {"a\t\"b\"x\n", '\t', false},
+      // After a closing quote: a doubled quote, a field break, a carriage
+      // return (the field goes on) or the end of the text.
+      {"\"a\"\"b\",c\n", ',', true},
+      {"\"a\"\r\"b\"\n", ',', true},
+      {"\"a\"\r,\"b\n", ',', false},
+      {"\"a\"x,b\n", ',', false},
+      {"\"a\"", ',', true},
+      {"\"a\"\"", ',', false},
+      {"x,\"", ',', false},
+      {"\"multi\nline\",\"\"\n\"", ',', false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(detail::quotes_pair_up(c.text, c.delimiter), c.pair_up) << c.text;
+}
+
 TEST(CsvReader, CountsAndCellsAgreeWithTheRowsRead) {
   struct Case {
     std::string_view text;

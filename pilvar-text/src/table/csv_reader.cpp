@@ -117,38 +117,43 @@ void CsvReader::for_each_cell(std::string_view record, const std::function<void(
 }
 
 bool quotes_pair_up(std::string_view text, char delimiter) {
-  enum class State { FieldStart, InField, InQuotes, AfterQuote };
-  State state = State::FieldStart;
-  for (const char c : text) {
-    switch (state) {
-      case State::FieldStart:
-        if (c == delimiter || c == '\n') {
-        } else if (c == '"') {
-          state = State::InQuotes;
-        } else {
-          state = State::InField;
-        }
+  // Outside quotes only a quote that opens a field matters, and whether it
+  // does is told by the character before it; inside quotes only the next
+  // quote does. So the scan jumps from quote to quote instead of walking
+  // every character.
+  const auto field_break = [delimiter](char c) { return c == delimiter || c == '\n'; };
+  const std::size_t n = text.size();
+  // Where a quote that is not the field's first character may still open
+  // it: the position just after a closing quote's field break.
+  std::size_t field_start = 0;
+  std::size_t pos = 0;
+  for (;;) {
+    const std::size_t quote = text.find('"', pos);
+    if (quote == std::string_view::npos) return true;
+    const bool opens = quote == field_start || (quote > pos && field_break(text[quote - 1]));
+    pos = quote + 1;
+    if (!opens) continue;
+    // Inside quotes: a quote closes them unless another follows it.
+    for (;;) {
+      const std::size_t close = text.find('"', pos);
+      if (close == std::string_view::npos) return false;
+      if (close + 1 >= n) return true;
+      const char after = text[close + 1];
+      pos = close + 2;
+      if (after == '"') continue;
+      if (field_break(after)) {
+        field_start = pos;
         break;
-      case State::InField:
-        if (c == delimiter || c == '\n') state = State::FieldStart;
+      }
+      // A carriage return after a closing quote leaves the field open, as
+      // the reader takes it: a quote right after it does not open a field.
+      if (after == '\r') {
+        field_start = n + 1;
         break;
-      case State::InQuotes:
-        if (c == '"') state = State::AfterQuote;
-        break;
-      case State::AfterQuote:
-        if (c == '"') {
-          state = State::InQuotes;
-        } else if (c == delimiter || c == '\n') {
-          state = State::FieldStart;
-        } else if (c == '\r') {
-          state = State::InField;
-        } else {
-          return false;
-        }
-        break;
+      }
+      return false;
     }
   }
-  return state != State::InQuotes;
 }
 
 }  // namespace pilvar::text::table::detail

@@ -43,6 +43,10 @@ Table parse_table(std::string_view text, std::string_view extension, core::CsvDe
     if (next == detail::CsvReader::Next::Record) {
       table.width = std::max<std::uint64_t>(table.width, record.size());
       records.push_back(std::move(record));
+      // Rows mostly share a width, so the next one is read into room for as
+      // many cells as this one had, not grown cell by cell; room for the
+      // previous row's cells keeps the waste within the cells read.
+      record.reserve(records.back().size());
     }
   }
 
