@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -115,18 +116,33 @@ Content cell_around(Content body) {
   return Content::pack(std::move(cell)).spanned(span);
 }
 
-// A bare child's cell as hashing and nesting see it, without its box.
+// The fields of a new cell: every one but the body (the first) is the
+// same for every cell made around a body. Never freed, so that no
+// destruction order matters.
+template <class Twin>
+const typename Twin::Cell& default_cell_fields() {
+  static const typename Twin::Cell* const kCell = new typename Twin::Cell{};
+  return *kCell;
+}
+
+// A bare child's cell as hashing and nesting see it, without its box. The
+// cell's record is fed field by field with the body read where it is: a
+// cell made for the purpose would take and drop a hold on every body.
 template <class Twin>
 void hash_cell_around(utils::StableHasher& hasher, const Content& body) {
-  typename Twin::Cell cell{};
-  cell.body = body;
-  Content::hash_fresh(hasher, Twin::Cell::kVtable, record_hash(cell), body.span());
+  utils::StableHasher fields;
+  std::apply([&](const Content&, const auto&... rest) { hash_into(fields, std::tie(body, rest...)); },
+             default_cell_fields<Twin>().stored());
+  Content::hash_fresh(hasher, Twin::Cell::kVtable, fields.finish128(), body.span());
 }
 template <class Twin>
 std::uint32_t cell_around_depth(const Content& body) {
-  typename Twin::Cell cell{};
-  cell.body = body;
-  return record_depth(cell);
+  // One more than the deepest of the body and the other fields, whose
+  // depth is the same for every body.
+  static const std::uint32_t kRest = std::apply(
+      [](const Content&, const auto&... rest) { return fields_depth(std::tie(rest...)); },
+      default_cell_fields<Twin>().stored());
+  return 1 + std::max(nesting_depth(body), kRest);
 }
 
 template <class Twin>
@@ -293,7 +309,7 @@ class Resolver final {
       return fail(element_.span(), message("too many cells or lines were given"));
     }
     resolved_.reserve(*rounded);
-    pending_.reserve(n);
+    pending_.reserve(pending_bound());
     for (const auto& child : fields_.children) {
       DiagResult<void> done = process_child(child.content);
       // The cells placed before a failure are resolved first: a failure of
@@ -309,6 +325,22 @@ class Resolver final {
   }
 
  private:
+  // How many cells the children place before the empty positions are
+  // filled: one a child, and one for each child of a header or a footer.
+  std::size_t pending_bound() const {
+    std::size_t count = 0;
+    for (const auto& child : fields_.children) {
+      if (const auto* header = child.content.template to_packed<typename Twin::Header>()) {
+        count += (*header)->children.size() + 1;
+      } else if (const auto* footer = child.content.template to_packed<typename Twin::Footer>()) {
+        count += (*footer)->children.size() + 1;
+      } else {
+        ++count;
+      }
+    }
+    return count;
+  }
+
   // ---- Reading the element --------------------------------------------------------------
 
   void read_values() {
