@@ -1,5 +1,7 @@
 // Expressions, code blocks and the collection literals.
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -314,9 +316,17 @@ DiagResult<Value> eval_block_code(Vm& vm, CodeCursor cursor) {
 }
 
 DiagResult<Value> eval_array(Vm& vm, ast::Array array) {
+  // Items are separated by commas, so there is at most one more item than
+  // commas unless a spread adds several (it makes room of its own): the
+  // items of a long literal are then placed without the vector growing
+  // step by step.
+  const std::span<const syntax::SyntaxNode> children = array.to_untyped().children();
   std::vector<Value> items;
+  items.reserve(1 + static_cast<std::size_t>(std::count_if(children.begin(), children.end(), [](const syntax::SyntaxNode& child) {
+    return child.kind() == SyntaxKind::Comma;
+  })));
   bool nothing_added = true;
-  for (const syntax::SyntaxNode& child : array.to_untyped().children()) {
+  for (const syntax::SyntaxNode& child : children) {
     std::optional<ast::ArrayItem> item = ast::to_array_item(child);
     if (!item) continue;
     if (const auto* expr = std::get_if<ast::Expr>(&*item)) {
