@@ -96,6 +96,15 @@ void Hints::text(std::uint64_t column, std::string_view text, hints::Style style
   std::size_t i = 0;
   while (i < n) {
     const std::size_t at = i;
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80 && byte != ' ' && (byte < '\t' || byte > '\r') && byte != '-') {
+      // Most of any table: an ASCII character that ends no word or piece
+      // is one character, one lead byte and of no unspaced script.
+      ++i;
+      ++decoded;
+      ++leads;
+      continue;
+    }
     const char32_t c = selvo::utils::utf8::next(text, i);
     // ASCII, most of any table, is told apart without the property lookup.
     const bool space = c < 0x80 ? c == ' ' || (c >= '\t' && c <= '\r') : u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
