@@ -1,6 +1,7 @@
 #include "selvo/library/layout/cell_grid.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -146,18 +147,37 @@ void hash_into(utils::StableHasher& hasher, const CellGrid& grid) {
   hasher.write(&hash, sizeof hash);
 }
 
-SharedCellGrid::SharedCellGrid(std::shared_ptr<const CellGrid> grid, ForEach for_each)
-    : grid_(std::move(grid)), hash_(grid_ ? cell_grid_hash(*grid_, for_each) : 0) {}
+SharedCellGrid::SharedCellGrid(std::shared_ptr<const CellGrid> grid, ForEach for_each) : grid_(std::move(grid)) {
+  if (grid_) {
+    hash_ = std::make_shared<LazyHash>();
+    hash_->for_each = for_each;
+  }
+}
+
+utils::Hash128 SharedCellGrid::hash() const {
+  LazyHash& lazy = *hash_;
+  if (lazy.taken.load(std::memory_order_acquire)) return lazy.value;
+  const utils::Hash128 hash = cell_grid_hash(*grid_, lazy.for_each);
+  const std::lock_guard<std::mutex> lock(lazy.keeping);
+  if (!lazy.taken.load(std::memory_order_relaxed)) {
+    lazy.value = hash;
+    lazy.taken.store(true, std::memory_order_release);
+  }
+  return hash;
+}
 
 bool operator==(const SharedCellGrid& a, const SharedCellGrid& b) {
   if (a.grid_ == b.grid_) return true;
   // Unequal hashes prove the grids differ without walking their cells.
-  return a.grid_ && b.grid_ && a.hash_ == b.hash_ && *a.grid_ == *b.grid_;
+  return a.grid_ && b.grid_ && a.hash() == b.hash() && *a.grid_ == *b.grid_;
 }
 
 void hash_into(utils::StableHasher& hasher, const SharedCellGrid& shared) {
   hasher.write_usize(shared.grid_ ? 1 : 0);
-  if (shared.grid_) hasher.write(&shared.hash_, sizeof shared.hash_);
+  if (shared.grid_) {
+    const utils::Hash128 hash = shared.hash();
+    hasher.write(&hash, sizeof hash);
+  }
 }
 
 }  // namespace selvo::library

@@ -644,6 +644,18 @@ TEST(GridResolve, GridHashSharedOutOrNot) {
   EXPECT_NE(utils::hash128(alone), utils::hash128(other));
   EXPECT_FALSE(alone == other);
   EXPECT_TRUE(alone == SharedCellGrid(resolve_cells(kCells)));
+  // The hash is taken when first asked for: copies asked from several
+  // threads at once, before anyone took it, agree with the grid's own.
+  const SharedCellGrid fresh(resolve_cells(kCells), &backwards);
+  std::vector<SharedCellGrid> copies(4, fresh);
+  std::vector<utils::Hash128> seen(copies.size());
+  std::vector<std::thread> askers;
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    askers.emplace_back([&, i] { seen[i] = utils::hash128(copies[i]); });
+  }
+  for (std::thread& asker : askers) asker.join();
+  for (const utils::Hash128& hash : seen) EXPECT_EQ(hash, utils::hash128(alone));
+  EXPECT_EQ(utils::hash128(fresh), utils::hash128(alone));
 }
 
 }  // namespace grid_resolve_test

@@ -4,10 +4,12 @@
 // cycled by column, or a function of the cell's position), the side of a
 // track a line lies on, and the holder of the resolved cell grid.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -332,10 +334,12 @@ struct CellGrid;  // layout/cell_grid.hpp
 // The stored form of a grid's or table's internal `grid` field: absent until
 // synthesis, then a shared, immutable cell grid (built once, then read by
 // any number of threads). Two holders compare by the grids they hold. The
-// grid's hash (`cell_grid_hash`) is taken once, when it is stored: the
-// element holding it is hashed again and again (for its tags and the
-// blocks and layouts around it), and walking every cell of a long table
-// each time costs more than laying many of them out.
+// grid's hash (`cell_grid_hash`) is taken once, when it is first asked
+// for: the element holding it is hashed again and again (for its tags and
+// the blocks and layouts around it), and walking every cell of a long
+// table each time costs more than laying many of them out. Taking it only
+// then leaves it to whichever thread needs it first, often one laying the
+// table out, rather than to the one that resolved the grid.
 class SharedCellGrid final {
  public:
   // Runs `work(i)` for every index below its count, in any order and on any
@@ -343,7 +347,8 @@ class SharedCellGrid final {
   using ForEach = void (*)(std::size_t count, const std::function<void(std::size_t)>& work);
 
   SharedCellGrid() = default;
-  // Hashes the grid here, its cells shared out through `for_each` when given.
+  // The grid's cells are shared out through `for_each`, when given, once
+  // its hash is asked for.
   explicit SharedCellGrid(std::shared_ptr<const CellGrid> grid, ForEach for_each = nullptr);
 
   const CellGrid* get() const { return grid_.get(); }
@@ -352,8 +357,21 @@ class SharedCellGrid final {
   friend void hash_into(utils::StableHasher& hasher, const SharedCellGrid& shared);
 
  private:
+  // The grid's hash, kept by the first thread that takes it; shared by the
+  // copies of the holder, as the grid is. Threads that ask at once each
+  // take it (the same value) rather than wait: a waiting pool thread could
+  // hold up the very work the taking thread shares out.
+  struct LazyHash {
+    ForEach for_each = nullptr;
+    std::atomic<bool> taken = false;
+    std::mutex keeping;
+    utils::Hash128 value = 0;
+  };
+
+  utils::Hash128 hash() const;
+
   std::shared_ptr<const CellGrid> grid_;
-  utils::Hash128 hash_ = 0;
+  std::shared_ptr<LazyHash> hash_;
 };
 
 }  // namespace selvo::library
