@@ -147,6 +147,9 @@ std::uint32_t cell_around_depth(const Content& body) {
 
 template <class Twin>
 utils::Expected<ConvertedChild, HintedString> item_from(Content content) {
+  // The usual child, a body, is told at once: the names below serve only
+  // the messages.
+  if (wraps_into_cell<Twin>(content)) return ConvertedChild{GridChildKind::Cell, cell_around<Twin>(std::move(content))};
   const std::string name(Twin::kName);
   const std::string other(Twin::kOther);
   if (content.is<typename Twin::Header>() || content.is<typename Twin::OtherHeader>()) {
@@ -179,6 +182,7 @@ std::uint32_t table_cell_around_depth(const Content& body);
 
 template <class Twin>
 utils::Expected<ConvertedChild, HintedString> child_from(Content content) {
+  if (wraps_into_cell<Twin>(content)) return item_from<Twin>(std::move(content));
   const std::string name(Twin::kName);
   const std::string other(Twin::kOther);
   if (content.is<typename Twin::OtherHeader>()) {
