@@ -1,5 +1,6 @@
 #include "selvo/library/foundations/array.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -306,6 +307,23 @@ MessageResult<Value> join(Array array, std::optional<Value> separator, std::opti
                           std::optional<Value> fallback) {
   if (array.empty()) return fallback.value_or(Value());
   std::vector<Value> items = take_items(array);
+  if (!separator && !last) {
+    // Arrays joined without a separator (a list of rows flattened) are laid
+    // into one vector of their whole length: joined one by one, the result
+    // grows step by step.
+    std::size_t total = 0;
+    const bool arrays = std::all_of(items.begin(), items.end(), [&total](const Value& item) {
+      if (!item.is_array()) return false;
+      total += item.as_array().size();
+      return true;
+    });
+    if (arrays && total <= kMaxArrayLength) {
+      std::vector<Value> flat;
+      flat.reserve(total);
+      for (const Value& item : items) flat.insert(flat.end(), item.as_array().begin(), item.as_array().end());
+      return Value::from_array(Array(std::move(flat)));
+    }
+  }
   Value result;
   auto append = [&](Value next) -> MessageResult<void> {
     auto joined = ops::join(std::move(result), std::move(next));

@@ -239,6 +239,9 @@ TEST(ArrayJoin, SeparatorsLastAndDefault) {
       {ints({1, 2}), "join", {}, "cannot join integer with integer @ 3"},
       {ints({1, 2}), "join", {{"", str_value("-"), 10}}, "cannot join integer with string @ 3"},
       {array_of({ints({1}), ints({2, 3})}), "join", {}, "(1, 2, 3)"},
+      {array_of({ints({}), ints({1}), ints({})}), "join", {}, "(1,)"},
+      {array_of({ints({1}), ints({2})}), "join", {{"", ints({0}), 10}}, "(1, 0, 2)"},
+      {array_of({ints({1}), int_value(2)}), "join", {}, "cannot join array with integer @ 3"},
       {array_of({str_value("a"), none, str_value("b")}), "join", {{"", str_value("-"), 10}}, "\"a--b\""},
       {abc, "join", {{"", str_value("-"), 10}, {"", str_value("+"), 11}}, "unexpected argument @ 1011"},
   });
