@@ -42,7 +42,9 @@ void add(std::vector<hints::Hint>& list, std::array<std::uint8_t, N>& counts, st
   const std::uint64_t w = count * factor(style);
   // Widest first, then by word; the list stays sorted, so one insertion
   // point and one neighbour check replace a sort, and a piece that would
-  // fall off the end is never copied.
+  // fall off the end is never copied. Most pieces are narrower than the
+  // narrowest of a full list, which tells at once.
+  if (list.size() == N && counts[N - 1] * factor(list[N - 1].style) > w) return;
   std::size_t at = 0;
   for (; at < list.size(); ++at) {
     const std::uint64_t ow = counts[at] * factor(list[at].style);
