@@ -141,10 +141,10 @@ class Walker {
   }
 
   void visit(const lib::FrameGroup& group, const Affine& here, const std::optional<Box>& clip) {
-    const Affine inner = here.then_inner(Affine::of(group.transform));
+    const Affine inner = here.then_inner(Affine::of(group.transform()));
     std::optional<Box> next = clip;
-    if (group.clip) {
-      if (std::optional<Box> local = curve_box(*group.clip)) {
+    if (group.clip()) {
+      if (std::optional<Box> local = curve_box(*group.clip())) {
         const Box mapped = inner.map_box(local->x, local->y, local->width, local->height);
         next = clip ? intersect(mapped, clip) : mapped;
       }

@@ -306,9 +306,9 @@ TEST(Walk, ClipCutsTheBoxAndTransformsScaleIt) {
   rect.line_to({lib::Abs::pt(30), lib::Abs::pt(0)});
   rect.line_to({lib::Abs::pt(30), lib::Abs::pt(40)});
   rect.close();
-  clipped.clip = lib::clip_path(rect);
+  clipped.set_clip(lib::clip_path(rect));
   lib::FrameGroup scaled(inner);
-  scaled.transform = lib::Transform::scale(lib::Ratio(2), lib::Ratio(2));
+  scaled.set_transform(lib::Transform::scale(lib::Ratio(2), lib::Ratio(2)));
 
   lib::Frame page = lib::Frame::hard({lib::Abs::pt(612), lib::Abs::pt(792)});
   page.push({lib::Abs::pt(100), lib::Abs::pt(100)}, clipped);

@@ -66,14 +66,14 @@ void dump_into(std::string& out, const Frame& frame, int depth) {
     out += "at " + pt(pos.x) + ", " + pt(pos.y) + ": ";
     if (const library::FrameGroup* group = item.group()) {
       out += "group ";
-      if (!group->transform.is_identity()) {
-        const library::Transform& t = group->transform;
+      if (!group->transform().is_identity()) {
+        const library::Transform& t = group->transform();
         out += "transformed (" + number(t.sx.get()) + ", " + number(t.ky.get()) + ", " +
                number(t.kx.get()) + ", " + number(t.sy.get()) + ", " + pt(t.tx) + ", " + pt(t.ty) +
                ") ";
       }
-      if (group->clip) out += "clipped ";
-      if (group->label) out += "labelled " + library::repr(*group->label) + " ";
+      if (group->clip()) out += "clipped ";
+      if (group->label()) out += "labelled " + library::repr(*group->label()) + " ";
       dump_into(out, group->frame, depth + 1);
     } else if (const auto* shape = std::get_if<library::ShapeItem>(&item.v);
                shape != nullptr && library::payload_as<library::Shape>(shape->shape) != nullptr) {

@@ -67,8 +67,8 @@ struct Tags {
   Tags& group(Frame inner, Point at, Transform transform = {},
               std::optional<std::uint64_t> parent = std::nullopt) {
     FrameGroup group(std::move(inner));
-    group.transform = transform;
-    if (parent) group.parent = library::GroupParent{Location(*parent), false};
+    group.set_transform(transform);
+    if (parent) group.set_parent(library::GroupParent{Location(*parent), false});
     frame.push(at, FrameItem(std::move(group)));
     return *this;
   }

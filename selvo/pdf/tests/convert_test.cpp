@@ -239,12 +239,12 @@ TEST(Walk, GroupsTransformAndClipTheirContent) {
   clip.line_to(Point{Abs::zero(), Abs::pt(20)});
   clip.close();
   FrameGroup clipped(inner);
-  clipped.transform = Transform::scale(Ratio(2), Ratio(2));
-  clipped.clip = clip_path(clip);
+  clipped.set_transform(Transform::scale(Ratio(2), Ratio(2)));
+  clipped.set_clip(clip_path(clip));
   Curve lone;
   lone.move_to(Point{});
   FrameGroup unclipped(inner);
-  unclipped.clip = clip_path(lone);  // too short to clip
+  unclipped.set_clip(clip_path(lone));  // too short to clip
   layout::PagedDocument document;
   document.pages.push_back(testing::page_of({{Point{Abs::pt(10), Abs::pt(10)}, clipped},
                                              {Point{Abs::pt(100), Abs::pt(0)}, unclipped}}));

@@ -69,7 +69,7 @@ TEST(Links, RotatedAreaGetsTheBoundsOfItsCorners) {
   inner.push(Point{}, LinkItem{layout::link_payload(Destination(*Url::from_str(Str("https://a.example")))),
                                Size{Abs::pt(40), Abs::pt(20)}});
   FrameGroup group(std::move(inner));
-  group.transform = Transform::rotate(Angle::deg(90));
+  group.set_transform(Transform::rotate(Angle::deg(90)));
   document.pages.push_back(testing::page_of({{Point{Abs::pt(100), Abs::pt(100)}, FrameItem(std::move(group))}}));
   auto read = read_back(export_ok(document, untagged()));
   auto rect = read.resolve(read.pages()[0]["/Annots"][0])["/Rect"];

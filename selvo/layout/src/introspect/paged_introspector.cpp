@@ -65,8 +65,8 @@ struct PagedIntrospector::Scan {
     for (const auto& [point, item] : frame.items()) {
       if (const FrameGroup* group = item.group()) {
         const Transform inner = transform.pre_concat(Transform::translate(point.x, point.y))
-                                    .pre_concat(group->transform);
-        if (!group->parent) {
+                                    .pre_concat(group->transform());
+        if (!group->parent()) {
           this->frame(out, group->frame, inner, page);
           continue;
         }
@@ -76,7 +76,7 @@ struct PagedIntrospector::Scan {
         if (saved.empty()) utils::fault("insertion to have been started");
         Entries collected = std::exchange(current, std::move(saved.back()));
         saved.pop_back();
-        pending[group->parent->location.bits()].push_back(std::move(collected));
+        pending[group->parent()->location.bits()].push_back(std::move(collected));
       } else if (const auto* tag = std::get_if<ElementTag>(&item.v)) {
         if (!tag->flags().queryable) continue;
         if (const ElementTag::Start* start = tag->as_start()) {

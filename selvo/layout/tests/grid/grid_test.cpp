@@ -116,8 +116,8 @@ std::optional<std::string> first_difference(const Frame& a, const Frame& b, cons
       if (utils::hash128(item_a) != utils::hash128(item_b)) return item + ": item";
       continue;
     }
-    if (utils::hash128(std::tie(group_a->transform, group_a->clip, group_a->label, group_a->parent)) !=
-        utils::hash128(std::tie(group_b->transform, group_b->clip, group_b->label, group_b->parent))) {
+    if (utils::hash128(std::tie(group_a->transform(), group_a->clip(), group_a->label(), group_a->parent())) !=
+        utils::hash128(std::tie(group_b->transform(), group_b->clip(), group_b->label(), group_b->parent()))) {
       return item + ": group fields";
     }
     if (auto inner = first_difference(group_a->frame, group_b->frame, item)) return inner;

@@ -136,7 +136,7 @@ Point Frame::resize(Size target, Axes<SettledAlignment> align) {
 
 void Frame::translate(Point offset) {
   if (is_zero(offset)) return;
-  if (baseline_) *baseline_ += offset.y;
+  if (has_baseline_) baseline_ += offset.y;
   if (is_empty()) return;
   for (auto& [pos, item] : items_mut()) pos += offset;
 }
@@ -145,6 +145,7 @@ template <class SetField>
 void Frame::group(SetField set_field) {
   Frame wrapper = soft(size_);
   wrapper.baseline_ = baseline_;
+  wrapper.has_baseline_ = has_baseline_;
   FrameGroup group(std::exchange(*this, Frame()));
   set_field(group);
   wrapper.push(Point::zero(), FrameItem(std::move(group)));
@@ -153,21 +154,21 @@ void Frame::group(SetField set_field) {
 
 void Frame::set_parent(Location location, bool outer_link) {
   if (is_empty()) return;
-  group([&](FrameGroup& g) { g.parent = GroupParent{location, outer_link}; });
+  group([&](FrameGroup& g) { g.set_parent(GroupParent{location, outer_link}); });
 }
 
 void Frame::clip(PayloadRef curve) {
   if (is_empty()) return;
-  group([&](FrameGroup& g) { g.clip = std::move(curve); });
+  group([&](FrameGroup& g) { g.set_clip(std::move(curve)); });
 }
 
 void Frame::label(Label label) {
-  group([&](FrameGroup& g) { g.label = label; });
+  group([&](FrameGroup& g) { g.set_label(label); });
 }
 
 void Frame::transform(const Transform& transform) {
   if (is_empty()) return;
-  group([&](FrameGroup& g) { g.transform = transform; });
+  group([&](FrameGroup& g) { g.set_transform(transform); });
 }
 
 void Frame::hide() {
@@ -183,6 +184,16 @@ void Frame::hide() {
   });
 }
 
+const FrameGroup::Rare& FrameGroup::plain() {
+  static const Rare kPlain;
+  return kPlain;
+}
+
+const Transform& FrameGroup::transform() const { return rare_ ? rare_->transform : plain().transform; }
+const std::optional<PayloadRef>& FrameGroup::clip() const { return rare_ ? rare_->clip : plain().clip; }
+const std::optional<Label>& FrameGroup::label() const { return rare_ ? rare_->label : plain().label; }
+const std::optional<GroupParent>& FrameGroup::parent() const { return rare_ ? rare_->parent : plain().parent; }
+
 utils::Hash128 Frame::hash128() const { return utils::hash128(*this); }
 
 utils::Hash128 Frame::cached_items_hash() const {
@@ -190,7 +201,9 @@ utils::Hash128 Frame::cached_items_hash() const {
 }
 
 void hash_into(utils::StableHasher& hasher, const Frame& frame) {
-  hash_fields(hasher, frame.size_.x, frame.size_.y, frame.baseline_);
+  // As the optional baseline it stands for.
+  const std::optional<Abs> baseline = frame.has_baseline_ ? std::optional<Abs>(frame.baseline_) : std::nullopt;
+  hash_fields(hasher, frame.size_.x, frame.size_.y, baseline);
   utils::Hash128 items = frame.items_ ? frame.items_->list.hash() : utils::hash128(no_entries());
   hasher.write(&items, sizeof items);
   hash_into(hasher, frame.kind_);

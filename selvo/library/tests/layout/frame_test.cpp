@@ -215,19 +215,59 @@ TEST(Frame, WrappingAddsOneSoftLevel) {
   const auto& group = *frame.items()[0].second.group();
   EXPECT_EQ(group.frame.kind(), FrameKind::Hard);
   EXPECT_TRUE(group.frame.shares_items_with(inner));
-  EXPECT_TRUE(group.clip.has_value());
-  EXPECT_TRUE(group.transform.is_identity());
+  EXPECT_TRUE(group.clip().has_value());
+  EXPECT_TRUE(group.transform().is_identity());
 
   Frame turned = with_texts(1);
   turned.transform(Transform::scale(Ratio(2), Ratio(2)));
-  EXPECT_EQ(turned.items()[0].second.group()->transform,
+  EXPECT_EQ(turned.items()[0].second.group()->transform(),
             Transform::scale(Ratio(2), Ratio(2)));
   Frame owned = with_texts(1);
   owned.set_parent(Location(9), true);
-  const auto& parent = owned.items()[0].second.group()->parent;
+  const auto& parent = owned.items()[0].second.group()->parent();
   ASSERT_TRUE(parent.has_value());
   EXPECT_EQ(parent->location, Location(9));
   EXPECT_TRUE(parent->outer_link);
+}
+
+TEST(Frame, GroupCopiesKeepTheirOwnFields) {
+  FrameGroup plain(with_texts(1));
+  EXPECT_TRUE(plain.transform().is_identity());
+  EXPECT_FALSE(plain.clip() || plain.label() || plain.parent());
+  FrameGroup labelled = plain;
+  labelled.set_label(label_of("here"));
+  FrameGroup copy = labelled;
+  copy.set_parent(GroupParent{Location(3), false});
+  copy.set_label(label_of("there"));
+  // Changing a copy leaves the group it was copied from as it was.
+  EXPECT_FALSE(plain.label());
+  EXPECT_EQ(labelled.label(), label_of("here"));
+  EXPECT_FALSE(labelled.parent());
+  EXPECT_EQ(copy.label(), label_of("there"));
+  ASSERT_TRUE(copy.parent());
+  EXPECT_EQ(copy.parent()->location, Location(3));
+  // A field set back to its default hashes as a group that never set it.
+  FrameGroup reset = labelled;
+  reset.set_label(std::nullopt);
+  EXPECT_EQ(utils::hash128(reset), utils::hash128(plain));
+  EXPECT_NE(utils::hash128(labelled), utils::hash128(plain));
+}
+
+TEST(Frame, ClearedBaselineReadsTheBottomEdge) {
+  Frame frame = with_texts(1);
+  frame.set_baseline(Abs::pt(4));
+  frame.translate(at(0, 2));
+  EXPECT_EQ(frame.baseline(), Abs::pt(6));
+  frame.clear_baseline();
+  EXPECT_FALSE(frame.has_baseline());
+  EXPECT_EQ(frame.baseline(), Abs::pt(10));
+  frame.translate(at(0, 2));
+  EXPECT_EQ(frame.baseline(), Abs::pt(10));
+  EXPECT_EQ(frame.hash128(), [] {
+    Frame fresh = with_texts(1);
+    fresh.translate(at(0, 4));
+    return fresh.hash128();
+  }());
 }
 
 TEST(Frame, WrappingAnEmptyFrameChangesNothingExceptForLabels) {
@@ -241,7 +281,7 @@ TEST(Frame, WrappingAnEmptyFrameChangesNothingExceptForLabels) {
   ASSERT_EQ(frame.item_count(), 1u);
   const auto& group = *frame.items()[0].second.group();
   EXPECT_TRUE(group.frame.is_empty());
-  EXPECT_EQ(group.label, label_of("here"));
+  EXPECT_EQ(group.label(), label_of("here"));
 }
 
 TEST(Frame, HideKeepsOnlyTags) {

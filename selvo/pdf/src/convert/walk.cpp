@@ -44,8 +44,8 @@ namespace {
 DiagResult<void> walk_group(const library::FrameGroup& group, ExportCtx& export_ctx, FrameCtx& ctx,
                             Surface& surface) {
   bool clipped = false;
-  if (group.clip) {
-    if (const auto* curve = library::payload_as<library::Curve>(*group.clip)) {
+  if (group.clip()) {
+    if (const auto* curve = library::payload_as<library::Curve>(*group.clip())) {
       // The clip is mapped into page space, as the surface carries no
       // transform of the walk.
       library::Curve mapped = *curve;
@@ -283,10 +283,10 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
           using T = std::decay_t<decltype(entry)>;
           if constexpr (std::is_same_v<T, library::FrameGroupRef>) {
             const library::FrameGroup& group = entry.get();
-            ctx.state().pre_concat(group.transform);
+            ctx.state().pre_concat(group.transform());
             // A group with a logical parent is a step of the tag tree on
             // entry and on exit.
-            const bool logical = export_ctx.tags != nullptr && ctx.page && group.parent.has_value();
+            const bool logical = export_ctx.tags != nullptr && ctx.page && group.parent().has_value();
             if (logical) tag_step(ctx, export_ctx);
             auto walked = walk_group(group, export_ctx, ctx, surface);
             if (logical && walked) tag_step(ctx, export_ctx);

@@ -170,12 +170,12 @@ lib::DiagResult<void> TagTreeBuilder::visit_frame(const lib::Frame& frame) {
     }
     const lib::FrameGroup* group = item.group();
     if (group == nullptr) continue;
-    if (!group->parent) {
+    if (!group->parent()) {
       SELVO_CHECK(visit_frame(group->frame));
       continue;
     }
-    const lib::Location parent = group->parent->location;
-    const bool inherit = group->parent->outer_link;
+    const lib::Location parent = group->parent()->location;
+    const bool inherit = group->parent()->outer_link;
     const GroupId before = current();
     GroupKind kind = GroupKind::of(GroupType::LogicalChild);
     kind.inherit = inherit;

@@ -92,7 +92,7 @@ class Fuzz final {
     if (frames_.size() <= 1) return;
     FrameGroup group(std::move(frames_.back()));
     frames_.pop_back();
-    group.parent = logical_.back();
+    group.set_parent(logical_.back());
     logical_.pop_back();
     frames_.back().push(Point{}, FrameItem(std::move(group)));
   }

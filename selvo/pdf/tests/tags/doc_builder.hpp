@@ -59,7 +59,7 @@ class DocBuilder final {
     Frame inner = std::move(frames_.back());
     frames_.pop_back();
     FrameGroup group(std::move(inner));
-    group.parent = GroupParent{*parent.location(), inherit};
+    group.set_parent(GroupParent{*parent.location(), inherit});
     frames_.back().push(Point{Abs::pt(0), Abs::pt(0)}, FrameItem(std::move(group)));
   }
   void new_page() {

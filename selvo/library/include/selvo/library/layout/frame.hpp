@@ -73,10 +73,16 @@ class Frame final {
   Abs width() const { return size_.x; }
   Abs height() const { return size_.y; }
   // The stored baseline, else the bottom edge.
-  Abs baseline() const { return baseline_.value_or(size_.y); }
-  bool has_baseline() const { return baseline_.has_value(); }
-  void set_baseline(Abs baseline) { baseline_ = baseline; }
-  void clear_baseline() { baseline_.reset(); }
+  Abs baseline() const { return has_baseline_ ? baseline_ : size_.y; }
+  bool has_baseline() const { return has_baseline_; }
+  void set_baseline(Abs baseline) {
+    baseline_ = baseline;
+    has_baseline_ = true;
+  }
+  void clear_baseline() {
+    baseline_ = Abs::zero();
+    has_baseline_ = false;
+  }
   FrameKind kind() const { return kind_; }
   void set_kind(FrameKind kind) { kind_ = kind; }
   // Sets the size without moving anything.
@@ -136,10 +142,14 @@ class Frame final {
   template <class SetField>
   void group(SetField set_field);
 
+  // The baseline is read only when one is set: an optional beside the
+  // kind would take a word more of every frame, and a long document keeps
+  // a frame for every group of its pages until they are exported.
   Size size_;
-  std::optional<Abs> baseline_;
+  Abs baseline_;
   utils::Arc<FrameEntries> items_;
   FrameKind kind_ = FrameKind::Soft;
+  bool has_baseline_ = false;
 };
 
 // The element that logically owns a group's contents.
@@ -153,21 +163,45 @@ struct GroupParent {
   }
 };
 
-struct FrameGroup {
+// Most groups only gather a child frame (a table's rows, a page's regions):
+// the fields few groups set are kept apart, shared between copies, so that
+// a plain group takes its frame and one word.
+class FrameGroup final {
+ public:
   Frame frame;
-  // Maps the group frame's coordinates into the containing frame, after the
-  // translation to the item's position.
-  Transform transform;
-  // In the group frame's own coordinates.
-  std::optional<PayloadRef> clip;
-  std::optional<Label> label;
-  std::optional<GroupParent> parent;
 
   explicit FrameGroup(Frame frame) : frame(std::move(frame)) {}
 
+  // Maps the group frame's coordinates into the containing frame, after the
+  // translation to the item's position.
+  const Transform& transform() const;
+  // In the group frame's own coordinates.
+  const std::optional<PayloadRef>& clip() const;
+  const std::optional<Label>& label() const;
+  const std::optional<GroupParent>& parent() const;
+
+  void set_transform(const Transform& transform) { rare_mut().transform = transform; }
+  void set_clip(std::optional<PayloadRef> clip) { rare_mut().clip = std::move(clip); }
+  void set_label(std::optional<Label> label) { rare_mut().label = label; }
+  void set_parent(std::optional<GroupParent> parent) { rare_mut().parent = parent; }
+
   friend void hash_into(utils::StableHasher& hasher, const FrameGroup& group) {
-    hash_fields(hasher, group.frame, group.transform, group.clip, group.label, group.parent);
+    hash_fields(hasher, group.frame, group.transform(), group.clip(), group.label(), group.parent());
   }
+
+ private:
+  struct Rare {
+    Transform transform;
+    std::optional<PayloadRef> clip;
+    std::optional<Label> label;
+    std::optional<GroupParent> parent;
+  };
+  // What a group without fields of its own reads.
+  static const Rare& plain();
+  // Copied first when another group shares it.
+  Rare& rare_mut() { return rare_.make_mut(); }
+
+  utils::Arc<Rare> rare_;
 };
 
 struct TextItemRef {
@@ -250,6 +284,9 @@ struct FrameItem {
 using FrameEntry = std::pair<Point, FrameItem>;
 // A long listing's frames hold millions of entries until export.
 static_assert(sizeof(FrameEntry) <= 64, "a frame entry takes a position and its item's widest payload");
+// A long table keeps a frame and a group for each of its rows until export.
+static_assert(sizeof(Frame) <= 40, "a frame takes its size, its baseline, its list and its kind");
+static_assert(sizeof(FrameGroup) <= 48, "a group takes its frame and one word for the fields few groups set");
 
 // The shared list with its cached hash.
 struct FrameEntries {
