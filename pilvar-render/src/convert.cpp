@@ -20,6 +20,7 @@
 #include "pilvar/render/math_fallback.hpp"
 #include "selvo/eval/cancel.hpp"
 #include "selvo/utils/fault.hpp"
+#include "selvo/utils/heap.hpp"
 #include "selvo/utils/memo.hpp"
 
 namespace pilvar::render {
@@ -71,7 +72,14 @@ selvo::utils::Expected<Converted, ConvertError> run(const PreparedDoc& prepared,
   selvo::layout::PagedDocument looked_over = document;
   tbb::task_group diagnosis;
   diagnosis.run([&] {
-    if (settings.single_render) selvo::utils::evict(0);
+    if (settings.single_render) {
+      selvo::utils::evict(0);
+      // The caches were filled on the layout's threads, whose heaps keep
+      // what is freed for them alone, while the tags' pre-pass that the
+      // export begins with allocates here: handed back, their pages serve
+      // it rather than adding to the peak.
+      selvo::utils::release_free_memory();
+    }
     const auto started = std::chrono::steady_clock::now();
     out.report = diagnose::diagnose(std::move(looked_over), kLimits);
     if (timings) timings->diagnose_seconds += seconds_since(started);
