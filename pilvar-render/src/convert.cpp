@@ -68,11 +68,15 @@ selvo::utils::Expected<Converted, ConvertError> run(const PreparedDoc& prepared,
   // read the pages, and each holds them (sharing the frames) until it is
   // done with a page, so a page's frame goes once both have passed it.
   // The caches go first, on the pool too, while the first pages are drawn.
+  // A large document's go whatever comes next: they share its frames, so
+  // that the export could free none of its pages, and a new render of it
+  // lays out anew rather than keep every page's frames for it.
+  const bool large = document.pages.size() > diagnose::kLargeDocumentPages;
   Converted out;
   selvo::layout::PagedDocument looked_over = document;
   tbb::task_group diagnosis;
   diagnosis.run([&] {
-    if (settings.single_render) {
+    if (settings.single_render || large) {
       selvo::utils::evict(0);
       // The caches were filled on the layout's threads, whose heaps keep
       // what is freed for them alone, while the tags' pre-pass that the

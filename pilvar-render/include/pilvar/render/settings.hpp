@@ -27,7 +27,9 @@ struct RenderSettings {
   // The process renders one document and ends: the caches that only a later
   // render would read (the layout's memoised results, which share the
   // pages' frames) are emptied as the export begins, so that the export
-  // frees each page as it goes. The program keeps them for its next render.
+  // frees each page as it goes. The program keeps them for its next render,
+  // unless the document has more pages than the large-document warning
+  // allows.
   bool single_render = false;
 
   friend bool operator==(const RenderSettings&, const RenderSettings&) = default;
