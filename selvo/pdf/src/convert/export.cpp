@@ -205,6 +205,40 @@ PageLook look_at(const layout::Page& page) {
   return look;
 }
 
+// The ink boxes the tags give a page's text runs, measured once by whoever
+// asks first: a task of the pool, a stretch of pages ahead of the drawing,
+// or the page's drawer when that task has not begun. Measured for every
+// page at once, they took room for every run of a document while all of
+// its frames are held.
+class PageBoxes final {
+ public:
+  const std::vector<library::TextBox>* measured(const library::Frame& frame) {
+    std::uint8_t expected = kNone;
+    if (state_.compare_exchange_strong(expected, kMeasuring, std::memory_order_acq_rel)) {
+      try {
+        boxes_ = text_boxes(frame);
+      } catch (...) {
+        // The drawer's walk then meets the run it lacks.
+        state_.store(kMeasured, std::memory_order_release);
+        throw;
+      }
+      state_.store(kMeasured, std::memory_order_release);
+    } else {
+      while (state_.load(std::memory_order_acquire) != kMeasured) std::this_thread::yield();
+    }
+    return &boxes_;
+  }
+  void release() { std::vector<library::TextBox>().swap(boxes_); }
+
+ private:
+  static constexpr std::uint8_t kNone = 0;
+  static constexpr std::uint8_t kMeasuring = 1;
+  static constexpr std::uint8_t kMeasured = 2;
+
+  std::vector<library::TextBox> boxes_;
+  std::atomic<std::uint8_t> state_{kNone};
+};
+
 // A page drawn on the pool while the pages before it are put into the
 // document; its frame is only read there. Pages that cannot be drawn apart
 // (images, gradients, tilings, bitmap fonts: numbered by the document as
@@ -221,6 +255,8 @@ struct ApartPage {
   FrameCtx frame_ctx;
   std::unique_ptr<Surface> surface;
   std::optional<DiagResult<void>> walked;
+  // Tagged, its runs' ink boxes.
+  PageBoxes* boxes = nullptr;
   // Whoever claims the page first draws it: a task of the pool, or this
   // thread when the page is next in line (or after it) and no task has
   // begun it, so that the pages come in order whatever else the pool does.
@@ -231,6 +267,7 @@ struct ApartPage {
   // Draws the page when nobody has begun it.
   bool claim_and_draw(ExportCtx& ctx, const layout::Page& page) {
     if (claimed.exchange(true, std::memory_order_acq_rel)) return false;
+    if (boxes != nullptr) frame_ctx.text_boxes = boxes->measured(page.frame);
     walked.emplace(walk_page(frame_ctx, page, *surface, ctx));
     drawn.store(true, std::memory_order_release);
     return true;
@@ -240,7 +277,7 @@ struct ApartPage {
 // Starts drawing a page on the pool, its fonts added here in the order the
 // walk would have added them; false when it must be drawn here.
 bool start_apart(ExportCtx& ctx, const layout::PagedDocument& document, const std::shared_ptr<ApartPage>& shared,
-                 const std::vector<library::TextBox>* text_boxes, tbb::task_group& tasks) {
+                 PageBoxes* boxes, tbb::task_group& tasks) {
   ApartPage& apart = *shared;
   const layout::Page& page = document.pages[apart.index];
   if (!apart.look.plain) return false;
@@ -254,7 +291,8 @@ bool start_apart(ExportCtx& ctx, const layout::PagedDocument& document, const st
     fonts.push_back(*font);
   }
   apart.settings = std::move(*settings);
-  apart.frame_ctx = page_frame_ctx(page, apart.output_index, text_boxes);
+  apart.frame_ctx = page_frame_ctx(page, apart.output_index, nullptr);
+  apart.boxes = boxes;
   ApartWalk& walk = apart.frame_ctx.apart.emplace();
   walk.fonts.reserve(apart.look.fonts.of_run.size());
   for (const std::uint32_t index : apart.look.fonts.of_run) walk.fonts.push_back(fonts[index]);
@@ -370,24 +408,29 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
   writer.expect_pages(document.pages.size() - ctx.skipped_pages, options.ident);
 
   // What depends on nothing drawn is measured on the pool while the tag
-  // tree's pre-pass runs here: the ink box the tags give each text run,
-  // and what each page draws with, for drawing the pages on the pool.
+  // tree's pre-pass runs here: what each page draws with, for drawing the
+  // pages on the pool, and the ink boxes of the first pages' text runs;
+  // the later pages' are measured ahead of the drawing as it goes.
   // The arena's threads, as far as the process allows them.
   const auto allowed = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
   const int threads = static_cast<int>(
       std::min<std::size_t>(static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency())), allowed));
   const bool apart = threads > 1;
-  std::vector<std::vector<library::TextBox>> boxes;
-  if (options.tagged) boxes.resize(document.pages.size());
+  std::unique_ptr<PageBoxes[]> boxes;
+  if (options.tagged) boxes = std::make_unique<PageBoxes[]>(document.pages.size());
+  // Pages are drawn up to a window ahead (below); their boxes are measured
+  // up to twice as far.
+  const std::size_t window = apart ? 2 * static_cast<std::size_t>(threads) : 0;
+  const std::size_t boxes_lead = 2 * window + 4;
   std::vector<PageLook> looks;
   if (apart) looks.resize(document.pages.size());
   tbb::task_group measuring;
   const WaitOnExit measuring_wait{measuring};
-  if (!boxes.empty() || !looks.empty()) {
+  if (boxes || !looks.empty()) {
     measuring.run([&] {
       tbb::parallel_for(std::size_t{0}, document.pages.size(), [&](std::size_t i) {
         if (!ctx.page_index_map.contains(i)) return;
-        if (!boxes.empty()) boxes[i] = text_boxes(document.pages[i].frame);
+        if (boxes && i < boxes_lead) boxes[i].measured(document.pages[i].frame);
         if (!looks.empty()) looks[i] = look_at(document.pages[i]);
       });
     });
@@ -414,13 +457,18 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
   // up to the next page that must be drawn on this thread in its turn, as
   // its fonts come in the order drawn.
   const auto walk_start = std::chrono::steady_clock::now();
-  const std::size_t window = apart ? 2 * static_cast<std::size_t>(threads) : 0;
   tbb::task_group drawing;
   const WaitOnExit drawing_wait{drawing};
   std::deque<std::shared_ptr<ApartPage>> ahead;
   std::size_t listed = 0;  // the pages before it are in `ahead` or done
-  const auto boxes_of = [&](std::size_t page) { return boxes.empty() ? nullptr : &boxes[page]; };
+  const auto boxes_of = [&](std::size_t page) { return boxes ? &boxes[page] : nullptr; };
+  const auto measured_boxes = [&](std::size_t page) {
+    return boxes ? boxes[page].measured(document.pages[page].frame) : nullptr;
+  };
   for (std::size_t i = 0; i < document.pages.size(); ++i) {
+    if (const std::size_t next = i + boxes_lead; boxes && next < document.pages.size()) {
+      measuring.run([&, next] { boxes[next].measured(document.pages[next].frame); });
+    }
     for (; listed < document.pages.size() && ahead.size() < window; ++listed) {
       const auto found = ctx.page_index_map.find(listed);
       if (found == ctx.page_index_map.end()) continue;
@@ -460,14 +508,14 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
         if (adopted) {
           finish_walked_page(ctx, drawn.frame_ctx);
         } else {
-          SELVO_CHECK(convert_page(ctx, document.pages[i], found->second, i, boxes_of(i)));
+          SELVO_CHECK(convert_page(ctx, document.pages[i], found->second, i, measured_boxes(i)));
         }
       } else {
-        SELVO_CHECK(convert_page(ctx, document.pages[i], found->second, i, boxes_of(i)));
+        SELVO_CHECK(convert_page(ctx, document.pages[i], found->second, i, measured_boxes(i)));
       }
       if (!ahead.empty() && ahead.front()->index == i) ahead.pop_front();
     }
-    if (!boxes.empty()) std::vector<library::TextBox>().swap(boxes[i]);
+    if (boxes) boxes[i].release();
     if (done) done(i);
   }
   // The tasks of pages drawn here have nothing left to do.
