@@ -235,7 +235,15 @@ class BoxesAhead final {
     }
     boxes_.resize(jobs.size());
     for (std::size_t job = 0; job < jobs.size(); ++job) slots_[jobs[job]].ahead = &boxes_[job];
+    // Laid out with the memo entries this thread would give them (none
+    // within a measurement, whose size is all its caller keeps).
+    const bool blocks_unmemoized = flow::UnmemoizedBlocks::in_force();
+    const bool paragraphs_unmemoized = flow::UnmemoizedParagraphs::in_force();
     pages::for_each_nested(jobs.size(), [&](std::size_t job) {
+      std::optional<flow::UnmemoizedBlocks> blocks;
+      if (blocks_unmemoized) blocks.emplace();
+      std::optional<flow::UnmemoizedParagraphs> paragraphs;
+      if (paragraphs_unmemoized) paragraphs.emplace();
       const Pair& pair = children[jobs[job]];
       BoxAhead& ahead = boxes_[job];
       Engine task = pages::engine_with_sink(engine, ahead.sink);
