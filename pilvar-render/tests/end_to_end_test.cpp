@@ -30,6 +30,7 @@
 #include "support/inputs.hpp"
 #include "support/render_fixtures.hpp"
 #include "selvo/layout/document.hpp"
+#include "selvo/utils/memo.hpp"
 #include "selvo/utils/vips_session.hpp"
 #include "support/readback.hpp"
 
@@ -802,6 +803,36 @@ TEST(EndToEndListings, LongListingIsTheSameOnThePoolAndAlone) {
   selvo::layout::pages::set_page_threads(0);
   ASSERT_TRUE(alone);
   EXPECT_EQ(*pooled->pdf, *alone->pdf) << "one layout thread gave other bytes";
+}
+
+// One line of minified script that runs over pages, cut into a box per
+// character, whose boxes the pool's threads lay out at once: the same bytes
+// as with one layout thread, tagged for accessibility or not.
+TEST(EndToEndListings, LongTokenLineIsTheSameOnThePoolAndAlone) {
+  std::string source;
+  for (int i = 0; i < 400; ++i) source += "function f" + std::to_string(i) + "(e){return e*" + std::to_string(i) + "};";
+  source += "\n";
+  for (const bool accessible : {false, true}) {
+    core::ConvertOptions options;
+    options.pdf_ua = accessible;
+    const auto read =
+        tools::prepare_bytes(std::vector<std::uint8_t>(source.begin(), source.end()), "min.js", options);
+    ASSERT_TRUE(read) << read.error();
+    RenderSettings settings;
+    settings.system_fonts = false;
+    settings.deterministic = true;
+    // Each laid out afresh, not found in the memo.
+    selvo::utils::evict(0);
+    auto pooled = convert::render_prepared(*read, settings);
+    ASSERT_TRUE(pooled) << pooled.error().render.message;
+    ASSERT_GE(pooled->pages.size(), 2U) << "accessible: " << accessible;
+    selvo::utils::evict(0);
+    selvo::layout::pages::set_page_threads(1);
+    auto alone = convert::render_prepared(*read, settings);
+    selvo::layout::pages::set_page_threads(0);
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(*pooled->pdf, *alone->pdf) << "one layout thread gave other bytes, accessible: " << accessible;
+  }
 }
 
 // A table of 120 rows over a few pages, from a TSV file or from Markdown: a

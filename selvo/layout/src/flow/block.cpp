@@ -291,6 +291,8 @@ UnmemoizedBlocks::UnmemoizedBlocks() : outer_(std::exchange(blocks_unmemoized, t
 
 UnmemoizedBlocks::~UnmemoizedBlocks() { blocks_unmemoized = outer_; }
 
+bool UnmemoizedBlocks::in_force() { return blocks_unmemoized; }
+
 std::vector<Abs> distribute_height(Abs height, const Regions& regions) {
   std::vector<Abs> shares;
   Abs remaining = height;

@@ -305,6 +305,10 @@ class UnmemoizedBlocks final {
   UnmemoizedBlocks(const UnmemoizedBlocks&) = delete;
   UnmemoizedBlocks& operator=(const UnmemoizedBlocks&) = delete;
 
+  // Whether one is alive on this thread: work handed to other threads
+  // takes one there too.
+  static bool in_force();
+
  private:
   bool outer_;
 };
@@ -320,6 +324,9 @@ class UnmemoizedParagraphs final {
   ~UnmemoizedParagraphs();
   UnmemoizedParagraphs(const UnmemoizedParagraphs&) = delete;
   UnmemoizedParagraphs& operator=(const UnmemoizedParagraphs&) = delete;
+
+  // As UnmemoizedBlocks::in_force.
+  static bool in_force();
 
  private:
   bool outer_;

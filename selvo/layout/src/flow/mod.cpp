@@ -545,6 +545,8 @@ UnmemoizedParagraphs::UnmemoizedParagraphs()
 
 UnmemoizedParagraphs::~UnmemoizedParagraphs() { paragraphs_unmemoized = outer_; }
 
+bool UnmemoizedParagraphs::in_force() { return paragraphs_unmemoized; }
+
 DiagResult<Fragment> layout_paragraph_into(const Engine& engine, TrackedMut<Sink> sink,
                                            const Content& par, Locator& locator,
                                            const StyleChain& styles, Size region, bool expand,

@@ -6,8 +6,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "flow/flow.hpp"
+#include "pages/pages.hpp"
 #include "selvo/layout/blocks.hpp"
 #include "selvo/layout/inline/collect.hpp"
 #include "selvo/layout/inline/prepare.hpp"
@@ -179,14 +185,102 @@ void collect_quote(InlineAccumulator& acc, const library::text::SmartQuoteElem& 
   acc.append_text(quote, chain);
 }
 
-DiagResult<bool> collect_box(Engine& engine, InlineAccumulator& acc, const Content& child, const StyleChain& chain,
-                             library::SplitLocator& locator, Size region) {
+// The width of a box whose share of a line is settled with the line's
+// fractional spacing, if it is one.
+const library::Fr* fractional_width(const Content& child, const StyleChain& chain, library::Sizing& width) {
   using library::layout::BoxElem;
-  library::Locator own = locator.next_keyed(child.span());
-  const auto& box = library::fields_of<BoxElem>(child);
-  const library::Sizing width = library::own_or_styles<BoxElem>(box.width, chain, BoxElem::kWidth, library::Sizing());
-  if (const auto* fr = std::get_if<library::Fr>(&width.v)) {
+  width = library::own_or_styles<BoxElem>(library::fields_of<BoxElem>(child).width, chain, BoxElem::kWidth,
+                                          library::Sizing());
+  return std::get_if<library::Fr>(&width.v);
+}
+
+// Whether an inline element has a body to lay out, and so a locator.
+bool has_callback(const Content& child) {
+  return library::fields_of<library::layout::InlineElem>(child).body.f != nullptr;
+}
+
+// A box laid out ahead of the collection, with what it sent.
+struct BoxAhead {
+  std::optional<DiagResult<library::Frame>> frame;
+  library::Sink sink;
+};
+
+// The locators of a paragraph's boxes and inline elements, drawn in order
+// before the collection, and the boxes laid out at once on the pool's
+// threads: a paragraph of many boxes (a long line of a listing cut into a
+// box per character) is otherwise laid out one box after another on the
+// thread of its paragraph.
+class BoxesAhead final {
+ public:
+  // A paragraph with this many boxes lays them out ahead; fewer are not
+  // worth the pass over the pool.
+  static constexpr std::size_t kAheadBoxes = 64;
+
+  // Nothing ahead when the pool's threads would not share the work.
+  BoxesAhead(Engine& engine, std::span<const Pair> children, library::SplitLocator& locator, Size region) {
+    if (!pages::nested_work_shared()) return;
+    std::size_t boxes = 0;
+    for (const Pair& pair : children) boxes += pair.content->is<library::layout::BoxElem>() ? 1 : 0;
+    if (boxes < kAheadBoxes) return;
+    std::vector<std::size_t> jobs;
+    jobs.reserve(boxes);
+    slots_.resize(children.size());
+    for (std::size_t i = 0; i < children.size(); ++i) {
+      const Content& child = *children[i].content;
+      const bool box = child.is<library::layout::BoxElem>();
+      if (!box && !(child.is<library::layout::InlineElem>() && has_callback(child))) continue;
+      slots_[i].locator = locator.next_keyed(child.span());
+      library::Sizing width;
+      if (box && fractional_width(child, children[i].styles, width) == nullptr) jobs.push_back(i);
+    }
+    boxes_.resize(jobs.size());
+    for (std::size_t job = 0; job < jobs.size(); ++job) slots_[jobs[job]].ahead = &boxes_[job];
+    // Laid out with the memo entries this thread would give them (none
+    // within a measurement, whose size is all its caller keeps).
+    const bool blocks_unmemoized = flow::UnmemoizedBlocks::in_force();
+    const bool paragraphs_unmemoized = flow::UnmemoizedParagraphs::in_force();
+    pages::for_each_nested(jobs.size(), [&](std::size_t job) {
+      std::optional<flow::UnmemoizedBlocks> blocks;
+      if (blocks_unmemoized) blocks.emplace();
+      std::optional<flow::UnmemoizedParagraphs> paragraphs;
+      if (paragraphs_unmemoized) paragraphs.emplace();
+      const Pair& pair = children[jobs[job]];
+      BoxAhead& ahead = boxes_[job];
+      Engine task = pages::engine_with_sink(engine, ahead.sink);
+      ahead.frame = layout_inline_box(task, *pair.content, *slots_[jobs[job]].locator, pair.styles, region);
+    });
+  }
+
+  // The locator of the child at `index`, drawn ahead or now.
+  library::Locator locator(std::size_t index, const Content& child, library::SplitLocator& locator) {
+    if (slots_.empty()) return locator.next_keyed(child.span());
+    return *slots_[index].locator;
+  }
+
+  // The box at `index` laid out ahead, or null where it is laid out now.
+  BoxAhead* box(std::size_t index) { return slots_.empty() ? nullptr : slots_[index].ahead; }
+
+ private:
+  struct Slot {
+    std::optional<library::Locator> locator;
+    BoxAhead* ahead = nullptr;
+  };
+  std::vector<Slot> slots_;
+  std::vector<BoxAhead> boxes_;
+};
+
+DiagResult<bool> collect_box(Engine& engine, InlineAccumulator& acc, const Content& child, const StyleChain& chain,
+                             library::Locator own, Size region, BoxAhead* ahead) {
+  library::Sizing width;
+  if (const library::Fr* fr = fractional_width(child, chain, width)) {
     acc.append_item(Item{FractionSpacing{*fr, collect::FractionBox{child, chain}}});
+    return true;
+  }
+  if (ahead != nullptr) {
+    // Its side results go where the box's layout would have sent them.
+    if (flow::holds_anything(ahead->sink)) engine.sink.extend(std::move(ahead->sink));
+    SELVO_TRY(library::Frame frame, std::move(*ahead->frame));
+    acc.append_item(Item{collect::InlineFrame{std::move(frame)}});
     return true;
   }
   SELVO_TRY(library::Frame frame, layout_inline_box(engine, child, own, chain, region));
@@ -199,11 +293,12 @@ DiagResult<bool> collect_box(Engine& engine, InlineAccumulator& acc, const Conte
 // carry the link in force and take the baseline and script shift of the
 // text as inline boxes do; its spacing is kept as placed.
 DiagResult<bool> collect_inline(Engine& engine, InlineAccumulator& acc, const Content& child,
-                                const StyleChain& chain, library::SplitLocator& locator, Size region) {
+                                const StyleChain& chain, BoxesAhead& ahead, std::size_t index,
+                                library::SplitLocator& locator, Size region) {
   acc.append_item(Item{collect::SkippedText{library::Str("\u2066")}});
   const library::InlineCallback& callback = library::fields_of<library::layout::InlineElem>(child).body;
   if (callback.f != nullptr) {
-    library::Locator own = locator.next_keyed(child.span());
+    library::Locator own = ahead.locator(index, child, locator);
     const FrameMarkers markers = FrameMarkers::get_in(chain);
     library::Styles unlinked;
     const StyleChain inner = markers.link ? without_link(chain, unlinked) : chain;
@@ -268,7 +363,9 @@ DiagResult<Collected> collect_children(Engine& engine, std::span<const Pair> chi
   if (settings.first_line_indent.to_raw() != 0) indent(settings.first_line_indent);
   if (settings.hanging_indent.to_raw() != 0) indent(-settings.hanging_indent);
 
-  for (const Pair& pair : children) {
+  BoxesAhead ahead(engine, children, locator, region);
+  for (std::size_t index = 0; index < children.size(); ++index) {
+    const Pair& pair = children[index];
     const Content& child = *pair.content;
     const StyleChain& chain = pair.styles;
     const std::size_t before = acc.text.size();
@@ -285,9 +382,10 @@ DiagResult<Collected> collect_children(Engine& engine, std::span<const Pair> chi
     } else if (child.is<library::text::SmartQuoteElem>()) {
       collect_quote(acc, library::fields_of<library::text::SmartQuoteElem>(child), chain);
     } else if (child.is<library::layout::InlineElem>()) {
-      SELVO_CHECK(collect_inline(engine, acc, child, chain, locator, region));
+      SELVO_CHECK(collect_inline(engine, acc, child, chain, ahead, index, locator, region));
     } else if (child.is<library::layout::BoxElem>()) {
-      SELVO_CHECK(collect_box(engine, acc, child, chain, locator, region));
+      SELVO_CHECK(collect_box(engine, acc, child, chain, ahead.locator(index, child, locator), region,
+                              ahead.box(index)));
     } else if (child.is<library::introspection::TagElem>()) {
       acc.append_item(Item{collect::IntroTag{library::fields_of<library::introspection::TagElem>(child).tag}});
     } else {

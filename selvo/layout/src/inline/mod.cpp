@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "flow/flow.hpp"
+#include "pages/pages.hpp"
 #include "selvo/layout/inline/collect.hpp"
 #include "selvo/layout/inline/layout.hpp"
 #include "selvo/layout/inline/line.hpp"
@@ -49,6 +52,24 @@ struct WidestAttempt {
   }
 };
 
+// A paragraph of this many lines commits them at once on the pool's
+// threads when it is laid out on them (a long line of a listing cut into a
+// box per character makes a thousand rows).
+constexpr std::size_t kLinesCommittedAtOnce = 32;
+
+// Whether the lines commit without drawing locators, and so in any order: no
+// box takes a share of a line's room (it is laid out as the line commits)
+// and no line carries a number's marker.
+bool commit_apart(const ParLayoutSettings& settings, const std::vector<line::Line>& lines) {
+  if (settings.line_number_marker) return false;
+  return std::none_of(lines.begin(), lines.end(), [](const line::Line& line) {
+    return std::any_of(line.items.begin(), line.items.end(), [](const line::LineItem& item) {
+      const auto* fr = std::get_if<collect::FractionSpacing>(&item.entry.item().v);
+      return fr != nullptr && fr->box;
+    });
+  });
+}
+
 // Breaks the paragraph, then commits every line at the paragraph's width.
 DiagResult<Fragment> break_and_commit(Engine& engine, const PreparedParagraph& paragraph, Abs available, Size region,
                                       bool expand, SplitLocator& locator) {
@@ -81,9 +102,20 @@ DiagResult<Fragment> break_and_commit(Engine& engine, const PreparedParagraph& p
   const Abs width = paragraph_width(region.x, expand, fractional, widest, settings.hanging_indent);
   std::vector<Frame> frames;
   frames.reserve(lines.size());
-  for (const line::Line& line : lines) {
-    SELVO_TRY(Frame frame, line::commit(engine, paragraph, width, region.y, locator, line));
-    frames.push_back(std::move(frame));
+  if (lines.size() >= kLinesCommittedAtOnce && pages::nested_work_shared() && commit_apart(settings, lines)) {
+    std::vector<std::optional<DiagResult<Frame>>> committed(lines.size());
+    pages::for_each_nested(lines.size(), [&](std::size_t i) {
+      committed[i] = line::commit(engine, paragraph, width, region.y, locator, lines[i]);
+    });
+    for (std::optional<DiagResult<Frame>>& line : committed) {
+      SELVO_TRY(Frame frame, std::move(*line));
+      frames.push_back(std::move(frame));
+    }
+  } else {
+    for (const line::Line& line : lines) {
+      SELVO_TRY(Frame frame, line::commit(engine, paragraph, width, region.y, locator, line));
+      frames.push_back(std::move(frame));
+    }
   }
   if (widest_attempt && !expand && !fractional) {
     // The greedy breaker ends a line early only where a line it tried did

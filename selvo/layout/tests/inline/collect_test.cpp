@@ -6,13 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "fixtures.hpp"
+#include "pages/pages.hpp"
 #include "selvo/layout/inline/layout.hpp"
 #include "selvo/layout/blocks.hpp"
+#include "selvo/layout/document.hpp"
 #include "selvo/layout/style.hpp"
 #include "selvo/library/elements/introspection/tag_elem.hpp"
 #include "selvo/library/elements/layout/align_elem.hpp"
@@ -306,6 +310,109 @@ TEST_F(Collecting, Boxes) {
   ASSERT_TRUE(c.has_value());
   EXPECT_EQ(c->text, " \uFFFC");
   EXPECT_EQ(shape(*c), (S{"fr-box:1.000000", "frame"}));
+}
+
+// A stand-in box layout that reads what to do from the box's text: "warn N"
+// warns "box N" and "fail N" fails with it; every frame is N pt wide, and
+// the locator each box got is kept under N.
+std::mutex scripted_mutex;
+std::map<int, utils::Hash128> scripted_locators;
+
+library::DiagResult<library::Frame> scripted_box(library::Engine& engine, const Content& box,
+                                                 library::Locator locator, const StyleChain&, Size) {
+  const auto& body = library::fields_of<BoxElem>(box).body;
+  const std::string script(library::fields_of<TextElem>(*body.get()).text.view());
+  const int number = std::stoi(script.substr(5));
+  {
+    const std::lock_guard lock(scripted_mutex);
+    scripted_locators[number] = locator.local();
+  }
+  const std::string message = "box " + std::to_string(number);
+  if (script.starts_with("fail")) {
+    return utils::unexpected(library::DiagList{library::SourceDiagnostic::error(library::Span::detached(), message)});
+  }
+  if (script.starts_with("warn")) engine.sink.warn(library::SourceDiagnostic::warning(library::Span::detached(), message));
+  return library::Frame::soft({Abs::pt(number), Abs::pt(1)});
+}
+
+// A paragraph of many boxes collected on the pool, whose threads lay the
+// boxes out at once, gives what it gives one box after another: the same
+// frames and locators, the warnings in order, and the first failure with
+// only the warnings before it. A box of fractional width and an inline
+// element among them draw their locators in turn.
+TEST_F(Collecting, ManyBoxesOnThePoolAsOneAfterAnother) {
+  const StyleChain chain = styles.chain();
+  const auto paragraph = [&](int failing) {
+    Children children;
+    for (int i = 1; i <= 120; ++i) {
+      if (i == 40) {
+        BoxElem fractional;
+        fractional.width = library::Sizing(library::Fr(1));
+        children.add(Content::pack(std::move(fractional)), chain);
+      }
+      if (i == 80) {
+        library::layout::InlineElem elem{};
+        elem.body = library::InlineCallback{text("x"), &two_glyphs};
+        children.add(Content::pack(std::move(elem)), chain);
+      }
+      const std::string verb = i == failing ? "fail " : i % 9 == 0 ? "warn " : "lay  ";
+      BoxElem box;
+      box.body = std::optional<Content>(text(verb + std::to_string(i)));
+      children.add(Content::pack(std::move(box)), chain).add(text("a"), chain);
+    }
+    return children;
+  };
+  struct Outcome {
+    std::string laid;
+    std::string warnings;
+    std::map<int, utils::Hash128> locators;
+  };
+  const auto run = [&](int failing, bool on_pool) {
+    const Children children = paragraph(failing);
+    scripted_locators.clear();
+    // A sink keeps the first of equal warnings: each run starts afresh.
+    test.sink = library::Sink();
+    library::DiagResult<Collected> collected = utils::unexpected(library::DiagList{});
+    const auto work = [&](std::size_t) { collected = collect(children); };
+    if (on_pool) {
+      pages::set_page_threads(4);
+      pages::for_each_on_pool(1, work);
+      pages::set_page_threads(0);
+    } else {
+      work(0);
+    }
+    Outcome out;
+    if (!collected) {
+      out.laid = "error: " + collected.error()[0].message.str();
+    } else {
+      for (const collect::Segment& segment : collected->segments) {
+        const auto* ready = std::get_if<collect::ReadyItem>(&segment);
+        const auto* frame = ready != nullptr ? std::get_if<collect::InlineFrame>(&ready->item.v) : nullptr;
+        if (frame != nullptr) out.laid += std::to_string(frame->frame.width().to_pt()) + " ";
+      }
+    }
+    for (const library::SourceDiagnostic& warning : test.sink.warnings()) out.warnings += warning.message.str() + "; ";
+    // A box after a failure may have been laid out ahead: only those before
+    // it count.
+    for (const auto& [number, local] : scripted_locators) {
+      if (failing == 0 || number <= failing) out.locators.emplace(number, local);
+    }
+    return out;
+  };
+  set_inline_box_layout(&scripted_box);
+  for (const int failing : {0, 70}) {
+    const Outcome alone = run(failing, false);
+    const Outcome pooled = run(failing, true);
+    EXPECT_EQ(pooled.laid, alone.laid) << "failing " << failing;
+    EXPECT_EQ(pooled.warnings, alone.warnings) << "failing " << failing;
+    EXPECT_EQ(pooled.locators, alone.locators) << "failing " << failing;
+    EXPECT_EQ(alone.locators.size(), failing == 0 ? 120U : 70U);
+    if (failing != 0) {
+      EXPECT_EQ(alone.laid, "error: box 70");
+      EXPECT_EQ(alone.warnings, "box 9; box 18; box 27; box 36; box 45; box 54; box 63; ");
+    }
+  }
+  set_inline_box_layout(nullptr);
 }
 
 TEST_F(Collecting, IndentsComeFirstWithDetachedSpans) {
