@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "grid/grid_fixture.hpp"
+#include "grid/layouter.hpp"
 #include "pages/pages.hpp"
 #include "selvo/layout/document.hpp"
 #include "selvo/library/elements/layout/align_elem.hpp"
@@ -201,6 +202,25 @@ TEST(GridLayout, TextCellsBuiltFromTheirMeasureMatchFreshLayouts) {
       {"wrapped rows moved whole to the next page",
        table({.columns = {kAuto, kAuto, kAuto}, .children = rows_of(9, {"a:3:9", "b:1:9", "c:2:9"})}), 120,
        {50, 50, 50, 50, 50, 50, 50, 50, 50, 50}, true},
+      // Where a page's end leaves no room for a cell's first line inside
+      // its inset, the row moves on whole; where the line fits but not the
+      // cell, or one of several lines fits, the row is laid out there.
+      {"rows of one inset line moved on where a page ends",
+       table({.columns = {kAuto, kAuto, kAuto}, .inset = inset(absolute),
+              .children = rows_of(9, {"a:1:10", "b:1:10", "c:1:10"})}),
+       120, std::vector<double>(6, 62), true},
+      {"rows of one inset line where a page's end just holds the line",
+       table({.columns = {kAuto, kAuto, kAuto}, .inset = inset(absolute),
+              .children = rows_of(9, {"a:1:10", "b:1:10", "c:1:10"})}),
+       120, std::vector<double>(6, 64), true},
+      {"rows of one inset line where a page's end just misses the line",
+       table({.columns = {kAuto, kAuto, kAuto}, .inset = inset(absolute),
+              .children = rows_of(9, {"a:1:10", "b:1:10", "c:1:10"})}),
+       120, std::vector<double>(6, 63), true},
+      {"rows of inset lines of several heights over pages",
+       table({.columns = {kAuto, kAuto, kAuto}, .inset = inset(absolute),
+              .children = rows_of(8, {"a:1:10", "b:3:10", "c:2:10"})}),
+       120, std::vector<double>(8, 75), true},
       {"a row that breaks over pages",
        table({.columns = {kAuto, kAuto}, .children = {text_cell("a:9:10"), text_cell("b:1:10"), text_cell("c:1:10"),
                                                       text_cell("d:1:10")}}),
@@ -230,7 +250,11 @@ TEST(GridLayout, TextCellsBuiltFromTheirMeasureMatchFreshLayouts) {
       for (const Case& c : cases) built.push_back(paged.layout(c.content, c.width, c.heights));
     };
     if (on_pool) {
+      // The check also lays out where a cell is taken to move on to the
+      // next region, and fails where it would not.
+      grid::set_text_cell_check(true);
       pages::for_each_on_pool(1, build);
+      grid::set_text_cell_check(false);
     } else {
       build(0);
     }
