@@ -566,9 +566,21 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
   if (!tag) return fragment;
   std::vector<Frame>& frames = fragment.frames_mut();
   if (frames.size() == 1) {
+    // The tags and the cell's items go into one list made at its final
+    // size: inserted into and pushed onto, the cell's list grew twice, and
+    // a shared layout's was first copied at its old size.
     Frame& frame = frames.front();
-    frame.insert(0, Point{}, library::FrameItem(library::ElementTag::start(std::move(*tag), *location, flags)));
-    frame.push(Point{}, library::FrameItem(library::ElementTag::end(*location, key, flags)));
+    Frame tagged = frame.kind() == library::FrameKind::Hard ? Frame::hard(frame.size()) : Frame::soft(frame.size());
+    if (frame.has_baseline()) tagged.set_baseline(frame.baseline());
+    tagged.reserve(frame.item_count() + 2);
+    tagged.push(Point{}, library::FrameItem(library::ElementTag::start(std::move(*tag), *location, flags)));
+    if (known) {
+      for (const auto& [pos, item] : frame.items()) tagged.push(pos, item);
+    } else {
+      for (auto& [pos, item] : frame.items_mut()) tagged.push(pos, std::move(item));
+    }
+    tagged.push(Point{}, library::FrameItem(library::ElementTag::end(*location, key, flags)));
+    frame = std::move(tagged);
   } else if (frames.size() > 1) {
     for (Frame& frame : frames) frame.set_parent(*location, false);
     Frame& first = frames.front();
