@@ -168,7 +168,7 @@ TEST(GridLayout, TextCellsBuiltFromTheirMeasureMatchFreshLayouts) {
         std::move(aligned), false})));
     return std::move(content).styled_with_map(std::move(rule));
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"the same texts in every row, one row aligned by its position",
        by_position(table({.columns = {kAuto, fixed(40), kAuto}, .children = rows_of(6, {"a:1:12", "b:2:12", "a:1:12"})})),
        150, {100, 100}, true},
@@ -202,25 +202,6 @@ TEST(GridLayout, TextCellsBuiltFromTheirMeasureMatchFreshLayouts) {
       {"wrapped rows moved whole to the next page",
        table({.columns = {kAuto, kAuto, kAuto}, .children = rows_of(9, {"a:3:9", "b:1:9", "c:2:9"})}), 120,
        {50, 50, 50, 50, 50, 50, 50, 50, 50, 50}, true},
-      // Where a page's end leaves no room for a cell's first line inside
-      // its inset, the row moves on whole; where the line fits but not the
-      // cell, or one of several lines fits, the row is laid out there.
-      {"rows of one inset line moved on where a page ends",
-       table({.columns = {kAuto, kAuto, kAuto}, .inset = inset(absolute),
-              .children = rows_of(9, {"a:1:10", "b:1:10", "c:1:10"})}),
-       120, std::vector<double>(6, 62), true},
-      {"rows of one inset line where a page's end just holds the line",
-       table({.columns = {kAuto, kAuto, kAuto}, .inset = inset(absolute),
-              .children = rows_of(9, {"a:1:10", "b:1:10", "c:1:10"})}),
-       120, std::vector<double>(6, 64), true},
-      {"rows of one inset line where a page's end just misses the line",
-       table({.columns = {kAuto, kAuto, kAuto}, .inset = inset(absolute),
-              .children = rows_of(9, {"a:1:10", "b:1:10", "c:1:10"})}),
-       120, std::vector<double>(6, 63), true},
-      {"rows of inset lines of several heights over pages",
-       table({.columns = {kAuto, kAuto, kAuto}, .inset = inset(absolute),
-              .children = rows_of(8, {"a:1:10", "b:3:10", "c:2:10"})}),
-       120, std::vector<double>(8, 75), true},
       {"a row that breaks over pages",
        table({.columns = {kAuto, kAuto}, .children = {text_cell("a:9:10"), text_cell("b:1:10"), text_cell("c:1:10"),
                                                       text_cell("d:1:10")}}),
@@ -236,6 +217,26 @@ TEST(GridLayout, TextCellsBuiltFromTheirMeasureMatchFreshLayouts) {
                                   text_cell("l:1:9"), text_cell("m:1:9")})}),
        120, {40, 40, 40, 40, 40, 40, 40, 40}, true},
   };
+  // Where a page's end leaves no room for a cell's first line inside its
+  // inset, the row moves on whole; where the line fits there but not the
+  // cell, or one of several lines fits, the row is laid out there. A page
+  // of 62pt ends 14pt below the header and two rows of 16pt (6pt of inset):
+  // no room for a line of 10pt; of 64pt, just room; of 63pt, 1pt short.
+  const std::pair<std::string, double> page_ends[] = {
+      {"rows of one inset line moved on where a page ends", 62},
+      {"rows of one inset line where a page's end just holds the line", 64},
+      {"rows of one inset line where a page's end just misses the line", 63},
+  };
+  for (const auto& [name, height] : page_ends) {
+    cases.push_back({name,
+                     table({.columns = {kAuto, kAuto, kAuto}, .inset = inset(absolute),
+                            .children = rows_of(9, {"a:1:10", "b:1:10", "c:1:10"})}),
+                     120, std::vector<double>(6, height), true});
+  }
+  cases.push_back({"rows of inset lines of several heights over pages",
+                   table({.columns = {kAuto, kAuto, kAuto}, .inset = inset(absolute),
+                          .children = rows_of(8, {"a:1:10", "b:3:10", "c:2:10"})}),
+                   120, std::vector<double>(8, 75), true});
   // On the page pool, as in a page run, the cells are laid out ahead on its
   // other threads while the rows are placed.
   pages::set_page_threads(4);
