@@ -11,15 +11,18 @@
 // dropped with its side results.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "elements/pad.hpp"
 #include "flow/flow.hpp"
 #include "grid/layouter.hpp"
 #include "pages/pages.hpp"
@@ -164,11 +167,14 @@ bool GridLayouter::lay_out_next_ahead(Engine& engine) {
     Engine task = pages::engine_with_sink(engine, cell.sink);
     const Regions regions{Size{cell.width, ahead_full_}, ahead_full_, {}, std::nullopt, ahead_expand_};
     DiagResult<Fragment> fragment =
-        cell_layout(*slot.cell, slot.x, slot.y, 0, task, regions, false, true);
-    if (fragment) cell.fragment = std::move(*fragment);
+        cell_layout(*slot.cell, slot.x, slot.y, 0, task, regions, false, true, nullptr, &cell.first_line);
+    // Unwrapped here, so that the thread that made the fragment's list of
+    // frames frees it: memory another thread made is freed under that
+    // thread's lock, and the thread placing the rows would free every one.
+    if (fragment && fragment->frames().size() == 1) cell.frame = std::move(fragment->frames_mut().front());
   } catch (...) {
     // The row lays the cell out itself and meets the fault there.
-    cell.fragment.reset();
+    cell.frame.reset();
   }
   slot.state.store(AheadSlot::kDone, std::memory_order_release);
   return true;
@@ -194,11 +200,40 @@ DiagResult<Fragment> GridLayouter::place_rows_with_ahead(Engine& engine) {
     placed = place_rows(engine);
   });
   if (!placed) utils::fault("a grid's rows were not placed");
+  release_on_pool();
   return std::move(*placed);
 }
 
-std::optional<Fragment> GridLayouter::take_ahead(std::size_t x, std::size_t y, Abs width, Abs full,
-                                                 Abs height, Engine& engine) {
+void GridLayouter::release_on_pool() {
+  // Freed on this thread, they kept the pool's threads waiting between two
+  // long tables, for memory those threads made.
+  struct Spent {
+    std::unique_ptr<AheadSlot[]> ahead;
+    std::vector<std::size_t> ahead_slot;
+    std::vector<std::array<std::optional<CellTag>, 2>> cell_tags;
+    std::vector<Locator> locators;
+    std::vector<std::unordered_map<utils::Hash128, KeptTextLayout, utils::Hash128Bucket>> text_layouts;
+  };
+  auto spent = std::make_shared<Spent>();
+  spent->ahead = std::move(ahead_);
+  ahead_count_ = 0;
+  spent->ahead_slot = std::move(ahead_slot_);
+  spent->cell_tags = std::move(cell_tags_);
+  spent->locators = std::move(locators_);
+  spent->text_layouts.reserve(kTextLayoutShards);
+  for (TextLayoutShard& shard : text_layouts_) spent->text_layouts.push_back(std::move(shard.layouts));
+  pages::enqueue_on_pool([spent]() mutable { spent.reset(); });
+}
+
+bool GridLayouter::moves_on_whole(const FirstLine& first, const Regions& regions) {
+  if (!regions.may_progress()) return false;
+  std::vector<Abs> backlog;
+  const Regions inner = padded_regions(regions, first.padding, backlog);
+  return inner.size.y + Abs::pt(kAheadMarginPt) < first.height;
+}
+
+std::optional<Frame> GridLayouter::take_ahead(std::size_t x, std::size_t y, Abs width, Abs full, Abs height,
+                                              Engine& engine, const Regions* skippable, bool* moves_on) {
   const std::size_t index = entry_index(x, y);
   if (index >= ahead_slot_.size() || ahead_slot_[index] == 0) return std::nullopt;
   AheadSlot& slot = ahead_[ahead_slot_[index] - 1];
@@ -217,15 +252,22 @@ std::optional<Fragment> GridLayouter::take_ahead(std::size_t x, std::size_t y, A
     state = slot.state.load(std::memory_order_acquire);
   }
   if (state != AheadSlot::kDone) return std::nullopt;
-  slot.state.store(AheadSlot::kTaken, std::memory_order_relaxed);
-  AheadCell cell = std::move(slot.laid);
-  if (!cell.fragment || cell.width != width || cell.full != full) return std::nullopt;
-  const std::span<const Frame> frames = cell.fragment->frames();
-  if (frames.size() != 1 || !(frames.front().height() + Abs::pt(kAheadMarginPt) <= height)) {
+  const AheadCell& laid = slot.laid;
+  const bool fits = laid.frame && laid.frame->height() + Abs::pt(kAheadMarginPt) <= height;
+  if (skippable != nullptr && laid.frame && !fits && laid.width == width && laid.full == full && laid.first_line &&
+      !flow::holds_anything(laid.sink) && moves_on_whole(*laid.first_line, *skippable)) {
+    // The row moves on to the next region, where it asks for the cell
+    // again: the cell's flow would leave this region empty (the line does
+    // not fit inside the inset and the regions go on), which is all the
+    // row reads of a layout here. Left done, it is taken there.
+    *moves_on = true;
     return std::nullopt;
   }
+  slot.state.store(AheadSlot::kTaken, std::memory_order_relaxed);
+  AheadCell cell = std::move(slot.laid);
+  if (!fits || cell.width != width || cell.full != full) return std::nullopt;
   if (flow::holds_anything(cell.sink)) engine.sink.extend(std::move(cell.sink));
-  return std::move(*cell.fragment);
+  return std::move(cell.frame);
 }
 
 }  // namespace selvo::layout::grid

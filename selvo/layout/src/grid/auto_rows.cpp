@@ -6,9 +6,13 @@
 // much the row must grow.
 
 #include <algorithm>
+#include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "grid/layouter.hpp"
+#include "selvo/utils/fault.hpp"
 
 namespace selvo::layout::grid {
 
@@ -45,6 +49,14 @@ void merge_max(std::vector<Abs>& into, const std::vector<Abs>& sizes, std::size_
 bool is_empty(const Frame& frame) {
   return std::all_of(frame.items().begin(), frame.items().end(),
                      [](const library::FrameEntry& entry) { return entry.second.is_tag(); });
+}
+
+// Whether a cell's frames from its part in the current region on leave that
+// region empty and draw in a later one: the row then skips the region.
+bool skips_region(std::span<const Frame> frames, std::size_t earlier) {
+  return frames.size() > earlier && is_empty(frames[earlier]) &&
+         std::any_of(frames.begin() + static_cast<std::ptrdiff_t>(earlier) + 1, frames.end(),
+                     [](const Frame& frame) { return !is_empty(frame); });
 }
 
 }  // namespace
@@ -136,21 +148,33 @@ DiagResult<std::optional<std::vector<Abs>>> GridLayouter::size_auto_row(Engine& 
     }
     Regions regions{Size{width, height}, full, {}, cell_last, regions_.expand};
     regions.with_backlog(cell_backlog);
-    std::optional<Fragment> laid;
+    // A cell laid out ahead comes as its one frame; only plain text cells
+    // are laid out ahead.
+    std::optional<Frame> early;
     if (r == 1 && breakable && repeat == 0 && !row_context_.repeated_copy) {
-      laid = take_ahead(x, p, width, full, height, engine);
+      // Where the row may skip to the next region, a cell that this region
+      // holds nothing of skips it, as its empty first frame would tell.
+      bool moves_on = false;
+      early = take_ahead(x, p, width, full, height, engine, can_skip ? &regions : nullptr, &moves_on);
+      if (moves_on && !checking_text_cells()) return std::optional<std::vector<Abs>>();
+      if (moves_on) {
+        // The check lays the cell out here and finds it skips the region.
+        SELVO_TRY(Fragment checked, cell_layout(*cell, x, p, repeat, engine, regions, row_context_.repeated_copy));
+        if (!skips_region(checked.frames(), earlier)) {
+          utils::fault("a text cell taken to move on to the next region is laid out in this one");
+        }
+        return std::optional<std::vector<Abs>>();
+      }
     }
-    // Only plain text cells are laid out ahead.
-    const bool ahead = laid.has_value();
-    if (!laid) {
+    const bool ahead = early.has_value();
+    std::optional<Fragment> laid;
+    if (!ahead) {
       SELVO_TRY(Fragment fragment, cell_layout(*cell, x, p, repeat, engine, regions,
                                                row_context_.repeated_copy));
       laid = std::move(fragment);
     }
-    const std::span<const Frame> frames = laid->frames();
-    if (can_skip && breakable && frames.size() > earlier && is_empty(frames[earlier]) &&
-        std::any_of(frames.begin() + static_cast<std::ptrdiff_t>(earlier) + 1, frames.end(),
-                    [](const Frame& frame) { return !is_empty(frame); })) {
+    const std::span<const Frame> frames = ahead ? std::span<const Frame>(&*early, 1) : laid->frames();
+    if (can_skip && breakable && skips_region(frames, earlier)) {
       return std::optional<std::vector<Abs>>();
     }
     std::vector<Abs> sizes;
@@ -158,7 +182,7 @@ DiagResult<std::optional<std::vector<Abs>>> GridLayouter::size_auto_row(Engine& 
     // The frame moves on to the row, which then takes its items over
     // instead of copying them and letting the cell's go.
     if (measured != nullptr && r == 1 && frames.size() == 1 && (ahead || plain_text_cell(*cell))) {
-      (*measured)[x] = MeasuredCell{std::move(laid->frames_mut().front()), width, full};
+      (*measured)[x] = MeasuredCell{std::move(ahead ? *early : laid->frames_mut().front()), width, full};
     }
 
     if (r > 1) {

@@ -466,7 +466,8 @@ const GridLayouter::CellTag* GridLayouter::cell_tag(std::size_t entry, const Cel
 DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, std::size_t y,
                                                std::size_t repeat, Engine& engine, const Regions& regions,
                                                bool is_repeated, bool known_plain,
-                                               std::optional<inline_::LinesHold>* lines_hold) const {
+                                               std::optional<inline_::LinesHold>* lines_hold,
+                                               std::optional<FirstLine>* first_line) const {
   const Locator locator = locator_for_cell(x, y, repeat);
   library::SplitLocator split = locator.split();
   const CellTag* cached = cell_tag(entry_index(x, y), cell, is_repeated);
@@ -502,21 +503,27 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
         found != shard.layouts.end() && (lines_hold == nullptr || found->second.asked)) {
       known = found->second.fragment;
       if (lines_hold != nullptr) *lines_hold = found->second.hold;
+      if (first_line != nullptr) *first_line = found->second.first_line;
     }
   }
   // Kept for cells of the same text met before where nothing ties it to
-  // this one, with the answer where it was asked for. A layout kept before
-  // without one has the same frames: the direct layout applied to it too.
-  const auto keep = [&](const Fragment& fragment, const std::optional<inline_::LinesHold>* hold) {
+  // this one, with the answer where it was asked for and what it told of
+  // its first line. A layout kept before without them has the same frames:
+  // the direct layout applied to it too.
+  const auto keep = [&](const Fragment& fragment, const std::optional<inline_::LinesHold>* hold,
+                        const std::optional<FirstLine>& line) {
     if (!met_before || std::any_of(fragment.frames().begin(), fragment.frames().end(), tied_to_element)) return;
     auto kept = std::make_shared<const Fragment>(fragment);
     TextLayoutShard& shard = text_layout_shard(*reuse);
     const std::lock_guard lock(shard.mutex);
-    KeptTextLayout& entry = shard.layouts.try_emplace(*reuse, KeptTextLayout{std::move(kept), false, std::nullopt}).first->second;
+    KeptTextLayout& entry =
+        shard.layouts.try_emplace(*reuse, KeptTextLayout{std::move(kept), false, std::nullopt, std::nullopt})
+            .first->second;
     if (hold != nullptr && !entry.asked) {
       entry.asked = true;
       entry.hold = *hold;
     }
+    if (!entry.first_line) entry.first_line = line;
   };
   DiagResult<Fragment> laid = [&]() -> DiagResult<Fragment> {
     if (known) return Fragment(*known);
@@ -530,24 +537,28 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
       Engine own = pages::engine_with_sink(engine, sink);
       const inline_::WidthHoldQuestion question;
       Locator direct_locator = inner;
-      if (std::optional<Fragment> direct = direct_text_cell(cell, direct_locator, own, regions)) {
+      std::optional<FirstLine> line;
+      if (std::optional<Fragment> direct = direct_text_cell(cell, direct_locator, own, regions, &line)) {
         *lines_hold = question.answer();
+        if (first_line != nullptr) *first_line = line;
         if (flow::holds_anything(sink)) {
           engine.sink.extend(std::move(sink));
         } else if (reuse) {
-          keep(*direct, lines_hold);
+          keep(*direct, lines_hold, line);
         }
         return std::move(*direct);
       }
     }
-    if (!reuse) return text_cell_layout(cell, inner, engine, regions);
+    if (!reuse) return text_cell_layout(cell, inner, engine, regions, first_line);
     library::Sink sink;
     Engine own = pages::engine_with_sink(engine, sink);
-    DiagResult<Fragment> result = text_cell_layout(cell, inner, own, regions);
+    std::optional<FirstLine> line;
+    DiagResult<Fragment> result = text_cell_layout(cell, inner, own, regions, &line);
+    if (first_line != nullptr) *first_line = line;
     if (flow::holds_anything(sink)) {
       engine.sink.extend(std::move(sink));
     } else if (result) {
-      keep(*result, nullptr);
+      keep(*result, nullptr, line);
     }
     return result;
   }();
@@ -555,9 +566,21 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
   if (!tag) return fragment;
   std::vector<Frame>& frames = fragment.frames_mut();
   if (frames.size() == 1) {
+    // The tags and the cell's items go into one list made at its final
+    // size: inserted into and pushed onto, the cell's list grew twice, and
+    // a shared layout's was first copied at its old size.
     Frame& frame = frames.front();
-    frame.insert(0, Point{}, library::FrameItem(library::ElementTag::start(std::move(*tag), *location, flags)));
-    frame.push(Point{}, library::FrameItem(library::ElementTag::end(*location, key, flags)));
+    Frame tagged = frame.kind() == library::FrameKind::Hard ? Frame::hard(frame.size()) : Frame::soft(frame.size());
+    if (frame.has_baseline()) tagged.set_baseline(frame.baseline());
+    tagged.reserve(frame.item_count() + 2);
+    tagged.push(Point{}, library::FrameItem(library::ElementTag::start(std::move(*tag), *location, flags)));
+    if (known) {
+      for (const auto& [pos, item] : frame.items()) tagged.push(pos, item);
+    } else {
+      for (auto& [pos, item] : frame.items_mut()) tagged.push(pos, std::move(item));
+    }
+    tagged.push(Point{}, library::FrameItem(library::ElementTag::end(*location, key, flags)));
+    frame = std::move(tagged);
   } else if (frames.size() > 1) {
     for (Frame& frame : frames) frame.set_parent(*location, false);
     Frame& first = frames.front();

@@ -20,6 +20,7 @@
 #include <variant>
 #include <vector>
 
+#include "elements/pad.hpp"
 #include "selvo/layout/inline/layout.hpp"
 #include "selvo/library/diag.hpp"
 #include "selvo/library/engine.hpp"
@@ -103,11 +104,24 @@ struct MeasuredCell {
   Abs full;
 };
 
+// What the direct layout of a cell of text tells of its first line: its
+// height and the cell's inset around it. A region whose room inside the
+// inset has no room for that line holds none of the cell: its flow moves
+// the cell on to the next region.
+struct FirstLine {
+  Abs height;
+  Padding padding;
+};
+
 // A body cell of text laid out before its row is placed, at the width of
 // its columns in a region of the full height, with the side results of
 // that layout kept apart until the cell is used.
 struct AheadCell {
-  std::optional<Fragment> fragment;
+  // The cell's one frame; a cell of more frames is the row's to lay out.
+  std::optional<Frame> frame;
+  // Known where the cell was laid out directly (now or when the layout
+  // found for it was kept).
+  std::optional<FirstLine> first_line;
   library::Sink sink;
   Abs width;
   Abs full;
@@ -238,10 +252,14 @@ class GridLayouter final {
   // text cell is laid out directly where that applies, and it is set to what
   // inline layout tells of the width from which the cell's lines hold (left
   // empty on the long way).
+  // Given `first_line`, it is set to what the direct layout of a plain text
+  // cell told of its first line, where the cell was laid out directly now or
+  // when its layout was kept.
   DiagResult<Fragment> cell_layout(const Cell& cell, std::size_t x, std::size_t y, std::size_t repeat,
                                    Engine& engine, const Regions& regions, bool is_repeated,
                                    bool known_plain = false,
-                                   std::optional<inline_::LinesHold>* lines_hold = nullptr) const;
+                                   std::optional<inline_::LinesHold>* lines_hold = nullptr,
+                                   std::optional<FirstLine>* first_line = nullptr) const;
   // A cell's element as its frames' tags carry it (unlocated) with its hash
   // and flags, made once per cell and repetition flag; none for a cell that
   // is not a table or grid cell.
@@ -338,12 +356,24 @@ class GridLayouter final {
   // Places the rows with the pool's other threads laying the cells out
   // ahead meanwhile.
   DiagResult<Fragment> place_rows_with_ahead(Engine& engine);
+  // Hands what only the placement of the rows reads (the cells' tags and
+  // locators, the cells laid out ahead, the kept text layouts) to the
+  // pool's threads to free, once the rows are placed.
+  void release_on_pool();
   // The cell at (x, y) as laid out ahead, when that layout is the one its
   // row asks for: the same width and full height, one frame that fits into
   // `height`. Its side results go to the engine's sink. Taken once; a cell
-  // no thread has begun is left to the row.
-  std::optional<Fragment> take_ahead(std::size_t x, std::size_t y, Abs width, Abs full, Abs height,
-                                     Engine& engine);
+  // no thread has begun is left to the row. Given the regions the row would
+  // lay the cell out in where they may move the cell on (the row may skip
+  // to the next region), a cell whose first line has no room in them is
+  // left laid out for the row in the next region, and `moves_on` is set.
+  std::optional<Frame> take_ahead(std::size_t x, std::size_t y, Abs width, Abs full, Abs height,
+                                  Engine& engine, const Regions* skippable = nullptr,
+                                  bool* moves_on = nullptr);
+  // Whether the first line has no room in `regions` inside the inset,
+  // with the margin of the cells laid out ahead, and the regions may move
+  // the cell on.
+  static bool moves_on_whole(const FirstLine& first, const Regions& regions);
   bool in_repeatable(std::size_t y) const;
 
   // ---- The rows (layouter.cpp) ----
@@ -458,11 +488,13 @@ class GridLayouter final {
   // A plain text cell laid out as its realization would be, without
   // realizing it; nothing where the direct layout does not apply (text_cell.cpp).
   std::optional<Fragment> direct_text_cell(const Cell& cell, Locator& locator, Engine& engine,
-                                           const Regions& regions) const;
+                                           const Regions& regions,
+                                           std::optional<FirstLine>* first_line = nullptr) const;
   // A plain text cell laid out directly where that applies, else the long
   // way (both, compared, while the check is on).
   DiagResult<Fragment> text_cell_layout(const Cell& cell, Locator& locator, Engine& engine,
-                                        const Regions& regions) const;
+                                        const Regions& regions,
+                                        std::optional<FirstLine>* first_line = nullptr) const;
   // The layouts of cells of text by their cell without its position, the
   // answers of those selectors and their regions, for cells of the same
   // text in the same regions: a column of a long table repeats its values.
@@ -485,6 +517,7 @@ class GridLayouter final {
     std::shared_ptr<const Fragment> fragment;
     bool asked = false;
     std::optional<inline_::LinesHold> hold;
+    std::optional<FirstLine> first_line;
   };
   struct alignas(64) TextLayoutShard {
     std::mutex mutex;
@@ -519,5 +552,7 @@ class GridLayouter final {
 void set_text_cell_check(bool on);
 // How many cells the check has laid out both ways.
 std::size_t text_cells_checked();
+// Whether the check is on.
+bool checking_text_cells();
 
 }  // namespace selvo::layout::grid

@@ -212,10 +212,18 @@ Fragment GridLayouter::render_fills_strokes() {
     if (pieces.empty()) return;
     const FinishedHeaderRowInfo info = region < header_row_infos_.size() ? header_row_infos_[region] : FinishedHeaderRowInfo{};
     const bool in_last = region + 1 == finished_frames_.size();
+    // Room for the most a region can ask for: a line on each side of every
+    // cell and a fill in each; grown shape by shape, the lists of a page of
+    // a long table were moved over and over.
+    const std::size_t most_lines = (cols() + 1) * pieces.size() + (pieces.size() + 1) * cols();
     std::vector<Entry> entries;
+    entries.reserve(most_lines);
+    shapes.asked.reserve(most_lines + cols() * pieces.size());
+    shapes.placed.reserve(most_lines + cols() * pieces.size());
 
     // Vertical lines.
     std::vector<std::pair<std::size_t, Abs>> tracks;
+    tracks.reserve(pieces.size());
     for (const RowPiece& piece : pieces) tracks.emplace_back(piece.y, piece.height);
     for (std::size_t x = 0; x <= cols(); ++x) {
       const Abs dx = right_to_left_ ? total_width_ - column_starts[x] : column_starts[x];

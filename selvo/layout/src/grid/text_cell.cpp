@@ -60,6 +60,8 @@ std::atomic<int> text_cell_check{-1};
 // The cells the check laid out both ways.
 std::atomic<std::size_t> cells_checked{0};
 
+}  // namespace
+
 bool checking_text_cells() {
   int state = text_cell_check.load(std::memory_order_relaxed);
   if (state < 0) {
@@ -69,6 +71,8 @@ bool checking_text_cells() {
   }
   return state == 1;
 }
+
+namespace {
 
 using CellSet = GridLayouter::CellSet;
 
@@ -233,7 +237,8 @@ GridLayouter::DirectTextCells GridLayouter::direct_text_cells(const StyleChain& 
 }
 
 std::optional<Fragment> GridLayouter::direct_text_cell(const Cell& cell, Locator& locator, Engine& engine,
-                                                       const Regions& regions) const {
+                                                       const Regions& regions,
+                                                       std::optional<FirstLine>* first_line) const {
   using library::model::TableCell;
   using library::layout::GridCell;
   if (!direct_text_.possible || regions.expand.y || !regions.size.x.is_finite() ||
@@ -307,6 +312,7 @@ std::optional<Fragment> GridLayouter::direct_text_cell(const Cell& cell, Locator
   }
   // Lines that do not fit would break across regions or overflow.
   if (!(used <= inner.size.y)) return std::nullopt;
+  const Abs first_height = frames.front().height();
 
   // Without styled text the lines' flow and the pad's share one chain.
   const flow::Align2 padded_align = flow::alignment_in(padded);
@@ -324,19 +330,23 @@ std::optional<Fragment> GridLayouter::direct_text_cell(const Cell& cell, Locator
   const Abs x = flow::aligned(padded_align.x, outer_width, padded_frame.width());
   out.push_frame(Point{x, Abs::zero()}, std::move(padded_frame));
   if (flow::holds_anything(sink)) engine.sink.extend(std::move(sink));
+  if (first_line != nullptr) *first_line = FirstLine{first_height, *padding};
   return Fragment(std::move(out));
 }
 
 DiagResult<Fragment> GridLayouter::text_cell_layout(const Cell& cell, Locator& locator, Engine& engine,
-                                                    const Regions& regions) const {
+                                                    const Regions& regions,
+                                                    std::optional<FirstLine>* first_line) const {
   if (!checking_text_cells()) {
-    if (std::optional<Fragment> direct = direct_text_cell(cell, locator, engine, regions)) return std::move(*direct);
+    if (std::optional<Fragment> direct = direct_text_cell(cell, locator, engine, regions, first_line)) {
+      return std::move(*direct);
+    }
     return flow::layout_fragment_unmemoized(engine, cell.body, locator, styles_, regions);
   }
   library::Sink direct_sink;
   Engine direct_engine = pages::engine_with_sink(engine, direct_sink);
   Locator direct_locator = locator;
-  std::optional<Fragment> direct = direct_text_cell(cell, direct_locator, direct_engine, regions);
+  std::optional<Fragment> direct = direct_text_cell(cell, direct_locator, direct_engine, regions, first_line);
   DiagResult<Fragment> generic = flow::layout_fragment_unmemoized(engine, cell.body, locator, styles_, regions);
   if (!direct) return generic;
   const auto same = [&] {

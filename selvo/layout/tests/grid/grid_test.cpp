@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "grid/grid_fixture.hpp"
+#include "grid/layouter.hpp"
 #include "pages/pages.hpp"
 #include "selvo/layout/document.hpp"
 #include "selvo/library/elements/layout/align_elem.hpp"
@@ -167,7 +168,7 @@ TEST(GridLayout, TextCellsBuiltFromTheirMeasureMatchFreshLayouts) {
         std::move(aligned), false})));
     return std::move(content).styled_with_map(std::move(rule));
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"the same texts in every row, one row aligned by its position",
        by_position(table({.columns = {kAuto, fixed(40), kAuto}, .children = rows_of(6, {"a:1:12", "b:2:12", "a:1:12"})})),
        150, {100, 100}, true},
@@ -216,6 +217,26 @@ TEST(GridLayout, TextCellsBuiltFromTheirMeasureMatchFreshLayouts) {
                                   text_cell("l:1:9"), text_cell("m:1:9")})}),
        120, {40, 40, 40, 40, 40, 40, 40, 40}, true},
   };
+  // Where a page's end leaves no room for a cell's first line inside its
+  // inset, the row moves on whole; where the line fits there but not the
+  // cell, or one of several lines fits, the row is laid out there. A page
+  // of 62pt ends 14pt below the header and two rows of 16pt (6pt of inset):
+  // no room for a line of 10pt; of 64pt, just room; of 63pt, 1pt short.
+  const std::pair<std::string, double> page_ends[] = {
+      {"rows of one inset line moved on where a page ends", 62},
+      {"rows of one inset line where a page's end just holds the line", 64},
+      {"rows of one inset line where a page's end just misses the line", 63},
+  };
+  for (const auto& [name, height] : page_ends) {
+    cases.push_back({name,
+                     table({.columns = {kAuto, kAuto, kAuto}, .inset = inset(absolute),
+                            .children = rows_of(9, {"a:1:10", "b:1:10", "c:1:10"})}),
+                     120, std::vector<double>(6, height), true});
+  }
+  cases.push_back({"rows of inset lines of several heights over pages",
+                   table({.columns = {kAuto, kAuto, kAuto}, .inset = inset(absolute),
+                          .children = rows_of(8, {"a:1:10", "b:3:10", "c:2:10"})}),
+                   120, std::vector<double>(8, 75), true});
   // On the page pool, as in a page run, the cells are laid out ahead on its
   // other threads while the rows are placed.
   pages::set_page_threads(4);
@@ -230,7 +251,11 @@ TEST(GridLayout, TextCellsBuiltFromTheirMeasureMatchFreshLayouts) {
       for (const Case& c : cases) built.push_back(paged.layout(c.content, c.width, c.heights));
     };
     if (on_pool) {
+      // The check also lays out where a cell is taken to move on to the
+      // next region, and fails where it would not.
+      grid::set_text_cell_check(true);
       pages::for_each_on_pool(1, build);
+      grid::set_text_cell_check(false);
     } else {
       build(0);
     }
