@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pilvar/core/i18n.hpp"
 #include "pilvar/core/options.hpp"
 #include "pilvar/emit/image/reduce.hpp"
 #include "pilvar/render/dispatch.hpp"
@@ -31,9 +32,10 @@ using Prepared = selvo::utils::MessageResult<PreparedDoc>;
 
 // Builds on the pool, while the caller reads its input and makes its markup,
 // what the process's first render would otherwise build on its way: the
-// font set it uses (for the full set, the computer's fonts scanned), the
-// shared library and the templates, evaluated. A failure here is met again
-// by the render, which reports it.
+// English texts the markup is made with, the font set it uses (for the full
+// set, the computer's fonts scanned), the shared library and the templates,
+// evaluated. A failure here is met again where the render needs the part,
+// which reports it.
 class Ahead final {
  public:
   explicit Ahead(bool system_fonts) {
@@ -43,6 +45,7 @@ class Ahead final {
       run_quietly([] { FontSet::embedded_only(); });
     }
     run_quietly(world::prepare_shared);
+    run_quietly([] { core::i18n::load(core::Lang::En); });
   }
   Ahead(const Ahead&) = delete;
   Ahead& operator=(const Ahead&) = delete;
