@@ -1,6 +1,7 @@
 #include "pilvar/render/world.hpp"
 
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <optional>
@@ -90,14 +91,18 @@ Shared build_shared() {
   lib::LibraryBuilder builder;
   builder.routines = &world::routines();
   // Parsing the templates takes most of the build: each is parsed on its
-  // own, and the list keeps the table's order.
+  // own, and the list keeps the table's order. Isolated: the build runs
+  // once, under the guard of its first caller, and a thread waiting for its
+  // share must not take outside work that could ask for the build again.
   const std::span<const templates::Embedded> table = templates::table();
   std::vector<FileId> ids;
   ids.reserve(table.size());
   for (const templates::Embedded& file : table) ids.push_back(world::project_id(file.path));
   std::vector<std::optional<syn::Source>> parsed(table.size());
-  tbb::parallel_for(std::size_t{0}, table.size(), [&](std::size_t i) {
-    parsed[i] = syn::Source::create(ids[i], std::string(table[i].text));
+  tbb::this_task_arena::isolate([&] {
+    tbb::parallel_for(std::size_t{0}, table.size(), [&](std::size_t i) {
+      parsed[i] = syn::Source::create(ids[i], std::string(table[i].text));
+    });
   });
   std::vector<syn::Source> templates;
   templates.reserve(table.size());
