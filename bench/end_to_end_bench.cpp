@@ -3,9 +3,14 @@
 // 200 KB of Markdown, CSV tables of 10,000 and 100,000 rows, 300 KB of C,
 // 512 KB of JSON, 133 KB of minified JavaScript on one line,
 // 100 JPEG photographs of 1 to 2 megapixels merged into one document and a
-// 160 KB book. Each render runs in a fresh child process, so that its peak
-// resident memory is its own; it is measured with one layout thread and
-// with the pool's default size (the machine's cores).
+// 160 KB book. As in the tool, the fonts, the shared library and the
+// evaluated templates are built on the pool while the input is read. Each
+// render runs in a fresh child process, so that its peak resident memory is
+// its own; it is measured with one layout thread and with the pool's
+// default size (the machine's cores).
+//
+// The tiny inputs, a 10-row CSV table and a one-line text, show what every
+// render pays whatever its size.
 //
 // Each prints `wall_ms`, `cpu_ms` (user and system time of all threads),
 // `peak_rss_mib`, the pages and the size of the PDF. Generating the input
@@ -139,7 +144,9 @@ Measure render_in_child(Input (*make)(), std::size_t threads) {
   Measure measure;
   const double cpu_before = cpu_seconds();
   const auto started = std::chrono::steady_clock::now();
+  render::tools::Ahead ahead(settings.system_fonts);
   auto prepared = prepare(input, options);
+  ahead.wait();
   if (!prepared) {
     std::fprintf(stderr, "%s\n", prepared.error().str().c_str());
     return measure;
@@ -207,6 +214,8 @@ void end_to_end(benchmark::State& state, Input (*make)()) {
   state.counters["pdf_mib"] = last.pdf_mib;
 }
 
+Input csv_10() { return one_file("table.csv", csv_rows(10)); }
+Input text_line() { return one_file("line.txt", "The quick brown fox jumps over the lazy dog.\n"); }
 Input text_1mb() { return one_file("plain.txt", pilvar::bench::text_lines(1 << 20)); }
 Input markdown_200kb() { return one_file("notes.md", pilvar::bench::markdown_sections(200 << 10)); }
 Input csv_10k() { return one_file("table.csv", csv_rows(10'000)); }
@@ -219,6 +228,8 @@ Input epub_160kb() {
   return Input{{{"book.epub", std::vector<std::uint8_t>(archive->begin(), archive->end())}}};
 }
 
+void BM_Csv10Rows(benchmark::State& state) { end_to_end(state, csv_10); }
+void BM_TextLine(benchmark::State& state) { end_to_end(state, text_line); }
 void BM_Text1MB(benchmark::State& state) { end_to_end(state, text_1mb); }
 void BM_Markdown200KB(benchmark::State& state) { end_to_end(state, markdown_200kb); }
 void BM_Csv10kRows(benchmark::State& state) { end_to_end(state, csv_10k); }
@@ -233,6 +244,8 @@ void BM_Epub160KB(benchmark::State& state) { end_to_end(state, epub_160kb); }
 #define PILVAR_END_TO_END(name) \
   BENCHMARK(name)->ArgName("threads")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)
 
+PILVAR_END_TO_END(BM_Csv10Rows);
+PILVAR_END_TO_END(BM_TextLine);
 PILVAR_END_TO_END(BM_Text1MB);
 PILVAR_END_TO_END(BM_Markdown200KB);
 PILVAR_END_TO_END(BM_Csv10kRows);

@@ -251,6 +251,11 @@ std::string tn(Lang lang, std::string_view key, std::uint64_t n, std::initialize
   return tn(lang, key, n, Vars(vars.begin(), vars.size()));
 }
 
+void load(Lang lang) {
+  catalogue(lang);
+  catalogue(Lang::En);
+}
+
 bool has_key(Lang lang, std::string_view key) {
   return find(catalogue(lang), key) || find(catalogue(Lang::En), key);
 }

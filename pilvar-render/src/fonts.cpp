@@ -7,12 +7,23 @@ namespace pilvar::render {
 
 namespace lib = selvo::library;
 
+namespace {
+
+// The embedded faces, parsed once for both sets, which begin with them and
+// share their handles.
+const selvo::kit::EmbeddedBook& embedded_faces() {
+  static const auto& embedded = *new selvo::kit::EmbeddedBook(selvo::kit::embedded_book());
+  return embedded;
+}
+
+}  // namespace
+
 FontSet::FontSet(std::vector<selvo::kit::SystemFont> system) {
-  selvo::kit::EmbeddedBook embedded = selvo::kit::embedded_book();
-  lib::FontBook book = std::move(embedded.book);
-  for (lib::Font& font : embedded.fonts) {
+  const selvo::kit::EmbeddedBook& embedded = embedded_faces();
+  lib::FontBook book = embedded.book;
+  for (const lib::Font& font : embedded.fonts) {
     auto slot = std::make_unique<Slot>();
-    std::call_once(slot->once, [&] { slot->font = std::move(font); });
+    std::call_once(slot->once, [&] { slot->font = font; });
     slots_.push_back(std::move(slot));
   }
   for (selvo::kit::SystemFont& face : system) {

@@ -1,16 +1,25 @@
 #include "pilvar/render/world.hpp"
 
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include <algorithm>
+#include <optional>
+#include <span>
 #include <string>
 
+#include "pilvar/emit/svo/templates.hpp"
 #include "pilvar/render/templates.hpp"
 #include "selvo/eval/eval.hpp"
 #include "selvo/layout/flow.hpp"
 #include "selvo/library/file_error.hpp"
 #include "selvo/library/foundations/datetime.hpp"
+#include "selvo/library/introspection/introspector.hpp"
 #include "selvo/library/library.hpp"
 #include "selvo/realize/realize.hpp"
 #include "selvo/syntax/path.hpp"
 #include "selvo/utils/fault.hpp"
+#include "selvo/utils/memo.hpp"
 
 namespace pilvar::render {
 
@@ -81,10 +90,23 @@ lib::Bytes static_text(std::string_view text) {
 Shared build_shared() {
   lib::LibraryBuilder builder;
   builder.routines = &world::routines();
+  // Parsing the templates takes most of the build: each is parsed on its
+  // own, and the list keeps the table's order. Isolated: the build runs
+  // once, under the guard of its first caller, and a thread waiting for its
+  // share must not take outside work that could ask for the build again.
+  const std::span<const templates::Embedded> table = templates::table();
+  std::vector<FileId> ids;
+  ids.reserve(table.size());
+  for (const templates::Embedded& file : table) ids.push_back(world::project_id(file.path));
+  std::vector<std::optional<syn::Source>> parsed(table.size());
+  tbb::this_task_arena::isolate([&] {
+    tbb::parallel_for(std::size_t{0}, table.size(), [&](std::size_t i) {
+      parsed[i] = syn::Source::create(ids[i], std::string(table[i].text));
+    });
+  });
   std::vector<syn::Source> templates;
-  for (const templates::Embedded& file : templates::table()) {
-    templates.push_back(syn::Source::create(world::project_id(file.path), std::string(file.text)));
-  }
+  templates.reserve(table.size());
+  for (std::optional<syn::Source>& source : parsed) templates.push_back(std::move(*source));
   std::vector<std::pair<FileId, lib::Bytes>> syntaxes;
   const templates::Embedded syntax = templates::code_syntax();
   syntaxes.emplace_back(world::project_id(syntax.path), static_text(syntax.text));
@@ -108,7 +130,29 @@ lib::FileError not_found(FileId id) {
 
 }  // namespace
 
-void world::prepare_shared() { shared(); }
+void world::prepare_shared() {
+  const Shared& all = shared();
+  // The theme, which imports every other template, evaluated as a
+  // document's import of it evaluates it: the evaluator keeps the modules,
+  // and the first document's import finds them made. Evaluating a module
+  // reads nothing of the world but the templates, so any world serves.
+  const FileId theme = world::project_id(emit::svo::templates::kThemePath);
+  const auto source = std::find_if(all.templates.begin(), all.templates.end(),
+                                   [&](const syn::Source& template_source) { return template_source.id() == theme; });
+  if (source == all.templates.end()) selvo::utils::fault("the theme is among the templates");
+  auto made = PvrWorld::with_fonts("", {}, RenderSettings{}, FontSet::embedded_only());
+  if (!made) return;
+  const PvrWorld& world = **made;
+  const auto library = world.library();
+  const selvo::utils::Tracked<lib::World> tracked(world);
+  lib::TracedSpan traced;
+  lib::Sink sink;
+  lib::Route route;
+  (void)selvo::eval::eval(selvo::eval::StdLib::of(*library, &world::routines()), tracked,
+                          selvo::utils::Tracked<lib::TracedSpan>(traced), selvo::utils::TrackedMut<lib::Sink>(sink),
+                          route.track(), selvo::utils::Tracked<lib::Introspector>(lib::EmptyIntrospector::get()),
+                          *source);
+}
 
 std::optional<std::string> check_fixed_date(const FixedDate& date) {
   if (date.year < lib::Datetime::kMinYear || date.year > lib::Datetime::kMaxYear) {

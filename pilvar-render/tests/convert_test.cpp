@@ -7,8 +7,11 @@
 #include "pilvar/core/caught.hpp"
 #include "pilvar/render/convert.hpp"
 #include "pilvar/render/math_fallback.hpp"
+#include "pilvar/render/world.hpp"
+#include "prepare_file.hpp"
 #include "selvo/eval/cancel.hpp"
 #include "selvo/utils/fault.hpp"
+#include "selvo/utils/memo.hpp"
 
 namespace pilvar::render {
 namespace convert_test {
@@ -165,6 +168,29 @@ TEST(RenderPrepared, ASingleRenderGivesTheSameFile) {
     EXPECT_EQ(*single->pdf, *kept->pdf);
     EXPECT_EQ(single->warnings.size(), kept->warnings.size());
     EXPECT_EQ(single->pages.size(), 2u);
+  }
+}
+
+// The templates evaluated ahead of a render, as the developer tool does
+// while it reads its input, give the file and warnings of templates
+// evaluated by the render itself.
+TEST(RenderPrepared, TemplatesEvaluatedAheadGiveTheSameFile) {
+  const std::string long_token(40, 'x');
+  const auto read = tools::prepare_text("# Notes\n\nA " + long_token + " token and `code " + long_token + "`.\n\n" +
+                                            "| a | b |\n|---|---|\n| 1 | 2 |\n",
+                                        "notes.md", core::ConvertOptions{});
+  ASSERT_TRUE(read) << read.error();
+  selvo::utils::evict(0);
+  auto fresh = convert::render_prepared(*read, quiet_settings());
+  ASSERT_TRUE(fresh) << fresh.error().render.message;
+  selvo::utils::evict(0);
+  world::prepare_shared();
+  auto ahead = convert::render_prepared(*read, quiet_settings());
+  ASSERT_TRUE(ahead) << ahead.error().render.message;
+  EXPECT_EQ(*ahead->pdf, *fresh->pdf);
+  ASSERT_EQ(ahead->warnings.size(), fresh->warnings.size());
+  for (std::size_t i = 0; i < ahead->warnings.size(); ++i) {
+    EXPECT_EQ(ahead->warnings[i].view(core::Lang::En).code, fresh->warnings[i].view(core::Lang::En).code);
   }
 }
 

@@ -34,5 +34,23 @@ TEST(FontSet, SystemFacesFollowAndAnUnreadableOneStaysMissing) {
   EXPECT_TRUE(set.font(0));
 }
 
+// Every set begins with the same embedded faces, family aliases included,
+// whichever set the process built first.
+TEST(FontSet, SetsShareTheEmbeddedFaces) {
+  const FontSet with_system({});
+  const auto embedded = FontSet::embedded_only();
+  const auto& ours = with_system.book()->get();
+  const auto& theirs = embedded->book()->get();
+  EXPECT_EQ(ours.infos(), theirs.infos());
+  EXPECT_EQ(ours.aliases(), theirs.aliases());
+  EXPECT_EQ(ours.families(), theirs.families());
+  EXPECT_EQ(with_system.book()->hash(), embedded->book()->hash());
+  for (std::size_t i = 0; i < embedded->size(); ++i) {
+    auto font = with_system.font(i);
+    ASSERT_TRUE(font);
+    EXPECT_TRUE(*font == *embedded->font(i));
+  }
+}
+
 }  // namespace fonts_test
 }  // namespace pilvar::render

@@ -4,6 +4,8 @@
 // A PDF alone is shown as a merge of that one file, since the program only
 // combines PDFs.
 
+#include <oneapi/tbb/task_group.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -13,17 +15,56 @@
 #include <string_view>
 #include <vector>
 
+#include "pilvar/core/i18n.hpp"
 #include "pilvar/core/options.hpp"
 #include "pilvar/emit/image/reduce.hpp"
 #include "pilvar/render/dispatch.hpp"
 #include "pilvar/render/engine_error.hpp"
+#include "pilvar/render/fonts.hpp"
 #include "pilvar/render/prepare.hpp"
+#include "pilvar/render/world.hpp"
 #include "selvo/utils/expected.hpp"
 #include "selvo/utils/message_result.hpp"
 
 namespace pilvar::render::tools {
 
 using Prepared = selvo::utils::MessageResult<PreparedDoc>;
+
+// Builds on the pool, while the caller reads its input and makes its markup,
+// what the process's first render would otherwise build on its way: the
+// English texts the markup is made with, the font set it uses (for the full
+// set, the computer's fonts scanned), the shared library and the templates,
+// evaluated. A failure here is met again where the render needs the part,
+// which reports it.
+class Ahead final {
+ public:
+  explicit Ahead(bool system_fonts) {
+    if (system_fonts) {
+      run_quietly([] { FontSet::full(); });
+    } else {
+      run_quietly([] { FontSet::embedded_only(); });
+    }
+    run_quietly(world::prepare_shared);
+    run_quietly([] { core::i18n::load(core::Lang::En); });
+  }
+  Ahead(const Ahead&) = delete;
+  Ahead& operator=(const Ahead&) = delete;
+  ~Ahead() { group_.wait(); }
+
+  void wait() { group_.wait(); }
+
+ private:
+  void run_quietly(void (*build)()) {
+    group_.run([build] {
+      try {
+        build();
+      } catch (...) {
+      }
+    });
+  }
+
+  tbb::task_group group_;
+};
 
 // "engine.excluded: .docx files aren't converted" and the like.
 inline std::string describe(const EngineError& error) { return std::string(error.code()) + ": " + error.log_text(); }

@@ -8,7 +8,6 @@
 // and exits with 1.
 
 #include <oneapi/tbb/global_control.h>
-#include <oneapi/tbb/task_group.h>
 
 #include <charconv>
 #include <cstddef>
@@ -24,9 +23,7 @@
 #include "pilvar/core/options.hpp"
 #include "pilvar/core/warning.hpp"
 #include "pilvar/render/convert.hpp"
-#include "pilvar/render/fonts.hpp"
 #include "pilvar/render/log.hpp"
-#include "pilvar/render/world.hpp"
 #include "selvo/layout/document.hpp"
 #include "prepare_file.hpp"
 
@@ -87,20 +84,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: pilvar-render-file [--debug] [--deterministic] [--archival] [--accessible] [--threads N] INPUT OUTPUT.pdf\n";
     return 2;
   }
-  // The computer's fonts are scanned, and what every world shares built, on
-  // the pool while the file is read and its markup made. A failure there is
-  // met again by the conversion, which reports it.
-  tbb::task_group ahead;
-  const auto quietly = [](void (*build)()) {
-    return [build] {
-      try {
-        build();
-      } catch (...) {
-      }
-    };
-  };
-  ahead.run(quietly([] { pilvar::render::FontSet::full(); }));
-  ahead.run(quietly(pilvar::render::world::prepare_shared));
+  pilvar::render::tools::Ahead ahead(settings.system_fonts);
   auto prepared = pilvar::render::tools::prepare_file(std::string(args[0]), options);
   ahead.wait();
   if (!prepared) {

@@ -49,6 +49,10 @@ std::string tn(Lang lang, std::string_view key, std::uint64_t n,
 std::string fill(std::string_view text, Vars vars);
 std::string fill(std::string_view text, std::initializer_list<Var> vars);
 
+// Reads the catalogues of the language and of English, which are otherwise
+// read on first use: a caller may read them on another thread ahead of need.
+void load(Lang lang);
+
 // True when the language's catalogue or the English one has the key.
 bool has_key(Lang lang, std::string_view key);
 

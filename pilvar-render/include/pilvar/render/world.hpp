@@ -40,7 +40,9 @@ const selvo::library::RoutineTable& routines();
 
 // Builds what every world of the process shares (the standard library and
 // the templates' sources) ahead of the first world, which otherwise builds
-// it: the developer tool does it on the pool while it reads its input.
+// it, and evaluates the templates, which the evaluator then keeps for the
+// first document's import: the developer tool does it on the pool while it
+// reads its input.
 void prepare_shared();
 
 }  // namespace world
