@@ -76,9 +76,13 @@ struct BBoxAcc {
 // grouping element is wrapped in block-level spans.
 class NodeList final {
  public:
-  explicit NodeList(StructType parent) : grouping_(struct_category(parent) == StructCategory::Grouping) {}
+  // Room for `expected` nodes: most children give one.
+  NodeList(StructType parent, std::size_t expected)
+      : grouping_(struct_category(parent) == StructCategory::Grouping) {
+    done_.reserve(expected);
+  }
 
-  void push(Node node) {
+  void push_back(Node node) {
     if (!grouping_) {
       done_.push_back(std::move(node).to_writer());
       return;
@@ -131,7 +135,10 @@ class Resolver final {
  public:
   explicit Resolver(TagData& data) : data_(data) {}
 
-  void item(std::optional<lib::Locale>& lang, BBoxAcc* acc, std::vector<Node>& out, const GroupItem& child) {
+  // Resolves a child into `out`, a list of nodes or a structure element's
+  // children.
+  template <class Out>
+  void item(std::optional<lib::Locale>& lang, BBoxAcc* acc, Out& out, const GroupItem& child) {
     if (const auto* ref = std::get_if<MarkedRef>(&child.v)) {
       out.push_back(leaf_node(*ref));
     } else if (const auto* annotation = std::get_if<AnnotationRef>(&child.v)) {
@@ -161,7 +168,8 @@ class Resolver final {
   }
 
  private:
-  void text_run(const TextRun& run, std::vector<Node>& out) {
+  template <class Out>
+  void text_run(const TextRun& run, Out& out) {
     const TextAttrs& attrs = run.attrs;
     if (!attrs.any()) {
       // Plain text, the most of any document: its leaves as they are.
@@ -377,9 +385,19 @@ class Resolver final {
   // A group is read once, when its parent is resolved: its children go
   // as soon as their nodes are made, so that the groups of a long document
   // do not all stand beside its resolved tree.
-  static void release_children(Group& g) { std::vector<GroupItem>().swap(g.children); }
+  // Resolved apart, they are handed to this thread, which made them: freed
+  // on the pool's threads, they would all wait for the one heap they came
+  // from.
+  void release_children(Group& g) {
+    if (released_ == nullptr) {
+      std::vector<GroupItem>().swap(g.children);
+    } else if (g.children.capacity() != 0) {
+      released_->emplace_back().swap(g.children);
+    }
+  }
 
-  void group(GroupId id, std::optional<lib::Locale>& lang, BBoxAcc* acc, std::vector<Node>& out) {
+  template <class Out>
+  void group(GroupId id, std::optional<lib::Locale>& lang, BBoxAcc* acc, Out& out) {
     Group& g = data_.groups[id];
     std::optional<StructTag> tag = resolve_tag(g);
     if (!tag) {
@@ -398,7 +416,8 @@ class Resolver final {
   // A group without a structure element of its own: its children go to
   // the list around it, under the language around it; an artifact's only
   // lend their boxes.
-  void untagged(Group& g, std::optional<lib::Locale>& lang, BBoxAcc* acc, std::vector<Node>& out) {
+  template <class Out>
+  void untagged(Group& g, std::optional<lib::Locale>& lang, BBoxAcc* acc, Out& out) {
     BBoxAcc own = own_bbox(g.kind);
     BBoxAcc* inner_acc = g.kind.has_bbox() ? &own : acc;
     if (g.kind.type == GroupType::Artifact) {
@@ -419,18 +438,11 @@ class Resolver final {
     if (tag.type == StructType::Hn) check_heading(tag.level, g.span);
     const bool outer_alt = inside_alt_;
     if (tag.rare().alt) inside_alt_ = true;
-    NodeList list(tag.type);
+    NodeList list(tag.type, g.children.size());
     if (g.children.size() >= kApartChildren) {
       children_apart(g.children, slot, inner_acc, list);
     } else {
-      // One list for the nodes of every child: a table row or a paragraph
-      // has many children, each giving a node or two.
-      std::vector<Node> nodes;
-      for (const GroupItem& child : g.children) {
-        nodes.clear();
-        item(slot, inner_acc, nodes, child);
-        for (Node& node : nodes) list.push(std::move(node));
-      }
+      for (const GroupItem& child : g.children) item(slot, inner_acc, list, child);
     }
     release_children(g);
     inside_alt_ = outer_alt;
@@ -449,8 +461,9 @@ class Resolver final {
   // An element with a language of its own goes into its parent's list: the
   // first language met becomes the parent's, a different one stays on the
   // element.
+  template <class Out>
   static void settle(std::optional<Node>& node, const std::optional<lib::Locale>& own_lang,
-                     std::optional<lib::Locale>& lang, std::vector<Node>& out) {
+                     std::optional<lib::Locale>& lang, Out& out) {
     if (!node) return;
     if (own_lang) {
       if (!lang || (lang->lang == own_lang->lang && lang->region == own_lang->region)) {
@@ -491,32 +504,36 @@ class Resolver final {
   void children_apart(const std::vector<GroupItem>& children, std::optional<lib::Locale>& slot, BBoxAcc* acc,
                       NodeList& list) {
     std::vector<Apart> window(std::min(children.size(), kApartWindow));
-    std::vector<Node> nodes;
+    // The children lists released by each run of kApartGrain children,
+    // with room made here for a few lists each.
+    const std::size_t runs = (window.size() + kApartGrain - 1) / kApartGrain;
+    std::vector<std::vector<std::vector<GroupItem>>> released(runs);
+    for (auto& lists : released) lists.reserve(8 * kApartGrain);
     for (std::size_t start = 0; start < children.size(); start += kApartWindow) {
       const std::size_t end = std::min(children.size(), start + kApartWindow);
-      tbb::parallel_for(tbb::blocked_range<std::size_t>(start, end, kApartGrain),
-                        [&](const tbb::blocked_range<std::size_t>& range) {
-                          Resolver part(data_);
-                          part.inside_alt_ = inside_alt_;
-                          for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                            Apart& apart = window[i - start];
-                            part.reports_ = &apart.reports;
-                            part.resolve_apart(children[i], acc != nullptr, apart);
-                          }
-                        });
+      tbb::parallel_for(std::size_t{0}, (end - start + kApartGrain - 1) / kApartGrain, [&](std::size_t run) {
+        Resolver part(data_);
+        part.inside_alt_ = inside_alt_;
+        part.released_ = &released[run];
+        const std::size_t first = start + run * kApartGrain;
+        for (std::size_t i = first; i < std::min(end, first + kApartGrain); ++i) {
+          Apart& apart = window[i - start];
+          part.reports_ = &apart.reports;
+          part.resolve_apart(children[i], acc != nullptr, apart);
+        }
+      });
       for (std::size_t i = start; i < end; ++i) {
         Apart& apart = window[i - start];
-        nodes.clear();
         if (apart.done) {
           for (Report& report : apart.reports) replay(std::move(report));
           if (acc) apart.acc.merge_into(*acc);
-          settle(apart.node, apart.lang, slot, nodes);
+          settle(apart.node, apart.lang, slot, list);
         } else {
-          item(slot, acc, nodes, children[i]);
+          item(slot, acc, list, children[i]);
         }
-        for (Node& node : nodes) list.push(std::move(node));
         apart = Apart{};
       }
+      for (auto& lists : released) lists.clear();
     }
   }
 
@@ -564,6 +581,9 @@ class Resolver final {
   // Set while a child is resolved apart: what it reports waits here for
   // the resolver of its parent's list to settle in order.
   std::vector<Report>* reports_ = nullptr;
+  // Set while children are resolved apart: the children lists of the
+  // groups resolved, for the thread that made them to free.
+  std::vector<std::vector<GroupItem>>* released_ = nullptr;
 };
 
 }  // namespace
