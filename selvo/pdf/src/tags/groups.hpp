@@ -229,31 +229,41 @@ std::string_view group_type_name(GroupType type);
 bool carries_locale(GroupType type);
 
 // What a group stands for; which fields are meaningful depends on the type.
+// A long document has hundreds of thousands of groups: what only one type
+// carries shares one place, and the fields go in the order that leaves no
+// gaps between them.
 struct GroupKind {
-  GroupType type = GroupType::Transparent;
-  std::optional<library::Locale> locale;
   // The element of logical parents, outline entries, cells, images,
   // formulas, links, figures and text attributes.
   std::optional<library::Content> element;
+  std::optional<library::Locale> locale;
+  // The context of the group's type, or the group it names. Every one is a
+  // 32-bit index with the same value for none, so that whichever is read
+  // reads none when none was set; each is read only for its own types.
+  union {
+    // Logical children: the logical parent's group once the pass has
+    // finished.
+    OptionalId<Group> logical_parent;
+    // Terms item bodies: the label group met inside.
+    OptionalId<Group> terms_label;
+    OptionalId<ListCtx> list;
+    OptionalId<OutlineCtx> outline;
+    OptionalId<FigureCtx> figure;  // figures and their wrappers
+    OptionalId<TableCtx> table;
+    OptionalId<GridCtx> grid;
+    OptionalId<std::optional<StructTag>> tag;  // standard groups and table cells
+  };
+  OptionalId<BBoxCtx> bbox;
+  GroupType type = GroupType::Transparent;
   ArtifactType artifact = ArtifactType::Other;
   ListNumbering numbering = ListNumbering::None;
   // Text attribute groups: which attribute; its element, kept for all but
   // strong and emph, is `element`.
   TextAttrKind attr = TextAttrKind::Strong;
-  // Logical children: whether the group stays where it was drawn, and the
-  // logical parent's group once the pass has finished.
+  // Logical children: whether the group stays where it was drawn.
   bool inherit = false;
-  OptionalId<Group> logical_parent;
-  // Terms item bodies: the label group met inside.
-  OptionalId<Group> terms_label;
-  OptionalId<ListCtx> list;
-  OptionalId<OutlineCtx> outline;
-  OptionalId<FigureCtx> figure;
-  OptionalId<TableCtx> table;
-  OptionalId<GridCtx> grid;
-  OptionalId<BBoxCtx> bbox;
-  OptionalId<std::optional<StructTag>> tag;  // standard groups and table cells
 
+  GroupKind() : logical_parent() {}
   static GroupKind of(GroupType type) {
     GroupKind kind;
     kind.type = type;

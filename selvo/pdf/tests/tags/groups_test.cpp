@@ -18,7 +18,8 @@ std::string shape(const Groups& groups, GroupId id) {
     if (const auto* child = std::get_if<GroupId>(&item.v)) {
       const Group& group = groups[*child];
       std::string name(group_type_name(group.kind.type));
-      if (group.kind.tag && groups.tags[*group.kind.tag]) {
+      const bool tagged = group.kind.type == GroupType::Standard || group.kind.type == GroupType::TableCell;
+      if (tagged && group.kind.tag && groups.tags[*group.kind.tag]) {
         const std::string_view display = struct_display_name(groups.tags[*group.kind.tag]->type);
         name = std::string(display.substr(display.rfind('(') + 1, display.size() - display.rfind('(') - 2));
       }
