@@ -122,7 +122,7 @@ class StructWriter final {
                const Limits& limits)
       : pages_(pages.refs), heights_(pages.heights), annotations_(annotations), next_(next), pdf20_(pdf20),
         limits_(limits) {
-    for (std::uint32_t count : pages.marked) parents_.emplace_back(count, Object());
+    for (std::uint32_t count : pages.marked) parents_.emplace_back(count, Ref{});
   }
 
   StructureObjects write(const StructTree& tree) {
@@ -138,6 +138,11 @@ class StructWriter final {
     document.tag.type = StructType::Part;
     const Ref document_ref = number(document, tree.children, root, tree.lang, "Document");
     write_elements();
+    // Written, the elements' numbers and attribute keys go before the
+    // parent tree is made.
+    std::vector<Numbered>().swap(numbered_);
+    std::vector<utils::Hash128>().swap(attribute_keys_);
+    std::vector<Ref>().swap(child_refs_);
 
     Dict dict;
     dict.set("Type", name("StructTreeRoot")).set("K", document_ref);
@@ -146,9 +151,14 @@ class StructWriter final {
     const std::size_t page_count = parents_.size();
     for (std::size_t i = 0; i < page_count; ++i) {
       nums.push_back(static_cast<std::int64_t>(i));
-      nums.push_back(Array(std::move(parents_[i])));
+      Array page;
+      page.reserve(parents_[i].size());
+      // A sequence no element holds has none.
+      for (const Ref ref : parents_[i]) page.push_back(ref.id != 0 ? Object(ref) : Object());
+      std::vector<Ref>().swap(parents_[i]);
+      nums.push_back(std::move(page));
     }
-    std::vector<std::vector<Object>>().swap(parents_);
+    std::vector<std::vector<Ref>>().swap(parents_);
     // The annotations' keys follow the pages', in the order of their ids.
     std::int64_t next_key = static_cast<std::int64_t>(page_count);
     for (std::size_t i = 0; i < annotations_.size(); ++i) {
@@ -585,7 +595,9 @@ class StructWriter final {
   std::unordered_map<utils::Hash128, Ref, KeyHash> shared_;
   std::vector<Ref> child_refs_;
   std::vector<Ref> ref_stack_;
-  std::vector<std::vector<Object>> parents_;
+  // The element holding each marked sequence, by page and number; 0 for
+  // none, which no object has. A long listing has hundreds of thousands.
+  std::vector<std::vector<Ref>> parents_;
   std::vector<std::uint16_t> deep_headings_;
   std::map<std::string, Ref> ids_;
 };
