@@ -1,6 +1,3 @@
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/parallel_for.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -297,11 +294,8 @@ class Resolver final {
     return tag;
   }
 
-  void check_heading(std::uint16_t level, lib::Span span) {
-    if (reports_) {
-      reports_->emplace_back(Heading{level, span});
-      return;
-    }
+  void check_heading(const StructTag& tag, lib::Span span) {
+    const std::uint16_t level = tag.level;
     if (data_.ua1 && level > last_heading_ + 1) {
       if (last_heading_ == 0) {
         data_.diagnostics.push_back(lib::SourceDiagnostic::error(span, "PDF/UA-1 error: the first heading must be of level 1"));
@@ -343,7 +337,7 @@ class Resolver final {
     const auto report = [&](lib::Span at, std::vector<std::string> hints) {
       lib::SourceDiagnostic diagnostic = lib::SourceDiagnostic::error(at, message);
       for (const std::string& hint : hints) diagnostic.hint(hint);
-      diagnose(std::move(diagnostic));
+      data_.diagnostics.push_back(std::move(diagnostic));
     };
     if (caption_allowed) {
       std::vector<const StructElement*> captions;
@@ -385,205 +379,57 @@ class Resolver final {
   // A group is read once, when its parent is resolved: its children go
   // as soon as their nodes are made, so that the groups of a long document
   // do not all stand beside its resolved tree.
-  // Resolved apart, they are handed to this thread, which made them: freed
-  // on the pool's threads, they would all wait for the one heap they came
-  // from.
-  void release_children(Group& g) {
-    if (released_ == nullptr) {
-      std::vector<GroupItem>().swap(g.children);
-    } else if (g.children.capacity() != 0) {
-      released_->emplace_back().swap(g.children);
-    }
-  }
+  static void release_children(Group& g) { std::vector<GroupItem>().swap(g.children); }
 
   template <class Out>
   void group(GroupId id, std::optional<lib::Locale>& lang, BBoxAcc* acc, Out& out) {
     Group& g = data_.groups[id];
-    std::optional<StructTag> tag = resolve_tag(g);
-    if (!tag) {
-      untagged(g, lang, acc, out);
-      return;
-    }
-    if (!carries_locale(g.kind.type)) {
-      if (std::optional<Node> node = element(g, std::move(*tag), lang, acc)) out.push_back(std::move(*node));
-      return;
-    }
-    std::optional<lib::Locale> own_lang = g.kind.locale;
-    std::optional<Node> node = element(g, std::move(*tag), own_lang, acc);
-    settle(node, own_lang, lang, out);
-  }
-
-  // A group without a structure element of its own: its children go to
-  // the list around it, under the language around it; an artifact's only
-  // lend their boxes.
-  template <class Out>
-  void untagged(Group& g, std::optional<lib::Locale>& lang, BBoxAcc* acc, Out& out) {
     BBoxAcc own = own_bbox(g.kind);
     BBoxAcc* inner_acc = g.kind.has_bbox() ? &own : acc;
+    std::optional<StructTag> tag = resolve_tag(g);
+    if (tag && tag->type == StructType::Hn) check_heading(*tag, g.span);
+
     if (g.kind.type == GroupType::Artifact) {
       for (const GroupItem& child : g.children) artifact_bbox(inner_acc, child);
-    } else {
+    } else if (!tag) {
       for (const GroupItem& child : g.children) item(lang, inner_acc, out, child);
     }
-    release_children(g);
-    if (g.kind.has_bbox() && acc) own.merge_into(*acc);
-  }
-
-  // The element of a tagged group, its children resolved under the
-  // language in `slot`, which they may settle; none when the group is left
-  // out for being empty.
-  std::optional<Node> element(Group& g, StructTag tag, std::optional<lib::Locale>& slot, BBoxAcc* acc) {
-    BBoxAcc own = own_bbox(g.kind);
-    BBoxAcc* inner_acc = g.kind.has_bbox() ? &own : acc;
-    if (tag.type == StructType::Hn) check_heading(tag.level, g.span);
-    const bool outer_alt = inside_alt_;
-    if (tag.rare().alt) inside_alt_ = true;
-    NodeList list(tag.type, g.children.size());
-    if (g.children.size() >= kApartChildren) {
-      children_apart(g.children, slot, inner_acc, list);
-    } else {
-      for (const GroupItem& child : g.children) item(slot, inner_acc, list, child);
+    if (!tag) {
+      release_children(g);
+      if (g.kind.has_bbox() && acc) own.merge_into(*acc);
+      return;
     }
+
+    std::optional<lib::Locale> own_lang = carries_locale(g.kind.type) ? g.kind.locale : std::nullopt;
+    std::optional<lib::Locale>& slot = carries_locale(g.kind.type) ? own_lang : lang;
+    const bool outer_alt = inside_alt_;
+    if (tag->rare().alt) inside_alt_ = true;
+    NodeList list(tag->type, g.children.size());
+    for (const GroupItem& child : g.children) item(slot, inner_acc, list, child);
     release_children(g);
     inside_alt_ = outer_alt;
     std::vector<StructNode> children = std::move(list).finish();
 
     if (g.kind.has_bbox() && acc) own.merge_into(*acc);
-    if (g.omit_if_empty && children.empty()) return std::nullopt;
-    if ((tag.type == StructType::Table || tag.type == StructType::Figure || tag.type == StructType::Formula) &&
-        g.kind.has_bbox() && !own.invalid && own.box) {
-      tag.make_rare().bbox = own.box;
-    }
-    if (data_.ua1) check_children(tag, g.span, children);
-    return element_node(std::move(tag), g.span, std::move(children));
-  }
-
-  // An element with a language of its own goes into its parent's list: the
-  // first language met becomes the parent's, a different one stays on the
-  // element.
-  template <class Out>
-  static void settle(std::optional<Node>& node, const std::optional<lib::Locale>& own_lang,
-                     std::optional<lib::Locale>& lang, Out& out) {
-    if (!node) return;
-    if (own_lang) {
+    if (g.omit_if_empty && children.empty()) return;
+    if (carries_locale(g.kind.type) && own_lang) {
       if (!lang || (lang->lang == own_lang->lang && lang->region == own_lang->region)) {
         lang = own_lang;
       } else {
-        node->element->tag.lang = std::string(own_lang->rfc_3066().view());
+        tag->lang = std::string(own_lang->rfc_3066().view());
       }
     }
-    out.push_back(std::move(*node));
-  }
-
-  // A long list of children (a table's rows, a listing's lines) is
-  // resolved on the pool a window at a time, and put in order here. A
-  // child is resolved apart when nothing before it bears on it: an
-  // element with a language of its own, which only meets the language
-  // around it once made, or an artifact, which only lends its box. The
-  // others, and everything that depends on the order (languages, heading
-  // levels, messages), are settled here in order.
-  static constexpr std::size_t kApartChildren = 256;
-  static constexpr std::size_t kApartWindow = 4096;
-  static constexpr std::size_t kApartGrain = 32;
-
-  struct Heading {
-    std::uint16_t level = 0;
-    lib::Span span = lib::Span::detached();
-  };
-  using Report = std::variant<Heading, lib::SourceDiagnostic>;
-
-  // One child resolved apart: none when it is left to be resolved in order.
-  struct Apart {
-    bool done = false;
-    std::optional<Node> node;
-    std::optional<lib::Locale> lang;
-    BBoxAcc acc;
-    std::vector<Report> reports;
-  };
-
-  void children_apart(const std::vector<GroupItem>& children, std::optional<lib::Locale>& slot, BBoxAcc* acc,
-                      NodeList& list) {
-    std::vector<Apart> window(std::min(children.size(), kApartWindow));
-    // The children lists released by each run of kApartGrain children,
-    // with room made here for a few lists each.
-    const std::size_t runs = (window.size() + kApartGrain - 1) / kApartGrain;
-    std::vector<std::vector<std::vector<GroupItem>>> released(runs);
-    for (auto& lists : released) lists.reserve(8 * kApartGrain);
-    for (std::size_t start = 0; start < children.size(); start += kApartWindow) {
-      const std::size_t end = std::min(children.size(), start + kApartWindow);
-      tbb::parallel_for(std::size_t{0}, (end - start + kApartGrain - 1) / kApartGrain, [&](std::size_t run) {
-        Resolver part(data_);
-        part.inside_alt_ = inside_alt_;
-        part.released_ = &released[run];
-        const std::size_t first = start + run * kApartGrain;
-        for (std::size_t i = first; i < std::min(end, first + kApartGrain); ++i) {
-          Apart& apart = window[i - start];
-          part.reports_ = &apart.reports;
-          part.resolve_apart(children[i], acc != nullptr, apart);
-        }
-      });
-      for (std::size_t i = start; i < end; ++i) {
-        Apart& apart = window[i - start];
-        if (apart.done) {
-          for (Report& report : apart.reports) replay(std::move(report));
-          if (acc) apart.acc.merge_into(*acc);
-          settle(apart.node, apart.lang, slot, list);
-        } else {
-          item(slot, acc, list, children[i]);
-        }
-        apart = Apart{};
-      }
-      for (auto& lists : released) lists.clear();
+    if ((tag->type == StructType::Table || tag->type == StructType::Figure || tag->type == StructType::Formula) &&
+        g.kind.has_bbox() && !own.invalid && own.box) {
+      tag->make_rare().bbox = own.box;
     }
-  }
-
-  void resolve_apart(const GroupItem& child, bool boxed, Apart& apart) {
-    const auto* id = std::get_if<GroupId>(&child.v);
-    if (id == nullptr) return;
-    Group& g = data_.groups[*id];
-    BBoxAcc* acc = boxed ? &apart.acc : nullptr;
-    if (g.kind.type == GroupType::Artifact) {
-      std::optional<lib::Locale> unused;
-      std::vector<Node> none;
-      untagged(g, unused, acc, none);
-      apart.done = true;
-      return;
-    }
-    if (g.kind.type == GroupType::Root || !carries_locale(g.kind.type)) return;
-    // Settled here, a group without a tag is resolved again in order, which
-    // finds none again: nothing was taken from it.
-    std::optional<StructTag> tag = resolve_tag(g);
-    if (!tag) return;
-    apart.lang = g.kind.locale;
-    apart.node = element(g, std::move(*tag), apart.lang, acc);
-    apart.done = true;
-  }
-
-  void replay(Report report) {
-    if (const auto* heading = std::get_if<Heading>(&report)) {
-      check_heading(heading->level, heading->span);
-    } else {
-      diagnose(std::move(std::get<lib::SourceDiagnostic>(report)));
-    }
-  }
-
-  void diagnose(lib::SourceDiagnostic diagnostic) {
-    if (reports_) {
-      reports_->emplace_back(std::move(diagnostic));
-    } else {
-      data_.diagnostics.push_back(std::move(diagnostic));
-    }
+    if (data_.ua1) check_children(*tag, g.span, children);
+    out.push_back(element_node(std::move(*tag), g.span, std::move(children)));
   }
 
   TagData& data_;
   std::uint16_t last_heading_ = 0;
   bool inside_alt_ = false;
-  // Set while a child is resolved apart: what it reports waits here for
-  // the resolver of its parent's list to settle in order.
-  std::vector<Report>* reports_ = nullptr;
-  // Set while children are resolved apart: the children lists of the
-  // groups resolved, for the thread that made them to free.
-  std::vector<std::vector<GroupItem>>* released_ = nullptr;
 };
 
 }  // namespace

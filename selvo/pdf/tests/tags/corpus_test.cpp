@@ -383,9 +383,9 @@ TEST(Corpus, StructureErrorsNameEveryChosenStandard) {
   EXPECT_EQ(std::string(exported.error()[0].message.view()), "PDF/A-2b, PDF/UA-1 error: invalid list (L) structure");
 }
 
-// A long list of children is resolved apart and put together in order:
-// the first line's language becomes the listing's and the document's, and
-// the lines in another language keep theirs, wherever they fall.
+// In a long listing the first line's language becomes the listing's and
+// the document's, and the lines in another language keep theirs, wherever
+// they fall.
 TEST(Corpus, LongListKeepsLanguagesInOrder) {
   DocBuilder b;
   const Locale german{*Lang::from_code("de"), std::nullopt};
