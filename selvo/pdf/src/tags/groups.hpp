@@ -4,12 +4,16 @@
 // marked content, text runs with their text attributes) and its logical
 // parent. Ids are typed indices into growable vectors that never shrink.
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -61,32 +65,104 @@ class OptionalId final {
 // Elements are only pushed, so an id stays valid; an id out of range is an
 // internal fault. They are kept in blocks that never move: a long document
 // has hundreds of thousands of groups, and one array grown by doubling held
-// up to twice their room, and three times while it moved.
+// up to twice their room, and three times while it moved. The blocks grow
+// from a few elements to some thousands, so that a short document keeps
+// little room and a long one has few blocks to make and free.
 template <class T>
 class IdVec final {
  public:
-  Id<T> push(T value) {
-    if (items_.size() >= UINT32_MAX) utils::fault("id vector full");
-    items_.push_back(std::move(value));
-    return Id<T>{static_cast<std::uint32_t>(items_.size() - 1)};
+  IdVec() = default;
+  IdVec(IdVec&& other) noexcept : blocks_(std::move(other.blocks_)), size_(std::exchange(other.size_, 0)) {}
+  IdVec& operator=(IdVec&& other) noexcept {
+    if (this != &other) {
+      clear();
+      blocks_ = std::move(other.blocks_);
+      size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
   }
-  Id<T> next_id() const { return Id<T>{static_cast<std::uint32_t>(items_.size())}; }
+  IdVec(const IdVec&) = delete;
+  IdVec& operator=(const IdVec&) = delete;
+  ~IdVec() { clear(); }
+
+  Id<T> push(T value) {
+    if (size_ >= UINT32_MAX) utils::fault("id vector full");
+    const Place place = place_of(size_);
+    if (place.block == blocks_.size()) blocks_.push_back(std::make_unique_for_overwrite<Slot[]>(block_size(place.block)));
+    ::new (static_cast<void*>(blocks_[place.block][place.offset].bytes)) T(std::move(value));
+    return Id<T>{static_cast<std::uint32_t>(size_++)};
+  }
+  Id<T> next_id() const { return Id<T>{static_cast<std::uint32_t>(size_)}; }
   T& operator[](Id<T> id) {
-    if (id.index >= items_.size()) utils::fault("tag id out of range");
-    return items_[id.index];
+    if (id.index >= size_) utils::fault("tag id out of range");
+    return at(id.index);
   }
   const T& operator[](Id<T> id) const {
-    if (id.index >= items_.size()) utils::fault("tag id out of range");
-    return items_[id.index];
+    if (id.index >= size_) utils::fault("tag id out of range");
+    return const_cast<IdVec&>(*this).at(id.index);
   }
-  std::size_t size() const { return items_.size(); }
-  auto begin() { return items_.begin(); }
-  auto end() { return items_.end(); }
-  auto begin() const { return items_.begin(); }
-  auto end() const { return items_.end(); }
+  std::size_t size() const { return size_; }
+
+  template <class V>
+  class Iterator final {
+   public:
+    using Owner = std::conditional_t<std::is_const_v<V>, const IdVec, IdVec>;
+    Iterator(Owner& owner, std::size_t index) : owner_(&owner), index_(index) {}
+    V& operator*() const { return (*owner_)[Id<T>{static_cast<std::uint32_t>(index_)}]; }
+    Iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) { return a.index_ == b.index_; }
+
+   private:
+    Owner* owner_;
+    std::size_t index_;
+  };
+  Iterator<T> begin() { return {*this, 0}; }
+  Iterator<T> end() { return {*this, size_}; }
+  Iterator<const T> begin() const { return {*this, 0}; }
+  Iterator<const T> end() const { return {*this, size_}; }
 
  private:
-  std::deque<T> items_;
+  struct Slot {
+    alignas(T) std::byte bytes[sizeof(T)];
+  };
+  struct Place {
+    std::size_t block = 0;
+    std::size_t offset = 0;
+  };
+  // Blocks of 16, 16, 32, 64, ... elements up to kMaxBlock, then of kMaxBlock.
+  static constexpr std::size_t kFirstBlock = 16;
+  static constexpr std::size_t kDoublings = 9;
+  static constexpr std::size_t kMaxBlock = kFirstBlock << (kDoublings - 1);
+  static constexpr std::size_t kDoubled = kFirstBlock << (kDoublings - 1);  // the elements of the growing blocks
+
+  static std::size_t block_size(std::size_t block) {
+    if (block == 0) return kFirstBlock;
+    return block < kDoublings ? kFirstBlock << (block - 1) : kMaxBlock;
+  }
+  static Place place_of(std::size_t index) {
+    if (index < kFirstBlock) return {0, index};
+    if (index < kDoubled) {
+      const std::size_t block = static_cast<std::size_t>(std::bit_width(index / kFirstBlock));
+      return {block, index - (kFirstBlock << (block - 1))};
+    }
+    const std::size_t beyond = index - kDoubled;
+    return {kDoublings + beyond / kMaxBlock, beyond % kMaxBlock};
+  }
+  T& at(std::size_t index) {
+    const Place place = place_of(index);
+    return *std::launder(reinterpret_cast<T*>(blocks_[place.block][place.offset].bytes));
+  }
+  void clear() {
+    for (std::size_t i = 0; i < size_; ++i) at(i).~T();
+    size_ = 0;
+    blocks_.clear();
+  }
+
+  std::vector<std::unique_ptr<Slot[]>> blocks_;
+  std::size_t size_ = 0;
 };
 
 struct Group;
@@ -153,31 +229,41 @@ std::string_view group_type_name(GroupType type);
 bool carries_locale(GroupType type);
 
 // What a group stands for; which fields are meaningful depends on the type.
+// A long document has hundreds of thousands of groups: what only one type
+// carries shares one place, and the fields go in the order that leaves no
+// gaps between them.
 struct GroupKind {
-  GroupType type = GroupType::Transparent;
-  std::optional<library::Locale> locale;
   // The element of logical parents, outline entries, cells, images,
   // formulas, links, figures and text attributes.
   std::optional<library::Content> element;
+  std::optional<library::Locale> locale;
+  // The context of the group's type, or the group it names. Every one is a
+  // 32-bit index with the same value for none, so that whichever is read
+  // reads none when none was set; each is read only for its own types.
+  union {
+    // Logical children: the logical parent's group once the pass has
+    // finished.
+    OptionalId<Group> logical_parent;
+    // Terms item bodies: the label group met inside.
+    OptionalId<Group> terms_label;
+    OptionalId<ListCtx> list;
+    OptionalId<OutlineCtx> outline;
+    OptionalId<FigureCtx> figure;  // figures and their wrappers
+    OptionalId<TableCtx> table;
+    OptionalId<GridCtx> grid;
+    OptionalId<std::optional<StructTag>> tag;  // standard groups and table cells
+  };
+  OptionalId<BBoxCtx> bbox;
+  GroupType type = GroupType::Transparent;
   ArtifactType artifact = ArtifactType::Other;
   ListNumbering numbering = ListNumbering::None;
   // Text attribute groups: which attribute; its element, kept for all but
   // strong and emph, is `element`.
   TextAttrKind attr = TextAttrKind::Strong;
-  // Logical children: whether the group stays where it was drawn, and the
-  // logical parent's group once the pass has finished.
+  // Logical children: whether the group stays where it was drawn.
   bool inherit = false;
-  OptionalId<Group> logical_parent;
-  // Terms item bodies: the label group met inside.
-  OptionalId<Group> terms_label;
-  OptionalId<ListCtx> list;
-  OptionalId<OutlineCtx> outline;
-  OptionalId<FigureCtx> figure;
-  OptionalId<TableCtx> table;
-  OptionalId<GridCtx> grid;
-  OptionalId<BBoxCtx> bbox;
-  OptionalId<std::optional<StructTag>> tag;  // standard groups and table cells
 
+  GroupKind() : logical_parent() {}
   static GroupKind of(GroupType type) {
     GroupKind kind;
     kind.type = type;

@@ -73,9 +73,13 @@ struct BBoxAcc {
 // grouping element is wrapped in block-level spans.
 class NodeList final {
  public:
-  explicit NodeList(StructType parent) : grouping_(struct_category(parent) == StructCategory::Grouping) {}
+  // Room for `expected` nodes: most children give one.
+  NodeList(StructType parent, std::size_t expected)
+      : grouping_(struct_category(parent) == StructCategory::Grouping) {
+    done_.reserve(expected);
+  }
 
-  void push(Node node) {
+  void push_back(Node node) {
     if (!grouping_) {
       done_.push_back(std::move(node).to_writer());
       return;
@@ -128,7 +132,10 @@ class Resolver final {
  public:
   explicit Resolver(TagData& data) : data_(data) {}
 
-  void item(std::optional<lib::Locale>& lang, BBoxAcc* acc, std::vector<Node>& out, const GroupItem& child) {
+  // Resolves a child into `out`, a list of nodes or a structure element's
+  // children.
+  template <class Out>
+  void item(std::optional<lib::Locale>& lang, BBoxAcc* acc, Out& out, const GroupItem& child) {
     if (const auto* ref = std::get_if<MarkedRef>(&child.v)) {
       out.push_back(leaf_node(*ref));
     } else if (const auto* annotation = std::get_if<AnnotationRef>(&child.v)) {
@@ -158,7 +165,8 @@ class Resolver final {
   }
 
  private:
-  void text_run(const TextRun& run, std::vector<Node>& out) {
+  template <class Out>
+  void text_run(const TextRun& run, Out& out) {
     const TextAttrs& attrs = run.attrs;
     if (!attrs.any()) {
       // Plain text, the most of any document: its leaves as they are.
@@ -373,7 +381,8 @@ class Resolver final {
   // do not all stand beside its resolved tree.
   static void release_children(Group& g) { std::vector<GroupItem>().swap(g.children); }
 
-  void group(GroupId id, std::optional<lib::Locale>& lang, BBoxAcc* acc, std::vector<Node>& out) {
+  template <class Out>
+  void group(GroupId id, std::optional<lib::Locale>& lang, BBoxAcc* acc, Out& out) {
     Group& g = data_.groups[id];
     BBoxAcc own = own_bbox(g.kind);
     BBoxAcc* inner_acc = g.kind.has_bbox() ? &own : acc;
@@ -395,15 +404,8 @@ class Resolver final {
     std::optional<lib::Locale>& slot = carries_locale(g.kind.type) ? own_lang : lang;
     const bool outer_alt = inside_alt_;
     if (tag->rare().alt) inside_alt_ = true;
-    NodeList list(tag->type);
-    // One list for the nodes of every child: a table row or a paragraph
-    // has many children, each giving a node or two.
-    std::vector<Node> nodes;
-    for (const GroupItem& child : g.children) {
-      nodes.clear();
-      item(slot, inner_acc, nodes, child);
-      for (Node& node : nodes) list.push(std::move(node));
-    }
+    NodeList list(tag->type, g.children.size());
+    for (const GroupItem& child : g.children) item(slot, inner_acc, list, child);
     release_children(g);
     inside_alt_ = outer_alt;
     std::vector<StructNode> children = std::move(list).finish();

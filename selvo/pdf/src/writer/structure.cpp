@@ -122,33 +122,47 @@ class StructWriter final {
                const Limits& limits)
       : pages_(pages.refs), heights_(pages.heights), annotations_(annotations), next_(next), pdf20_(pdf20),
         limits_(limits) {
-    for (std::uint32_t count : pages.marked) parents_.emplace_back(count, Object());
+    for (std::uint32_t count : pages.marked) parents_.emplace_back(count, Ref{});
   }
 
   StructureObjects write(const StructTree& tree) {
-    // Sized once: a long listing's tree has an element for every line, and
-    // the lists growing by doubling would hold half as much again.
-    std::size_t elements = 1;
-    count_elements(tree.children, elements);
-    numbered_.reserve(elements);
     const Ref root{next_++};
     objects_.push_back({root, {}, std::nullopt, true});
     first_element_ = next_;
     StructElement document;
     document.tag.type = StructType::Part;
     const Ref document_ref = number(document, tree.children, root, tree.lang, "Document");
+    // Fitted once numbered, rather than counted in a walk of its own
+    // before: a long listing's tree has an element for every line, and the
+    // list grown by doubling would hold up to twice as many while they
+    // are written.
+    numbered_.shrink_to_fit();
     write_elements();
+    // Written, the elements' numbers and attribute keys go before the
+    // parent tree is made.
+    std::vector<Numbered>().swap(numbered_);
+    std::vector<utils::Hash128>().swap(attribute_keys_);
+    std::vector<Ref>().swap(child_refs_);
 
     Dict dict;
     dict.set("Type", name("StructTreeRoot")).set("K", document_ref);
     Array nums;
     nums.reserve(2 * parents_.size() + 2 * annotation_parents_.size());
     const std::size_t page_count = parents_.size();
+    // Each page's list is made on the pool: a long document has a
+    // sequence for every line.
+    std::vector<Array> pages(page_count);
+    tbb::parallel_for(std::size_t{0}, page_count, [&](std::size_t i) {
+      pages[i].reserve(parents_[i].size());
+      // A sequence no element holds has none.
+      for (const Ref ref : parents_[i]) pages[i].push_back(ref.id != 0 ? Object(ref) : Object());
+      std::vector<Ref>().swap(parents_[i]);
+    });
+    std::vector<std::vector<Ref>>().swap(parents_);
     for (std::size_t i = 0; i < page_count; ++i) {
       nums.push_back(static_cast<std::int64_t>(i));
-      nums.push_back(Array(std::move(parents_[i])));
+      nums.push_back(std::move(pages[i]));
     }
-    std::vector<std::vector<Object>>().swap(parents_);
     // The annotations' keys follow the pages', in the order of their ids.
     std::int64_t next_key = static_cast<std::int64_t>(page_count);
     for (std::size_t i = 0; i < annotations_.size(); ++i) {
@@ -179,16 +193,6 @@ class StructWriter final {
     }
     objects_.front().dict = std::move(dict);
     return StructureObjects{std::move(objects_), first_element_, std::move(elements_), std::move(crossed_)};
-  }
-
-  // The elements below `children`, added to `count`.
-  static void count_elements(const std::vector<StructNode>& children, std::size_t& count) {
-    for (const StructNode& child : children) {
-      if (const StructElement* inner = child.element()) {
-        ++count;
-        count_elements(inner->children, count);
-      }
-    }
   }
 
  private:
@@ -295,29 +299,38 @@ class StructWriter final {
                                     attribute_keys_.begin() + static_cast<std::ptrdiff_t>(i * kMaxAttributeDicts));
                         }
                       });
-    std::unordered_map<utils::Hash128, std::uint32_t, KeyHash> uses;
-    for (const utils::Hash128 key : attribute_keys_) {
-      if (key != 0) ++uses[key];
+    // How often each dictionary is met, and where first: those met more
+    // than once are numbered in the order first met.
+    struct Uses {
+      std::uint32_t count = 0;
+      std::size_t first = 0;  // in `attribute_keys_`
+    };
+    std::unordered_map<utils::Hash128, Uses, KeyHash> uses;
+    for (std::size_t at = 0; at < attribute_keys_.size(); ++at) {
+      const utils::Hash128 key = attribute_keys_[at];
+      if (key == 0) continue;
+      ++uses.try_emplace(key, Uses{0, at}).first->second.count;
     }
+    std::vector<std::pair<std::size_t, utils::Hash128>> met_again;
+    for (const auto& [key, use] : uses) {
+      if (use.count >= 2) met_again.emplace_back(use.first, key);
+    }
+    std::sort(met_again.begin(), met_again.end());
     // Room for the shared dictionaries' objects, so that the list is not
     // doubled for the few a table adds.
-    std::size_t shared_count = 0;
-    for (const auto& [key, count] : uses) shared_count += count >= 2 ? 1 : 0;
-    objects_.reserve(objects_.size() + shared_count);
-    for (std::size_t i = 0; i < numbered_.size(); ++i) {
-      for (std::size_t k = 0; k < kMaxAttributeDicts; ++k) {
-        const utils::Hash128 key = attribute_keys_[i * kMaxAttributeDicts + k];
-        if (key == 0 || uses[key] < 2 || shared_.contains(key)) continue;
-        const Ref ref{next_++};
-        shared_.emplace(key, ref);
-        ObjectWriter writer(limits_);
-        std::string written;
-        writer.write(written, attribute_dicts(numbered_[i].node->tag)[k]);
-        IndirectObject object{ref, {}, std::nullopt, true};
-        object.written = std::move(written);
-        object.crossed = writer.violation;
-        objects_.push_back(std::move(object));
-      }
+    objects_.reserve(objects_.size() + met_again.size());
+    for (const auto& [at, key] : met_again) {
+      const std::size_t i = at / kMaxAttributeDicts;
+      const std::size_t k = at % kMaxAttributeDicts;
+      const Ref ref{next_++};
+      shared_.emplace(key, ref);
+      ObjectWriter writer(limits_);
+      std::string written;
+      writer.write(written, attribute_dicts(numbered_[i].node->tag)[k]);
+      IndirectObject object{ref, {}, std::nullopt, true};
+      object.written = std::move(written);
+      object.crossed = writer.violation;
+      objects_.push_back(std::move(object));
     }
     each([&](std::size_t i, ObjectWriter& writer, std::string& scratch) { write_element(i, writer, scratch); });
   }
@@ -585,7 +598,9 @@ class StructWriter final {
   std::unordered_map<utils::Hash128, Ref, KeyHash> shared_;
   std::vector<Ref> child_refs_;
   std::vector<Ref> ref_stack_;
-  std::vector<std::vector<Object>> parents_;
+  // The element holding each marked sequence, by page and number; 0 for
+  // none, which no object has. A long listing has hundreds of thousands.
+  std::vector<std::vector<Ref>> parents_;
   std::vector<std::uint16_t> deep_headings_;
   std::map<std::string, Ref> ids_;
 };

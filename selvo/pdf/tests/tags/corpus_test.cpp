@@ -383,5 +383,67 @@ TEST(Corpus, StructureErrorsNameEveryChosenStandard) {
   EXPECT_EQ(std::string(exported.error()[0].message.view()), "PDF/A-2b, PDF/UA-1 error: invalid list (L) structure");
 }
 
+// In a long listing the first line's language becomes the listing's and
+// the document's, and the lines in another language keep theirs, wherever
+// they fall.
+TEST(Corpus, LongListKeepsLanguagesInOrder) {
+  DocBuilder b;
+  const Locale german{*Lang::from_code("de"), std::nullopt};
+  const Locale french{*Lang::from_code("fr"), std::nullopt};
+  constexpr std::size_t kLines = 9000;
+  const auto is_french = [](std::size_t line) { return line % 1000 == 999 || line == 4096 || line == 8999; };
+  text::RawElem raw;
+  raw.block = true;
+  b.wrap(b.make(std::move(raw)), [&] {
+    for (std::size_t line = 0; line < kLines; ++line) {
+      b.wrap(b.make(text::RawLine{}), [&] { b.text_in(is_french(line) ? french : german, "line"); });
+    }
+  });
+  StructTree structure;
+  PdfExportOptions options;
+  ASSERT_TRUE(export_document(b.finish(std::nullopt), options, nullptr, &structure));
+  std::string expected = "Document lang=de\n  Code placement=Block\n";
+  for (std::size_t line = 0; line < kLines; ++line) {
+    expected += is_french(line) ? "    P lang=fr\n" : "    P\n";
+    expected += "      mc p0:" + std::to_string(line) + "\n";
+  }
+  EXPECT_EQ(tags::dump_structure(structure), expected);
+}
+
+// What the cells of a long table report comes in the order of the cells:
+// heading levels are checked across them, and a structure error between
+// two of them stays between their messages.
+TEST(Corpus, LongTableReportsInOrder) {
+  DocBuilder b;
+  constexpr std::size_t kRows = 600;
+  const Content t = table(b, cell_grid(1, kRows, {}));
+  b.wrap(t, [&] {
+    for (std::size_t row = 0; row < kRows; ++row) {
+      b.wrap(table_cell(b, CellSpec{0, row}), [&] {
+        switch (row) {
+          case 5: b.wrap(heading(b, 2, "Two"), [&] { b.text("Two"); }); break;
+          case 150: b.wrap(b.make(model::ListElem{}), [&] { b.text("loose text"); }); break;
+          case 200: b.wrap(heading(b, 1, "One"), [&] { b.text("One"); }); break;
+          case 580: b.wrap(heading(b, 3, "Three"), [&] { b.text("Three"); }); break;
+          default: b.text("cell");
+        }
+      });
+    }
+  });
+  selvo::layout::PagedDocument document = b.finish();
+  document.info.title = Str("Long table");
+  PdfExportOptions options;
+  options.standards.ua = true;
+  const auto exported = export_document(document, options, nullptr, nullptr);
+  ASSERT_FALSE(exported);
+  EXPECT_EQ(diagnostics_text(exported.error()),
+            "PDF/UA-1 error: the first heading must be of level 1\n"
+            "PDF/UA-1 error: invalid list (L) structure\n"
+            "  hint: list (L) may not contain marked content directly\n"
+            "  hint: this is probably caused by a show rule\n"
+            "PDF/UA-1 error: skipped from heading level 1 to 3\n"
+            "  hint: heading levels must be consecutive\n");
+}
+
 }  // namespace
 }  // namespace selvo::pdf

@@ -18,7 +18,8 @@ std::string shape(const Groups& groups, GroupId id) {
     if (const auto* child = std::get_if<GroupId>(&item.v)) {
       const Group& group = groups[*child];
       std::string name(group_type_name(group.kind.type));
-      if (group.kind.tag && groups.tags[*group.kind.tag]) {
+      const bool tagged = group.kind.type == GroupType::Standard || group.kind.type == GroupType::TableCell;
+      if (tagged && group.kind.tag && groups.tags[*group.kind.tag]) {
         const std::string_view display = struct_display_name(groups.tags[*group.kind.tag]->type);
         name = std::string(display.substr(display.rfind('(') + 1, display.size() - display.rfind('(') - 2));
       }
@@ -204,6 +205,33 @@ TEST(Colors, ComponentsOutsideTheUnitRangeAreClamped) {
   const auto rgb = rgb_of(library::Paint(library::ProcessColor::rgb(1.5f, 0.5f, -0.25f)));
   ASSERT_TRUE(rgb);
   EXPECT_EQ(*rgb, (StructRgb{255, 128, 0}));
+}
+
+// Ids stay valid and elements stay where they are while the vector grows
+// across its blocks; moved, the vector takes its elements along; an id past
+// the end is a fault.
+TEST(IdVecTest, ElementsStayInPlaceAcrossBlocks) {
+  IdVec<std::string> vec;
+  std::vector<const std::string*> places;
+  constexpr std::uint32_t kCount = 20'000;
+  for (std::uint32_t i = 0; i < kCount; ++i) {
+    const Id<std::string> id = vec.push(std::to_string(i));
+    ASSERT_EQ(id.index, i);
+    places.push_back(&vec[id]);
+  }
+  ASSERT_EQ(vec.size(), kCount);
+  for (std::uint32_t i = 0; i < kCount; ++i) {
+    ASSERT_EQ(&vec[Id<std::string>{i}], places[i]) << i;
+    ASSERT_EQ(vec[Id<std::string>{i}], std::to_string(i)) << i;
+  }
+  std::uint32_t seen = 0;
+  for (const std::string& text : vec) EXPECT_EQ(text, std::to_string(seen++));
+  EXPECT_EQ(seen, kCount);
+
+  IdVec<std::string> moved = std::move(vec);
+  EXPECT_EQ(moved.size(), kCount);
+  EXPECT_EQ(&moved[Id<std::string>{kCount - 1}], places.back());
+  EXPECT_THROW(static_cast<void>(moved[Id<std::string>{kCount}]), utils::InternalError);
 }
 
 }  // namespace groups_test
