@@ -1,7 +1,12 @@
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "selvo/library/elements/layout/grid_cell.hpp"
 #include "selvo/library/elements/layout/grid_elem.hpp"
@@ -56,30 +61,11 @@ BorderStyle style_of(const Stroke& stroke) {
   return stroke.dash && *stroke.dash ? BorderStyle::Dashed : BorderStyle::Solid;
 }
 
-// What a cell's tag takes of a stroke. The sides of a table's cells share
-// a few strokes, each held once: it is looked at once for all its sides,
-// by its place (the cells, which hold it, outlive the looks).
+// What a cell's tag takes of a stroke.
 struct StrokeLook {
   BorderStyle style = BorderStyle::None;
   float thickness = 0;
   std::optional<StructRgb> color;
-};
-
-class StrokeLooks final {
- public:
-  StrokeLook of(const Stroke& stroke) {
-    for (const auto& [key, look] : known_) {
-      if (key == &stroke) return look;
-    }
-    const StrokeLook look{style_of(stroke), thickness_pt(stroke), color_of(stroke)};
-    if (known_.size() == kHeld) known_.erase(known_.begin());
-    known_.emplace_back(&stroke, look);
-    return look;
-  }
-
- private:
-  static constexpr std::size_t kHeld = 8;
-  std::vector<std::pair<const Stroke*, StrokeLook>> known_;
 };
 
 std::string header_id(std::uint32_t table, std::uint32_t column, std::uint32_t row) {
@@ -102,10 +88,11 @@ struct HeaderCells {
 // entry's ids; `stacked` header cells are stacked by level, under the id
 // `id_of` makes (only they need one: a long table has mostly data cells).
 template <class MakeId>
-void visit_header_cell(std::vector<HeaderCells>& stack, TableCellData& cell, bool stacked, const MakeId& id_of,
+void visit_header_cell(std::vector<HeaderCells>& stack, const TableCellData& cell, std::vector<std::string>& ids,
+                       bool stacked, const MakeId& id_of,
                        std::optional<std::pair<std::uint64_t, std::uint64_t>> range) {
   if (!stacked) {
-    if (!stack.empty()) add_ids(cell.header_ids, stack.back().ids);
+    if (!stack.empty()) add_ids(ids, stack.back().ids);
     return;
   }
   std::string id = id_of();
@@ -121,7 +108,7 @@ void visit_header_cell(std::vector<HeaderCells>& stack, TableCellData& cell, boo
   } else {
     stack.push_back(HeaderCells{{std::move(id)}, level, range});
   }
-  if (stack.size() >= 2) add_ids(cell.header_ids, stack[stack.size() - 2].ids);
+  if (stack.size() >= 2) add_ids(ids, stack[stack.size() - 2].ids);
 }
 
 bool is_header(const CellKind& kind, TableHeaderScope a, TableHeaderScope b) {
@@ -131,37 +118,70 @@ bool is_header(const CellKind& kind, TableHeaderScope a, TableHeaderScope b) {
 }  // namespace
 
 template <class Cell>
-void GridCells<Cell>::place(std::size_t column, std::size_t row, std::size_t colspan, std::size_t rowspan,
-                            Cell cell) {
+void GridCells<Cell>::place(std::uint32_t index) {
+  const Cell& placed = cells[index];
+  const std::size_t column = placed.column, row = placed.row;
   const std::size_t origin = row * columns + column;
-  if (column >= columns || origin >= entries.size()) utils::fault("table slot out of range");
-  if (!std::holds_alternative<Missing>(entries[origin])) {
-    utils::fault("assertion failed: self.entries[parent_idx].is_missing()");
-  }
-  for (std::size_t y = row; y < std::min(row + rowspan, rows()); ++y) {
-    for (std::size_t x = column; x < std::min(column + colspan, columns); ++x) {
-      entries[y * columns + x] = Spanned{origin};
+  if (column >= columns || origin >= slots.size()) utils::fault("table slot out of range");
+  if (slots[origin] != kMissing) utils::fault("assertion failed: self.entries[parent_idx].is_missing()");
+  for (std::size_t y = row; y < std::min<std::size_t>(row + placed.rowspan, rows()); ++y) {
+    for (std::size_t x = column; x < std::min<std::size_t>(column + placed.colspan, columns); ++x) {
+      slots[y * columns + x] = index;
     }
   }
-  entries[origin] = std::move(cell);
 }
 
 // ---- Tables -------------------------------------------------------------------
 
-const library::CellGrid& TableCtx::grid() const {
+namespace {
+
+// Gives equal strokes one index, the first for none. A stroke already met
+// is found by where it lies (the cells of a long table share a few), a new
+// one by its value.
+class StrokeIndexer final {
+ public:
+  explicit StrokeIndexer(std::vector<library::grid::CellStroke>& strokes) : strokes_(strokes) {
+    if (strokes_.empty()) strokes_.emplace_back();
+  }
+
+  StrokeIndex of(const library::grid::CellStroke& stroke) {
+    if (!stroke) return 0;
+    const Stroke* at = &*stroke;
+    if (const auto found = by_place_.find(at); found != by_place_.end()) return found->second;
+    // The key points at the stroke of the list without owning it: the list
+    // holds every stroke it was given.
+    StrokeIndex index = static_cast<StrokeIndex>(strokes_.size());
+    const auto [known, added] =
+        by_value_.try_emplace(TallyKey<Stroke>{std::shared_ptr<const Stroke>(std::shared_ptr<const Stroke>(), at)}, index);
+    if (added) {
+      strokes_.push_back(stroke);
+    } else {
+      index = known->second;
+    }
+    by_place_.emplace(at, index);
+    return index;
+  }
+
+ private:
+  std::vector<library::grid::CellStroke>& strokes_;
+  std::unordered_map<const Stroke*, StrokeIndex> by_place_;
+  std::unordered_map<TallyKey<Stroke>, StrokeIndex, TallyKeyHash<Stroke>> by_value_;
+};
+
+}  // namespace
+
+TableCtx TableCtx::make(GroupId group, std::uint32_t number, const library::Content& table) {
   const auto* elem = table.to_packed<library::model::TableElem>();
   if (elem == nullptr) utils::fault("a table context without its table");
-  return grid_of((*elem)->grid);
-}
-
-TableCtx TableCtx::make(GroupId group, std::uint32_t number, library::Content table) {
+  const library::CellGrid& grid = grid_of((*elem)->grid);
   TableCtx ctx;
   ctx.group = group;
   ctx.number = number;
-  ctx.table = std::move(table);
-  const library::CellGrid& grid = ctx.grid();
-  ctx.cells.columns = grid.content_columns();
+  ctx.has_gutter = grid.has_gutter;
+  if ((*elem)->summary && *(*elem)->summary) ctx.summary = std::string((*(*elem)->summary)->view());
+  const std::size_t columns = grid.content_columns();
   const std::size_t rows = content_rows(grid);
+  ctx.cells.columns = columns;
   std::size_t header = 0;
   for (std::size_t r = 0; r < rows; ++r) {
     const std::size_t t = track(grid, r);
@@ -175,7 +195,45 @@ TableCtx TableCtx::make(GroupId group, std::uint32_t number, library::Content ta
       ctx.rows.push_back(CellKind::data());
     }
   }
-  ctx.cells.entries.assign(rows * ctx.cells.columns, GridCells<TableCellData>::Missing{});
+  ctx.headers.reserve(grid.headers.size());
+  for (const auto& h : grid.headers) ctx.headers.emplace_back(h.value.start, h.value.end);
+
+  // What each cell's tag takes of the grid: its strokes and fill.
+  StrokeIndexer strokes(ctx.strokes);
+  ctx.cells.slots.assign(rows * columns, GridCells<TableCellData>::kMissing);
+  ctx.starting.assign(rows * columns, GridCells<TableCellData>::kMissing);
+  for (std::size_t y = 0; y < rows; ++y) {
+    for (std::size_t x = 0; x < columns; ++x) {
+      const library::grid::Cell* cell = grid.cell(track(grid, x), track(grid, y));
+      if (cell == nullptr) continue;
+      TableCellData data;
+      const std::array<const library::grid::CellStroke*, 4> sides{&cell->stroke.left, &cell->stroke.top,
+                                                                  &cell->stroke.right, &cell->stroke.bottom};
+      const std::array<bool, 4> own{cell->stroke_overridden.left, cell->stroke_overridden.top,
+                                    cell->stroke_overridden.right, cell->stroke_overridden.bottom};
+      for (std::size_t i = 0; i < 4; ++i) {
+        data.strokes[i] = strokes.of(*sides[i]);
+        data.priority[i] = own[i] ? 1 : 0;
+      }
+      if (cell->fill) data.background = rgb_of(*cell->fill);
+      data.column = static_cast<std::uint32_t>(x);
+      data.row = static_cast<std::uint32_t>(y);
+      ctx.starting[y * columns + x] = ctx.cells.push(std::move(data));
+    }
+  }
+  const auto lines_of = [&](const std::vector<std::vector<library::grid::Line>>& lines) {
+    std::vector<Line> out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      for (const library::grid::Line& line : lines[i]) {
+        const StrokeIndex stroke =
+            line.stroke ? strokes.of(library::grid::CellStroke(utils::make_arc<Stroke>(*line.stroke))) : 0;
+        out.push_back(Line{i, line.start, line.end, stroke, line.position});
+      }
+    }
+    return out;
+  };
+  ctx.hlines = lines_of(grid.hlines);
+  ctx.vlines = lines_of(grid.vlines);
   return ctx;
 }
 
@@ -185,34 +243,22 @@ void TableCtx::insert(const library::Content& content, TagSlot tag, GroupId grou
   const std::uint32_t x = saturate(required_position<library::model::TableCell>((*cell)->x));
   const std::uint32_t y = saturate(required_position<library::model::TableCell>((*cell)->y));
   if (y >= rows.size()) utils::fault("a table cell outside the table's rows");
-  TableCellData data;
+  if (x >= cells.columns) utils::fault("table slot out of range");
+  const std::uint32_t index = starting[std::size_t{y} * cells.columns + x];
+  if (index == GridCells<TableCellData>::kMissing) utils::fault("a table cell at a merged position");
+  TableCellData& data = cells.cell(index);
   data.kind = (*cell)->kind.custom() ? *(*cell)->kind.custom() : rows[y];
-  const library::CellGrid& resolved = grid();
-  const library::grid::Cell* grid_cell = resolved.cell(track(resolved, x), track(resolved, y));
-  if (grid_cell == nullptr) utils::fault("a table cell at a merged position");
-  const auto side = [&](const library::grid::CellStroke& stroke, bool overridden) {
-    return StrokeSide{stroke, static_cast<std::uint8_t>(overridden ? 1 : 0)};
-  };
-  data.sides.left = side(grid_cell->stroke.left, grid_cell->stroke_overridden.left);
-  data.sides.top = side(grid_cell->stroke.top, grid_cell->stroke_overridden.top);
-  data.sides.right = side(grid_cell->stroke.right, grid_cell->stroke_overridden.right);
-  data.sides.bottom = side(grid_cell->stroke.bottom, grid_cell->stroke_overridden.bottom);
-  if (grid_cell->fill) data.background = rgb_of(*grid_cell->fill);
   data.tag = tag;
   data.rowspan = span_of((*cell)->rowspan);
   data.colspan = span_of((*cell)->colspan);
-  data.column = x;
-  data.row = y;
   data.group = group_id;
-  cells.place(x, y, data.colspan, data.rowspan, std::move(data));
+  cells.place(index);
 }
 
 StructTag TableCtx::build_tag() const {
   StructTag tag;
   tag.type = StructType::Table;
-  if (const auto* elem = table.to_packed<library::model::TableElem>()) {
-    if ((*elem)->summary && *(*elem)->summary) tag.make_rare().summary = std::string((*(*elem)->summary)->view());
-  }
+  if (summary) tag.make_rare().summary = *summary;
   if (border_thickness) tag.make_rare().border_thickness = PerSide<float>{*border_thickness, *border_thickness, *border_thickness, *border_thickness};
   if (border_color) tag.make_rare().border_color = PerSide<StructRgb>{*border_color, *border_color, *border_color, *border_color};
   return tag;
@@ -221,7 +267,8 @@ StructTag TableCtx::build_tag() const {
 namespace {
 
 // The cell gives its tag the ids of its headers: the table is finished.
-StructTag cell_tag(const TableCtx& table, TableCellData& cell, StrokeLooks& looks) {
+StructTag cell_tag(const TableCtx& table, const TableCellData& cell, std::vector<std::string> header_ids,
+                   const std::vector<StrokeLook>& looks) {
   const std::uint32_t number = table.number;
   const std::optional<float>& border_thickness = table.border_thickness;
   const std::optional<StructRgb>& border_color = table.border_color;
@@ -233,21 +280,19 @@ StructTag cell_tag(const TableCtx& table, TableCellData& cell, StrokeLooks& look
   } else {
     tag.type = StructType::TD;
   }
-  tag.headers = std::move(cell.header_ids);
+  tag.headers = std::move(header_ids);
   if (cell.rowspan != 1) tag.make_rare().row_span = cell.rowspan;
   if (cell.colspan != 1) tag.make_rare().col_span = cell.colspan;
 
-  const std::array<const StrokeSide*, 4> sides{&cell.sides.left, &cell.sides.top, &cell.sides.right,
-                                               &cell.sides.bottom};
-  const bool any_stroke = std::any_of(sides.begin(), sides.end(), [](const StrokeSide* s) { return s->stroke.has_value(); });
+  const auto& sides = cell.strokes;
+  const bool any_stroke = std::any_of(sides.begin(), sides.end(), [](StrokeIndex s) { return s != 0; });
   if (any_stroke) {
     PerSide<BorderStyle> styles{};
     PerSide<float> widths{};
     bool differs = !border_thickness;
     for (std::size_t i = 0; i < 4; ++i) {
-      const auto& stroke = sides[i]->stroke;
-      if (!stroke) continue;
-      const StrokeLook look = looks.of(*stroke);
+      if (sides[i] == 0) continue;
+      const StrokeLook& look = looks[sides[i]];
       styles[i] = look.style;
       widths[i] = look.thickness;
       if (border_thickness && widths[i] != *border_thickness) differs = true;
@@ -257,7 +302,7 @@ StructTag cell_tag(const TableCtx& table, TableCellData& cell, StrokeLooks& look
   }
   PerSide<std::optional<StructRgb>> colors;
   for (std::size_t i = 0; i < 4; ++i) {
-    if (sides[i]->stroke) colors[i] = looks.of(*sides[i]->stroke).color;
+    if (sides[i] != 0) colors[i] = looks[sides[i]].color;
   }
   const auto first = std::find_if(colors.begin(), colors.end(), [](const auto& c) { return c.has_value(); });
   if (first != colors.end()) {
@@ -278,23 +323,33 @@ StructTag cell_tag(const TableCtx& table, TableCellData& cell, StrokeLooks& look
 }  // namespace
 
 void TableCtx::finish(Groups& groups) {
+  tag_cells(groups);
+  // What only the cells' tags needed goes now; the table's own tag is made
+  // from what stays.
+  cells = {};
+  starting = {};
+  strokes = {};
+  hlines = {};
+  vlines = {};
+  headers = {};
+  rows = {};
+}
+
+void TableCtx::tag_cells(Groups& groups) {
   const std::size_t columns = cells.columns;
   const std::size_t row_count = cells.rows();
-  auto& entries = cells.entries;
-
+  const auto& slots = cells.slots;
   // A table with cells that never reached the walk keeps them flat.
-  const bool complete = std::none_of(entries.begin(), entries.end(), [](const auto& entry) {
-    return std::holds_alternative<GridCells<TableCellData>::Missing>(entry);
-  });
+  const bool complete = std::none_of(slots.begin(), slots.end(),
+                                     [](std::uint32_t slot) { return slot == GridCells<TableCellData>::kMissing; });
   if (!complete) {
-    for (auto& entry : entries) {
-      if (const auto* cell = std::get_if<TableCellData>(&entry)) groups.push_group(group, cell->group);
+    for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+      if (cells.is_origin(slot)) groups.push_group(group, cells.cells[slots[slot]].group);
     }
     return;
   }
-  const auto at = [&](std::size_t x, std::size_t y) -> TableCellData& {
-    return cells.cell(*cells.origin_of(y * columns + x));
-  };
+  const auto index_at = [&](std::size_t x, std::size_t y) { return slots[y * columns + x]; };
+  const auto at = [&](std::size_t x, std::size_t y) -> TableCellData& { return cells.cells[index_at(x, y)]; };
 
   // Row uniformity.
   bool all_uniform = true, any_data = false, any_other = false;
@@ -312,116 +367,125 @@ void TableCtx::finish(Groups& groups) {
   }
   const bool row_groups = all_uniform && any_data && any_other;
 
-  // Column headers, then row headers.
-  const library::CellGrid& resolved = grid();
-  const auto header_range = [&](std::size_t y) -> std::optional<std::pair<std::uint64_t, std::uint64_t>> {
-    const std::size_t t = track(resolved, y);
-    for (const auto& header : resolved.headers) {
-      if (header.value.start <= t && t < header.value.end) {
-        // Stored in track units; compare in content rows.
-        const auto to_row = [&](std::uint64_t v) { return resolved.has_gutter ? (v + 1) / 2 : v; };
-        return std::make_pair(to_row(header.value.start), to_row(header.value.end));
-      }
+  // Column headers, then row headers. Each row's header rows, in content
+  // rows: the headers are sorted by start, so the first that ends after a
+  // row is the one holding it, if any does.
+  std::vector<std::optional<std::pair<std::uint64_t, std::uint64_t>>> header_rows(row_count);
+  const auto to_row = [&](std::uint64_t v) { return has_gutter ? (v + 1) / 2 : v; };
+  for (std::size_t y = 0, h = 0; y < row_count && h < headers.size(); ++y) {
+    const std::size_t t = has_gutter ? y * 2 : y;
+    while (h < headers.size() && headers[h].second <= t) ++h;
+    if (h < headers.size() && headers[h].first <= t) {
+      header_rows[y] = std::make_pair(to_row(headers[h].first), to_row(headers[h].second));
     }
-    return std::nullopt;
-  };
+  }
+  std::vector<std::vector<std::string>> header_ids(cells.cells.size());
   for (std::size_t x = 0; x < columns; ++x) {
     std::vector<HeaderCells> stack;
     for (std::size_t y = 0; y < row_count; ++y) {
-      TableCellData& cell = at(x, y);
+      const std::uint32_t index = index_at(x, y);
+      const TableCellData& cell = cells.cells[index];
       const bool stacked = is_header(cell.kind, TableHeaderScope::Column, TableHeaderScope::Both);
       visit_header_cell(
-          stack, cell, stacked, [&] { return header_id(number, cell.column, cell.row); }, header_range(y));
+          stack, cell, header_ids[index], stacked, [&] { return header_id(number, cell.column, cell.row); },
+          header_rows[y]);
     }
   }
   for (std::size_t y = 0; y < row_count; ++y) {
     std::vector<HeaderCells> stack;
     for (std::size_t x = 0; x < columns; ++x) {
-      TableCellData& cell = at(x, y);
+      const std::uint32_t index = index_at(x, y);
+      const TableCellData& cell = cells.cells[index];
       const bool stacked = is_header(cell.kind, TableHeaderScope::Row, TableHeaderScope::Both);
       visit_header_cell(
-          stack, cell, stacked, [&] { return header_id(number, cell.column, cell.row); }, std::nullopt);
+          stack, cell, header_ids[index], stacked, [&] { return header_id(number, cell.column, cell.row); },
+          std::nullopt);
     }
   }
 
   // Explicit lines override the sides they lie on.
-  const auto apply_lines = [&](const std::vector<std::vector<library::grid::Line>>& lines, bool horizontal) {
+  const auto apply_lines = [&](const std::vector<Line>& lines, bool horizontal) {
     const std::size_t count = horizontal ? row_count : columns;
     const std::size_t across = horizontal ? columns : row_count;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      for (const library::grid::Line& line : lines[i]) {
-        std::size_t target = 0;
-        bool before = true;  // top or left side
-        if (i == 0) {
-          target = 0;
-        } else if (line.position == library::LinePosition::After && i + 1 != count) {
-          target = i;
-        } else {
-          target = i - 1;
-          before = false;
-        }
-        if (target >= count) continue;
-        const std::size_t end = std::min<std::uint64_t>(line.end.value_or(across), across);
-        const library::grid::CellStroke stroke =
-            line.stroke ? library::grid::CellStroke(utils::make_arc<Stroke>(*line.stroke)) : library::grid::CellStroke();
-        for (std::size_t k = line.start; k < end; ++k) {
-          const auto origin = horizontal ? cells.origin_of(target * columns + k) : cells.origin_of(k * columns + target);
-          if (!origin) continue;
-          TableCellData& cell = cells.cell(*origin);
-          StrokeSide& side = horizontal ? (before ? cell.sides.top : cell.sides.bottom)
-                                        : (before ? cell.sides.left : cell.sides.right);
-          side.stroke = stroke;
-          side.priority = 2;
-        }
+    for (const Line& line : lines) {
+      const std::size_t i = line.boundary;
+      std::size_t target = 0;
+      bool before = true;  // top or left side
+      if (i == 0) {
+        target = 0;
+      } else if (line.position == library::LinePosition::After && i + 1 != count) {
+        target = i;
+      } else {
+        target = i - 1;
+        before = false;
+      }
+      if (target >= count) continue;
+      const std::size_t end = std::min<std::uint64_t>(line.end.value_or(across), across);
+      // left 0, top 1, right 2, bottom 3
+      const std::size_t side = horizontal ? (before ? 1 : 3) : (before ? 0 : 2);
+      for (std::size_t k = line.start; k < end; ++k) {
+        const std::uint32_t index = horizontal ? slots[target * columns + k] : slots[k * columns + target];
+        TableCellData& cell = cells.cells[index];
+        cell.strokes[side] = line.stroke;
+        cell.priority[side] = 2;
       }
     }
   };
-  apply_lines(resolved.hlines, true);
-  apply_lines(resolved.vlines, false);
+  apply_lines(hlines, true);
+  apply_lines(vlines, false);
 
   // Neighbours share one border: the higher priority wins, and at equal
   // priority the right or lower cell.
-  const auto reconcile = [](StrokeSide& first, StrokeSide& second) {
-    if (first.stroke == second.stroke) return;
-    if (first.priority > second.priority) {
-      second.stroke = first.stroke;
+  const auto reconcile = [](TableCellData& a, std::size_t first, TableCellData& b, std::size_t second) {
+    if (a.strokes[first] == b.strokes[second]) return;
+    if (a.priority[first] > b.priority[second]) {
+      b.strokes[second] = a.strokes[first];
     } else {
-      first.stroke = second.stroke;
+      a.strokes[first] = b.strokes[second];
     }
   };
   for (std::size_t y = 0; y < row_count; ++y) {
     for (std::size_t x = 0; x + 1 < columns; ++x) {
-      const std::size_t a = *cells.origin_of(y * columns + x), b = *cells.origin_of(y * columns + x + 1);
-      if (a != b) reconcile(cells.cell(a).sides.right, cells.cell(b).sides.left);
+      const std::uint32_t a = index_at(x, y), b = index_at(x + 1, y);
+      if (a != b) reconcile(cells.cells[a], 2, cells.cells[b], 0);
     }
   }
   for (std::size_t x = 0; x < columns; ++x) {
     for (std::size_t y = 0; y + 1 < row_count; ++y) {
-      const std::size_t a = *cells.origin_of(y * columns + x), b = *cells.origin_of((y + 1) * columns + x);
-      if (a != b) reconcile(cells.cell(a).sides.bottom, cells.cell(b).sides.top);
+      const std::uint32_t a = index_at(x, y), b = index_at(x, y + 1);
+      if (a != b) reconcile(cells.cells[a], 3, cells.cells[b], 1);
     }
   }
 
   // The most frequent side is the table's default; equal counts go to the
   // one met first (cells in slot order, sides left, top, right, bottom).
-  StrokeTally<Stroke> tally;
-  for (auto& entry : entries) {
-    const auto* cell = std::get_if<TableCellData>(&entry);
-    if (cell == nullptr) continue;
-    for (const StrokeSide* side : {&cell->sides.left, &cell->sides.top, &cell->sides.right, &cell->sides.bottom}) {
-      // The key points at the cell's stroke without owning it: the cells
-      // outlive the tally.
-      tally.add({side->stroke ? std::shared_ptr<const Stroke>(std::shared_ptr<const Stroke>(), &*side->stroke)
-                              : nullptr});
+  // Equal strokes share an index, so counting indices counts strokes.
+  std::vector<std::size_t> counts(strokes.size(), 0);
+  std::vector<StrokeIndex> met;
+  for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+    if (!cells.is_origin(slot)) continue;
+    for (const StrokeIndex stroke : cells.cells[slots[slot]].strokes) {
+      if (counts[stroke]++ == 0) met.push_back(stroke);
     }
   }
-  if (const auto best = tally.most_frequent(); best && best->stroke) {
-    border_thickness = thickness_pt(*best->stroke);
-    border_color = color_of(*best->stroke);
+  std::optional<StrokeIndex> best;
+  std::size_t best_count = 0;
+  for (const StrokeIndex stroke : met) {
+    if (counts[stroke] > best_count) {
+      best = stroke;
+      best_count = counts[stroke];
+    }
+  }
+  if (best && *best != 0) {
+    border_thickness = thickness_pt(*strokes[*best]);
+    border_color = color_of(*strokes[*best]);
   }
 
   // Rows and row groups.
-  StrokeLooks looks;
+  std::vector<StrokeLook> looks(strokes.size());
+  for (std::size_t i = 1; i < strokes.size(); ++i) {
+    looks[i] = StrokeLook{style_of(*strokes[i]), thickness_pt(*strokes[i]), color_of(*strokes[i])};
+  }
   std::optional<GroupId> row_group;
   CellKind::Variant opening = CellKind::Variant::Data;
   for (std::size_t y = 0; y < row_count; ++y) {
@@ -446,11 +510,12 @@ void TableCtx::finish(Groups& groups) {
     }
     const GroupId row = groups.push_tag_group(parent, StructType::TR);
     for (std::size_t x = 0; x < columns; ++x) {
-      auto* cell = std::get_if<TableCellData>(&entries[y * columns + x]);
-      if (cell == nullptr) continue;
-      groups.push_group(row, cell->group);
-      groups[cell->group].parent = row;
-      groups.tags[cell->tag] = cell_tag(*this, *cell, looks);
+      if (!cells.is_origin(y * columns + x)) continue;
+      const std::uint32_t index = index_at(x, y);
+      const TableCellData& cell = cells.cells[index];
+      groups.push_group(row, cell.group);
+      groups[cell.group].parent = row;
+      groups.tags[cell.tag] = cell_tag(*this, cell, std::move(header_ids[index]), looks);
     }
   }
 }
@@ -464,7 +529,7 @@ GridCtx GridCtx::make(GroupId group, const library::Content& grid) {
   GridCtx ctx;
   ctx.group = group;
   ctx.cells.columns = resolved.content_columns();
-  ctx.cells.entries.assign(content_rows(resolved) * ctx.cells.columns, GridCells<GridCellData>::Missing{});
+  ctx.cells.slots.assign(content_rows(resolved) * ctx.cells.columns, GridCells<GridCellData>::kMissing);
   return ctx;
 }
 
@@ -477,12 +542,12 @@ void GridCtx::insert(const library::Content& content, GroupId group_id) {
   data.rowspan = span_of((*cell)->rowspan);
   data.colspan = span_of((*cell)->colspan);
   data.group = group_id;
-  cells.place(data.column, data.row, data.colspan, data.rowspan, data);
+  cells.place(cells.push(data));
 }
 
 void GridCtx::finish(Groups& groups) const {
-  for (const auto& entry : cells.entries) {
-    if (const auto* cell = std::get_if<GridCellData>(&entry)) groups.push_group(group, cell->group);
+  for (std::size_t slot = 0; slot < cells.slots.size(); ++slot) {
+    if (cells.is_origin(slot)) groups.push_group(group, cells.cells[cells.slots[slot]].group);
   }
 }
 
