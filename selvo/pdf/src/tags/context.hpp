@@ -5,7 +5,6 @@
 // boxes, and tables and grids (cells collected into slots while the frame
 // walk runs, rows and header ids made afterwards).
 
-#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -106,54 +105,28 @@ struct GridCells {
   void place(std::uint32_t index);
 };
 
-// A stroke of a table's cells by its index into the table's strokes; the
-// first stands for none. Equal strokes share an index: a long table's cells
-// draw few strokes, and comparing and counting them is comparing indices.
-using StrokeIndex = std::uint32_t;
-
 struct TableCellData {
   library::CellKind kind;
-  // Per side, left, top, right, bottom: the stroke, and its priority (0:
-  // the grid's, 1: the cell's own stroke, 2: an explicit line).
-  std::array<StrokeIndex, 4> strokes{};
-  std::array<std::uint8_t, 4> priority{};
-  std::optional<StructRgb> background;
   TagSlot tag;
   std::uint32_t rowspan = 1, colspan = 1;
   std::uint32_t column = 0, row = 0;
   GroupId group;
 };
 
-// A table context holds what its tags take of the table, read when the
-// pre-pass meets it, and never the table itself: the table's resolved cells
-// and grid are the larger part of a long table, and are let go of as soon
-// as nothing else holds them.
+// A table context holds what its tags take of the table and its resolved
+// grid, not the table: the table's fields and cells are the larger part of
+// a long table, let go of as soon as nothing else holds them. The grid's
+// strokes and fills are read when the table is finished, the grid then let
+// go of too.
 struct TableCtx {
-  // A horizontal or vertical line of the grid: on which boundary, over which
-  // cells, and its stroke.
-  struct Line {
-    std::uint64_t boundary = 0;
-    std::uint64_t start = 0;
-    std::optional<std::uint64_t> end;
-    StrokeIndex stroke = 0;
-    library::LinePosition position = library::LinePosition::Before;
-  };
-
   std::vector<library::CellKind> rows;
   GridCells<TableCellData> cells;
-  // The cell made for each slot where a cell of the grid starts, until the
-  // walk meets it; kMissing where none starts.
-  std::vector<std::uint32_t> starting;
-  std::vector<library::grid::CellStroke> strokes;
-  std::vector<Line> hlines, vlines;
-  // The rows of each header, in track units, sorted by start.
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> headers;
+  library::SharedCellGrid grid;
   std::optional<std::string> summary;
   std::optional<float> border_thickness;
   std::optional<StructRgb> border_color;
   GroupId group;
   std::uint32_t number = 0;
-  bool has_gutter = false;
 
   static TableCtx make(GroupId group, std::uint32_t number, const library::Content& table);
   void insert(const library::Content& cell, TagSlot tag, GroupId group);

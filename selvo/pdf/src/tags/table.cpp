@@ -135,37 +135,61 @@ void GridCells<Cell>::place(std::uint32_t index) {
 
 namespace {
 
-// Gives equal strokes one index, the first for none. A stroke already met
-// is found by where it lies (the cells of a long table share a few), a new
-// one by its value.
+// A stroke of a table's cells by its index into the strokes the table's
+// tags take; the first stands for none. Equal strokes share an index: a
+// long table's cells draw few strokes, and comparing and counting them is
+// then comparing indices.
+using StrokeIndex = std::uint32_t;
+
+// Gives equal strokes one index. A stroke already met is found by where it
+// lies (the cells of a long table share a few, mostly in runs), a new one
+// by its value.
 class StrokeIndexer final {
  public:
-  explicit StrokeIndexer(std::vector<library::grid::CellStroke>& strokes) : strokes_(strokes) {
-    if (strokes_.empty()) strokes_.emplace_back();
-  }
+  StrokeIndexer() { strokes_.emplace_back(); }
 
   StrokeIndex of(const library::grid::CellStroke& stroke) {
     if (!stroke) return 0;
     const Stroke* at = &*stroke;
-    if (const auto found = by_place_.find(at); found != by_place_.end()) return found->second;
-    // The key points at the stroke of the list without owning it: the list
-    // holds every stroke it was given.
-    StrokeIndex index = static_cast<StrokeIndex>(strokes_.size());
-    const auto [known, added] =
-        by_value_.try_emplace(TallyKey<Stroke>{std::shared_ptr<const Stroke>(std::shared_ptr<const Stroke>(), at)}, index);
-    if (added) {
-      strokes_.push_back(stroke);
+    if (at == last_) return last_index_;
+    StrokeIndex index = 0;
+    if (const auto found = by_place_.find(at); found != by_place_.end()) {
+      index = found->second;
     } else {
-      index = known->second;
+      // The key points at the stroke without owning it: the list holds
+      // every stroke it was given.
+      index = static_cast<StrokeIndex>(strokes_.size());
+      const auto [known, added] = by_value_.try_emplace(
+          TallyKey<Stroke>{std::shared_ptr<const Stroke>(std::shared_ptr<const Stroke>(), at)}, index);
+      if (added) {
+        strokes_.push_back(stroke);
+      } else {
+        index = known->second;
+      }
+      by_place_.emplace(at, index);
     }
-    by_place_.emplace(at, index);
+    last_ = at;
+    last_index_ = index;
     return index;
   }
 
+  const std::vector<library::grid::CellStroke>& strokes() const { return strokes_; }
+
  private:
-  std::vector<library::grid::CellStroke>& strokes_;
+  std::vector<library::grid::CellStroke> strokes_;
   std::unordered_map<const Stroke*, StrokeIndex> by_place_;
   std::unordered_map<TallyKey<Stroke>, StrokeIndex, TallyKeyHash<Stroke>> by_value_;
+  const Stroke* last_ = nullptr;
+  StrokeIndex last_index_ = 0;
+};
+
+// What a cell's tag takes of the grid: per side, left, top, right, bottom,
+// its stroke and its priority (0: the grid's, 1: the cell's own stroke, 2:
+// an explicit line), and its fill.
+struct CellLook {
+  std::array<StrokeIndex, 4> strokes{};
+  std::array<std::uint8_t, 4> priority{};
+  std::optional<StructRgb> background;
 };
 
 }  // namespace
@@ -173,67 +197,28 @@ class StrokeIndexer final {
 TableCtx TableCtx::make(GroupId group, std::uint32_t number, const library::Content& table) {
   const auto* elem = table.to_packed<library::model::TableElem>();
   if (elem == nullptr) utils::fault("a table context without its table");
-  const library::CellGrid& grid = grid_of((*elem)->grid);
+  const library::CellGrid& resolved = grid_of((*elem)->grid);
   TableCtx ctx;
   ctx.group = group;
   ctx.number = number;
-  ctx.has_gutter = grid.has_gutter;
+  ctx.grid = (*elem)->grid;
   if ((*elem)->summary && *(*elem)->summary) ctx.summary = std::string((*(*elem)->summary)->view());
-  const std::size_t columns = grid.content_columns();
-  const std::size_t rows = content_rows(grid);
-  ctx.cells.columns = columns;
+  ctx.cells.columns = resolved.content_columns();
+  const std::size_t rows = content_rows(resolved);
   std::size_t header = 0;
   for (std::size_t r = 0; r < rows; ++r) {
-    const std::size_t t = track(grid, r);
-    while (header < grid.headers.size() && grid.headers[header].value.end <= t) ++header;
-    if (header < grid.headers.size() && grid.headers[header].value.start <= t) {
-      ctx.rows.push_back(CellKind::header(library::NonZeroU32{std::max<std::uint32_t>(grid.headers[header].value.level, 1)},
+    const std::size_t t = track(resolved, r);
+    while (header < resolved.headers.size() && resolved.headers[header].value.end <= t) ++header;
+    if (header < resolved.headers.size() && resolved.headers[header].value.start <= t) {
+      ctx.rows.push_back(CellKind::header(library::NonZeroU32{std::max<std::uint32_t>(resolved.headers[header].value.level, 1)},
                                           TableHeaderScope::Column));
-    } else if (grid.footer && grid.footer->value.start <= t && t < grid.footer->value.end) {
+    } else if (resolved.footer && resolved.footer->value.start <= t && t < resolved.footer->value.end) {
       ctx.rows.push_back(CellKind::footer());
     } else {
       ctx.rows.push_back(CellKind::data());
     }
   }
-  ctx.headers.reserve(grid.headers.size());
-  for (const auto& h : grid.headers) ctx.headers.emplace_back(h.value.start, h.value.end);
-
-  // What each cell's tag takes of the grid: its strokes and fill.
-  StrokeIndexer strokes(ctx.strokes);
-  ctx.cells.slots.assign(rows * columns, GridCells<TableCellData>::kMissing);
-  ctx.starting.assign(rows * columns, GridCells<TableCellData>::kMissing);
-  for (std::size_t y = 0; y < rows; ++y) {
-    for (std::size_t x = 0; x < columns; ++x) {
-      const library::grid::Cell* cell = grid.cell(track(grid, x), track(grid, y));
-      if (cell == nullptr) continue;
-      TableCellData data;
-      const std::array<const library::grid::CellStroke*, 4> sides{&cell->stroke.left, &cell->stroke.top,
-                                                                  &cell->stroke.right, &cell->stroke.bottom};
-      const std::array<bool, 4> own{cell->stroke_overridden.left, cell->stroke_overridden.top,
-                                    cell->stroke_overridden.right, cell->stroke_overridden.bottom};
-      for (std::size_t i = 0; i < 4; ++i) {
-        data.strokes[i] = strokes.of(*sides[i]);
-        data.priority[i] = own[i] ? 1 : 0;
-      }
-      if (cell->fill) data.background = rgb_of(*cell->fill);
-      data.column = static_cast<std::uint32_t>(x);
-      data.row = static_cast<std::uint32_t>(y);
-      ctx.starting[y * columns + x] = ctx.cells.push(std::move(data));
-    }
-  }
-  const auto lines_of = [&](const std::vector<std::vector<library::grid::Line>>& lines) {
-    std::vector<Line> out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      for (const library::grid::Line& line : lines[i]) {
-        const StrokeIndex stroke =
-            line.stroke ? strokes.of(library::grid::CellStroke(utils::make_arc<Stroke>(*line.stroke))) : 0;
-        out.push_back(Line{i, line.start, line.end, stroke, line.position});
-      }
-    }
-    return out;
-  };
-  ctx.hlines = lines_of(grid.hlines);
-  ctx.vlines = lines_of(grid.vlines);
+  ctx.cells.slots.assign(rows * ctx.cells.columns, GridCells<TableCellData>::kMissing);
   return ctx;
 }
 
@@ -243,16 +228,20 @@ void TableCtx::insert(const library::Content& content, TagSlot tag, GroupId grou
   const std::uint32_t x = saturate(required_position<library::model::TableCell>((*cell)->x));
   const std::uint32_t y = saturate(required_position<library::model::TableCell>((*cell)->y));
   if (y >= rows.size()) utils::fault("a table cell outside the table's rows");
-  if (x >= cells.columns) utils::fault("table slot out of range");
-  const std::uint32_t index = starting[std::size_t{y} * cells.columns + x];
-  if (index == GridCells<TableCellData>::kMissing) utils::fault("a table cell at a merged position");
-  TableCellData& data = cells.cell(index);
+  const library::CellGrid& resolved = grid_of(grid);
+  if (resolved.cell(track(resolved, x), track(resolved, y)) == nullptr) {
+    utils::fault("a table cell at a merged position");
+  }
+  if (cells.cells.empty()) cells.cells.reserve(cells.slots.size());
+  TableCellData data;
   data.kind = (*cell)->kind.custom() ? *(*cell)->kind.custom() : rows[y];
   data.tag = tag;
   data.rowspan = span_of((*cell)->rowspan);
   data.colspan = span_of((*cell)->colspan);
+  data.column = x;
+  data.row = y;
   data.group = group_id;
-  cells.place(index);
+  cells.place(cells.push(data));
 }
 
 StructTag TableCtx::build_tag() const {
@@ -267,8 +256,8 @@ StructTag TableCtx::build_tag() const {
 namespace {
 
 // The cell gives its tag the ids of its headers: the table is finished.
-StructTag cell_tag(const TableCtx& table, const TableCellData& cell, std::vector<std::string> header_ids,
-                   const std::vector<StrokeLook>& looks) {
+StructTag cell_tag(const TableCtx& table, const TableCellData& cell, const CellLook& look,
+                   std::vector<std::string> header_ids, const std::vector<StrokeLook>& looks) {
   const std::uint32_t number = table.number;
   const std::optional<float>& border_thickness = table.border_thickness;
   const std::optional<StructRgb>& border_color = table.border_color;
@@ -284,7 +273,7 @@ StructTag cell_tag(const TableCtx& table, const TableCellData& cell, std::vector
   if (cell.rowspan != 1) tag.make_rare().row_span = cell.rowspan;
   if (cell.colspan != 1) tag.make_rare().col_span = cell.colspan;
 
-  const auto& sides = cell.strokes;
+  const auto& sides = look.strokes;
   const bool any_stroke = std::any_of(sides.begin(), sides.end(), [](StrokeIndex s) { return s != 0; });
   if (any_stroke) {
     PerSide<BorderStyle> styles{};
@@ -292,9 +281,9 @@ StructTag cell_tag(const TableCtx& table, const TableCellData& cell, std::vector
     bool differs = !border_thickness;
     for (std::size_t i = 0; i < 4; ++i) {
       if (sides[i] == 0) continue;
-      const StrokeLook& look = looks[sides[i]];
-      styles[i] = look.style;
-      widths[i] = look.thickness;
+      const StrokeLook& side = looks[sides[i]];
+      styles[i] = side.style;
+      widths[i] = side.thickness;
       if (border_thickness && widths[i] != *border_thickness) differs = true;
     }
     tag.border_style = styles;
@@ -316,7 +305,7 @@ StructTag cell_tag(const TableCtx& table, const TableCellData& cell, std::vector
       tag.make_rare().border_color = out;
     }
   }
-  tag.background = cell.background;
+  tag.background = look.background;
   return tag;
 }
 
@@ -327,18 +316,15 @@ void TableCtx::finish(Groups& groups) {
   // What only the cells' tags needed goes now; the table's own tag is made
   // from what stays.
   cells = {};
-  starting = {};
-  strokes = {};
-  hlines = {};
-  vlines = {};
-  headers = {};
   rows = {};
+  grid = {};
 }
 
 void TableCtx::tag_cells(Groups& groups) {
   const std::size_t columns = cells.columns;
   const std::size_t row_count = cells.rows();
   const auto& slots = cells.slots;
+
   // A table with cells that never reached the walk keeps them flat.
   const bool complete = std::none_of(slots.begin(), slots.end(),
                                      [](std::uint32_t slot) { return slot == GridCells<TableCellData>::kMissing; });
@@ -349,7 +335,7 @@ void TableCtx::tag_cells(Groups& groups) {
     return;
   }
   const auto index_at = [&](std::size_t x, std::size_t y) { return slots[y * columns + x]; };
-  const auto at = [&](std::size_t x, std::size_t y) -> TableCellData& { return cells.cells[index_at(x, y)]; };
+  const auto at = [&](std::size_t x, std::size_t y) -> const TableCellData& { return cells.cells[index_at(x, y)]; };
 
   // Row uniformity.
   bool all_uniform = true, any_data = false, any_other = false;
@@ -367,16 +353,18 @@ void TableCtx::tag_cells(Groups& groups) {
   }
   const bool row_groups = all_uniform && any_data && any_other;
 
-  // Column headers, then row headers. Each row's header rows, in content
-  // rows: the headers are sorted by start, so the first that ends after a
-  // row is the one holding it, if any does.
+  // Column headers, then row headers. The rows of the header holding each
+  // row, in content rows (the grid stores them in track units): the headers
+  // are sorted by start, so the first that ends after a row is the one that
+  // holds it, if any does.
+  const library::CellGrid& resolved = grid_of(grid);
   std::vector<std::optional<std::pair<std::uint64_t, std::uint64_t>>> header_rows(row_count);
-  const auto to_row = [&](std::uint64_t v) { return has_gutter ? (v + 1) / 2 : v; };
-  for (std::size_t y = 0, h = 0; y < row_count && h < headers.size(); ++y) {
-    const std::size_t t = has_gutter ? y * 2 : y;
-    while (h < headers.size() && headers[h].second <= t) ++h;
-    if (h < headers.size() && headers[h].first <= t) {
-      header_rows[y] = std::make_pair(to_row(headers[h].first), to_row(headers[h].second));
+  const auto to_row = [&](std::uint64_t v) { return resolved.has_gutter ? (v + 1) / 2 : v; };
+  for (std::size_t y = 0, h = 0; y < row_count && h < resolved.headers.size(); ++y) {
+    const std::size_t t = track(resolved, y);
+    while (h < resolved.headers.size() && resolved.headers[h].value.end <= t) ++h;
+    if (h < resolved.headers.size() && resolved.headers[h].value.start <= t) {
+      header_rows[y] = std::make_pair(to_row(resolved.headers[h].value.start), to_row(resolved.headers[h].value.end));
     }
   }
   std::vector<std::vector<std::string>> header_ids(cells.cells.size());
@@ -403,68 +391,93 @@ void TableCtx::tag_cells(Groups& groups) {
     }
   }
 
+  // Each cell's strokes and fill as the grid resolved them.
+  StrokeIndexer strokes;
+  std::vector<CellLook> looks(cells.cells.size());
+  for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+    if (!cells.is_origin(slot)) continue;
+    const TableCellData& cell = cells.cells[slots[slot]];
+    const library::grid::Cell* grid_cell = resolved.cell(track(resolved, cell.column), track(resolved, cell.row));
+    if (grid_cell == nullptr) utils::fault("a table cell at a merged position");
+    CellLook& look = looks[slots[slot]];
+    const std::array<const library::grid::CellStroke*, 4> sides{&grid_cell->stroke.left, &grid_cell->stroke.top,
+                                                                &grid_cell->stroke.right, &grid_cell->stroke.bottom};
+    const std::array<bool, 4> own{grid_cell->stroke_overridden.left, grid_cell->stroke_overridden.top,
+                                  grid_cell->stroke_overridden.right, grid_cell->stroke_overridden.bottom};
+    for (std::size_t i = 0; i < 4; ++i) {
+      look.strokes[i] = strokes.of(*sides[i]);
+      look.priority[i] = own[i] ? 1 : 0;
+    }
+    if (grid_cell->fill) look.background = rgb_of(*grid_cell->fill);
+  }
+
   // Explicit lines override the sides they lie on.
-  const auto apply_lines = [&](const std::vector<Line>& lines, bool horizontal) {
+  const auto apply_lines = [&](const std::vector<std::vector<library::grid::Line>>& lines, bool horizontal) {
     const std::size_t count = horizontal ? row_count : columns;
     const std::size_t across = horizontal ? columns : row_count;
-    for (const Line& line : lines) {
-      const std::size_t i = line.boundary;
-      std::size_t target = 0;
-      bool before = true;  // top or left side
-      if (i == 0) {
-        target = 0;
-      } else if (line.position == library::LinePosition::After && i + 1 != count) {
-        target = i;
-      } else {
-        target = i - 1;
-        before = false;
-      }
-      if (target >= count) continue;
-      const std::size_t end = std::min<std::uint64_t>(line.end.value_or(across), across);
-      // left 0, top 1, right 2, bottom 3
-      const std::size_t side = horizontal ? (before ? 1 : 3) : (before ? 0 : 2);
-      for (std::size_t k = line.start; k < end; ++k) {
-        const std::uint32_t index = horizontal ? slots[target * columns + k] : slots[k * columns + target];
-        TableCellData& cell = cells.cells[index];
-        cell.strokes[side] = line.stroke;
-        cell.priority[side] = 2;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      for (const library::grid::Line& line : lines[i]) {
+        std::size_t target = 0;
+        bool before = true;  // top or left side
+        if (i == 0) {
+          target = 0;
+        } else if (line.position == library::LinePosition::After && i + 1 != count) {
+          target = i;
+        } else {
+          target = i - 1;
+          before = false;
+        }
+        if (target >= count) continue;
+        const std::size_t end = std::min<std::uint64_t>(line.end.value_or(across), across);
+        const StrokeIndex stroke =
+            line.stroke ? strokes.of(library::grid::CellStroke(utils::make_arc<Stroke>(*line.stroke))) : 0;
+        // Sides left, top, right, bottom.
+        const std::size_t side = horizontal ? (before ? 1 : 3) : (before ? 0 : 2);
+        for (std::size_t k = line.start; k < end; ++k) {
+          CellLook& look = looks[horizontal ? slots[target * columns + k] : slots[k * columns + target]];
+          look.strokes[side] = stroke;
+          look.priority[side] = 2;
+        }
       }
     }
   };
-  apply_lines(hlines, true);
-  apply_lines(vlines, false);
+  apply_lines(resolved.hlines, true);
+  apply_lines(resolved.vlines, false);
 
   // Neighbours share one border: the higher priority wins, and at equal
   // priority the right or lower cell.
-  const auto reconcile = [](TableCellData& a, std::size_t first, TableCellData& b, std::size_t second) {
-    if (a.strokes[first] == b.strokes[second]) return;
-    if (a.priority[first] > b.priority[second]) {
-      b.strokes[second] = a.strokes[first];
+  const auto reconcile = [&](std::uint32_t a, std::size_t first, std::uint32_t b, std::size_t second) {
+    CellLook& one = looks[a];
+    CellLook& other = looks[b];
+    if (one.strokes[first] == other.strokes[second]) return;
+    if (one.priority[first] > other.priority[second]) {
+      other.strokes[second] = one.strokes[first];
     } else {
-      a.strokes[first] = b.strokes[second];
+      one.strokes[first] = other.strokes[second];
     }
   };
   for (std::size_t y = 0; y < row_count; ++y) {
     for (std::size_t x = 0; x + 1 < columns; ++x) {
       const std::uint32_t a = index_at(x, y), b = index_at(x + 1, y);
-      if (a != b) reconcile(cells.cells[a], 2, cells.cells[b], 0);
+      if (a != b) reconcile(a, 2, b, 0);
     }
   }
   for (std::size_t x = 0; x < columns; ++x) {
     for (std::size_t y = 0; y + 1 < row_count; ++y) {
       const std::uint32_t a = index_at(x, y), b = index_at(x, y + 1);
-      if (a != b) reconcile(cells.cells[a], 3, cells.cells[b], 1);
+      if (a != b) reconcile(a, 3, b, 1);
     }
   }
 
   // The most frequent side is the table's default; equal counts go to the
   // one met first (cells in slot order, sides left, top, right, bottom).
   // Equal strokes share an index, so counting indices counts strokes.
-  std::vector<std::size_t> counts(strokes.size(), 0);
+  const std::vector<library::grid::CellStroke>& known = strokes.strokes();
+  std::vector<std::size_t> counts(known.size(), 0);
   std::vector<StrokeIndex> met;
   for (std::size_t slot = 0; slot < slots.size(); ++slot) {
     if (!cells.is_origin(slot)) continue;
-    for (const StrokeIndex stroke : cells.cells[slots[slot]].strokes) {
+    for (const StrokeIndex stroke : looks[slots[slot]].strokes) {
       if (counts[stroke]++ == 0) met.push_back(stroke);
     }
   }
@@ -477,14 +490,14 @@ void TableCtx::tag_cells(Groups& groups) {
     }
   }
   if (best && *best != 0) {
-    border_thickness = thickness_pt(*strokes[*best]);
-    border_color = color_of(*strokes[*best]);
+    border_thickness = thickness_pt(*known[*best]);
+    border_color = color_of(*known[*best]);
   }
 
   // Rows and row groups.
-  std::vector<StrokeLook> looks(strokes.size());
-  for (std::size_t i = 1; i < strokes.size(); ++i) {
-    looks[i] = StrokeLook{style_of(*strokes[i]), thickness_pt(*strokes[i]), color_of(*strokes[i])};
+  std::vector<StrokeLook> stroke_looks(known.size());
+  for (std::size_t i = 1; i < known.size(); ++i) {
+    stroke_looks[i] = StrokeLook{style_of(*known[i]), thickness_pt(*known[i]), color_of(*known[i])};
   }
   std::optional<GroupId> row_group;
   CellKind::Variant opening = CellKind::Variant::Data;
@@ -515,7 +528,7 @@ void TableCtx::tag_cells(Groups& groups) {
       const TableCellData& cell = cells.cells[index];
       groups.push_group(row, cell.group);
       groups[cell.group].parent = row;
-      groups.tags[cell.tag] = cell_tag(*this, cell, std::move(header_ids[index]), looks);
+      groups.tags[cell.tag] = cell_tag(*this, cell, looks[index], std::move(header_ids[index]), stroke_looks);
     }
   }
 }
