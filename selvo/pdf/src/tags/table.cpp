@@ -1,3 +1,6 @@
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -78,21 +81,58 @@ void add_ids(std::vector<std::string>& to, const std::vector<std::string>& ids) 
   }
 }
 
+// The lists of header ids that cells take while the header passes run. A
+// list does not change once made: a header entry that takes another id
+// makes a new one, so that a cell taking a list by its index takes the ids
+// it held then. The first list is empty.
+class HeaderLists final {
+ public:
+  HeaderLists() : lists_(1) {}
+
+  std::uint32_t make(std::string id) {
+    lists_.push_back({std::move(id)});
+    return last();
+  }
+  // The list with the id added, unless it holds it already.
+  std::uint32_t with(std::uint32_t list, std::string id) {
+    const std::vector<std::string>& ids = lists_[list];
+    if (std::find(ids.begin(), ids.end(), id) != ids.end()) return list;
+    std::vector<std::string> grown = ids;
+    grown.push_back(std::move(id));
+    lists_.push_back(std::move(grown));
+    return last();
+  }
+  const std::vector<std::string>& operator[](std::uint32_t list) const { return lists_[list]; }
+
+ private:
+  std::uint32_t last() const {
+    if (lists_.size() > std::numeric_limits<std::uint32_t>::max()) utils::fault("a table of 4 billion header lists");
+    return static_cast<std::uint32_t>(lists_.size() - 1);
+  }
+  std::vector<std::vector<std::string>> lists_;
+};
+
 struct HeaderCells {
-  std::vector<std::string> ids;
+  std::uint32_t ids = 0;
   std::uint32_t level = 1;
   std::optional<std::pair<std::uint64_t, std::uint64_t>> range;
+};
+
+// A list of header ids a cell takes, in the order the passes meet them.
+struct TakenIds {
+  std::uint32_t cell = 0;
+  std::uint32_t list = 0;
 };
 
 // One cell met by the column or the row pass: `labelled` cells take the top
 // entry's ids; `stacked` header cells are stacked by level, under the id
 // `id_of` makes (only they need one: a long table has mostly data cells).
 template <class MakeId>
-void visit_header_cell(std::vector<HeaderCells>& stack, const TableCellData& cell, std::vector<std::string>& ids,
-                       bool stacked, const MakeId& id_of,
+void visit_header_cell(std::vector<HeaderCells>& stack, HeaderLists& lists, std::vector<TakenIds>& taken,
+                       std::uint32_t index, const TableCellData& cell, bool stacked, const MakeId& id_of,
                        std::optional<std::pair<std::uint64_t, std::uint64_t>> range) {
   if (!stacked) {
-    if (!stack.empty()) add_ids(ids, stack.back().ids);
+    if (!stack.empty()) taken.push_back(TakenIds{index, stack.back().ids});
     return;
   }
   std::string id = id_of();
@@ -101,14 +141,14 @@ void visit_header_cell(std::vector<HeaderCells>& stack, const TableCellData& cel
   if (!stack.empty() && stack.back().level == level) {
     HeaderCells& top = stack.back();
     if (top.range && top.range->first <= cell.row && cell.row < top.range->second) {
-      add_ids(top.ids, {id});
+      top.ids = lists.with(top.ids, std::move(id));
     } else {
-      top = HeaderCells{{std::move(id)}, level, range};
+      top = HeaderCells{lists.make(std::move(id)), level, range};
     }
   } else {
-    stack.push_back(HeaderCells{{std::move(id)}, level, range});
+    stack.push_back(HeaderCells{lists.make(std::move(id)), level, range});
   }
-  if (stack.size() >= 2) add_ids(ids, stack[stack.size() - 2].ids);
+  if (stack.size() >= 2) taken.push_back(TakenIds{index, stack[stack.size() - 2].ids});
 }
 
 bool is_header(const CellKind& kind, TableHeaderScope a, TableHeaderScope b) {
@@ -182,6 +222,10 @@ class StrokeIndexer final {
   const Stroke* last_ = nullptr;
   StrokeIndex last_index_ = 0;
 };
+
+// A table with this many cells makes their tags on the pool's threads, in
+// runs of rows of about as many cells.
+constexpr std::size_t kCellTagsApart = 2048;
 
 // What a cell's tag takes of the grid: per side, left, top, right, bottom,
 // its stroke and its priority (0: the grid's, 1: the cell's own stroke, 2:
@@ -367,7 +411,8 @@ void TableCtx::tag_cells(Groups& groups) {
       header_rows[y] = std::make_pair(to_row(resolved.headers[h].value.start), to_row(resolved.headers[h].value.end));
     }
   }
-  std::vector<std::vector<std::string>> header_ids(cells.cells.size());
+  HeaderLists lists;
+  std::vector<TakenIds> taken;
   for (std::size_t x = 0; x < columns; ++x) {
     std::vector<HeaderCells> stack;
     for (std::size_t y = 0; y < row_count; ++y) {
@@ -375,7 +420,7 @@ void TableCtx::tag_cells(Groups& groups) {
       const TableCellData& cell = cells.cells[index];
       const bool stacked = is_header(cell.kind, TableHeaderScope::Column, TableHeaderScope::Both);
       visit_header_cell(
-          stack, cell, header_ids[index], stacked, [&] { return header_id(number, cell.column, cell.row); },
+          stack, lists, taken, index, cell, stacked, [&] { return header_id(number, cell.column, cell.row); },
           header_rows[y]);
     }
   }
@@ -386,10 +431,25 @@ void TableCtx::tag_cells(Groups& groups) {
       const TableCellData& cell = cells.cells[index];
       const bool stacked = is_header(cell.kind, TableHeaderScope::Row, TableHeaderScope::Both);
       visit_header_cell(
-          stack, cell, header_ids[index], stacked, [&] { return header_id(number, cell.column, cell.row); },
+          stack, lists, taken, index, cell, stacked, [&] { return header_id(number, cell.column, cell.row); },
           std::nullopt);
     }
   }
+  // The lists each cell took, by cell, each cell's in the order taken.
+  std::vector<std::uint32_t> taken_from(cells.cells.size() + 1, 0);
+  for (const TakenIds& entry : taken) ++taken_from[entry.cell + 1];
+  for (std::size_t i = 1; i < taken_from.size(); ++i) taken_from[i] += taken_from[i - 1];
+  std::vector<std::uint32_t> taken_lists(taken.size());
+  {
+    std::vector<std::uint32_t> next(taken_from.begin(), taken_from.end() - 1);
+    for (const TakenIds& entry : taken) taken_lists[next[entry.cell]++] = entry.list;
+  }
+  taken = {};
+  const auto header_ids = [&](std::uint32_t index) {
+    std::vector<std::string> ids;
+    for (std::uint32_t k = taken_from[index]; k < taken_from[index + 1]; ++k) add_ids(ids, lists[taken_lists[k]]);
+    return ids;
+  };
 
   // Each cell's strokes and fill as the grid resolved them.
   StrokeIndexer strokes;
@@ -522,14 +582,31 @@ void TableCtx::tag_cells(Groups& groups) {
       parent = *row_group;
     }
     const GroupId row = groups.push_tag_group(parent, StructType::TR);
+    groups[row].children.reserve(columns);
     for (std::size_t x = 0; x < columns; ++x) {
       if (!cells.is_origin(y * columns + x)) continue;
-      const std::uint32_t index = index_at(x, y);
-      const TableCellData& cell = cells.cells[index];
+      const TableCellData& cell = cells.cells[index_at(x, y)];
       groups.push_group(row, cell.group);
       groups[cell.group].parent = row;
-      groups.tags[cell.tag] = cell_tag(*this, cell, looks[index], std::move(header_ids[index]), stroke_looks);
     }
+  }
+
+  // The cells' tags, each made from its cell alone: those of a long table
+  // are made on the pool's threads, each into its own slot.
+  const auto tag_rows = [&](std::size_t from, std::size_t to) {
+    for (std::size_t slot = from * columns; slot < to * columns; ++slot) {
+      if (!cells.is_origin(slot)) continue;
+      const std::uint32_t index = slots[slot];
+      groups.tags[cells.cells[index].tag] =
+          cell_tag(*this, cells.cells[index], looks[index], header_ids(index), stroke_looks);
+    }
+  };
+  if (cells.cells.size() < kCellTagsApart) {
+    tag_rows(0, row_count);
+  } else {
+    const std::size_t grain = std::max<std::size_t>(1, kCellTagsApart / std::max<std::size_t>(columns, 1));
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, row_count, grain),
+                      [&](const tbb::blocked_range<std::size_t>& rows) { tag_rows(rows.begin(), rows.end()); });
   }
 }
 
