@@ -116,8 +116,9 @@ struct TableCellData {
 // A table context holds what its tags take of the table and its resolved
 // grid, not the table: the table's fields and cells are the larger part of
 // a long table, let go of as soon as nothing else holds them. The grid's
-// strokes and fills are read when the table is finished, the grid then let
-// go of too.
+// strokes and fills are read when the table is finished; the grid, which
+// holds the cells, is then only held for whoever lets go of it (freeing a
+// long table's cells takes a while).
 struct TableCtx {
   std::vector<library::CellKind> rows;
   GridCells<TableCellData> cells;
@@ -131,12 +132,11 @@ struct TableCtx {
   static TableCtx make(GroupId group, std::uint32_t number, const library::Content& table);
   void insert(const library::Content& cell, TagSlot tag, GroupId group);
   StructTag build_tag() const;
-  // Makes the rows and the cells' tags; what only they needed is let go of.
-  void finish(Groups& groups);
-
- private:
-  void tag_cells(Groups& groups);
 };
+
+// Makes the tables' rows and their cells' tags, once the walk has ended;
+// what only they needed is let go of.
+void finish_tables(IdVec<TableCtx>& tables, Groups& groups);
 
 struct GridCellData {
   std::uint32_t rowspan = 1, colspan = 1;

@@ -223,8 +223,8 @@ class StrokeIndexer final {
   StrokeIndex last_index_ = 0;
 };
 
-// A table with this many cells makes their tags on the pool's threads, in
-// runs of rows of about as many cells.
+// Tables with this many cells in all are finished on the pool's threads,
+// their cells' tags made in runs of rows of about as many cells.
 constexpr std::size_t kCellTagsApart = 2048;
 
 // What a cell's tag takes of the grid: per side, left, top, right, bottom,
@@ -355,29 +355,43 @@ StructTag cell_tag(const TableCtx& table, const TableCellData& cell, const CellL
 
 }  // namespace
 
-void TableCtx::finish(Groups& groups) {
-  tag_cells(groups);
-  // What only the cells' tags needed goes now; the table's own tag is made
-  // from what stays.
-  cells = {};
-  rows = {};
-  grid = {};
-}
+namespace {
 
-void TableCtx::tag_cells(Groups& groups) {
+// What finishing a table made of its cells before its rows are grouped and
+// its cells' tags made: the tables of a document are looked at side by side.
+struct Finishing {
+  TableCtx* table = nullptr;
+  bool complete = false;
+  bool row_groups = false;
+  HeaderLists lists;
+  // The lists of header ids cell i took: taken_lists[taken_from[i]] up to
+  // taken_lists[taken_from[i + 1]].
+  std::vector<std::uint32_t> taken_from;
+  std::vector<std::uint32_t> taken_lists;
+  std::vector<CellLook> looks;
+  std::vector<StrokeLook> stroke_looks;
+
+  std::vector<std::string> header_ids(std::uint32_t index) const {
+    std::vector<std::string> ids;
+    for (std::uint32_t k = taken_from[index]; k < taken_from[index + 1]; ++k) add_ids(ids, lists[taken_lists[k]]);
+    return ids;
+  }
+};
+
+// Reads the table's cells and grid: the rows' kinds, the header ids, each
+// cell's strokes and fill, and the table's default border. Touches the
+// table alone.
+void look_at_cells(Finishing& made) {
+  TableCtx& table = *made.table;
+  GridCells<TableCellData>& cells = table.cells;
+  std::vector<CellKind>& rows = table.rows;
+  const std::uint32_t number = table.number;
   const std::size_t columns = cells.columns;
   const std::size_t row_count = cells.rows();
   const auto& slots = cells.slots;
-
-  // A table with cells that never reached the walk keeps them flat.
-  const bool complete = std::none_of(slots.begin(), slots.end(),
-                                     [](std::uint32_t slot) { return slot == GridCells<TableCellData>::kMissing; });
-  if (!complete) {
-    for (std::size_t slot = 0; slot < slots.size(); ++slot) {
-      if (cells.is_origin(slot)) groups.push_group(group, cells.cells[slots[slot]].group);
-    }
-    return;
-  }
+  made.complete = std::none_of(slots.begin(), slots.end(),
+                               [](std::uint32_t slot) { return slot == GridCells<TableCellData>::kMissing; });
+  if (!made.complete) return;
   const auto index_at = [&](std::size_t x, std::size_t y) { return slots[y * columns + x]; };
   const auto at = [&](std::size_t x, std::size_t y) -> const TableCellData& { return cells.cells[index_at(x, y)]; };
 
@@ -395,13 +409,13 @@ void TableCtx::tag_cells(Groups& groups) {
     all_uniform = all_uniform && uniform;
     (rows[y].variant == CellKind::Variant::Data ? any_data : any_other) = true;
   }
-  const bool row_groups = all_uniform && any_data && any_other;
+  made.row_groups = all_uniform && any_data && any_other;
 
   // Column headers, then row headers. The rows of the header holding each
   // row, in content rows (the grid stores them in track units): the headers
   // are sorted by start, so the first that ends after a row is the one that
   // holds it, if any does.
-  const library::CellGrid& resolved = grid_of(grid);
+  const library::CellGrid& resolved = grid_of(table.grid);
   std::vector<std::optional<std::pair<std::uint64_t, std::uint64_t>>> header_rows(row_count);
   const auto to_row = [&](std::uint64_t v) { return resolved.has_gutter ? (v + 1) / 2 : v; };
   for (std::size_t y = 0, h = 0; y < row_count && h < resolved.headers.size(); ++y) {
@@ -411,7 +425,7 @@ void TableCtx::tag_cells(Groups& groups) {
       header_rows[y] = std::make_pair(to_row(resolved.headers[h].value.start), to_row(resolved.headers[h].value.end));
     }
   }
-  HeaderLists lists;
+  HeaderLists& lists = made.lists;
   std::vector<TakenIds> taken;
   for (std::size_t x = 0; x < columns; ++x) {
     std::vector<HeaderCells> stack;
@@ -436,24 +450,22 @@ void TableCtx::tag_cells(Groups& groups) {
     }
   }
   // The lists each cell took, by cell, each cell's in the order taken.
-  std::vector<std::uint32_t> taken_from(cells.cells.size() + 1, 0);
+  std::vector<std::uint32_t>& taken_from = made.taken_from;
+  taken_from.assign(cells.cells.size() + 1, 0);
   for (const TakenIds& entry : taken) ++taken_from[entry.cell + 1];
   for (std::size_t i = 1; i < taken_from.size(); ++i) taken_from[i] += taken_from[i - 1];
-  std::vector<std::uint32_t> taken_lists(taken.size());
+  std::vector<std::uint32_t>& taken_lists = made.taken_lists;
+  taken_lists.resize(taken.size());
   {
     std::vector<std::uint32_t> next(taken_from.begin(), taken_from.end() - 1);
     for (const TakenIds& entry : taken) taken_lists[next[entry.cell]++] = entry.list;
   }
   taken = {};
-  const auto header_ids = [&](std::uint32_t index) {
-    std::vector<std::string> ids;
-    for (std::uint32_t k = taken_from[index]; k < taken_from[index + 1]; ++k) add_ids(ids, lists[taken_lists[k]]);
-    return ids;
-  };
 
   // Each cell's strokes and fill as the grid resolved them.
   StrokeIndexer strokes;
-  std::vector<CellLook> looks(cells.cells.size());
+  std::vector<CellLook>& looks = made.looks;
+  looks.resize(cells.cells.size());
   for (std::size_t slot = 0; slot < slots.size(); ++slot) {
     if (!cells.is_origin(slot)) continue;
     const TableCellData& cell = cells.cells[slots[slot]];
@@ -550,15 +562,35 @@ void TableCtx::tag_cells(Groups& groups) {
     }
   }
   if (best && *best != 0) {
-    border_thickness = thickness_pt(*known[*best]);
-    border_color = color_of(*known[*best]);
+    table.border_thickness = thickness_pt(*known[*best]);
+    table.border_color = color_of(*known[*best]);
   }
 
-  // Rows and row groups.
-  std::vector<StrokeLook> stroke_looks(known.size());
+  std::vector<StrokeLook>& stroke_looks = made.stroke_looks;
+  stroke_looks.resize(known.size());
   for (std::size_t i = 1; i < known.size(); ++i) {
     stroke_looks[i] = StrokeLook{style_of(*known[i]), thickness_pt(*known[i]), color_of(*known[i])};
   }
+}
+
+// Groups the cells into rows and row groups, or, when cells never reached
+// the walk, under the table as they are.
+void group_cells(const Finishing& made, Groups& groups) {
+  const TableCtx& table = *made.table;
+  const GridCells<TableCellData>& cells = table.cells;
+  const GroupId group = table.group;
+  const std::size_t columns = cells.columns;
+  const std::size_t row_count = cells.rows();
+  const auto& slots = cells.slots;
+  if (!made.complete) {
+    for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+      if (cells.is_origin(slot)) groups.push_group(group, cells.cells[slots[slot]].group);
+    }
+    return;
+  }
+  const std::vector<CellKind>& rows = table.rows;
+  const bool row_groups = made.row_groups;
+  const auto index_at = [&](std::size_t x, std::size_t y) { return slots[y * columns + x]; };
   std::optional<GroupId> row_group;
   CellKind::Variant opening = CellKind::Variant::Data;
   for (std::size_t y = 0; y < row_count; ++y) {
@@ -590,23 +622,63 @@ void TableCtx::tag_cells(Groups& groups) {
       groups[cell.group].parent = row;
     }
   }
+}
 
-  // The cells' tags, each made from its cell alone: those of a long table
-  // are made on the pool's threads, each into its own slot.
-  const auto tag_rows = [&](std::size_t from, std::size_t to) {
-    for (std::size_t slot = from * columns; slot < to * columns; ++slot) {
-      if (!cells.is_origin(slot)) continue;
-      const std::uint32_t index = slots[slot];
-      groups.tags[cells.cells[index].tag] =
-          cell_tag(*this, cells.cells[index], looks[index], header_ids(index), stroke_looks);
-    }
-  };
-  if (cells.cells.size() < kCellTagsApart) {
-    tag_rows(0, row_count);
+// The tags of the cells starting in rows `from` up to `to`, each made from
+// its cell alone into its own slot.
+void tag_rows(const Finishing& made, Groups& groups, std::size_t from, std::size_t to) {
+  const TableCtx& table = *made.table;
+  const GridCells<TableCellData>& cells = table.cells;
+  for (std::size_t slot = from * cells.columns; slot < to * cells.columns; ++slot) {
+    if (!cells.is_origin(slot)) continue;
+    const std::uint32_t index = cells.slots[slot];
+    groups.tags[cells.cells[index].tag] =
+        cell_tag(table, cells.cells[index], made.looks[index], made.header_ids(index), made.stroke_looks);
+  }
+}
+
+}  // namespace
+
+void finish_tables(IdVec<TableCtx>& tables, Groups& groups) {
+  std::vector<Finishing> made(tables.size());
+  std::size_t total = 0, index = 0;
+  for (TableCtx& table : tables) {
+    made[index++].table = &table;
+    total += table.cells.cells.size();
+  }
+  const bool apart = total >= kCellTagsApart;
+  // The tables are looked at side by side, each on its own.
+  if (apart) {
+    tbb::parallel_for(std::size_t{0}, made.size(), [&](std::size_t i) { look_at_cells(made[i]); });
   } else {
-    const std::size_t grain = std::max<std::size_t>(1, kCellTagsApart / std::max<std::size_t>(columns, 1));
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, row_count, grain),
-                      [&](const tbb::blocked_range<std::size_t>& rows) { tag_rows(rows.begin(), rows.end()); });
+    for (Finishing& table : made) look_at_cells(table);
+  }
+  // Their groups are made in table order, as ids are handed out in order.
+  for (const Finishing& table : made) group_cells(table, groups);
+  // The cells' tags, in runs of rows of about as many cells, side by side.
+  struct Run {
+    const Finishing* table;
+    std::size_t from, to;
+  };
+  std::vector<Run> runs;
+  for (const Finishing& table : made) {
+    if (!table.complete) continue;
+    const std::size_t columns = std::max<std::size_t>(table.table->cells.columns, 1);
+    const std::size_t rows = table.table->cells.rows();
+    const std::size_t step = std::max<std::size_t>(1, kCellTagsApart / columns);
+    for (std::size_t from = 0; from < rows; from += step) runs.push_back(Run{&table, from, std::min(rows, from + step)});
+  }
+  const auto tag_run = [&](const Run& run) { tag_rows(*run.table, groups, run.from, run.to); };
+  if (apart) {
+    tbb::parallel_for(std::size_t{0}, runs.size(), [&](std::size_t i) { tag_run(runs[i]); });
+  } else {
+    for (const Run& run : runs) tag_run(run);
+  }
+  // What only the cells' tags needed goes now; a table's own tag is made
+  // from what stays.
+  for (TableCtx& table : tables) {
+    table.cells = {};
+    table.rows = {};
   }
 }
 
