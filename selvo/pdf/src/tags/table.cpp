@@ -370,6 +370,8 @@ struct Finishing {
   std::vector<std::uint32_t> taken_lists;
   std::vector<CellLook> looks;
   std::vector<StrokeLook> stroke_looks;
+  // The group of each row, once the rows are grouped.
+  std::vector<GroupId> row_groups_of;
 
   std::vector<std::string> header_ids(std::uint32_t index) const {
     std::vector<std::string> ids;
@@ -575,7 +577,7 @@ void look_at_cells(Finishing& made) {
 
 // Groups the cells into rows and row groups, or, when cells never reached
 // the walk, under the table as they are.
-void group_cells(const Finishing& made, Groups& groups) {
+void group_cells(Finishing& made, Groups& groups) {
   const TableCtx& table = *made.table;
   const GridCells<TableCellData>& cells = table.cells;
   const GroupId group = table.group;
@@ -590,6 +592,7 @@ void group_cells(const Finishing& made, Groups& groups) {
   }
   const std::vector<CellKind>& rows = table.rows;
   const bool row_groups = made.row_groups;
+  made.row_groups_of.resize(row_count);
   const auto index_at = [&](std::size_t x, std::size_t y) { return slots[y * columns + x]; };
   std::optional<GroupId> row_group;
   CellKind::Variant opening = CellKind::Variant::Data;
@@ -614,26 +617,26 @@ void group_cells(const Finishing& made, Groups& groups) {
       parent = *row_group;
     }
     const GroupId row = groups.push_tag_group(parent, StructType::TR);
+    made.row_groups_of[y] = row;
     groups[row].children.reserve(columns);
     for (std::size_t x = 0; x < columns; ++x) {
       if (!cells.is_origin(y * columns + x)) continue;
-      const TableCellData& cell = cells.cells[index_at(x, y)];
-      groups.push_group(row, cell.group);
-      groups[cell.group].parent = row;
+      groups.push_group(row, cells.cells[index_at(x, y)].group);
     }
   }
 }
 
 // The tags of the cells starting in rows `from` up to `to`, each made from
-// its cell alone into its own slot.
+// its cell alone into its own slot, and the cells' groups told their row.
 void tag_rows(const Finishing& made, Groups& groups, std::size_t from, std::size_t to) {
   const TableCtx& table = *made.table;
   const GridCells<TableCellData>& cells = table.cells;
   for (std::size_t slot = from * cells.columns; slot < to * cells.columns; ++slot) {
     if (!cells.is_origin(slot)) continue;
     const std::uint32_t index = cells.slots[slot];
-    groups.tags[cells.cells[index].tag] =
-        cell_tag(table, cells.cells[index], made.looks[index], made.header_ids(index), made.stroke_looks);
+    const TableCellData& cell = cells.cells[index];
+    groups[cell.group].parent = made.row_groups_of[cell.row];
+    groups.tags[cell.tag] = cell_tag(table, cell, made.looks[index], made.header_ids(index), made.stroke_looks);
   }
 }
 
@@ -654,8 +657,9 @@ void finish_tables(IdVec<TableCtx>& tables, Groups& groups) {
     for (Finishing& table : made) look_at_cells(table);
   }
   // Their groups are made in table order, as ids are handed out in order.
-  for (const Finishing& table : made) group_cells(table, groups);
-  // The cells' tags, in runs of rows of about as many cells, side by side.
+  for (Finishing& table : made) group_cells(table, groups);
+  // The cells' tags, in runs of rows of about as many cells, side by side;
+  // the groups are not added to meanwhile, so each run touches its own.
   struct Run {
     const Finishing* table;
     std::size_t from, to;
