@@ -385,6 +385,10 @@ LayoutReport diagnose_pages(const selvo::layout::PagedDocument& document, const 
   const std::vector<theme::TemplateReport> reports = theme::theme_warnings(document);
   Checks checks(page_margins(reports, document.pages.size()), limits);
   walk_into(document, checks, releasing);
+  // Handed over, the document's introspector goes once the pages are
+  // walked: it holds every element the document located, and the export
+  // lets go of its own once it has made the outline.
+  if (releasing != nullptr) releasing->introspector = nullptr;
   return std::move(checks).report(reports);
 }
 

@@ -267,6 +267,8 @@ TEST(DiagnoseDocument, TinyTextAndMissingGlyphsOfARealPage) {
   EXPECT_EQ(of_kind<core::Warning::TinyText>(again.warnings).size(), 1u);
   EXPECT_EQ(of_kind<core::Warning::MissingGlyph>(again.warnings).size(), 1u);
   EXPECT_TRUE(handed.pages[0].frame.is_empty());  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(handed.introspector, nullptr);
+  EXPECT_NE(compiled->document.introspector, nullptr);
   EXPECT_FALSE(compiled->document.pages[0].frame.is_empty());
 }
 

@@ -110,6 +110,22 @@ TEST(Outline, PointsAtTheHeadingAndLeavesOutPagesNotExported) {
   EXPECT_EQ(shape_of(part.json["outlines"]), "First");
 }
 
+// A document handed over gives the same file, and its introspector, which
+// holds every located element, goes once the outline is made.
+TEST(Outline, HandedOverLetsGoOfTheIntrospector) {
+  const auto document = with_headings(2, {{1, "First", 0, 5}, {2, "Sub", 1, 300}});
+  PdfExportOptions tagged;
+  for (const PdfExportOptions& options : {untagged(), tagged}) {
+    const auto expected = export_ok(document, options);
+    layout::PagedDocument handed = document;
+    auto result = write_pdf(std::move(handed), options);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, expected);
+    EXPECT_EQ(handed.introspector, nullptr);  // NOLINT(bugprone-use-after-move)
+    EXPECT_NE(document.introspector, nullptr);
+  }
+}
+
 TEST(NamedDestinations, FirstLabelWinsAndLinksUseIt) {
   auto document = with_headings(2, {{1, "A", 0, 200, "intro"}, {1, "B", 1, 50, "intro"}, {1, "C", 1, 80, "end"}});
   // Links on the first page to the location of the heading labelled "end",

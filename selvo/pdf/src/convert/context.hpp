@@ -197,11 +197,13 @@ void convert_curve(const library::Curve& curve, PathBuilder& builder);
 // `write_pdf`, also handing out the structure tree of a tagged export;
 // `done`, when given, is told the index of each page, in order, once
 // nothing more of the export reads its frame (after it is drawn, or when
-// it is left out).
+// it is left out); `answered`, when given, is called once nothing more of
+// the export asks the document's introspector (the outline is made).
 library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::PagedDocument& document,
                                                                const PdfExportOptions& options, ExportTimings* timings,
                                                                StructTree* structure_out,
-                                                               const std::function<void(std::size_t)>& done = {});
+                                                               const std::function<void(std::size_t)>& done = {},
+                                                               const std::function<void()>& answered = {});
 // Images, links and the steps before and after the pages.
 DiagResult<void> handle_image(FrameCtx& ctx, const library::visualize::Image& image, Size size, Surface& surface,
                               ExportCtx& export_ctx, const library::Span& span);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <thread>
 #include <vector>
@@ -373,7 +374,13 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&&
   const WaitOnExit freeing_wait{freeing};
   tbb::task_group releasing;
   const WaitOnExit releasing_wait{releasing};
-  return export_document(document, options, timings, nullptr, [&](std::size_t page) {
+  // The introspector holds every element the document located, a long
+  // table's cells and their grid among them, which the export alone held
+  // besides once its pages are drawn: it goes on the pool, as the frames
+  // do, while the tags are resolved.
+  tbb::task_group forgetting;
+  const WaitOnExit forgetting_wait{forgetting};
+  const auto done = [&](std::size_t page) {
     auto frame = std::make_shared<library::Frame>(std::move(document.pages[page].frame));
     document.pages[page].frame = library::Frame();
     freeing.run([frame] { *frame = library::Frame(); });
@@ -383,13 +390,23 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&&
         utils::release_free_memory();
       });
     }
-  });
+  };
+  const auto answered = [&] {
+    auto introspector = std::make_shared<std::shared_ptr<const library::Introspector>>(std::move(document.introspector));
+    document.introspector = nullptr;
+    forgetting.run([introspector] {
+      introspector->reset();
+      utils::release_free_memory();
+    });
+  };
+  return export_document(document, options, timings, nullptr, done, answered);
 }
 
 library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::PagedDocument& document,
                                                                const PdfExportOptions& options, ExportTimings* timings,
                                                                StructTree* structure_out,
-                                                               const std::function<void(std::size_t)>& done) {
+                                                               const std::function<void(std::size_t)>& done,
+                                                               const std::function<void()>& answered) {
   const auto timing = utils::TimingScope::create("convert document");
   Document writer(WriterSettings{options.standards.version, !options.readable_output, options.standards.set()});
   ExportCtx ctx(writer, document, options);
@@ -523,18 +540,26 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
   ctx.content_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - walk_start).count();
   SELVO_CHECK(embed_files(ctx));
   writer.set_outline(build_outline(ctx));
+  if (answered) answered();
 
   if (tag_walk) {
     tag_walk->finish_contexts();
     // What only the walk read is freed on the pool while the tags are
-    // resolved: the located groups have an entry for every cell of a table.
+    // resolved: the located groups have an entry for every cell of a table,
+    // and a table's grid, read when the table was finished, holds its cells.
     tbb::task_group walked;
     const WaitOnExit walked_wait{walked};
-    using Read = std::pair<decltype(tag_data->groups.located), decltype(tag_data->logical_children)>;
-    auto read = std::make_shared<Read>(std::move(tag_data->groups.located), std::move(tag_data->logical_children));
+    using Read = std::tuple<decltype(tag_data->groups.located), decltype(tag_data->logical_children),
+                            std::vector<library::SharedCellGrid>>;
+    auto read = std::make_shared<Read>(std::move(tag_data->groups.located), std::move(tag_data->logical_children),
+                                       std::vector<library::SharedCellGrid>());
     tag_data->groups.located = {};
     tag_data->logical_children = {};
-    walked.run([read] { *read = Read(); });
+    for (tags::TableCtx& table : tag_data->tables) std::get<2>(*read).push_back(std::exchange(table.grid, {}));
+    walked.run([read] {
+      *read = Read();
+      utils::release_free_memory();
+    });
     SELVO_TRY(StructTree structure, tags::resolve_tags(*tag_data));
     if (structure_out) *structure_out = structure;
     writer.set_structure(std::move(structure));

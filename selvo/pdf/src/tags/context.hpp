@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "selvo/library/layout/grid_values.hpp"
@@ -17,10 +18,6 @@
 #include "selvo/library/model/cell_kind.hpp"
 #include "selvo/library/visualize/stroke.hpp"
 #include "tags/groups.hpp"
-
-namespace selvo::library {
-struct CellGrid;
-}
 
 namespace selvo::pdf::tags {
 
@@ -70,67 +67,76 @@ struct BBoxCtx {
 
 // ---- Tables and grids -----------------------------------------------------------
 
+// The cells of a table or grid and the slot each covers, row by row. A slot
+// holds the index of its cell, four bytes, rather than a cell: a long
+// table's slots are many and its cells' records the larger part of what the
+// export keeps of it. `Cell` has `column` and `row`, its origin slot.
 template <class Cell>
 struct GridCells {
-  struct Spanned {
-    std::size_t origin = 0;
-  };
-  struct Missing {};
-  using Entry = std::variant<Cell, Spanned, Missing>;
-  std::vector<Entry> entries;
+  static constexpr std::uint32_t kMissing = std::numeric_limits<std::uint32_t>::max();
+
+  std::vector<std::uint32_t> slots;
+  std::vector<Cell> cells;
   std::size_t columns = 0;
 
-  std::size_t rows() const { return columns == 0 ? 0 : entries.size() / columns; }
-  // The index of the slot holding the cell that covers slot `index`, or none
-  // when nothing covers it yet.
-  std::optional<std::size_t> origin_of(std::size_t index) const {
-    if (index >= entries.size()) utils::fault("table slot out of range");
-    if (std::holds_alternative<Cell>(entries[index])) return index;
-    if (const auto* spanned = std::get_if<Spanned>(&entries[index])) return spanned->origin;
-    return std::nullopt;
+  std::size_t rows() const { return columns == 0 ? 0 : slots.size() / columns; }
+  // The index of the cell covering the slot, or none when nothing covers it
+  // yet.
+  std::optional<std::uint32_t> covering(std::size_t slot) const {
+    if (slot >= slots.size()) utils::fault("table slot out of range");
+    if (slots[slot] == kMissing) return std::nullopt;
+    return slots[slot];
   }
-  Cell& cell(std::size_t origin) {
-    auto* cell = origin < entries.size() ? std::get_if<Cell>(&entries[origin]) : nullptr;
-    if (cell == nullptr) utils::fault("table slot holds no cell");
-    return *cell;
+  // Whether the slot is where the cell covering it starts.
+  bool is_origin(std::size_t slot) const {
+    const std::uint32_t index = slots[slot];
+    return index != kMissing && std::size_t{cells[index].row} * columns + cells[index].column == slot;
   }
-  void place(std::size_t column, std::size_t row, std::size_t colspan, std::size_t rowspan, Cell cell);
-};
-
-struct StrokeSide {
-  // Shared with the resolved cells: a long table's cells draw few strokes.
-  library::grid::CellStroke stroke;
-  std::uint8_t priority = 0;  // 1: the cell's own stroke, 2: an explicit line
+  Cell& cell(std::uint32_t index) {
+    if (index >= cells.size()) utils::fault("table slot holds no cell");
+    return cells[index];
+  }
+  std::uint32_t push(Cell cell) {
+    if (cells.size() >= kMissing) utils::fault("a table of 4 billion cells");
+    cells.push_back(std::move(cell));
+    return static_cast<std::uint32_t>(cells.size() - 1);
+  }
+  // Makes the cell at `index`, whose origin is (column, row), cover its span.
+  void place(std::uint32_t index);
 };
 
 struct TableCellData {
   library::CellKind kind;
-  library::Sides<StrokeSide> sides;
-  std::vector<std::string> header_ids;
   TagSlot tag;
   std::uint32_t rowspan = 1, colspan = 1;
   std::uint32_t column = 0, row = 0;
   GroupId group;
-  std::optional<StructRgb> background;
 };
 
+// A table context holds what its tags take of the table and its resolved
+// grid, not the table: the table's fields and cells are the larger part of
+// a long table, let go of as soon as nothing else holds them. The grid's
+// strokes and fills are read when the table is finished; the grid, which
+// holds the cells, is then only held for whoever lets go of it (freeing a
+// long table's cells takes a while).
 struct TableCtx {
   std::vector<library::CellKind> rows;
   GridCells<TableCellData> cells;
+  library::SharedCellGrid grid;
+  std::optional<std::string> summary;
   std::optional<float> border_thickness;
   std::optional<StructRgb> border_color;
-  library::Content table;
   GroupId group;
   std::uint32_t number = 0;
 
-  static TableCtx make(GroupId group, std::uint32_t number, library::Content table);
+  static TableCtx make(GroupId group, std::uint32_t number, const library::Content& table);
   void insert(const library::Content& cell, TagSlot tag, GroupId group);
   StructTag build_tag() const;
-  void finish(Groups& groups);
-
- private:
-  const library::CellGrid& grid() const;
 };
+
+// Makes the tables' rows and their cells' tags, once the walk has ended;
+// what only they needed is let go of.
+void finish_tables(IdVec<TableCtx>& tables, Groups& groups);
 
 struct GridCellData {
   std::uint32_t rowspan = 1, colspan = 1;

@@ -171,7 +171,9 @@ void TagTreeBuilder::visit_start(const Content& element, std::optional<lib::Loca
   } else if (element.is<lib::math::EquationElem>()) {
     push_group(element, with_bbox(GroupType::Formula));
   } else if (element.is<lib::model::TableElem>()) {
-    GroupKind kind = with_element(GroupType::Table);
+    // The context takes what the table's tags need of it: the group does not
+    // hold the table, whose cells and grid go once nothing else holds them.
+    GroupKind kind = GroupKind::of(GroupType::Table);
     kind.table = data_.tables.push(TableCtx::make(data_.groups.list.next_id(), tables_++, element));
     kind.bbox = data_.bboxes.push(BBoxCtx{});
     push_group(element, std::move(kind));

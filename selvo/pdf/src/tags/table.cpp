@@ -1,7 +1,15 @@
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "selvo/library/elements/layout/grid_cell.hpp"
 #include "selvo/library/elements/layout/grid_elem.hpp"
@@ -56,30 +64,11 @@ BorderStyle style_of(const Stroke& stroke) {
   return stroke.dash && *stroke.dash ? BorderStyle::Dashed : BorderStyle::Solid;
 }
 
-// What a cell's tag takes of a stroke. The sides of a table's cells share
-// a few strokes, each held once: it is looked at once for all its sides,
-// by its place (the cells, which hold it, outlive the looks).
+// What a cell's tag takes of a stroke.
 struct StrokeLook {
   BorderStyle style = BorderStyle::None;
   float thickness = 0;
   std::optional<StructRgb> color;
-};
-
-class StrokeLooks final {
- public:
-  StrokeLook of(const Stroke& stroke) {
-    for (const auto& [key, look] : known_) {
-      if (key == &stroke) return look;
-    }
-    const StrokeLook look{style_of(stroke), thickness_pt(stroke), color_of(stroke)};
-    if (known_.size() == kHeld) known_.erase(known_.begin());
-    known_.emplace_back(&stroke, look);
-    return look;
-  }
-
- private:
-  static constexpr std::size_t kHeld = 8;
-  std::vector<std::pair<const Stroke*, StrokeLook>> known_;
 };
 
 std::string header_id(std::uint32_t table, std::uint32_t column, std::uint32_t row) {
@@ -92,20 +81,58 @@ void add_ids(std::vector<std::string>& to, const std::vector<std::string>& ids) 
   }
 }
 
+// The lists of header ids that cells take while the header passes run. A
+// list does not change once made: a header entry that takes another id
+// makes a new one, so that a cell taking a list by its index takes the ids
+// it held then. The first list is empty.
+class HeaderLists final {
+ public:
+  HeaderLists() : lists_(1) {}
+
+  std::uint32_t make(std::string id) {
+    lists_.push_back({std::move(id)});
+    return last();
+  }
+  // The list with the id added, unless it holds it already.
+  std::uint32_t with(std::uint32_t list, std::string id) {
+    const std::vector<std::string>& ids = lists_[list];
+    if (std::find(ids.begin(), ids.end(), id) != ids.end()) return list;
+    std::vector<std::string> grown = ids;
+    grown.push_back(std::move(id));
+    lists_.push_back(std::move(grown));
+    return last();
+  }
+  const std::vector<std::string>& operator[](std::uint32_t list) const { return lists_[list]; }
+
+ private:
+  std::uint32_t last() const {
+    if (lists_.size() > std::numeric_limits<std::uint32_t>::max()) utils::fault("a table of 4 billion header lists");
+    return static_cast<std::uint32_t>(lists_.size() - 1);
+  }
+  std::vector<std::vector<std::string>> lists_;
+};
+
 struct HeaderCells {
-  std::vector<std::string> ids;
+  std::uint32_t ids = 0;
   std::uint32_t level = 1;
   std::optional<std::pair<std::uint64_t, std::uint64_t>> range;
+};
+
+// A list of header ids a cell takes, in the order the passes meet them.
+struct TakenIds {
+  std::uint32_t cell = 0;
+  std::uint32_t list = 0;
 };
 
 // One cell met by the column or the row pass: `labelled` cells take the top
 // entry's ids; `stacked` header cells are stacked by level, under the id
 // `id_of` makes (only they need one: a long table has mostly data cells).
 template <class MakeId>
-void visit_header_cell(std::vector<HeaderCells>& stack, TableCellData& cell, bool stacked, const MakeId& id_of,
+void visit_header_cell(std::vector<HeaderCells>& stack, HeaderLists& lists, std::vector<TakenIds>& taken,
+                       std::uint32_t index, const TableCellData& cell, bool stacked, const MakeId& id_of,
                        std::optional<std::pair<std::uint64_t, std::uint64_t>> range) {
   if (!stacked) {
-    if (!stack.empty()) add_ids(cell.header_ids, stack.back().ids);
+    if (!stack.empty()) taken.push_back(TakenIds{index, stack.back().ids});
     return;
   }
   std::string id = id_of();
@@ -114,14 +141,14 @@ void visit_header_cell(std::vector<HeaderCells>& stack, TableCellData& cell, boo
   if (!stack.empty() && stack.back().level == level) {
     HeaderCells& top = stack.back();
     if (top.range && top.range->first <= cell.row && cell.row < top.range->second) {
-      add_ids(top.ids, {id});
+      top.ids = lists.with(top.ids, std::move(id));
     } else {
-      top = HeaderCells{{std::move(id)}, level, range};
+      top = HeaderCells{lists.make(std::move(id)), level, range};
     }
   } else {
-    stack.push_back(HeaderCells{{std::move(id)}, level, range});
+    stack.push_back(HeaderCells{lists.make(std::move(id)), level, range});
   }
-  if (stack.size() >= 2) add_ids(cell.header_ids, stack[stack.size() - 2].ids);
+  if (stack.size() >= 2) taken.push_back(TakenIds{index, stack[stack.size() - 2].ids});
 }
 
 bool is_header(const CellKind& kind, TableHeaderScope a, TableHeaderScope b) {
@@ -131,51 +158,111 @@ bool is_header(const CellKind& kind, TableHeaderScope a, TableHeaderScope b) {
 }  // namespace
 
 template <class Cell>
-void GridCells<Cell>::place(std::size_t column, std::size_t row, std::size_t colspan, std::size_t rowspan,
-                            Cell cell) {
+void GridCells<Cell>::place(std::uint32_t index) {
+  const Cell& placed = cells[index];
+  const std::size_t column = placed.column, row = placed.row;
   const std::size_t origin = row * columns + column;
-  if (column >= columns || origin >= entries.size()) utils::fault("table slot out of range");
-  if (!std::holds_alternative<Missing>(entries[origin])) {
-    utils::fault("assertion failed: self.entries[parent_idx].is_missing()");
-  }
-  for (std::size_t y = row; y < std::min(row + rowspan, rows()); ++y) {
-    for (std::size_t x = column; x < std::min(column + colspan, columns); ++x) {
-      entries[y * columns + x] = Spanned{origin};
+  if (column >= columns || origin >= slots.size()) utils::fault("table slot out of range");
+  if (slots[origin] != kMissing) utils::fault("assertion failed: self.entries[parent_idx].is_missing()");
+  for (std::size_t y = row; y < std::min<std::size_t>(row + placed.rowspan, rows()); ++y) {
+    for (std::size_t x = column; x < std::min<std::size_t>(column + placed.colspan, columns); ++x) {
+      slots[y * columns + x] = index;
     }
   }
-  entries[origin] = std::move(cell);
 }
 
 // ---- Tables -------------------------------------------------------------------
 
-const library::CellGrid& TableCtx::grid() const {
+namespace {
+
+// A stroke of a table's cells by its index into the strokes the table's
+// tags take; the first stands for none. Equal strokes share an index: a
+// long table's cells draw few strokes, and comparing and counting them is
+// then comparing indices.
+using StrokeIndex = std::uint32_t;
+
+// Gives equal strokes one index. A stroke already met is found by where it
+// lies (the cells of a long table share a few, mostly in runs), a new one
+// by its value.
+class StrokeIndexer final {
+ public:
+  StrokeIndexer() { strokes_.emplace_back(); }
+
+  StrokeIndex of(const library::grid::CellStroke& stroke) {
+    if (!stroke) return 0;
+    const Stroke* at = &*stroke;
+    if (at == last_) return last_index_;
+    StrokeIndex index = 0;
+    if (const auto found = by_place_.find(at); found != by_place_.end()) {
+      index = found->second;
+    } else {
+      // The key points at the stroke without owning it: the list holds
+      // every stroke it was given.
+      index = static_cast<StrokeIndex>(strokes_.size());
+      const auto [known, added] = by_value_.try_emplace(
+          TallyKey<Stroke>{std::shared_ptr<const Stroke>(std::shared_ptr<const Stroke>(), at)}, index);
+      if (added) {
+        strokes_.push_back(stroke);
+      } else {
+        index = known->second;
+      }
+      by_place_.emplace(at, index);
+    }
+    last_ = at;
+    last_index_ = index;
+    return index;
+  }
+
+  const std::vector<library::grid::CellStroke>& strokes() const { return strokes_; }
+
+ private:
+  std::vector<library::grid::CellStroke> strokes_;
+  std::unordered_map<const Stroke*, StrokeIndex> by_place_;
+  std::unordered_map<TallyKey<Stroke>, StrokeIndex, TallyKeyHash<Stroke>> by_value_;
+  const Stroke* last_ = nullptr;
+  StrokeIndex last_index_ = 0;
+};
+
+// Tables with this many cells in all are finished on the pool's threads,
+// their cells' tags made in runs of rows of about as many cells.
+constexpr std::size_t kCellTagsApart = 2048;
+
+// What a cell's tag takes of the grid: per side, left, top, right, bottom,
+// its stroke and its priority (0: the grid's, 1: the cell's own stroke, 2:
+// an explicit line), and its fill.
+struct CellLook {
+  std::array<StrokeIndex, 4> strokes{};
+  std::array<std::uint8_t, 4> priority{};
+  std::optional<StructRgb> background;
+};
+
+}  // namespace
+
+TableCtx TableCtx::make(GroupId group, std::uint32_t number, const library::Content& table) {
   const auto* elem = table.to_packed<library::model::TableElem>();
   if (elem == nullptr) utils::fault("a table context without its table");
-  return grid_of((*elem)->grid);
-}
-
-TableCtx TableCtx::make(GroupId group, std::uint32_t number, library::Content table) {
+  const library::CellGrid& resolved = grid_of((*elem)->grid);
   TableCtx ctx;
   ctx.group = group;
   ctx.number = number;
-  ctx.table = std::move(table);
-  const library::CellGrid& grid = ctx.grid();
-  ctx.cells.columns = grid.content_columns();
-  const std::size_t rows = content_rows(grid);
+  ctx.grid = (*elem)->grid;
+  if ((*elem)->summary && *(*elem)->summary) ctx.summary = std::string((*(*elem)->summary)->view());
+  ctx.cells.columns = resolved.content_columns();
+  const std::size_t rows = content_rows(resolved);
   std::size_t header = 0;
   for (std::size_t r = 0; r < rows; ++r) {
-    const std::size_t t = track(grid, r);
-    while (header < grid.headers.size() && grid.headers[header].value.end <= t) ++header;
-    if (header < grid.headers.size() && grid.headers[header].value.start <= t) {
-      ctx.rows.push_back(CellKind::header(library::NonZeroU32{std::max<std::uint32_t>(grid.headers[header].value.level, 1)},
+    const std::size_t t = track(resolved, r);
+    while (header < resolved.headers.size() && resolved.headers[header].value.end <= t) ++header;
+    if (header < resolved.headers.size() && resolved.headers[header].value.start <= t) {
+      ctx.rows.push_back(CellKind::header(library::NonZeroU32{std::max<std::uint32_t>(resolved.headers[header].value.level, 1)},
                                           TableHeaderScope::Column));
-    } else if (grid.footer && grid.footer->value.start <= t && t < grid.footer->value.end) {
+    } else if (resolved.footer && resolved.footer->value.start <= t && t < resolved.footer->value.end) {
       ctx.rows.push_back(CellKind::footer());
     } else {
       ctx.rows.push_back(CellKind::data());
     }
   }
-  ctx.cells.entries.assign(rows * ctx.cells.columns, GridCells<TableCellData>::Missing{});
+  ctx.cells.slots.assign(rows * ctx.cells.columns, GridCells<TableCellData>::kMissing);
   return ctx;
 }
 
@@ -185,34 +272,26 @@ void TableCtx::insert(const library::Content& content, TagSlot tag, GroupId grou
   const std::uint32_t x = saturate(required_position<library::model::TableCell>((*cell)->x));
   const std::uint32_t y = saturate(required_position<library::model::TableCell>((*cell)->y));
   if (y >= rows.size()) utils::fault("a table cell outside the table's rows");
+  const library::CellGrid& resolved = grid_of(grid);
+  if (resolved.cell(track(resolved, x), track(resolved, y)) == nullptr) {
+    utils::fault("a table cell at a merged position");
+  }
+  if (cells.cells.empty()) cells.cells.reserve(cells.slots.size());
   TableCellData data;
   data.kind = (*cell)->kind.custom() ? *(*cell)->kind.custom() : rows[y];
-  const library::CellGrid& resolved = grid();
-  const library::grid::Cell* grid_cell = resolved.cell(track(resolved, x), track(resolved, y));
-  if (grid_cell == nullptr) utils::fault("a table cell at a merged position");
-  const auto side = [&](const library::grid::CellStroke& stroke, bool overridden) {
-    return StrokeSide{stroke, static_cast<std::uint8_t>(overridden ? 1 : 0)};
-  };
-  data.sides.left = side(grid_cell->stroke.left, grid_cell->stroke_overridden.left);
-  data.sides.top = side(grid_cell->stroke.top, grid_cell->stroke_overridden.top);
-  data.sides.right = side(grid_cell->stroke.right, grid_cell->stroke_overridden.right);
-  data.sides.bottom = side(grid_cell->stroke.bottom, grid_cell->stroke_overridden.bottom);
-  if (grid_cell->fill) data.background = rgb_of(*grid_cell->fill);
   data.tag = tag;
   data.rowspan = span_of((*cell)->rowspan);
   data.colspan = span_of((*cell)->colspan);
   data.column = x;
   data.row = y;
   data.group = group_id;
-  cells.place(x, y, data.colspan, data.rowspan, std::move(data));
+  cells.place(cells.push(data));
 }
 
 StructTag TableCtx::build_tag() const {
   StructTag tag;
   tag.type = StructType::Table;
-  if (const auto* elem = table.to_packed<library::model::TableElem>()) {
-    if ((*elem)->summary && *(*elem)->summary) tag.make_rare().summary = std::string((*(*elem)->summary)->view());
-  }
+  if (summary) tag.make_rare().summary = *summary;
   if (border_thickness) tag.make_rare().border_thickness = PerSide<float>{*border_thickness, *border_thickness, *border_thickness, *border_thickness};
   if (border_color) tag.make_rare().border_color = PerSide<StructRgb>{*border_color, *border_color, *border_color, *border_color};
   return tag;
@@ -221,7 +300,8 @@ StructTag TableCtx::build_tag() const {
 namespace {
 
 // The cell gives its tag the ids of its headers: the table is finished.
-StructTag cell_tag(const TableCtx& table, TableCellData& cell, StrokeLooks& looks) {
+StructTag cell_tag(const TableCtx& table, const TableCellData& cell, const CellLook& look,
+                   std::vector<std::string> header_ids, const std::vector<StrokeLook>& looks) {
   const std::uint32_t number = table.number;
   const std::optional<float>& border_thickness = table.border_thickness;
   const std::optional<StructRgb>& border_color = table.border_color;
@@ -233,23 +313,21 @@ StructTag cell_tag(const TableCtx& table, TableCellData& cell, StrokeLooks& look
   } else {
     tag.type = StructType::TD;
   }
-  tag.headers = std::move(cell.header_ids);
+  tag.headers = std::move(header_ids);
   if (cell.rowspan != 1) tag.make_rare().row_span = cell.rowspan;
   if (cell.colspan != 1) tag.make_rare().col_span = cell.colspan;
 
-  const std::array<const StrokeSide*, 4> sides{&cell.sides.left, &cell.sides.top, &cell.sides.right,
-                                               &cell.sides.bottom};
-  const bool any_stroke = std::any_of(sides.begin(), sides.end(), [](const StrokeSide* s) { return s->stroke.has_value(); });
+  const auto& sides = look.strokes;
+  const bool any_stroke = std::any_of(sides.begin(), sides.end(), [](StrokeIndex s) { return s != 0; });
   if (any_stroke) {
     PerSide<BorderStyle> styles{};
     PerSide<float> widths{};
     bool differs = !border_thickness;
     for (std::size_t i = 0; i < 4; ++i) {
-      const auto& stroke = sides[i]->stroke;
-      if (!stroke) continue;
-      const StrokeLook look = looks.of(*stroke);
-      styles[i] = look.style;
-      widths[i] = look.thickness;
+      if (sides[i] == 0) continue;
+      const StrokeLook& side = looks[sides[i]];
+      styles[i] = side.style;
+      widths[i] = side.thickness;
       if (border_thickness && widths[i] != *border_thickness) differs = true;
     }
     tag.border_style = styles;
@@ -257,7 +335,7 @@ StructTag cell_tag(const TableCtx& table, TableCellData& cell, StrokeLooks& look
   }
   PerSide<std::optional<StructRgb>> colors;
   for (std::size_t i = 0; i < 4; ++i) {
-    if (sides[i]->stroke) colors[i] = looks.of(*sides[i]->stroke).color;
+    if (sides[i] != 0) colors[i] = looks[sides[i]].color;
   }
   const auto first = std::find_if(colors.begin(), colors.end(), [](const auto& c) { return c.has_value(); });
   if (first != colors.end()) {
@@ -271,30 +349,53 @@ StructTag cell_tag(const TableCtx& table, TableCellData& cell, StrokeLooks& look
       tag.make_rare().border_color = out;
     }
   }
-  tag.background = cell.background;
+  tag.background = look.background;
   return tag;
 }
 
 }  // namespace
 
-void TableCtx::finish(Groups& groups) {
+namespace {
+
+// What finishing a table made of its cells before its rows are grouped and
+// its cells' tags made: the tables of a document are looked at side by side.
+struct Finishing {
+  TableCtx* table = nullptr;
+  bool complete = false;
+  bool row_groups = false;
+  HeaderLists lists;
+  // The lists of header ids cell i took: taken_lists[taken_from[i]] up to
+  // taken_lists[taken_from[i + 1]].
+  std::vector<std::uint32_t> taken_from;
+  std::vector<std::uint32_t> taken_lists;
+  std::vector<CellLook> looks;
+  std::vector<StrokeLook> stroke_looks;
+  // The group of each row, once the rows are grouped.
+  std::vector<GroupId> row_groups_of;
+
+  std::vector<std::string> header_ids(std::uint32_t index) const {
+    std::vector<std::string> ids;
+    for (std::uint32_t k = taken_from[index]; k < taken_from[index + 1]; ++k) add_ids(ids, lists[taken_lists[k]]);
+    return ids;
+  }
+};
+
+// Reads the table's cells and grid: the rows' kinds, the header ids, each
+// cell's strokes and fill, and the table's default border. Touches the
+// table alone.
+void look_at_cells(Finishing& made) {
+  TableCtx& table = *made.table;
+  GridCells<TableCellData>& cells = table.cells;
+  std::vector<CellKind>& rows = table.rows;
+  const std::uint32_t number = table.number;
   const std::size_t columns = cells.columns;
   const std::size_t row_count = cells.rows();
-  auto& entries = cells.entries;
-
-  // A table with cells that never reached the walk keeps them flat.
-  const bool complete = std::none_of(entries.begin(), entries.end(), [](const auto& entry) {
-    return std::holds_alternative<GridCells<TableCellData>::Missing>(entry);
-  });
-  if (!complete) {
-    for (auto& entry : entries) {
-      if (const auto* cell = std::get_if<TableCellData>(&entry)) groups.push_group(group, cell->group);
-    }
-    return;
-  }
-  const auto at = [&](std::size_t x, std::size_t y) -> TableCellData& {
-    return cells.cell(*cells.origin_of(y * columns + x));
-  };
+  const auto& slots = cells.slots;
+  made.complete = std::none_of(slots.begin(), slots.end(),
+                               [](std::uint32_t slot) { return slot == GridCells<TableCellData>::kMissing; });
+  if (!made.complete) return;
+  const auto index_at = [&](std::size_t x, std::size_t y) { return slots[y * columns + x]; };
+  const auto at = [&](std::size_t x, std::size_t y) -> const TableCellData& { return cells.cells[index_at(x, y)]; };
 
   // Row uniformity.
   bool all_uniform = true, any_data = false, any_other = false;
@@ -310,38 +411,78 @@ void TableCtx::finish(Groups& groups) {
     all_uniform = all_uniform && uniform;
     (rows[y].variant == CellKind::Variant::Data ? any_data : any_other) = true;
   }
-  const bool row_groups = all_uniform && any_data && any_other;
+  made.row_groups = all_uniform && any_data && any_other;
 
-  // Column headers, then row headers.
-  const library::CellGrid& resolved = grid();
-  const auto header_range = [&](std::size_t y) -> std::optional<std::pair<std::uint64_t, std::uint64_t>> {
+  // Column headers, then row headers. The rows of the header holding each
+  // row, in content rows (the grid stores them in track units): the headers
+  // are sorted by start, so the first that ends after a row is the one that
+  // holds it, if any does.
+  const library::CellGrid& resolved = grid_of(table.grid);
+  std::vector<std::optional<std::pair<std::uint64_t, std::uint64_t>>> header_rows(row_count);
+  const auto to_row = [&](std::uint64_t v) { return resolved.has_gutter ? (v + 1) / 2 : v; };
+  for (std::size_t y = 0, h = 0; y < row_count && h < resolved.headers.size(); ++y) {
     const std::size_t t = track(resolved, y);
-    for (const auto& header : resolved.headers) {
-      if (header.value.start <= t && t < header.value.end) {
-        // Stored in track units; compare in content rows.
-        const auto to_row = [&](std::uint64_t v) { return resolved.has_gutter ? (v + 1) / 2 : v; };
-        return std::make_pair(to_row(header.value.start), to_row(header.value.end));
-      }
+    while (h < resolved.headers.size() && resolved.headers[h].value.end <= t) ++h;
+    if (h < resolved.headers.size() && resolved.headers[h].value.start <= t) {
+      header_rows[y] = std::make_pair(to_row(resolved.headers[h].value.start), to_row(resolved.headers[h].value.end));
     }
-    return std::nullopt;
-  };
+  }
+  HeaderLists& lists = made.lists;
+  std::vector<TakenIds> taken;
   for (std::size_t x = 0; x < columns; ++x) {
     std::vector<HeaderCells> stack;
     for (std::size_t y = 0; y < row_count; ++y) {
-      TableCellData& cell = at(x, y);
+      const std::uint32_t index = index_at(x, y);
+      const TableCellData& cell = cells.cells[index];
       const bool stacked = is_header(cell.kind, TableHeaderScope::Column, TableHeaderScope::Both);
       visit_header_cell(
-          stack, cell, stacked, [&] { return header_id(number, cell.column, cell.row); }, header_range(y));
+          stack, lists, taken, index, cell, stacked, [&] { return header_id(number, cell.column, cell.row); },
+          header_rows[y]);
     }
   }
   for (std::size_t y = 0; y < row_count; ++y) {
     std::vector<HeaderCells> stack;
     for (std::size_t x = 0; x < columns; ++x) {
-      TableCellData& cell = at(x, y);
+      const std::uint32_t index = index_at(x, y);
+      const TableCellData& cell = cells.cells[index];
       const bool stacked = is_header(cell.kind, TableHeaderScope::Row, TableHeaderScope::Both);
       visit_header_cell(
-          stack, cell, stacked, [&] { return header_id(number, cell.column, cell.row); }, std::nullopt);
+          stack, lists, taken, index, cell, stacked, [&] { return header_id(number, cell.column, cell.row); },
+          std::nullopt);
     }
+  }
+  // The lists each cell took, by cell, each cell's in the order taken.
+  std::vector<std::uint32_t>& taken_from = made.taken_from;
+  taken_from.assign(cells.cells.size() + 1, 0);
+  for (const TakenIds& entry : taken) ++taken_from[entry.cell + 1];
+  for (std::size_t i = 1; i < taken_from.size(); ++i) taken_from[i] += taken_from[i - 1];
+  std::vector<std::uint32_t>& taken_lists = made.taken_lists;
+  taken_lists.resize(taken.size());
+  {
+    std::vector<std::uint32_t> next(taken_from.begin(), taken_from.end() - 1);
+    for (const TakenIds& entry : taken) taken_lists[next[entry.cell]++] = entry.list;
+  }
+  taken = {};
+
+  // Each cell's strokes and fill as the grid resolved them.
+  StrokeIndexer strokes;
+  std::vector<CellLook>& looks = made.looks;
+  looks.resize(cells.cells.size());
+  for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+    if (!cells.is_origin(slot)) continue;
+    const TableCellData& cell = cells.cells[slots[slot]];
+    const library::grid::Cell* grid_cell = resolved.cell(track(resolved, cell.column), track(resolved, cell.row));
+    if (grid_cell == nullptr) utils::fault("a table cell at a merged position");
+    CellLook& look = looks[slots[slot]];
+    const std::array<const library::grid::CellStroke*, 4> sides{&grid_cell->stroke.left, &grid_cell->stroke.top,
+                                                                &grid_cell->stroke.right, &grid_cell->stroke.bottom};
+    const std::array<bool, 4> own{grid_cell->stroke_overridden.left, grid_cell->stroke_overridden.top,
+                                  grid_cell->stroke_overridden.right, grid_cell->stroke_overridden.bottom};
+    for (std::size_t i = 0; i < 4; ++i) {
+      look.strokes[i] = strokes.of(*sides[i]);
+      look.priority[i] = own[i] ? 1 : 0;
+    }
+    if (grid_cell->fill) look.background = rgb_of(*grid_cell->fill);
   }
 
   // Explicit lines override the sides they lie on.
@@ -362,16 +503,14 @@ void TableCtx::finish(Groups& groups) {
         }
         if (target >= count) continue;
         const std::size_t end = std::min<std::uint64_t>(line.end.value_or(across), across);
-        const library::grid::CellStroke stroke =
-            line.stroke ? library::grid::CellStroke(utils::make_arc<Stroke>(*line.stroke)) : library::grid::CellStroke();
+        const StrokeIndex stroke =
+            line.stroke ? strokes.of(library::grid::CellStroke(utils::make_arc<Stroke>(*line.stroke))) : 0;
+        // Sides left, top, right, bottom.
+        const std::size_t side = horizontal ? (before ? 1 : 3) : (before ? 0 : 2);
         for (std::size_t k = line.start; k < end; ++k) {
-          const auto origin = horizontal ? cells.origin_of(target * columns + k) : cells.origin_of(k * columns + target);
-          if (!origin) continue;
-          TableCellData& cell = cells.cell(*origin);
-          StrokeSide& side = horizontal ? (before ? cell.sides.top : cell.sides.bottom)
-                                        : (before ? cell.sides.left : cell.sides.right);
-          side.stroke = stroke;
-          side.priority = 2;
+          CellLook& look = looks[horizontal ? slots[target * columns + k] : slots[k * columns + target]];
+          look.strokes[side] = stroke;
+          look.priority[side] = 2;
         }
       }
     }
@@ -381,47 +520,80 @@ void TableCtx::finish(Groups& groups) {
 
   // Neighbours share one border: the higher priority wins, and at equal
   // priority the right or lower cell.
-  const auto reconcile = [](StrokeSide& first, StrokeSide& second) {
-    if (first.stroke == second.stroke) return;
-    if (first.priority > second.priority) {
-      second.stroke = first.stroke;
+  const auto reconcile = [&](std::uint32_t a, std::size_t first, std::uint32_t b, std::size_t second) {
+    CellLook& one = looks[a];
+    CellLook& other = looks[b];
+    if (one.strokes[first] == other.strokes[second]) return;
+    if (one.priority[first] > other.priority[second]) {
+      other.strokes[second] = one.strokes[first];
     } else {
-      first.stroke = second.stroke;
+      one.strokes[first] = other.strokes[second];
     }
   };
   for (std::size_t y = 0; y < row_count; ++y) {
     for (std::size_t x = 0; x + 1 < columns; ++x) {
-      const std::size_t a = *cells.origin_of(y * columns + x), b = *cells.origin_of(y * columns + x + 1);
-      if (a != b) reconcile(cells.cell(a).sides.right, cells.cell(b).sides.left);
+      const std::uint32_t a = index_at(x, y), b = index_at(x + 1, y);
+      if (a != b) reconcile(a, 2, b, 0);
     }
   }
   for (std::size_t x = 0; x < columns; ++x) {
     for (std::size_t y = 0; y + 1 < row_count; ++y) {
-      const std::size_t a = *cells.origin_of(y * columns + x), b = *cells.origin_of((y + 1) * columns + x);
-      if (a != b) reconcile(cells.cell(a).sides.bottom, cells.cell(b).sides.top);
+      const std::uint32_t a = index_at(x, y), b = index_at(x, y + 1);
+      if (a != b) reconcile(a, 3, b, 1);
     }
   }
 
   // The most frequent side is the table's default; equal counts go to the
   // one met first (cells in slot order, sides left, top, right, bottom).
-  StrokeTally<Stroke> tally;
-  for (auto& entry : entries) {
-    const auto* cell = std::get_if<TableCellData>(&entry);
-    if (cell == nullptr) continue;
-    for (const StrokeSide* side : {&cell->sides.left, &cell->sides.top, &cell->sides.right, &cell->sides.bottom}) {
-      // The key points at the cell's stroke without owning it: the cells
-      // outlive the tally.
-      tally.add({side->stroke ? std::shared_ptr<const Stroke>(std::shared_ptr<const Stroke>(), &*side->stroke)
-                              : nullptr});
+  // Equal strokes share an index, so counting indices counts strokes.
+  const std::vector<library::grid::CellStroke>& known = strokes.strokes();
+  std::vector<std::size_t> counts(known.size(), 0);
+  std::vector<StrokeIndex> met;
+  for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+    if (!cells.is_origin(slot)) continue;
+    for (const StrokeIndex stroke : looks[slots[slot]].strokes) {
+      if (counts[stroke]++ == 0) met.push_back(stroke);
     }
   }
-  if (const auto best = tally.most_frequent(); best && best->stroke) {
-    border_thickness = thickness_pt(*best->stroke);
-    border_color = color_of(*best->stroke);
+  std::optional<StrokeIndex> best;
+  std::size_t best_count = 0;
+  for (const StrokeIndex stroke : met) {
+    if (counts[stroke] > best_count) {
+      best = stroke;
+      best_count = counts[stroke];
+    }
+  }
+  if (best && *best != 0) {
+    table.border_thickness = thickness_pt(*known[*best]);
+    table.border_color = color_of(*known[*best]);
   }
 
-  // Rows and row groups.
-  StrokeLooks looks;
+  std::vector<StrokeLook>& stroke_looks = made.stroke_looks;
+  stroke_looks.resize(known.size());
+  for (std::size_t i = 1; i < known.size(); ++i) {
+    stroke_looks[i] = StrokeLook{style_of(*known[i]), thickness_pt(*known[i]), color_of(*known[i])};
+  }
+}
+
+// Groups the cells into rows and row groups, or, when cells never reached
+// the walk, under the table as they are.
+void group_cells(Finishing& made, Groups& groups) {
+  const TableCtx& table = *made.table;
+  const GridCells<TableCellData>& cells = table.cells;
+  const GroupId group = table.group;
+  const std::size_t columns = cells.columns;
+  const std::size_t row_count = cells.rows();
+  const auto& slots = cells.slots;
+  if (!made.complete) {
+    for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+      if (cells.is_origin(slot)) groups.push_group(group, cells.cells[slots[slot]].group);
+    }
+    return;
+  }
+  const std::vector<CellKind>& rows = table.rows;
+  const bool row_groups = made.row_groups;
+  made.row_groups_of.resize(row_count);
+  const auto index_at = [&](std::size_t x, std::size_t y) { return slots[y * columns + x]; };
   std::optional<GroupId> row_group;
   CellKind::Variant opening = CellKind::Variant::Data;
   for (std::size_t y = 0; y < row_count; ++y) {
@@ -445,13 +617,72 @@ void TableCtx::finish(Groups& groups) {
       parent = *row_group;
     }
     const GroupId row = groups.push_tag_group(parent, StructType::TR);
+    made.row_groups_of[y] = row;
+    groups[row].children.reserve(columns);
     for (std::size_t x = 0; x < columns; ++x) {
-      auto* cell = std::get_if<TableCellData>(&entries[y * columns + x]);
-      if (cell == nullptr) continue;
-      groups.push_group(row, cell->group);
-      groups[cell->group].parent = row;
-      groups.tags[cell->tag] = cell_tag(*this, *cell, looks);
+      if (!cells.is_origin(y * columns + x)) continue;
+      groups.push_group(row, cells.cells[index_at(x, y)].group);
     }
+  }
+}
+
+// The tags of the cells starting in rows `from` up to `to`, each made from
+// its cell alone into its own slot, and the cells' groups told their row.
+void tag_rows(const Finishing& made, Groups& groups, std::size_t from, std::size_t to) {
+  const TableCtx& table = *made.table;
+  const GridCells<TableCellData>& cells = table.cells;
+  for (std::size_t slot = from * cells.columns; slot < to * cells.columns; ++slot) {
+    if (!cells.is_origin(slot)) continue;
+    const std::uint32_t index = cells.slots[slot];
+    const TableCellData& cell = cells.cells[index];
+    groups[cell.group].parent = made.row_groups_of[cell.row];
+    groups.tags[cell.tag] = cell_tag(table, cell, made.looks[index], made.header_ids(index), made.stroke_looks);
+  }
+}
+
+}  // namespace
+
+void finish_tables(IdVec<TableCtx>& tables, Groups& groups) {
+  std::vector<Finishing> made(tables.size());
+  std::size_t total = 0, index = 0;
+  for (TableCtx& table : tables) {
+    made[index++].table = &table;
+    total += table.cells.cells.size();
+  }
+  const bool apart = total >= kCellTagsApart;
+  // The tables are looked at side by side, each on its own.
+  if (apart) {
+    tbb::parallel_for(std::size_t{0}, made.size(), [&](std::size_t i) { look_at_cells(made[i]); });
+  } else {
+    for (Finishing& table : made) look_at_cells(table);
+  }
+  // Their groups are made in table order, as ids are handed out in order.
+  for (Finishing& table : made) group_cells(table, groups);
+  // The cells' tags, in runs of rows of about as many cells, side by side;
+  // the groups are not added to meanwhile, so each run touches its own.
+  struct Run {
+    const Finishing* table;
+    std::size_t from, to;
+  };
+  std::vector<Run> runs;
+  for (const Finishing& table : made) {
+    if (!table.complete) continue;
+    const std::size_t columns = std::max<std::size_t>(table.table->cells.columns, 1);
+    const std::size_t rows = table.table->cells.rows();
+    const std::size_t step = std::max<std::size_t>(1, kCellTagsApart / columns);
+    for (std::size_t from = 0; from < rows; from += step) runs.push_back(Run{&table, from, std::min(rows, from + step)});
+  }
+  const auto tag_run = [&](const Run& run) { tag_rows(*run.table, groups, run.from, run.to); };
+  if (apart) {
+    tbb::parallel_for(std::size_t{0}, runs.size(), [&](std::size_t i) { tag_run(runs[i]); });
+  } else {
+    for (const Run& run : runs) tag_run(run);
+  }
+  // What only the cells' tags needed goes now; a table's own tag is made
+  // from what stays.
+  for (TableCtx& table : tables) {
+    table.cells = {};
+    table.rows = {};
   }
 }
 
@@ -464,7 +695,7 @@ GridCtx GridCtx::make(GroupId group, const library::Content& grid) {
   GridCtx ctx;
   ctx.group = group;
   ctx.cells.columns = resolved.content_columns();
-  ctx.cells.entries.assign(content_rows(resolved) * ctx.cells.columns, GridCells<GridCellData>::Missing{});
+  ctx.cells.slots.assign(content_rows(resolved) * ctx.cells.columns, GridCells<GridCellData>::kMissing);
   return ctx;
 }
 
@@ -477,12 +708,12 @@ void GridCtx::insert(const library::Content& content, GroupId group_id) {
   data.rowspan = span_of((*cell)->rowspan);
   data.colspan = span_of((*cell)->colspan);
   data.group = group_id;
-  cells.place(data.column, data.row, data.colspan, data.rowspan, data);
+  cells.place(cells.push(data));
 }
 
 void GridCtx::finish(Groups& groups) const {
-  for (const auto& entry : cells.entries) {
-    if (const auto* cell = std::get_if<GridCellData>(&entry)) groups.push_group(group, cell->group);
+  for (std::size_t slot = 0; slot < cells.slots.size(); ++slot) {
+    if (cells.is_origin(slot)) groups.push_group(group, cells.cells[cells.slots[slot]].group);
   }
 }
 

@@ -475,7 +475,7 @@ void TagWalk::finish_contexts() {
     for (GroupId caption : figure.captions) groups[caption].parent = wrapper;
     groups.prepend_groups(wrapper, figure.captions);
   }
-  for (TableCtx& table : data_.tables) table.finish(groups);
+  finish_tables(data_.tables, groups);
   for (const GridCtx& grid : data_.grids) grid.finish(groups);
 }
 
