@@ -214,11 +214,20 @@ TEST(Realize, TablesPreparedAheadGiveTheResultOfOneAfterAnother) {
       r->pairs = realize(RealizeMode::bundle(), r->t.engine, locator, r->arenas, r->input, StyleChain(), stub_rules());
       return r;
     };
-    // The tables as realized: located, with their fields prepared.
+    // The tables as realized: located, with their fields prepared, and
+    // their start tags holding them apart, without the prepared bit.
     auto tables = [](const Realized& r) {
       std::vector<std::string> out;
       if (!r.pairs) return out;
       for (const Pair& pair : *r.pairs) {
+        if (const auto* tag = pair.content->to_packed<TagElem>()) {
+          const auto* start = (*tag)->tag.as_start();
+          if (start == nullptr || !start->held().is<TableElem>()) continue;
+          EXPECT_FALSE(start->held().is_lifecycle_member(0));
+          out.push_back("tag " + (*tag)->tag.debug() + " " +
+                        std::to_string(static_cast<std::uint64_t>(utils::hash128(start->held()))));
+          continue;
+        }
         if (!pair.content->is<TableElem>()) continue;
         EXPECT_TRUE(pair.content->is_lifecycle_member(0));
         EXPECT_NE(fields_of<TableElem>(*pair.content).grid.get(), nullptr);
