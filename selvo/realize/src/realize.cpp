@@ -542,15 +542,17 @@ std::size_t grid_children(const Content& content) {
 // it leaves as they are; the grid's resolution does not look at the
 // location, which the visit draws as before. A preparation that fails is
 // left to the visit, which fails in its place and order.
-std::vector<std::optional<AheadFields>> fields_ahead(State& state, std::span<const Content> children,
-                                                     const StyleChain& styles) {
+//
+// The entries come in the order of their children, each with its index: a
+// long sequence with few tables keeps no entry for every other child.
+std::vector<std::pair<std::size_t, AheadFields>> fields_ahead(State& state, std::span<const Content> children,
+                                                              const StyleChain& styles) {
   const library::RoutineTable* routines = state.engine->routines;
   if (children.size() < 2 || routines == nullptr || routines->for_each == nullptr ||
       state.kind() == Kind::Math) {
     return {};
   }
-  std::vector<std::optional<AheadFields>> ahead;
-  std::vector<std::size_t> jobs;
+  std::vector<std::pair<std::size_t, AheadFields>> ahead;
   for (std::size_t i = 0; i < children.size(); ++i) {
     const Content& child = children[i];
     const std::size_t count = std::max(grid_children<library::model::TableElem>(child),
@@ -558,17 +560,15 @@ std::vector<std::optional<AheadFields>> fields_ahead(State& state, std::span<con
     if (count < kAheadGridChildren || child.is_lifecycle_member(0)) continue;
     std::optional<Verdict> verdict = find_verdict(state, child, styles);
     if (!verdict || verdict->prepared) continue;
-    if (ahead.empty()) ahead.resize(children.size());
-    ahead[i].emplace().verdict = std::move(*verdict);
-    jobs.push_back(i);
+    ahead.emplace_back(i, AheadFields{}).second.verdict = std::move(*verdict);
   }
-  if (jobs.size() < 2) return {};
+  if (ahead.size() < 2) return {};
   Engine& engine = *state.engine;
-  routines->for_each(jobs.size(), [&](std::size_t j) {
-    AheadFields& entry = *ahead[jobs[j]];
+  routines->for_each(ahead.size(), [&](std::size_t j) {
+    AheadFields& entry = ahead[j].second;
     Engine task{engine.routines, engine.world, engine.introspector, engine.traced,
                 utils::TrackedMut<library::Sink>(entry.sink), library::Route::pass_through(engine.route.track())};
-    const Content& child = children[jobs[j]];
+    const Content& child = children[ahead[j].first];
     hash_children_ahead<library::model::TableElem>(task, child);
     hash_children_ahead<library::layout::GridElem>(task, child);
     entry.key = utils::hash128(child);
@@ -820,13 +820,16 @@ DiagResult<void> visit(State& state, const Content& content, const StyleChain& s
   if (const auto* sequence = content.to_packed<SequenceElem>()) {
     const auto& children = (*sequence)->children;
     std::vector<std::optional<AheadRecipe>> ahead = recipes_ahead(state, children, styles);
-    std::vector<std::optional<AheadFields>> fields = fields_ahead(state, children, styles);
+    std::vector<std::pair<std::size_t, AheadFields>> fields = fields_ahead(state, children, styles);
+    std::size_t next_fields = 0;
     for (std::size_t i = 0; i < children.size(); ++i) {
+      while (next_fields < fields.size() && fields[next_fields].first < i) ++next_fields;
       if (i < ahead.size() && ahead[i]) {
         SELVO_TRY(const bool shown, visit_show_rules(state, children[i], styles, &*ahead[i]));
         if (!shown) utils::fault("a recipe applied ahead without its show rule");
-      } else if (i < fields.size() && fields[i]) {
-        SELVO_TRY(const bool shown, visit_show_rules(state, children[i], styles, nullptr, &*fields[i]));
+      } else if (next_fields < fields.size() && fields[next_fields].first == i) {
+        AheadFields& entry = fields[next_fields++].second;
+        SELVO_TRY(const bool shown, visit_show_rules(state, children[i], styles, nullptr, &entry));
         if (!shown) utils::fault("fields prepared ahead without a verdict");
       } else {
         SELVO_CHECK(visit(state, children[i], styles));
