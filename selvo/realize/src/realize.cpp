@@ -477,7 +477,8 @@ std::vector<std::optional<AheadRecipe>> recipes_ahead(State& state, std::span<co
       state.kind() == Kind::Math) {
     return {};
   }
-  std::vector<std::optional<AheadRecipe>> ahead(children.size());
+  // Made when the first recipe is found: most long sequences have none.
+  std::vector<std::optional<AheadRecipe>> ahead;
   std::vector<std::size_t> jobs;
   library::SplitLocator locator = state.locator;
   for (std::size_t i = 0; i < children.size(); ++i) {
@@ -492,6 +493,7 @@ std::vector<std::optional<AheadRecipe>> recipes_ahead(State& state, std::span<co
     }
     std::optional<Verdict> verdict = find_verdict(state, child, styles);
     if (!verdict || !std::holds_alternative<RecipeStep>(verdict->step)) continue;
+    if (ahead.empty()) ahead.resize(children.size());
     AheadRecipe& entry = ahead[i].emplace();
     entry.location = child.location();
     if (!verdict->prepared && gets_location(child)) {
