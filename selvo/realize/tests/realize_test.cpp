@@ -115,6 +115,17 @@ void run_backwards(std::size_t count, const std::function<void(std::size_t)>& wo
   for (std::size_t i = count; i-- > 0;) work(i);
 }
 
+// The input realized as a bundle, with the routine table's `for_each` run
+// backwards when `ahead`, else without one.
+std::unique_ptr<Realized> realized_ahead(const Content& input, bool ahead) {
+  auto r = std::make_unique<Realized>();
+  r->input = input;
+  if (ahead) r->t.routines.for_each = &run_backwards;
+  SplitLocator locator = Locator(1).split();
+  r->pairs = realize(RealizeMode::bundle(), r->t.engine, locator, r->arenas, r->input, StyleChain(), stub_rules());
+  return r;
+}
+
 // A long sequence of raw lines (located, as they are tagged; some alike,
 // told apart by how many came before) and small capitals whose rule fails,
 // realized with the routine table's `for_each` and without: the pairs, the
@@ -129,14 +140,6 @@ TEST(Realize, RecipesAppliedAheadGiveTheResultOfOneAfterAnother) {
   }
   const Content input = styled(styled(seq(children), show(Selector::elem(RawLine::elem()), Func(kWrapA))),
                                show(Selector::elem(SmallcapsElem::elem()), Func(kFail)));
-  auto realized = [&](bool ahead) {
-    auto r = std::make_unique<Realized>();
-    r->input = input;
-    if (ahead) r->t.routines.for_each = &run_backwards;
-    SplitLocator locator = Locator(1).split();
-    r->pairs = realize(RealizeMode::bundle(), r->t.engine, locator, r->arenas, r->input, StyleChain(), stub_rules());
-    return r;
-  };
   auto locations = [](const Realized& r) {
     std::vector<std::string> out;
     for (const Pair& pair : *r.pairs) {
@@ -144,9 +147,9 @@ TEST(Realize, RecipesAppliedAheadGiveTheResultOfOneAfterAnother) {
     }
     return out;
   };
-  const std::unique_ptr<Realized> alone = realized(false);
+  const std::unique_ptr<Realized> alone = realized_ahead(input, false);
   ahead_rounds = 0;
-  const std::unique_ptr<Realized> ahead = realized(true);
+  const std::unique_ptr<Realized> ahead = realized_ahead(input, true);
   ASSERT_TRUE(alone->pairs.has_value()) << alone->line();
   EXPECT_EQ(ahead_rounds, 1u);
   EXPECT_EQ(ahead->line(), alone->line());
@@ -206,14 +209,6 @@ TEST(Realize, TablesPreparedAheadGiveTheResultOfOneAfterAnother) {
   for (const AheadCase& c : cases) {
     SCOPED_TRACE(c.name);
     const Content input = seq(c.children);
-    auto realized = [&](bool ahead) {
-      auto r = std::make_unique<Realized>();
-      r->input = input;
-      if (ahead) r->t.routines.for_each = &run_backwards;
-      SplitLocator locator = Locator(1).split();
-      r->pairs = realize(RealizeMode::bundle(), r->t.engine, locator, r->arenas, r->input, StyleChain(), stub_rules());
-      return r;
-    };
     // The tables as realized: located, with their fields prepared, and
     // their start tags holding them apart, without the prepared bit.
     auto tables = [](const Realized& r) {
@@ -240,9 +235,9 @@ TEST(Realize, TablesPreparedAheadGiveTheResultOfOneAfterAnother) {
       for (const SourceDiagnostic& warning : r.t.sink.warnings()) out.push_back(warning.message.str());
       return out;
     };
-    const std::unique_ptr<Realized> alone = realized(false);
+    const std::unique_ptr<Realized> alone = realized_ahead(input, false);
     ahead_rounds = 0;
-    const std::unique_ptr<Realized> ahead = realized(true);
+    const std::unique_ptr<Realized> ahead = realized_ahead(input, true);
     EXPECT_EQ(ahead_rounds, c.rounds);
     EXPECT_EQ(ahead->line(), alone->line());
     EXPECT_EQ(tables(*ahead), tables(*alone));
