@@ -359,13 +359,36 @@ void hash_children_ahead(const Engine& engine, const Content& content) {
   });
 }
 
+// A table or grid whose fields were prepared before the visit of its
+// sequence: its verdict as found, the hash it is located by, and on success
+// the element with its fields prepared (unlocated) under the show-set
+// styles that preparation completed, with what preparation sent.
+struct AheadFields {
+  Verdict verdict;
+  utils::Hash128 key = 0;
+  Styles map;
+  std::optional<Content> output;
+  library::Sink sink;
+};
+
 // Locates the element, applies its implicit set rules, synthesizes and
-// materializes its fields and makes its tags; sets the prepared bit.
-DiagResult<Tags> prepare(State& state, Content& output, Styles& map, const StyleChain& styles) {
+// materializes its fields and makes its tags; sets the prepared bit. Fields
+// prepared ahead for the same element are taken instead, with what their
+// preparation sent.
+DiagResult<Tags> prepare(State& state, Content& output, Styles& map, const StyleChain& styles,
+                         AheadFields* ahead = nullptr) {
   const Element elem = output.elem();
-  hash_children_ahead<library::model::TableElem>(*state.engine, output);
-  hash_children_ahead<library::layout::GridElem>(*state.engine, output);
+  if (ahead == nullptr) {
+    hash_children_ahead<library::model::TableElem>(*state.engine, output);
+    hash_children_ahead<library::layout::GridElem>(*state.engine, output);
+  }
   const utils::Hash128 key = utils::hash128(output);
+  const bool taken = ahead != nullptr && ahead->output && ahead->key == key;
+  if (taken) {
+    // The prepared copy holds its box alone: locating it copies nothing.
+    output = std::move(*ahead->output);
+    map = std::move(ahead->map);
+  }
   const bool introspectable = has_capability(elem, library::Locatable::kId) ||
                               output.label().has_value() || output.location().has_value();
   const bool tagged = has_capability(elem, library::Tagged::kId);
@@ -374,7 +397,15 @@ DiagResult<Tags> prepare(State& state, Content& output, Styles& map, const Style
     output = std::move(output).located(location);
   }
 
-  SELVO_CHECK(prepare_fields(*state.engine, output, map, styles));
+  if (taken) {
+    library::Sink& sent = ahead->sink;
+    if (!sent.introspections().empty() || !sent.delayed().empty() || !sent.warnings().empty() ||
+        !sent.values().empty()) {
+      state.engine->sink.extend(std::move(sent));
+    }
+  } else {
+    SELVO_CHECK(prepare_fields(*state.engine, output, map, styles));
+  }
 
   Tags tags;
   if (std::optional<library::Location> location = output.location()) {
@@ -446,7 +477,8 @@ std::vector<std::optional<AheadRecipe>> recipes_ahead(State& state, std::span<co
       state.kind() == Kind::Math) {
     return {};
   }
-  std::vector<std::optional<AheadRecipe>> ahead(children.size());
+  // Made when the first recipe is found: most long sequences have none.
+  std::vector<std::optional<AheadRecipe>> ahead;
   std::vector<std::size_t> jobs;
   library::SplitLocator locator = state.locator;
   for (std::size_t i = 0; i < children.size(); ++i) {
@@ -461,6 +493,7 @@ std::vector<std::optional<AheadRecipe>> recipes_ahead(State& state, std::span<co
     }
     std::optional<Verdict> verdict = find_verdict(state, child, styles);
     if (!verdict || !std::holds_alternative<RecipeStep>(verdict->step)) continue;
+    if (ahead.empty()) ahead.resize(children.size());
     AheadRecipe& entry = ahead[i].emplace();
     entry.location = child.location();
     if (!verdict->prepared && gets_location(child)) {
@@ -491,20 +524,80 @@ std::vector<std::optional<AheadRecipe>> recipes_ahead(State& state, std::span<co
   return ahead;
 }
 
+// ---- Tables and grids prepared ahead ----
+
+// A table or grid with fewer children than this is prepared in the visit.
+constexpr std::size_t kAheadGridChildren = 64;
+
+template <class E>
+std::size_t grid_children(const Content& content) {
+  const auto* packed = content.to_packed<E>();
+  return packed != nullptr ? (*packed)->children.size() : 0;
+}
+
+// The fields of a sequence's long tables and grids prepared at once through
+// the routine table's `for_each` (on the pool's threads where layout lends
+// them), each with a sink of its own: a document of many long tables, as a
+// large delimited file makes, resolves their cell grids side by side rather
+// than one after another. Preparation depends on the element, its styles
+// and the engine's tracked inputs, which the visit of the children before
+// it leaves as they are; the grid's resolution does not look at the
+// location, which the visit draws as before. A preparation that fails is
+// left to the visit, which fails in its place and order.
+//
+// The entries come in the order of their children, each with its index: a
+// long sequence with few tables keeps no entry for every other child.
+std::vector<std::pair<std::size_t, AheadFields>> fields_ahead(State& state, std::span<const Content> children,
+                                                              const StyleChain& styles) {
+  const library::RoutineTable* routines = state.engine->routines;
+  if (children.size() < 2 || routines == nullptr || routines->for_each == nullptr ||
+      state.kind() == Kind::Math) {
+    return {};
+  }
+  std::vector<std::pair<std::size_t, AheadFields>> ahead;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const Content& child = children[i];
+    const std::size_t count = std::max(grid_children<library::model::TableElem>(child),
+                                       grid_children<library::layout::GridElem>(child));
+    if (count < kAheadGridChildren || child.is_lifecycle_member(0)) continue;
+    std::optional<Verdict> verdict = find_verdict(state, child, styles);
+    if (!verdict || verdict->prepared) continue;
+    ahead.emplace_back(i, AheadFields{}).second.verdict = std::move(*verdict);
+  }
+  if (ahead.size() < 2) return {};
+  Engine& engine = *state.engine;
+  routines->for_each(ahead.size(), [&](std::size_t j) {
+    AheadFields& entry = ahead[j].second;
+    Engine task{engine.routines, engine.world, engine.introspector, engine.traced,
+                utils::TrackedMut<library::Sink>(entry.sink), library::Route::pass_through(engine.route.track())};
+    const Content& child = children[ahead[j].first];
+    hash_children_ahead<library::model::TableElem>(task, child);
+    hash_children_ahead<library::layout::GridElem>(task, child);
+    entry.key = utils::hash128(child);
+    Content output = child;
+    Styles map = entry.verdict.map;
+    if (!prepare_fields(task, output, map, styles)) return;
+    entry.map = std::move(map);
+    entry.output = std::move(output);
+  });
+  return ahead;
+}
+
 DiagResult<void> visit_styled(State& state, const Content& content, const Styles& local,
                               bool owned, const StyleChain& outer);
 
 DiagResult<bool> visit_show_rules(State& state, const Content& content, const StyleChain& styles,
-                                  AheadRecipe* ahead = nullptr) {
-  std::optional<Verdict> found = ahead != nullptr ? std::optional<Verdict>(std::move(ahead->verdict))
-                                                  : find_verdict(state, content, styles);
+                                  AheadRecipe* ahead = nullptr, AheadFields* fields = nullptr) {
+  std::optional<Verdict> found = ahead != nullptr    ? std::optional<Verdict>(std::move(ahead->verdict))
+                                 : fields != nullptr ? std::optional<Verdict>(std::move(fields->verdict))
+                                                     : find_verdict(state, content, styles);
   if (!found) return false;
   Verdict& verdict = *found;
 
   Content output = content;
   Tags tags;
   if (!verdict.prepared) {
-    SELVO_TRY(tags, prepare(state, output, verdict.map, styles));
+    SELVO_TRY(tags, prepare(state, output, verdict.map, styles, fields));
   }
   if (ahead != nullptr && ahead->output && output.location() == ahead->location &&
       utils::hash128(output) == ahead->prepared) {
@@ -729,10 +822,17 @@ DiagResult<void> visit(State& state, const Content& content, const StyleChain& s
   if (const auto* sequence = content.to_packed<SequenceElem>()) {
     const auto& children = (*sequence)->children;
     std::vector<std::optional<AheadRecipe>> ahead = recipes_ahead(state, children, styles);
+    std::vector<std::pair<std::size_t, AheadFields>> fields = fields_ahead(state, children, styles);
+    std::size_t next_fields = 0;
     for (std::size_t i = 0; i < children.size(); ++i) {
+      while (next_fields < fields.size() && fields[next_fields].first < i) ++next_fields;
       if (i < ahead.size() && ahead[i]) {
         SELVO_TRY(const bool shown, visit_show_rules(state, children[i], styles, &*ahead[i]));
         if (!shown) utils::fault("a recipe applied ahead without its show rule");
+      } else if (next_fields < fields.size() && fields[next_fields].first == i) {
+        AheadFields& entry = fields[next_fields++].second;
+        SELVO_TRY(const bool shown, visit_show_rules(state, children[i], styles, nullptr, &entry));
+        if (!shown) utils::fault("fields prepared ahead without a verdict");
       } else {
         SELVO_CHECK(visit(state, children[i], styles));
       }

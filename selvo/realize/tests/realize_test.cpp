@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "realize_fixture.hpp"
+#include "selvo/library/elements/model/table_cell.hpp"
+#include "selvo/library/elements/model/table_elem.hpp"
 
 namespace selvo::realize {
 namespace realize_test {
@@ -113,6 +115,17 @@ void run_backwards(std::size_t count, const std::function<void(std::size_t)>& wo
   for (std::size_t i = count; i-- > 0;) work(i);
 }
 
+// The input realized as a bundle, with the routine table's `for_each` run
+// backwards when `ahead`, else without one.
+std::unique_ptr<Realized> realized_ahead(const Content& input, bool ahead) {
+  auto r = std::make_unique<Realized>();
+  r->input = input;
+  if (ahead) r->t.routines.for_each = &run_backwards;
+  SplitLocator locator = Locator(1).split();
+  r->pairs = realize(RealizeMode::bundle(), r->t.engine, locator, r->arenas, r->input, StyleChain(), stub_rules());
+  return r;
+}
+
 // A long sequence of raw lines (located, as they are tagged; some alike,
 // told apart by how many came before) and small capitals whose rule fails,
 // realized with the routine table's `for_each` and without: the pairs, the
@@ -127,14 +140,6 @@ TEST(Realize, RecipesAppliedAheadGiveTheResultOfOneAfterAnother) {
   }
   const Content input = styled(styled(seq(children), show(Selector::elem(RawLine::elem()), Func(kWrapA))),
                                show(Selector::elem(SmallcapsElem::elem()), Func(kFail)));
-  auto realized = [&](bool ahead) {
-    auto r = std::make_unique<Realized>();
-    r->input = input;
-    if (ahead) r->t.routines.for_each = &run_backwards;
-    SplitLocator locator = Locator(1).split();
-    r->pairs = realize(RealizeMode::bundle(), r->t.engine, locator, r->arenas, r->input, StyleChain(), stub_rules());
-    return r;
-  };
   auto locations = [](const Realized& r) {
     std::vector<std::string> out;
     for (const Pair& pair : *r.pairs) {
@@ -142,9 +147,9 @@ TEST(Realize, RecipesAppliedAheadGiveTheResultOfOneAfterAnother) {
     }
     return out;
   };
-  const std::unique_ptr<Realized> alone = realized(false);
+  const std::unique_ptr<Realized> alone = realized_ahead(input, false);
   ahead_rounds = 0;
-  const std::unique_ptr<Realized> ahead = realized(true);
+  const std::unique_ptr<Realized> ahead = realized_ahead(input, true);
   ASSERT_TRUE(alone->pairs.has_value()) << alone->line();
   EXPECT_EQ(ahead_rounds, 1u);
   EXPECT_EQ(ahead->line(), alone->line());
@@ -153,6 +158,92 @@ TEST(Realize, RecipesAppliedAheadGiveTheResultOfOneAfterAnother) {
   ASSERT_EQ(alone->t.sink.delayed().size(), 4u);
   ASSERT_EQ(ahead->t.sink.delayed().size(), 4u);
   EXPECT_EQ(ahead->t.sink.delayed()[0].message.str(), "rule failed");
+}
+
+// ---- Tables prepared ahead ----
+
+// Warns for the first cell of every row past the 70th; fills nothing.
+DiagResult<Value> late_rows_warn(Engine& engine, const Context&, Args& args) {
+  Args taken = args.take();
+  const std::int64_t x = taken.items[0].value.v.as_int();
+  const std::int64_t y = taken.items[1].value.v.as_int();
+  if (x == 0 && y >= 70) {
+    engine.sink.warn(SourceDiagnostic::warning(at(50 + y), std::string_view("row " + std::to_string(y))));
+  }
+  return Value();
+}
+constinit const NativeFuncData kLateRowsWarn{.call = &late_rows_warn, .name = "late-rows-warn"};
+
+// A table of one column whose cells are texts, one a row, with the fill
+// above; `misfit` gives one of its children a column the table lacks.
+Content long_table(std::uint64_t rows, std::optional<std::uint64_t> misfit = std::nullopt) {
+  TableElem table{};
+  table.fill.set(PerCell<std::optional<Paint>>::function(Func(kLateRowsWarn, at(40))));
+  for (std::uint64_t y = 0; y < rows; ++y) {
+    if (misfit == y) {
+      TableCell cell{};
+      cell.body = text("m");
+      cell.x.set(Smart<std::uint64_t>(std::uint64_t{3}));
+      table.children.push_back({Content::pack(std::move(cell)).spanned(at(30))});
+    } else {
+      table.children.push_back({text("c" + std::to_string(y % 3))});
+    }
+  }
+  return Content::pack(std::move(table));
+}
+
+// Sequences of long tables (some alike), realized with the routine table's
+// `for_each` and without: the pairs, the tables' locations and prepared
+// fields, the warnings and the failure are the same.
+TEST(Realize, TablesPreparedAheadGiveTheResultOfOneAfterAnother) {
+  struct AheadCase {
+    const char* name;
+    std::vector<Content> children;
+    std::size_t rounds;
+  };
+  const std::vector<AheadCase> cases = {
+      {"long tables between texts", {long_table(80), text("x"), long_table(80), long_table(90)}, 1},
+      {"a failing table after others", {long_table(80), long_table(75), long_table(80, 40), long_table(80)}, 1},
+      {"one long table and a short one", {long_table(80), long_table(10)}, 0},
+  };
+  for (const AheadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Content input = seq(c.children);
+    // The tables as realized: located, with their fields prepared, and
+    // their start tags holding them apart, without the prepared bit.
+    auto tables = [](const Realized& r) {
+      std::vector<std::string> out;
+      if (!r.pairs) return out;
+      for (const Pair& pair : *r.pairs) {
+        if (const auto* tag = pair.content->to_packed<TagElem>()) {
+          const auto* start = (*tag)->tag.as_start();
+          if (start == nullptr || !start->held().is<TableElem>()) continue;
+          EXPECT_FALSE(start->held().is_lifecycle_member(0));
+          out.push_back("tag " + (*tag)->tag.debug() + " " +
+                        std::to_string(static_cast<std::uint64_t>(utils::hash128(start->held()))));
+          continue;
+        }
+        if (!pair.content->is<TableElem>()) continue;
+        EXPECT_TRUE(pair.content->is_lifecycle_member(0));
+        EXPECT_NE(fields_of<TableElem>(*pair.content).grid.get(), nullptr);
+        out.push_back(std::to_string(static_cast<std::uint64_t>(utils::hash128(*pair.content))));
+      }
+      return out;
+    };
+    auto warnings = [](const Realized& r) {
+      std::vector<std::string> out;
+      for (const SourceDiagnostic& warning : r.t.sink.warnings()) out.push_back(warning.message.str());
+      return out;
+    };
+    const std::unique_ptr<Realized> alone = realized_ahead(input, false);
+    ahead_rounds = 0;
+    const std::unique_ptr<Realized> ahead = realized_ahead(input, true);
+    EXPECT_EQ(ahead_rounds, c.rounds);
+    EXPECT_EQ(ahead->line(), alone->line());
+    EXPECT_EQ(tables(*ahead), tables(*alone));
+    EXPECT_EQ(warnings(*ahead), warnings(*alone));
+    EXPECT_FALSE(warnings(*alone).empty());
+  }
 }
 
 // ---- Implicit set rules and synthesis of real elements ----
