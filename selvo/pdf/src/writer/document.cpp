@@ -43,6 +43,10 @@ Limits writer_limits(const WriterSettings& settings) {
 // busy elsewhere while every page is drawn, and the contents would wait
 // uncompressed until the end.
 constexpr std::size_t kMaxPendingPageBytes = std::size_t{16} << 20;
+// The written contents of finished pages held back from compression
+// until the caller has drawn every page may hold at most this many bytes
+// together; past it, a page is compressed as it is written.
+constexpr std::size_t kMaxHeldPageBytes = std::size_t{16} << 20;
 
 // Pages are written on the pool in any order, so one written before the
 // pages ahead of it keeps its content until they are hashed; whoever finds
@@ -81,6 +85,14 @@ struct Document::ContentHashing {
 // outlives the tasks that feed it.
 struct Document::PageCompression {
   std::optional<ContentHashing> hashing;
+  // Keeps the page's written content for later when there is room for it.
+  bool hold(const std::shared_ptr<PageJob>& job, std::string& content);
+
+  // The pages written and held back from compression while `holding`.
+  std::mutex held_mutex;
+  bool holding = true;
+  std::vector<std::shared_ptr<PageJob>> held;
+  std::size_t held_bytes = 0;
   tbb::task_group tasks;
   // A document dropped before it is finished still waits for its tasks.
   WaitOnExit waits{tasks};
@@ -236,7 +248,16 @@ struct Document::PageJob {
   std::size_t index = 0;
 };
 
-void Document::write_page(PageJob& job) {
+bool Document::PageCompression::hold(const std::shared_ptr<PageJob>& job, std::string& content) {
+  const std::lock_guard lock(held_mutex);
+  if (!holding || held_bytes + content.size() > kMaxHeldPageBytes) return false;
+  held_bytes += content.size();
+  job->raw = std::move(content);
+  held.push_back(job);
+  return true;
+}
+
+std::string Document::write_content(PageJob& job) {
   PageData::Written& into = *job.into;
   std::string content;
   if (job.runs.empty() && job.marks.empty()) {
@@ -277,10 +298,11 @@ void Document::write_page(PageJob& job) {
     std::vector<Surface::LaterMark>().swap(job.marks);
   }
   into.size = content.size();
-  if (!job.compress) {
-    into.content = std::move(content);
-    return;
-  }
+  return content;
+}
+
+void Document::compress_content(PageJob& job, std::string content) {
+  PageData::Written& into = *job.into;
   const auto start = std::chrono::steady_clock::now();
   into.content = deflate({reinterpret_cast<const std::uint8_t*>(content.data()), content.size()}, DeflateEffort::Text);
   into.content.shrink_to_fit();
@@ -288,6 +310,15 @@ void Document::write_page(PageJob& job) {
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(),
       std::memory_order_relaxed);
   if (job.hashing != nullptr) job.hashing->add(job.index, std::move(content));
+}
+
+void Document::write_page(PageJob& job) {
+  std::string content = write_content(job);
+  if (job.compress) {
+    compress_content(job, std::move(content));
+  } else {
+    job.into->content = std::move(content);
+  }
 }
 
 void Document::finish_page() {
@@ -316,9 +347,12 @@ void Document::finish_page() {
                                                compression_ ? &compression_->nanoseconds : nullptr, hashing,
                                                pages_.size()});
   if (settings_.compress && compression_->pending_bytes.fetch_add(held) + held <= kMaxPendingPageBytes) {
+    // Written now, for its drawing to let go, and compressed now or, held
+    // back, once the caller has drawn every page.
     compression_->tasks.run([job, held, compression = compression_.get()] {
-      write_page(*job);
+      std::string content = write_content(*job);
       compression->pending_bytes.fetch_sub(held);
+      if (!compression->hold(job, content)) compress_content(*job, std::move(content));
     });
   } else {
     if (settings_.compress) compression_->pending_bytes.fetch_sub(held);
@@ -331,6 +365,20 @@ void Document::finish_page() {
   open_annotations_.clear();
   pages_.push_back(std::move(page));
   open_.reset();
+}
+
+void Document::write_finished_pages() {
+  if (!compression_) return;
+  std::vector<std::shared_ptr<PageJob>> held;
+  {
+    const std::lock_guard lock(compression_->held_mutex);
+    compression_->holding = false;
+    held.swap(compression_->held);
+    compression_->held_bytes = 0;
+  }
+  for (std::shared_ptr<PageJob>& job : held) {
+    compression_->tasks.run([job = std::move(job)] { compress_content(*job, std::move(job->raw)); });
+  }
 }
 
 void Document::expect_pages(std::size_t count, const std::optional<std::string>& ident) {
@@ -352,6 +400,7 @@ std::optional<utils::Hash128> Document::streamed_content_hash() const {
 }
 
 void Document::settle_page_contents() {
+  write_finished_pages();
   if (compression_) {
     compression_->tasks.wait();
     timings_.compress_seconds += static_cast<double>(compression_->nanoseconds.exchange(0)) / 1e9;

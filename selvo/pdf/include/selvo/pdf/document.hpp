@@ -649,6 +649,13 @@ class Document final {
   // decompressed again at the end (as they still are when the document
   // turns out otherwise).
   void expect_pages(std::size_t count, const std::optional<std::string>& ident);
+  // Compressed, the written contents of finished pages are held back from
+  // compression (up to a bound of their bytes, past which they are
+  // compressed as written), so that the pool's threads draw the pages
+  // first; from this call on, those held and those finished after it are
+  // compressed as written. A caller that draws its pages on the pool calls
+  // it once they are drawn; `finish` does otherwise.
+  void write_finished_pages();
 
   void set_metadata(Metadata metadata) { metadata_ = std::move(metadata); }
   // Makes the file tagged: the tree names the marked content of the pages.
@@ -700,6 +707,9 @@ class Document final {
   // they are written.
   struct ContentHashing;
   static void write_page(PageJob& job);
+  // The content with the glyph runs and tags put in, and its compression.
+  static std::string write_content(PageJob& job);
+  static void compress_content(PageJob& job, std::string content);
   struct PageData {
     PageSettings settings;
     // Written (the glyph runs put in) and compressed as the page is
