@@ -241,6 +241,7 @@ struct Document::PageJob {
   std::vector<Surface::GlyphCodes> runs;
   std::vector<WriterGlyph> glyphs;  // of the runs
   std::vector<Surface::LaterMark> marks;  // of a page drawn apart
+  std::string mark_texts;                 // theirs
   ObjectWriter writer;
   bool compress = false;
   std::atomic<std::int64_t>* spent = nullptr;
@@ -265,7 +266,7 @@ std::string Document::write_content(PageJob& job) {
   } else {
     std::size_t added = 0;
     added += job.glyphs.size() * 6;
-    for (const Surface::LaterMark& mark : job.marks) added += mark.text.size();
+    added += job.mark_texts.size();
     content.reserve(job.raw.size() + added);
     const auto unused = [](std::string&, std::uint32_t) { utils::fault("a waiting glyph run changed its font"); };
     // The runs and the tags in the order of their places; a tag at a run's
@@ -277,7 +278,7 @@ std::string Document::write_content(PageJob& job) {
       for (; mark != job.marks.end() && mark->offset < offset; ++mark) {
         content.append(job.raw, at, mark->offset - at);
         at = mark->offset;
-        content += mark->text;
+        content.append(job.mark_texts, mark->text_at, mark->text_size);
       }
     };
     for (const Surface::GlyphCodes& run : job.runs) {
@@ -296,6 +297,7 @@ std::string Document::write_content(PageJob& job) {
     std::vector<Surface::GlyphCodes>().swap(job.runs);
     std::vector<WriterGlyph>().swap(job.glyphs);
     std::vector<Surface::LaterMark>().swap(job.marks);
+    std::string().swap(job.mark_texts);
   }
   into.size = content.size();
   return content;
@@ -340,10 +342,11 @@ void Document::finish_page() {
   ContentHashing* hashing = compression_ && compression_->hashing ? &*compression_->hashing : nullptr;
   std::size_t held = open_->content_.size();
   held += open_->deferred_glyphs_.size() * sizeof(WriterGlyph);
-  for (const Surface::LaterMark& mark : open_->later_marks_) held += mark.text.size();
+  held += open_->later_text_.size();
   auto job = std::make_shared<PageJob>(PageJob{page.written, std::move(open_->content_), std::move(open_->deferred_),
                                                std::move(open_->deferred_glyphs_),
-                                               std::move(open_->later_marks_), writer_, settings_.compress,
+                                               std::move(open_->later_marks_), std::move(open_->later_text_),
+                                               writer_, settings_.compress,
                                                compression_ ? &compression_->nanoseconds : nullptr, hashing,
                                                pages_.size()});
   if (settings_.compress && compression_->pending_bytes.fetch_add(held) + held <= kMaxPendingPageBytes) {

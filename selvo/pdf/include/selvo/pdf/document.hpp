@@ -531,15 +531,21 @@ class Surface final {
   // and the tags so decided, each with its place in the content, filled in
   // order while the page is adopted (`replaying_`).
   bool mark_later_ = false;
+  // Their texts lie one after another in `later_text_`.
   struct LaterMark {
     std::size_t offset = 0;
-    std::string text;
+    std::size_t text_at = 0;
+    std::size_t text_size = 0;
   };
   std::vector<LaterMark> later_marks_;
+  std::string later_text_;
   std::size_t next_later_ = 0;
   bool replaying_ = false;
-  // Sets the next later tag while the page is adopted.
-  void decide_mark(std::string text);
+  // The text of the tag being begun is written into the string returned:
+  // the open sequence's pending tag, or while the page is adopted the next
+  // later tag's text, which `end_mark` then closes.
+  std::string& start_mark();
+  void end_mark();
   // Where the open sequence's tag lies in the content (`mark_at_` up to
   // `mark_end_`), when it was written inside the open text object, and the
   // line matrix in force there.
