@@ -661,7 +661,14 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
     // Readers put right-to-left text into logical order by reversing the
     // characters of each line as drawn, a ligature's characters included;
     // so a ligature of such a run names its characters in drawing order.
-    const std::string cluster = without_zero_width_spaces(rtl ? reversed(shown) : std::string(shown));
+    // Most clusters are left-to-right text without zero-width spaces (whose
+    // encoding begins with 0xE2), and are shown as they are.
+    std::string made;
+    std::string_view cluster = shown;
+    if (rtl || shown.find('\xE2') != std::string_view::npos) {
+      made = without_zero_width_spaces(rtl ? reversed(shown) : std::string(shown));
+      cluster = made;
+    }
     bool spelled = true;
     if (last - first == 1) {
       spelled = use(head.id, cluster);
@@ -712,7 +719,7 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
       own_text[first] = std::string();
     } else if (!spelled && !cluster.empty()) {
       own_text.resize(glyphs.size());
-      own_text[first] = cluster;
+      own_text[first] = std::string(cluster);
     }
     if (head.id == 0) {
       missing += shown;
