@@ -148,6 +148,14 @@ struct FrameCtx {
   // The writer's glyphs of the text run being drawn, kept for the next:
   // a table's page draws a short run per cell.
   std::vector<WriterGlyph> glyphs;
+  // The box of the last stroked line or curve measured for its tag: a
+  // table's rules repeat theirs, and a stroke's box takes long to find.
+  struct StrokedBox {
+    library::Geometry geometry;
+    library::FixedStroke stroke;
+    library::Rect box;
+  };
+  std::optional<StrokedBox> stroked_box;
 
   convert::State& state();
   void push_state();
