@@ -392,11 +392,11 @@ void Surface::save() {
 }
 
 void Surface::push_transform(const Transform& transform) {
-  State state = states_.back();
+  // Made in place from the level below.
+  State& state = states_.emplace_back(states_.back());
   state.ctm = after(state.ctm, transform);
   state.pushed = transform;
   state.written = false;
-  states_.push_back(std::move(state));
   writer().check_graphics_depth(depth());
 }
 
@@ -410,9 +410,8 @@ void Surface::pop() {
   if (states_.size() < 2) utils::fault("surface popped more often than pushed");
   if (!states_.back().written) {
     // What the level set stays in force.
-    InForce in_force = std::move(states_.back().in_force);
+    states_[states_.size() - 2].in_force = std::move(states_.back().in_force);
     states_.pop_back();
-    states_.back().in_force = std::move(in_force);
     return;
   }
   // No `Q` inside a text object; a sequence's tag before the `Q` that
@@ -803,6 +802,7 @@ void Surface::expect_runs(std::size_t runs, std::size_t glyphs, std::size_t late
   }
   if (apart_) {
     later_marks_.reserve(later_marks);
+    apart_->effects.reserve(later_marks);
     // A content item's tag takes about so many bytes.
     later_text_.reserve(later_marks * 24);
   }
