@@ -45,8 +45,10 @@ Limits writer_limits(const WriterSettings& settings) {
 constexpr std::size_t kMaxPendingPageBytes = std::size_t{16} << 20;
 // The written contents of finished pages held back from compression
 // until the caller has drawn every page may hold at most this many bytes
-// together; past it, a page is compressed as it is written.
-constexpr std::size_t kMaxHeldPageBytes = std::size_t{16} << 20;
+// together; past it, a page is compressed as it is written. A page's
+// content is a small part of its frame, which is let go once it is drawn:
+// 64 MiB hold the contents of a table of 100,000 rows.
+constexpr std::size_t kMaxHeldPageBytes = std::size_t{64} << 20;
 
 // Pages are written on the pool in any order, so one written before the
 // pages ahead of it keeps its content until they are hashed; whoever finds
