@@ -373,7 +373,9 @@ void Document::finish_page() {
 }
 
 void Document::write_finished_pages() {
-  if (!compression_) return;
+  if (!settings_.compress) return;
+  // Told before the first page, the pages are compressed as they are written.
+  if (!compression_) compression_ = std::make_unique<PageCompression>();
   std::vector<std::shared_ptr<PageJob>> held;
   {
     const std::lock_guard lock(compression_->held_mutex);

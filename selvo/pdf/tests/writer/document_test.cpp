@@ -163,10 +163,10 @@ TEST(Document, IdentifierIsTheSameWhetherThePagesWereAnnouncedOrNot) {
 TEST(Document, PagesHeldBackGiveTheSameBytesWheneverTheyAreLetGo) {
   constexpr int kPages = 24;
   // Lets the pages go before page `release` (none: never, the document
-  // finished with them held).
-  const auto write = [](std::optional<int> release) {
+  // finished with them held), the pages announced or not.
+  const auto write = [](std::optional<int> release, bool announced = true) {
     Document document({PdfVersion::Pdf17, true, {}});
-    document.expect_pages(kPages, "notes");
+    if (announced) document.expect_pages(kPages, "notes");
     for (int i = 1; i <= kPages; ++i) {
       if (release == i) document.write_finished_pages();
       Surface& surface = document.start_page({100, 100, std::nullopt, std::nullopt});
@@ -186,6 +186,7 @@ TEST(Document, PagesHeldBackGiveTheSameBytesWheneverTheyAreLetGo) {
   EXPECT_EQ(testing::qpdf_check(held).status, 0) << testing::qpdf_check(held).output;
   for (const int release : {1, 2, kPages / 2, kPages, kPages + 1}) {
     EXPECT_EQ(write(release), held) << release;
+    EXPECT_EQ(write(release, false), held) << release << " unannounced";
   }
 }
 
