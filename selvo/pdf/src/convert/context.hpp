@@ -134,6 +134,12 @@ struct ApartWalk {
   std::vector<ApartEvent> events;
 };
 
+// A paint as the writer's colour and opacity byte.
+struct ConvertedPaint {
+  WriterColor color;
+  std::uint8_t opacity = 255;
+};
+
 struct FrameCtx {
   std::optional<std::size_t> page;  // none for a tiling
   std::vector<convert::State> states;
@@ -148,6 +154,17 @@ struct FrameCtx {
   // The writer's glyphs of the text run being drawn, kept for the next:
   // a table's page draws a short run per cell.
   std::vector<WriterGlyph> glyphs;
+  // The box of the last stroked line or curve measured for its tag: a
+  // table's rules repeat theirs, and a stroke's box takes long to find.
+  struct StrokedBox {
+    library::Geometry geometry;
+    library::FixedStroke stroke;
+    library::Rect box;
+  };
+  std::optional<StrokedBox> stroked_box;
+  // The last plain colour a text run was filled with, converted: a page's
+  // runs mostly share theirs.
+  std::optional<std::pair<library::Color, ConvertedPaint>> text_color;
 
   convert::State& state();
   void push_state();
@@ -172,11 +189,6 @@ DiagResult<FontId> convert_font(ExportCtx& ctx, const FontInstance& font);
 // "font `\"Family\"`", or "a font" without one.
 std::string display_font(const library::Font* font);
 
-// A paint as the writer's colour and opacity byte.
-struct ConvertedPaint {
-  WriterColor color;
-  std::uint8_t opacity = 255;
-};
 // Where a paint is laid out: the walk's state and the box of what is
 // drawn (none: the box of no size).
 struct PaintPlace {

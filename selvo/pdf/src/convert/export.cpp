@@ -535,8 +535,11 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
     if (boxes) boxes[i].release();
     if (done) done(i);
   }
-  // The tasks of pages drawn here have nothing left to do.
+  // The tasks of pages drawn here have nothing left to do. The pages'
+  // contents held back are compressed on the pool while the tags are
+  // resolved here.
   drawing.wait();
+  writer.write_finished_pages();
   ctx.content_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - walk_start).count();
   SELVO_CHECK(embed_files(ctx));
   writer.set_outline(build_outline(ctx));

@@ -57,7 +57,13 @@ DiagResult<void> draw_text_run(FrameCtx& ctx, const library::TextItem& text, Sur
     give_glyph_pictures(export_ctx, font, text);
   }
   const PaintPlace place{&ctx.state(), std::nullopt};
-  SELVO_TRY(auto fill, convert_paint(export_ctx, text.fill, true, place));
+  ConvertedPaint fill;
+  if (const library::Color* color = text.fill.color()) {
+    if (!ctx.text_color || !(ctx.text_color->first == *color)) ctx.text_color.emplace(*color, convert_color(*color));
+    fill = ctx.text_color->second;
+  } else {
+    SELVO_TRY(fill, convert_paint(export_ctx, text.fill, true, place));
+  }
   std::optional<StrokeStyle> stroke;
   if (text.stroke) {
     SELVO_TRY(auto converted, convert_stroke(export_ctx, *text.stroke, true, place));

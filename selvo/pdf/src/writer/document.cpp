@@ -43,6 +43,12 @@ Limits writer_limits(const WriterSettings& settings) {
 // busy elsewhere while every page is drawn, and the contents would wait
 // uncompressed until the end.
 constexpr std::size_t kMaxPendingPageBytes = std::size_t{16} << 20;
+// The written contents of finished pages held back from compression
+// until the caller has drawn every page may hold at most this many bytes
+// together; past it, a page is compressed as it is written. A page's
+// content is a small part of its frame, which is let go once it is drawn:
+// 64 MiB hold the contents of a table of 100,000 rows.
+constexpr std::size_t kMaxHeldPageBytes = std::size_t{64} << 20;
 
 // Pages are written on the pool in any order, so one written before the
 // pages ahead of it keeps its content until they are hashed; whoever finds
@@ -81,6 +87,14 @@ struct Document::ContentHashing {
 // outlives the tasks that feed it.
 struct Document::PageCompression {
   std::optional<ContentHashing> hashing;
+  // Keeps the page's written content for later when there is room for it.
+  bool hold(const std::shared_ptr<PageJob>& job, std::string& content);
+
+  // The pages written and held back from compression while `holding`.
+  std::mutex held_mutex;
+  bool holding = true;
+  std::vector<std::shared_ptr<PageJob>> held;
+  std::size_t held_bytes = 0;
   tbb::task_group tasks;
   // A document dropped before it is finished still waits for its tasks.
   WaitOnExit waits{tasks};
@@ -229,6 +243,7 @@ struct Document::PageJob {
   std::vector<Surface::GlyphCodes> runs;
   std::vector<WriterGlyph> glyphs;  // of the runs
   std::vector<Surface::LaterMark> marks;  // of a page drawn apart
+  std::string mark_texts;                 // theirs
   ObjectWriter writer;
   bool compress = false;
   std::atomic<std::int64_t>* spent = nullptr;
@@ -236,7 +251,16 @@ struct Document::PageJob {
   std::size_t index = 0;
 };
 
-void Document::write_page(PageJob& job) {
+bool Document::PageCompression::hold(const std::shared_ptr<PageJob>& job, std::string& content) {
+  const std::lock_guard lock(held_mutex);
+  if (!holding || held_bytes + content.size() > kMaxHeldPageBytes) return false;
+  held_bytes += content.size();
+  job->raw = std::move(content);
+  held.push_back(job);
+  return true;
+}
+
+std::string Document::write_content(PageJob& job) {
   PageData::Written& into = *job.into;
   std::string content;
   if (job.runs.empty() && job.marks.empty()) {
@@ -244,7 +268,7 @@ void Document::write_page(PageJob& job) {
   } else {
     std::size_t added = 0;
     added += job.glyphs.size() * 6;
-    for (const Surface::LaterMark& mark : job.marks) added += mark.text.size();
+    added += job.mark_texts.size();
     content.reserve(job.raw.size() + added);
     const auto unused = [](std::string&, std::uint32_t) { utils::fault("a waiting glyph run changed its font"); };
     // The runs and the tags in the order of their places; a tag at a run's
@@ -256,7 +280,7 @@ void Document::write_page(PageJob& job) {
       for (; mark != job.marks.end() && mark->offset < offset; ++mark) {
         content.append(job.raw, at, mark->offset - at);
         at = mark->offset;
-        content += mark->text;
+        content.append(job.mark_texts, mark->text_at, mark->text_size);
       }
     };
     for (const Surface::GlyphCodes& run : job.runs) {
@@ -275,12 +299,14 @@ void Document::write_page(PageJob& job) {
     std::vector<Surface::GlyphCodes>().swap(job.runs);
     std::vector<WriterGlyph>().swap(job.glyphs);
     std::vector<Surface::LaterMark>().swap(job.marks);
+    std::string().swap(job.mark_texts);
   }
   into.size = content.size();
-  if (!job.compress) {
-    into.content = std::move(content);
-    return;
-  }
+  return content;
+}
+
+void Document::compress_content(PageJob& job, std::string content) {
+  PageData::Written& into = *job.into;
   const auto start = std::chrono::steady_clock::now();
   into.content = deflate({reinterpret_cast<const std::uint8_t*>(content.data()), content.size()}, DeflateEffort::Text);
   into.content.shrink_to_fit();
@@ -288,6 +314,15 @@ void Document::write_page(PageJob& job) {
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(),
       std::memory_order_relaxed);
   if (job.hashing != nullptr) job.hashing->add(job.index, std::move(content));
+}
+
+void Document::write_page(PageJob& job) {
+  std::string content = write_content(job);
+  if (job.compress) {
+    compress_content(job, std::move(content));
+  } else {
+    job.into->content = std::move(content);
+  }
 }
 
 void Document::finish_page() {
@@ -309,16 +344,20 @@ void Document::finish_page() {
   ContentHashing* hashing = compression_ && compression_->hashing ? &*compression_->hashing : nullptr;
   std::size_t held = open_->content_.size();
   held += open_->deferred_glyphs_.size() * sizeof(WriterGlyph);
-  for (const Surface::LaterMark& mark : open_->later_marks_) held += mark.text.size();
+  held += open_->later_text_.size();
   auto job = std::make_shared<PageJob>(PageJob{page.written, std::move(open_->content_), std::move(open_->deferred_),
                                                std::move(open_->deferred_glyphs_),
-                                               std::move(open_->later_marks_), writer_, settings_.compress,
+                                               std::move(open_->later_marks_), std::move(open_->later_text_),
+                                               writer_, settings_.compress,
                                                compression_ ? &compression_->nanoseconds : nullptr, hashing,
                                                pages_.size()});
   if (settings_.compress && compression_->pending_bytes.fetch_add(held) + held <= kMaxPendingPageBytes) {
+    // Written now, for its drawing to let go, and compressed now or, held
+    // back, once the caller has drawn every page.
     compression_->tasks.run([job, held, compression = compression_.get()] {
-      write_page(*job);
+      std::string content = write_content(*job);
       compression->pending_bytes.fetch_sub(held);
+      if (!compression->hold(job, content)) compress_content(*job, std::move(content));
     });
   } else {
     if (settings_.compress) compression_->pending_bytes.fetch_sub(held);
@@ -331,6 +370,22 @@ void Document::finish_page() {
   open_annotations_.clear();
   pages_.push_back(std::move(page));
   open_.reset();
+}
+
+void Document::write_finished_pages() {
+  if (!settings_.compress) return;
+  // Told before the first page, the pages are compressed as they are written.
+  if (!compression_) compression_ = std::make_unique<PageCompression>();
+  std::vector<std::shared_ptr<PageJob>> held;
+  {
+    const std::lock_guard lock(compression_->held_mutex);
+    compression_->holding = false;
+    held.swap(compression_->held);
+    compression_->held_bytes = 0;
+  }
+  for (std::shared_ptr<PageJob>& job : held) {
+    compression_->tasks.run([job = std::move(job)] { compress_content(*job, std::move(job->raw)); });
+  }
 }
 
 void Document::expect_pages(std::size_t count, const std::optional<std::string>& ident) {
@@ -352,6 +407,7 @@ std::optional<utils::Hash128> Document::streamed_content_hash() const {
 }
 
 void Document::settle_page_contents() {
+  write_finished_pages();
   if (compression_) {
     compression_->tasks.wait();
     timings_.compress_seconds += static_cast<double>(compression_->nanoseconds.exchange(0)) / 1e9;

@@ -107,13 +107,18 @@ std::string xmp_date_string(const PdfDate& date) {
 
 utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   if (open_) utils::fault("the document was finished with an open page");
-  settle_page_contents();
   // The pages' contents are hashed for the document id on the pool while
-  // the rest is prepared; the task only reads them.
+  // the rest is prepared; the task only reads them. Compressed, they are
+  // hashed as they are compressed, which may still go on on the pool while
+  // what needs no page content is prepared here.
   utils::Hash128 content_hash = 0;
   tbb::task_group hashing;
   const WaitOnExit hash_wait{hashing};
-  hashing.run([this, &content_hash] { content_hash = this->content_hash(); });
+  const auto settle_and_hash = [&] {
+    settle_page_contents();
+    hashing.run([this, &content_hash] { content_hash = this->content_hash(); });
+  };
+  if (!settings_.compress) settle_and_hash();
   tbb::task_group dropping;
   const WaitOnExit drop_wait{dropping};
   validate_document();
@@ -191,6 +196,7 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     font_objects.push_back(font.type3_objects(key.second, refs, procedures));
   }
 
+  if (settings_.compress) settle_and_hash();
   hashing.wait();
   write_document_objects(objects, page_refs, structure_objects.objects, annotation_objects, content_hash);
   std::size_t total = objects.size() + structure_objects.objects.size();

@@ -95,13 +95,25 @@ std::unique_ptr<FontData> FontData::make(library::Bytes data, std::uint32_t inde
   if (!variations.empty()) {
     hb_font_set_variations(out->font.get(), variations.data(), static_cast<unsigned>(variations.size()));
   }
+  out->glyph_count = hb_face_get_glyph_count(face.get());
+  out->advances = std::make_unique<std::atomic<hb_position_t>[]>(out->glyph_count);
+  for (std::uint32_t glyph = 0; glyph < out->glyph_count; ++glyph) {
+    out->advances[glyph].store(kUnknownAdvance, std::memory_order_relaxed);
+  }
   out->face = std::move(face);
   out->outlines = outlines;
   return out;
 }
 
 double FontData::width(std::uint16_t glyph) const {
-  const hb_position_t advance = hb_font_get_glyph_h_advance(font.get(), glyph);
+  hb_position_t advance = kUnknownAdvance;
+  if (glyph < glyph_count) advance = advances[glyph].load(std::memory_order_relaxed);
+  if (advance == kUnknownAdvance) {
+    // Every thread finds the same advance: whichever stores it last stores
+    // what the others did.
+    advance = hb_font_get_glyph_h_advance(font.get(), glyph);
+    if (glyph < glyph_count) advances[glyph].store(advance, std::memory_order_relaxed);
+  }
   return advance * 1000.0 / units_per_em;
 }
 

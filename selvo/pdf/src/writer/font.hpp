@@ -5,7 +5,9 @@
 // Type 3 fonts whose glyphs are pictures for colour bitmap fonts (emoji),
 // which have no outlines a CID font could carry.
 
+#include <atomic>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <span>
@@ -106,6 +108,12 @@ struct FontData {
 
   // The glyph's advance in thousandths of the text size.
   double width(std::uint16_t glyph) const;
+  // The advances in font units of the face's glyphs, each found when first
+  // asked for by whichever thread asks (the threads that write the pages'
+  // glyph runs share them); kUnknownAdvance until then.
+  static constexpr hb_position_t kUnknownAdvance = std::numeric_limits<hb_position_t>::min();
+  std::unique_ptr<std::atomic<hb_position_t>[]> advances;
+  std::uint32_t glyph_count = 0;
   // Records a glyph drawn for `text`; the first text a glyph is drawn for is
   // the one its code maps to. True when that is `text`.
   bool use(std::uint16_t glyph, std::string_view text);

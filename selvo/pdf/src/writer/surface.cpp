@@ -68,11 +68,31 @@ std::optional<Path> PathBuilder::finish() && {
 
 // ---- Surfaces -----------------------------------------------------------------
 
+std::string& Surface::start_mark() {
+  if (!replaying_) {
+    pending_mark_.clear();
+    return pending_mark_;
+  }
+  if (next_later_ >= later_marks_.size()) utils::fault("more tags decided than a page drawn apart began");
+  later_marks_[next_later_].text_at = later_text_.size();
+  return later_text_;
+}
+
+void Surface::end_mark() {
+  if (!replaying_) return;
+  LaterMark& mark = later_marks_[next_later_++];
+  mark.text_size = later_text_.size() - mark.text_at;
+}
+
 std::uint32_t Surface::begin_tagged(const std::optional<std::string>& lang) {
   const std::uint32_t mcid = next_mcid_++;
+  if (!replaying_) {
+    if (marked_open_) utils::fault("marked content opened inside marked content");
+    marked_open_ = true;
+    mark_depth_ = states_.size();
+  }
   // Made in place: every text run and shape of a tagged page has a tag.
-  std::string mark;
-  mark.reserve(32 + (lang ? lang->size() + 9 : 0));
+  std::string& mark = start_mark();
   mark += "/P <</MCID ";
   char digits[16];
   mark.append(digits, std::to_chars(digits, digits + sizeof digits, mcid).ptr);
@@ -83,14 +103,7 @@ std::uint32_t Surface::begin_tagged(const std::optional<std::string>& lang) {
     mark += ')';
   }
   mark += ">> BDC\n";
-  if (replaying_) {
-    decide_mark(std::move(mark));
-    return mcid;
-  }
-  if (marked_open_) utils::fault("marked content opened inside marked content");
-  marked_open_ = true;
-  pending_mark_ = std::move(mark);
-  mark_depth_ = states_.size();
+  end_mark();
   return mcid;
 }
 
@@ -103,11 +116,6 @@ void Surface::begin_marked_later() {
   apart_->effects.push_back({Apart::Effect::Kind::Mark, 0});
 }
 
-void Surface::decide_mark(std::string text) {
-  if (next_later_ >= later_marks_.size()) utils::fault("more tags decided than a page drawn apart began");
-  later_marks_[next_later_++].text = std::move(text);
-}
-
 void Surface::begin_artifact(std::string_view type, std::optional<std::array<float, 4>> bbox,
                              std::string_view subtype) {
   if (!replaying_) {
@@ -116,11 +124,8 @@ void Surface::begin_artifact(std::string_view type, std::optional<std::array<flo
     mark_depth_ = states_.size();
   }
   if (type.empty() && !bbox) {
-    if (replaying_) {
-      decide_mark("/Artifact BMC\n");
-    } else {
-      pending_mark_ = "/Artifact BMC\n";
-    }
+    start_mark() += "/Artifact BMC\n";
+    end_mark();
     return;
   }
   // Headers and footers are told apart from other artifacts only from 1.7 on.
@@ -131,8 +136,7 @@ void Surface::begin_artifact(std::string_view type, std::optional<std::array<flo
     v.location = location_;
     report_to_document(std::move(v), false, true);
   }
-  std::string mark;
-  mark.reserve(96);
+  std::string& mark = start_mark();
   mark += "/Artifact <<";
   if (!type.empty()) {
     mark += "/Type /";
@@ -151,11 +155,7 @@ void Surface::begin_artifact(std::string_view type, std::optional<std::array<flo
     mark += ']';
   }
   mark += ">> BDC\n";
-  if (replaying_) {
-    decide_mark(std::move(mark));
-  } else {
-    pending_mark_ = std::move(mark);
-  }
+  end_mark();
 }
 
 void Surface::end_marked() {
@@ -176,7 +176,7 @@ void Surface::write_mark() {
   mark_in_text_ = text_open_;
   mark_at_ = content_.size();
   if (mark_later_) {
-    later_marks_.push_back({content_.size(), {}});
+    later_marks_.push_back({content_.size(), 0, 0});
     mark_later_ = false;
   }
   content_ += pending_mark_;
@@ -392,11 +392,11 @@ void Surface::save() {
 }
 
 void Surface::push_transform(const Transform& transform) {
-  State state = states_.back();
+  // Made in place from the level below.
+  State& state = states_.emplace_back(states_.back());
   state.ctm = after(state.ctm, transform);
   state.pushed = transform;
   state.written = false;
-  states_.push_back(std::move(state));
   writer().check_graphics_depth(depth());
 }
 
@@ -410,9 +410,8 @@ void Surface::pop() {
   if (states_.size() < 2) utils::fault("surface popped more often than pushed");
   if (!states_.back().written) {
     // What the level set stays in force.
-    InForce in_force = std::move(states_.back().in_force);
+    states_[states_.size() - 2].in_force = std::move(states_.back().in_force);
     states_.pop_back();
-    states_.back().in_force = std::move(in_force);
     return;
   }
   // No `Q` inside a text object; a sequence's tag before the `Q` that
@@ -661,7 +660,14 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
     // Readers put right-to-left text into logical order by reversing the
     // characters of each line as drawn, a ligature's characters included;
     // so a ligature of such a run names its characters in drawing order.
-    const std::string cluster = without_zero_width_spaces(rtl ? reversed(shown) : std::string(shown));
+    // Most clusters are left-to-right text without zero-width spaces (whose
+    // encoding begins with 0xE2), and are shown as they are.
+    std::string made;
+    std::string_view cluster = shown;
+    if (rtl || shown.find('\xE2') != std::string_view::npos) {
+      made = without_zero_width_spaces(rtl ? reversed(shown) : std::string(shown));
+      cluster = made;
+    }
     bool spelled = true;
     if (last - first == 1) {
       spelled = use(head.id, cluster);
@@ -712,7 +718,7 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
       own_text[first] = std::string();
     } else if (!spelled && !cluster.empty()) {
       own_text.resize(glyphs.size());
-      own_text[first] = cluster;
+      own_text[first] = std::string(cluster);
     }
     if (head.id == 0) {
       missing += shown;
@@ -794,7 +800,12 @@ void Surface::expect_runs(std::size_t runs, std::size_t glyphs, std::size_t late
     deferred_.reserve(runs);
     deferred_glyphs_.reserve(glyphs);
   }
-  if (apart_) later_marks_.reserve(later_marks);
+  if (apart_) {
+    later_marks_.reserve(later_marks);
+    apart_->effects.reserve(later_marks);
+    // A content item's tag takes about so many bytes.
+    later_text_.reserve(later_marks * 24);
+  }
 }
 
 bool Surface::Apart::use(FontId font, std::uint16_t glyph, std::string_view text) {

@@ -157,6 +157,39 @@ TEST(Document, IdentifierIsTheSameWhetherThePagesWereAnnouncedOrNot) {
   EXPECT_NE(write(Told{kPages, "notes"}, 1), plain);
 }
 
+// Finished pages' contents wait for compression until the caller lets
+// them go (or the document is finished); the file, and the id hashed from
+// the contents as they are compressed, are the same whenever that is.
+TEST(Document, PagesHeldBackGiveTheSameBytesWheneverTheyAreLetGo) {
+  constexpr int kPages = 24;
+  // Lets the pages go before page `release` (none: never, the document
+  // finished with them held), the pages announced or not.
+  const auto write = [](std::optional<int> release, bool announced = true) {
+    Document document({PdfVersion::Pdf17, true, {}});
+    if (announced) document.expect_pages(kPages, "notes");
+    for (int i = 1; i <= kPages; ++i) {
+      if (release == i) document.write_finished_pages();
+      Surface& surface = document.start_page({100, 100, std::nullopt, std::nullopt});
+      surface.set_fill(Fill{Rgb{0, 128, 0}, 1, library::FillRule::NonZero});
+      for (int j = 0; j < (i % 5) * 30 + 1; ++j) {
+        surface.draw_path(*rect_path(static_cast<float>(j), static_cast<float>(i), 3, 3));
+      }
+      document.finish_page();
+    }
+    if (release == kPages + 1) document.write_finished_pages();
+    Metadata metadata;
+    metadata.ident = "notes";
+    document.set_metadata(std::move(metadata));
+    return finish(std::move(document));
+  };
+  const std::vector<std::uint8_t> held = write(std::nullopt);
+  EXPECT_EQ(testing::qpdf_check(held).status, 0) << testing::qpdf_check(held).output;
+  for (const int release : {1, 2, kPages / 2, kPages, kPages + 1}) {
+    EXPECT_EQ(write(release), held) << release;
+    EXPECT_EQ(write(release, false), held) << release << " unannounced";
+  }
+}
+
 // A document dropped before it is finished waits for the compressions of
 // its pages instead of leaving them to write into freed memory.
 TEST(Document, DroppedUnfinishedWhileItsPagesAreCompressed) {

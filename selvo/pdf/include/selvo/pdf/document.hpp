@@ -531,15 +531,21 @@ class Surface final {
   // and the tags so decided, each with its place in the content, filled in
   // order while the page is adopted (`replaying_`).
   bool mark_later_ = false;
+  // Their texts lie one after another in `later_text_`.
   struct LaterMark {
     std::size_t offset = 0;
-    std::string text;
+    std::size_t text_at = 0;
+    std::size_t text_size = 0;
   };
   std::vector<LaterMark> later_marks_;
+  std::string later_text_;
   std::size_t next_later_ = 0;
   bool replaying_ = false;
-  // Sets the next later tag while the page is adopted.
-  void decide_mark(std::string text);
+  // The text of the tag being begun is written into the string returned:
+  // the open sequence's pending tag, or while the page is adopted the next
+  // later tag's text, which `end_mark` then closes.
+  std::string& start_mark();
+  void end_mark();
   // Where the open sequence's tag lies in the content (`mark_at_` up to
   // `mark_end_`), when it was written inside the open text object, and the
   // line matrix in force there.
@@ -649,6 +655,13 @@ class Document final {
   // decompressed again at the end (as they still are when the document
   // turns out otherwise).
   void expect_pages(std::size_t count, const std::optional<std::string>& ident);
+  // Compressed, the written contents of finished pages are held back from
+  // compression (up to a bound of their bytes, past which they are
+  // compressed as written), so that the pool's threads draw the pages
+  // first; from this call on, those held and those finished after it are
+  // compressed as written. A caller that draws its pages on the pool calls
+  // it once they are drawn; `finish` does otherwise.
+  void write_finished_pages();
 
   void set_metadata(Metadata metadata) { metadata_ = std::move(metadata); }
   // Makes the file tagged: the tree names the marked content of the pages.
@@ -700,6 +713,9 @@ class Document final {
   // they are written.
   struct ContentHashing;
   static void write_page(PageJob& job);
+  // The content with the glyph runs and tags put in, and its compression.
+  static std::string write_content(PageJob& job);
+  static void compress_content(PageJob& job, std::string content);
   struct PageData {
     PageSettings settings;
     // Written (the glyph runs put in) and compressed as the page is
