@@ -13,6 +13,7 @@
 #include "selvo/library/introspection/introspector.hpp"
 #include "selvo/library/library.hpp"
 #include "selvo/syntax/source.hpp"
+#include "selvo/utils/heap.hpp"
 #include "selvo/utils/memo.hpp"
 #include "selvo/utils/timing.hpp"
 
@@ -46,12 +47,11 @@ lib::DiagResult<selvo::layout::PagedDocument> compile_paged(const PvrWorld& worl
   const lib::StyleChain styles = base.chain(target);
 
   const FileId main = world.main_file();
-  lib::FileResult<syn::Source> source = world.source(main);
-  if (!source) return unexpected(selvo::eval::hint_invalid_main_file(tracked, source.error(), main));
-
   auto started = std::chrono::steady_clock::now();
   lib::Content content = lib::Content::empty();
   {
+    lib::FileResult<syn::Source> source = world.source(main);
+    if (!source) return unexpected(selvo::eval::hint_invalid_main_file(tracked, source.error(), main));
     lib::TracedSpan traced;
     lib::Route route;
     SELVO_TRY(auto module,
@@ -60,6 +60,12 @@ lib::DiagResult<selvo::layout::PagedDocument> compile_paged(const PvrWorld& worl
                           Tracked<lib::Introspector>(lib::EmptyIntrospector::get()), *source));
     content = lib::display_content(std::move(module).content());
   }
+  // The layout passes hold the largest memory of a long document; its tree
+  // is not among what they need. Freed here, its pages stay mapped for
+  // this thread alone while the layout allocates on the pool's: handed
+  // back, they serve the layout rather than add to the peak.
+  world.release_main_tree();
+  selvo::utils::release_free_memory();
   if (timings) timings->evaluate_seconds += seconds_since(started);
   started = std::chrono::steady_clock::now();
 
@@ -119,7 +125,7 @@ lib::DiagResult<selvo::layout::PagedDocument> compile_paged(const PvrWorld& worl
 
 RenderError from_compile(std::span<const lib::SourceDiagnostic> errors, const PvrWorld& world) {
   RenderError error = RenderError::from_diagnostics(errors);
-  const syn::Source& main = world.main_source();
+  const syn::Source main = world.main_source();
   const auto source_of = [&](FileId id) -> std::optional<syn::Source> {
     if (id == main.id()) return main;
     return std::nullopt;

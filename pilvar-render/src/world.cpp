@@ -4,6 +4,7 @@
 #include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -195,6 +196,7 @@ PvrWorld::PvrWorld(std::vector<WorldFile> files, selvo::kit::Time time, syn::Sou
                    std::shared_ptr<const FontSet> fonts)
     : files_(std::move(files)),
       time_(std::move(time)),
+      main_id_(main.id()),
       main_(std::move(main)),
       fonts_(std::move(fonts)) {}
 
@@ -202,10 +204,26 @@ std::shared_ptr<const selvo::utils::LazyHash<lib::Library>> PvrWorld::library() 
 
 std::shared_ptr<const selvo::utils::LazyHash<lib::FontBook>> PvrWorld::font_book() const { return fonts_->book(); }
 
-FileId PvrWorld::main_file() const { return main_.id(); }
+FileId PvrWorld::main_file() const { return main_id_; }
+
+syn::Source PvrWorld::main_source() const {
+  const std::lock_guard lock(main_mutex_);
+  if (!main_) {
+    main_ = syn::Source::create(main_id_, std::move(main_text_));
+    main_text_ = std::string();
+  }
+  return *main_;
+}
+
+void PvrWorld::release_main_tree() const {
+  const std::lock_guard lock(main_mutex_);
+  if (!main_) return;
+  main_text_ = main_->text();
+  main_.reset();
+}
 
 lib::FileResult<syn::Source> PvrWorld::source(FileId id) const {
-  if (id == main_.id()) return main_;
+  if (id == main_id_) return main_source();
   for (const syn::Source& source : shared().templates) {
     if (source.id() == id) return source;
   }
@@ -218,7 +236,10 @@ lib::FileResult<syn::Source> PvrWorld::source(FileId id) const {
 lib::FileResult<lib::Bytes> PvrWorld::file(FileId id) const {
   // Copied on request: a document rarely reads its own markup as bytes,
   // and a copy kept beside the source doubled the largest text in memory.
-  if (id == main_.id()) return lib::Bytes(selvo::utils::SharedString(main_.text()));
+  if (id == main_id_) {
+    const std::lock_guard lock(main_mutex_);
+    return lib::Bytes(selvo::utils::SharedString(main_ ? main_->text() : main_text_));
+  }
   const Shared& all = shared();
   // The templates and the theme live as long as the process.
   for (const syn::Source& source : all.templates) {

@@ -111,6 +111,17 @@ TEST(Compile, ErrorInsideAnImportedFunctionPointsAtTheCall) {
   }
 }
 
+TEST(Compile, ErrorRaisedWhileLaidOutPointsAtItsText) {
+  // The main markup's tree is let go before the layout, where this error
+  // arises: its place is found in the markup parsed again.
+  const std::string markup = "Before\n\n#context undefined-late after";
+  auto compiled = compile::compile(markup, {}, quiet_settings());
+  ASSERT_FALSE(compiled);
+  const auto& ranges = compiled.error().ranges;
+  ASSERT_FALSE(ranges.empty());
+  EXPECT_EQ(cut(markup, ranges.front()), "undefined-late");
+}
+
 TEST(Compile, MissingImportIsAnError) {
   auto compiled = compile::compile("#import \"/nowhere.svo\": *", {}, quiet_settings());
   ASSERT_FALSE(compiled);

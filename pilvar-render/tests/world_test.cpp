@@ -63,6 +63,35 @@ TEST(PvrWorld, MainFileAsSourceAndBytes) {
   EXPECT_EQ(text_of(*bytes), markup);
 }
 
+TEST(PvrWorld, MainSourceParsedAgainAfterItsTreeIsReleased) {
+  const std::string markup = "= Hello\nSome *text* #(1 + 2).";
+  auto world = make_world(markup);
+  ASSERT_TRUE(world);
+  auto before = world->source(world->main_file());
+  ASSERT_TRUE(before);
+  const selvo::utils::Hash128 hash = before->hash();
+  const selvo::syntax::SyntaxNode tree = before->root();
+  before = selvo::utils::unexpected(lib::FileError(lib::FileError::NotSource{}));
+  world->release_main_tree();
+  world->release_main_tree();
+  auto bytes = world->file(world->main_file());
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(text_of(*bytes), markup);
+  for (int ask = 0; ask < 2; ++ask) {
+    auto after = world->source(world->main_file());
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->text(), markup);
+    EXPECT_EQ(after->hash(), hash);
+    // The same tree with the same numbers, so that spans made from the
+    // first resolve in the second.
+    EXPECT_EQ(selvo::utils::hash128(after->root()), selvo::utils::hash128(tree));
+    EXPECT_EQ(world->main_source().hash(), hash);
+  }
+  bytes = world->file(world->main_file());
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(text_of(*bytes), markup);
+}
+
 TEST(PvrWorld, EmptyMarkupIsAnEmptySource) {
   auto world = make_world("");
   ASSERT_TRUE(world);

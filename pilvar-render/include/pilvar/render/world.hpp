@@ -4,7 +4,9 @@
 // memory; every other path is not found and packages are never fetched.
 
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -65,7 +67,16 @@ class PvrWorld final : public selvo::library::World {
   std::optional<selvo::library::Font> font(std::uint64_t index) const override;
   std::optional<selvo::library::Datetime> today(std::optional<selvo::library::Duration> offset) const override;
 
-  const selvo::syntax::Source& main_source() const { return main_; }
+  // The main markup as a source, parsed again if its tree was let go.
+  selvo::syntax::Source main_source() const;
+
+  // Lets go of the main markup's parsed tree, keeping its text: a document
+  // past evaluation rarely reads its own source again (an error's place in
+  // the markup, a warning about a literal), and its tree is by far the
+  // largest thing the world holds, many times the text itself. No answer
+  // changes: a source is made from its id and text alone, so a request
+  // after this parses the same source anew (once) and hashes as before.
+  void release_main_tree() const;
 
  private:
   PvrWorld(std::vector<WorldFile> files, selvo::kit::Time time, selvo::syntax::Source main,
@@ -73,7 +84,13 @@ class PvrWorld final : public selvo::library::World {
 
   std::vector<WorldFile> files_;
   selvo::kit::Time time_;
-  selvo::syntax::Source main_;
+  FileId main_id_;
+  // Guards the two below; the layout asks for sources from many threads.
+  mutable std::mutex main_mutex_;
+  // The parsed main markup, none once released until asked for again.
+  mutable std::optional<selvo::syntax::Source> main_;
+  // The main markup's text while `main_`, which otherwise holds it, is none.
+  mutable std::string main_text_;
   std::shared_ptr<const FontSet> fonts_;
 };
 
