@@ -15,8 +15,13 @@
 #include "selvo/layout/paged_introspector.hpp"
 #include "selvo/library/elements/introspection/counter_update_elem.hpp"
 #include "selvo/library/elements/introspection/metadata_elem.hpp"
+#include "selvo/layout/rules.hpp"
 #include "selvo/library/elements/layout/block_elem.hpp"
+#include "selvo/library/elements/layout/layout_elem.hpp"
 #include "selvo/library/elements/introspection/tag_elem.hpp"
+#include "selvo/library/foundations/args.hpp"
+#include "selvo/library/foundations/dict.hpp"
+#include "selvo/library/foundations/func.hpp"
 #include "selvo/library/introspection/counter.hpp"
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/memo.hpp"
@@ -277,10 +282,11 @@ struct Laid {
   std::string warnings;
 };
 
-Laid lay_out_with_threads(const std::vector<Content>& children, std::size_t threads) {
+Laid lay_out_with_threads(const std::vector<Content>& children, std::size_t threads,
+                          decltype(RoutineTable::realize) realize = &realize_marked) {
   utils::evict(0);
   pages::set_page_threads(threads);
-  Pages pages;
+  Pages pages(realize);
   set_inline_layouter(&kNoisyLines);
   small_pages(pages.styles());
   PageElem::set_numbering(pages.styles(), library::Numbering::pattern("1"));
@@ -363,6 +369,49 @@ TEST(Pages, BlocksOfALongRunLayOutAsOneAfterAnother) {
   const Laid eight = lay_out_with_threads(children, 8);
   ASSERT_GT(one.pages, 1u) << one.dump;
   EXPECT_EQ(one.warnings, "warn w3; warn w9; warn w15; warn w21; warn w27; ");
+  EXPECT_EQ(one.dump, eight.dump);
+  EXPECT_EQ(one.warnings, eight.warnings);
+}
+
+// Realization with the library's rules, which show a layout function as a
+// block of its own.
+DiagResult<std::vector<Pair>> realize_with_rules(RealizeMode mode, Engine& engine, SplitLocator& locator,
+                                                 Arenas& arenas, const Content& content, StyleChain styles) {
+  static const NativeRuleMap kRules = rules::library_rules();
+  return realize::realize(mode, engine, locator, arenas, content, styles, kRules);
+}
+
+// A layout function: a line named after the size it was given.
+DiagResult<library::Value> size_line(Engine&, const library::Context&, library::Args& args) {
+  SELVO_TRY(auto size, args.expect<library::Dict>("size"));
+  std::string name;
+  for (const char* key : {"width", "height"}) {
+    name += std::string(1, key[0]) + library::repr(*library::dict::get(size, key).value());
+  }
+  return library::Value::from_str(library::Str(name + ":1:10"));
+}
+
+constinit const library::NativeFuncData kSizeLine{.call = &size_line, .name = "size-line"};
+
+// The layout functions of one long run, each the block its rule makes, are
+// laid out ahead on the pool as at the top of a page: wherever a block
+// lands, its function sees the width and the full height of the page's
+// body, and the pages are those of one block after another.
+TEST(Pages, LayoutFunctionsOfALongRunLayOutAsOneAfterAnother) {
+  std::vector<Content> children;
+  for (int i = 0; i < 30; ++i) {
+    children.push_back(Flow::par("p" + std::to_string(i) + ":" + std::to_string(1 + i % 4) + ":10"));
+    children.push_back(Content::pack(library::layout::LayoutElem{library::Func(kSizeLine)}));
+  }
+  const Laid one = lay_out_with_threads(children, 1, &realize_with_rules);
+  const Laid eight = lay_out_with_threads(children, 8, &realize_with_rules);
+  ASSERT_GT(one.pages, 1u) << one.dump;
+  std::size_t sized = 0;
+  for (std::size_t at = one.dump.find("w80pth180pt"); at != std::string::npos;
+       at = one.dump.find("w80pth180pt", at + 1)) {
+    ++sized;
+  }
+  EXPECT_EQ(sized, 30u) << one.dump;
   EXPECT_EQ(one.dump, eight.dump);
   EXPECT_EQ(one.warnings, eight.warnings);
 }

@@ -14,6 +14,7 @@
 
 #include "flow/flow.hpp"
 #include "pages/pages.hpp"
+#include "selvo/layout/elements.hpp"
 #include "selvo/library/elements/introspection/tag_elem.hpp"
 #include "selvo/library/elements/layout/block_elem.hpp"
 #include "selvo/library/elements/layout/colbreak_elem.hpp"
@@ -297,10 +298,14 @@ class Collector final {
     return std::nullopt;
   }
 
-  // Whether the block's own body is a layout function.
+  // Whether the block is a layout function's own (the block its show rule
+  // makes) or its body is one.
   static bool around_layout_function(const BlockChild& child) {
     const auto& body = library::fields_of<el::BlockElem>(*child.elem).body;
     if (!body.is_set() || !body.get()) return false;
+    if (const auto* multi = std::get_if<library::BlockMultiCallback>(&body.get()->v)) {
+      return multi->f == &layout_layout_elem;
+    }
     const auto* content = std::get_if<Content>(&body.get()->v);
     return content != nullptr && content->is<el::LayoutElem>();
   }
