@@ -141,6 +141,22 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   // A font added but never drawn with is left out.
   std::vector<std::optional<std::array<Ref, 5>>>& font_refs = font_refs_;
   font_refs.resize(fonts_.size());
+  // The fonts drawn with are subset on the pool while the structure is
+  // written, which is mostly this thread's own work.
+  std::vector<std::optional<utils::MessageResult<std::string>>> programs(fonts_.size());
+  std::atomic<std::int64_t> subset_nanoseconds{0};
+  tbb::task_group subsetting;
+  const WaitOnExit subset_wait{subsetting};
+  subsetting.run([&] {
+    tbb::parallel_for(std::size_t{0}, fonts_.size(), [&](std::size_t i) {
+      if (!font_refs[i]) return;
+      const auto start = std::chrono::steady_clock::now();
+      programs[i] = fonts_[i]->subset();
+      subset_nanoseconds.fetch_add(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(),
+          std::memory_order_relaxed);
+    });
+  });
   StructureObjects structure_objects;
   // In a tagged file the structure elements refer to the annotations they
   // hold and each annotation to its place in the parent tree, so the
@@ -179,12 +195,12 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
 
   // Fonts first: a font that cannot be embedded ends the work early.
   std::vector<std::vector<IndirectObject>> font_objects;
+  subsetting.wait();
+  timings_.subset_seconds += static_cast<double>(subset_nanoseconds.load()) / 1e9;
   for (std::size_t i = 0; i < fonts_.size(); ++i) {
     if (!font_refs[i]) continue;
     const FontData& font = *fonts_[i];
-    const auto start = std::chrono::steady_clock::now();
-    auto program = font.subset();
-    timings_.subset_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    utils::MessageResult<std::string>& program = *programs[i];
     if (!program) return utils::unexpected(WriterError{FontError{FontId{static_cast<std::uint32_t>(i)}, program.error().str()}});
     font_objects.push_back(font.objects(*font_refs[i], std::move(*program)));
   }
