@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
 #include "selvo/utils/fault.hpp"
@@ -367,15 +368,44 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
       if (object.stream && object.compress && !object.compressed) uncompressed.push_back(&object);
     }
   }
+  // The packs are taken in order, so that the first are done first and
+  // written out while the later ones are compressed; this thread joins in
+  // whenever the one it needs next is not done.
+  std::vector<std::atomic<bool>> done(packs.size());
+  std::atomic<std::size_t> claimed{0};
+  const auto pack_next = [&] {
+    const std::size_t p = claimed.fetch_add(1, std::memory_order_relaxed);
+    if (p >= packs.size()) return false;
+    // Marked done also when it failed, so that no one waits for it: the
+    // failure comes out of the group's wait.
+    struct Done {
+      std::atomic<bool>& flag;
+      ~Done() {
+        flag.store(true, std::memory_order_release);
+        flag.notify_all();
+      }
+    } mark{done[p]};
+    write_pack(p);
+    return true;
+  };
   tbb::task_group packing;
   const WaitOnExit pack_wait{packing};
-  if (!packs.empty()) {
-    packing.run([&] { tbb::parallel_for(std::size_t{0}, packs.size(), write_pack); });
+  const std::size_t helpers =
+      std::min(packs.size(), static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()) - 1));
+  for (std::size_t i = 0; i < helpers; ++i) {
+    packing.run([&] {
+      while (pack_next()) {
+      }
+    });
   }
   if (!uncompressed.empty()) {
-    tbb::parallel_for(std::size_t{0}, uncompressed.size(), [&](std::size_t i) {
-      timed_deflate(*uncompressed[i]->stream, DeflateEffort::Default);
-      uncompressed[i]->compressed = true;
+    // Kept apart from the packs: a pack task taken up while waiting here
+    // would go on packing until none is left.
+    tbb::this_task_arena::isolate([&] {
+      tbb::parallel_for(std::size_t{0}, uncompressed.size(), [&](std::size_t i) {
+        timed_deflate(*uncompressed[i]->stream, DeflateEffort::Default);
+        uncompressed[i]->compressed = true;
+      });
     });
   }
   // Whether a limit was crossed before, and else how many objects were to
@@ -442,6 +472,32 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
       written_directly();
     }
   }
+  // Writes a stream object of the packed output, its data compressed.
+  auto put_stream = [&](std::uint32_t id, Dict dict, std::string_view compressed) {
+    dict.set("Filter", name("FlateDecode")).set("Length", static_cast<std::int64_t>(compressed.size()));
+    out += std::to_string(id) + " 0 obj\n";
+    writer_.write(out, dict);
+    out += "\nstream\n";
+    out += compressed;
+    out += "\nendstream\nendobj\n";
+  };
+  // The object streams follow, numbered after every other object.
+  std::vector<std::size_t> stream_offsets;
+  stream_offsets.reserve(packs.size());
+  for (std::size_t i = 0; i < packs.size(); ++i) {
+    while (!done[i].load(std::memory_order_acquire)) {
+      if (!pack_next()) done[i].wait(false, std::memory_order_acquire);
+    }
+    Packed& packed_objects = packs[i];
+    const std::uint32_t id = next + static_cast<std::uint32_t>(i);
+    stream_offsets.push_back(out.size());
+    Dict dict;
+    dict.set("Type", name("ObjStm"))
+        .set("N", static_cast<std::int64_t>(packed_objects.count))
+        .set("First", static_cast<std::int64_t>(packed_objects.first));
+    put_stream(id, std::move(dict), packed_objects.data);
+    std::string().swap(packed_objects.data);
+  }
   packing.wait();
   std::vector<Item>().swap(items);
   std::vector<std::string>().swap(structure_objects.elements);
@@ -455,28 +511,6 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     if (first) writer_.violation = first->second;
   }
   timings_.compress_seconds += static_cast<double>(compress_nanoseconds.load()) / 1e9;
-  // Writes a stream object of the packed output, its data compressed.
-  auto put_stream = [&](std::uint32_t id, Dict dict, std::string_view compressed) {
-    dict.set("Filter", name("FlateDecode")).set("Length", static_cast<std::int64_t>(compressed.size()));
-    out += std::to_string(id) + " 0 obj\n";
-    writer_.write(out, dict);
-    out += "\nstream\n";
-    out += compressed;
-    out += "\nendstream\nendobj\n";
-  };
-  // The object streams follow, numbered after every other object.
-  std::vector<std::size_t> stream_offsets;
-  for (std::size_t i = 0; i < packs.size(); ++i) {
-    Packed& packed_objects = packs[i];
-    const std::uint32_t id = next + static_cast<std::uint32_t>(i);
-    stream_offsets.push_back(out.size());
-    Dict dict;
-    dict.set("Type", name("ObjStm"))
-        .set("N", static_cast<std::int64_t>(packed_objects.count))
-        .set("First", static_cast<std::int64_t>(packed_objects.first));
-    put_stream(id, std::move(dict), packed_objects.data);
-    std::string().swap(packed_objects.data);
-  }
   if (writer_.violation) {
     if (const std::optional<ViolationKind> kind = limit_violation(*writer_.violation); kind && settings_.conformance.pdfa) {
       Violation v;
