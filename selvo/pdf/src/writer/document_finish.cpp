@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
 #include "selvo/utils/fault.hpp"
@@ -141,6 +142,22 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   // A font added but never drawn with is left out.
   std::vector<std::optional<std::array<Ref, 5>>>& font_refs = font_refs_;
   font_refs.resize(fonts_.size());
+  // The fonts drawn with are subset on the pool while the structure is
+  // written, which is mostly this thread's own work.
+  std::vector<std::optional<utils::MessageResult<std::string>>> programs(fonts_.size());
+  std::atomic<std::int64_t> subset_nanoseconds{0};
+  tbb::task_group subsetting;
+  const WaitOnExit subset_wait{subsetting};
+  subsetting.run([&] {
+    tbb::parallel_for(std::size_t{0}, fonts_.size(), [&](std::size_t i) {
+      if (!font_refs[i]) return;
+      const auto start = std::chrono::steady_clock::now();
+      programs[i] = fonts_[i]->subset();
+      subset_nanoseconds.fetch_add(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(),
+          std::memory_order_relaxed);
+    });
+  });
   StructureObjects structure_objects;
   // In a tagged file the structure elements refer to the annotations they
   // hold and each annotation to its place in the parent tree, so the
@@ -179,12 +196,12 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
 
   // Fonts first: a font that cannot be embedded ends the work early.
   std::vector<std::vector<IndirectObject>> font_objects;
+  subsetting.wait();
+  timings_.subset_seconds += static_cast<double>(subset_nanoseconds.load()) / 1e9;
   for (std::size_t i = 0; i < fonts_.size(); ++i) {
     if (!font_refs[i]) continue;
     const FontData& font = *fonts_[i];
-    const auto start = std::chrono::steady_clock::now();
-    auto program = font.subset();
-    timings_.subset_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    utils::MessageResult<std::string>& program = *programs[i];
     if (!program) return utils::unexpected(WriterError{FontError{FontId{static_cast<std::uint32_t>(i)}, program.error().str()}});
     font_objects.push_back(font.objects(*font_refs[i], std::move(*program)));
   }
@@ -244,20 +261,10 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(),
         std::memory_order_relaxed);
   };
-  // The streams not compressed yet are compressed together on the pool.
-  if (settings_.compress) {
-    std::vector<IndirectObject*> uncompressed;
-    for (IndirectObject& object : objects) {
-      if (object.stream && object.compress && !object.compressed) uncompressed.push_back(&object);
-    }
-    tbb::parallel_for(std::size_t{0}, uncompressed.size(), [&](std::size_t i) {
-      timed_deflate(*uncompressed[i]->stream, DeflateEffort::Default);
-      uncompressed[i]->compressed = true;
-    });
-  }
   // What goes into the object streams, in the order of the file: one of
   // the objects, a structure element's bytes or a plain object, by its
-  // index there (a long table packs hundreds of thousands).
+  // index there (a long table packs hundreds of thousands). The structure
+  // elements, numbered in one run, go in their place among the others.
   enum class Source : std::uint8_t { Object, Element, Plain };
   struct Item {
     std::uint32_t ref = 0;
@@ -265,92 +272,51 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     Source source = Source::Object;
   };
   std::vector<Item> items;
+  // The objects written directly among packed ones: each by its index,
+  // with how many packed objects go before it.
+  std::vector<std::pair<std::uint32_t, std::size_t>> direct;
   const auto index_of = [](std::size_t index) {
     if (index >= UINT32_MAX) utils::fault("too many objects");
     return static_cast<std::uint32_t>(index);
   };
-  // Whether a limit was crossed before, and else how many objects were to
-  // be packed when an object written directly first crossed one: the first
-  // crossed in the file's order is the one reported.
-  const bool crossed_before = writer_.violation.has_value();
-  std::optional<std::size_t> direct_crossed_at;
-  const auto written_directly = [&] {
-    if (!crossed_before && !direct_crossed_at && writer_.violation) direct_crossed_at = items.size();
-  };
-  auto emit = [&](IndirectObject& object) {
-    if (!object.stream && packed) {
-      items.push_back(Item{object.ref.id, index_of(static_cast<std::size_t>(&object - objects.data())), Source::Object});
-      return;
-    }
-    places[object.ref.id].offset = out.size();
-    out += std::to_string(object.ref.id) + " 0 obj\n";
-    if (object.stream) {
-      std::string data = std::move(*object.stream);
-      if (object.compress && settings_.compress) {
-        if (!object.compressed) data = compress(data);
-        object.dict.set("Filter", name("FlateDecode"));
-      }
-      object.dict.set("Length", static_cast<std::int64_t>(data.size()));
-      writer_.write(out, object.dict);
-      out += "\nstream\n";
-      out += data;
-      out += "\nendstream";
-    } else if (object.written) {
-      out += *object.written;
-      if (object.crossed) writer_.violate(*object.crossed);
-    } else {
-      writer_.write(out, object.dict);
-    }
-    out += "\nendobj\n";
-    object = IndirectObject{};
-    written_directly();
-  };
-  // The structure elements, numbered in one run, go in their place among
-  // the others.
   const std::size_t element_count = structure_objects.elements.size();
-  bool elements_written = element_count == 0;
-  auto emit_elements = [&] {
-    for (std::size_t i = 0; i < element_count; ++i) {
-      const Ref ref{structure_objects.first_element + static_cast<std::uint32_t>(i)};
-      if (packed) {
-        items.push_back(Item{ref.id, index_of(i), Source::Element});
-        continue;
-      }
-      IndirectObject element{ref, {}, std::nullopt, true};
-      element.written = std::move(structure_objects.elements[i]);
-      element.crossed = structure_objects.crossed[i];
-      emit(element);
-    }
-    elements_written = true;
+  const auto element_ref = [&](std::size_t i) {
+    return Ref{structure_objects.first_element + static_cast<std::uint32_t>(i)};
+  };
+  // Whether the elements go before the object: the first numbered after
+  // them.
+  const auto elements_before = [&](const IndirectObject& object) {
+    return object.ref.id > structure_objects.first_element;
   };
   if (packed) {
     items.reserve(objects.size() + element_count + plain_objects_.size());
-  }
-  for (IndirectObject& object : objects) {
-    if (!elements_written && object.ref.id > structure_objects.first_element) emit_elements();
-    emit(object);
-  }
-  if (!elements_written) emit_elements();
-  for (std::size_t i = 0; i < plain_objects_.size(); ++i) {
-    const auto& [ref, value] = plain_objects_[i];
-    if (packed) {
-      items.push_back(Item{ref.id, index_of(i), Source::Plain});
-      continue;
+    bool elements_listed = element_count == 0;
+    const auto list_elements = [&] {
+      for (std::size_t i = 0; i < element_count; ++i) items.push_back(Item{element_ref(i).id, index_of(i), Source::Element});
+      elements_listed = true;
+    };
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      if (!elements_listed && elements_before(objects[i])) list_elements();
+      if (objects[i].stream) {
+        direct.emplace_back(index_of(i), items.size());
+      } else {
+        items.push_back(Item{objects[i].ref.id, index_of(i), Source::Object});
+      }
     }
-    places[ref.id].offset = out.size();
-    out += std::to_string(ref.id) + " 0 obj\n";
-    writer_.write(out, value);
-    out += "\nendobj\n";
-    written_directly();
+    if (!elements_listed) list_elements();
+    for (std::size_t i = 0; i < plain_objects_.size(); ++i) {
+      items.push_back(Item{plain_objects_[i].first.id, index_of(i), Source::Plain});
+    }
   }
   // The object streams take the packed objects in runs of the same size:
   // each is written and compressed on the pool on its own, and its objects
-  // let go as they are written.
+  // let go as they are written. They are known before anything is
+  // written, so they are made while the streams are written here.
   std::vector<Packed> packs((items.size() + kObjectsPerStream - 1) / kObjectsPerStream);
-  tbb::parallel_for(std::size_t{0}, packs.size(), [&](std::size_t p) {
+  const Limits limits = writer_.limits();
+  const auto write_pack = [&](std::size_t p) {
     Packed& into = packs[p];
-    ObjectWriter writer = writer_;
-    writer.violation.reset();
+    ObjectWriter writer(limits);
     std::string header;
     std::string body;
     const std::size_t end = std::min(items.size(), (p + 1) * std::size_t{kObjectsPerStream});
@@ -393,7 +359,146 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     std::string().swap(header);
     std::string().swap(body);
     timed_deflate(into.data, DeflateEffort::Text);
-  });
+  };
+  // The streams not compressed yet are compressed together on the pool,
+  // found before the pack tasks start letting go of the objects.
+  std::vector<IndirectObject*> uncompressed;
+  if (settings_.compress) {
+    for (IndirectObject& object : objects) {
+      if (object.stream && object.compress && !object.compressed) uncompressed.push_back(&object);
+    }
+  }
+  // The packs are taken in order, so that the first are done first and
+  // written out while the later ones are compressed; this thread joins in
+  // whenever the one it needs next is not done.
+  std::vector<std::atomic<bool>> done(packs.size());
+  std::atomic<std::size_t> claimed{0};
+  const auto pack_next = [&] {
+    const std::size_t p = claimed.fetch_add(1, std::memory_order_relaxed);
+    if (p >= packs.size()) return false;
+    // Marked done also when it failed, so that no one waits for it: the
+    // failure comes out of the group's wait.
+    struct Done {
+      std::atomic<bool>& flag;
+      ~Done() {
+        flag.store(true, std::memory_order_release);
+        flag.notify_all();
+      }
+    } mark{done[p]};
+    write_pack(p);
+    return true;
+  };
+  tbb::task_group packing;
+  const WaitOnExit pack_wait{packing};
+  const std::size_t helpers =
+      std::min(packs.size(), static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency()) - 1));
+  for (std::size_t i = 0; i < helpers; ++i) {
+    packing.run([&] {
+      while (pack_next()) {
+      }
+    });
+  }
+  if (!uncompressed.empty()) {
+    // Kept apart from the packs: a pack task taken up while waiting here
+    // would go on packing until none is left.
+    tbb::this_task_arena::isolate([&] {
+      tbb::parallel_for(std::size_t{0}, uncompressed.size(), [&](std::size_t i) {
+        timed_deflate(*uncompressed[i]->stream, DeflateEffort::Default);
+        uncompressed[i]->compressed = true;
+      });
+    });
+  }
+  // Whether a limit was crossed before, and else how many objects were to
+  // be packed when an object written directly first crossed one: the first
+  // crossed in the file's order is the one reported.
+  const bool crossed_before = writer_.violation.has_value();
+  std::optional<std::size_t> direct_crossed_at;
+  std::size_t passed = 0;  // of the packed objects, those before
+  const auto written_directly = [&] {
+    if (!crossed_before && !direct_crossed_at && writer_.violation) direct_crossed_at = passed;
+  };
+  auto emit = [&](IndirectObject& object) {
+    places[object.ref.id].offset = out.size();
+    out += std::to_string(object.ref.id) + " 0 obj\n";
+    if (object.stream) {
+      std::string data = std::move(*object.stream);
+      if (object.compress && settings_.compress) {
+        if (!object.compressed) data = compress(data);
+        object.dict.set("Filter", name("FlateDecode"));
+      }
+      object.dict.set("Length", static_cast<std::int64_t>(data.size()));
+      writer_.write(out, object.dict);
+      out += "\nstream\n";
+      out += data;
+      out += "\nendstream";
+    } else if (object.written) {
+      out += *object.written;
+      if (object.crossed) writer_.violate(*object.crossed);
+    } else {
+      writer_.write(out, object.dict);
+    }
+    out += "\nendobj\n";
+    object = IndirectObject{};
+    written_directly();
+  };
+  if (packed) {
+    // The packed objects are the pack tasks' own now: only the streams are
+    // touched here.
+    for (const auto& [index, before] : direct) {
+      passed = before;
+      emit(objects[index]);
+    }
+  } else {
+    bool elements_written = element_count == 0;
+    auto emit_elements = [&] {
+      for (std::size_t i = 0; i < element_count; ++i) {
+        IndirectObject element{element_ref(i), {}, std::nullopt, true};
+        element.written = std::move(structure_objects.elements[i]);
+        element.crossed = structure_objects.crossed[i];
+        emit(element);
+      }
+      elements_written = true;
+    };
+    for (IndirectObject& object : objects) {
+      if (!elements_written && elements_before(object)) emit_elements();
+      emit(object);
+    }
+    if (!elements_written) emit_elements();
+    for (const auto& [ref, value] : plain_objects_) {
+      places[ref.id].offset = out.size();
+      out += std::to_string(ref.id) + " 0 obj\n";
+      writer_.write(out, value);
+      out += "\nendobj\n";
+      written_directly();
+    }
+  }
+  // Writes a stream object of the packed output, its data compressed.
+  auto put_stream = [&](std::uint32_t id, Dict dict, std::string_view compressed) {
+    dict.set("Filter", name("FlateDecode")).set("Length", static_cast<std::int64_t>(compressed.size()));
+    out += std::to_string(id) + " 0 obj\n";
+    writer_.write(out, dict);
+    out += "\nstream\n";
+    out += compressed;
+    out += "\nendstream\nendobj\n";
+  };
+  // The object streams follow, numbered after every other object.
+  std::vector<std::size_t> stream_offsets;
+  stream_offsets.reserve(packs.size());
+  for (std::size_t i = 0; i < packs.size(); ++i) {
+    while (!done[i].load(std::memory_order_acquire)) {
+      if (!pack_next()) done[i].wait(false, std::memory_order_acquire);
+    }
+    Packed& packed_objects = packs[i];
+    const std::uint32_t id = next + static_cast<std::uint32_t>(i);
+    stream_offsets.push_back(out.size());
+    Dict dict;
+    dict.set("Type", name("ObjStm"))
+        .set("N", static_cast<std::int64_t>(packed_objects.count))
+        .set("First", static_cast<std::int64_t>(packed_objects.first));
+    put_stream(id, std::move(dict), packed_objects.data);
+    std::string().swap(packed_objects.data);
+  }
+  packing.wait();
   std::vector<Item>().swap(items);
   std::vector<std::string>().swap(structure_objects.elements);
   std::vector<std::optional<LimitKind>>().swap(structure_objects.crossed);
@@ -406,28 +511,6 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     if (first) writer_.violation = first->second;
   }
   timings_.compress_seconds += static_cast<double>(compress_nanoseconds.load()) / 1e9;
-  // Writes a stream object of the packed output, its data compressed.
-  auto put_stream = [&](std::uint32_t id, Dict dict, std::string_view compressed) {
-    dict.set("Filter", name("FlateDecode")).set("Length", static_cast<std::int64_t>(compressed.size()));
-    out += std::to_string(id) + " 0 obj\n";
-    writer_.write(out, dict);
-    out += "\nstream\n";
-    out += compressed;
-    out += "\nendstream\nendobj\n";
-  };
-  // The object streams follow, numbered after every other object.
-  std::vector<std::size_t> stream_offsets;
-  for (std::size_t i = 0; i < packs.size(); ++i) {
-    Packed& packed_objects = packs[i];
-    const std::uint32_t id = next + static_cast<std::uint32_t>(i);
-    stream_offsets.push_back(out.size());
-    Dict dict;
-    dict.set("Type", name("ObjStm"))
-        .set("N", static_cast<std::int64_t>(packed_objects.count))
-        .set("First", static_cast<std::int64_t>(packed_objects.first));
-    put_stream(id, std::move(dict), packed_objects.data);
-    std::string().swap(packed_objects.data);
-  }
   if (writer_.violation) {
     if (const std::optional<ViolationKind> kind = limit_violation(*writer_.violation); kind && settings_.conformance.pdfa) {
       Violation v;
@@ -465,13 +548,16 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   const std::uint32_t xref_id = next + static_cast<std::uint32_t>(packs.size());
   const std::uint32_t size = xref_id + 1;
   const int wide = xref > 0xFFFFFFFFu ? 8 : 4;
-  std::string entries;
-  entries.reserve(std::size_t{size} * (3 + wide));
+  const std::size_t row = 3 + static_cast<std::size_t>(wide);
+  // Sized once and written in place: a long table has a row for each of
+  // hundreds of thousands of objects.
+  std::string entries(std::size_t{size} * row, '\0');
+  char* at = entries.data();
   auto entry = [&](std::uint8_t type, std::uint64_t field, std::uint16_t second) {
-    entries += static_cast<char>(type);
-    for (int shift = (wide - 1) * 8; shift >= 0; shift -= 8) entries += static_cast<char>((field >> shift) & 0xFF);
-    entries += static_cast<char>(second >> 8);
-    entries += static_cast<char>(second & 0xFF);
+    *at++ = static_cast<char>(type);
+    for (int shift = (wide - 1) * 8; shift >= 0; shift -= 8) *at++ = static_cast<char>((field >> shift) & 0xFF);
+    *at++ = static_cast<char>(second >> 8);
+    *at++ = static_cast<char>(second & 0xFF);
   };
   entry(0, 0, 65535);
   for (std::uint32_t id = 1; id < next; ++id) {
@@ -487,14 +573,14 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   // Each row is stored as its difference from the row above (the PNG "up"
   // predictor): neighbouring entries differ in a byte or two, and the
   // zeros compress to almost nothing.
-  const std::size_t row = 3 + static_cast<std::size_t>(wide);
-  std::string predicted;
-  predicted.reserve(entries.size() + entries.size() / row);
-  for (std::size_t at = 0; at < entries.size(); at += row) {
-    predicted += '\x02';
+  std::string predicted(entries.size() / row * (row + 1), '\0');
+  const auto* rows = reinterpret_cast<const unsigned char*>(entries.data());
+  auto* into = reinterpret_cast<unsigned char*>(predicted.data());
+  for (std::size_t from = 0; from < entries.size(); from += row) {
+    *into++ = 2;
     for (std::size_t i = 0; i < row; ++i) {
-      const auto above = at >= row ? static_cast<unsigned char>(entries[at - row + i]) : 0u;
-      predicted += static_cast<char>(static_cast<unsigned char>(entries[at + i]) - above);
+      const unsigned above = from >= row ? rows[from - row + i] : 0u;
+      *into++ = static_cast<unsigned char>(rows[from + i] - above);
     }
   }
   std::string().swap(entries);

@@ -495,6 +495,28 @@ TEST(Document, GlyphRunsGiveTheSameBytesWithAnyNumberOfThreads) {
   }
 }
 
+// Enough pages for their objects to fill several object streams, which
+// are compressed side by side and written out in order as they are done.
+TEST(Document, ObjectStreamsGiveTheSameBytesWithAnyNumberOfThreads) {
+  const auto pages = [](std::size_t threads) {
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    Document document({PdfVersion::Pdf17, true, {}});
+    for (int page = 0; page < 900; ++page) {
+      Surface& surface = document.start_page({200, 200, std::nullopt, std::nullopt});
+      surface.draw_path(*rect_path(1, 1, static_cast<float>(page % 50), 2));
+      document.finish_page();
+    }
+    return finish(std::move(document));
+  };
+  const std::vector<std::uint8_t> alone = pages(1);
+  EXPECT_EQ(testing::qpdf_check(alone).status, 0) << testing::qpdf_check(alone).output;
+  std::size_t streams = 0;
+  const std::string text = testing::as_text(alone);
+  for (std::size_t at = text.find("/Type /ObjStm"); at != std::string::npos; at = text.find("/Type /ObjStm", at + 1)) ++streams;
+  EXPECT_GE(streams, 4U);
+  for (const std::size_t threads : {2, 8}) EXPECT_EQ(pages(threads), alone) << threads;
+}
+
 // Long glyph runs on a few pages, drawn with `threads` threads at most.
 std::vector<std::uint8_t> long_runs(std::size_t threads) {
   const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
