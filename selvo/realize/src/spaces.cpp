@@ -39,9 +39,14 @@ using library::text::TextElem;
 enum class SpaceState : std::uint8_t { Destructive, Supportive, Pending };
 
 // The text of a text or symbol element, else none.
+const library::Str* own_str(const Content& content) {
+  if (const auto* text = content.to_packed<TextElem>()) return &(*text)->text;
+  if (const auto* symbol = content.to_packed<SymbolElem>()) return &(*symbol)->text;
+  return nullptr;
+}
+
 std::optional<std::string_view> own_text(const Content& content) {
-  if (const auto* text = content.to_packed<TextElem>()) return (*text)->text.view();
-  if (const auto* symbol = content.to_packed<SymbolElem>()) return (*symbol)->text.view();
+  if (const library::Str* text = own_str(content)) return text->view();
   return std::nullopt;
 }
 
@@ -195,7 +200,7 @@ void add_clean(TextSearchMemo& memo, std::uint64_t hash, const TextSearchMemo::C
 // with a context-free pattern whose leftmost match lay beyond the match is
 // not searched again either.
 std::optional<TextRuleMatch> search_stretch(TextSearchMemo& memo, std::string_view text,
-                                            const StyleChain& styles) {
+                                            const StyleChain& styles, bool whole) {
   bool any_rule = false;
   styles.walk([&any_rule](const library::StyleEntry& entry) {
     const Recipe* recipe = entry.recipe();
@@ -207,10 +212,16 @@ std::optional<TextRuleMatch> search_stretch(TextSearchMemo& memo, std::string_vi
   TextSearchMemo::ChainKey& key = memo.key;
   chain_key(styles, key);
   const TextSearchMemo::Matched* before = nullptr;
-  if (memo.matched && memo.matched->stretch.chain == key &&
-      std::string_view(memo.matched->stretch.text).substr(memo.matched->start + memo.matched->match_end) ==
-          text) {
-    before = &*memo.matched;
+  if (memo.matched && memo.matched->stretch.chain == key) {
+    const TextSearchMemo::Matched& last = *memo.matched;
+    const std::string_view behind =
+        std::string_view(last.stretch.text).substr(last.start + last.match_end);
+    // The rest cut off a whole stretch comes back as the very bytes the memo
+    // holds; reading it again after every match would read a long text once
+    // per match. Any other stretch is compared.
+    const bool same_rest = last.whole && !memo.rest.is_inline() && text.data() == memo.rest.data() &&
+                           text.size() == memo.rest.size() && behind.size() == text.size();
+    if (same_rest || behind == text) before = &last;
   }
   // The rest of the last match's stretch is searched without looking among
   // the clean stretches: the search answers as the lookup would, and hashing
@@ -252,13 +263,17 @@ std::optional<TextRuleMatch> search_stretch(TextSearchMemo& memo, std::string_vi
     add_clean(memo, stretch_hash(key, prefix), key, prefix);
   }
   const std::size_t match_end = found->offset + found->text.size();
+  ++memo.generation;
+  memo.rest = {};
   if (before != nullptr) {
     TextSearchMemo::Matched& last = *memo.matched;
     last.start += last.match_end;
     last.match_end = match_end;
     last.firsts.swap(firsts);
+    last.whole = whole;
   } else {
-    memo.matched = TextSearchMemo::Matched{{std::move(key), std::string(text)}, 0, match_end, std::move(firsts)};
+    memo.matched = TextSearchMemo::Matched{
+        {std::move(key), std::string(text)}, 0, match_end, std::move(firsts), whole};
   }
   return found;
 }
@@ -272,8 +287,19 @@ std::optional<TextRuleMatch> find_match_in_str(std::string_view text, const Styl
 }
 
 std::optional<TextRuleMatch> find_match_in_run(std::span<const Pair> pairs, TextSearchMemo& memo) {
+  // A stretch that is the text of one element is searched where it lies;
+  // the buffer joins the stretches of several.
   std::string& buffer = memo.text;
   buffer.clear();
+  std::optional<std::string_view> alone;
+  auto stretch = [&] { return alone ? *alone : std::string_view(buffer); };
+  auto join = [&](std::string_view piece) {
+    if (alone) {
+      buffer.assign(*alone);
+      alone.reset();
+    }
+    buffer += piece;
+  };
   std::size_t base = 0;
   const StyleChain* current = nullptr;
   SpaceState state = SpaceState::Destructive;
@@ -284,34 +310,42 @@ std::optional<TextRuleMatch> find_match_in_run(std::span<const Pair> pairs, Text
     if (content.is<LinebreakElem>() && state == SpaceState::Pending && !buffer.empty()) {
       buffer.pop_back();
     }
-    if (current != nullptr && !same_links(pair.styles, *current) && !buffer.empty()) {
+    if (current != nullptr && !same_links(pair.styles, *current) && !stretch().empty()) {
       // A pattern never spans two stretches of different styles.
-      if (std::optional<TextRuleMatch> match = search_stretch(memo, buffer, *current)) {
+      if (std::optional<TextRuleMatch> match =
+              search_stretch(memo, stretch(), *current, alone.has_value())) {
         match->offset += base;
         return match;
       }
-      base += buffer.size();
+      base += stretch().size();
       buffer.clear();
+      alone.reset();
     }
     current = &pair.styles;
     if (content.is<SpaceElem>()) {
       if (state == SpaceState::Supportive) {
-        buffer += ' ';
+        join(" ");
         state = SpaceState::Pending;
       }
     } else if (content.is<LinebreakElem>()) {
-      buffer += '\n';
+      join("\n");
       state = SpaceState::Destructive;
     } else if (content.is<SmartQuoteElem>()) {
-      buffer += smart_quote_double(content, pair.styles) ? '"' : '\'';
+      join(smart_quote_double(content, pair.styles) ? "\"" : "'");
       state = SpaceState::Supportive;
     } else if (std::optional<std::string_view> text = own_text(content)) {
-      buffer += *text;
+      if (stretch().empty()) {
+        buffer.clear();
+        alone = *text;
+      } else {
+        join(*text);
+      }
       state = SpaceState::Supportive;
     }
   }
-  if (current == nullptr || buffer.empty()) return std::nullopt;
-  std::optional<TextRuleMatch> match = search_stretch(memo, buffer, *current);
+  if (current == nullptr || stretch().empty()) return std::nullopt;
+  std::optional<TextRuleMatch> match =
+      search_stretch(memo, stretch(), *current, alone.has_value());
   if (match) match->offset += base;
   return match;
 }
@@ -336,8 +370,8 @@ const Content& store_rest(State& state, Content rest) {
 
 }  // namespace
 
-DiagResult<void> visit_match(State& state, std::span<const Pair> pairs,
-                             const TextRuleMatch& match) {
+DiagResult<void> visit_match(State& state, std::span<const Pair> pairs, const TextRuleMatch& match,
+                             library::Str* rest) {
   const std::size_t match_start = match.offset;
   const std::size_t match_end = match.offset + match.text.size();
   std::size_t cursor = 0;
@@ -381,8 +415,9 @@ DiagResult<void> visit_match(State& state, std::span<const Pair> pairs,
       SELVO_CHECK(visit(state, state.store(std::move(output)), inner));
     }
     if (end > match_end && textual) {
-      SELVO_CHECK(visit(state, store_rest(state, cut(content, match_end - start, end - start)),
-                        pair.styles));
+      const Content& stored = store_rest(state, cut(content, match_end - start, end - start));
+      if (rest != nullptr) *rest = *own_str(stored);
+      SELVO_CHECK(visit(state, stored, pair.styles));
     }
   }
   return {};
@@ -445,9 +480,19 @@ DiagResult<void> replace_match(State& state, std::size_t start, TextRuleMatch ma
     kept = kept && put_back(sink[first]);
     cursor = end;
   }
+  // The rest behind the match is remembered for the search that comes
+  // next, unless a match found on the way took its place.
+  TextSearchMemo& memo = state.text_search;
+  const std::uint64_t generation = memo.generation;
+  library::Str behind_match;
+  auto remember_rest = [&] {
+    if (memo.generation == generation) memo.rest = std::move(behind_match);
+  };
   if (!kept) {
     const PairList run = state.take_from(start);
-    return visit_match(state, run, match);
+    SELVO_CHECK(visit_match(state, run, match, &behind_match));
+    remember_rest();
+    return {};
   }
   // The pairs behind the last pair the match touches.
   std::size_t behind = first;
@@ -462,7 +507,8 @@ DiagResult<void> replace_match(State& state, std::size_t start, TextRuleMatch ma
   if (opens) state.groupings.push({*opens, &kTextualRule, false, false});
   match.offset -= cursor;
   const std::span<const Pair> touched = std::span(run).first(behind - first);
-  SELVO_CHECK(visit_match(state, touched, match));
+  SELVO_CHECK(visit_match(state, touched, match, &behind_match));
+  remember_rest();
   give_back_rests(state, touched);
   const std::span<const Pair> rest = std::span(run).subspan(behind - first);
   if (textual_open(state) && std::all_of(rest.begin(), rest.end(), put_back)) {

@@ -153,11 +153,21 @@ struct TextSearchMemo {
     std::size_t start = 0;
     std::size_t match_end = 0;
     std::vector<std::optional<library::MatchSpan>> firsts;
+    // Whether the stretch was the text of one element: the rest that the
+    // match cuts off that element is then the rest of the stretch.
+    bool whole = false;
   };
 
   // Stretches known to hold no match, by a hash of chain and text.
   std::unordered_multimap<std::uint64_t, Stretch> clean;
   std::optional<Matched> matched;
+  // Counts the matches found, so that a rest stored behind one is not
+  // taken for the rest of a later one.
+  std::uint64_t generation = 0;
+  // The text of the rest stored behind the last match of a whole stretch.
+  // Held here, its bytes cannot change or be freed: a stretch that is this
+  // very text is the rest of the matched stretch, known without reading it.
+  library::Str rest;
   // What one search builds, kept between searches, so that a text without
   // a match allocates nothing: the run's text, its chain's key and the
   // leftmost match of each recipe.
@@ -168,6 +178,7 @@ struct TextSearchMemo {
   void clear() {
     clean.clear();
     matched.reset();
+    rest = {};
   }
 };
 
@@ -266,7 +277,10 @@ bool is_tag(const Content& content);
 DiagResult<void> finish_textual(State& state, std::size_t start);
 std::optional<TextRuleMatch> find_match_in_str(std::string_view text, const StyleChain& styles);
 std::optional<TextRuleMatch> find_match_in_run(std::span<const Pair> pairs, TextSearchMemo& memo);
-DiagResult<void> visit_match(State& state, std::span<const Pair> pairs, const TextRuleMatch& match);
+// When `rest` is given, it receives the text of the rest stored behind the
+// match, if there is one.
+DiagResult<void> visit_match(State& state, std::span<const Pair> pairs, const TextRuleMatch& match,
+                             library::Str* rest = nullptr);
 // Removes the spaces of sink[start..] that would be invisible or doubled.
 void collapse_spaces(std::vector<Pair>& sink, std::size_t start);
 

@@ -202,6 +202,25 @@ TEST(TextRules, SeveralMatchesInOneRun) {
   });
 }
 
+TEST(TextRules, LongRests) {
+  // Rests too long to be stored inline are known again by where their bytes
+  // lie; what is found in them must be what a search of their text finds.
+  check({
+      {"long rests cut again and again, with an output another rule matches", Kind::Par,
+       [] { return recipe_fixed("b", "Q", recipe_fixed("a", "b", text("a xxxxxxxxxxxxxxxxxxxxa xxxxxxxxxxxxxxxxxxxxa xxxxxxxxxxxxxxxxxxxx"))); },
+       "\"Q\" \" xxxxxxxxxxxxxxxxxxxx\" \"Q\" \" xxxxxxxxxxxxxxxxxxxx\" \"Q\" \" xxxxxxxxxxxxxxxxxxxx\""},
+      {"two rules taking turns over long rests", Kind::Par,
+       [] { return recipe_fixed("b", "Q", recipe_fixed("a", "P", text("ab yyyyyyyyyyyyyyyyyyyy ba yyyyyyyyyyyyyyyyyyyy ab"))); },
+       "\"P\" \"Q\" \" yyyyyyyyyyyyyyyyyyyy \" \"Q\" \"P\" \" yyyyyyyyyyyyyyyyyyyy \" \"P\" \"Q\""},
+      {"a long rest joined with the text behind it", Kind::Par,
+       [] { return recipe_fixed("a", "B", seq({text("a xxxxxxxxxxxxxxxxxxxxa xxxxxxxxxxxxxxxxxxxx"), text("xxxxxxxxxxxxxxxxxxxxa")})); },
+       "\"B\" \" xxxxxxxxxxxxxxxxxxxx\" \"B\" \" xxxxxxxxxxxxxxxxxxxx\" \"xxxxxxxxxxxxxxxxxxxx\" \"B\""},
+      {"a word boundary rule over long rests", Kind::Par,
+       [] { return recipe_fixed("\\ba", "B", text("aa yyyyyyyyyyyyyyyyyyyya a yyyyyyyyyyyyyyyyyyyy")); },
+       "\"B\" \"B\" \" yyyyyyyyyyyyyyyyyyyya \" \"B\" \" yyyyyyyyyyyyyyyyyyyy\""},
+  });
+}
+
 std::size_t occurrences(std::string_view text, std::string_view piece) {
   std::size_t count = 0;
   for (std::size_t at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1)) ++count;

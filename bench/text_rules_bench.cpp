@@ -1,0 +1,49 @@
+// A regular-expression show rule matching one long text many times, as a
+// minified line of code under its listing's rules is matched: every match
+// leaves the rest of the text to the next one. Realized at n and 4n
+// matches; the time at 4n must stay within five times the time at n. Each
+// run checks the realized pairs against the ones the rule must give.
+//
+// Run pinned, e.g. `taskset -c 2 build/rel/bench/text_rules_bench`.
+
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "realize_fixture.hpp"
+
+namespace {
+
+namespace fixture = selvo::realize::realize_test;
+
+// `n` pieces "xa", with a rule that puts an element that is no text in
+// place of every "a" (as a listing puts boxes in place of its words).
+void BM_RuleOverOneText(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  std::string words;
+  std::string expected;
+  for (std::size_t i = 0; i < n; ++i) {
+    words += "xa";
+    expected += i == 0 ? "\"x\" elem" : " \"x\" elem";
+  }
+  for (auto _ : state) {
+    std::unique_ptr<fixture::Realized> r = fixture::run(
+        fixture::Kind::Par,
+        fixture::styled(fixture::text(words), fixture::show(fixture::regex("a"), fixture::html_element())));
+    state.PauseTiming();
+    if (!r->pairs || r->line() != expected) {
+      state.SkipWithError("the rule's matches were not all replaced as they must be");
+      break;
+    }
+    state.ResumeTiming();
+  }
+  state.counters["n"] = static_cast<double>(n);
+  state.counters["bytes"] = static_cast<double>(words.size());
+}
+
+BENCHMARK(BM_RuleOverOneText)->Arg(20'000)->Arg(80'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
