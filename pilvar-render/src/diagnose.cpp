@@ -141,7 +141,9 @@ class GlyphBoxes {
       extents_.resize(glyph + std::size_t{1});
     }
     if (!known_[glyph]) {
-      if (const std::optional<lib::GlyphBox> box = font_.glyph_box(glyph)) extents_[glyph] = {box->y_min, box->y_max, true};
+      if (const std::optional<lib::GlyphBox> box = font_.glyph_box(glyph)) {
+        extents_[glyph] = {box->y_min, box->y_max, true};
+      }
       known_[glyph] = true;
     }
     return extents_[glyph];
