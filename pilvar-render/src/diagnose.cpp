@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "selvo/library/elements/math/equation_elem.hpp"
 #include "selvo/library/elements/pdf/artifact_elem.hpp"
@@ -13,6 +17,7 @@
 #include "selvo/library/introspection/tag.hpp"
 #include "selvo/library/layout/frame.hpp"
 #include "selvo/library/layout/payload.hpp"
+#include "selvo/library/text/instance.hpp"
 #include "selvo/library/text/item.hpp"
 #include "selvo/library/visualize/shape.hpp"
 #include "selvo/utils/utf8.hpp"
@@ -118,6 +123,40 @@ class WalkSink {
   virtual void image(ImageBox image) = 0;
 };
 
+// The vertical extent of each glyph of one font instance, asked of the
+// font once: a document's runs repeat few glyphs of few fonts many times.
+class GlyphBoxes {
+ public:
+  struct Extent {
+    std::int16_t y_min = 0;
+    std::int16_t y_max = 0;
+    bool inked = false;
+  };
+
+  explicit GlyphBoxes(lib::FontInstance font) : font_(std::move(font)) {}
+
+  Extent of(std::uint16_t glyph) {
+    if (glyph >= known_.size()) {
+      known_.resize(glyph + std::size_t{1}, false);
+      extents_.resize(glyph + std::size_t{1});
+    }
+    if (!known_[glyph]) {
+      if (const std::optional<lib::GlyphBox> box = font_.glyph_box(glyph)) {
+        extents_[glyph] = {box->y_min, box->y_max, true};
+      }
+      known_[glyph] = true;
+    }
+    return extents_[glyph];
+  }
+
+ private:
+  // Held so that the font, whose shaper font keys the walk's table, lives
+  // as long as the table.
+  lib::FontInstance font_;
+  std::vector<bool> known_;
+  std::vector<Extent> extents_;
+};
+
 class Walker {
  public:
   explicit Walker(WalkSink& out) : out_(out) {}
@@ -157,13 +196,18 @@ class Walker {
     if (text == nullptr) return;
     const double size = text->size.to_pt();
     const double per_em = text->font.metrics().units_per_em;
+    GlyphBoxes& boxes = boxes_of(text->font);
     double bottom = 32767, top = -32768;
     bool inked = false;
+    // The advances are summed as the item's own width sums them, in the
+    // same pass that reads the glyphs' boxes.
+    lib::Em advance;
     TextRun run;
     for (const lib::Glyph& glyph : text->glyphs) {
-      if (auto box = text->font.glyph_box(glyph.id)) {
-        bottom = std::min(bottom, static_cast<double>(box->y_min));
-        top = std::max(top, static_cast<double>(box->y_max));
+      advance += glyph.x_advance;
+      if (const GlyphBoxes::Extent extent = boxes.of(glyph.id); extent.inked) {
+        bottom = std::min(bottom, static_cast<double>(extent.y_min));
+        top = std::max(top, static_cast<double>(extent.y_max));
         inked = true;
       }
       if (glyph.id == 0) {
@@ -171,7 +215,7 @@ class Walker {
         for (std::size_t at = 0; at < chars.size();) run.missing.push_back(selvo::utils::utf8::next(chars, at));
       }
     }
-    const double width = text->width().to_pt();
+    const double width = advance.at_size(text->size).to_pt();
     double height = 0, above = 0;
     if (inked && per_em > 0) {
       height = (top - bottom) / per_em * size;
@@ -205,8 +249,21 @@ class Walker {
   void visit(const lib::ShapeItem&, const Affine&, const std::optional<Box>&) {}
   void visit(const lib::LinkItem&, const Affine&, const std::optional<Box>&) {}
 
+  GlyphBoxes& boxes_of(const lib::FontInstance& font) {
+    hb_font_t* face = font.face();
+    if (face == last_face_) return *last_boxes_;
+    auto [at, added] = boxes_.try_emplace(face, nullptr);
+    if (added) at->second = std::make_unique<GlyphBoxes>(font);
+    last_face_ = face;
+    last_boxes_ = at->second.get();
+    return *last_boxes_;
+  }
+
   WalkSink& out_;
   std::uint64_t page_ = 0;
+  std::unordered_map<const hb_font_t*, std::unique_ptr<GlyphBoxes>> boxes_;
+  const hb_font_t* last_face_ = nullptr;
+  GlyphBoxes* last_boxes_ = nullptr;
   std::unordered_set<selvo::utils::Hash128, Hash128Hash> artifacts_;
   std::unordered_set<selvo::utils::Hash128, Hash128Hash> equations_;
 };

@@ -342,6 +342,39 @@ TEST(Walk, GlyphsWithoutAGlyphAreMissing) {
   EXPECT_EQ(walk.runs[0].missing, std::vector<char32_t>{U'W'});
 }
 
+// Runs of different faces take the ink of their own face's glyphs, however
+// the runs alternate.
+TEST(Walk, EachRunIsMeasuredWithItsOwnFace) {
+  const auto fonts = FontSet::embedded_only();
+  std::vector<lib::FontInstance> faces;
+  for (std::size_t index = 0; index < fonts->size() && faces.size() < 2; ++index) {
+    lib::FontInstance face = lib::FontInstance::build(*fonts->font(index), {});
+    const auto box = face.glyph_box(58);
+    if (!box) continue;
+    if (faces.empty() || face.glyph_box(58) != faces[0].glyph_box(58)) faces.push_back(std::move(face));
+  }
+  ASSERT_EQ(faces.size(), 2u) << "two embedded faces with different boxes for the glyph";
+
+  lib::Frame page = lib::Frame::hard({lib::Abs::pt(612), lib::Abs::pt(792)});
+  const std::size_t order[] = {0, 1, 0, 1};
+  for (std::size_t at = 0; at < std::size(order); ++at) {
+    lib::TextItem item = glyph_run(2, 10);
+    item.font = faces[order[at]];
+    page.push({lib::Abs::pt(72), lib::Abs::pt(72.0 + 20.0 * static_cast<double>(at))}, lib::text_item(item));
+  }
+  const LayoutWalk walk = diagnose::walk::walk(one_page(page));
+  ASSERT_EQ(walk.runs.size(), std::size(order));
+  for (std::size_t at = 0; at < std::size(order); ++at) {
+    const lib::FontInstance& face = faces[order[at]];
+    const lib::GlyphBox box = *face.glyph_box(58);
+    const double per_em = face.metrics().units_per_em;
+    SCOPED_TRACE(at);
+    EXPECT_NEAR(walk.runs[at].box.height, (box.y_max - box.y_min) / per_em * 10, 1e-9);
+    EXPECT_NEAR(walk.runs[at].box.y, 72.0 + 20.0 * static_cast<double>(at) - box.y_max / per_em * 10, 1e-9);
+    EXPECT_NEAR(walk.runs[at].box.width, 12, 1e-9);
+  }
+}
+
 // Waits for blocks that clip their contents, which block layout does not do yet.
 TEST(DiagnoseDocument, DISABLED_ClippedTextIsMeasuredByItsVisiblePart) {
   RenderSettings settings;
