@@ -144,6 +144,10 @@ describe("the Settings screen", () => {
   it("sends the whole record once, 250 ms after the last of two quick edits", async () => {
     await withPage({ answers: answers("en") }, async (page) => {
       await page.getByRole("button", { name: "Settings" }).click();
+      // The page's clock stands still between the two edits, as for a quick hand: on a loaded
+      // machine the driver's two clicks can land more than the wait apart.
+      await page.clock.install();
+      await page.clock.pauseAt(Date.now() + 1000);
       // The time of each edit is taken in the page, as the click that makes it arrives.
       await page.evaluate(() =>
         document.addEventListener("click", () => (window.__lastEdit = performance.now()), { capture: true }),
@@ -152,7 +156,7 @@ describe("the Settings screen", () => {
       await extension.click();
       await page.getByRole("radio", { name: text("en", "settings.after_save.close_window"), exact: true }).check();
       const lastEdit = await page.evaluate(() => window.__lastEdit);
-      await page.waitForTimeout(600);
+      await page.clock.runFor(600);
       const sets = await calls(page, "settings_set");
       assert.equal(sets.length, 1);
       assert.equal((await calls(page, "options_check")).length, 1);
