@@ -107,7 +107,6 @@ struct GridCells {
 
 struct TableCellData {
   library::CellKind kind;
-  TagSlot tag;
   std::uint32_t rowspan = 1, colspan = 1;
   std::uint32_t column = 0, row = 0;
   GroupId group;
@@ -130,7 +129,7 @@ struct TableCtx {
   std::uint32_t number = 0;
 
   static TableCtx make(GroupId group, std::uint32_t number, const library::Content& table);
-  void insert(const library::Content& cell, TagSlot tag, GroupId group);
+  void insert(const library::Content& cell, GroupId group);
   StructTag build_tag() const;
 };
 

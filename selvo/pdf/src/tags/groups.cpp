@@ -137,10 +137,4 @@ GroupId Groups::push_tag_group(GroupId parent, StructType type) {
   return id;
 }
 
-TagSlot Groups::push_cell_tag() {
-  StructTag tag;
-  tag.type = StructType::TD;
-  return tags.push(std::move(tag));
-}
-
 }  // namespace selvo::pdf::tags

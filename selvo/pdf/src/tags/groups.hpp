@@ -348,7 +348,6 @@ class Groups final {
   GroupId break_group(GroupId id, GroupId new_parent);
   std::optional<Breakable> breakable(const GroupKind& kind) const;
   GroupId push_tag_group(GroupId parent, StructType type);
-  TagSlot push_cell_tag();
   // The tag held in a slot; an emptied slot is an internal fault.
   const StructTag& tag(TagSlot slot) const;
 };

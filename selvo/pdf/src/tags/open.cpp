@@ -181,9 +181,9 @@ void TagTreeBuilder::visit_start(const Content& element, std::optional<lib::Loca
     if ((*cell)->is_repeated) {
       artifact(ArtifactType::PaginationOther, true);
     } else {
-      GroupKind kind = with_element(GroupType::TableCell);
-      kind.tag = data_.groups.push_cell_tag();
-      push_group(element, std::move(kind), true);
+      // The cell's tag is made when its table is finished: a long table's
+      // tags would otherwise wait through the whole walk.
+      push_group(element, with_element(GroupType::TableCell), true);
     }
   } else if (element.is<lib::layout::GridElem>()) {
     GroupKind kind = with_element(GroupType::Grid);

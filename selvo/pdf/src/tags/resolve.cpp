@@ -245,6 +245,13 @@ class Resolver final {
         if (!kind.table) utils::fault("a table group without its context");
         return data_.tables[*kind.table].build_tag();
       case GroupType::TableCell:
+        // A cell its table did not finish, or that met no table, has no
+        // slot: it is a plain data cell.
+        if (!kind.tag) {
+          tag.type = StructType::TD;
+          return tag;
+        }
+        return take(*kind.tag);
       case GroupType::Standard:
         if (!kind.tag) utils::fault("tag");
         return take(*kind.tag);

@@ -266,7 +266,7 @@ TableCtx TableCtx::make(GroupId group, std::uint32_t number, const library::Cont
   return ctx;
 }
 
-void TableCtx::insert(const library::Content& content, TagSlot tag, GroupId group_id) {
+void TableCtx::insert(const library::Content& content, GroupId group_id) {
   const auto* cell = content.to_packed<library::model::TableCell>();
   if (cell == nullptr) utils::fault("a table cell group without its cell");
   const std::uint32_t x = saturate(required_position<library::model::TableCell>((*cell)->x));
@@ -279,7 +279,6 @@ void TableCtx::insert(const library::Content& content, TagSlot tag, GroupId grou
   if (cells.cells.empty()) cells.cells.reserve(cells.slots.size());
   TableCellData data;
   data.kind = (*cell)->kind.custom() ? *(*cell)->kind.custom() : rows[y];
-  data.tag = tag;
   data.rowspan = span_of((*cell)->rowspan);
   data.colspan = span_of((*cell)->colspan);
   data.column = x;
@@ -635,8 +634,9 @@ void tag_rows(const Finishing& made, Groups& groups, std::size_t from, std::size
     if (!cells.is_origin(slot)) continue;
     const std::uint32_t index = cells.slots[slot];
     const TableCellData& cell = cells.cells[index];
-    groups[cell.group].parent = made.row_groups_of[cell.row];
-    groups.tags[cell.tag] = cell_tag(table, cell, made.looks[index], made.header_ids(index), made.stroke_looks);
+    Group& group = groups[cell.group];
+    group.parent = made.row_groups_of[cell.row];
+    groups.tags[*group.kind.tag] = cell_tag(table, cell, made.looks[index], made.header_ids(index), made.stroke_looks);
   }
 }
 
@@ -658,6 +658,16 @@ void finish_tables(IdVec<TableCtx>& tables, Groups& groups) {
   }
   // Their groups are made in table order, as ids are handed out in order.
   for (Finishing& table : made) group_cells(table, groups);
+  // The cells whose tags are made take their slots here, in table and slot
+  // order, as the slots cannot be pushed side by side; any other cell is a
+  // plain data cell.
+  for (const Finishing& table : made) {
+    if (!table.complete) continue;
+    const GridCells<TableCellData>& cells = table.table->cells;
+    for (std::size_t slot = 0; slot < cells.slots.size(); ++slot) {
+      if (cells.is_origin(slot)) groups[cells.cells[cells.slots[slot]].group].kind.tag = groups.tags.push(std::nullopt);
+    }
+  }
   // The cells' tags, in runs of rows of about as many cells, side by side;
   // the groups are not added to meanwhile, so each run touches its own.
   struct Run {

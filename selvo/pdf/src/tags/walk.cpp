@@ -124,9 +124,9 @@ void TagWalk::leave(GroupId id, bool suspend) {
       }
       break;
     case GroupType::TableCell:
-      if (outer.type == GroupType::Table && outer.table && kind.element && kind.tag) {
+      if (outer.type == GroupType::Table && outer.table && kind.element) {
         group.parent = effective;
-        data_.tables[*outer.table].insert(*kind.element, *kind.tag, id);
+        data_.tables[*outer.table].insert(*kind.element, id);
         // The table took what it needs of the cell, which is left once; the
         // group held the cell's element, and so its body, to the end of the
         // export while the page's frame let go of it.

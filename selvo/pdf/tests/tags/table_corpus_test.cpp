@@ -100,6 +100,15 @@ const std::vector<Case>& tagtest::table_cases() {
          b.wrap(table(b, cell_grid(2, 2, {})), [&] { cells(b, {{0, 0}, {1, 0}, {0, 1}}); });
          return b.finish();
        }},
+      {"table_cell_outside_table", false, [](DocBuilder& b) {
+         // A cell no table takes, a header one among them, is a plain data
+         // cell; so is one inside a table whose cells do not cover it.
+         CellSpec header{0, 0};
+         header.kind = CellKind::header(NonZeroU32{1}, TableHeaderScope::Column);
+         b.wrap(table_cell(b, header), [&] { b.text("alone"); });
+         b.wrap(table(b, cell_grid(2, 1, {})), [&] { cells(b, {{0, 0, 1, 1, header.kind}}); });
+         return b.finish();
+       }},
       {"table_without_strokes", false, [](DocBuilder& b) {
          b.wrap(table(b, cell_grid(2, 1, {}, {}, std::nullopt, std::nullopt)), [&] { cells(b, grid_specs(2, 0, 1)); });
          return b.finish();
