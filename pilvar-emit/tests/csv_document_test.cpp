@@ -169,6 +169,32 @@ TEST(GridArgs, CellsBeyondTheColumnCountAreWrittenWithoutHints) {
   EXPECT_EQ(plain, "a b beyond \n");
 }
 
+// The document's chunks are written apart; the arguments must be those the
+// single pass over the rows gives, whatever the rows hold: short rows, a
+// wide word in a late chunk, quotes, a ragged last chunk.
+TEST(CsvDocument, ChunksWrittenApartGiveTheSinglePassArguments) {
+  std::string text = "name,amount,note\n";
+  for (int i = 0; i < 3456; ++i) {
+    text += (i == 2999 ? "extraordinarily-wide row" : "row" + std::to_string(i)) + "," +
+            std::to_string(i * 7 % 1000) + ".25";
+    if (i % 5 != 0) text += ",\"say \"\"" + std::to_string(i) + "\"\"\"";
+    text += '\n';
+  }
+  const Table table = parsed(text);
+  ASSERT_EQ(table.rows.size(), 3456u);
+  ASSERT_FALSE(table.quotes_ignored);
+  const EmitBody body = body_of(table);
+
+  std::string plain;
+  const std::vector<svo::Arg> args =
+      grid_args(TableView::of(table), core::ConvertOptions{}, core::Lang::En, plain, plain_cell);
+  svo::SvoBuf expected;
+  expected.call_void("pvr-csv", args);
+  EXPECT_EQ(body.buf.markup, expected.markup);
+  EXPECT_EQ(body.plain, plain);
+  EXPECT_NE(body.buf.markup.find("(\"extraordinarily-\", \"plain\", )"), std::string::npos);
+}
+
 TEST(GridArgs, FormulaRecordsOfCellsLandAtTheirCalls) {
   const std::vector<Row> rows = {{"x"}, {"y"}};
   TableView view;

@@ -92,6 +92,44 @@ TEST(Hints, ColumnsOutOfRangeAreIgnored) {
   EXPECT_EQ(h.columns()[1], (std::vector<Hint>{{"word", Style::Mono}}));
 }
 
+// Lists kept apart over parts of a column and then taken into one keep what
+// one list over all the cells keeps: ties, duplicates across the parts,
+// styles and a part that keeps nothing.
+TEST(Hints, TakingListsKeepsWhatOneListKeeps) {
+  struct Case {
+    std::vector<std::pair<std::string_view, Style>> first;
+    std::vector<std::pair<std::string_view, Style>> second;
+  };
+  const std::vector<Case> cases = {
+      {{{"alpha", Style::Plain}, {"beta", Style::Plain}}, {{"gamma", Style::Plain}, {"delta", Style::Plain}}},
+      {{{"same", Style::Plain}, {"word", Style::Plain}}, {{"same", Style::Plain}, {"word", Style::Plain}}},
+      {{{"Total", Style::Bold}, {"Total", Style::Plain}}, {{"Total", Style::Plain}, {"Totals", Style::Plain}}},
+      {{{"aaaa bbbb cccc", Style::Plain}}, {{"dddd eeee", Style::Plain}, {"aaaa", Style::Plain}}},
+      {{{"bbbbbbbbbbb", Style::Plain}}, {{"aaaaaaaaaa", Style::Bold}, {"ccccc-dd", Style::Plain}}},
+      {{}, {{"only here", Style::Mono}}},
+      {{{"only here", Style::Mono}}, {}},
+  };
+  for (const Case& c : cases) {
+    Hints whole(2);
+    Hints first(2);
+    Hints second(2);
+    for (const auto& [text, style] : c.first) {
+      whole.text(1, text, style);
+      first.text(1, text, style);
+    }
+    for (const auto& [text, style] : c.second) {
+      whole.text(1, text, style);
+      second.text(1, text, style);
+    }
+    Hints joined(2);
+    joined.take(first);
+    joined.take(second);
+    EXPECT_EQ(joined.columns(), whole.columns());
+    first.take(second);
+    EXPECT_EQ(first.columns(), whole.columns());
+  }
+}
+
 TEST(HintsVal, ArrayPerColumnOfWordAndStylePairs) {
   Hints h(3);
   h.text(0, "Name", Style::Bold);

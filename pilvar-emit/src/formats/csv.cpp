@@ -1,5 +1,11 @@
 #include "pilvar/emit/formats/csv.hpp"
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include <algorithm>
+
 #include "pilvar/core/i18n.hpp"
 #include "pilvar/core/options.hpp"
 #include "pilvar/emit/svo/literal.hpp"
@@ -46,6 +52,43 @@ void write_padding(std::string& markup, std::vector<math::Formula>& formulas, st
   markup += "), ";
 }
 
+// Chunks are written apart only up to this many columns: each keeps hints
+// for every column, which for a very wide table would outweigh its cells.
+constexpr std::uint64_t kApartColumns = 1024;
+
+// One chunk's markup "((cell, ), ), " with its formulas, plain text and
+// hints, written apart from the others.
+struct Chunk {
+  explicit Chunk(std::uint64_t columns) : hints(columns) {}
+
+  std::string markup;
+  std::vector<math::Formula> formulas;
+  std::string plain;
+  Hints hints;
+};
+
+// Writes the chunk of rows from `start`.
+void write_chunk(const TableView& table, std::size_t start, const CellMaker& cell, std::string& markup,
+                 std::vector<math::Formula>& formulas, Hints& words, std::string& text) {
+  const std::size_t end = std::min(table.rows.size(), start + kChunkRows);
+  markup += '(';
+  for (std::size_t r = start; r < end; ++r) {
+    markup += '(';
+    const std::vector<std::string>& row = table.rows[r];
+    for (std::size_t column = 0; column < row.size(); ++column) {
+      words.text(column, row[column], hints::Style::Plain);
+      add_cell_text(text, row[column]);
+      svo::Val::take(cell(r, column, row[column]), markup, formulas);
+      markup += ", ";
+    }
+    write_padding(markup, formulas, text, row.size(), table.columns,
+                  [&](std::uint64_t column) { return cell(r, column, {}); });
+    markup += "), ";
+    text += '\n';
+  }
+  markup += "), ";
+}
+
 }  // namespace
 
 TableView TableView::of(const pilvar::text::table::Table& table) {
@@ -59,8 +102,10 @@ TableView TableView::of(const pilvar::text::table::Table& table) {
 
 svo::Val plain_cell(std::uint64_t, std::uint64_t, std::string_view text) { return svo::Val::str(text); }
 
-std::vector<svo::Arg> grid_args(const TableView& table, const core::ConvertOptions& options, core::Lang lang,
-                                std::string& plain, const CellMaker& cell) {
+namespace {
+
+std::vector<svo::Arg> grid_args_of(const TableView& table, const core::ConvertOptions& options, core::Lang lang,
+                                   std::string& plain, const CellMaker& cell, bool independent) {
   Hints hints(table.columns);
 
   svo::Val header = svo::Val::raw("none");
@@ -84,24 +129,39 @@ std::vector<svo::Arg> grid_args(const TableView& table, const core::ConvertOptio
   // "(item, item, )", so the rows are copied once.
   svo::Val chunks;
   chunks.markup += '(';
-  for (std::size_t start = 0; start < table.rows.size(); start += kChunkRows) {
-    const std::size_t end = std::min(table.rows.size(), start + kChunkRows);
-    chunks.markup += '(';
-    for (std::size_t r = start; r < end; ++r) {
-      chunks.markup += '(';
-      const std::vector<std::string>& row = table.rows[r];
-      for (std::size_t column = 0; column < row.size(); ++column) {
-        hints.text(column, row[column], hints::Style::Plain);
-        add_cell_text(plain, row[column]);
-        svo::Val::take(cell(r, column, row[column]), chunks.markup, chunks.formulas);
-        chunks.markup += ", ";
-      }
-      write_padding(chunks.markup, chunks.formulas, plain, row.size(), table.columns,
-                    [&](std::uint64_t column) { return cell(r, column, {}); });
-      chunks.markup += "), ";
-      plain += '\n';
+  const std::size_t count = (table.rows.size() + kChunkRows - 1) / kChunkRows;
+  if (independent && count > 1 && table.columns <= kApartColumns) {
+    // Each chunk is written apart on the pool and joined in order, which
+    // gives the very text the single pass gives: the hints keep the same
+    // widest words whatever the order they are offered in.
+    std::vector<Chunk> parts(count, Chunk(table.columns));
+    // Isolated, so that the caller waits for nothing but these chunks.
+    tbb::this_task_arena::isolate([&] {
+      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 1), [&](const tbb::blocked_range<std::size_t>& range) {
+        for (std::size_t k = range.begin(); k != range.end(); ++k) {
+          Chunk& part = parts[k];
+          write_chunk(table, k * kChunkRows, cell, part.markup, part.formulas, part.hints, part.plain);
+        }
+      });
+    });
+    std::size_t markup_size = chunks.markup.size() + 1;
+    std::size_t plain_size = plain.size();
+    for (const Chunk& part : parts) {
+      markup_size += part.markup.size();
+      plain_size += part.plain.size();
     }
-    chunks.markup += "), ";
+    chunks.markup.reserve(markup_size);
+    plain.reserve(plain_size);
+    for (Chunk& part : parts) {
+      hints.take(part.hints);
+      plain += part.plain;
+      svo::Val::take(svo::Val{std::move(part.markup), std::move(part.formulas)}, chunks.markup, chunks.formulas);
+      part = Chunk(0);
+    }
+  } else {
+    for (std::size_t k = 0; k < count; ++k) {
+      write_chunk(table, k * kChunkRows, cell, chunks.markup, chunks.formulas, hints, plain);
+    }
   }
   chunks.markup += ')';
 
@@ -129,6 +189,13 @@ std::vector<svo::Arg> grid_args(const TableView& table, const core::ConvertOptio
   return args;
 }
 
+}  // namespace
+
+std::vector<svo::Arg> grid_args(const TableView& table, const core::ConvertOptions& options, core::Lang lang,
+                                std::string& plain, const CellMaker& cell) {
+  return grid_args_of(table, options, lang, plain, cell, false);
+}
+
 EmitBody emit_body(const pilvar::text::table::Table& table, const SourceFacts& source, const EmitContext& context) {
   EmitBody body;
   body.name = std::string(emit::detail::trim(source.name));
@@ -142,7 +209,10 @@ EmitBody emit_body(const pilvar::text::table::Table& table, const SourceFacts& s
     return body;
   }
 
-  std::vector<svo::Arg> args = grid_args(TableView::of(table), source.options, context.lang, body.plain, plain_cell);
+  // Plain cells depend on their text alone, so the chunks may be written
+  // side by side.
+  std::vector<svo::Arg> args =
+      grid_args_of(TableView::of(table), source.options, context.lang, body.plain, plain_cell, true);
   if (source.mark) {
     body.buf.markup += "#pagebreak(weak: true)\n";
     args.push_back({"mark", source.mark->val()});

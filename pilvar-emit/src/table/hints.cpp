@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -124,6 +125,16 @@ void Hints::text(std::uint64_t column, std::string_view text, hints::Style style
     }
   }
   finish(n);
+}
+
+void Hints::take(const Hints& other) {
+  const std::size_t columns = std::min(columns_.size(), other.columns_.size());
+  for (std::size_t column = 0; column < columns; ++column) {
+    const std::vector<hints::Hint>& from = other.columns_[column];
+    for (std::size_t k = 0; k < from.size(); ++k) {
+      add(columns_[column], counts_[column], from[k].word, other.counts_[column][k], from[k].style);
+    }
+  }
 }
 
 svo::Val hints_val(const Hints& hints) {

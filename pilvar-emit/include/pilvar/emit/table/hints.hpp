@@ -37,6 +37,11 @@ class Hints final {
   // A column at or beyond the column count is ignored.
   void text(std::uint64_t column, std::string_view text, hints::Style style);
 
+  // Offers the kept words of `other`, a list over the same columns, as if
+  // their cells had been offered here: the words kept of two lists together
+  // are those kept of all their cells.
+  void take(const Hints& other);
+
   // One list per column, widest first.
   const std::vector<std::vector<hints::Hint>>& columns() const { return columns_; }
 
