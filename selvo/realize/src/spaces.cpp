@@ -58,15 +58,17 @@ std::size_t run_length(const Content& content) {
   return 1;
 }
 
-// A copy of a text or symbol element holding only text[from..to).
+// A copy of a text or symbol element holding only text[from..to). The
+// rest behind a match shares the text's bytes: a long text matched many
+// times over is cut once per match.
 Content cut(const Content& content, std::size_t from, std::size_t to) {
   Content copy = content;
   if (auto* text = copy.to_packed_mut<TextElem>()) {
     library::Str& own = text->fields_mut().text;
-    own = library::Str(own.view().substr(from, to - from));
+    own = own.substr(from, to - from);
   } else if (auto* symbol = copy.to_packed_mut<SymbolElem>()) {
     library::Str& own = symbol->fields_mut().text;
-    own = library::Str(own.view().substr(from, to - from));
+    own = own.substr(from, to - from);
   }
   return copy;
 }

@@ -224,7 +224,7 @@ struct State {
   MergedSets last_merged{};
 
   RealizeMode::Kind kind() const { return mode.kind(); }
-  const LinkRules& link_rules_of(std::span<const library::StyleEntry> list);
+  LinkRules link_rules_of(std::span<const library::StyleEntry> list);
   // The lists applied one after another, as `Styles::apply` does.
   Styles merge_sets(std::span<const Styles* const> sets);
   const Content& store(Content content) { return arenas.store(std::move(content)); }
