@@ -131,19 +131,7 @@ DiagResult<bool> visit_kind_rules(State& state, const Content& content,
       SELVO_CHECK(visit(state, (*equation)->body, styles));
       return true;
     }
-    std::string_view text;
-    if (const auto* symbol = content.to_packed<SymbolElem>()) {
-      text = (*symbol)->text.view();
-    } else if (const auto* plain = content.to_packed<TextElem>()) {
-      text = (*plain)->text.view();
-    } else {
-      return false;
-    }
-    std::optional<TextRuleMatch> match = find_match_in_str(text, styles);
-    if (!match) return false;
-    const Pair alone{&content, styles};
-    SELVO_CHECK(visit_match(state, std::span(&alone, 1), *match));
-    return true;
+    return visit_text_alone(state, content, styles);
   }
 
   if (content.elem().capability<library::MathMarker>() != nullptr &&
