@@ -20,7 +20,9 @@ namespace {
 namespace fixture = selvo::realize::realize_test;
 
 // `n` pieces "xa", with a rule that puts an element that is no text in
-// place of every "a" (as a listing puts boxes in place of its words).
+// place of every "a" (as a listing puts boxes in place of its words); in a
+// paragraph, or in math, where a text is searched on its own.
+template <fixture::Kind kKind>
 void BM_RuleOverOneText(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   std::string words;
@@ -31,7 +33,7 @@ void BM_RuleOverOneText(benchmark::State& state) {
   }
   for (auto _ : state) {
     std::unique_ptr<fixture::Realized> r = fixture::run(
-        fixture::Kind::Par,
+        kKind,
         fixture::styled(fixture::text(words), fixture::show(fixture::regex("a"), fixture::html_element())));
     state.PauseTiming();
     if (!r->pairs || r->line() != expected) {
@@ -44,6 +46,17 @@ void BM_RuleOverOneText(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(words.size());
 }
 
-BENCHMARK(BM_RuleOverOneText)->Arg(20'000)->Arg(80'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RuleOverOneText<fixture::Kind::Par>)
+    ->Name("BM_RuleOverOneText")
+    ->Arg(20'000)
+    ->Arg(80'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_RuleOverOneText<fixture::Kind::Math>)
+    ->Name("BM_RuleOverOneTextInMath")
+    ->Arg(20'000)
+    ->Arg(80'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

@@ -131,19 +131,7 @@ DiagResult<bool> visit_kind_rules(State& state, const Content& content,
       SELVO_CHECK(visit(state, (*equation)->body, styles));
       return true;
     }
-    std::string_view text;
-    if (const auto* symbol = content.to_packed<SymbolElem>()) {
-      text = (*symbol)->text.view();
-    } else if (const auto* plain = content.to_packed<TextElem>()) {
-      text = (*plain)->text.view();
-    } else {
-      return false;
-    }
-    std::optional<TextRuleMatch> match = find_match_in_str(text, styles);
-    if (!match) return false;
-    const Pair alone{&content, styles};
-    SELVO_CHECK(visit_match(state, std::span(&alone, 1), *match));
-    return true;
+    return visit_text_alone(state, content, styles);
   }
 
   if (content.elem().capability<library::MathMarker>() != nullptr &&
@@ -268,7 +256,7 @@ std::optional<Verdict> find_verdict(State& state, const Content& content, const 
   // counts its recipes.
   bool stopped = false;
   for (const StyleChain* link = &styles; link != nullptr && !stopped; link = link->tail()) {
-    const LinkRules& rules = state.link_rules_of(link->head());
+    const LinkRules rules = state.link_rules_of(link->head());
     if (!rules.for_elements) {
       r += rules.recipes;
       continue;
@@ -779,16 +767,31 @@ bool filtered(State& state, const Content& content, const StyleChain& styles) {
 
 }  // namespace
 
-const LinkRules& State::link_rules_of(std::span<const library::StyleEntry> list) {
-  LinkRules& rules = link_rules[list.data()];
-  if (rules.size == list.size() && list.size() != 0) return rules;
-  rules = LinkRules{list.size(), 0, false};
+namespace {
+
+LinkRules summarize(std::span<const library::StyleEntry> list) {
+  LinkRules rules{list.size(), 0, false};
   for (const library::StyleEntry& entry : list) {
     const Recipe* recipe = entry.recipe();
     if (recipe == nullptr) continue;
     ++rules.recipes;
     rules.for_elements = rules.for_elements || (recipe->selector && recipe->selector->as_regex() == nullptr);
   }
+  return rules;
+}
+
+// Lists this short are summarized on the spot: reading them costs less than
+// a lookup, and each match of a text rule brings a list of its own (the
+// revocation its output is realized under), which would grow the table by
+// one entry per match.
+constexpr std::size_t kSummarizedOnTheSpot = 4;
+
+}  // namespace
+
+LinkRules State::link_rules_of(std::span<const library::StyleEntry> list) {
+  if (list.size() <= kSummarizedOnTheSpot) return summarize(list);
+  LinkRules& rules = link_rules[list.data()];
+  if (rules.size != list.size()) rules = summarize(list);
   return rules;
 }
 

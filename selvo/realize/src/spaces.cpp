@@ -58,15 +58,17 @@ std::size_t run_length(const Content& content) {
   return 1;
 }
 
-// A copy of a text or symbol element holding only text[from..to).
+// A copy of a text or symbol element holding only text[from..to). The
+// rest behind a match shares the text's bytes: a long text matched many
+// times over is cut once per match.
 Content cut(const Content& content, std::size_t from, std::size_t to) {
   Content copy = content;
   if (auto* text = copy.to_packed_mut<TextElem>()) {
     library::Str& own = text->fields_mut().text;
-    own = library::Str(own.view().substr(from, to - from));
+    own = own.substr(from, to - from);
   } else if (auto* symbol = copy.to_packed_mut<SymbolElem>()) {
     library::Str& own = symbol->fields_mut().text;
-    own = library::Str(own.view().substr(from, to - from));
+    own = own.substr(from, to - from);
   }
   return copy;
 }
@@ -194,11 +196,11 @@ void add_clean(TextSearchMemo& memo, std::uint64_t hash, const TextSearchMemo::C
   }
 }
 
-// Finds a match in one stretch of a run as `find_match_in_str` does, using
-// and feeding what the memo knows: stretches without a match are not
-// searched again, and in the rest of a stretch after its match a recipe
-// with a context-free pattern whose leftmost match lay beyond the match is
-// not searched again either.
+// Finds the leftmost match in one stretch of a run, using and feeding what
+// the memo knows: stretches without a match are not searched again, and in
+// the rest of a stretch after its match a recipe with a context-free
+// pattern whose leftmost match lay beyond the match is not searched again
+// either.
 std::optional<TextRuleMatch> search_stretch(TextSearchMemo& memo, std::string_view text,
                                             const StyleChain& styles, bool whole) {
   bool any_rule = false;
@@ -278,13 +280,31 @@ std::optional<TextRuleMatch> search_stretch(TextSearchMemo& memo, std::string_vi
   return found;
 }
 
-}  // namespace
-
-std::optional<TextRuleMatch> find_match_in_str(std::string_view text, const StyleChain& styles) {
-  return choose_match(text, styles, [text](std::size_t, const library::Regex& regex) {
-    return regex.find_at(text, 0);
+// Finds the leftmost match in `text` of the recipes walked. `firsts` holds the
+// leftmost match of each recipe in a text that `text` is what follows the
+// first `shift` bytes of, when `known`; it then holds them in `text`. As in
+// the rest of a stretch, a recipe with a context-free pattern whose leftmost
+// match lay behind the cut is not searched again.
+std::optional<TextRuleMatch> find_match_in_rest(std::string_view text, const StyleChain& styles,
+                                                std::vector<std::optional<library::MatchSpan>>& firsts,
+                                                std::size_t shift, bool known) {
+  return choose_match(text, styles, [&](std::size_t r, const library::Regex& regex) {
+    std::optional<library::MatchSpan> match;
+    if (known && r <= firsts.size() && (!firsts[r - 1] || firsts[r - 1]->start >= shift) &&
+        context_free(regex.pattern())) {
+      if (const std::optional<library::MatchSpan>& old = firsts[r - 1]) {
+        match = library::MatchSpan{old->start - shift, old->end - shift};
+      }
+    } else {
+      match = regex.find_at(text, 0);
+    }
+    if (firsts.size() < r) firsts.resize(r);
+    firsts[r - 1] = match;
+    return match;
   });
 }
+
+}  // namespace
 
 std::optional<TextRuleMatch> find_match_in_run(std::span<const Pair> pairs, TextSearchMemo& memo) {
   // A stretch that is the text of one element is searched where it lies;
@@ -368,7 +388,50 @@ const Content& store_rest(State& state, Content rest) {
   return stored;
 }
 
+// Realizes the output of the recipe for the match, given the piece of text
+// it replaces.
+DiagResult<void> show_piece(State& state, Content piece, const TextRuleMatch& match) {
+  ++state.text_matches;
+  const library::Context context{std::nullopt, &match.styles};
+  SELVO_TRY(Content output, match.recipe->apply(*state.engine, context, std::move(piece)));
+  // The output is realized with this recipe revoked, so that text it
+  // contains again does not loop; other recipes still apply.
+  library::Styles revocation;
+  revocation.push(library::StyleEntry(library::Style(library::Revocation{match.id})));
+  const StyleChain& outer = state.arenas.store(match.styles);
+  const StyleChain inner = outer.chain(state.arenas.store(std::move(revocation)));
+  return visit(state, state.store(std::move(output)), inner);
+}
+
 }  // namespace
+
+DiagResult<bool> visit_text_alone(State& state, const Content& content, const StyleChain& styles) {
+  const std::optional<std::string_view> text = own_text(content);
+  if (!text) return false;
+  std::vector<std::optional<library::MatchSpan>> firsts;
+  std::optional<TextRuleMatch> match = find_match_in_rest(*text, styles, firsts, 0, false);
+  if (!match) return false;
+  // Each match leaves the rest of the text to the next one: a loop rather
+  // than a visit of the rest, which would nest one call per match.
+  Content current = content;
+  while (true) {
+    const std::size_t size = own_text(current)->size();
+    const std::size_t match_start = match->offset;
+    const std::size_t match_end = match->offset + match->text.size();
+    if (match_start > 0) {
+      SELVO_CHECK(visit(state, state.store(cut(current, 0, match_start)), styles));
+    }
+    SELVO_CHECK(show_piece(state, cut(current, match_start, match_end), *match));
+    if (match_end >= size) return true;
+    Content rest = cut(current, match_end, size);
+    match = find_match_in_rest(*own_text(rest), styles, firsts, match_end, true);
+    if (!match) {
+      SELVO_CHECK(visit(state, store_rest(state, std::move(rest)), styles));
+      return true;
+    }
+    current = std::move(rest);
+  }
+}
 
 DiagResult<void> visit_match(State& state, std::span<const Pair> pairs, const TextRuleMatch& match,
                              library::Str* rest) {
@@ -395,7 +458,6 @@ DiagResult<void> visit_match(State& state, std::span<const Pair> pairs, const Te
     }
     if (!applied) {
       applied = true;
-      ++state.text_matches;
       Content piece;
       if (match_end <= end && textual) {
         piece = cut(content, match_start - start, match_end - start);
@@ -404,15 +466,7 @@ DiagResult<void> visit_match(State& state, std::span<const Pair> pairs, const Te
         text.text = library::Str(match.text);
         piece = Content::pack(std::move(text)).spanned(content.span());
       }
-      const library::Context context{std::nullopt, &match.styles};
-      SELVO_TRY(Content output, match.recipe->apply(*state.engine, context, std::move(piece)));
-      // The output is realized with this recipe revoked, so that text it
-      // contains again does not loop; other recipes still apply.
-      library::Styles revocation;
-      revocation.push(library::StyleEntry(library::Style(library::Revocation{match.id})));
-      const StyleChain& outer = state.arenas.store(match.styles);
-      const StyleChain inner = outer.chain(state.arenas.store(std::move(revocation)));
-      SELVO_CHECK(visit(state, state.store(std::move(output)), inner));
+      SELVO_CHECK(show_piece(state, std::move(piece), match));
     }
     if (end > match_end && textual) {
       const Content& stored = store_rest(state, cut(content, match_end - start, end - start));

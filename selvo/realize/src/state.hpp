@@ -224,7 +224,7 @@ struct State {
   MergedSets last_merged{};
 
   RealizeMode::Kind kind() const { return mode.kind(); }
-  const LinkRules& link_rules_of(std::span<const library::StyleEntry> list);
+  LinkRules link_rules_of(std::span<const library::StyleEntry> list);
   // The lists applied one after another, as `Styles::apply` does.
   Styles merge_sets(std::span<const Styles* const> sets);
   const Content& store(Content content) { return arenas.store(std::move(content)); }
@@ -275,12 +275,14 @@ bool is_tag(const Content& content);
 // ---- Text show rules and spaces (spaces.cpp) ----
 
 DiagResult<void> finish_textual(State& state, std::size_t start);
-std::optional<TextRuleMatch> find_match_in_str(std::string_view text, const StyleChain& styles);
 std::optional<TextRuleMatch> find_match_in_run(std::span<const Pair> pairs, TextSearchMemo& memo);
 // When `rest` is given, it receives the text of the rest stored behind the
 // match, if there is one.
 DiagResult<void> visit_match(State& state, std::span<const Pair> pairs, const TextRuleMatch& match,
                              library::Str* rest = nullptr);
+// Replaces every match of the text show rules in a text or symbol visited
+// on its own (in math); false when there is none.
+DiagResult<bool> visit_text_alone(State& state, const Content& content, const StyleChain& styles);
 // Removes the spaces of sink[start..] that would be invisible or doubled.
 void collapse_spaces(std::vector<Pair>& sink, std::size_t start);
 

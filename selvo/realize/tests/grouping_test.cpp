@@ -266,6 +266,41 @@ TEST(TextRules, EveryMatchOfALongParagraphIsReplaced) {
   }
 }
 
+TEST(TextRules, MatchesOfOneTextInMath) {
+  // In math a text is searched on its own, and the rest behind each match
+  // again; the rules whose earlier search reached past the match are not
+  // searched again, which must find what a search of the rest finds.
+  check({
+      {"two rules taking turns", Kind::Math,
+       [] { return recipe_fixed("b", "Q", recipe_fixed("a", "P", text("ab ba ab"))); },
+       "\"P\" \"Q\" \" \" \"Q\" \"P\" \" \" \"P\" \"Q\""},
+      {"a rule whose next match overlaps the other's match", Kind::Math,
+       [] { return recipe_fixed("bc", "Q", recipe_fixed("ab", "P", text("abcab bc"))); },
+       "\"P\" \"c\" \"P\" \" \" \"Q\""},
+      {"a word boundary rule over the rests", Kind::Math,
+       [] { return recipe_fixed("\\ba", "B", recipe_fixed("x", "X", text("axa a ba"))); },
+       "\"B\" \"X\" \"B\" \" \" \"B\" \" ba\""},
+      {"long rests of a symbol", Kind::Math,
+       [] {
+         return recipe_fixed("b", "Q", recipe_fixed("a", "P", Content::pack(SymbolElem{Str("a yyyyyyyyyyyyyyyyyyyyb yyyyyyyyyyyyyyyyyyyya")})));
+       },
+       "\"P\" symbol \"Q\" symbol \"P\""},
+  });
+}
+
+TEST(TextRules, ManyMatchesOfOneTextInMath) {
+  // Each match leaves the rest to the next: as many matches as a long line
+  // holds must not nest as deep as there are matches.
+  constexpr std::size_t kMatches = 20000;
+  std::string words;
+  for (std::size_t i = 0; i < kMatches; ++i) words += "xa";
+  std::unique_ptr<Realized> r = run(Kind::Math, recipe_fixed("a", "A", text(words)));
+  const std::string line = r->line();
+  ASSERT_TRUE(r->pairs.has_value()) << line.substr(0, 200);
+  EXPECT_EQ(occurrences(line, "\"A\""), kMatches);
+  EXPECT_EQ(occurrences(line, "\"x\""), kMatches);
+}
+
 TEST(TextRules, APieceFromTwoElementsIsFreshTextWithTheFirstSpan) {
   std::unique_ptr<Realized> r = run(Kind::Par, styled(seq({text("ab", 11), text("cd", 12)}), show(regex("bc"), Func(kWrapA))));
   ASSERT_EQ(r->line(), "\"a\" \"A(\" \"bc\" \")\" \"d\"");

@@ -9,8 +9,8 @@
 namespace selvo::utils {
 
 namespace {
-// Sizes live in 63 bits (the top bit tags the inline form).
-constexpr std::size_t kMaxSize = (std::size_t{1} << 62);
+// Sizes live in 62 bits (the top bits tag the inline and piece forms).
+constexpr std::size_t kMaxSize = (std::size_t{1} << 62) - 1;
 constexpr std::size_t kMinHeapCapacity = 32;
 }  // namespace
 
@@ -28,6 +28,12 @@ SharedString::Heap* SharedString::allocate(std::size_t capacity) {
 void SharedString::free_heap(Heap* heap) noexcept {
   heap->~Heap();
   ::operator delete(heap);
+}
+
+void SharedString::free_piece(Piece* piece) noexcept {
+  Heap* owner = piece->owner;
+  delete piece;
+  if (owner->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) free_heap(owner);
 }
 
 void SharedString::init(const char* bytes, std::size_t size) {
@@ -93,12 +99,26 @@ SharedString SharedString::repeated(std::string_view text, std::size_t times) {
   return out;
 }
 
+SharedString SharedString::substr(std::size_t pos, std::size_t count) const {
+  const std::size_t total = size();
+  pos = std::min(pos, total);
+  count = std::min(count, total - pos);
+  if (count <= kInlineCapacity || is_inline()) return SharedString(std::string_view(data() + pos, count));
+  Heap* owner = is_piece() ? piece()->owner : heap();
+  if (count < owner->capacity - count) return SharedString(std::string_view(data() + pos, count));
+  auto* made = new Piece{{{1}}, owner, data() + pos};
+  owner->refs.fetch_add(1, std::memory_order_relaxed);
+  SharedString out;
+  out.set_counted(made, count | kPieceBit);
+  return out;
+}
+
 char* SharedString::data_mut() {
   if (is_inline()) return reinterpret_cast<char*>(raw_);
   if (!heap_is_unique()) {
     std::size_t n = size();
     Heap* fresh = allocate(n);
-    std::memcpy(heap_bytes(fresh), heap_bytes(heap()), n);
+    std::memcpy(heap_bytes(fresh), data(), n);
     release();
     set_heap(fresh, n);
   }

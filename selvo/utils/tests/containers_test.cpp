@@ -93,6 +93,60 @@ TEST(SharedString, CopiesAreIsolated) {
   EXPECT_EQ(moved, "A text long enough for the heap");
 }
 
+TEST(SharedString, SubstrSharesLongPiecesAndCopiesShortOnes) {
+  const std::string text = "0123456789abcdefghijklmnopqrstuvwxyz!?";  // 38 bytes
+  struct Case {
+    std::size_t pos;
+    std::size_t count;
+    bool shared;
+  };
+  for (const Case& c : {Case{0, 38, true}, Case{1, 37, true}, Case{19, 19, true}, Case{20, 18, false},
+                        Case{5, 10, false}, Case{0, 15, false}, Case{30, 100, false},
+                        Case{40, 5, false}, Case{2, std::string::npos, true}}) {
+    SCOPED_TRACE(std::to_string(c.pos) + "+" + std::to_string(c.count));
+    const SharedString whole(text);
+    const SharedString piece = whole.substr(c.pos, c.count);
+    const std::string expected = c.pos <= text.size() ? text.substr(c.pos, c.count) : std::string();
+    EXPECT_EQ(piece.view(), expected);
+    EXPECT_EQ(piece.data() == whole.data() + std::min(c.pos, text.size()), c.shared);
+    EXPECT_EQ(hash128(piece), hash128(std::string_view(expected)));
+  }
+}
+
+TEST(SharedString, PiecesOutliveAndNeverChangeTheirText) {
+  SharedString piece;
+  {
+    SharedString whole("a text long enough for the heap, cut in front");
+    piece = whole.substr(2);
+    // A piece of a piece is a piece of the text.
+    SharedString again = piece.substr(1);
+    EXPECT_EQ(again.data(), whole.data() + 3);
+    EXPECT_EQ(again, "ext long enough for the heap, cut in front");
+  }
+  EXPECT_EQ(piece, "text long enough for the heap, cut in front");
+  const SharedString copy = piece;
+  EXPECT_EQ(copy.data(), piece.data());
+
+  SharedString grown = piece;
+  grown += "!";
+  EXPECT_EQ(grown, "text long enough for the heap, cut in front!");
+  SharedString changed = piece;
+  changed.data_mut()[0] = 'T';
+  EXPECT_EQ(changed, "Text long enough for the heap, cut in front");
+  EXPECT_EQ(piece, "text long enough for the heap, cut in front");
+  EXPECT_EQ(copy, piece);
+  EXPECT_NE(changed, piece);
+
+  // Cutting the front off again and again keeps the text whole, also where
+  // the piece stops sharing its buffer.
+  SharedString rest = SharedString(std::string(200, 'x') + "end");
+  for (std::size_t i = 0; i < 200; ++i) {
+    rest = rest.substr(1);
+    ASSERT_EQ(rest.size(), 202 - i);
+  }
+  EXPECT_EQ(rest, "end");
+}
+
 TEST(SharedString, ComparesAndHashesAsText) {
   SharedString heap("a text long enough for the heap");
   SharedString inline_text("abc");

@@ -1,7 +1,8 @@
 #pragma once
 // The engine's string: UTF-8 bytes, up to 15 of them stored inline, longer
 // texts in a reference-counted heap buffer that copies share until one of
-// them changes it. Copying costs at most one atomic increment.
+// them changes it. Copying costs at most one atomic increment. A long piece
+// of a text may share the text's buffer too (see `substr`).
 
 #include <atomic>
 #include <compare>
@@ -30,7 +31,7 @@ class SharedString final {
 
   SharedString(const SharedString& other) noexcept {
     std::memcpy(raw_, other.raw_, sizeof raw_);
-    if (!is_inline()) heap()->refs.fetch_add(1, std::memory_order_relaxed);
+    if (!is_inline()) counted()->refs.fetch_add(1, std::memory_order_relaxed);
   }
   SharedString(SharedString&& other) noexcept {
     std::memcpy(raw_, other.raw_, sizeof raw_);
@@ -47,11 +48,12 @@ class SharedString final {
   ~SharedString() { release(); }
 
   std::size_t size() const {
-    return is_inline() ? (raw_[kTagByte] & 0x7f) : load_word(kSizeOffset);
+    return is_inline() ? (raw_[kTagByte] & 0x7f) : (load_word(kSizeOffset) & kSizeMask);
   }
   bool empty() const { return size() == 0; }
   const char* data() const {
-    return is_inline() ? reinterpret_cast<const char*>(raw_) : heap_bytes(heap());
+    if (is_inline()) return reinterpret_cast<const char*>(raw_);
+    return is_piece() ? piece()->bytes : heap_bytes(heap());
   }
   std::string_view view() const { return {data(), size()}; }
   operator std::string_view() const { return view(); }  // NOLINT: implicit by design
@@ -62,6 +64,13 @@ class SharedString final {
 
   // `text` written `times` times over, in one buffer of the final size.
   static SharedString repeated(std::string_view text, std::size_t times);
+
+  // The bytes [pos, pos + count) (clamped to the text). A piece that keeps
+  // at least half of a heap buffer shares it, in constant time: cutting the
+  // front off a long text again and again then costs what is cut, not what
+  // is left. Shorter pieces are copied, so that a piece never holds alive a
+  // buffer more than twice its size.
+  SharedString substr(std::size_t pos, std::size_t count = std::string_view::npos) const;
 
   void push_back(char c) { append(std::string_view(&c, 1)); }
   void append(std::string_view text);
@@ -89,7 +98,9 @@ class SharedString final {
   }
 
   friend bool operator==(const SharedString& a, const SharedString& b) {
-    if (!a.is_inline() && !b.is_inline() && a.heap() == b.heap()) return true;
+    // Strings sharing one buffer or piece hold the same bytes: a shared
+    // buffer is never changed in place, and a piece never changes.
+    if (!a.is_inline() && !b.is_inline() && a.counted() == b.counted()) return true;
     return a.view() == b.view();
   }
   friend bool operator==(const SharedString& a, std::string_view b) { return a.view() == b; }
@@ -108,14 +119,24 @@ class SharedString final {
 
  private:
   // Heap form: bytes 0..7 hold the buffer pointer, bytes 8..15 the size,
-  // whose top bit is always clear. Inline form: bytes 0..14 hold the text,
-  // byte 15 holds 0x80 | size.
+  // whose top bit is always clear. Piece form: as the heap form, with the
+  // pointer to a `Piece` and bit 62 of the size set. Inline form: bytes
+  // 0..14 hold the text, byte 15 holds 0x80 | size (bit 0x40 clear).
   static constexpr std::size_t kTagByte = 15;
   static constexpr std::size_t kSizeOffset = 8;
+  static constexpr std::size_t kPieceBit = std::size_t{1} << 62;
+  static constexpr std::size_t kSizeMask = kPieceBit - 1;
 
-  struct Heap {
+  struct Counted {
     std::atomic<std::size_t> refs;
+  };
+  struct Heap : Counted {
     std::size_t capacity;
+  };
+  // A piece of a heap buffer, which it holds a reference to.
+  struct Piece : Counted {
+    Heap* owner;
+    const char* bytes;
   };
   static char* heap_bytes(Heap* heap) { return reinterpret_cast<char*>(heap + 1); }
 
@@ -124,29 +145,42 @@ class SharedString final {
     std::memcpy(&word, raw_ + offset, sizeof word);
     return word;
   }
-  Heap* heap() const {
-    Heap* heap;
-    std::memcpy(&heap, raw_, sizeof heap);
-    return heap;
+  Counted* counted() const {
+    Counted* counted;
+    std::memcpy(&counted, raw_, sizeof counted);
+    return counted;
   }
+  // Only for the heap form, and `piece` only for the piece form.
+  Heap* heap() const { return static_cast<Heap*>(counted()); }
+  Piece* piece() const { return static_cast<Piece*>(counted()); }
+  bool is_piece() const { return (raw_[kTagByte] & 0x40) != 0; }
   void set_inline_size(std::size_t size) {
     raw_[kTagByte] = static_cast<unsigned char>(0x80 | size);
   }
-  void set_heap(Heap* heap, std::size_t size) {
-    std::memcpy(raw_, &heap, sizeof heap);
-    std::memcpy(raw_ + kSizeOffset, &size, sizeof size);
+  void set_counted(Counted* counted, std::size_t word) {
+    std::memcpy(raw_, &counted, sizeof counted);
+    std::memcpy(raw_ + kSizeOffset, &word, sizeof word);
   }
+  void set_heap(Heap* heap, std::size_t size) { set_counted(heap, size); }
   void set_heap_size(std::size_t size) { std::memcpy(raw_ + kSizeOffset, &size, sizeof size); }
 
-  bool heap_is_unique() const { return heap()->refs.load(std::memory_order_acquire) == 1; }
+  // A piece counts as shared: its bytes belong to its owner.
+  bool heap_is_unique() const {
+    return !is_piece() && heap()->refs.load(std::memory_order_acquire) == 1;
+  }
   void init(const char* bytes, std::size_t size);
   void release() noexcept {
-    if (!is_inline() && heap()->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      free_heap(heap());
+    if (!is_inline() && counted()->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      if (is_piece()) {
+        free_piece(piece());
+      } else {
+        free_heap(heap());
+      }
     }
   }
   static Heap* allocate(std::size_t capacity);
   static void free_heap(Heap* heap) noexcept;
+  static void free_piece(Piece* piece) noexcept;
 
   alignas(8) unsigned char raw_[16];
 };
