@@ -247,6 +247,9 @@ std::vector<Content> compute_lines(const Content& raw, const LineInputs& inputs,
   const auto make_line = [&](SharedPieces& shared, std::size_t i) {
     const HighlightedLine& line = highlighted[i];
     const Span span = i < own.size() ? own[i].span : raw.span();
+    // The line and its plain body hold one buffer of its text: a long
+    // listing keeps every line until it is exported.
+    const Str text(line.text);
     Content body = Content::empty();
     if (line.pieces) {
       std::vector<Content> pieces;
@@ -254,9 +257,9 @@ std::vector<Content> compute_lines(const Content& raw, const LineInputs& inputs,
       for (const Piece& piece : *line.pieces) pieces.push_back(shared.piece(piece, span));
       body = Content::sequence(std::move(pieces));
     } else {
-      body = Content::pack(text::TextElem{Str(line.text)}).spanned(span);
+      body = Content::pack(text::TextElem{text}).spanned(span);
     }
-    return Content::pack(text::RawLine{static_cast<std::int64_t>(i) + 1, count, Str(line.text), std::move(body)})
+    return Content::pack(text::RawLine{static_cast<std::int64_t>(i) + 1, count, text, std::move(body)})
         .spanned(span);
   };
   std::vector<Content> out;
