@@ -38,7 +38,7 @@ namespace text = library::text;
 
 // Unused room, in pieces, from which a markup's list of pieces is made
 // exact before its sequence keeps it.
-constexpr std::size_t kSpareRoomGivenBack = 8;
+constexpr std::size_t kSpareRoomGivenBack = 2;
 
 bool is_rule(SyntaxKind kind) { return kind == SyntaxKind::SetRule || kind == SyntaxKind::ShowRule; }
 
