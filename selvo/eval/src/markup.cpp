@@ -36,6 +36,10 @@ using syntax::SyntaxKind;
 namespace model = library::model;
 namespace text = library::text;
 
+// Unused room, in pieces, from which a markup's list of pieces is made
+// exact before its sequence keeps it.
+constexpr std::size_t kSpareRoomGivenBack = 2;
+
 bool is_rule(SyntaxKind kind) { return kind == SyntaxKind::SetRule || kind == SyntaxKind::ShowRule; }
 
 bool is_statement(SyntaxKind kind) {
@@ -158,7 +162,14 @@ DiagResult<Content> eval_markup(Vm& vm, MarkupCursor& cursor) {
   }
   // The pieces from `begin` to the end, taken out of the list.
   const auto take_from = [&pieces](std::size_t begin) {
-    if (begin == 0) return std::exchange(pieces, {});
+    if (begin == 0) {
+      std::vector<Content> all = std::exchange(pieces, {});
+      // The list was reserved for every node of the markup, spaces and
+      // hashes too, and the sequence made of it may be kept until the
+      // export (a listing keeps one per line): large room left over goes.
+      if (all.size() > 1 && all.capacity() - all.size() >= kSpareRoomGivenBack) all.shrink_to_fit();
+      return all;
+    }
     const auto first = pieces.begin() + static_cast<std::ptrdiff_t>(begin);
     std::vector<Content> part(std::make_move_iterator(first), std::make_move_iterator(pieces.end()));
     pieces.erase(first, pieces.end());

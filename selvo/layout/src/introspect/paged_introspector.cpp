@@ -95,6 +95,29 @@ struct PagedIntrospector::Scan {
     }
   }
 
+  // Without groups whose entries go elsewhere, the starts are placed in the
+  // order the scan found them: their list becomes the ordered one as it is,
+  // rather than a second list of every element beside it while placing.
+  void place_in_order(PagedIntrospector& out, const Entries& entries) {
+    out.ordered_ = std::move(starts);
+    std::uint64_t placed = 0;
+    for (const Entry entry : entries) {
+      if (entry.end) {
+        if (auto found = out.spans_.find(ends[entry.index].bits()); found != out.spans_.end()) {
+          found->second.end = placed;
+        }
+        continue;
+      }
+      if (entry.index != placed) utils::fault("a start tag placed out of the order it was found in");
+      const Recorded& recorded = out.ordered_[placed];
+      out.spans_[recorded.location.bits()] = Span{placed, placed + 1};
+      if (std::optional<Label> label = recorded.held.label()) {
+        out.label_indices_[label->name().raw()].push_back(placed);
+      }
+      ++placed;
+    }
+  }
+
   void place(PagedIntrospector& out, Entry entry) {
     if (entry.end) {
       if (auto found = out.spans_.find(ends[entry.index].bits()); found != out.spans_.end()) {
@@ -142,11 +165,16 @@ PagedIntrospector::PagedIntrospector(std::span<const Page> pages) {
   // By key, each key's locations in the order of their end tags.
   std::stable_sort(key_locations_.begin(), key_locations_.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  spans_.reserve(scan.seen.size());
-  ordered_.reserve(scan.seen.size());
+  const std::size_t found = scan.seen.size();
+  spans_.reserve(found);
   scan.seen = {};
   Scan::Entries root = std::move(scan.current);
-  for (Scan::Entry entry : root) scan.place(*this, entry);
+  if (scan.pending.empty()) {
+    scan.place_in_order(*this, root);
+  } else {
+    ordered_.reserve(found);
+    for (Scan::Entry entry : root) scan.place(*this, entry);
+  }
   total_pages_ = std::max<std::uint64_t>(pages.size(), 1);
 }
 

@@ -78,11 +78,12 @@ class SharedPieces {
  public:
   explicit SharedPieces(PieceTarget target) : target_(target) {}
 
-  Content piece(const Piece& piece, Span span) {
-    if (target_.html || piece.text.empty()) return style_piece(piece, span, nullptr);
+  // `text`, when given, holds the piece's text already.
+  Content piece(const Piece& piece, Span span, const Str* text = nullptr) {
+    if (target_.html || piece.text.empty()) return style_piece(piece, span, nullptr, text);
     const ContentKey key{piece.text, piece.offset, piece.fill_rgba, piece.font_style, span};
     if (const auto it = contents_.find(key); it != contents_.end()) return it->second;
-    Content made = style_piece(piece, span, piece.offset == 0 ? nullptr : &styles(piece));
+    Content made = style_piece(piece, span, piece.offset == 0 ? nullptr : &styles(piece), text);
     contents_.emplace(key, made);
     return made;
   }
@@ -128,8 +129,8 @@ class SharedPieces {
   // when it differs from the theme's, and strong, emphasis and underline
   // wrapped around it in that order for its font style; `common`, when
   // given, holds the offset and the colour.
-  Content style_piece(const Piece& piece, Span span, const Styles* common) const {
-    Content content = Content::pack(text::TextElem{Str(piece.text)}).spanned(span);
+  Content style_piece(const Piece& piece, Span span, const Styles* common, const Str* text) const {
+    Content content = Content::pack(text::TextElem{text != nullptr ? *text : Str(piece.text)}).spanned(span);
     if (common != nullptr) {
       content = std::move(content).styled_with_map(*common);
     } else {
@@ -247,16 +248,22 @@ std::vector<Content> compute_lines(const Content& raw, const LineInputs& inputs,
   const auto make_line = [&](SharedPieces& shared, std::size_t i) {
     const HighlightedLine& line = highlighted[i];
     const Span span = i < own.size() ? own[i].span : raw.span();
+    // The line and a body of its whole text (plain, or one piece, as a
+    // listing too long to highlight gives) hold one buffer of that text: a
+    // long listing keeps every line until it is exported.
+    const Str text(line.text);
     Content body = Content::empty();
     if (line.pieces) {
       std::vector<Content> pieces;
       pieces.reserve(line.pieces->size());
-      for (const Piece& piece : *line.pieces) pieces.push_back(shared.piece(piece, span));
+      for (const Piece& piece : *line.pieces) {
+        pieces.push_back(shared.piece(piece, span, piece.text == line.text ? &text : nullptr));
+      }
       body = Content::sequence(std::move(pieces));
     } else {
-      body = Content::pack(text::TextElem{Str(line.text)}).spanned(span);
+      body = Content::pack(text::TextElem{text}).spanned(span);
     }
-    return Content::pack(text::RawLine{static_cast<std::int64_t>(i) + 1, count, Str(line.text), std::move(body)})
+    return Content::pack(text::RawLine{static_cast<std::int64_t>(i) + 1, count, text, std::move(body)})
         .spanned(span);
   };
   std::vector<Content> out;

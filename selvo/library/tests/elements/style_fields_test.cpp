@@ -172,6 +172,34 @@ TEST(StyleAccessors, LargeSettableFieldsBehaveAsValues) {
   EXPECT_TRUE(first.is_set());
 }
 
+// Elements materialized one after another, under styles that give a large
+// value, another and the first again, each keep their own styles' value.
+TEST(StyleAccessors, MaterializedLargeFieldsKeepTheirOwnStyles) {
+  using Inset = Sides<std::optional<Rel>>;
+  const ElementField& inset = field_of(BoxElem::elem(), "inset");
+  Styles small;
+  BoxElem::set_inset(small, Inset::splat(Rel::from_ratio(Ratio(0.25))));
+  Styles large;
+  BoxElem::set_inset(large, Inset::splat(Rel::from_ratio(Ratio(0.5))));
+  const Styles unset;
+  const std::vector<const Styles*> order = {&small, &small, &large, &unset, &small, &large};
+  std::vector<Content> boxes;
+  for (const Styles* styles : order) {
+    Content box = Content::pack(BoxElem{});
+    inset.materialize(box, StyleChain(*styles));
+    boxes.push_back(box);
+  }
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(inset.has(boxes[i]));
+    EXPECT_EQ(inset.get(boxes[i]), inset.get_from_styles(StyleChain(*order[i])));
+  }
+  EXPECT_TRUE(inset.eq(boxes[0], boxes[4]));
+  EXPECT_FALSE(inset.eq(boxes[0], boxes[2]));
+  EXPECT_EQ(utils::hash128(boxes[0]), utils::hash128(boxes[1]));
+  EXPECT_NE(utils::hash128(boxes[1]), utils::hash128(boxes[2]));
+}
+
 // A count keeps unset as its zero, in the count's own room, and reads,
 // compares and hashes as the optional count does.
 TEST(StyleAccessors, SettableCountsKeepUnsetAsZero) {

@@ -59,6 +59,10 @@ class Settable final {
   using Optional = std::conditional_t<kBare, std::optional<T>, const std::optional<T>&>;
 
  public:
+  // A value held out of line that owns nothing: settables may share its
+  // box, which is never changed in place.
+  static constexpr bool kShareable = kOutOfLine && std::is_trivially_destructible_v<std::optional<T>>;
+
   Settable() = default;
   Settable(T value) : value_(store(std::move(value))) {}  // NOLINT: a given value is set
 

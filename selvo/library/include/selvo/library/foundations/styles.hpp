@@ -608,7 +608,17 @@ struct FieldOpsOf {
   }
   static void materialize(void* at, const StyleChain& chain, const ElementField& field) {
     if constexpr (kSettable) {
-      static_cast<M*>(at)->set(style_value<Type>(chain, field));
+      if constexpr (M::kShareable && std::equality_comparable<Type>) {
+        // Every paragraph of a long listing materializes the same value:
+        // consecutive equal values share the box of the last one made on
+        // this thread instead of taking one each until the export.
+        thread_local M last;
+        Type value = style_value<Type>(chain, field);
+        if (!last.is_set() || !(last.get() == value)) last.set(std::move(value));
+        *static_cast<M*>(at) = last;
+      } else {
+        static_cast<M*>(at)->set(style_value<Type>(chain, field));
+      }
     } else {
       field_lacks(field, "a value to materialize");
     }
