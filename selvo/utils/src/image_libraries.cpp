@@ -16,6 +16,14 @@
 
 #include <dlfcn.h>
 
+// None of these definitions leaves the program (the file is compiled with
+// hidden visibility): a program that exports its symbols for the toolkit,
+// as the desktop program does, would otherwise answer the toolkit's own
+// calls to the drawing library, and the libraries' calls to themselves
+// once opened. The PDF rasteriser marks its entry points as exported;
+// declared here without the mark, they are hidden with the rest.
+#define POPPLER_PUBLIC
+
 #include <cairo-svg.h>
 #include <cairo.h>
 #include <poppler.h>
