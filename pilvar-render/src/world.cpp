@@ -74,9 +74,6 @@ const lib::RoutineTable& routines() {
 
 namespace {
 
-// The template that every other one imports.
-constexpr std::string_view kBasePath = "/pilvar/base.svo";
-
 // What every world of the process shares, built on first use and, like the
 // memo caches that hold results made from it, kept until the process ends.
 struct Shared {
@@ -149,32 +146,13 @@ void world::prepare_shared() {
   const PvrWorld& world = **made;
   const auto library = world.library();
   const selvo::utils::Tracked<lib::World> tracked(world);
-  const auto evaluate = [&](const syn::Source& template_source) {
-    lib::TracedSpan traced;
-    lib::Sink sink;
-    lib::Route route;
-    (void)selvo::eval::eval(selvo::eval::StdLib::of(*library, &world::routines()), tracked,
-                            selvo::utils::Tracked<lib::TracedSpan>(traced), selvo::utils::TrackedMut<lib::Sink>(sink),
-                            route.track(), selvo::utils::Tracked<lib::Introspector>(lib::EmptyIntrospector::get()),
-                            template_source);
-  };
-  // One after another, the templates took as long as the scan of the
-  // computer's fonts beside them. Each is evaluated as an import evaluates
-  // it, and the evaluator keeps it for the next import: the base, which the
-  // others import, first; then the others side by side; then the theme, which
-  // imports them all and finds them made. Isolated, as the parsing above.
-  const FileId base = world::project_id(kBasePath);
-  const auto base_source = std::find_if(all.templates.begin(), all.templates.end(),
-                                        [&](const syn::Source& template_source) { return template_source.id() == base; });
-  if (base_source != all.templates.end()) evaluate(*base_source);
-  tbb::this_task_arena::isolate([&] {
-    tbb::parallel_for(std::size_t{0}, all.templates.size(), [&](std::size_t i) {
-      const syn::Source& template_source = all.templates[i];
-      if (template_source.id() == theme || template_source.id() == base) return;
-      evaluate(template_source);
-    });
-  });
-  evaluate(*source);
+  lib::TracedSpan traced;
+  lib::Sink sink;
+  lib::Route route;
+  (void)selvo::eval::eval(selvo::eval::StdLib::of(*library, &world::routines()), tracked,
+                          selvo::utils::Tracked<lib::TracedSpan>(traced), selvo::utils::TrackedMut<lib::Sink>(sink),
+                          route.track(), selvo::utils::Tracked<lib::Introspector>(lib::EmptyIntrospector::get()),
+                          *source);
 }
 
 std::optional<std::string> check_fixed_date(const FixedDate& date) {
