@@ -36,6 +36,45 @@ pkg_check_modules(EXIF REQUIRED IMPORTED_TARGET GLOBAL libexif)
 # Only the SVG tests: cairo draws the parsed tree, librsvg the reference.
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET GLOBAL cairo)
 pkg_check_modules(RSVG REQUIRED IMPORTED_TARGET GLOBAL librsvg-2.0)
+pkg_check_modules(GOBJECT REQUIRED IMPORTED_TARGET GLOBAL gobject-2.0)
+
+# The image codecs, the PDF rasteriser and the drawing library are opened on
+# first use by selvo_utils (image_libraries.cpp), not linked: they pull in
+# about eighty libraries, which the loader would map and bind on every start.
+# Their users compile against the headers of these targets only; the tests
+# that drive the libraries themselves still link them.
+function(pilvar_headers_only name source)
+  add_library(${name} INTERFACE IMPORTED GLOBAL)
+  foreach(property INTERFACE_INCLUDE_DIRECTORIES INTERFACE_COMPILE_OPTIONS)
+    get_target_property(value ${source} ${property})
+    if(value)
+      set_property(TARGET ${name} PROPERTY ${property} "${value}")
+    endif()
+  endforeach()
+  set_property(TARGET ${name} PROPERTY INTERFACE_LINK_LIBRARIES PkgConfig::GOBJECT)
+endfunction()
+pilvar_headers_only(pilvar_vips_headers PkgConfig::VIPS)
+pilvar_headers_only(pilvar_poppler_headers PkgConfig::POPPLER_GLIB)
+pilvar_headers_only(pilvar_cairo_headers PkgConfig::CAIRO)
+
+# The name the loader knows `lib<library>.so` by, from the files pkg-config
+# found for `prefix`.
+function(pilvar_soname out prefix library)
+  foreach(path IN LISTS ${prefix}_LINK_LIBRARIES)
+    get_filename_component(file "${path}" NAME)
+    if(file STREQUAL "lib${library}.so")
+      execute_process(COMMAND "${CMAKE_OBJDUMP}" -p "${path}" OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+      if(NOT failed AND dump MATCHES "SONAME +([^ \n]+)")
+        set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "no shared lib${library} among ${${prefix}_LINK_LIBRARIES}")
+endfunction()
+pilvar_soname(PILVAR_VIPS_CPP_SONAME VIPS vips-cpp)
+pilvar_soname(PILVAR_POPPLER_GLIB_SONAME POPPLER_GLIB poppler-glib)
+pilvar_soname(PILVAR_CAIRO_SONAME CAIRO cairo)
 # libhyphen ships no pkg-config file.
 find_library(HYPHEN_LIBRARY hyphen REQUIRED)
 find_path(HYPHEN_INCLUDE_DIR hyphen.h REQUIRED)

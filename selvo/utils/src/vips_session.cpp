@@ -8,7 +8,7 @@ bool ensure_vips() {
   static std::once_flag once;
   static bool started = false;
   std::call_once(once, [] {
-    started = VIPS_INIT("pilvar") == 0;
+    started = vips_available() && VIPS_INIT("pilvar") == 0;
     if (!started) return;
     vips_cache_set_max(0);
     vips_concurrency_set(1);

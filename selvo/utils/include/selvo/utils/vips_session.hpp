@@ -21,6 +21,8 @@ class VError;
 
 namespace selvo::utils {
 
+// Whether the library could be opened; it is opened on first use.
+bool vips_available();
 // Starts the library on first use; false when it could not start.
 bool ensure_vips();
 std::unique_lock<std::shared_mutex> vips_alone();
