@@ -474,6 +474,12 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
   // up to the next page that must be drawn on this thread in its turn, as
   // its fonts come in the order drawn.
   const auto walk_start = std::chrono::steady_clock::now();
+  // The pages' contents are held back to be compressed while the tags are
+  // resolved after the last page, which for a long table's cells keeps
+  // this thread busy long after the pool is done. Without tables little is
+  // left to resolve, and compressed at the end they would make this thread
+  // wait: they are compressed as the pages come.
+  if (!tag_data || tag_data->tables.size() == 0) writer.write_finished_pages();
   tbb::task_group drawing;
   const WaitOnExit drawing_wait{drawing};
   std::deque<std::shared_ptr<ApartPage>> ahead;

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <initializer_list>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
 
 #include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/concurrent_vector.h>
 #include <oneapi/tbb/parallel_for.h>
 
 #include "selvo/utils/fault.hpp"
@@ -131,18 +134,16 @@ class StructWriter final {
     first_element_ = next_;
     StructElement document;
     document.tag.type = StructType::Part;
-    const Ref document_ref = number(document, tree.children, root, tree.lang, "Document");
-    // Fitted once numbered, rather than counted in a walk of its own
-    // before: a long listing's tree has an element for every line, and the
-    // list grown by doubling would hold up to twice as many while they
-    // are written.
-    numbered_.shrink_to_fit();
+    document_children_ = &tree.children;
+    document_lang_ = &tree.lang;
+    document_role_ = "Document";
+    const Ref document_ref = number_tree(document, tree.children, root);
     write_elements();
     // Written, the elements' numbers and attribute keys go before the
     // parent tree is made.
     std::vector<Numbered>().swap(numbered_);
     std::vector<utils::Hash128>().swap(attribute_keys_);
-    std::vector<Ref>().swap(child_refs_);
+    std::vector<std::uint32_t>().swap(sizes_);
 
     Dict dict;
     dict.set("Type", name("StructTreeRoot")).set("K", document_ref);
@@ -201,34 +202,155 @@ class StructWriter final {
   struct Numbered {
     const StructElement* node = nullptr;
     Ref parent;
-    // Where the numbers of its child elements begin in `child_refs_`.
-    std::uint32_t first_child = 0;
   };
 
-  // Numbers the element and those below it in the tree's order and
-  // settles what depends on that order (the parent tree, the ids, the
-  // annotations' holders); the elements are written afterwards, on the
-  // pool, each on its own.
-  Ref number(const StructElement& node, const std::vector<StructNode>& children, Ref parent,
-             const OptionalText& lang, std::string_view role) {
-    const Ref ref{next_++};
-    const std::size_t index = numbered_.size();
-    if (index == 0) {
-      document_children_ = &children;
-      document_lang_ = &lang;
-      document_role_ = role;
+  // A list of children at least this long is numbered on the pool, each
+  // child's subtree on its own: a long table's body has a row for each of
+  // its rows, a long listing a line for each of its lines.
+  static constexpr std::size_t kWideList = 256;
+
+  // The document element and those below it, numbered in the tree's order
+  // from `next_`, and what depends on that order settled (the parent tree,
+  // the ids, the annotations' holders); the elements are written
+  // afterwards, on the pool, each on its own. The numbers follow from the
+  // sizes of the subtrees, so the wide lists' children are numbered on the
+  // pool; a tree in which a marked sequence is held twice or lies outside
+  // the pages is numbered again in one walk, which settles who holds it,
+  // or fails, as the walk does.
+  Ref number_tree(const StructElement& document, const std::vector<StructNode>& children, Ref parent) {
+    first_element_ = next_;
+    const std::uint64_t total = 1 + count(children);
+    if (total >= UINT32_MAX - std::uint64_t{first_element_}) utils::fault("too many structure elements");
+    numbered_.resize(static_cast<std::size_t>(total));
+    sizes_.resize(static_cast<std::size_t>(total));
+    assign(document, children, 0, parent);
+    std::vector<std::uint32_t> noted(noted_.begin(), noted_.end());
+    tbb::concurrent_vector<std::uint32_t>().swap(noted_);
+    wide_sizes_.clear();
+    if (irregular_.load(std::memory_order_relaxed)) {
+      for (std::vector<Ref>& page : parents_) std::fill(page.begin(), page.end(), Ref{});
+      return number(document, children, parent);
     }
-    numbered_.push_back(Numbered{&node, parent, 0});
-    const StructTag& tag = node.tag;
+    // What the walk settles in its order, for the few elements that have
+    // anything of it: by their numbers, the order of the walk.
+    std::sort(noted.begin(), noted.end());
+    for (const std::uint32_t index : noted) {
+      const StructElement& node = *numbered_[index].node;
+      const Ref ref{first_element_ + index};
+      note_tag(node.tag, ref);
+      for (const StructNode& child : index == 0 ? children : node.children) {
+        if (const auto* annotation = std::get_if<AnnotationId>(&child.v)) hold_annotation(*annotation, ref);
+      }
+    }
+    next_ = first_element_ + static_cast<std::uint32_t>(total);
+    return Ref{first_element_};
+  }
+
+  // The elements in the children's subtrees. Each wide list's subtree sizes
+  // are kept for numbering it.
+  std::uint64_t count(const std::vector<StructNode>& children) {
+    if (children.size() < kWideList) {
+      std::uint64_t elements = 0;
+      for (const StructNode& child : children) {
+        if (const StructElement* inner = child.element()) elements += 1 + count(inner->children);
+      }
+      return elements;
+    }
+    std::vector<std::uint64_t> sizes(children.size(), 0);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, children.size(), 64),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                        for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                          if (const StructElement* inner = children[i].element()) sizes[i] = 1 + count(inner->children);
+                        }
+                      });
+    std::uint64_t elements = 0;
+    for (const std::uint64_t size : sizes) elements += size;
+    // A shared element's list has the same sizes wherever it is met.
+    const std::lock_guard lock(wide_mutex_);
+    wide_sizes_.try_emplace(&children, std::move(sizes));
+    return elements;
+  }
+
+  // Places the element at its number among those counted, and its subtree
+  // after it; a wide list's children are placed on the pool.
+  void assign(const StructElement& node, const std::vector<StructNode>& children, std::size_t index, Ref parent) {
+    numbered_[index] = Numbered{&node, parent};
+    const Ref ref{first_element_ + static_cast<std::uint32_t>(index)};
+    std::atomic<bool> note = (node.tag.type == StructType::Hn && node.tag.level > 6) || node.tag.id.has_value();
+    const auto leaf = [&](const StructNode& child) {
+      if (const auto* marked = std::get_if<MarkedRef>(&child.v)) {
+        if (marked->page >= pages_.size() || marked->mcid >= parents_[marked->page].size()) {
+          irregular_.store(true, std::memory_order_relaxed);
+        } else if (std::atomic_ref<std::uint32_t>(parents_[marked->page][marked->mcid].id)
+                       .exchange(ref.id, std::memory_order_relaxed) != 0) {
+          irregular_.store(true, std::memory_order_relaxed);
+        }
+        return true;
+      }
+      if (std::holds_alternative<AnnotationId>(child.v)) {
+        note.store(true, std::memory_order_relaxed);
+        return true;
+      }
+      return false;
+    };
+    const auto wide = children.size() < kWideList ? wide_sizes_.end() : wide_sizes_.find(&children);
+    if (wide == wide_sizes_.end()) {
+      std::size_t at = index + 1;
+      for (const StructNode& child : children) {
+        if (leaf(child)) continue;
+        const StructElement& inner = *child.element();
+        assign(inner, inner.children, at, ref);
+        at += sizes_[at];
+      }
+      sizes_[index] = static_cast<std::uint32_t>(at - index);
+    } else {
+      const std::vector<std::uint64_t>& sizes = wide->second;
+      std::vector<std::size_t> starts(children.size());
+      std::size_t at = index + 1;
+      for (std::size_t i = 0; i < children.size(); ++i) {
+        starts[i] = at;
+        at += static_cast<std::size_t>(sizes[i]);
+      }
+      sizes_[index] = static_cast<std::uint32_t>(at - index);
+      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, children.size(), 64),
+                        [&](const tbb::blocked_range<std::size_t>& range) {
+                          for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                            if (leaf(children[i])) continue;
+                            const StructElement& inner = *children[i].element();
+                            assign(inner, inner.children, starts[i], ref);
+                          }
+                        });
+    }
+    if (note.load(std::memory_order_relaxed)) noted_.push_back(static_cast<std::uint32_t>(index));
+  }
+
+  // A heading deeper than the standard six is role-mapped, and an id is
+  // the first element's that has it.
+  void note_tag(const StructTag& tag, Ref ref) {
     if (tag.type == StructType::Hn && tag.level > 6) {
       if (std::find(deep_headings_.begin(), deep_headings_.end(), tag.level) == deep_headings_.end()) {
         deep_headings_.push_back(tag.level);
       }
     }
     if (tag.id) ids_.emplace(*tag.id, ref);
-    // The numbers of the child elements gather on one stack, above those
-    // of the elements around; each call leaves it as it found it.
-    const std::size_t first_inner = ref_stack_.size();
+  }
+
+  void hold_annotation(AnnotationId annotation, Ref ref) {
+    if (annotation.index >= annotations_.size() || !annotations_[annotation.index].ref) {
+      utils::fault("a structure element holds an annotation that is not written");
+    }
+    if (!annotation_parents_.emplace(annotation.index, ref).second) {
+      utils::fault("an annotation held by two structure elements");
+    }
+    if (annotations_[annotation.index].page >= pages_.size()) utils::fault("an annotation outside the pages");
+  }
+
+  // Numbers the element and those below it in one walk of the tree.
+  Ref number(const StructElement& node, const std::vector<StructNode>& children, Ref parent) {
+    const Ref ref{next_++};
+    const std::size_t index = ref.id - first_element_;
+    numbered_[index] = Numbered{&node, parent};
+    note_tag(node.tag, ref);
     for (const StructNode& child : children) {
       if (const auto* leaf = std::get_if<MarkedRef>(&child.v)) {
         if (leaf->page >= pages_.size() || leaf->mcid >= parents_[leaf->page].size()) {
@@ -236,24 +358,13 @@ class StructWriter final {
         }
         parents_[leaf->page][leaf->mcid] = ref;
       } else if (const auto* annotation = std::get_if<AnnotationId>(&child.v)) {
-        if (annotation->index >= annotations_.size() || !annotations_[annotation->index].ref) {
-          utils::fault("a structure element holds an annotation that is not written");
-        }
-        if (!annotation_parents_.emplace(annotation->index, ref).second) {
-          utils::fault("an annotation held by two structure elements");
-        }
-        if (annotations_[annotation->index].page >= pages_.size()) utils::fault("an annotation outside the pages");
+        hold_annotation(*annotation, ref);
       } else {
         const StructElement& inner = *child.element();
-        const Ref inner_ref = number(inner, inner.children, ref, inner.tag.lang, {});
-        ref_stack_.push_back(inner_ref);
+        number(inner, inner.children, ref);
       }
     }
-    if (child_refs_.size() >= UINT32_MAX) utils::fault("too many structure elements");
-    numbered_[index].first_child = static_cast<std::uint32_t>(child_refs_.size());
-    const auto own = ref_stack_.begin() + static_cast<std::ptrdiff_t>(first_inner);
-    child_refs_.insert(child_refs_.end(), own, ref_stack_.end());
-    ref_stack_.resize(first_inner);
+    sizes_[index] = next_ - ref.id;
     return ref;
   }
 
@@ -380,7 +491,8 @@ class StructWriter final {
         writer.check_array(kids);
         out += '[';
       }
-      std::size_t next_child = numbered.first_child;
+      // A child element's subtree follows it; the next child, that.
+      std::uint32_t next_child = first_element_ + static_cast<std::uint32_t>(index) + 1;
       bool first = true;
       for (const StructNode& child : children) {
         if (!first) out += ' ';
@@ -409,7 +521,8 @@ class StructWriter final {
           ref(*object.ref);
           out += ">>";
         } else {
-          ref(child_refs_[next_child++]);
+          ref(Ref{next_child});
+          next_child += sizes_[next_child - first_element_];
         }
       }
       if (kids > 1) out += ']';
@@ -596,8 +709,15 @@ class StructWriter final {
   // that are shared.
   std::vector<utils::Hash128> attribute_keys_;
   std::unordered_map<utils::Hash128, Ref, KeyHash> shared_;
-  std::vector<Ref> child_refs_;
-  std::vector<Ref> ref_stack_;
+  // The elements in each element's subtree, itself included, by number.
+  std::vector<std::uint32_t> sizes_;
+  // While numbering: the subtree sizes of the children of each wide list,
+  // the elements with what the walk settles in its order, and whether the
+  // tree must be numbered in one walk.
+  std::mutex wide_mutex_;
+  std::unordered_map<const std::vector<StructNode>*, std::vector<std::uint64_t>> wide_sizes_;
+  tbb::concurrent_vector<std::uint32_t> noted_;
+  std::atomic<bool> irregular_{false};
   // The element holding each marked sequence, by page and number; 0 for
   // none, which no object has. A long listing has hundreds of thousands.
   std::vector<std::vector<Ref>> parents_;

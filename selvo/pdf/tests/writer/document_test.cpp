@@ -325,11 +325,12 @@ TEST(StructTag, CopiesAndComparesItsBoxedAttributesByValue) {
 }
 
 // A readable 1.4 file, so that every object is written as it is, of one
-// page with a marked sequence for each element of the tree.
-std::string written_tree(std::vector<StructNode> elements) {
+// page with a marked sequence for each element of the tree, or as many as
+// asked for.
+std::string written_tree(std::vector<StructNode> elements, std::size_t sequences = 0) {
   Document document({PdfVersion::Pdf14, false, {}});
   Surface& surface = document.start_page({100, 100, std::nullopt, std::nullopt});
-  for (std::size_t i = 0; i < elements.size(); ++i) {
+  for (std::size_t i = 0; i < (sequences != 0 ? sequences : elements.size()); ++i) {
     surface.begin_tagged();
     surface.end_marked();
   }
@@ -438,6 +439,71 @@ TEST(Document, WritesTaggedObjectsOnceInTheOrderOfTheirNumbers) {
   ASSERT_FALSE(numbers.empty());
   for (std::size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], static_cast<int>(i) + 1) << text;
   EXPECT_NE(text.find("/BackgroundColor"), std::string::npos) << text;
+}
+
+// The elements are numbered in the tree's order whether their lists are
+// long (numbered on the pool) or short, and a marked sequence two elements
+// hold goes to the later of them in that order, as does an id the first.
+TEST(Document, NumbersLongListsOfElementsInTheTreesOrder) {
+  struct Case {
+    std::uint32_t rows;
+    bool held_twice;  // the last row holds the first cell's sequence too
+  };
+  for (const Case& c : {Case{4, false}, Case{300, false}, Case{300, true}, Case{4, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.rows << " rows" << (c.held_twice ? ", a sequence held twice" : ""));
+    // Rows of two cells, each cell holding a sequence; the second row has
+    // an id and a heading below the standard levels among its cells, and
+    // the third the same id.
+    std::vector<StructNode> rows;
+    std::uint32_t mcid = 0;
+    for (std::uint32_t r = 0; r < c.rows; ++r) {
+      auto row = std::make_shared<StructElement>();
+      row->tag.type = StructType::TR;
+      if (r == 1 || r == 2) row->tag.id = "row";
+      for (int k = 0; k < 2; ++k) {
+        StructTag tag;
+        tag.type = r == 1 && k == 1 ? StructType::Hn : StructType::TD;
+        tag.level = 8;
+        row->children.push_back(cell_node(mcid++, tag));
+      }
+      if (c.held_twice && r + 1 == c.rows) row->children.push_back(StructNode{MarkedRef{0, 0}});
+      rows.push_back(StructNode{std::shared_ptr<const StructElement>(row)});
+    }
+    const std::string text = written_tree(std::move(rows), mcid);
+    ASSERT_FALSE(text.empty());
+    const auto object = [&](std::uint32_t number) {
+      const std::string head = "\n" + std::to_string(number) + " 0 obj\n";
+      const std::size_t at = text.find(head);
+      if (at == std::string::npos) return std::string();
+      return text.substr(at + head.size(), text.find("\nendobj", at) - at - head.size());
+    };
+    const std::size_t root_at = text.find("/Type /StructTreeRoot");
+    ASSERT_NE(root_at, std::string::npos);
+    const std::size_t k_at = text.find("/K ", root_at) + 3;
+    const std::uint32_t document = static_cast<std::uint32_t>(std::stoul(text.substr(k_at)));
+    const auto ref = [](std::uint32_t number) { return std::to_string(number) + " 0 R"; };
+    // Each row and then its cells.
+    for (std::uint32_t r = 0; r < c.rows; ++r) {
+      const std::uint32_t row = document + 1 + 3 * r;
+      const std::string written = object(row);
+      EXPECT_NE(written.find("/S /TR/P " + ref(document)), std::string::npos) << written;
+      EXPECT_NE(written.find("/K [" + ref(row + 1) + " " + ref(row + 2)), std::string::npos) << written;
+      EXPECT_NE(object(row + 1).find("/P " + ref(row)), std::string::npos) << object(row + 1);
+      EXPECT_NE(object(row + 2).find("/P " + ref(row)), std::string::npos) << object(row + 2);
+    }
+    EXPECT_EQ(object(document + 1 + 3 * c.rows).find("/S /TR"), std::string::npos);
+    // The parent tree: each sequence's cell, the first the last row's when
+    // it holds it too.
+    std::string parents = "/Nums [0 [";
+    for (std::uint32_t r = 0; r < c.rows; ++r) {
+      const std::uint32_t row = document + 1 + 3 * r;
+      parents += (r == 0 ? "" : " ") + (r == 0 && c.held_twice ? ref(document + 1 + 3 * (c.rows - 1)) : ref(row + 1));
+      parents += " " + ref(row + 2);
+    }
+    EXPECT_NE(text.find(parents + "]"), std::string::npos) << parents;
+    EXPECT_NE(text.find("/IDTree <</Names [(row) " + ref(document + 4) + "]>>"), std::string::npos);
+    EXPECT_NE(text.find("/H8 /H6"), std::string::npos);
+  }
 }
 
 // Glyphs `first` and on, each moved by `x_offset` and naming the letter
