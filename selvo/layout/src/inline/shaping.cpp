@@ -41,6 +41,71 @@ namespace utf8 = utils::utf8;
 
 ShapePlan::~ShapePlan() { hb_shape_plan_destroy(plan_); }
 
+ShapePlan::ShapePlan(FontInstance font, hb_shape_plan_t* plan, bool fractions_asked)
+    : font_(std::move(font)), plan_(plan) {
+  hb_font_t* const hb = font_.face();
+  hb_face_t* const face = hb_font_get_face(hb);
+  // Tables through which the shaper changes glyphs or advances outside the
+  // lookups of the plan.
+  for (const char* table : {"morx", "mort", "kerx", "kern", "trak"}) {
+    hb_blob_t* blob = hb_face_reference_table(face, hb_tag_from_string(table, 4));
+    const unsigned length = hb_blob_get_length(blob);
+    hb_blob_destroy(blob);
+    if (length != 0) return;
+  }
+  const hb_tag_t fraction_features[] = {HB_TAG('f', 'r', 'a', 'c'), HB_TAG('n', 'u', 'm', 'r'),
+                                        HB_TAG('d', 'n', 'o', 'm'), HB_TAG_NONE};
+  const auto is_fraction_feature = [&](hb_tag_t tag) {
+    return std::find(std::begin(fraction_features), std::end(fraction_features) - 1, tag) !=
+           std::end(fraction_features) - 1;
+  };
+  hb_set_t* reached = hb_set_create();
+  hb_set_t* lookups = hb_set_create();
+  hb_set_t* fraction_only = hb_set_create();
+  hb_set_t* others = hb_set_create();
+  for (const hb_tag_t table : {HB_OT_TAG_GSUB, HB_OT_TAG_GPOS}) {
+    hb_set_clear(lookups);
+    hb_ot_shape_plan_collect_lookups(plan_, table, lookups);
+    if (!fractions_asked) {
+      // The lookups that only fraction features name apply around a
+      // fraction slash alone.
+      hb_set_clear(fraction_only);
+      hb_set_clear(others);
+      std::vector<hb_tag_t> tags;
+      std::array<hb_tag_t, 64> page{};
+      for (unsigned start = 0;; start += static_cast<unsigned>(page.size())) {
+        unsigned count = static_cast<unsigned>(page.size());
+        const unsigned total = hb_ot_layout_table_get_feature_tags(face, table, start, &count, page.data());
+        for (unsigned i = 0; i < count; ++i) {
+          if (!is_fraction_feature(page[i])) tags.push_back(page[i]);
+        }
+        if (start + count >= total || count == 0) break;
+      }
+      tags.push_back(HB_TAG_NONE);
+      hb_ot_layout_collect_lookups(face, table, nullptr, nullptr, fraction_features, fraction_only);
+      if (tags.size() > 1) hb_ot_layout_collect_lookups(face, table, nullptr, nullptr, tags.data(), others);
+      hb_set_subtract(fraction_only, others);
+      hb_set_subtract(lookups, fraction_only);
+    }
+    for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID; hb_set_next(lookups, &lookup);) {
+      hb_ot_layout_lookup_collect_glyphs(face, table, lookup, nullptr, reached, nullptr, nullptr);
+    }
+  }
+  for (unsigned c = 0x20; c < 0x7F; ++c) {
+    hb_codepoint_t glyph = 0;
+    if (!hb_font_get_nominal_glyph(hb, c, &glyph) || glyph == 0 || glyph > 0xFFFF) continue;
+    if (hb_set_has(reached, glyph)) continue;
+    if (hb_ot_layout_get_glyph_class(face, glyph) == HB_OT_LAYOUT_GLYPH_CLASS_MARK) continue;
+    direct_[c / 64] |= std::uint64_t{1} << (c % 64);
+    direct_glyphs_[c] = static_cast<std::uint16_t>(glyph);
+    direct_advances_[c] = hb_font_get_glyph_h_advance(hb, glyph);
+  }
+  hb_set_destroy(others);
+  hb_set_destroy(fraction_only);
+  hb_set_destroy(lookups);
+  hb_set_destroy(reached);
+}
+
 namespace {
 
 hb_direction_t hb_direction(Dir dir) {
@@ -510,11 +575,30 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
     const std::shared_ptr<const ShapePlan> plan =
         shape_plan_for(*font, state.dir, Tag::from_u32(script_tag),
                        language != nullptr ? std::optional<std::string_view>(language) : std::nullopt, features);
-    hb_shape_plan_execute(plan->get(), font->face(), buffer, hb.data(), static_cast<unsigned>(hb.size()));
-
     unsigned count = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+    const hb_glyph_info_t* infos = nullptr;
+    const hb_glyph_position_t* positions = nullptr;
+    // A short text the plan maps directly gets the glyphs the shaper would
+    // give it without the shaper's pass over its lookups.
+    std::array<hb_glyph_info_t, kStackClusterEnds> direct_infos;
+    std::array<hb_glyph_position_t, kStackClusterEnds> direct_positions;
+    if (rest && ltr && to - from <= direct_infos.size() && plan->maps_directly(text.substr(from, to - from))) {
+      count = static_cast<unsigned>(to - from);
+      for (unsigned i = 0; i < count; ++i) {
+        const char c = text[from + i];
+        direct_infos[i] = hb_glyph_info_t{};
+        direct_infos[i].codepoint = plan->direct_glyph(c);
+        direct_infos[i].cluster = static_cast<std::uint32_t>(from + i);
+        direct_positions[i] = hb_glyph_position_t{};
+        direct_positions[i].x_advance = plan->direct_advance(c);
+      }
+      infos = direct_infos.data();
+      positions = direct_positions.data();
+    } else {
+      hb_shape_plan_execute(plan->get(), font->face(), buffer, hb.data(), static_cast<unsigned>(hb.size()));
+      infos = hb_buffer_get_glyph_infos(buffer, &count);
+      positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+    }
     std::size_t taken = count;
     if (!rest) {
       const std::size_t margin = span / kWindowContextShare;
@@ -749,6 +833,16 @@ std::shared_ptr<const ShapePlan> shape_plan_for(const FontInstance& font, Dir di
                       hb_shape_plan_t* plan =
                           hb_shape_plan_create2(hb_font_get_face(font.face()), &props, hb.data(),
                                                 static_cast<unsigned>(hb.size()), coords, coords_length, nullptr);
+                      // Left-to-right Latin, or text of no script, is shaped
+                      // by the shaper's default rules alone.
+                      if (props.direction == HB_DIRECTION_LTR &&
+                          (props.script == HB_SCRIPT_LATIN || props.script == HB_SCRIPT_UNKNOWN)) {
+                        const bool fractions_asked = std::any_of(hb.begin(), hb.end(), [](const hb_feature_t& f) {
+                          return f.tag == HB_TAG('f', 'r', 'a', 'c') || f.tag == HB_TAG('n', 'u', 'm', 'r') ||
+                                 f.tag == HB_TAG('d', 'n', 'o', 'm');
+                        });
+                        return std::make_shared<const ShapePlan>(font, plan, fractions_asked);
+                      }
                       return std::make_shared<const ShapePlan>(font, plan);
                     });
 }

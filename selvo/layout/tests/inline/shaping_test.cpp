@@ -499,6 +499,103 @@ TEST(ShapePlans, EqualInputsShareOnePlan) {
   EXPECT_NE(a.get(), d.get());
 }
 
+// A text a plan maps directly gets the glyphs the shaper gives it, in the
+// faces the templates set text in: each glyph the nominal one of its
+// character at the font's advance, with no offset, a cluster of its own and
+// no flag; and a table's digits are such texts in the sans face.
+TEST(ShapePlans, DirectlyMappedTextsGiveTheShapersGlyphs) {
+  struct Face {
+    const char* path;
+    std::string_view family;
+  };
+  const Face faces[] = {{PILVAR_FONT_SOURCESANS3_REGULAR_TTF, "source sans 3"},
+                        {PILVAR_FONT_SOURCESANS3_BOLD_TTF, "source sans 3"},
+                        {PILVAR_FONT_SOURCESERIF4_REGULAR_TTF, "source serif 4"},
+                        {PILVAR_FONT_JETBRAINSMONO_REGULAR_TTF, "jetbrains mono"}};
+  std::size_t compared = 0;
+  for (const Face& face : faces) {
+    const FontWorld world({read_file(face.path)});
+    const Tracked<World> tracked(world);
+    TextStyles styles;
+    styles.fonts({family(face.family)});
+    const StyleChain chain = styles.chain();
+    const ShapedText run = range_shaping(tracked, 0, "a", chain, Dir::LTR, Lang::english(), std::nullopt);
+    ASSERT_EQ(run.glyphs.size(), 1u) << face.path;
+    const FontInstance& font = run.glyphs.all()[0].font();
+    for (const library::Tag script : {library::Tag::from_bytes("Zzzz"), library::Tag::from_bytes("Latn")}) {
+      const auto plan = shape_plan_for(font, Dir::LTR, script, "en", {});
+      std::string admitted;
+      for (char c = 0x20; c < 0x7F; ++c) {
+        if (plan->maps_directly(std::string_view(&c, 1))) admitted.push_back(c);
+      }
+      if (face.family == "source sans 3") EXPECT_TRUE(plan->maps_directly("0123456789")) << face.path;
+      std::vector<std::string> texts;
+      for (const char a : admitted) {
+        for (const char b : admitted) texts.push_back(std::string{a, b});
+      }
+      // Longer texts of the admitted characters, drawn alike on every run.
+      std::uint32_t state = 12345;
+      for (int k = 0; k < 300 && !admitted.empty(); ++k) {
+        std::string text;
+        const std::size_t length = 3 + k % 18;
+        for (std::size_t i = 0; i < length; ++i) {
+          state = state * 1103515245u + 12345u;
+          text.push_back(admitted[(state >> 16) % admitted.size()]);
+        }
+        texts.push_back(std::move(text));
+      }
+      for (const std::string& text : texts) {
+        ASSERT_TRUE(plan->maps_directly(text));
+        hb_buffer_t* buffer = hb_buffer_create();
+        hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+        hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+        hb_buffer_set_script(buffer, hb_script_from_iso15924_tag(script.to_u32()));
+        hb_buffer_set_language(buffer, hb_language_from_string("en", 2));
+        hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
+        hb_shape_plan_execute(plan->get(), font.face(), buffer, nullptr, 0);
+        unsigned count = 0;
+        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+        ASSERT_EQ(count, text.size()) << face.path << " " << text;
+        for (unsigned i = 0; i < count; ++i) {
+          EXPECT_EQ(infos[i].codepoint, plan->direct_glyph(text[i])) << face.path << " " << text;
+          EXPECT_EQ(infos[i].cluster, i) << face.path << " " << text;
+          EXPECT_EQ(hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK, 0) << text;
+          EXPECT_EQ(positions[i].x_advance, plan->direct_advance(text[i])) << face.path << " " << text;
+          EXPECT_EQ(positions[i].x_offset, 0) << text;
+          EXPECT_EQ(positions[i].y_offset, 0) << text;
+          EXPECT_EQ(positions[i].y_advance, 0) << text;
+        }
+        hb_buffer_destroy(buffer);
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 0u);
+}
+
+// A plan for right-to-left text, for a script of its own rules, or whose
+// features ask for fraction forms everywhere maps nothing directly.
+TEST(ShapePlans, OtherPlansMapNothingDirectly) {
+  const FontWorld world({read_file(PILVAR_FONT_SOURCESANS3_REGULAR_TTF)});
+  const Tracked<World> tracked(world);
+  TextStyles styles;
+  styles.fonts({family("source sans 3")});
+  const StyleChain chain = styles.chain();
+  const ShapedText run = range_shaping(tracked, 0, "a", chain, Dir::LTR, Lang::english(), std::nullopt);
+  ASSERT_EQ(run.glyphs.size(), 1u);
+  const FontInstance& font = run.glyphs.all()[0].font();
+  const library::text::ShapingFeature frac{HB_TAG('f', 'r', 'a', 'c'), 1};
+  EXPECT_TRUE(shape_plan_for(font, Dir::LTR, library::Tag::from_bytes("Zzzz"), "en", {})->maps_directly("42"));
+  EXPECT_FALSE(shape_plan_for(font, Dir::RTL, library::Tag::from_bytes("Zzzz"), "en", {})->maps_directly("4"));
+  EXPECT_FALSE(shape_plan_for(font, Dir::LTR, library::Tag::from_bytes("Arab"), "en", {})->maps_directly("4"));
+  EXPECT_FALSE(
+      shape_plan_for(font, Dir::LTR, library::Tag::from_bytes("Zzzz"), "en", {&frac, 1})->maps_directly("4"));
+  // Nothing outside printable ASCII, and nothing the font's kerning reads.
+  EXPECT_FALSE(shape_plan_for(font, Dir::LTR, library::Tag::from_bytes("Latn"), "en", {})->maps_directly("\n"));
+  EXPECT_FALSE(shape_plan_for(font, Dir::LTR, library::Tag::from_bytes("Latn"), "en", {})->maps_directly("AV"));
+}
+
 TEST(ShapePlans, ThreadsShapeAlike) {
   TextStyles styles;
   styles.fonts({family("alpha"), family("beta")});

@@ -5,7 +5,9 @@
 // CJK punctuation compression. Shaper plans, and the glyphs of short texts,
 // are cached for the whole process and shared between threads.
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -29,6 +31,11 @@ using library::World;
 class ShapePlan final {
  public:
   ShapePlan(FontInstance font, hb_shape_plan_t* plan) : font_(std::move(font)), plan_(plan) {}
+  // A plan of the shaper's default rules (left to right, Latin or no
+  // script), which also finds the characters it maps directly;
+  // `fractions_asked` tells whether the features turn fraction forms on
+  // everywhere.
+  ShapePlan(FontInstance font, hb_shape_plan_t* plan, bool fractions_asked);
   ShapePlan(const ShapePlan&) = delete;
   ShapePlan& operator=(const ShapePlan&) = delete;
   ~ShapePlan();
@@ -36,9 +43,30 @@ class ShapePlan final {
   hb_shape_plan_t* get() const { return plan_; }
   const FontInstance& font() const { return font_; }
 
+  // Whether the plan gives every character of the text its nominal glyph
+  // at the font's advance and nothing else: printable ASCII characters
+  // that the font has, that are no marks, and that no substitution or
+  // positioning of the plan takes as input (fraction forms apply only
+  // around a fraction slash, which is not ASCII). A table's numbers are
+  // mostly such texts; they need not go through the shaper.
+  bool maps_directly(std::string_view text) const {
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte >= 128 || (direct_[byte / 64] >> (byte % 64) & 1) == 0) return false;
+    }
+    return true;
+  }
+  // The glyph and advance (in font units) of a character `maps_directly`
+  // admits.
+  std::uint16_t direct_glyph(char c) const { return direct_glyphs_[static_cast<unsigned char>(c) & 127]; }
+  std::int32_t direct_advance(char c) const { return direct_advances_[static_cast<unsigned char>(c) & 127]; }
+
  private:
   FontInstance font_;
   hb_shape_plan_t* plan_;
+  std::array<std::uint64_t, 2> direct_{};
+  std::array<std::uint16_t, 128> direct_glyphs_{};
+  std::array<std::int32_t, 128> direct_advances_{};
 };
 
 // The plan for these inputs, built once per distinct input and shared: the
