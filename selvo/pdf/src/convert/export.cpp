@@ -479,7 +479,6 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&&
   // elements: with the introspector, they held a long table's cells until
   // the last page was drawn.
   const auto tags_read = [&] {
-    std::size_t uniq = 0; for (auto& p : document.pages) uniq += p.frame.items_if_unique() != nullptr;
     tbb::parallel_for(std::size_t{0}, document.pages.size(),
                       [&](std::size_t page) { let_go_of_tag_elements(document.pages[page].frame); });
   };
