@@ -34,12 +34,13 @@ TEST(ElementTag, AStartLetsGoOfItsElementAndKeepsItsKindAndPlace) {
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ElementTagFlags flags = c.tag.flags();
+    const std::uint64_t held = element.ref_count();
     ElementTag copy = c.tag;
-    EXPECT_EQ(element.ref_count(), held_alone + 2);
+    EXPECT_EQ(element.ref_count(), held + 1);
     c.tag.let_go_of_element();
-    EXPECT_EQ(element.ref_count(), held_alone + 1);
+    EXPECT_EQ(element.ref_count(), held);
     c.tag.let_go_of_element();  // a second time changes nothing
-    EXPECT_EQ(element.ref_count(), held_alone + 1);
+    EXPECT_EQ(element.ref_count(), held);
     const ElementTag::Start* start = c.tag.as_start();
     ASSERT_NE(start, nullptr);
     EXPECT_TRUE(start->is<introspection::MetadataElem>());
@@ -50,7 +51,7 @@ TEST(ElementTag, AStartLetsGoOfItsElementAndKeepsItsKindAndPlace) {
     // the tag it is made from, holds none.
     EXPECT_EQ(copy.as_start()->held(), element);
     ElementTag later = c.tag;
-    EXPECT_EQ(element.ref_count(), held_alone + 1);
+    EXPECT_EQ(element.ref_count(), held);
     EXPECT_TRUE(later.as_start()->is<introspection::MetadataElem>());
   }
   EXPECT_EQ(element.ref_count(), held_alone);
