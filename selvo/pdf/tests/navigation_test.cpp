@@ -126,6 +126,44 @@ TEST(Outline, HandedOverLetsGoOfTheIntrospector) {
   }
 }
 
+// A document handed over whole, its frames its own, lets go of its tags'
+// elements and of its introspector before its pages are drawn: its links to
+// located elements (one to a location nowhere in it, which leads to the
+// first page), its named destinations and its outline lead where they did.
+TEST(Outline, HandedOverWholeKeepsItsLinksAndOutline) {
+  const auto make = [](bool links) {
+    auto document = with_headings(3, {{1, "First", 0, 5}, {2, "Sub", 1, 300}, {1, "Last", 2, 120, "end"}});
+    const std::vector<std::pair<std::size_t, std::uint64_t>> targets{{0, 2}, {0, 3}, {0, 7}, {2, 1}};
+    for (const auto& [page, target] : targets) {
+      if (!links) break;
+      document.pages[page].frame.push(Point{Abs::pt(10), Abs::pt(30)},
+                                      LinkItem{layout::link_payload(Destination(Location(target))),
+                                               Size{Abs::pt(40), Abs::pt(12)}});
+    }
+    document.introspector = std::make_shared<layout::PagedIntrospector>(document.pages);
+    return document;
+  };
+  struct Case {
+    const char* name;
+    PdfExportOptions options;
+    bool links;
+  };
+  const Case cases[] = {{"untagged", untagged(), true}, {"tagged", PdfExportOptions{}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto expected = export_ok(make(c.links), c.options);
+    auto result = write_pdf(make(c.links), c.options);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, expected);
+    auto read = read_back(*result);
+    if (c.links) {
+      EXPECT_EQ(read.pages()[0]["/Annots"].size(), 3u);
+      EXPECT_EQ(read.pages()[2]["/Annots"].size(), 1u);
+    }
+    EXPECT_EQ(shape_of(read.json["outlines"]), "First(Sub),Last");
+  }
+}
+
 TEST(NamedDestinations, FirstLabelWinsAndLinksUseIt) {
   auto document = with_headings(2, {{1, "A", 0, 200, "intro"}, {1, "B", 1, 50, "intro"}, {1, "C", 1, 80, "end"}});
   // Links on the first page to the location of the heading labelled "end",

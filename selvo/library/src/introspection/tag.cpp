@@ -18,7 +18,7 @@ std::optional<Location> ElementTag::Start::location() const {
 
 Content ElementTag::Start::held() const {
   auto* box = reinterpret_cast<ElementHeader*>(head_ & ~kBits);
-  if (box == nullptr) utils::fault("reading the element of a moved-from start tag");
+  if (box == nullptr) utils::fault("reading the element of a start tag that let go of it");
   detail::retain_box(*box);
   return Content(box, *vtable_, span_);
 }
@@ -96,6 +96,14 @@ void ElementTag::destroy() noexcept {
     const Content handle(held, *value_.start.vtable_, value_.start.span_);
   }
   value_.start.~Start();
+}
+
+void ElementTag::let_go_of_element() noexcept {
+  if (is_end()) return;
+  if (ElementHeader* held = box()) {
+    value_.start.head_ &= kBits;
+    const Content handle(held, *value_.start.vtable_, value_.start.span_);
+  }
 }
 
 std::string ElementTag::debug() const {

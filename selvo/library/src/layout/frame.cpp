@@ -55,6 +55,8 @@ bool Frame::shares_items_with(const Frame& other) const {
 
 std::vector<FrameEntry>& Frame::items_mut() { return items_.make_mut().list.get_mut(); }
 
+std::vector<FrameEntry>* Frame::items_if_unique() { return items_.is_unique() ? &items_mut() : nullptr; }
+
 void Frame::push(Point pos, FrameItem item) { items_mut().emplace_back(pos, std::move(item)); }
 
 void Frame::insert(std::size_t layer, Point pos, FrameItem item) {

@@ -87,9 +87,14 @@ std::optional<T> given(const library::Settable<std::optional<T>>& field) {
 
 bool should_compress(std::span<const std::uint8_t> data) { return !compressed_type(data); }
 
-DiagResult<void> embed_files(ExportCtx& ctx) {
+library::ContentList document_attachments(const ExportCtx& ctx) {
+  if (ctx.answers) return ctx.answers->attachments;
   if (!ctx.document.introspector) return {};
-  const auto elements = ctx.document.introspector->query(library::Selector::elem(library::pdf::AttachElem::elem()));
+  return ctx.document.introspector->query(library::Selector::elem(library::pdf::AttachElem::elem()));
+}
+
+DiagResult<void> embed_files(ExportCtx& ctx) {
+  const auto elements = document_attachments(ctx);
   for (const library::Content& element : elements) {
     const auto& fields = library::fields_of<library::pdf::AttachElem>(element);
     EmbeddedFile file;

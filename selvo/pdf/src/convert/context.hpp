@@ -82,7 +82,22 @@ struct ExportCtx {
   std::unordered_map<utils::Hash128, library::Span, utils::Hash128Bucket> span_of_image;
   // True while a tiling's cell is walked.
   bool tiling = false;
+  // What the export asks of the document's introspector, answered before
+  // the pages are drawn when the introspector is let go of then: it holds
+  // every element the document located, a long table's cells among them.
+  struct Answers {
+    // Where each location a link leads to or a heading lies is placed.
+    std::unordered_map<library::Location, library::PagedPosition, LocationHash> positions;
+    library::ContentList headings;
+    library::ContentList attachments;
+  };
+  std::optional<Answers> answers;
 };
+
+// The introspector's answers, or those kept when it was let go of.
+std::optional<library::PagedPosition> position_of_location(const ExportCtx& ctx, library::Location location);
+library::ContentList document_headings(const ExportCtx& ctx);
+library::ContentList document_attachments(const ExportCtx& ctx);
 
 namespace convert {
 
@@ -210,12 +225,16 @@ void convert_curve(const library::Curve& curve, PathBuilder& builder);
 // `done`, when given, is told the index of each page, in order, once
 // nothing more of the export reads its frame (after it is drawn, or when
 // it is left out); `answered`, when given, is called once nothing more of
-// the export asks the document's introspector (the outline is made).
+// the export asks the document's introspector (the outline is made, or
+// before the pages are drawn when what it asks was answered then);
+// `tags_read`, when given, is called once nothing more of the export reads
+// the elements of the frames' tags (before the pages are drawn).
 library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::PagedDocument& document,
                                                                const PdfExportOptions& options, ExportTimings* timings,
                                                                StructTree* structure_out,
                                                                const std::function<void(std::size_t)>& done = {},
-                                                               const std::function<void()>& answered = {});
+                                                               const std::function<void()>& answered = {},
+                                                               const std::function<void()>& tags_read = {});
 // Images, links and the steps before and after the pages.
 DiagResult<void> handle_image(FrameCtx& ctx, const library::visualize::Image& image, Size size, Surface& surface,
                               ExportCtx& export_ctx, const library::Span& span);

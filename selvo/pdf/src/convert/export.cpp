@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "convert/context.hpp"
+#include "selvo/layout/link_payload.hpp"
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/heap.hpp"
 #include "selvo/utils/timing.hpp"
@@ -354,6 +355,81 @@ DiagResult<bool> adopt_apart(ExportCtx& ctx, ApartPage& drawn) {
   return true;
 }
 
+// Whether a paint is a tiling, whose cell is a frame of its own.
+bool tiling_paint(const library::Paint& paint) { return paint.tiling() != nullptr; }
+
+// Adds the locations the frame's links lead to; false when the frame paints
+// with a tiling, whose cell may hold links of its own.
+bool link_locations(const library::Frame& frame, std::vector<library::Location>& out) {
+  for (const auto& [position, item] : frame.items()) {
+    const bool known = std::visit(
+        [&](const auto& entry) {
+          using T = std::decay_t<decltype(entry)>;
+          if constexpr (std::is_same_v<T, library::FrameGroupRef>) {
+            return link_locations(entry.get().frame, out);
+          } else if constexpr (std::is_same_v<T, library::TextItemRef>) {
+            const auto* text = library::payload_as<library::TextItem>(entry.text);
+            return text == nullptr ||
+                   (!tiling_paint(text->fill) && !(text->stroke && tiling_paint(text->stroke->paint)));
+          } else if constexpr (std::is_same_v<T, library::ShapeItem>) {
+            const auto* shape = library::payload_as<library::Shape>(entry.shape);
+            return shape == nullptr || ((!shape->fill || !tiling_paint(*shape->fill)) &&
+                                        (!shape->stroke || !tiling_paint(shape->stroke->paint)));
+          } else if constexpr (std::is_same_v<T, library::LinkItem>) {
+            if (const auto* destination = layout::destination_of(entry.destination)) {
+              if (const library::Location* location = destination->as_location()) out.push_back(*location);
+            }
+            return true;
+          } else {
+            return true;
+          }
+        },
+        item.v);
+    if (!known) return false;
+  }
+  return true;
+}
+
+// What the export asks of the introspector once the pages are being
+// drawn, asked now: where the drawn pages' links lead and the headings lie,
+// the headings and the attachments. None when a page paints with a tiling.
+std::optional<ExportCtx::Answers> answer_ahead(const ExportCtx& ctx) {
+  const layout::PagedDocument& document = ctx.document;
+  if (!document.introspector || ctx.answers) return std::nullopt;
+  std::vector<library::Location> wanted;
+  for (std::size_t i = 0; i < document.pages.size(); ++i) {
+    if (!ctx.page_index_map.contains(i)) continue;
+    const layout::Page& page = document.pages[i];
+    if (page.fill && page.fill->custom() && tiling_paint(*page.fill->custom())) return std::nullopt;
+    if (!link_locations(page.frame, wanted)) return std::nullopt;
+  }
+  ExportCtx::Answers answers;
+  answers.headings = document_headings(ctx);
+  answers.attachments = document_attachments(ctx);
+  for (const library::Content& heading : answers.headings) {
+    if (const auto location = heading.location()) wanted.push_back(*location);
+  }
+  for (const library::Location location : wanted) {
+    if (answers.positions.contains(location)) continue;
+    if (auto found = document.introspector->position(location)) answers.positions.emplace(location, *found);
+  }
+  return answers;
+}
+
+// The tags of a frame that nothing else shares let go of their elements,
+// and so do those of its groups that nothing else shares.
+void let_go_of_tag_elements(library::Frame& frame) {
+  auto* items = frame.items_if_unique();
+  if (items == nullptr) return;
+  for (auto& [position, item] : *items) {
+    if (auto* tag = std::get_if<library::ElementTag>(&item.v)) {
+      tag->let_go_of_element();
+    } else if (auto* group = std::get_if<library::FrameGroupRef>(&item.v)) {
+      if (library::FrameGroup* own = group->get_if_unique()) let_go_of_tag_elements(own->frame);
+    }
+  }
+}
+
 }  // namespace
 
 library::DiagResult<std::vector<std::uint8_t>> write_pdf(const layout::PagedDocument& document,
@@ -399,14 +475,22 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&&
       utils::release_free_memory();
     });
   };
-  return export_document(document, options, timings, nullptr, done, answered);
+  // Once the tags' pre-pass has read them, the frames' tags let go of their
+  // elements: with the introspector, they held a long table's cells until
+  // the last page was drawn.
+  const auto tags_read = [&] {
+    tbb::parallel_for(std::size_t{0}, document.pages.size(),
+                      [&](std::size_t page) { let_go_of_tag_elements(document.pages[page].frame); });
+  };
+  return export_document(document, options, timings, nullptr, done, answered, tags_read);
 }
 
 library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::PagedDocument& document,
                                                                const PdfExportOptions& options, ExportTimings* timings,
                                                                StructTree* structure_out,
                                                                const std::function<void(std::size_t)>& done,
-                                                               const std::function<void()>& answered) {
+                                                               const std::function<void()>& answered,
+                                                               const std::function<void()>& tags_read) {
   const auto timing = utils::TimingScope::create("convert document");
   Document writer(WriterSettings{options.standards.version, !options.readable_output, options.standards.set()});
   ExportCtx ctx(writer, document, options);
@@ -469,6 +553,17 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
 
   make_named_destinations(ctx, options.extra_named);
   measuring.wait();
+  // Nothing reads the frames' tags' elements any more, nor, once what the
+  // pages and the outline ask of it is answered, the introspector.
+  if (tags_read) tags_read();
+  bool answered_ahead = false;
+  if (answered) {
+    if (auto answers = answer_ahead(ctx)) {
+      ctx.answers = std::move(*answers);
+      answered();
+      answered_ahead = true;
+    }
+  }
   // Pages are drawn on the pool, a bounded window of them ahead of the one
   // put into the document, and put into it in page order. Drawing goes on
   // up to the next page that must be drawn on this thread in its turn, as
@@ -549,22 +644,22 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
   ctx.content_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - walk_start).count();
   SELVO_CHECK(embed_files(ctx));
   writer.set_outline(build_outline(ctx));
-  if (answered) answered();
+  if (answered && !answered_ahead) answered();
 
   if (tag_walk) {
     tag_walk->finish_contexts();
     // What only the walk read is freed on the pool while the tags are
-    // resolved: the located groups have an entry for every cell of a table,
-    // and a table's grid, read when the table was finished, holds its cells.
+    // resolved: the located groups and the cells' records have an entry for
+    // every cell of a table.
     tbb::task_group walked;
     const WaitOnExit walked_wait{walked};
     using Read = std::tuple<decltype(tag_data->groups.located), decltype(tag_data->logical_children),
-                            std::vector<library::SharedCellGrid>>;
+                            decltype(tag_data->cell_records)>;
     auto read = std::make_shared<Read>(std::move(tag_data->groups.located), std::move(tag_data->logical_children),
-                                       std::vector<library::SharedCellGrid>());
+                                       std::move(tag_data->cell_records));
     tag_data->groups.located = {};
     tag_data->logical_children = {};
-    for (tags::TableCtx& table : tag_data->tables) std::get<2>(*read).push_back(std::exchange(table.grid, {}));
+    tag_data->cell_records = {};
     walked.run([read] {
       *read = Read();
       utils::release_free_memory();

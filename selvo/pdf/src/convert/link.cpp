@@ -93,10 +93,7 @@ std::optional<LinkTarget> link_target(ExportCtx& export_ctx, const library::Dest
         named != export_ctx.destination_of_location.end()) {
       target = named->second;
     } else {
-      library::PagedPosition position;
-      if (export_ctx.document.introspector) {
-        if (auto found = export_ctx.document.introspector->position(*location)) position = *found;
-      }
+      const library::PagedPosition position = position_of_location(export_ctx, *location).value_or(library::PagedPosition{});
       auto made = position_destination(export_ctx.page_index_map, position);
       if (!made) return std::nullopt;
       target = *made;

@@ -15,18 +15,28 @@ namespace selvo::pdf {
 namespace {
 
 library::PagedPosition position_of(const ExportCtx& ctx, library::Location location) {
-  if (ctx.document.introspector) {
-    if (auto found = ctx.document.introspector->position(location)) return *found;
-  }
-  return {};
+  return position_of_location(ctx, location).value_or(library::PagedPosition{});
 }
 
-library::ContentList headings(const ExportCtx& ctx) {
+library::ContentList headings(const ExportCtx& ctx) { return document_headings(ctx); }
+
+}  // namespace
+
+std::optional<library::PagedPosition> position_of_location(const ExportCtx& ctx, library::Location location) {
+  if (ctx.answers) {
+    const auto found = ctx.answers->positions.find(location);
+    if (found == ctx.answers->positions.end()) return std::nullopt;
+    return found->second;
+  }
+  if (ctx.document.introspector) return ctx.document.introspector->position(location);
+  return std::nullopt;
+}
+
+library::ContentList document_headings(const ExportCtx& ctx) {
+  if (ctx.answers) return ctx.answers->headings;
   if (!ctx.document.introspector) return {};
   return ctx.document.introspector->query(library::Selector::elem(library::model::HeadingElem::elem()));
 }
-
-}  // namespace
 
 void make_named_destinations(ExportCtx& ctx, std::span<const std::pair<library::Location, std::string>> extra) {
   std::unordered_set<std::string> used;

@@ -5,6 +5,7 @@
 // boxes, and tables and grids (cells collected into slots while the frame
 // walk runs, rows and header ids made afterwards).
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -112,16 +113,67 @@ struct TableCellData {
   GroupId group;
 };
 
-// A table context holds what its tags take of the table and its resolved
-// grid, not the table: the table's fields and cells are the larger part of
-// a long table, let go of as soon as nothing else holds them. The grid's
-// strokes and fills are read when the table is finished; the grid, which
-// holds the cells, is then only held for whoever lets go of it (freeing a
-// long table's cells takes a while).
+// What a table cell's group takes of its cell in the pre-pass, for the
+// table the walk hands it to: the group does not hold the cell, whose body
+// is let go of once nothing else holds it.
+struct TableCellRecord {
+  GroupId group;
+  std::uint32_t x = 0, y = 0;
+  std::uint32_t rowspan = 1, colspan = 1;
+  std::optional<library::CellKind> kind;  // none: the row's
+  bool taken = false;  // handed to a table
+
+  static TableCellRecord of(const library::Content& cell, GroupId group);
+};
+
+// A stroke of a table's cells by its index into the strokes the table's
+// tags take; the first stands for none. Equal strokes share an index: a
+// long table's cells draw few strokes, and comparing and counting them is
+// then comparing indices.
+using StrokeIndex = std::uint32_t;
+
+// What a cell's tag takes of a stroke.
+struct StrokeLook {
+  BorderStyle style = BorderStyle::None;
+  float thickness = 0;
+  std::optional<StructRgb> color;
+};
+
+// What a cell's tag takes of the grid: per side, left, top, right, bottom,
+// its stroke and its priority (0: the grid's, 1: the cell's own stroke, 2:
+// an explicit line), and its fill.
+struct CellLook {
+  std::array<StrokeIndex, 4> strokes{};
+  std::array<std::uint8_t, 4> priority{};
+  std::optional<StructRgb> background;
+  bool present = false;  // the grid has a cell starting there
+};
+
+// An explicit line of a table's grid as its cells' tags take it.
+struct TableLine {
+  std::uint64_t start = 0;
+  std::optional<std::uint64_t> end;
+  StrokeIndex stroke = 0;
+  library::LinePosition position = library::LinePosition::Before;
+};
+
+// A table context holds what its tags take of the table, not the table:
+// the table's fields, its grid and its cells are the larger part of a long
+// table, let go of as soon as nothing else holds them. What the cells' tags
+// take of the grid (each slot's strokes and fill, the explicit lines, the
+// header rows) is read when the table is met.
 struct TableCtx {
   std::vector<library::CellKind> rows;
   GridCells<TableCellData> cells;
-  library::SharedCellGrid grid;
+  // By slot, row by row.
+  std::vector<CellLook> grid_looks;
+  // By stroke index.
+  std::vector<StrokeLook> strokes;
+  // Per track index of the lines, as the grid lists them.
+  std::vector<std::vector<TableLine>> hlines, vlines;
+  // The rows of the header holding each row, in content rows; empty when the
+  // table has no header.
+  std::vector<std::optional<std::pair<std::uint64_t, std::uint64_t>>> header_rows;
   std::optional<std::string> summary;
   std::optional<float> border_thickness;
   std::optional<StructRgb> border_color;
@@ -129,7 +181,7 @@ struct TableCtx {
   std::uint32_t number = 0;
 
   static TableCtx make(GroupId group, std::uint32_t number, const library::Content& table);
-  void insert(const library::Content& cell, GroupId group);
+  void insert(const TableCellRecord& cell);
   StructTag build_tag() const;
 };
 

@@ -182,8 +182,11 @@ void TagTreeBuilder::visit_start(const Content& element, std::optional<lib::Loca
       artifact(ArtifactType::PaginationOther, true);
     } else {
       // The cell's tag is made when its table is finished: a long table's
-      // tags would otherwise wait through the whole walk.
-      push_group(element, with_element(GroupType::TableCell), true);
+      // tags would otherwise wait through the whole walk. The group keeps a
+      // record of the cell rather than the cell, whose body the table and
+      // the frames hold until they let go of it.
+      const GroupId id = push_group(element, GroupKind::of(GroupType::TableCell), true);
+      data_.cell_records.push_back(TableCellRecord::of(element, id));
     }
   } else if (element.is<lib::layout::GridElem>()) {
     GroupKind kind = with_element(GroupType::Grid);

@@ -64,13 +64,6 @@ BorderStyle style_of(const Stroke& stroke) {
   return stroke.dash && *stroke.dash ? BorderStyle::Dashed : BorderStyle::Solid;
 }
 
-// What a cell's tag takes of a stroke.
-struct StrokeLook {
-  BorderStyle style = BorderStyle::None;
-  float thickness = 0;
-  std::optional<StructRgb> color;
-};
-
 std::string header_id(std::uint32_t table, std::uint32_t column, std::uint32_t row) {
   return std::to_string(std::uint64_t{table} + 1) + "x" + std::to_string(column) + "y" + std::to_string(row);
 }
@@ -175,12 +168,6 @@ void GridCells<Cell>::place(std::uint32_t index) {
 
 namespace {
 
-// A stroke of a table's cells by its index into the strokes the table's
-// tags take; the first stands for none. Equal strokes share an index: a
-// long table's cells draw few strokes, and comparing and counting them is
-// then comparing indices.
-using StrokeIndex = std::uint32_t;
-
 // Gives equal strokes one index. A stroke already met is found by where it
 // lies (the cells of a long table share a few, mostly in runs), a new one
 // by its value.
@@ -227,15 +214,6 @@ class StrokeIndexer final {
 // their cells' tags made in runs of rows of about as many cells.
 constexpr std::size_t kCellTagsApart = 2048;
 
-// What a cell's tag takes of the grid: per side, left, top, right, bottom,
-// its stroke and its priority (0: the grid's, 1: the cell's own stroke, 2:
-// an explicit line), and its fill.
-struct CellLook {
-  std::array<StrokeIndex, 4> strokes{};
-  std::array<std::uint8_t, 4> priority{};
-  std::optional<StructRgb> background;
-};
-
 }  // namespace
 
 TableCtx TableCtx::make(GroupId group, std::uint32_t number, const library::Content& table) {
@@ -245,7 +223,6 @@ TableCtx TableCtx::make(GroupId group, std::uint32_t number, const library::Cont
   TableCtx ctx;
   ctx.group = group;
   ctx.number = number;
-  ctx.grid = (*elem)->grid;
   if ((*elem)->summary && *(*elem)->summary) ctx.summary = std::string((*(*elem)->summary)->view());
   ctx.cells.columns = resolved.content_columns();
   const std::size_t rows = content_rows(resolved);
@@ -263,27 +240,93 @@ TableCtx TableCtx::make(GroupId group, std::uint32_t number, const library::Cont
     }
   }
   ctx.cells.slots.assign(rows * ctx.cells.columns, GridCells<TableCellData>::kMissing);
+
+  // The rows of the header holding each row: the headers are sorted by
+  // start, so the first that ends after a row is the one that holds it, if
+  // any does.
+  if (!resolved.headers.empty()) {
+    ctx.header_rows.resize(rows);
+    const auto to_row = [&](std::uint64_t v) { return resolved.has_gutter ? (v + 1) / 2 : v; };
+    for (std::size_t y = 0, h = 0; y < rows && h < resolved.headers.size(); ++y) {
+      const std::size_t t = track(resolved, y);
+      while (h < resolved.headers.size() && resolved.headers[h].value.end <= t) ++h;
+      if (h < resolved.headers.size() && resolved.headers[h].value.start <= t) {
+        ctx.header_rows[y] = std::make_pair(to_row(resolved.headers[h].value.start), to_row(resolved.headers[h].value.end));
+      }
+    }
+  }
+
+  // Each slot's strokes and fill as the grid resolved them, where a cell
+  // starts.
+  StrokeIndexer strokes;
+  const std::size_t columns = ctx.cells.columns;
+  ctx.grid_looks.resize(ctx.cells.slots.size());
+  for (std::size_t y = 0; y < rows; ++y) {
+    for (std::size_t x = 0; x < columns; ++x) {
+      const library::grid::Cell* grid_cell = resolved.cell(track(resolved, x), track(resolved, y));
+      if (grid_cell == nullptr) continue;
+      CellLook& look = ctx.grid_looks[y * columns + x];
+      look.present = true;
+      const std::array<const library::grid::CellStroke*, 4> sides{&grid_cell->stroke.left, &grid_cell->stroke.top,
+                                                                  &grid_cell->stroke.right, &grid_cell->stroke.bottom};
+      const std::array<bool, 4> own{grid_cell->stroke_overridden.left, grid_cell->stroke_overridden.top,
+                                    grid_cell->stroke_overridden.right, grid_cell->stroke_overridden.bottom};
+      for (std::size_t i = 0; i < 4; ++i) {
+        look.strokes[i] = strokes.of(*sides[i]);
+        look.priority[i] = own[i] ? 1 : 0;
+      }
+      if (grid_cell->fill) look.background = rgb_of(*grid_cell->fill);
+    }
+  }
+  const auto take_lines = [&](const std::vector<std::vector<library::grid::Line>>& lines) {
+    std::vector<std::vector<TableLine>> taken(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      for (const library::grid::Line& line : lines[i]) {
+        const StrokeIndex stroke =
+            line.stroke ? strokes.of(library::grid::CellStroke(utils::make_arc<Stroke>(*line.stroke))) : 0;
+        taken[i].push_back(TableLine{line.start, line.end, stroke, line.position});
+      }
+    }
+    return taken;
+  };
+  ctx.hlines = take_lines(resolved.hlines);
+  ctx.vlines = take_lines(resolved.vlines);
+  const std::vector<library::grid::CellStroke>& known = strokes.strokes();
+  ctx.strokes.resize(known.size());
+  for (std::size_t i = 1; i < known.size(); ++i) {
+    ctx.strokes[i] = StrokeLook{style_of(*known[i]), thickness_pt(*known[i]), color_of(*known[i])};
+  }
   return ctx;
 }
 
-void TableCtx::insert(const library::Content& content, GroupId group_id) {
+TableCellRecord TableCellRecord::of(const library::Content& content, GroupId group) {
   const auto* cell = content.to_packed<library::model::TableCell>();
   if (cell == nullptr) utils::fault("a table cell group without its cell");
-  const std::uint32_t x = saturate(required_position<library::model::TableCell>((*cell)->x));
-  const std::uint32_t y = saturate(required_position<library::model::TableCell>((*cell)->y));
+  TableCellRecord record;
+  record.group = group;
+  record.x = saturate(required_position<library::model::TableCell>((*cell)->x));
+  record.y = saturate(required_position<library::model::TableCell>((*cell)->y));
+  record.rowspan = span_of((*cell)->rowspan);
+  record.colspan = span_of((*cell)->colspan);
+  if ((*cell)->kind.custom()) record.kind = *(*cell)->kind.custom();
+  return record;
+}
+
+void TableCtx::insert(const TableCellRecord& cell) {
+  const std::uint32_t x = cell.x;
+  const std::uint32_t y = cell.y;
   if (y >= rows.size()) utils::fault("a table cell outside the table's rows");
-  const library::CellGrid& resolved = grid_of(grid);
-  if (resolved.cell(track(resolved, x), track(resolved, y)) == nullptr) {
+  if (x >= cells.columns || !grid_looks[std::size_t{y} * cells.columns + x].present) {
     utils::fault("a table cell at a merged position");
   }
   if (cells.cells.empty()) cells.cells.reserve(cells.slots.size());
   TableCellData data;
-  data.kind = (*cell)->kind.custom() ? *(*cell)->kind.custom() : rows[y];
-  data.rowspan = span_of((*cell)->rowspan);
-  data.colspan = span_of((*cell)->colspan);
+  data.kind = cell.kind ? *cell.kind : rows[y];
+  data.rowspan = cell.rowspan;
+  data.colspan = cell.colspan;
   data.column = x;
   data.row = y;
-  data.group = group_id;
+  data.group = cell.group;
   cells.place(cells.push(data));
 }
 
@@ -368,7 +411,6 @@ struct Finishing {
   std::vector<std::uint32_t> taken_from;
   std::vector<std::uint32_t> taken_lists;
   std::vector<CellLook> looks;
-  std::vector<StrokeLook> stroke_looks;
   // The group of each row, once the rows are grouped.
   std::vector<GroupId> row_groups_of;
 
@@ -412,20 +454,10 @@ void look_at_cells(Finishing& made) {
   }
   made.row_groups = all_uniform && any_data && any_other;
 
-  // Column headers, then row headers. The rows of the header holding each
-  // row, in content rows (the grid stores them in track units): the headers
-  // are sorted by start, so the first that ends after a row is the one that
-  // holds it, if any does.
-  const library::CellGrid& resolved = grid_of(table.grid);
-  std::vector<std::optional<std::pair<std::uint64_t, std::uint64_t>>> header_rows(row_count);
-  const auto to_row = [&](std::uint64_t v) { return resolved.has_gutter ? (v + 1) / 2 : v; };
-  for (std::size_t y = 0, h = 0; y < row_count && h < resolved.headers.size(); ++y) {
-    const std::size_t t = track(resolved, y);
-    while (h < resolved.headers.size() && resolved.headers[h].value.end <= t) ++h;
-    if (h < resolved.headers.size() && resolved.headers[h].value.start <= t) {
-      header_rows[y] = std::make_pair(to_row(resolved.headers[h].value.start), to_row(resolved.headers[h].value.end));
-    }
-  }
+  // Column headers, then row headers.
+  const auto header_rows_of = [&](std::size_t y) {
+    return table.header_rows.empty() ? std::nullopt : table.header_rows[y];
+  };
   HeaderLists& lists = made.lists;
   std::vector<TakenIds> taken;
   for (std::size_t x = 0; x < columns; ++x) {
@@ -436,7 +468,7 @@ void look_at_cells(Finishing& made) {
       const bool stacked = is_header(cell.kind, TableHeaderScope::Column, TableHeaderScope::Both);
       visit_header_cell(
           stack, lists, taken, index, cell, stacked, [&] { return header_id(number, cell.column, cell.row); },
-          header_rows[y]);
+          header_rows_of(y));
     }
   }
   for (std::size_t y = 0; y < row_count; ++y) {
@@ -464,32 +496,21 @@ void look_at_cells(Finishing& made) {
   taken = {};
 
   // Each cell's strokes and fill as the grid resolved them.
-  StrokeIndexer strokes;
   std::vector<CellLook>& looks = made.looks;
   looks.resize(cells.cells.size());
   for (std::size_t slot = 0; slot < slots.size(); ++slot) {
     if (!cells.is_origin(slot)) continue;
-    const TableCellData& cell = cells.cells[slots[slot]];
-    const library::grid::Cell* grid_cell = resolved.cell(track(resolved, cell.column), track(resolved, cell.row));
-    if (grid_cell == nullptr) utils::fault("a table cell at a merged position");
-    CellLook& look = looks[slots[slot]];
-    const std::array<const library::grid::CellStroke*, 4> sides{&grid_cell->stroke.left, &grid_cell->stroke.top,
-                                                                &grid_cell->stroke.right, &grid_cell->stroke.bottom};
-    const std::array<bool, 4> own{grid_cell->stroke_overridden.left, grid_cell->stroke_overridden.top,
-                                  grid_cell->stroke_overridden.right, grid_cell->stroke_overridden.bottom};
-    for (std::size_t i = 0; i < 4; ++i) {
-      look.strokes[i] = strokes.of(*sides[i]);
-      look.priority[i] = own[i] ? 1 : 0;
-    }
-    if (grid_cell->fill) look.background = rgb_of(*grid_cell->fill);
+    const CellLook& grid_look = table.grid_looks[slot];
+    if (!grid_look.present) utils::fault("a table cell at a merged position");
+    looks[slots[slot]] = grid_look;
   }
 
   // Explicit lines override the sides they lie on.
-  const auto apply_lines = [&](const std::vector<std::vector<library::grid::Line>>& lines, bool horizontal) {
+  const auto apply_lines = [&](const std::vector<std::vector<TableLine>>& lines, bool horizontal) {
     const std::size_t count = horizontal ? row_count : columns;
     const std::size_t across = horizontal ? columns : row_count;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      for (const library::grid::Line& line : lines[i]) {
+      for (const TableLine& line : lines[i]) {
         std::size_t target = 0;
         bool before = true;  // top or left side
         if (i == 0) {
@@ -502,20 +523,18 @@ void look_at_cells(Finishing& made) {
         }
         if (target >= count) continue;
         const std::size_t end = std::min<std::uint64_t>(line.end.value_or(across), across);
-        const StrokeIndex stroke =
-            line.stroke ? strokes.of(library::grid::CellStroke(utils::make_arc<Stroke>(*line.stroke))) : 0;
         // Sides left, top, right, bottom.
         const std::size_t side = horizontal ? (before ? 1 : 3) : (before ? 0 : 2);
         for (std::size_t k = line.start; k < end; ++k) {
           CellLook& look = looks[horizontal ? slots[target * columns + k] : slots[k * columns + target]];
-          look.strokes[side] = stroke;
+          look.strokes[side] = line.stroke;
           look.priority[side] = 2;
         }
       }
     }
   };
-  apply_lines(resolved.hlines, true);
-  apply_lines(resolved.vlines, false);
+  apply_lines(table.hlines, true);
+  apply_lines(table.vlines, false);
 
   // Neighbours share one border: the higher priority wins, and at equal
   // priority the right or lower cell.
@@ -545,7 +564,7 @@ void look_at_cells(Finishing& made) {
   // The most frequent side is the table's default; equal counts go to the
   // one met first (cells in slot order, sides left, top, right, bottom).
   // Equal strokes share an index, so counting indices counts strokes.
-  const std::vector<library::grid::CellStroke>& known = strokes.strokes();
+  const std::vector<StrokeLook>& known = table.strokes;
   std::vector<std::size_t> counts(known.size(), 0);
   std::vector<StrokeIndex> met;
   for (std::size_t slot = 0; slot < slots.size(); ++slot) {
@@ -563,14 +582,8 @@ void look_at_cells(Finishing& made) {
     }
   }
   if (best && *best != 0) {
-    table.border_thickness = thickness_pt(*known[*best]);
-    table.border_color = color_of(*known[*best]);
-  }
-
-  std::vector<StrokeLook>& stroke_looks = made.stroke_looks;
-  stroke_looks.resize(known.size());
-  for (std::size_t i = 1; i < known.size(); ++i) {
-    stroke_looks[i] = StrokeLook{style_of(*known[i]), thickness_pt(*known[i]), color_of(*known[i])};
+    table.border_thickness = known[*best].thickness;
+    table.border_color = known[*best].color;
   }
 }
 
@@ -636,7 +649,7 @@ void tag_rows(const Finishing& made, Groups& groups, std::size_t from, std::size
     const TableCellData& cell = cells.cells[index];
     Group& group = groups[cell.group];
     group.parent = made.row_groups_of[cell.row];
-    groups.tags[*group.kind.tag] = cell_tag(table, cell, made.looks[index], made.header_ids(index), made.stroke_looks);
+    groups.tags[*group.kind.tag] = cell_tag(table, cell, made.looks[index], made.header_ids(index), table.strokes);
   }
 }
 
@@ -693,6 +706,11 @@ void finish_tables(IdVec<TableCtx>& tables, Groups& groups) {
   for (TableCtx& table : tables) {
     table.cells = {};
     table.rows = {};
+    table.grid_looks = {};
+    table.strokes = {};
+    table.hlines = {};
+    table.vlines = {};
+    table.header_rows = {};
   }
 }
 

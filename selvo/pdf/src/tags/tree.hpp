@@ -44,6 +44,9 @@ struct TagData {
   Groups groups;
   IdVec<OutlineCtx> outlines;
   IdVec<TableCtx> tables;
+  // What each table cell's group took of its cell, by group: the pre-pass
+  // makes the groups in order.
+  std::vector<TableCellRecord> cell_records;
   IdVec<GridCtx> grids;
   IdVec<ListCtx> lists;
   IdVec<FigureCtx> figures;

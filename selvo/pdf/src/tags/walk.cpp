@@ -124,14 +124,18 @@ void TagWalk::leave(GroupId id, bool suspend) {
       }
       break;
     case GroupType::TableCell:
-      if (outer.type == GroupType::Table && outer.table && kind.element) {
-        group.parent = effective;
-        data_.tables[*outer.table].insert(*kind.element, id);
-        // The table took what it needs of the cell, which is left once; the
-        // group held the cell's element, and so its body, to the end of the
-        // export while the page's frame let go of it.
-        kind.element.reset();
-        return;
+      if (outer.type == GroupType::Table && outer.table) {
+        // The table takes the cell once, however often the group is left.
+        auto& records = data_.cell_records;
+        const auto record = std::lower_bound(records.begin(), records.end(), id, [](const TableCellRecord& r, GroupId g) {
+          return r.group.index < g.index;
+        });
+        if (record != records.end() && record->group == id && !record->taken) {
+          group.parent = effective;
+          record->taken = true;
+          data_.tables[*outer.table].insert(*record);
+          return;
+        }
       }
       break;
     case GroupType::GridCell:

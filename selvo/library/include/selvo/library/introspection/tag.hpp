@@ -90,6 +90,13 @@ class ElementTag final {
   ElementTag& operator=(ElementTag&& other) noexcept;
   ~ElementTag();
 
+  // A start lets go of its element and keeps its kind, location, span and
+  // flags: once the export has read a frame's tags, nothing reads their
+  // elements again, and a long table's were held by its pages' tags alone
+  // until the last page was drawn. Reading the element then is an internal
+  // fault; an end is left as it is.
+  void let_go_of_element() noexcept;
+
   const Start* as_start() const { return is_end() ? nullptr : &value_.start; }
   const End* as_end() const { return is_end() ? &value_.end : nullptr; }
   ElementTagFlags flags() const {

@@ -98,6 +98,9 @@ class Frame final {
   // The list for writing: a list of this frame's own (copied when shared)
   // whose cached hash has been forgotten.
   std::vector<std::pair<Point, FrameItem>>& items_mut();
+  // The list for writing when no other frame shares it, else null: what
+  // changes it then changes no other frame.
+  std::vector<std::pair<Point, FrameItem>>* items_if_unique();
 
   void push(Point pos, FrameItem item);
   // Inserts beneath the entry at `layer` (0 = bottom-most); a layer past the
@@ -248,6 +251,8 @@ class FrameGroupRef final {
   const FrameGroup& get() const { return *group_; }
   // The group for changing, copied first when shared.
   FrameGroup& get_mut() { return group_.make_mut(); }
+  // The group for changing when no other item shares it, else null.
+  FrameGroup* get_if_unique() { return group_.is_unique() ? &group_.make_mut() : nullptr; }
 
   friend void hash_into(utils::StableHasher& hasher, const FrameGroupRef& ref) { hash_into(hasher, *ref.group_); }
 
