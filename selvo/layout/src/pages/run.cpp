@@ -368,6 +368,12 @@ DiagResult<std::vector<run::LayoutedPage>> page_run(Engine& engine, std::span<co
   static auto& cache = *new RunCache;
   auto timing = utils::TimingScope::create("page run");
   const library::RoutineTable* routines = engine.routines;
+  // The children's field hashes, which their boxes keep, are made side by
+  // side where the pool lends its threads: a run of long tables would
+  // otherwise hash every cell on this one thread before the layout starts.
+  if (children.size() >= 2 && nested_work_shared()) {
+    for_each_nested(children.size(), [&](std::size_t i) { (void)children[i].content->field_hash(); });
+  }
   utils::StableHasher hasher;
   hasher.write_usize(reinterpret_cast<std::uintptr_t>(routines));
   hasher.write_usize(reinterpret_cast<std::uintptr_t>(&inline_layouter()));
