@@ -280,7 +280,7 @@ TEST(DiagnoseDocument, HandedOverManyPagesGiveTheSameReport) {
   settings.system_fonts = false;
   std::string source = "#set page(height: 120pt)\n";
   for (int i = 1; i <= 150; ++i) {
-    source += "Line " + std::to_string(i) + " $x + #text(size: 5pt)[y]$\n\n";
+    source += "Line " + std::to_string(i) + " $x + #text(size: 5pt)[y]$\n#pagebreak()\n";
     if (i == 140) source += "#text(size: 6pt)[late] and \u0710\n\n";
   }
   auto compiled = compile::compile(source, {}, settings);
