@@ -11,6 +11,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include <oneapi/tbb/enumerable_thread_specific.h>
+#include <oneapi/tbb/parallel_for.h>
+
 #include "selvo/library/elements/math/equation_elem.hpp"
 #include "selvo/library/elements/pdf/artifact_elem.hpp"
 #include "selvo/library/foundations/content.hpp"
@@ -159,11 +162,22 @@ class GlyphBoxes {
 
 class Walker {
  public:
-  explicit Walker(WalkSink& out) : out_(out) {}
+  explicit Walker(WalkSink& out) : out_(&out) {}
+  void to(WalkSink& out) { out_ = &out; }
+
+  // The artifacts and equations open where the walk begins, for a walk
+  // that begins within the document; and those open where it stopped.
+  using Open = std::unordered_set<selvo::utils::Hash128, Hash128Hash>;
+  void open(const Open& artifacts, const Open& equations) {
+    artifacts_ = artifacts;
+    equations_ = equations;
+  }
+  const Open& open_artifacts() const { return artifacts_; }
+  const Open& open_equations() const { return equations_; }
 
   void page(const lib::Frame& frame, std::uint64_t number) {
     page_ = number;
-    out_.page(finite(frame.width().to_pt()), finite(frame.height().to_pt()));
+    out_->page(finite(frame.width().to_pt()), finite(frame.height().to_pt()));
     frame_items(frame, Affine{}, std::nullopt);
   }
 
@@ -226,11 +240,11 @@ class Walker {
     run.size = finite(size * here.vertical_scale());
     run.in_artifact = !artifacts_.empty();
     run.in_equation = !equations_.empty();
-    out_.run(run, text->text.view());
+    out_->run(run, text->text.view());
   }
 
   void visit(const lib::ImageItem& image, const Affine& here, const std::optional<Box>& clip) {
-    out_.image(
+    out_->image(
         {page_, intersect(here.map_box(0, 0, image.size.x.to_pt(), image.size.y.to_pt()), clip), !artifacts_.empty()});
   }
 
@@ -259,7 +273,7 @@ class Walker {
     return *last_boxes_;
   }
 
-  WalkSink& out_;
+  WalkSink* out_;
   std::uint64_t page_ = 0;
   std::unordered_map<const hb_font_t*, std::unique_ptr<GlyphBoxes>> boxes_;
   const hb_font_t* last_face_ = nullptr;
@@ -274,15 +288,75 @@ bool overflows(const Box& box, double width, double height, double left, double 
          box.y + box.height > height + tolerance;
 }
 
-// `releasing`, when given, is the walked document itself, handed over: each
-// page's frame goes once the page is walked.
-void walk_into(const selvo::layout::PagedDocument& document, WalkSink& sink,
-               selvo::layout::PagedDocument* releasing = nullptr) {
+void walk_into(const selvo::layout::PagedDocument& document, WalkSink& sink) {
   Walker walker(sink);
   std::uint64_t number = 0;
-  for (const selvo::layout::Page& page : document.pages) {
-    walker.page(page.frame, ++number);
-    if (releasing != nullptr) releasing->pages[number - 1].frame = lib::Frame();
+  for (const selvo::layout::Page& page : document.pages) walker.page(page.frame, ++number);
+}
+
+// A page's walk held until the pages before it are handed on: the runs'
+// texts are views into the page's frame, which is held as long.
+class PageRecord final : public WalkSink {
+ public:
+  void page(double width, double height) override { size_ = {width, height}; }
+  void run(const TextRun& run, std::string_view text) override { runs_.emplace_back(run, text); }
+  void image(ImageBox image) override { images_.push_back(image); }
+
+  void replay(WalkSink& sink) const {
+    sink.page(size_.first, size_.second);
+    for (const auto& [run, text] : runs_) sink.run(run, text);
+    for (const ImageBox& image : images_) sink.image(image);
+  }
+
+  // What the page left open, walked from nothing open.
+  std::unordered_set<selvo::utils::Hash128, Hash128Hash> artifacts;
+  std::unordered_set<selvo::utils::Hash128, Hash128Hash> equations;
+
+ private:
+  std::pair<double, double> size_;
+  std::vector<std::pair<TextRun, std::string_view>> runs_;
+  std::vector<ImageBox> images_;
+};
+
+// The walk of a document handed over, its pages walked on the pool some
+// at a time and handed to the sink in their order; each page's frame goes
+// once it is handed on. A page that an earlier one left within an
+// artifact or equation is walked again, in its turn, from what is open.
+void walk_releasing(selvo::layout::PagedDocument& document, WalkSink& sink) {
+  constexpr std::size_t kBatch = 64;
+  const std::size_t pages = document.pages.size();
+  // A walker for each thread keeps the glyph boxes it asked the fonts for.
+  PageRecord unused;
+  tbb::enumerable_thread_specific<Walker> walkers([&] { return Walker(unused); });
+  Walker::Open artifacts, equations;
+  std::vector<PageRecord> records;
+  for (std::size_t first = 0; first < pages; first += kBatch) {
+    const std::size_t count = std::min(kBatch, pages - first);
+    records.assign(count, PageRecord{});
+    tbb::parallel_for(std::size_t{0}, count, [&](std::size_t i) {
+      Walker& walker = walkers.local();
+      walker.to(records[i]);
+      walker.open({}, {});
+      walker.page(document.pages[first + i].frame, first + i + 1);
+      records[i].artifacts = walker.open_artifacts();
+      records[i].equations = walker.open_equations();
+    });
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t page = first + i;
+      if (artifacts.empty() && equations.empty()) {
+        records[i].replay(sink);
+        artifacts = std::move(records[i].artifacts);
+        equations = std::move(records[i].equations);
+      } else {
+        Walker again(sink);
+        again.open(artifacts, equations);
+        again.page(document.pages[page].frame, page + 1);
+        artifacts = again.open_artifacts();
+        equations = again.open_equations();
+      }
+      records[i] = PageRecord{};
+      document.pages[page].frame = lib::Frame();
+    }
   }
 }
 
@@ -440,12 +514,16 @@ namespace {
 LayoutReport diagnose_pages(const selvo::layout::PagedDocument& document, const Limits& limits,
                             selvo::layout::PagedDocument* releasing) {
   const std::vector<theme::TemplateReport> reports = theme::theme_warnings(document);
-  Checks checks(page_margins(reports, document.pages.size()), limits);
-  walk_into(document, checks, releasing);
-  // Handed over, the document's introspector goes once the pages are
-  // walked: it holds every element the document located, and the export
-  // lets go of its own once it has made the outline.
+  // Handed over, the document's introspector goes at once: the walk does
+  // not ask it, it holds every element the document located, and the
+  // export lets go of its own once it has made the outline.
   if (releasing != nullptr) releasing->introspector = nullptr;
+  Checks checks(page_margins(reports, document.pages.size()), limits);
+  if (releasing != nullptr) {
+    walk_releasing(*releasing, checks);
+  } else {
+    walk_into(document, checks);
+  }
   return std::move(checks).report(reports);
 }
 

@@ -272,6 +272,38 @@ TEST(DiagnoseDocument, TinyTextAndMissingGlyphsOfARealPage) {
   EXPECT_FALSE(compiled->document.pages[0].frame.is_empty());
 }
 
+// Handed over, a document's pages are walked some at a time on the pool:
+// the report is the one of the pages walked in turn, across the pages
+// walked together, and what an equation opens stays within it.
+TEST(DiagnoseDocument, HandedOverManyPagesGiveTheSameReport) {
+  RenderSettings settings;
+  settings.system_fonts = false;
+  std::string source = "#set page(height: 120pt)\n";
+  for (int i = 1; i <= 150; ++i) {
+    source += "Line " + std::to_string(i) + " $x + #text(size: 5pt)[y]$\n#pagebreak()\n";
+    if (i == 140) source += "#text(size: 6pt)[late] and \u0710\n\n";
+  }
+  auto compiled = compile::compile(source, {}, settings);
+  ASSERT_TRUE(compiled) << compiled.error().message;
+  ASSERT_GT(compiled->document.pages.size(), 64u);
+  const auto report = diagnose::diagnose(compiled->document, kLimits);
+  selvo::layout::PagedDocument handed = compiled->document;
+  const auto again = diagnose::diagnose(std::move(handed), kLimits);
+  EXPECT_EQ(again.page_sizes, report.page_sizes);
+  ASSERT_EQ(again.warnings.size(), report.warnings.size());
+  for (std::size_t i = 0; i < report.warnings.size(); ++i) {
+    EXPECT_EQ(again.warnings[i].kind().index(), report.warnings[i].kind().index()) << i;
+  }
+  const auto tiny = of_kind<core::Warning::TinyText>(again.warnings);
+  ASSERT_EQ(tiny.size(), 1u);
+  EXPECT_NEAR(tiny[0].size, 6.0, 1e-6);
+  EXPECT_EQ(tiny[0].page, of_kind<core::Warning::TinyText>(report.warnings)[0].page);
+  EXPECT_GT(tiny[0].page, 64u);
+  const auto missing = of_kind<core::Warning::MissingGlyph>(again.warnings);
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_EQ(missing[0].page, of_kind<core::Warning::MissingGlyph>(report.warnings)[0].page);
+}
+
 // A text item of `count` glyphs of the first embedded face, 0.6 em apart.
 lib::TextItem glyph_run(std::size_t count, double size) {
   lib::TextItem item{lib::FontInstance::build(*FontSet::embedded_only()->font(0), {}),
