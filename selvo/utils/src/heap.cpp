@@ -8,8 +8,19 @@
 
 namespace selvo::utils {
 
+// Under a sanitizer the heap is the sanitizer's own: the C library's is
+// never set up, so there is nothing of it to hand back, and two threads
+// calling `malloc_trim` first race to set it up and crash.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SELVO_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define SELVO_SANITIZER_HEAP 1
+#endif
+#endif
+
 void release_free_memory() {
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && !defined(SELVO_SANITIZER_HEAP)
   malloc_trim(0);
 #endif
 }
