@@ -123,6 +123,19 @@ bool context_free(std::string_view pattern) {
   return true;
 }
 
+// The leftmost match of recipe `r`'s `regex` in `text`, which follows the
+// first `shift` bytes of a text whose recipes' leftmost matches `firsts`
+// holds. A context-free pattern's match is taken from there unless it lay
+// behind the cut; any other is searched.
+std::optional<library::MatchSpan> leftmost_match(const library::Regex& regex, std::string_view text, std::size_t r,
+                                                 const std::vector<std::optional<library::MatchSpan>>& firsts,
+                                                 std::size_t shift, bool free) {
+  if (!free || r > firsts.size() || (firsts[r - 1] && firsts[r - 1]->start < shift)) return regex.find_at(text, 0);
+  const std::optional<library::MatchSpan>& old = firsts[r - 1];
+  if (!old) return std::nullopt;
+  return library::MatchSpan{old->start - shift, old->end - shift};
+}
+
 // The leftmost match among the regex recipes of the chain, with `first`
 // giving the leftmost match of the r-th recipe walked (counted from 1).
 template <class First>
@@ -240,16 +253,9 @@ std::optional<TextRuleMatch> search_stretch(TextSearchMemo& memo, std::string_vi
       choose_match(text, styles, [&](std::size_t r, const library::Regex& regex) {
         const bool free = context_free(regex.pattern());
         all_free = all_free && free;
-        std::optional<library::MatchSpan> match;
-        const std::size_t shift = before != nullptr ? before->match_end : 0;
-        if (before != nullptr && free && r <= before->firsts.size() &&
-            (!before->firsts[r - 1] || before->firsts[r - 1]->start >= shift)) {
-          if (const std::optional<library::MatchSpan>& old = before->firsts[r - 1]) {
-            match = library::MatchSpan{old->start - shift, old->end - shift};
-          }
-        } else {
-          match = regex.find_at(text, 0);
-        }
+        const std::optional<library::MatchSpan> match =
+            before != nullptr ? leftmost_match(regex, text, r, before->firsts, before->match_end, free)
+                              : regex.find_at(text, 0);
         if (firsts.size() < r) firsts.resize(r);
         firsts[r - 1] = match;
         return match;
@@ -289,15 +295,9 @@ std::optional<TextRuleMatch> find_match_in_rest(std::string_view text, const Sty
                                                 std::vector<std::optional<library::MatchSpan>>& firsts,
                                                 std::size_t shift, bool known) {
   return choose_match(text, styles, [&](std::size_t r, const library::Regex& regex) {
-    std::optional<library::MatchSpan> match;
-    if (known && r <= firsts.size() && (!firsts[r - 1] || firsts[r - 1]->start >= shift) &&
-        context_free(regex.pattern())) {
-      if (const std::optional<library::MatchSpan>& old = firsts[r - 1]) {
-        match = library::MatchSpan{old->start - shift, old->end - shift};
-      }
-    } else {
-      match = regex.find_at(text, 0);
-    }
+    const std::optional<library::MatchSpan> match =
+        known ? leftmost_match(regex, text, r, firsts, shift, context_free(regex.pattern()))
+              : regex.find_at(text, 0);
     if (firsts.size() < r) firsts.resize(r);
     firsts[r - 1] = match;
     return match;
