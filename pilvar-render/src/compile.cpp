@@ -167,7 +167,7 @@ CompileResult compile(std::string_view main_text, std::vector<WorldFile> files, 
                       CompileTimings* timings) {
   std::shared_ptr<const FontSet> fonts = settings.system_fonts ? FontSet::full() : FontSet::embedded_only();
   SELVO_TRY(auto world,
-      PvrWorld::with_fonts(main_text, std::move(files), settings, std::move(fonts)));
+      PvrWorld::with_fonts(main_text, std::move(files), settings, std::move(fonts), true));
   return compile_world(*world, timings);
 }
 

@@ -172,7 +172,7 @@ std::optional<std::string> check_fixed_date(const FixedDate& date) {
 
 selvo::utils::Expected<std::unique_ptr<PvrWorld>, RenderError> PvrWorld::with_fonts(
     std::string_view main_text, std::vector<WorldFile> files, const RenderSettings& settings,
-    std::shared_ptr<const FontSet> fonts) {
+    std::shared_ptr<const FontSet> fonts, bool text_outlives) {
   selvo::kit::Time time = selvo::kit::Time::system();
   if (settings.fixed_date) {
     const FixedDate& date = *settings.fixed_date;
@@ -189,7 +189,12 @@ selvo::utils::Expected<std::unique_ptr<PvrWorld>, RenderError> PvrWorld::with_fo
     time = std::move(*fixed);
   }
   syn::Source main = syn::Source::create(shared().main, std::string(main_text));
-  return std::unique_ptr<PvrWorld>(new PvrWorld(std::move(files), std::move(time), std::move(main), std::move(fonts)));
+  auto world =
+      std::unique_ptr<PvrWorld>(new PvrWorld(std::move(files), std::move(time), std::move(main), std::move(fonts)));
+  // Borrowed only as the source holds it, so that a source made again
+  // from it is the same.
+  if (text_outlives && world->main_->text() == main_text) world->borrowed_text_ = main_text;
+  return world;
 }
 
 PvrWorld::PvrWorld(std::vector<WorldFile> files, selvo::kit::Time time, syn::Source main,
@@ -209,7 +214,7 @@ FileId PvrWorld::main_file() const { return main_id_; }
 syn::Source PvrWorld::main_source() const {
   const std::lock_guard lock(main_mutex_);
   if (!main_) {
-    main_ = syn::Source::create(main_id_, std::move(main_text_));
+    main_ = syn::Source::create(main_id_, borrowed_text_ ? std::string(*borrowed_text_) : std::move(main_text_));
     main_text_ = std::string();
   }
   return *main_;
@@ -218,7 +223,7 @@ syn::Source PvrWorld::main_source() const {
 void PvrWorld::release_main_tree() const {
   const std::lock_guard lock(main_mutex_);
   if (!main_) return;
-  main_text_ = main_->text();
+  if (!borrowed_text_) main_text_ = main_->text();
   main_.reset();
 }
 
@@ -238,7 +243,9 @@ lib::FileResult<lib::Bytes> PvrWorld::file(FileId id) const {
   // and a copy kept beside the source doubled the largest text in memory.
   if (id == main_id_) {
     const std::lock_guard lock(main_mutex_);
-    return lib::Bytes(selvo::utils::SharedString(main_ ? main_->text() : main_text_));
+    return lib::Bytes(selvo::utils::SharedString(main_             ? main_->text()
+                                                 : borrowed_text_ ? *borrowed_text_
+                                                                  : std::string_view(main_text_)));
   }
   const Shared& all = shared();
   // The templates and the theme live as long as the process.

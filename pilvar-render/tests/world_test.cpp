@@ -16,9 +16,9 @@ namespace world_test {
 namespace lib = selvo::library;
 
 std::unique_ptr<PvrWorld> make_world(std::string_view markup, std::vector<WorldFile> files = {},
-                                     RenderSettings settings = {}) {
+                                     RenderSettings settings = {}, bool text_outlives = false) {
   settings.system_fonts = false;
-  auto world = PvrWorld::with_fonts(markup, std::move(files), settings, FontSet::embedded_only());
+  auto world = PvrWorld::with_fonts(markup, std::move(files), settings, FontSet::embedded_only(), text_outlives);
   if (!world) {
     ADD_FAILURE() << world.error().message;
     return nullptr;
@@ -63,9 +63,13 @@ TEST(PvrWorld, MainFileAsSourceAndBytes) {
   EXPECT_EQ(text_of(*bytes), markup);
 }
 
-TEST(PvrWorld, MainSourceParsedAgainAfterItsTreeIsReleased) {
+// The world keeps a copy of the text, or reads the caller's, which
+// outlives it.
+class MainTreeReleased : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MainTreeReleased, MainSourceParsedAgain) {
   const std::string markup = "= Hello\nSome *text* #(1 + 2).";
-  auto world = make_world(markup);
+  auto world = make_world(markup, {}, {}, GetParam());
   ASSERT_TRUE(world);
   auto before = world->source(world->main_file());
   ASSERT_TRUE(before);
@@ -91,6 +95,11 @@ TEST(PvrWorld, MainSourceParsedAgainAfterItsTreeIsReleased) {
   ASSERT_TRUE(bytes);
   EXPECT_EQ(text_of(*bytes), markup);
 }
+
+INSTANTIATE_TEST_SUITE_P(PvrWorld, MainTreeReleased, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("Borrowed") : std::string("Kept");
+                         });
 
 TEST(PvrWorld, EmptyMarkupIsAnEmptySource) {
   auto world = make_world("");

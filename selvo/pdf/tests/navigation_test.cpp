@@ -7,6 +7,7 @@
 #include "convert/labels.hpp"
 #include "selvo/layout/blocks.hpp"
 #include "selvo/layout/paged_introspector.hpp"
+#include "selvo/library/elements/model/emph_elem.hpp"
 #include "selvo/library/elements/model/heading_elem.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/model/numbering.hpp"
@@ -226,6 +227,37 @@ TEST(NamedDestinations, ExtraNamesComeBeforeHeadings) {
   auto annots = read.pages()[0]["/Annots"];
   ASSERT_EQ(annots.size(), 1u);
   EXPECT_EQ(text_of(read.resolve(annots[0])["/Dest"]), "intro");
+}
+
+// A document handed over has what the export asks of its introspector
+// answered before the tags are read: a name the caller gives to a located
+// element that is no heading leads where it does when the introspector
+// stays to the end.
+TEST(NamedDestinations, ExtraNamesOfHandedOverDocumentsLeadWhereTheyDid) {
+  const auto make = [] {
+    std::vector<std::tuple<Content, std::size_t, Point>> elements;
+    elements.emplace_back(heading({1, "A", 0, 200, "intro"}, 1), 0, Point{Abs::pt(50), Abs::pt(200)});
+    elements.emplace_back(
+        Content::pack(model::EmphElem{Content::pack(text::TextElem{Str("e")})}).located(Location(7)), 1,
+        Point{Abs::pt(50), Abs::pt(260)});
+    return document_of(2, elements);
+  };
+  PdfExportOptions tagged;
+  tagged.extra_named = {{Location(7), "aside"}};
+  PdfExportOptions plain = untagged();
+  plain.extra_named = tagged.extra_named;
+  for (const PdfExportOptions& options : {plain, tagged}) {
+    SCOPED_TRACE(options.tagged ? "tagged" : "untagged");
+    const auto expected = export_ok(make(), options);
+    auto result = write_pdf(make(), options);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, expected);
+    auto read = read_back(*result);
+    auto names = read.resolve(read.resolve(read.catalog()["/Names"])["/Dests"])["/Names"];
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(text_of(names[0]), "aside");
+    EXPECT_EQ(text_of(names[1][0]), text_of(read.json["pages"][1]["object"]));
+  }
 }
 
 TEST(LinkResolver, LocationsInOtherDocumentsBecomeRelativeLinks) {

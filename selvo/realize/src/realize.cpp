@@ -319,6 +319,17 @@ DiagResult<void> prepare_fields(Engine& engine, Content& output, Styles& map, co
   return {};
 }
 
+// Whether the prepared element differs from the one it was made from by its
+// location alone: preparation left its fields (whose cached hash a change
+// clears), label and marks as they were.
+bool same_but_location(const Content& before, const Content& prepared) {
+  const library::ElementHeader& from = before.header();
+  const library::ElementHeader& now = prepared.header();
+  const utils::Hash128 hash = now.hash.load();
+  return hash != 0 && hash == from.hash.load() && now.label == from.label &&
+         now.lifecycle == from.lifecycle;
+}
+
 // Whether preparation gives the element a location.
 bool gets_location(const Content& content) {
   const Element elem = content.elem();
@@ -380,8 +391,16 @@ DiagResult<Tags> prepare(State& state, Content& output, Styles& map, const Style
   const bool introspectable = has_capability(elem, library::Locatable::kId) ||
                               output.label().has_value() || output.location().has_value();
   const bool tagged = has_capability(elem, library::Tagged::kId);
+  // The element as it came, where something else holds it too: locating
+  // it copies the box, and the start tag then takes this one with the
+  // location beside it rather than keep the copy. A long listing's lines,
+  // which its raw element holds, were held twice until the export ended.
+  // Only for elements that are tagged alone: what queries find, and the
+  // export's logical parents, are read with their locations set.
+  std::optional<Content> shared;
   if (!output.location() && (introspectable || tagged)) {
     library::Location location = state.locator.next_location(*state.engine, key, output.span());
+    if (!introspectable && output.ref_count() > 1) shared = output;
     output = std::move(output).located(location);
   }
 
@@ -399,7 +418,9 @@ DiagResult<Tags> prepare(State& state, Content& output, Styles& map, const Style
   if (std::optional<library::Location> location = output.location()) {
     const library::ElementTagFlags flags{introspectable, tagged};
     // The start tag's copy is taken before the prepared bit is set.
-    tags.start = library::tag_content(library::ElementTag::start(output, flags));
+    tags.start = library::tag_content(shared && same_but_location(*shared, output)
+                                          ? library::ElementTag::start(std::move(*shared), *location, flags)
+                                          : library::ElementTag::start(output, flags));
     tags.end = library::tag_content(library::ElementTag::end(*location, key, flags));
   }
   output.insert_lifecycle(0);

@@ -8,6 +8,7 @@
 #include "realize_fixture.hpp"
 #include "selvo/library/elements/model/table_cell.hpp"
 #include "selvo/library/elements/model/table_elem.hpp"
+#include "selvo/library/elements/pdf/artifact_elem.hpp"
 
 namespace selvo::realize {
 namespace realize_test {
@@ -377,6 +378,57 @@ TEST(Realize, PreparationLocatesAndTagsOnce) {
   EXPECT_FALSE(tag.as_start()->held().is_lifecycle_member(0));
   EXPECT_EQ(tag.as_start()->location(), emph.location());
   EXPECT_EQ(fields_of<TagElem>(*(*r->pairs)[2].content).tag.as_end()->location, *emph.location());
+}
+
+// A start tag takes the element as it came where something else holds it
+// (here the input), it is tagged alone and preparation gave it nothing but
+// its location, which the tag then keeps beside it. An element whose
+// fields preparation filled, and one that queries find, are held as
+// prepared. Either way the tag reads and hashes as one holding the located
+// element.
+TEST(Realize, AStartTagSharesTheElementWhenPreparationOnlyLocatedIt) {
+  RawLine line{};
+  line.number = 1;
+  line.count = 1;
+  line.text = Str("x");
+  line.body = text("x");
+  struct Case {
+    const char* name;
+    Content element;
+    bool shared;
+  };
+  const Case cases[] = {
+      {"raw line", Content::pack(std::move(line)), true},
+      {"artifact, whose kind preparation fills", Content::pack(library::pdf::ArtifactElem{{}, text("a")}), false},
+      {"emphasis, which queries find", Content::pack(EmphElem{text("e")}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Realized> r = run(Kind::Bundle, c.element);
+    ASSERT_TRUE(r->pairs);
+    const ElementTag* tag = nullptr;
+    for (const Pair& pair : *r->pairs) {
+      if (pair.content->is<TagElem>()) {
+        tag = &fields_of<TagElem>(*pair.content).tag;
+        break;
+      }
+    }
+    ASSERT_NE(tag, nullptr);
+    const ElementTag::Start* start = tag->as_start();
+    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(start->location().has_value());
+    EXPECT_EQ(start->held().box() == r->input.box(), c.shared);
+    EXPECT_EQ(start->held().location().has_value(), !c.shared);
+    const Content located = start->element();
+    EXPECT_EQ(located.location(), start->location());
+    EXPECT_FALSE(located.is_lifecycle_member(0));
+    if (c.shared) EXPECT_EQ(located, r->input);
+    utils::StableHasher held;
+    hash_into(held, *tag);
+    utils::StableHasher copied;
+    hash_into(copied, ElementTag::start(located, tag->flags()));
+    EXPECT_EQ(held.finish128(), copied.finish128());
+  }
 }
 
 TEST(Realize, KindRules) {

@@ -51,10 +51,12 @@ void prepare_shared();
 
 class PvrWorld final : public selvo::library::World {
  public:
-  // Fails only for a fixed date that is not a date.
+  // Fails only for a fixed date that is not a date. With `text_outlives`
+  // the caller keeps `main_text` until the world is gone, and the world
+  // reads it there once it let go of the tree rather than keep a copy.
   static selvo::utils::Expected<std::unique_ptr<PvrWorld>, RenderError> with_fonts(
       std::string_view main_text, std::vector<WorldFile> files, const RenderSettings& settings,
-      std::shared_ptr<const FontSet> fonts);
+      std::shared_ptr<const FontSet> fonts, bool text_outlives = false);
 
   PvrWorld(const PvrWorld&) = delete;
   PvrWorld& operator=(const PvrWorld&) = delete;
@@ -91,6 +93,9 @@ class PvrWorld final : public selvo::library::World {
   mutable std::optional<selvo::syntax::Source> main_;
   // The main markup's text while `main_`, which otherwise holds it, is none.
   mutable std::string main_text_;
+  // The caller's text of the main markup, when it outlives the world: read
+  // in place of `main_text_`, which then stays empty.
+  std::optional<std::string_view> borrowed_text_;
   std::shared_ptr<const FontSet> fonts_;
 };
 

@@ -409,6 +409,7 @@ std::optional<ExportCtx::Answers> answer_ahead(const ExportCtx& ctx) {
   for (const library::Content& heading : answers.headings) {
     if (const auto location = heading.location()) wanted.push_back(*location);
   }
+  for (const auto& [location, name] : ctx.options.extra_named) wanted.push_back(location);
   for (const library::Location location : wanted) {
     if (answers.positions.contains(location)) continue;
     if (auto found = document.introspector->position(location)) answers.positions.emplace(location, *found);
@@ -453,7 +454,8 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&&
   // The introspector holds every element the document located, a long
   // table's cells and their grid among them, which the export alone held
   // besides once its pages are drawn: it goes on the pool, as the frames
-  // do, while the tags are resolved.
+  // do, while the tags' pre-pass runs (or, when the export asks it more
+  // as it draws, while the tags are resolved).
   tbb::task_group forgetting;
   const WaitOnExit forgetting_wait{forgetting};
   const auto done = [&](std::size_t page) {
@@ -478,9 +480,12 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&&
   // Once the tags' pre-pass has read them, the frames' tags let go of their
   // elements: with the introspector, they held a long table's cells until
   // the last page was drawn.
-  const auto tags_read = [&] {
-    tbb::parallel_for(std::size_t{0}, document.pages.size(),
-                      [&](std::size_t page) { let_go_of_tag_elements(document.pages[page].frame); });
+  const auto tags_read = [&](std::size_t first, std::size_t end) {
+    if (end - first == 1) {
+      let_go_of_tag_elements(document.pages[first].frame);
+      return;
+    }
+    tbb::parallel_for(first, end, [&](std::size_t page) { let_go_of_tag_elements(document.pages[page].frame); });
   };
   return export_document(document, options, timings, nullptr, done, answered, tags_read);
 }
@@ -490,7 +495,7 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
                                                                StructTree* structure_out,
                                                                const std::function<void(std::size_t)>& done,
                                                                const std::function<void()>& answered,
-                                                               const std::function<void()>& tags_read) {
+                                                               const std::function<void(std::size_t, std::size_t)>& tags_read) {
   const auto timing = utils::TimingScope::create("convert document");
   Document writer(WriterSettings{options.standards.version, !options.readable_output, options.standards.set()});
   ExportCtx ctx(writer, document, options);
@@ -537,13 +542,27 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
     });
   }
 
+  // What the pages and the outline ask of the introspector is answered
+  // before the tags' pre-pass: it holds every element the document located,
+  // and with it gone, each page's tags let go of theirs once the pre-pass
+  // has passed it, rather than all of them waiting through the pre-pass.
+  bool answered_ahead = false;
+  if (answered) {
+    if (auto answers = answer_ahead(ctx)) {
+      ctx.answers = std::move(*answers);
+      answered();
+      answered_ahead = true;
+    }
+  }
+
   // The tag tree's pre-pass sees every page before any is drawn.
   std::optional<tags::TagData> tag_data;
   std::optional<tags::TagWalk> tag_walk;
   if (options.tagged) {
     tags::TagTreeBuilder builder(document.info.locale, options.standards.ua, options.standards.set().listed());
-    for (const layout::Page& page : document.pages) {
-      SELVO_CHECK(builder.visit_frame(page.frame));
+    for (std::size_t i = 0; i < document.pages.size(); ++i) {
+      SELVO_CHECK(builder.visit_frame(document.pages[i].frame));
+      if (tags_read) tags_read(i, i + 1);
     }
     SELVO_TRY(tags::TagData finished, std::move(builder).finish());
     tag_data.emplace(std::move(finished));
@@ -553,17 +572,9 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
 
   make_named_destinations(ctx, options.extra_named);
   measuring.wait();
-  // Nothing reads the frames' tags' elements any more, nor, once what the
-  // pages and the outline ask of it is answered, the introspector.
-  if (tags_read) tags_read();
-  bool answered_ahead = false;
-  if (answered) {
-    if (auto answers = answer_ahead(ctx)) {
-      ctx.answers = std::move(*answers);
-      answered();
-      answered_ahead = true;
-    }
-  }
+  // Nothing reads the frames' tags' elements any more: this lets go of
+  // those the pre-pass could not, whose frames were shared as it passed.
+  if (tags_read) tags_read(0, document.pages.size());
   // Pages are drawn on the pool, a bounded window of them ahead of the one
   // put into the document, and put into it in page order. Drawing goes on
   // up to the next page that must be drawn on this thread in its turn, as
