@@ -134,6 +134,36 @@ TEST(PagedIntrospector, RecordsElementsInDocumentOrder) {
   EXPECT_EQ(introspector.page_supplement(Location(4))->plain_text(), "page");
 }
 
+// Elements are found by location however alike their locations' bits:
+// these differ only far above the bits that place them in the index.
+TEST(PagedIntrospector, FindsManyElementsWhoseLocationsShareTheirLowBits) {
+  constexpr std::uint64_t kElements = 300;
+  constexpr std::uint64_t kPerPage = 100;
+  const auto location_of = [](std::uint64_t i) { return (i + 1) << 40; };
+  std::vector<Tags> frames(kElements / kPerPage);
+  std::string expected;
+  for (std::uint64_t i = 0; i < kElements; ++i) {
+    frames[i / kPerPage].both(meta(location_of(i)), pt(static_cast<double>(i % kPerPage), 1));
+    if (!expected.empty()) expected += " ";
+    expected += std::to_string(location_of(i));
+  }
+  // A second start of the first element is not recorded again.
+  frames.back().start(meta(location_of(0)), pt(50, 50)).end(location_of(0));
+  std::vector<Page> pages;
+  for (Tags& frame : frames) pages.push_back(page_of(std::move(frame.frame)));
+  const PagedIntrospector introspector(pages);
+  EXPECT_EQ(locations(introspector.query(kMeta)), expected);
+  for (std::uint64_t i = 0; i < kElements; ++i) {
+    EXPECT_EQ(introspector.position(Location(location_of(i))),
+              (library::PagedPosition{i / kPerPage + 1, pt(static_cast<double>(i % kPerPage), 1)}))
+        << i;
+  }
+  EXPECT_EQ(introspector.position(Location(location_of(kElements))), std::nullopt);
+  EXPECT_EQ(locations(introspector.query(Selector::before(kMeta, Selector::location(Location(location_of(2))), true))),
+            std::to_string(location_of(0)) + " " + std::to_string(location_of(1)) + " " +
+                std::to_string(location_of(2)));
+}
+
 // An element tagged apart from its location (as a table tags its cells) is
 // found as where it is tagged and handed out located there, one copy for
 // every query that finds it; the tag's own element stays unlocated.

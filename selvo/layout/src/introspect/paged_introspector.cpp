@@ -37,7 +37,8 @@ struct PagedIntrospector::Scan {
   std::vector<Location> ends;
   std::vector<Entries> saved;
   Entries current;
-  std::unordered_map<utils::Hash128, bool, utils::Hash128Bucket> seen;
+  // The starts by location, so that an element is recorded once.
+  LocationIndex seen;
   // Entries found inside groups whose parent is the location, one list per
   // group in scan order.
   std::unordered_map<utils::Hash128, std::vector<Entries>, utils::Hash128Bucket> pending;
@@ -82,9 +83,11 @@ struct PagedIntrospector::Scan {
         if (const ElementTag::Start* start = tag->as_start()) {
           const std::optional<Location> location = start->location();
           if (!location) utils::fault("a start tag whose element has no location");
-          if (!seen.try_emplace(location->bits(), true).second) continue;
-          current.push_back(Entry{index_of_next(starts.size()), false});
+          if (seen.find(*location, starts) != LocationIndex::kNone) continue;
+          const std::uint32_t index = index_of_next(starts.size());
+          current.push_back(Entry{index, false});
           starts.push_back(Recorded{start->held(), *location, PagedPosition{page, point.transform(transform)}});
+          seen.insert(index, starts);
         } else {
           const ElementTag::End& end = *tag->as_end();
           out.key_locations_.emplace_back(end.key.get(), end.location);
@@ -103,14 +106,15 @@ struct PagedIntrospector::Scan {
     std::uint64_t placed = 0;
     for (const Entry entry : entries) {
       if (entry.end) {
-        if (auto found = out.spans_.find(ends[entry.index].bits()); found != out.spans_.end()) {
-          found->second.end = placed;
+        if (const std::uint32_t at = out.index_.find(ends[entry.index], out.ordered_); at != LocationIndex::kNone) {
+          out.ends_[at] = placed;
         }
         continue;
       }
       if (entry.index != placed) utils::fault("a start tag placed out of the order it was found in");
       const Recorded& recorded = out.ordered_[placed];
-      out.spans_[recorded.location.bits()] = Span{placed, placed + 1};
+      out.index_.insert(static_cast<std::uint32_t>(placed), out.ordered_);
+      out.ends_.push_back(placed + 1);
       if (std::optional<Label> label = recorded.held.label()) {
         out.label_indices_[label->name().raw()].push_back(placed);
       }
@@ -120,19 +124,20 @@ struct PagedIntrospector::Scan {
 
   void place(PagedIntrospector& out, Entry entry) {
     if (entry.end) {
-      if (auto found = out.spans_.find(ends[entry.index].bits()); found != out.spans_.end()) {
-        found->second.end = out.ordered_.size();
+      if (const std::uint32_t at = out.index_.find(ends[entry.index], out.ordered_); at != LocationIndex::kNone) {
+        out.ends_[at] = out.ordered_.size();
       }
       return;
     }
     Recorded& recorded = starts[entry.index];
     const Location location = recorded.location;
     const std::uint64_t index = out.ordered_.size();
-    out.spans_[location.bits()] = Span{index, index + 1};
     if (std::optional<Label> label = recorded.held.label()) {
       out.label_indices_[label->name().raw()].push_back(index);
     }
     out.ordered_.push_back(std::move(recorded));
+    out.index_.insert(static_cast<std::uint32_t>(index), out.ordered_);
+    out.ends_.push_back(index + 1);
     if (auto inserted = pending.find(location.bits()); inserted != pending.end()) {
       std::vector<Entries> lists = std::move(inserted->second);
       pending.erase(inserted);
@@ -166,8 +171,9 @@ PagedIntrospector::PagedIntrospector(std::span<const Page> pages) {
   std::stable_sort(key_locations_.begin(), key_locations_.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   const std::size_t found = scan.seen.size();
-  spans_.reserve(found);
-  scan.seen = {};
+  scan.seen.clear();
+  index_.reserve(found);
+  ends_.reserve(found);
   Scan::Entries root = std::move(scan.current);
   if (scan.pending.empty()) {
     scan.place_in_order(*this, root);
@@ -181,13 +187,51 @@ PagedIntrospector::PagedIntrospector(std::span<const Page> pages) {
 // ---- Look-ups -------------------------------------------------------------------------------
 
 std::uint64_t PagedIntrospector::index_of(Location location) const {
-  auto found = spans_.find(location.bits());
-  return found == spans_.end() ? kUnknown : found->second.start;
+  const std::uint32_t at = index_.find(location, ordered_);
+  return at == LocationIndex::kNone ? kUnknown : at;
 }
 
 PagedIntrospector::Span PagedIntrospector::span_of(Location location) const {
-  auto found = spans_.find(location.bits());
-  return found == spans_.end() ? Span{kUnknown, kUnknown} : found->second;
+  const std::uint32_t at = index_.find(location, ordered_);
+  return at == LocationIndex::kNone ? Span{kUnknown, kUnknown} : Span{at, ends_[at]};
+}
+
+// ---- The index by location --------------------------------------------------------------------
+
+void PagedIntrospector::LocationIndex::reserve(std::size_t count) {
+  std::size_t size = 16;
+  while (size < 2 * count) size *= 2;
+  if (size <= slots_.size()) return;
+  if (used_ != 0) utils::fault("a location index grown after its first record");
+  slots_.assign(size, kNone);
+}
+
+std::size_t PagedIntrospector::LocationIndex::first_slot(Location location) const {
+  const utils::Hash128 bits = location.bits();
+  return (static_cast<std::size_t>(bits) ^ static_cast<std::size_t>(bits >> 64)) & (slots_.size() - 1);
+}
+
+std::uint32_t PagedIntrospector::LocationIndex::find(Location location, const std::vector<Recorded>& records) const {
+  if (slots_.empty()) return kNone;
+  for (std::size_t slot = first_slot(location);; slot = (slot + 1) & (slots_.size() - 1)) {
+    const std::uint32_t index = slots_[slot];
+    if (index == kNone || records[index].location == location) return index;
+  }
+}
+
+void PagedIntrospector::LocationIndex::insert(std::uint32_t index, const std::vector<Recorded>& records) {
+  // Made for every start tag the scan counted: more records than that are
+  // an internal fault, so that the table stays at most half full.
+  if (2 * (used_ + 1) > slots_.size()) utils::fault("more records than a location index was made for");
+  std::size_t slot = first_slot(records[index].location);
+  while (slots_[slot] != kNone) slot = (slot + 1) & (slots_.size() - 1);
+  slots_[slot] = index;
+  ++used_;
+}
+
+void PagedIntrospector::LocationIndex::clear() {
+  std::vector<std::uint32_t>().swap(slots_);
+  used_ = 0;
 }
 
 const PagedIntrospector::Recorded* PagedIntrospector::element_at(Location location) const {

@@ -77,6 +77,29 @@ class PagedIntrospector final : public library::Introspector {
     PagedPosition position;
   };
 
+  // Records of a list found by their locations: indices into the list in
+  // an open-addressed table at most half full, 4 bytes a slot. A long
+  // listing records an element a line, and a hash map's node for each took
+  // many times the room, in every pass's introspector.
+  class LocationIndex final {
+   public:
+    static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+
+    void reserve(std::size_t count);
+    // The index of the record at the location, kNone if none is indexed.
+    std::uint32_t find(Location location, const std::vector<Recorded>& records) const;
+    // Indexes the record, whose location no indexed record has.
+    void insert(std::uint32_t index, const std::vector<Recorded>& records);
+    std::size_t size() const { return used_; }
+    void clear();
+
+   private:
+    std::size_t first_slot(Location location) const;
+
+    std::vector<std::uint32_t> slots_;
+    std::size_t used_ = 0;
+  };
+
   // Per-element answers without the cache.
   ContentList evaluate(const Selector& selector) const;
   std::uint64_t index_of(Location location) const;
@@ -96,7 +119,10 @@ class PagedIntrospector final : public library::Introspector {
   // The locator key and location of every end tag, sorted by key (stably:
   // a key's locations in document order), looked up by bisection.
   std::vector<std::pair<utils::Hash128, Location>> key_locations_;
-  std::unordered_map<utils::Hash128, Span, utils::Hash128Bucket> spans_;
+  // Each recorded element's document index, and beside `ordered_` one past
+  // the last index inside it.
+  LocationIndex index_;
+  std::vector<std::uint64_t> ends_;
   std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> label_indices_;
   std::vector<std::optional<Numbering>> numbering_per_page_;
   std::vector<Content> supplement_per_page_;
