@@ -256,6 +256,9 @@ void take_edge_tags(State& state, std::size_t& start, std::size_t& end) {
   while (before_start > 0 && is_tag(*sink[before_start - 1].content)) --before_start;
   std::size_t after_end = end;
   while (after_end < sink.size() && is_tag(*sink[after_end].content)) ++after_end;
+  // Without tags at either edge nothing moves, and the tags inside need not
+  // be read.
+  if (before_start == start && after_end == end) return;
 
   LocationSet before(state.arenas.bump());
   LocationSet inside(state.arenas.bump());
@@ -289,9 +292,14 @@ void take_edge_tags(State& state, std::size_t& start, std::size_t& end) {
 DiagResult<void> core_finish(State& state, const GroupRule& rule, std::size_t start) {
   std::vector<Pair>& sink = state.sink;
   start = std::min(start, sink.size());
+  // The last trigger, found from the back: a long run's text is finished
+  // once per match of its text rules.
   std::size_t end = start;
-  for (std::size_t i = start; i < sink.size(); ++i) {
-    if (rule.classify(*sink[i].content) == Role::Trigger) end = i + 1;
+  for (std::size_t i = sink.size(); i > start; --i) {
+    if (rule.classify(*sink[i - 1].content) == Role::Trigger) {
+      end = i;
+      break;
+    }
   }
 
   if (rule.tags) {
@@ -526,6 +534,7 @@ DiagResult<void> finish_interrupted(State& state, const Styles& local) {
 }
 
 DiagResult<void> finish_innermost(State& state) {
+  ++state.finishes;
   const ActiveGroup group = state.groupings.pop();
   if (group.split) return finish_split(state, *group.rule, group.start);
   return core_finish(state, *group.rule, group.start);
