@@ -266,6 +266,12 @@ TEST(TextRules, OutputsAroundSpaces) {
          return recipe_fixed("a$", "Q", recipe_fixed("c", "C", styled(words({"a", "b", "c", "a", "b", "ac", "b"}), show(regex("b"), linebreak()))));
        },
        "\"Q\" \\ \"C\" _ \"Q\" \\ \"Q\" \"C\" \\"},
+      {"line breaks in place of words, under rules the text in front cannot match", Kind::Par,
+       [words] { return recipe_fixed("xy", "Q", styled(words({"a", "b", "a", "b", "xa", "b"}), show(regex("b"), linebreak()))); },
+       "\"a\" \\ \"a\" \\ \"xa\" \\"},
+      {"in documents too", Kind::Document,
+       [words] { return recipe_fixed("xy", "Q", styled(words({"a", "b", "a", "b", "xa", "b"}), show(regex("b"), linebreak()))); },
+       "<par> par({\"a\" styled(\\) \"a\" styled(\\) \"xa\" styled(\\)}) </>"},
       {"texts in place of words between spaces", Kind::Par,
        [words] { return recipe_fixed(" ", "_", recipe_fixed("b", "B", words({"a", "b", "b", "xb", "bx"}))); }, "\"a\" \"_\" \"B\" \"_\" \"B\" \"_\" \"x\" \"B\" \"_\" \"B\" \"x\""},
       {"nothing in place of words between spaces", Kind::Par,
