@@ -392,6 +392,40 @@ void add_clean(TextSearchMemo& memo, std::uint64_t hash, const TextSearchMemo::C
   }
 }
 
+// Whether a regular-expression recipe of the chain is in force. The output
+// of a match is realized with its recipe revoked, and is a stretch of its
+// own that the search of each match meets once: with the only rule revoked,
+// it has nothing to search for.
+bool any_rule_in_force(const StyleChain& styles) {
+  bool any_rule = false;
+  bool any_revoked = false;
+  styles.walk([&](const library::StyleEntry& entry) {
+    any_revoked = any_revoked || entry.revocation() != nullptr;
+    const Recipe* recipe = entry.recipe();
+    any_rule = recipe != nullptr && recipe->selector && recipe->selector->as_regex() != nullptr;
+    return any_rule;
+  });
+  if (!any_rule || !any_revoked) return any_rule;
+  // As the search walks the chain: a revocation counts for the recipes
+  // walked after it.
+  utils::SmallBitSet revoked;
+  const std::size_t depth = count_recipes(styles);
+  std::size_t r = 0;
+  bool in_force = false;
+  styles.walk([&](const library::StyleEntry& entry) {
+    if (const library::Revocation* revocation = entry.revocation()) {
+      revoked.insert(revocation->index);
+      return false;
+    }
+    const Recipe* recipe = entry.recipe();
+    if (recipe == nullptr) return false;
+    ++r;
+    in_force = recipe->selector && recipe->selector->as_regex() != nullptr && !revoked.contains(depth - (r - 1));
+    return in_force;
+  });
+  return in_force;
+}
+
 // The text of a stretch in front of the point a search picks up at, and the
 // leftmost match of each recipe (counted from 1 as walked) in the stretch
 // searched last, whose front it is.
@@ -444,13 +478,7 @@ std::optional<library::MatchSpan> leftmost_behind_prefix(const library::Regex& r
 std::optional<TextRuleMatch> search_stretch(TextSearchMemo& memo, std::string_view text,
                                             const StyleChain& styles, bool whole,
                                             const KnownPrefix* prefix, StretchFacts& facts) {
-  bool any_rule = false;
-  styles.walk([&any_rule](const library::StyleEntry& entry) {
-    const Recipe* recipe = entry.recipe();
-    any_rule = recipe != nullptr && recipe->selector && recipe->selector->as_regex() != nullptr;
-    return any_rule;
-  });
-  if (!any_rule) return std::nullopt;
+  if (!any_rule_in_force(styles)) return std::nullopt;
 
   TextSearchMemo::ChainKey& key = memo.key;
   chain_key(styles, key);
