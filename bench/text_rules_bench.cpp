@@ -51,20 +51,24 @@ void BM_RuleOverOneText(benchmark::State& state) {
 }
 
 // `n` pieces "xa", with a rule that puts `output` in place of every "a";
-// `piece` is what each "xa" realizes to.
+// `piece` is what each "xa" realizes to. A labelled text is an element of
+// its own, whose tags enclose the run.
 void rule_with_output(benchmark::State& state, fixture::Kind kind, const fixture::Content& output,
-                      std::string_view piece) {
+                      std::string_view piece, bool labelled = false) {
   const auto n = static_cast<std::size_t>(state.range(0));
   std::string words;
-  std::string expected;
+  std::string expected = labelled ? "<text>" : "";
   for (std::size_t i = 0; i < n; ++i) {
     words += "xa";
-    if (i > 0) expected += ' ';
+    if (!expected.empty()) expected += ' ';
     expected += piece;
   }
+  if (labelled) expected += " </>";
+  fixture::Content body = fixture::text(words);
+  if (labelled) body.set_label(fixture::Label(selvo::utils::PicoStr::intern("keep")));
   for (auto _ : state) {
     std::unique_ptr<fixture::Realized> r =
-        fixture::run(kind, fixture::styled(fixture::text(words), fixture::show(fixture::regex("a"), output)));
+        fixture::run(kind, fixture::styled(body, fixture::show(fixture::regex("a"), output)));
     state.PauseTiming();
     if (!r->pairs || r->line() != expected) {
       state.SkipWithError("the rule's matches were not all replaced as they must be");
@@ -79,6 +83,11 @@ void rule_with_output(benchmark::State& state, fixture::Kind kind, const fixture
 template <fixture::Kind kKind>
 void BM_RuleWithTextOutput(benchmark::State& state) {
   rule_with_output(state, kKind, fixture::text("b"), "\"x\" \"b\"");
+}
+
+template <fixture::Kind kKind>
+void BM_RuleWithTextOutputInElement(benchmark::State& state) {
+  rule_with_output(state, kKind, fixture::text("b"), "\"x\" \"b\"", true);
 }
 
 template <fixture::Kind kKind>
@@ -101,6 +110,12 @@ BENCHMARK(BM_RuleOverOneText<fixture::Kind::Math>)
 
 BENCHMARK(BM_RuleWithTextOutput<fixture::Kind::Par>)
     ->Name("BM_RuleWithTextOutput")
+    ->Arg(5'000)
+    ->Arg(20'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_RuleWithTextOutputInElement<fixture::Kind::Par>)
+    ->Name("BM_RuleWithTextOutputInElement")
     ->Arg(5'000)
     ->Arg(20'000)
     ->Unit(benchmark::kMillisecond)
