@@ -426,6 +426,19 @@ bool any_rule_in_force(const StyleChain& styles) {
   return in_force;
 }
 
+// Whether the matches of every regular-expression recipe of the chain have
+// a bounded length.
+bool all_bounded(const StyleChain& styles) {
+  bool unbounded = false;
+  styles.walk([&unbounded](const library::StyleEntry& entry) {
+    const Recipe* recipe = entry.recipe();
+    const library::Regex* regex = recipe != nullptr && recipe->selector ? recipe->selector->as_regex() : nullptr;
+    unbounded = regex != nullptr && !LengthBound::of(regex->pattern());
+    return unbounded;
+  });
+  return !unbounded;
+}
+
 // The text of a stretch in front of the point a search picks up at, and the
 // leftmost match of each recipe (counted from 1 as walked) in the stretch
 // searched last, whose front it is.
@@ -514,7 +527,8 @@ std::optional<TextRuleMatch> search_stretch(TextSearchMemo& memo, std::string_vi
       [&](std::size_t r, const library::Regex& regex) {
         const bool free = context_free(regex.pattern());
         all_free = all_free && free;
-        const std::optional<std::size_t> bound = free ? LengthBound::of(regex.pattern()) : std::nullopt;
+        const std::optional<std::size_t> bound =
+            free && prefix != nullptr ? LengthBound::of(regex.pattern()) : std::nullopt;
         bounded = bounded && bound.has_value();
         std::optional<library::MatchSpan> match =
             before != nullptr ? leftmost_match(regex, text, r, before->firsts, before->match_end, free)
@@ -538,7 +552,6 @@ std::optional<TextRuleMatch> search_stretch(TextSearchMemo& memo, std::string_vi
         }
         return piece;
       });
-  facts.bounded = all_free && bounded;
   if (!found) {
     if (prefix == nullptr) add_clean(memo, hash ? *hash : stretch_hash(key, text), key, text);
     return found;
@@ -549,6 +562,9 @@ std::optional<TextRuleMatch> search_stretch(TextSearchMemo& memo, std::string_vi
     const std::string_view front = text.substr(0, found->offset);
     add_clean(memo, stretch_hash(key, front), key, front);
   }
+  // Whether the next search may pick up inside this stretch, behind the
+  // text in front of the match.
+  facts.bounded = all_free && (prefix != nullptr ? bounded : all_bounded(styles));
   ++memo.generation;
   memo.rest = {};
   const std::size_t found_end = found->offset + found->text.size();
