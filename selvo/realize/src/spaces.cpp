@@ -392,20 +392,23 @@ void add_clean(TextSearchMemo& memo, std::uint64_t hash, const TextSearchMemo::C
   }
 }
 
-// Whether a regular-expression recipe of the chain is in force. The output
-// of a match is realized with its recipe revoked, and is a stretch of its
-// own that the search of each match meets once: with the only rule revoked,
-// it has nothing to search for.
+// Whether a regular-expression recipe of the chain may be in force. The
+// output of a match is realized with its recipe revoked, and is a stretch
+// of its own that the search of each match meets once: with the only rule
+// revoked, it has nothing to search for. Revocations are looked at for such
+// an output alone, whose innermost list is its revocation; elsewhere the
+// search sorts them out.
 bool any_rule_in_force(const StyleChain& styles) {
   bool any_rule = false;
-  bool any_revoked = false;
   styles.walk([&](const library::StyleEntry& entry) {
-    any_revoked = any_revoked || entry.revocation() != nullptr;
     const Recipe* recipe = entry.recipe();
     any_rule = recipe != nullptr && recipe->selector && recipe->selector->as_regex() != nullptr;
     return any_rule;
   });
-  if (!any_rule || !any_revoked) return any_rule;
+  const std::span<const library::StyleEntry> head = styles.head();
+  const bool output = std::any_of(head.begin(), head.end(),
+                                  [](const library::StyleEntry& entry) { return entry.revocation() != nullptr; });
+  if (!any_rule || !output) return any_rule;
   // As the search walks the chain: a revocation counts for the recipes
   // walked after it.
   utils::SmallBitSet revoked;
@@ -538,9 +541,9 @@ std::optional<TextRuleMatch> search_stretch(TextSearchMemo& memo, std::string_vi
         if (prefix != nullptr) {
           match = bound ? leftmost_behind_prefix(regex, *bound, *prefix, r, text, match)
                         : regex.find_at(std::string(prefix->text).append(text), 0);
+          if (facts.firsts.size() < r) facts.firsts.resize(r);
+          facts.firsts[r - 1] = match;
         }
-        if (facts.firsts.size() < r) facts.firsts.resize(r);
-        facts.firsts[r - 1] = match;
         return match;
       },
       [&](library::MatchSpan span) {
@@ -565,6 +568,7 @@ std::optional<TextRuleMatch> search_stretch(TextSearchMemo& memo, std::string_vi
   // Whether the next search may pick up inside this stretch, behind the
   // text in front of the match.
   facts.bounded = all_free && (prefix != nullptr ? bounded : all_bounded(styles));
+  if (prefix == nullptr) facts.firsts = firsts;
   ++memo.generation;
   memo.rest = {};
   const std::size_t found_end = found->offset + found->text.size();
