@@ -256,22 +256,37 @@ void take_edge_tags(State& state, std::size_t& start, std::size_t& end) {
   while (before_start > 0 && is_tag(*sink[before_start - 1].content)) --before_start;
   std::size_t after_end = end;
   while (after_end < sink.size() && is_tag(*sink[after_end].content)) ++after_end;
+  // Without tags at either edge nothing moves, and the tags inside need not
+  // be read.
+  if (before_start == start && after_end == end) return;
 
   LocationSet before(state.arenas.bump());
-  LocationSet inside(state.arenas.bump());
   LocationSet after(state.arenas.bump());
   for (std::size_t i = before_start; i < start; ++i) before.add(tag_location(*sink[i].content));
-  for (std::size_t i = start; i < end; ++i) {
-    if (is_tag(*sink[i].content)) inside.add(tag_location(*sink[i].content));
-  }
   for (std::size_t i = end; i < after_end; ++i) after.add(tag_location(*sink[i].content));
   before.seal();
-  inside.seal();
   after.seal();
+  // The tags inside are read only for an edge tag whose partner is not at
+  // the other edge: a text finished once per match of its text rules, in an
+  // element whose tags enclose it, is not read whole each time.
+  std::optional<LocationSet> inside;
+  const std::size_t old_start = start;
+  const std::size_t old_end = end;
+  auto inside_contains = [&](std::optional<Location> location) {
+    if (!location) return false;
+    if (!inside) {
+      inside.emplace(state.arenas.bump());
+      for (std::size_t i = old_start; i < old_end; ++i) {
+        if (is_tag(*sink[i].content)) inside->add(tag_location(*sink[i].content));
+      }
+      inside->seal();
+    }
+    return inside->contains(location);
+  };
 
-  for (std::size_t i = before_start; i < start; ++i) {
+  for (std::size_t i = before_start; i < old_start; ++i) {
     const std::optional<Location> location = tag_location(*sink[i].content);
-    if (inside.contains(location) || after.contains(location)) {
+    if (after.contains(location) || inside_contains(location)) {
       start = i;
       break;
     }
@@ -279,7 +294,7 @@ void take_edge_tags(State& state, std::size_t& start, std::size_t& end) {
   std::size_t new_end = end;
   for (std::size_t i = end; i < after_end; ++i) {
     const std::optional<Location> location = tag_location(*sink[i].content);
-    if (inside.contains(location) || before.contains(location)) new_end = i + 1;
+    if (before.contains(location) || inside_contains(location)) new_end = i + 1;
   }
   end = new_end;
 }
@@ -289,9 +304,14 @@ void take_edge_tags(State& state, std::size_t& start, std::size_t& end) {
 DiagResult<void> core_finish(State& state, const GroupRule& rule, std::size_t start) {
   std::vector<Pair>& sink = state.sink;
   start = std::min(start, sink.size());
+  // The last trigger, found from the back: a long run's text is finished
+  // once per match of its text rules.
   std::size_t end = start;
-  for (std::size_t i = start; i < sink.size(); ++i) {
-    if (rule.classify(*sink[i].content) == Role::Trigger) end = i + 1;
+  for (std::size_t i = sink.size(); i > start; --i) {
+    if (rule.classify(*sink[i - 1].content) == Role::Trigger) {
+      end = i;
+      break;
+    }
   }
 
   if (rule.tags) {
@@ -526,6 +546,7 @@ DiagResult<void> finish_interrupted(State& state, const Styles& local) {
 }
 
 DiagResult<void> finish_innermost(State& state) {
+  ++state.finishes;
   const ActiveGroup group = state.groupings.pop();
   if (group.split) return finish_split(state, *group.rule, group.start);
   return core_finish(state, *group.rule, group.start);

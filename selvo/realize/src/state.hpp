@@ -130,6 +130,47 @@ struct LinkRules {
   bool for_elements = false;
 };
 
+// How the next space of a run fares: dropped after something destructive,
+// kept after something supportive unless something destructive follows it.
+enum class SpaceState : std::uint8_t { Destructive, Supportive, Pending };
+
+// Where the next search of a run of text picks up after a match was
+// replaced: the pairs in front of it were searched and stay as they were, so
+// that a run with many matches is not searched, collapsed and walked from
+// its start once per match. Taken by the next finish of the run's text
+// grouping, which uses it only when it finishes the same run; any other
+// finish drops it.
+struct RunResume {
+  // A point of the run: the pair there, the offset in the joined text and
+  // the space state in front of it (never pending: a space pending there
+  // may still be dropped by what comes after, changing the text in front),
+  // and what the pairs in front hold for the replacement of a match: the
+  // first of them that is no tag, and whether they stay where they are.
+  struct Point {
+    std::size_t index = 0;
+    std::size_t offset = 0;
+    SpaceState state = SpaceState::Destructive;
+    std::optional<std::size_t> opens;
+    bool kept = true;
+  };
+  // The start of the run it belongs to, and the count of finished
+  // groupings when it was left: the next finish must be the run's own.
+  std::size_t run_start = 0;
+  std::size_t finishes = 0;
+  // Where the stretch of equal styles in progress at `at` began: the
+  // stretches in front of it hold no match.
+  Point stretch;
+  // Where the search picks up: `stretch` itself, or a point inside the
+  // stretch behind the text in front of the last match, `prefix`. That text
+  // is all that is left of a stretch `chain`'s recipes were searched in,
+  // whose leftmost match of each recipe `firsts` holds (from the stretch's
+  // start): what lies within the prefix is known from them.
+  Point at;
+  std::string prefix;
+  StyleChain chain;
+  std::vector<std::optional<library::MatchSpan>> firsts;
+};
+
 // What the searches of text show rules learnt about the run being finished.
 // Each replaced match regroups the run and searches it again; without this,
 // a run with many matches under many rules is searched whole by every rule
@@ -174,12 +215,9 @@ struct TextSearchMemo {
   std::string text;
   ChainKey key;
   std::vector<std::optional<library::MatchSpan>> firsts;
-
-  void clear() {
-    clean.clear();
-    matched.reset();
-    rest = {};
-  }
+  // Where the next search of the run picks up, left by the last match's
+  // replacement.
+  std::optional<RunResume> resume;
 };
 
 // How many show-set lists of one element are kept without an allocation.
@@ -202,6 +240,9 @@ struct State {
   bool saw_parbreak = false;
   // The matches of text show rules replaced so far.
   std::size_t text_matches = 0;
+  // The groupings finished so far: a run left behind by a replacement
+  // stays as it was left while no grouping finishes.
+  std::size_t finishes = 0;
   TextSearchMemo text_search{};
 
   // The summary of each style list met, by its entries' address.
@@ -275,7 +316,6 @@ bool is_tag(const Content& content);
 // ---- Text show rules and spaces (spaces.cpp) ----
 
 DiagResult<void> finish_textual(State& state, std::size_t start);
-std::optional<TextRuleMatch> find_match_in_run(std::span<const Pair> pairs, TextSearchMemo& memo);
 // When `rest` is given, it receives the text of the rest stored behind the
 // match, if there is one.
 DiagResult<void> visit_match(State& state, std::span<const Pair> pairs, const TextRuleMatch& match,
@@ -285,6 +325,11 @@ DiagResult<void> visit_match(State& state, std::span<const Pair> pairs, const Te
 DiagResult<bool> visit_text_alone(State& state, const Content& content, const StyleChain& styles);
 // Removes the spaces of sink[start..] that would be invisible or doubled.
 void collapse_spaces(std::vector<Pair>& sink, std::size_t start);
+// The same from `start` on, entered in space state `state`; each of
+// `tracked`, an index of the sink, moves to where its pair ends up (to the
+// pair behind it when its own is dropped).
+void collapse_spaces(std::vector<Pair>& sink, std::size_t start, SpaceState state,
+                     std::span<std::size_t* const> tracked);
 
 // ---- Answers the HTML target gives once its tags exist (html.cpp) ----
 

@@ -202,6 +202,84 @@ TEST(TextRules, SeveralMatchesInOneRun) {
   });
 }
 
+TEST(TextRules, TextJoinedAroundAnEmptyOutput) {
+  // A match whose output is empty joins the text in front of it with the
+  // text behind it, and the next search goes on from the joint rather than
+  // from the text's start: what it finds must be what a search of the
+  // joined text finds, matches across the joint included.
+  const Content none = seq({});
+  check({
+      {"a match across the joint, from two bytes in front of it", Kind::Par,
+       [none] { return recipe_fixed("abc", "Z", styled(text("abxcab"), show(regex("x"), none))); },
+       "\"Z\" \"ab\""},
+      {"matches across the joint, again and again", Kind::Par,
+       [none] { return styled(text("aaaabbbb xaaabbby"), show(regex("ab"), none)); }, "\" x\" \"y\""},
+      {"a rule matching the joined text every four bytes", Kind::Par,
+       [none] { return recipe_fixed("xxxx", "Q", styled(text("xaxaxaxaxaxaxaxaxaxa"), show(regex("a"), none))); },
+       "\"Q\" \"Q\" \"x\" \"x\""},
+      {"a bounded repetition across the joint", Kind::Par,
+       [none] { return recipe_fixed("b{2,3}c", "Q", styled(text("bbabbacbbbac"), show(regex("a"), none))); },
+       "\"b\" \"Q\" \"Q\""},
+      {"an unbounded repetition across the joint", Kind::Par,
+       [none] { return recipe_fixed("x+y", "Q", styled(text("xxaxxaxyxa"), show(regex("a"), none))); },
+       "\"Q\" \"x\""},
+      {"an alternation and an optional group across the joint", Kind::Par,
+       [none] { return recipe_fixed("c(?:de)?f|gh", "Q", styled(text("cadeafgahcaf"), show(regex("a"), none))); },
+       "\"Q\" \"Q\" \"Q\""},
+      {"an anchored rule over the joined text", Kind::Par,
+       [none] { return recipe_fixed("^xx", "Q", styled(text("xaxa xa"), show(regex("a"), none))); }, "\"Q\" \" x\""},
+      {"a word boundary rule over the joined text", Kind::Par,
+       [none] { return recipe_fixed("\\bxy", "Q", styled(text("xay zxay"), show(regex("a"), none))); }, "\"Q\" \" zx\" \"y\""},
+      {"spaces around empty outputs", Kind::Par,
+       [none] { return recipe_fixed("x x", "Q", styled(text("xa a xa xa  a x"), show(regex("a"), none))); }, "\"x\" \" \" \" \" \"Q\" \"  \" \" x\""},
+      {"pieces of several elements", Kind::Par,
+       [none] {
+         return recipe_fixed("xy", "Q", styled(seq({text("xa"), text("ay"), space(), text("xa"), labelled("y")}), show(regex("a"), none)));
+       },
+       "\"Q\" _ \"Q\" <text> </>"},
+      {"in documents too", Kind::Document,
+       [none] { return recipe_fixed("abc", "Z", styled(text("abxcabxxc"), show(regex("x"), none))); }, "<par> par({styled(\"Z\") styled(\"Z\")}) </>"},
+  });
+}
+
+TEST(TextRules, OutputsAroundSpaces) {
+  // An output in place of the text behind a space may drop that space (a
+  // line break does), which changes the text in front of the match: that
+  // text must be searched again as it is now.
+  const auto words = [](std::vector<std::string_view> pieces) {
+    std::vector<Content> children;
+    for (std::string_view piece : pieces) {
+      if (!children.empty()) children.push_back(space());
+      children.push_back(text(piece));
+    }
+    return seq(std::move(children));
+  };
+  check({
+      {"a line break in place of the word behind a space", Kind::Par,
+       [words] { return recipe_fixed("a$", "Q", styled(words({"a", "b", "a", "b"}), show(regex("b"), linebreak()))); },
+       "\"Q\" \\ \"Q\" \\"},
+      {"in documents too", Kind::Document,
+       [words] { return recipe_fixed("a$", "Q", styled(words({"a", "b", "a", "b"}), show(regex("b"), linebreak()))); },
+       "<par> par({styled(\"Q\") styled(\\) styled(\"Q\") styled(\\)}) </>"},
+      {"line breaks and texts in place of words", Kind::Par,
+       [words] {
+         return recipe_fixed("a$", "Q", recipe_fixed("c", "C", styled(words({"a", "b", "c", "a", "b", "ac", "b"}), show(regex("b"), linebreak()))));
+       },
+       "\"Q\" \\ \"C\" _ \"Q\" \\ \"Q\" \"C\" \\"},
+      {"line breaks in place of words, under rules the text in front cannot match", Kind::Par,
+       [words] { return recipe_fixed("xy", "Q", styled(words({"a", "b", "a", "b", "xa", "b"}), show(regex("b"), linebreak()))); },
+       "\"a\" \\ \"a\" \\ \"xa\" \\"},
+      {"in documents too", Kind::Document,
+       [words] { return recipe_fixed("xy", "Q", styled(words({"a", "b", "a", "b", "xa", "b"}), show(regex("b"), linebreak()))); },
+       "<par> par({\"a\" styled(\\) \"a\" styled(\\) \"xa\" styled(\\)}) </>"},
+      {"texts in place of words between spaces", Kind::Par,
+       [words] { return recipe_fixed(" ", "_", recipe_fixed("b", "B", words({"a", "b", "b", "xb", "bx"}))); }, "\"a\" \"_\" \"B\" \"_\" \"B\" \"_\" \"x\" \"B\" \"_\" \"B\" \"x\""},
+      {"nothing in place of words between spaces", Kind::Par,
+       [words] { return recipe_fixed("x x", "Q", styled(words({"xb", "b", "x", "bxb", "x"}), show(regex("b"), seq({})))); },
+       "\"Q\" _ \"Q\""},
+  });
+}
+
 TEST(TextRules, LongRests) {
   // Rests too long to be stored inline are known again by where their bytes
   // lie; what is found in them must be what a search of their text finds.
