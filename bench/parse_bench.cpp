@@ -82,6 +82,30 @@ void parse_markup(benchmark::State& state) {
 }
 BENCHMARK(parse_markup)->Unit(benchmark::kMillisecond);
 
+// A call whose argument is a long nested array literal of short strings, as
+// a converted spreadsheet writes its rows: chunks of rows of cells.
+std::string table_literal(std::size_t rows) {
+  std::string out = "#table(chunks: (";
+  for (std::size_t r = 0; r < rows; ++r) {
+    if (r % 1000 == 0) out += '(';
+    out += "(\"" + std::to_string(100000 + r) + "\", \"Dev Patel\", \"Tampere\", \"75904.88\", \"2024-12-21\", ), ";
+    if (r % 1000 == 999 || r + 1 == rows) out += "), ";
+  }
+  out += "))\n";
+  return out;
+}
+
+void parse_table_literal(benchmark::State& state) {
+  const std::string text = table_literal(static_cast<std::size_t>(state.range(0)));
+  if (selvo::syntax::parse(text).erroneous()) state.SkipWithError("the generated literal has syntax errors");
+  for (auto _ : state) {
+    SyntaxNode root = selvo::syntax::parse(text);
+    benchmark::DoNotOptimize(root);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(parse_table_literal)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
 // (x: (x: (x: 1) => x) => x) => x, `depth` closures deep.
 std::string nested_closure_defaults(int depth) {
   std::string text = "1";

@@ -167,7 +167,7 @@ SyntaxKind Lexer::next_into(SyntaxNode& node) {
     node = std::move(*built_);
     built_.reset();
   } else {
-    node = SyntaxNode::leaf(kind, SharedString(s_.from(start)));
+    node.assign_leaf(kind, s_.from(start));
   }
   return kind;
 }
@@ -188,6 +188,14 @@ std::size_t Lexer::column(std::size_t index) const {
 // ---- Shared by all modes -------------------------------------------------------
 
 SyntaxKind Lexer::whitespace(std::size_t start) {
+  // Most whitespace is one space before a printable ASCII character (the
+  // space after a comma, between words): nothing more to eat, no newline.
+  const std::string_view text = s_.string();
+  const std::size_t next = s_.cursor();
+  if (text[start] == ' ' && next < text.size() && static_cast<unsigned char>(text[next]) > 0x20 &&
+      static_cast<unsigned char>(text[next]) < 0x80) {
+    return SyntaxKind::Space;
+  }
   if (mode_ == SyntaxMode::Markup) {
     s_.eat_while(is_markup_space);
   } else {
@@ -870,13 +878,22 @@ SyntaxKind Lexer::number(std::size_t start, char32_t c) {
 }
 
 SyntaxKind Lexer::string() {
-  bool escaped = false;
-  s_.eat_until([&escaped](char32_t c) {
-    bool stop = c == '"' && !escaped;
-    escaped = c == '\\' && !escaped;
-    return stop;
-  });
-  if (!s_.eat_if(U'"')) return error("unclosed string");
+  // Quotes and backslashes are ASCII, which no byte of a longer UTF-8
+  // character equals, so the bytes are searched rather than the characters
+  // decoded; a backslash takes the byte after it, and the rest of an
+  // escaped character is not special either.
+  const std::string_view text = s_.string();
+  std::size_t pos = s_.cursor();
+  for (;;) {
+    while (pos < text.size() && text[pos] != '"' && text[pos] != '\\') ++pos;
+    if (pos >= text.size()) {
+      s_.jump(text.size());
+      return error("unclosed string");
+    }
+    if (text[pos] == '"') break;
+    pos += 2;
+  }
+  s_.jump(pos + 1);
   return SyntaxKind::Str;
 }
 

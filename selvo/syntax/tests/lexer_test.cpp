@@ -442,6 +442,52 @@ TEST(Lexer, CodeOperatorsAndIdentifiers) {
   EXPECT_EQ(node.hints()[1].text, "try escaping the preceding hash: `\\#`");
 }
 
+// Strings end at the first quote no backslash takes, whatever the bytes
+// between; a space ends at the first character that is not whitespace.
+TEST(Lexer, StringEndsAndSpaceRuns) {
+  run({
+      {M::Code, "\"d\xC3\xA9j\xC3\xA0\" x", {{K::Str, "\"d\xC3\xA9j\xC3\xA0\""}, {K::Space, " "}, {K::Ident, "x"}}},
+      {M::Code, "\"\\\xC3\xA9\"", {{K::Str, "\"\\\xC3\xA9\""}}},
+      {M::Code, "\"\\\xE2\x80\x9C\\\"\"", {{K::Str, "\"\\\xE2\x80\x9C\\\"\""}}},
+      {M::Code, "\"a\\", {{K::Error, "\"a\\"}}},
+      {M::Code, "\"\\", {{K::Error, "\"\\"}}},
+      {M::Code, "\"\xFF\x80\"\"\"", {{K::Str, "\"\xFF\x80\""}, {K::Str, "\"\""}}},
+      {M::Code, "\"\\\\\\\"\" ", {{K::Str, "\"\\\\\\\"\""}, {K::Space, " "}}},
+      {M::Code, "(\"a\", \"b\", )", {{K::LeftParen, "("}, {K::Str, "\"a\""}, {K::Comma, ","}, {K::Space, " "},
+                                     {K::Str, "\"b\""}, {K::Comma, ","}, {K::Space, " "}, {K::RightParen, ")"}}},
+      {M::Code, "a \xC2\xA0" "b", {{K::Ident, "a"}, {K::Space, " \xC2\xA0"}, {K::Ident, "b"}}},
+      {M::Code, "a \t\x0B b", {{K::Ident, "a"}, {K::Space, " \t\x0B "}, {K::Ident, "b"}}},
+      {M::Code, "a \x7F", {{K::Ident, "a"}, {K::Space, " "}, {K::Error, "\x7F"}}},
+      {M::Code, "a ", {{K::Ident, "a"}, {K::Space, " "}}},
+      {M::Markup, "a \xC2\xA0" "b", {{K::Text, "a"}, {K::Space, " "}, {K::Text, "\xC2\xA0" "b"}}},
+      {M::Markup, "a !", {{K::Text, "a"}, {K::Space, " "}, {K::Text, "!"}}},
+  });
+  struct Space {
+    M mode;
+    std::string text;
+    K kind;
+    bool newline;
+  };
+  const Space spaces[] = {
+      {M::Code, " \n", K::Space, true},     {M::Code, " \r\n ", K::Space, true},
+      {M::Code, " x", K::Space, false},      {M::Code, " \xE2\x80\xA8", K::Space, true},
+      {M::Markup, " \n\nx", K::Parbreak, true}, {M::Markup, " \n x", K::Space, true},
+      {M::Markup, " x", K::Space, false},    {M::Math, " x", K::Space, false},
+  };
+  for (const Space& c : spaces) {
+    Lexer lexer(c.text, c.mode);
+    EXPECT_EQ(lexer.next().first, c.kind) << testing::PrintToString(c.text);
+    EXPECT_EQ(lexer.newline(), c.newline) << testing::PrintToString(c.text);
+  }
+  // A space after a newline token reports no newline of its own.
+  Lexer lexer("a\n b", M::Code);
+  lexer.next();
+  lexer.next();
+  EXPECT_TRUE(lexer.newline());
+  EXPECT_EQ(lexer.next().first, K::Ident);
+  EXPECT_FALSE(lexer.newline());
+}
+
 TEST(Lexer, CursorJumpColumn) {
   std::string text = "ab\ncd\xC3\xA9" "f";
   Lexer lexer(text, M::Markup);

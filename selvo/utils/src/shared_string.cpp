@@ -38,8 +38,30 @@ void SharedString::free_piece(Piece* piece) noexcept {
 
 void SharedString::init(const char* bytes, std::size_t size) {
   if (size <= kInlineCapacity) {
-    if (size != 0) std::memcpy(raw_, bytes, size);
-    set_inline_size(size);
+    // The two words are put together from loads of the text and stored
+    // whole: a copy of `size` bytes stores them in pieces, and the caller's
+    // first read of a word of the string, right after, then waits for the
+    // pieces instead of taking the word from the store.
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    auto load = [bytes]<class Word>(std::size_t at, Word) {
+      Word word;
+      std::memcpy(&word, bytes + at, sizeof word);
+      return static_cast<std::uint64_t>(word);
+    };
+    if (size >= 8) {
+      low = load(0, std::uint64_t{});
+      // The last eight bytes, of which the first 16 - size are low's again.
+      if (size > 8) high = load(size - 8, std::uint64_t{}) >> (8 * (16 - size));
+    } else if (size >= 4) {
+      low = load(0, std::uint32_t{}) | (load(size - 4, std::uint32_t{}) << (8 * (size - 4)));
+    } else if (size != 0) {
+      low = load(0, std::uint8_t{}) | (load(size / 2, std::uint8_t{}) << (8 * (size / 2))) |
+            (load(size - 1, std::uint8_t{}) << (8 * (size - 1)));
+    }
+    high |= std::uint64_t{0x80 | size} << 56;
+    std::memcpy(raw_, &low, sizeof low);
+    std::memcpy(raw_ + 8, &high, sizeof high);
     return;
   }
   Heap* heap = allocate(size);

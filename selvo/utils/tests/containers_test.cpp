@@ -35,6 +35,25 @@ TEST(SharedString, InlineUpToFifteenBytes) {
   }
 }
 
+// Every inline length, cut from the middle of a longer text so that the
+// bytes around the piece differ from it, keeps exactly its own bytes.
+TEST(SharedString, EveryInlineLengthKeepsItsBytes) {
+  const std::string around = "\x01\xFF" "abcdefghijklmnopqrstuvwxyz\x80\x7F" "0123456789" "\xFE\x02";
+  for (std::size_t size = 0; size <= SharedString::kInlineCapacity; ++size) {
+    for (std::size_t at = 0; at + size <= around.size(); ++at) {
+      const std::string_view piece = std::string_view(around).substr(at, size);
+      SharedString s(piece);
+      ASSERT_TRUE(s.is_inline()) << size;
+      ASSERT_EQ(s.size(), size) << at;
+      ASSERT_EQ(s.view(), piece) << "size " << size << " at " << at;
+      SharedString grown = s;
+      grown.push_back('!');
+      ASSERT_EQ(grown.view(), std::string(piece) + "!") << "size " << size << " at " << at;
+      ASSERT_EQ(s.view(), piece);
+    }
+  }
+}
+
 TEST(SharedString, AppendCrossesIntoTheHeap) {
   SharedString s("fifteen bytes!!");
   SharedString before = s;

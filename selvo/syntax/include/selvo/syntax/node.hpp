@@ -231,6 +231,10 @@ class SyntaxNode final {
 
   // Sets the span of this node value alone (children keep theirs).
   void set_span(Span span) { span_ = span; }
+  // Makes this node the leaf `leaf(kind, text)` would make; in place when
+  // it is a leaf already, as the lexer's token slot is after each move.
+  // The text is made in place too.
+  inline void assign_leaf(SyntaxKind kind, std::string_view text);
 
   friend void hash_into(utils::StableHasher& hasher, const SyntaxNode& node);
 
@@ -366,6 +370,17 @@ inline SyntaxNode& SyntaxNode::operator=(SyntaxNode&& other) noexcept {
 inline SyntaxNode& SyntaxNode::operator=(const SyntaxNode& other) {
   if (this != &other) *this = SyntaxNode(other);
   return *this;
+}
+
+inline void SyntaxNode::assign_leaf(SyntaxKind kind, std::string_view text) {
+  if (tag_ != Tag::Leaf) {
+    *this = SyntaxNode(kind, utils::SharedString(text));
+    return;
+  }
+  text_.~SharedString();
+  ::new (&text_) utils::SharedString(text);
+  span_ = Span();
+  kind_ = kind;
 }
 
 // Freeing a tree recurses up to a bounded depth and goes on node by node
