@@ -390,18 +390,34 @@ bool link_locations(const library::Frame& frame, std::vector<library::Location>&
   return true;
 }
 
+// The locations a page's links lead to, in the order met; false when the
+// page paints with a tiling.
+bool page_link_locations(const layout::Page& page, std::vector<library::Location>& out) {
+  if (page.fill && page.fill->custom() && tiling_paint(*page.fill->custom())) return false;
+  return link_locations(page.frame, out);
+}
+
+// A page's link locations found on the pool, ahead of asking for them:
+// none when the page paints with a tiling.
+using PageLinks = std::optional<std::vector<library::Location>>;
+
 // What the export asks of the introspector once the pages are being
 // drawn, asked now: where the drawn pages' links lead and the headings lie,
 // the headings and the attachments. None when a page paints with a tiling.
-std::optional<ExportCtx::Answers> answer_ahead(const ExportCtx& ctx) {
+// `found`, when not empty, has each selected page's link locations.
+std::optional<ExportCtx::Answers> answer_ahead(const ExportCtx& ctx, std::vector<PageLinks>& found) {
   const layout::PagedDocument& document = ctx.document;
   if (!document.introspector || ctx.answers) return std::nullopt;
   std::vector<library::Location> wanted;
   for (std::size_t i = 0; i < document.pages.size(); ++i) {
     if (!ctx.page_index_map.contains(i)) continue;
-    const layout::Page& page = document.pages[i];
-    if (page.fill && page.fill->custom() && tiling_paint(*page.fill->custom())) return std::nullopt;
-    if (!link_locations(page.frame, wanted)) return std::nullopt;
+    if (found.empty()) {
+      if (!page_link_locations(document.pages[i], wanted)) return std::nullopt;
+    } else {
+      if (!found[i]) return std::nullopt;
+      wanted.insert(wanted.end(), found[i]->begin(), found[i]->end());
+      PageLinks().swap(found[i]);
+    }
   }
   ExportCtx::Answers answers;
   answers.headings = document_headings(ctx);
@@ -525,6 +541,11 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
   const std::size_t boxes_lead = 2 * window + 4;
   std::vector<PageLook> looks;
   if (apart) looks.resize(document.pages.size());
+  // Where the pages' links lead, when the introspector is to be let go of
+  // before the pages are drawn: looked for here, a long table's frames
+  // took this thread long after the tags' pre-pass.
+  std::vector<PageLinks> links;
+  if (answered && document.introspector && (boxes || !looks.empty())) links.resize(document.pages.size());
   tbb::task_group measuring;
   const WaitOnExit measuring_wait{measuring};
   if (boxes || !looks.empty()) {
@@ -533,6 +554,10 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
         if (!ctx.page_index_map.contains(i)) return;
         if (boxes && i < boxes_lead) boxes[i].measured(document.pages[i].frame);
         if (!looks.empty()) looks[i] = look_at(document.pages[i]);
+        if (!links.empty()) {
+          std::vector<library::Location> found;
+          if (page_link_locations(document.pages[i], found)) links[i] = std::move(found);
+        }
       });
     });
   }
@@ -558,12 +583,13 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
   if (tags_read) tags_read();
   bool answered_ahead = false;
   if (answered) {
-    if (auto answers = answer_ahead(ctx)) {
+    if (auto answers = answer_ahead(ctx, links)) {
       ctx.answers = std::move(*answers);
       answered();
       answered_ahead = true;
     }
   }
+  std::vector<PageLinks>().swap(links);
   // Pages are drawn on the pool, a bounded window of them ahead of the one
   // put into the document, and put into it in page order. Drawing goes on
   // up to the next page that must be drawn on this thread in its turn, as
