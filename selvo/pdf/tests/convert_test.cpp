@@ -169,6 +169,41 @@ TEST(LongLines, ExceedTheArrayLimitOnlyInOldFiles) {
   EXPECT_EQ(testing::qpdf_check(*current).status, 0);
 }
 
+// The tags take each run's ink from the page's measure: it must be the
+// run's own, whatever fonts, sizes and glyph moves the runs before it had.
+TEST(TextBoxes, AreEachRunsOwnInk) {
+  const Font sans = testing::embedded_font("SourceSans3-Regular.ttf");
+  const FontInstance regular = FontInstance::build(sans, {});
+  const FontInstance serif = FontInstance::build(testing::embedded_font("SourceSerif4-Regular.ttf"), {});
+  const FontInstance bare = FontInstance::build(testing::without_outlines(sans), {});
+  TextItem moved = testing::shape_run(regular, "office affluent", 12);
+  moved.glyphs.update([](Glyph& glyph) {
+    glyph.x_offset = Em(glyph.x_offset.get() + 0.125);
+    glyph.y_offset = Em(glyph.y_offset.get() - 0.25);
+  });
+  TextItem tall = testing::shape_run(regular, "Sum", 30);
+  tall.glyphs.update([](Glyph& glyph) { glyph.y_advance = Em(0.5); });
+  const std::vector<TextItem> runs = {
+      testing::shape_run(regular, "Cells 12 345", 10),
+      testing::shape_run(serif, "Cells 12 345", 10),
+      moved,
+      testing::shape_run(regular, " ", 10),
+      testing::shape_run(bare, "no outlines", 10),
+      tall,
+      testing::shape_run(regular, "Cells 12 345", 7.5),
+  };
+  std::vector<std::pair<Point, FrameItem>> items;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    items.emplace_back(Point{Abs::pt(10), Abs::pt(20.0 * static_cast<double>(i))}, text_item(runs[i]));
+  }
+  const layout::Page page = testing::page_of(std::move(items));
+  const std::vector<TextBox> boxes = text_boxes(page.frame);
+  ASSERT_EQ(boxes.size(), runs.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    EXPECT_EQ(boxes[i], runs[i].bbox()) << "run " << i << ": " << runs[i].text.view();
+  }
+}
+
 }  // namespace convert_test
 }  // namespace selvo::pdf
 

@@ -396,13 +396,23 @@ bool link_locations(const library::Frame& frame, std::vector<library::Location>&
 std::optional<ExportCtx::Answers> answer_ahead(const ExportCtx& ctx) {
   const layout::PagedDocument& document = ctx.document;
   if (!document.introspector || ctx.answers) return std::nullopt;
+  // Each page's links are looked for on the pool (a long table's frames
+  // took this thread long), and joined in page order.
+  std::vector<std::optional<std::vector<library::Location>>> found(document.pages.size());
+  tbb::parallel_for(std::size_t{0}, document.pages.size(), [&](std::size_t i) {
+    if (!ctx.page_index_map.contains(i)) return;
+    const layout::Page& page = document.pages[i];
+    if (page.fill && page.fill->custom() && tiling_paint(*page.fill->custom())) return;
+    std::vector<library::Location> locations;
+    if (link_locations(page.frame, locations)) found[i] = std::move(locations);
+  });
   std::vector<library::Location> wanted;
   for (std::size_t i = 0; i < document.pages.size(); ++i) {
     if (!ctx.page_index_map.contains(i)) continue;
-    const layout::Page& page = document.pages[i];
-    if (page.fill && page.fill->custom() && tiling_paint(*page.fill->custom())) return std::nullopt;
-    if (!link_locations(page.frame, wanted)) return std::nullopt;
+    if (!found[i]) return std::nullopt;
+    wanted.insert(wanted.end(), found[i]->begin(), found[i]->end());
   }
+  std::vector<std::optional<std::vector<library::Location>>>().swap(found);
   ExportCtx::Answers answers;
   answers.headings = document_headings(ctx);
   answers.attachments = document_attachments(ctx);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <map>
 #include <span>
@@ -208,14 +209,76 @@ DiagResult<void> draw_joined_fills(FrameCtx& ctx, ExportCtx& export_ctx, Surface
 
 namespace {
 
-void collect_text_boxes(const library::Frame& frame, std::vector<library::TextBox>& out) {
+// The outline boxes of the glyphs of a frame's fonts, each asked of the
+// shaper once: a page of text or of a table's cells draws a few glyphs
+// thousands of times, and the shaper finds each box from its outline.
+class GlyphBoxes final {
+ public:
+  std::optional<library::GlyphBox> of(const FontInstance& font, std::uint16_t glyph) {
+    // The box depends on the shaper's font alone.
+    const void* face = font.face();
+    if (last_ == nullptr || last_->face != face) {
+      const auto known = std::find_if(fonts_.begin(), fonts_.end(), [&](const Known& f) { return f.face == face; });
+      last_ = known != fonts_.end() ? &*known : &fonts_.emplace_back(Known{face, {}, {}});
+    }
+    Known& known = *last_;
+    if (glyph >= known.state.size()) {
+      known.state.resize(std::size_t{glyph} + 1, kUnknown);
+      known.boxes.resize(std::size_t{glyph} + 1);
+    }
+    if (known.state[glyph] == kUnknown) {
+      const std::optional<library::GlyphBox> box = font.glyph_box(glyph);
+      known.state[glyph] = box ? kBox : kNone;
+      if (box) known.boxes[glyph] = *box;
+    }
+    if (known.state[glyph] == kNone) return std::nullopt;
+    return known.boxes[glyph];
+  }
+
+ private:
+  static constexpr std::uint8_t kUnknown = 0;
+  static constexpr std::uint8_t kNone = 1;
+  static constexpr std::uint8_t kBox = 2;
+  struct Known {
+    const void* face = nullptr;
+    std::vector<std::uint8_t> state;  // by glyph
+    std::vector<library::GlyphBox> boxes;
+  };
+  // Stable while entries are added: the last entry is kept by address.
+  std::deque<Known> fonts_;
+  Known* last_ = nullptr;
+};
+
+// The run's ink, as `TextItem::bbox` finds it, its glyphs' boxes looked up.
+library::TextBox text_box(const library::TextItem& text, GlyphBoxes& glyph_boxes) {
+  const Abs size = text.size;
+  library::Point min{Abs::inf(), Abs::inf()};
+  library::Point max{-Abs::inf(), -Abs::inf()};
+  library::Point cursor;
+  const double units_per_em = text.font.metrics().units_per_em;
+  for (const library::Glyph& glyph : text.glyphs) {
+    const library::Point advance{glyph.x_advance.at_size(size), glyph.y_advance.at_size(size)};
+    if (const auto box = glyph_boxes.of(text.font, glyph.id)) {
+      const library::Point pos = cursor + library::Point{glyph.x_offset.at_size(size), glyph.y_offset.at_size(size)};
+      const auto at = [&](double units) { return library::Em(units / units_per_em).at_size(size); };
+      const library::Point a = pos + library::Point{at(box->x_min), at(box->y_min)};
+      const library::Point b = pos + library::Point{at(box->x_max), at(box->y_max)};
+      min = min.min(a).min(b);
+      max = max.max(a).max(b);
+    }
+    cursor += advance;
+  }
+  return {{min.x, -min.y}, {max.x, -max.y}};
+}
+
+void collect_text_boxes(const library::Frame& frame, GlyphBoxes& glyph_boxes, std::vector<library::TextBox>& out) {
   for (const auto& [position, item] : frame.items()) {
     if (const auto* group = std::get_if<library::FrameGroupRef>(&item.v)) {
-      collect_text_boxes(group->get().frame, out);
+      collect_text_boxes(group->get().frame, glyph_boxes, out);
     } else if (const auto* run = std::get_if<library::TextItemRef>(&item.v)) {
       const auto* text = library::payload_as<library::TextItem>(run->text);
       if (text == nullptr) utils::fault("a text item without a text run");
-      out.push_back(text->bbox());
+      out.push_back(text_box(*text, glyph_boxes));
     }
   }
 }
@@ -224,7 +287,8 @@ void collect_text_boxes(const library::Frame& frame, std::vector<library::TextBo
 
 std::vector<library::TextBox> text_boxes(const library::Frame& frame) {
   std::vector<library::TextBox> boxes;
-  collect_text_boxes(frame, boxes);
+  GlyphBoxes glyph_boxes;
+  collect_text_boxes(frame, glyph_boxes, boxes);
   return boxes;
 }
 

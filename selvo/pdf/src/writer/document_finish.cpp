@@ -163,8 +163,10 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   // hold and each annotation to its place in the parent tree, so the
   // annotations are numbered first.
   std::vector<AnnotationObject> annotation_objects;
+  // The elements read the pages' objects and heights as they are written.
+  std::vector<Ref> structure_pages;
+  std::vector<float> heights;
   if (structure_) {
-    std::vector<float> heights;
     std::vector<std::uint32_t> marked;
     for (std::size_t i = 0; i < pages_.size(); ++i) {
       const PageData& page = pages_[i];
@@ -177,17 +179,23 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
         annotation_objects.push_back(object);
       }
     }
-    std::vector<Ref> refs;
-    for (const auto& [page, content] : page_refs) refs.push_back(page);
-    structure_objects = write_structure(*structure_, StructPages{refs, heights, marked}, annotation_objects,
-                                        next_ref_, settings_.version == PdfVersion::Pdf20,
+    for (const auto& [page, content] : page_refs) structure_pages.push_back(page);
+    structure_objects = write_structure(*structure_, StructPages{structure_pages, heights, marked},
+                                        annotation_objects, next_ref_, settings_.version == PdfVersion::Pdf20,
                                         writer_.limits());
-    // Written out, the elements are not needed again; the tree stays only
-    // as the mark of a tagged file. They are freed on the pool.
-    auto written = std::make_shared<std::vector<StructNode>>(std::move(structure_->children));
-    structure_->children.clear();
-    dropping.run([written] { std::vector<StructNode>().swap(*written); });
   }
+  // Once the elements are written out the tree is not needed again; it
+  // stays only as the mark of a tagged file. It is freed on the pool.
+  const auto drop_elements = [&] {
+    if (!structure_objects.elements) return;
+    auto written = std::make_shared<std::pair<std::unique_ptr<const StructElements>, std::vector<StructNode>>>(
+        std::move(structure_objects.elements), std::move(structure_->children));
+    structure_->children.clear();
+    dropping.run([written] {
+      written->first.reset();
+      std::vector<StructNode>().swap(written->second);
+    });
+  };
 
   std::vector<IndirectObject> objects;
   if (auto failed = write_pdf_pages(objects)) return utils::unexpected(WriterError{*failed});
@@ -279,7 +287,7 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     if (index >= UINT32_MAX) utils::fault("too many objects");
     return static_cast<std::uint32_t>(index);
   };
-  const std::size_t element_count = structure_objects.elements.size();
+  const std::size_t element_count = structure_objects.elements ? structure_objects.elements->size() : 0;
   const auto element_ref = [&](std::size_t i) {
     return Ref{structure_objects.first_element + static_cast<std::uint32_t>(i)};
   };
@@ -341,11 +349,7 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
           object = IndirectObject{};
           break;
         }
-        case Source::Element:
-          body += structure_objects.elements[item.index];
-          if (const auto& crossed = structure_objects.crossed[item.index]) writer.violate(*crossed);
-          std::string().swap(structure_objects.elements[item.index]);
-          break;
+        case Source::Element: structure_objects.elements->write(item.index, writer, body); break;
         case Source::Plain: writer.write(body, plain_objects_[item.index].second); break;
       }
       body += '\n';
@@ -451,12 +455,17 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   } else {
     bool elements_written = element_count == 0;
     auto emit_elements = [&] {
-      for (std::size_t i = 0; i < element_count; ++i) {
-        IndirectObject element{element_ref(i), {}, std::nullopt, true};
-        element.written = std::move(structure_objects.elements[i]);
-        element.crossed = structure_objects.crossed[i];
-        emit(element);
-      }
+      // Written on the pool, each with the first limit it crossed.
+      std::vector<IndirectObject> elements(element_count);
+      tbb::parallel_for(std::size_t{0}, element_count, [&](std::size_t i) {
+        ObjectWriter writer(limits);
+        std::string written;
+        structure_objects.elements->write(i, writer, written);
+        elements[i] = IndirectObject{element_ref(i), {}, std::nullopt, true};
+        elements[i].written = std::move(written);
+        elements[i].crossed = writer.violation;
+      });
+      for (IndirectObject& element : elements) emit(element);
       elements_written = true;
     };
     for (IndirectObject& object : objects) {
@@ -500,8 +509,7 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   }
   packing.wait();
   std::vector<Item>().swap(items);
-  std::vector<std::string>().swap(structure_objects.elements);
-  std::vector<std::optional<LimitKind>>().swap(structure_objects.crossed);
+  drop_elements();
   if (!crossed_before) {
     std::optional<std::pair<std::size_t, LimitKind>> first;
     if (direct_crossed_at) first = std::pair{*direct_crossed_at, *writer_.violation};

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -119,7 +120,7 @@ Name border_style(BorderStyle style) {
   return name("None");
 }
 
-class StructWriter final {
+class StructWriter final : public StructElements {
  public:
   StructWriter(const StructPages& pages, std::vector<AnnotationObject>& annotations, std::uint32_t& next, bool pdf20,
                const Limits& limits)
@@ -132,18 +133,12 @@ class StructWriter final {
     const Ref root{next_++};
     objects_.push_back({root, {}, std::nullopt, true});
     first_element_ = next_;
-    StructElement document;
-    document.tag.type = StructType::Part;
+    document_.tag.type = StructType::Part;
     document_children_ = &tree.children;
     document_lang_ = &tree.lang;
     document_role_ = "Document";
-    const Ref document_ref = number_tree(document, tree.children, root);
-    write_elements();
-    // Written, the elements' numbers and attribute keys go before the
-    // parent tree is made.
-    std::vector<Numbered>().swap(numbered_);
-    std::vector<utils::Hash128>().swap(attribute_keys_);
-    std::vector<std::uint32_t>().swap(sizes_);
+    const Ref document_ref = number_tree(document_, tree.children, root);
+    share_attributes();
 
     Dict dict;
     dict.set("Type", name("StructTreeRoot")).set("K", document_ref);
@@ -193,7 +188,16 @@ class StructWriter final {
       dict.set("IDTree", std::move(id_tree));
     }
     objects_.front().dict = std::move(dict);
-    return StructureObjects{std::move(objects_), first_element_, std::move(elements_), std::move(crossed_)};
+    return StructureObjects{std::move(objects_), first_element_, nullptr};
+  }
+
+  std::size_t size() const override { return numbered_.size(); }
+
+  // Written key by key as the writer writes a dictionary, without making
+  // one: a long table has an element for every cell and row.
+  void write(std::size_t index, ObjectWriter& writer, std::string& out) const override {
+    if (index >= numbered_.size()) utils::fault("no such structure element");
+    write_element(index, writer, out);
   }
 
  private:
@@ -370,19 +374,22 @@ class StructWriter final {
 
   // Attribute dictionaries met more than once (the cells of a table
   // mostly share theirs) are written once, as objects of their own
-  // numbered after the elements in the order first met, and referred to.
-  void write_elements() {
-    const auto each = [&](auto work) {
-      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, numbered_.size(), 256),
-                        [&](const tbb::blocked_range<std::size_t>& range) {
-                          ObjectWriter writer(limits_);
-                          std::string scratch;
-                          for (std::size_t i = range.begin(); i != range.end(); ++i) work(i, writer, scratch);
-                        });
+  // numbered after the elements in the order first met, and referred to;
+  // the elements are written afterwards, each on its own.
+  void share_attributes() {
+    // Each element's keys are set by the task that meets it, the zeros of
+    // those without attributes included: a long table's are tens of
+    // megabytes.
+    attribute_keys_.reset(new utils::Hash128[numbered_.size() * kMaxAttributeDicts]);
+    // How often each dictionary is met, and where first: those met more
+    // than once are numbered in the order first met. Each task counts its
+    // own elements' and adds them in; a table's cells share a few.
+    struct Uses {
+      std::uint32_t count = 0;
+      std::size_t first = 0;  // in `attribute_keys_`
     };
-    attribute_keys_.assign(numbered_.size() * kMaxAttributeDicts, 0);
-    elements_.resize(numbered_.size());
-    crossed_.resize(numbered_.size());
+    std::unordered_map<utils::Hash128, Uses, KeyHash> uses;
+    std::mutex uses_mutex;
     // The cells of a table mostly carry the same attributes: each task
     // writes and hashes the dictionaries once for every distinct set of
     // the fields they are made of, which give the same bytes each time.
@@ -392,7 +399,10 @@ class StructWriter final {
                         std::string scratch;
                         std::string fields;
                         std::unordered_map<utils::Hash128, std::array<utils::Hash128, kMaxAttributeDicts>, KeyHash> met;
+                        std::unordered_map<utils::Hash128, Uses, KeyHash> own_uses;
                         for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                          utils::Hash128* keys = attribute_keys_.get() + i * kMaxAttributeDicts;
+                          std::fill(keys, keys + kMaxAttributeDicts, utils::Hash128{0});
                           const StructTag& tag = numbered_[i].node->tag;
                           fields.clear();
                           if (!attribute_fields(tag, fields)) continue;
@@ -406,22 +416,22 @@ class StructWriter final {
                               known->second[k] = utils::hash128(std::string_view(scratch)) | 1;
                             }
                           }
-                          std::copy(known->second.begin(), known->second.end(),
-                                    attribute_keys_.begin() + static_cast<std::ptrdiff_t>(i * kMaxAttributeDicts));
+                          std::copy(known->second.begin(), known->second.end(), keys);
+                          for (std::size_t k = 0; k < kMaxAttributeDicts; ++k) {
+                            if (keys[k] == 0) continue;
+                            // The elements of a task come in order: the
+                            // first place it meets a key is its first.
+                            ++own_uses.try_emplace(keys[k], Uses{0, i * kMaxAttributeDicts + k}).first->second.count;
+                          }
+                        }
+                        const std::lock_guard lock(uses_mutex);
+                        for (const auto& [key, own] : own_uses) {
+                          auto [use, fresh] = uses.try_emplace(key, own);
+                          if (fresh) continue;
+                          use->second.count += own.count;
+                          use->second.first = std::min(use->second.first, own.first);
                         }
                       });
-    // How often each dictionary is met, and where first: those met more
-    // than once are numbered in the order first met.
-    struct Uses {
-      std::uint32_t count = 0;
-      std::size_t first = 0;  // in `attribute_keys_`
-    };
-    std::unordered_map<utils::Hash128, Uses, KeyHash> uses;
-    for (std::size_t at = 0; at < attribute_keys_.size(); ++at) {
-      const utils::Hash128 key = attribute_keys_[at];
-      if (key == 0) continue;
-      ++uses.try_emplace(key, Uses{0, at}).first->second.count;
-    }
     std::vector<std::pair<std::size_t, utils::Hash128>> met_again;
     for (const auto& [key, use] : uses) {
       if (use.count >= 2) met_again.emplace_back(use.first, key);
@@ -443,19 +453,14 @@ class StructWriter final {
       object.crossed = writer.violation;
       objects_.push_back(std::move(object));
     }
-    each([&](std::size_t i, ObjectWriter& writer, std::string& scratch) { write_element(i, writer, scratch); });
   }
 
-  // Written key by key as the writer writes a dictionary, without making
-  // one: a long table has an element for every cell and row.
-  void write_element(std::size_t index, ObjectWriter& writer, std::string& out) {
+  void write_element(std::size_t index, ObjectWriter& writer, std::string& out) const {
     const Numbered& numbered = numbered_[index];
     const StructTag& tag = numbered.node->tag;
     const bool document = index == 0;
     const std::vector<StructNode>& children = document ? *document_children_ : numbered.node->children;
     const OptionalText& lang = document ? *document_lang_ : tag.lang;
-    out.clear();
-    writer.violation.reset();
     const auto key = [&](std::string_view name) {
       writer.write_name(out, name);
       out += ' ';
@@ -530,7 +535,7 @@ class StructWriter final {
     // Dictionaries written as objects of their own are only referred to:
     // a table's cells are made into dictionaries only when one of theirs
     // is not shared.
-    const utils::Hash128* keys = attribute_keys_.data() + index * kMaxAttributeDicts;
+    const utils::Hash128* keys = attribute_keys_.get() + index * kMaxAttributeDicts;
     std::array<std::optional<Ref>, kMaxAttributeDicts> refs;
     std::size_t dicts = 0;
     bool all_shared = true;
@@ -567,8 +572,6 @@ class StructWriter final {
     if (lang) string("Lang", text_string(*lang));
     if (tag.id) string("ID", literal(*tag.id));
     out += ">>";
-    elements_[index] = out;
-    crossed_[index] = writer.violation;
   }
 
   // Appends what the attribute dictionaries of the tag are written from,
@@ -689,13 +692,12 @@ class StructWriter final {
   Limits limits_;
   // The root and the shared attribute dictionaries.
   std::vector<IndirectObject> objects_;
-  // Numbered in order from `first_element_`; each element is written in
-  // place by the pool afterwards.
+  // Numbered in order from `first_element_`; each element is written
+  // when asked for, by whoever asks.
   std::vector<Numbered> numbered_;
   std::uint32_t first_element_ = 0;
-  std::vector<std::string> elements_;
-  std::vector<std::optional<LimitKind>> crossed_;
-  // What the tree gives the document element, the first numbered.
+  // The document element, the first numbered, and what the tree gives it.
+  StructElement document_;
   const std::vector<StructNode>* document_children_ = nullptr;
   const OptionalText* document_lang_ = nullptr;
   std::string_view document_role_;
@@ -707,7 +709,7 @@ class StructWriter final {
   // The hash of each element's attribute dictionaries as written, by
   // element and place in its list (0 for none), and the objects of those
   // that are shared.
-  std::vector<utils::Hash128> attribute_keys_;
+  std::unique_ptr<utils::Hash128[]> attribute_keys_;
   std::unordered_map<utils::Hash128, Ref, KeyHash> shared_;
   // The elements in each element's subtree, itself included, by number.
   std::vector<std::uint32_t> sizes_;
@@ -734,7 +736,10 @@ StructCategory struct_category(StructType type) { return info(type).category; }
 StructureObjects write_structure(const StructTree& tree, const StructPages& pages,
                                  std::vector<AnnotationObject>& annotations, std::uint32_t& next, bool pdf20,
                                  const Limits& limits) {
-  return StructWriter(pages, annotations, next, pdf20, limits).write(tree);
+  auto writer = std::make_unique<StructWriter>(pages, annotations, next, pdf20, limits);
+  StructureObjects objects = writer->write(tree);
+  objects.elements = std::move(writer);
+  return objects;
 }
 
 }  // namespace selvo::pdf

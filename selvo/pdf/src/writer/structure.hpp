@@ -2,6 +2,7 @@
 // The objects of a tagged file's logical structure.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,17 +29,27 @@ struct AnnotationObject {
   std::optional<std::int64_t> struct_parent;
 };
 
+// Writes the structure elements, numbered in one run, each by its place
+// there: appends its bytes, the first limit they cross kept in the
+// writer's violation. A long table has an element for every cell: written
+// straight into the object streams, their bytes are never held all at
+// once. Elements may be written on several threads at once.
+class StructElements {
+ public:
+  virtual ~StructElements() = default;
+  virtual std::size_t size() const = 0;
+  virtual void write(std::size_t index, ObjectWriter& writer, std::string& out) const = 0;
+};
+
 // The objects of the structure tree: the root, then the shared attribute
 // dictionaries, and apart from them the elements, numbered in one run from
-// `first_element` and written against the document's limits, each with
-// the first limit writing it crossed. A long listing has an element for
-// every line: kept as their bytes alone they take a fraction of the
-// memory of whole objects.
+// `first_element` and written against the document's limits. The elements
+// read the tree, the pages' objects and heights and the annotations given
+// to `write_structure`, which must outlive them.
 struct StructureObjects {
   std::vector<IndirectObject> objects;  // the root first
   std::uint32_t first_element = 0;
-  std::vector<std::string> elements;
-  std::vector<std::optional<LimitKind>> crossed;
+  std::unique_ptr<const StructElements> elements;
 };
 
 // The structure tree root first, then the document element, every other
