@@ -239,7 +239,7 @@ void drop_element(ElementHeader* box) {
   auto* bytes = reinterpret_cast<std::byte*>(box);
   std::launder(reinterpret_cast<E*>(bytes + kFieldsOffset<E>))->~E();
   box->~ElementHeader();
-  ::operator delete(bytes, kBoxAlignment);
+  detail::free_box(bytes);
 }
 
 // A fresh box with the source's header (count 1) and a copy of every stored
@@ -248,11 +248,11 @@ void drop_element(ElementHeader* box) {
 template <class E>
 Content clone_element(const Content& source) {
   const ElementHeader& from = source.header();
-  void* memory = ::operator new(kFieldsOffset<E> + sizeof(E), kBoxAlignment);
+  void* memory = detail::allocate_box(kFieldsOffset<E> + sizeof(E));
   try {
     new (static_cast<std::byte*>(memory) + kFieldsOffset<E>) E(fields_of<E>(source));
   } catch (...) {
-    ::operator delete(memory, kBoxAlignment);
+    detail::free_box(memory);
     throw;
   }
   auto* header = new (memory) ElementHeader;
