@@ -221,6 +221,7 @@ TEST(StyleAccessors, SettableCountsKeepUnsetAsZero) {
   EXPECT_EQ(span, Settable<NonZeroU64>(NonZeroU64{3}));
   span.unset();
   EXPECT_EQ(span, Settable<NonZeroU64>());
+}
 
 // An automatic count keeps unset, auto and the count in one word, and reads,
 // compares and hashes as the optional automatic count does, from zero to the
@@ -256,7 +257,6 @@ TEST(StyleAccessors, SettableAutomaticCountsTakeOneWord) {
   // Past the largest count the word can tell from auto and unset.
   Settable<Count> too_large;
   EXPECT_THROW(too_large.set(Count(std::numeric_limits<std::uint64_t>::max())), utils::InternalError);
-}
 }
 
 TEST(StyleAccessors, StyleOnlyField) {
