@@ -67,32 +67,32 @@ selvo::utils::Expected<Converted, ConvertError> run(const PreparedDoc& prepared,
   // The layout is looked over on the pool while it is exported: both only
   // read the pages, and each holds them (sharing the frames) until it is
   // done with a page, so a page's frame goes once both have passed it.
-  // The caches go on the pool too, apart from the diagnosis, so that it
-  // has walked the pages, and let go of them, before the export's tags'
-  // pre-pass is done: the tags of the frames the export alone holds then
-  // let go of their elements.
-  // A large document's go whatever comes next: they share its frames, so
-  // that the export could free none of its pages, and a new render of it
-  // lays out anew rather than keep every page's frames for it.
+  // A large document's caches go whatever comes next: they share its
+  // frames, so that the export could free none of its pages, and a new
+  // render of it lays out anew rather than keep every page's frames for it.
+  // They go before the export begins, while the diagnosis walks the pages:
+  // what only they hold (the passes' records, the first pass's own pages,
+  // a long table's children as evaluated) is then freed and handed back
+  // before the tags' pre-pass allocates on this thread, rather than beside
+  // it, where both were held at once (100,000 CSV rows: 37 MB less at the
+  // peak). The tags of the frames the export alone holds then let go of
+  // their elements once the pre-pass has read them.
   const bool large = document.pages.size() > diagnose::kLargeDocumentPages;
   Converted out;
   selvo::layout::PagedDocument looked_over = document;
   tbb::task_group diagnosis;
-  if (settings.single_render || large) {
-    diagnosis.run([] {
-      selvo::utils::evict(0);
-      // The caches were filled on the layout's threads, whose heaps keep
-      // what is freed for them alone, while the tags' pre-pass that the
-      // export begins with allocates here: handed back, their pages serve
-      // it rather than adding to the peak.
-      selvo::utils::release_free_memory();
-    });
-  }
   diagnosis.run([&] {
     const auto started = std::chrono::steady_clock::now();
     out.report = diagnose::diagnose(std::move(looked_over), kLimits);
     if (timings) timings->diagnose_seconds += seconds_since(started);
   });
+  if (settings.single_render || large) {
+    selvo::utils::evict(0);
+    // The caches were filled on the layout's threads, whose heaps keep
+    // what is freed for them alone, while the tags' pre-pass allocates
+    // here: handed back, their pages serve it rather than add to the peak.
+    selvo::utils::release_free_memory();
+  }
   const auto started = std::chrono::steady_clock::now();
   const ExportSwitches switches{settings.deterministic, prepared.archival, prepared.accessible};
   std::optional<selvo::utils::Expected<std::vector<std::uint8_t>, RenderError>> exported;

@@ -54,6 +54,8 @@ void hash_into(utils::StableHasher& hasher, const LifecycleBits& bits) {
 
 namespace detail {
 
+void misaligned_box() { utils::fault("an element box off its alignment"); }
+
 void retain_box(ElementHeader& header) {
   // A count above the largest signed 64-bit value has overflowed the sign
   // that the count guards; the reference just taken goes back first.

@@ -45,6 +45,13 @@ constexpr std::uint64_t kOverflowed =
 
 TEST(Content, IsThreeWords) { EXPECT_EQ(sizeof(Content), 24u); }
 
+// The depth takes the room the optional leaves behind the location, and a
+// text's fields follow the header at once.
+TEST(Content, HeaderTakesElevenWords) {
+  EXPECT_EQ(sizeof(ElementHeader), 88u);
+  EXPECT_EQ(kFieldsOffset<TextElem>, 88u);
+}
+
 TEST(Content, PackingGivesAFreshHeader) {
   Content content = text_content("hi");
   EXPECT_FALSE(content.location());

@@ -106,12 +106,15 @@ struct ElementHeader {
   std::optional<Location> location;
   LifecycleBits lifecycle;
   std::optional<Label> label;
-  // 0 while not computed; a reader sees zero or the whole hash.
-  utils::HashCell hash;
-  // The number of handles that hold the box.
-  std::atomic<std::uint64_t> count{1};
+  // 0 while not computed; a reader sees zero or the whole hash. The depth
+  // lies in the room the cell leaves behind its flag, so that the header
+  // takes 88 bytes rather than 96: a long table holds two boxes for each of
+  // its cells (the cell and its text) until the export.
+  [[no_unique_address]] utils::HashCell hash;
   // One more than the deepest value in the fields (see Value::depth).
   std::uint32_t depth = 1;
+  // The number of handles that hold the box.
+  std::atomic<std::uint64_t> count{1};
 };
 
 // Where the field record starts behind the header.
@@ -119,6 +122,41 @@ template <class E>
 inline constexpr std::size_t kFieldsOffset =
     (sizeof(ElementHeader) + alignof(E) - 1) / alignof(E) * alignof(E);
 inline constexpr std::align_val_t kBoxAlignment{16};
+
+namespace detail {
+
+// Where every allocation is aligned as a box must be (x86-64's default is
+// 16 bytes), a box is allocated at its own size: the aligned form first
+// rounds the size up to a multiple of the alignment, and the heap then adds
+// its word to that, so that a box of 200 bytes took 224 instead of 208.
+inline constexpr bool kBoxesAlignedByDefault =
+    __STDCPP_DEFAULT_NEW_ALIGNMENT__ >= static_cast<std::size_t>(kBoxAlignment);
+
+// An internal fault: a start tag keeps its flags in the low bits of the box.
+[[noreturn]] void misaligned_box();
+
+inline void* allocate_box(std::size_t bytes) {
+  if constexpr (kBoxesAlignedByDefault) {
+    void* memory = ::operator new(bytes);
+    if ((reinterpret_cast<std::uintptr_t>(memory) & (static_cast<std::uintptr_t>(kBoxAlignment) - 1)) != 0) {
+      ::operator delete(memory);
+      misaligned_box();
+    }
+    return memory;
+  } else {
+    return ::operator new(bytes, kBoxAlignment);
+  }
+}
+
+inline void free_box(void* box) noexcept {
+  if constexpr (kBoxesAlignedByDefault) {
+    ::operator delete(box);
+  } else {
+    ::operator delete(box, kBoxAlignment);
+  }
+}
+
+}  // namespace detail
 
 namespace detail {
 // Raises a box's count; an overflowing count is given back and faults.
@@ -369,7 +407,7 @@ std::uint32_t record_depth(const E& fields) {
 template <class E>
 Content Content::pack(E fields) {
   static_assert(alignof(E) <= 16, "element boxes are aligned to 16 bytes");
-  void* memory = ::operator new(kFieldsOffset<E> + sizeof(E), kBoxAlignment);
+  void* memory = detail::allocate_box(kFieldsOffset<E> + sizeof(E));
   auto* header = new (memory) ElementHeader;
   E* stored = new (static_cast<std::byte*>(memory) + kFieldsOffset<E>) E(std::move(fields));
   if constexpr (requires { E::kTiesStored; }) header->depth = record_depth(*stored);

@@ -23,6 +23,7 @@
 #include "selvo/library/foundations/smart.hpp"
 #include "selvo/library/foundations/value.hpp"
 #include "selvo/utils/arc.hpp"
+#include "selvo/utils/fault.hpp"
 #include "selvo/utils/hash.hpp"
 
 namespace selvo::library {
@@ -50,13 +51,43 @@ inline constexpr std::size_t kMaxInlineSettableBytes = 56;
 template <class T>
 concept ZeroIsUnset = requires { requires T::kZeroIsUnset; };
 
+// A value kept with its unset form in one word of its own: `pack` gives a
+// word other than zero, which stands for unset, and `unpack` takes it back.
+template <class T>
+struct WordSettable {
+  static constexpr bool kPacked = false;
+};
+
+// An automatic count (a cell's column and row, a line's position, an item's
+// number): auto as one and a count as two more than itself. A document's
+// counts are integers, at most the largest signed one, so every count it
+// can give fits; a table cell's column and row take 8 bytes each instead of
+// 24, and a long table holds a cell record for every cell until its export.
+template <>
+struct WordSettable<Smart<std::uint64_t>> {
+  static constexpr bool kPacked = true;
+  static std::uint64_t pack(const Smart<std::uint64_t>& value) {
+    if (value.is_auto()) return 1;
+    const std::uint64_t count = *value.custom();
+    if (count > std::numeric_limits<std::uint64_t>::max() - 2) utils::fault("a count too large to keep as a field");
+    return count + 2;
+  }
+  static Smart<std::uint64_t> unpack(std::uint64_t word) {
+    return word == 1 ? Smart<std::uint64_t>::automatic() : Smart<std::uint64_t>(word - 2);
+  }
+};
+
 template <class T>
 class Settable final {
   static constexpr bool kBare = ZeroIsUnset<T>;
-  static constexpr bool kOutOfLine = !kBare && sizeof(std::optional<T>) > kMaxInlineSettableBytes;
+  static constexpr bool kPacked = !kBare && WordSettable<T>::kPacked;
+  static constexpr bool kOutOfLine = !kBare && !kPacked && sizeof(std::optional<T>) > kMaxInlineSettableBytes;
   using Storage = std::conditional_t<
-      kBare, T, std::conditional_t<kOutOfLine, utils::Arc<std::optional<T>>, std::optional<T>>>;
-  using Optional = std::conditional_t<kBare, std::optional<T>, const std::optional<T>&>;
+      kBare, T,
+      std::conditional_t<kPacked, std::uint64_t,
+                         std::conditional_t<kOutOfLine, utils::Arc<std::optional<T>>, std::optional<T>>>>;
+  using Optional = std::conditional_t<kBare || kPacked, std::optional<T>, const std::optional<T>&>;
+  using Got = std::conditional_t<kPacked, T, const T&>;
 
  public:
   // A value held out of line that owns nothing: settables may share its
@@ -69,15 +100,19 @@ class Settable final {
   bool is_set() const {
     if constexpr (kBare) {
       return !(value_ == T{});
+    } else if constexpr (kPacked) {
+      return value_ != 0;
     } else if constexpr (kOutOfLine) {
       return static_cast<bool>(value_);
     } else {
       return value_.has_value();
     }
   }
-  const T& get() const {
+  Got get() const {
     if constexpr (kBare) {
       return value_;
+    } else if constexpr (kPacked) {
+      return WordSettable<T>::unpack(value_);
     } else {
       return *as_optional();
     }
@@ -85,6 +120,8 @@ class Settable final {
   Optional as_optional() const {
     if constexpr (kBare) {
       return is_set() ? std::optional<T>(value_) : std::nullopt;
+    } else if constexpr (kPacked) {
+      return is_set() ? std::optional<T>(WordSettable<T>::unpack(value_)) : std::nullopt;
     } else if constexpr (kOutOfLine) {
       return value_ ? *value_ : kUnset;
     } else {
@@ -110,6 +147,8 @@ class Settable final {
   static Storage store(T value) {
     if constexpr (kBare) {
       return value;
+    } else if constexpr (kPacked) {
+      return WordSettable<T>::pack(value);
     } else if constexpr (kOutOfLine) {
       return Storage::make(std::move(value));
     } else {
@@ -200,7 +239,7 @@ void drop_element(ElementHeader* box) {
   auto* bytes = reinterpret_cast<std::byte*>(box);
   std::launder(reinterpret_cast<E*>(bytes + kFieldsOffset<E>))->~E();
   box->~ElementHeader();
-  ::operator delete(bytes, kBoxAlignment);
+  detail::free_box(bytes);
 }
 
 // A fresh box with the source's header (count 1) and a copy of every stored
@@ -209,11 +248,11 @@ void drop_element(ElementHeader* box) {
 template <class E>
 Content clone_element(const Content& source) {
   const ElementHeader& from = source.header();
-  void* memory = ::operator new(kFieldsOffset<E> + sizeof(E), kBoxAlignment);
+  void* memory = detail::allocate_box(kFieldsOffset<E> + sizeof(E));
   try {
     new (static_cast<std::byte*>(memory) + kFieldsOffset<E>) E(fields_of<E>(source));
   } catch (...) {
-    ::operator delete(memory, kBoxAlignment);
+    detail::free_box(memory);
     throw;
   }
   auto* header = new (memory) ElementHeader;
