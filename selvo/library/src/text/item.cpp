@@ -52,6 +52,10 @@ std::size_t GlyphList::record_bytes(Form form) {
   return sizeof(Record);
 }
 
+std::size_t GlyphList::records_bytes(Form form, std::uint32_t room) {
+  return form == Form::Ids ? (std::size_t{room} + 1) * sizeof(std::uint16_t) : room * record_bytes(form);
+}
+
 std::size_t GlyphList::header_bytes() { return round_up(sizeof(Header), alignof(SpanStretch)); }
 
 std::size_t GlyphList::block_bytes(Form form, std::uint32_t record_room, std::uint32_t wide_room,
@@ -61,7 +65,7 @@ std::size_t GlyphList::block_bytes(Form form, std::uint32_t record_room, std::ui
                 sizeof(Wide) % alignof(std::uint32_t) == 0 && sizeof(Record) % alignof(std::uint32_t) == 0 &&
                 alignof(Pair) <= alignof(Record) && sizeof(Pair) == 2 * sizeof(std::uint16_t));
   return header_bytes() + span_room * sizeof(SpanStretch) + wide_room * sizeof(Wide) +
-         record_room * record_bytes(form) +
+         records_bytes(form, record_room) +
          (form == Form::Full ? starts_room(record_room) * sizeof(std::uint32_t) : 0);
 }
 
@@ -84,8 +88,8 @@ GlyphList::Record GlyphList::record_of(const Header* block, std::size_t index) {
   Record record;
   switch (block->form) {
     case Form::Ids:
-      std::memcpy(&record.id, records + index * sizeof(std::uint16_t), sizeof(std::uint16_t));
-      record.advance = block->advance;
+      std::memcpy(&record.advance, records, sizeof(std::int16_t));
+      std::memcpy(&record.id, records + (index + 1) * sizeof(std::uint16_t), sizeof(std::uint16_t));
       break;
     case Form::Pairs: {
       Pair pair;
@@ -121,11 +125,11 @@ GlyphList::Header* GlyphList::moved_into(Form form, std::uint32_t record_room, s
     block->wide_count = block_->wide_count;
     block->span_count = block_->span_count;
     block->last_start = block_->last_start;
-    block->advance = block_->advance;
+    block->units_per_em = block_->units_per_em;
     std::memcpy(spans_of(block), spans_of(block_), block_->span_count * sizeof(SpanStretch));
     std::memcpy(wides_of(block), wides_of(block_), block_->wide_count * sizeof(Wide));
     if (form == block_->form) {
-      std::memcpy(records_of(block), records_of(block_), block_->size * record_bytes(form));
+      std::memcpy(records_of(block), records_of(block_), records_bytes(form, block_->size));
       if (form == Form::Full) {
         std::memcpy(starts_of(block), starts_of(block_), starts_room(block_->size) * sizeof(std::uint32_t));
       }
@@ -163,7 +167,17 @@ GlyphList::GlyphList(std::initializer_list<Glyph> glyphs) : GlyphList(std::vecto
 
 GlyphList::GlyphList(const std::vector<Glyph>& glyphs) { store(glyphs); }
 
-GlyphList::GlyphList(const GlyphList& other) : units_per_em_(other.units_per_em_) {
+GlyphList::GlyphList(double units_per_em, std::size_t room) {
+  const bool whole = units_per_em >= 1 && units_per_em <= std::numeric_limits<std::uint16_t>::max() &&
+                     units_per_em == std::floor(units_per_em);
+  if (!whole && room == 0) return;
+  if (room > std::numeric_limits<std::uint32_t>::max()) utils::fault("a text item of 4 billion glyphs");
+  const auto records = static_cast<std::uint32_t>(room);
+  block_ = moved_into(Form::Ids, records, 0, records > 0 ? 1 : 0);
+  block_->units_per_em = whole ? static_cast<std::uint16_t>(units_per_em) : std::uint16_t{0};
+}
+
+GlyphList::GlyphList(const GlyphList& other) {
   if (other.block_ != nullptr) {
     block_ = other.moved_into(other.block_->form, other.block_->size, other.block_->wide_count,
                               other.block_->span_count);
@@ -179,7 +193,6 @@ GlyphList& GlyphList::operator=(GlyphList&& other) noexcept {
   if (this != &other) {
     release(block_);
     block_ = std::exchange(other.block_, nullptr);
-    units_per_em_ = other.units_per_em_;
   }
   return *this;
 }
@@ -225,13 +238,14 @@ void GlyphList::push_back(const Glyph& glyph) {
   // The advance in whole units, when reading them back gives the same bits.
   std::optional<std::int16_t> units;
   const double advance = glyph.x_advance.get();
+  const double upem = units_per_em();
   if (is_positive_zero(glyph.x_advance)) {
     units = 0;
-  } else if (units_per_em_ > 0 && std::isfinite(advance)) {
-    const double whole = std::nearbyint(advance * units_per_em_);
+  } else if (upem > 0 && std::isfinite(advance)) {
+    const double whole = std::nearbyint(advance * upem);
     if (whole > kWide && whole <= std::numeric_limits<std::int16_t>::max() && whole != 0) {
       const auto candidate = static_cast<std::int16_t>(whole);
-      if (std::bit_cast<std::uint64_t>(candidate / units_per_em_) == std::bit_cast<std::uint64_t>(advance)) {
+      if (std::bit_cast<std::uint64_t>(candidate / upem) == std::bit_cast<std::uint64_t>(advance)) {
         units = candidate;
       }
     }
@@ -255,7 +269,7 @@ void GlyphList::push_back(const Glyph& glyph) {
   Form form = held;
   if (!paired) {
     form = Form::Full;
-  } else if (form == Form::Ids && index > 0 && *units != block_->advance) {
+  } else if (form == Form::Ids && index > 0 && *units != record_of(block_, 0).advance) {
     form = Form::Pairs;
   }
   const bool need_record = block_ == nullptr || block_->size == block_->record_room;
@@ -271,8 +285,8 @@ void GlyphList::push_back(const Glyph& glyph) {
 
   std::byte* records = records_of(block_);
   if (form == Form::Ids) {
-    if (index == 0) block_->advance = *units;
-    std::memcpy(records + index * sizeof(std::uint16_t), &glyph.id, sizeof(std::uint16_t));
+    if (index == 0) std::memcpy(records, &*units, sizeof(std::int16_t));
+    std::memcpy(records + (index + 1) * sizeof(std::uint16_t), &glyph.id, sizeof(std::uint16_t));
   } else if (form == Form::Pairs) {
     const Pair pair{glyph.id, *units};
     std::memcpy(records + index * sizeof(Pair), &pair, sizeof(Pair));
@@ -316,7 +330,7 @@ Glyph GlyphList::read(std::size_t index, std::uint32_t start, std::size_t stretc
   glyph.range.start = start;
   if (record.advance != kWide) {
     glyph.range.end = start + record.size;
-    glyph.x_advance = Em(record.advance == 0 ? 0.0 : record.advance / units_per_em_);
+    glyph.x_advance = Em(record.advance == 0 ? 0.0 : record.advance / units_per_em());
   } else {
     const Wide& entry = wides()[wide];
     glyph.range.end = entry.end;
@@ -378,8 +392,7 @@ void GlyphList::set(std::size_t index, const Glyph& glyph) {
 }
 
 void GlyphList::store(const std::vector<Glyph>& glyphs) {
-  GlyphList stored(units_per_em_);
-  stored.reserve(glyphs.size());
+  GlyphList stored(units_per_em(), glyphs.size());
   for (const Glyph& glyph : glyphs) stored.push_back(glyph);
   *this = std::move(stored);
 }

@@ -87,13 +87,15 @@ class GlyphList final {
 
   GlyphList() = default;
   // A list whose advances are read as whole units of a font with this many
-  // units per em; without it only advances of zero are stored compactly.
-  explicit GlyphList(double units_per_em) : units_per_em_(units_per_em) {}
+  // units per em, with room for `room` glyphs; without it (or for a count
+  // that is not a whole number up to 65535) only advances of zero are
+  // stored compactly.
+  explicit GlyphList(double units_per_em, std::size_t room = 0);
   GlyphList(std::initializer_list<Glyph> glyphs);
   GlyphList(const std::vector<Glyph>& glyphs);  // NOLINT: a list of glyphs as any sequence of them
   GlyphList(const GlyphList& other);
   GlyphList(GlyphList&& other) noexcept
-      : block_(std::exchange(other.block_, nullptr)), units_per_em_(other.units_per_em_) {}
+      : block_(std::exchange(other.block_, nullptr)) {}
   GlyphList& operator=(const GlyphList& other);
   GlyphList& operator=(GlyphList&& other) noexcept;
   ~GlyphList();
@@ -131,8 +133,8 @@ class GlyphList final {
  private:
   // How the records are stored: `Full` records; `Pairs` of id and advance
   // (each glyph one byte on from the previous one, none wide); `Ids` alone
-  // (as `Pairs`, all with the header's advance). A list only moves to a
-  // wider form.
+  // (as `Pairs`, all with the advance in the slot before the first id). A
+  // list only moves to a wider form.
   enum class Form : std::uint8_t { Ids = 0, Pairs = 1, Full = 2 };
   // `advance` holds kWide when the glyph's metrics and range are in
   // `wide_`; `step` is the start minus the previous glyph's start.
@@ -175,13 +177,19 @@ class GlyphList final {
     std::uint32_t span_room = 0;
     std::uint32_t last_start = 0;  // of the last glyph
     Form form = Form::Ids;
-    std::int16_t advance = 0;  // of every glyph, in the `Ids` form
+    // The list's units per em (0: none), here rather than beside the block
+    // so that a text item takes two words less.
+    std::uint16_t units_per_em = 0;
   };
   static constexpr std::int16_t kWide = std::numeric_limits<std::int16_t>::min();
   static constexpr std::size_t kStartEvery = 64;
 
   static std::size_t starts_room(std::uint32_t record_room) { return (record_room + kStartEvery - 1) / kStartEvery; }
   static std::size_t record_bytes(Form form);
+  // The bytes of the records part with room for `room` glyphs.
+  static std::size_t records_bytes(Form form, std::uint32_t room);
+  // The units per em as the list reads them.
+  double units_per_em() const { return block_ != nullptr ? block_->units_per_em : 0.0; }
   static std::size_t header_bytes();
   static std::size_t block_bytes(Form form, std::uint32_t record_room, std::uint32_t wide_room,
                                  std::uint32_t span_room);
@@ -219,7 +227,6 @@ class GlyphList final {
   // The starts are of every kStartEvery-th glyph, the wide glyphs by index,
   // the span stretches by first glyph (the first starts at 0).
   Header* block_ = nullptr;
-  double units_per_em_ = 0;
 };
 
 // Reads the glyphs in order; each is given by value.
@@ -320,6 +327,9 @@ struct TextItem {
   friend bool operator==(const TextItem&, const TextItem&) = default;
   friend void hash_into(utils::StableHasher& hasher, const TextItem& item);
 };
+// A frame holds each text item in a payload of its own until export, which
+// then takes the next smaller block of the heap.
+static_assert(sizeof(TextItem) <= 96, "a text item takes its font, size, paints, language, text and glyph list");
 
 // The range of bytes [start, end) of a text; an offset past 4 GiB is an
 // internal fault, since no text run can be that long.
