@@ -286,6 +286,42 @@ TEST(GlyphList, NarrowRecordsWidenAtTheFirstGlyphThatDoesNotFit) {
   }
 }
 
+// The units per em travel with the list's glyphs: a list made with room
+// beforehand, one grown from nothing, a copy and a list changed by `set`
+// read every advance back, for counts of units the list can keep as whole
+// numbers and for those it cannot (a fraction, past 16 bits, none).
+TEST(GlyphList, AdvancesReadBackForAnyUnitsPerEm) {
+  for (const double units : {1000.0, 2048.0, 1000.5, 70'000.0, 0.0}) {
+    SCOPED_TRACE(units);
+    std::vector<Glyph> glyphs;
+    for (std::uint32_t k = 0; k < 90; ++k) {
+      const double advance = units > 0 ? (k % 4 == 0 ? 600.0 : 300.0 + k) / units : 0.25 * (k % 3);
+      glyphs.push_back(Glyph{.x_advance = Em(advance), .range = {k, k + 1}, .span_offset = k,
+                             .id = static_cast<std::uint16_t>(k)});
+    }
+    GlyphList reserved(units, glyphs.size());
+    GlyphList grown(units);
+    for (const Glyph& glyph : glyphs) {
+      reserved.push_back(glyph);
+      grown.push_back(glyph);
+    }
+    EXPECT_EQ(reserved.to_vector(), glyphs);
+    EXPECT_EQ(grown.to_vector(), glyphs);
+    GlyphList copy = reserved;
+    EXPECT_EQ(copy.to_vector(), glyphs);
+    Glyph changed = glyphs[10];
+    changed.x_advance = Em(units > 0 ? 450.0 / units : 0.5);
+    copy.set(10, changed);
+    EXPECT_EQ(copy[10], changed);
+    EXPECT_EQ(copy[11], glyphs[11]);
+    copy.push_back(Glyph{.x_advance = glyphs[0].x_advance, .range = {90, 91}, .span_offset = 90, .id = 1});
+    EXPECT_EQ(copy.back().x_advance, glyphs[0].x_advance);
+  }
+  GlyphList none(1000);
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(GlyphList(none), GlyphList());
+}
+
 TEST(TextItem, RangePastFourGibibytesIsAFault) {
   EXPECT_EQ(glyph_range(70'000, 70'003).size(), 3u);
   EXPECT_THROW(glyph_range(5, 4), utils::InternalError);
