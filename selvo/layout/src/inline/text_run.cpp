@@ -258,8 +258,7 @@ Frame build(const ShapedText& run, const Tracked<World>& world, const SpanMap& s
     item.text = library::Str(run.text.substr(start - run.text_offset, end - start));
     // Shaping gives advances in whole font units, which the list stores
     // compactly.
-    item.glyphs = library::GlyphList(lead.font().metrics().units_per_em);
-    item.glyphs.reserve(last - first);
+    item.glyphs = library::GlyphList(lead.font().metrics().units_per_em, last - first);
     for (std::size_t i = first; i < last; ++i) {
       const ShapedGlyph& glyph = glyphs[i];
       Glyph record;

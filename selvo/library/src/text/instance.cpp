@@ -38,8 +38,7 @@ FontInstance FontInstance::build(const Font& font, const FontVariations& coordin
     hb_font_make_immutable(made);
     std::unique_ptr<hb_font_t, FontRelease> owned(made);
     FontMetrics metrics = FontMetrics::from_ttf(made);
-    return FontInstance(std::make_shared<const Inner>(
-        Inner{font, coordinates, std::move(metrics), std::move(owned)}));
+    return FontInstance(utils::Arc<Inner>::make(Inner{font, coordinates, std::move(metrics), std::move(owned)}));
   });
 }
 

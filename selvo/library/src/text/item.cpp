@@ -40,14 +40,33 @@ constexpr std::size_t round_up(std::size_t bytes, std::size_t alignment) {
 // of its kind.
 static_assert(std::is_trivially_copyable_v<syntax::Span> && std::is_trivially_copyable_v<Em>);
 
+std::size_t GlyphList::record_bytes(Form form) {
+  switch (form) {
+    case Form::Ids:
+      return sizeof(std::uint16_t);
+    case Form::Pairs:
+      return sizeof(Pair);
+    case Form::Full:
+      return sizeof(Record);
+  }
+  return sizeof(Record);
+}
+
+std::size_t GlyphList::records_bytes(Form form, std::uint32_t room) {
+  return form == Form::Ids ? (std::size_t{room} + 1) * sizeof(std::uint16_t) : room * record_bytes(form);
+}
+
 std::size_t GlyphList::header_bytes() { return round_up(sizeof(Header), alignof(SpanStretch)); }
 
-std::size_t GlyphList::block_bytes(std::uint32_t record_room, std::uint32_t wide_room, std::uint32_t span_room) {
+std::size_t GlyphList::block_bytes(Form form, std::uint32_t record_room, std::uint32_t wide_room,
+                                   std::uint32_t span_room) {
   static_assert(alignof(SpanStretch) <= alignof(std::max_align_t) && sizeof(SpanStretch) % alignof(Wide) == 0 &&
                 sizeof(Wide) % alignof(Record) == 0 && sizeof(SpanStretch) % alignof(std::uint32_t) == 0 &&
-                sizeof(Wide) % alignof(std::uint32_t) == 0 && sizeof(Record) % alignof(std::uint32_t) == 0);
+                sizeof(Wide) % alignof(std::uint32_t) == 0 && sizeof(Record) % alignof(std::uint32_t) == 0 &&
+                alignof(Pair) <= alignof(Record) && sizeof(Pair) == 2 * sizeof(std::uint16_t));
   return header_bytes() + span_room * sizeof(SpanStretch) + wide_room * sizeof(Wide) +
-         record_room * sizeof(Record) + starts_room(record_room) * sizeof(std::uint32_t);
+         records_bytes(form, record_room) +
+         (form == Form::Full ? starts_room(record_room) * sizeof(std::uint32_t) : 0);
 }
 
 GlyphList::SpanStretch* GlyphList::spans_of(Header* block) {
@@ -56,29 +75,84 @@ GlyphList::SpanStretch* GlyphList::spans_of(Header* block) {
 GlyphList::Wide* GlyphList::wides_of(Header* block) {
   return reinterpret_cast<Wide*>(spans_of(block) + block->span_room);
 }
-GlyphList::Record* GlyphList::records_of(Header* block) {
-  return reinterpret_cast<Record*>(wides_of(block) + block->wide_room);
+std::byte* GlyphList::records_of(Header* block) {
+  return reinterpret_cast<std::byte*>(wides_of(block) + block->wide_room);
 }
 std::uint32_t* GlyphList::starts_of(Header* block) {
-  return reinterpret_cast<std::uint32_t*>(records_of(block) + block->record_room);
+  return reinterpret_cast<std::uint32_t*>(records_of(block) + block->record_room * sizeof(Record));
 }
 
-GlyphList::Header* GlyphList::moved_into(std::uint32_t record_room, std::uint32_t wide_room,
+GlyphList::Record GlyphList::record_of(const Header* block, std::size_t index) {
+  auto* held = const_cast<Header*>(block);
+  const std::byte* records = records_of(held);
+  Record record;
+  switch (block->form) {
+    case Form::Ids:
+      std::memcpy(&record.advance, records, sizeof(std::int16_t));
+      std::memcpy(&record.id, records + (index + 1) * sizeof(std::uint16_t), sizeof(std::uint16_t));
+      break;
+    case Form::Pairs: {
+      Pair pair;
+      std::memcpy(&pair, records + index * sizeof(Pair), sizeof(Pair));
+      record.id = pair.id;
+      record.advance = pair.advance;
+      break;
+    }
+    case Form::Full:
+      std::memcpy(&record, records + index * sizeof(Record), sizeof(Record));
+      return record;
+  }
+  record.size = 1;
+  record.step = index % kStartEvery == 0 ? std::int16_t{0} : std::int16_t{1};
+  return record;
+}
+
+std::uint32_t GlyphList::first_start() const {
+  if (block_->form == Form::Full) return starts()[0];
+  return block_->last_start - (block_->size - 1);
+}
+
+GlyphList::Header* GlyphList::moved_into(Form form, std::uint32_t record_room, std::uint32_t wide_room,
                                          std::uint32_t span_room) const {
-  void* memory = ::operator new(block_bytes(record_room, wide_room, span_room));
+  void* memory = ::operator new(block_bytes(form, record_room, wide_room, span_room));
   auto* block = new (memory) Header;
   block->record_room = record_room;
   block->wide_room = wide_room;
   block->span_room = span_room;
+  block->form = form;
   if (block_ != nullptr) {
     block->size = block_->size;
     block->wide_count = block_->wide_count;
     block->span_count = block_->span_count;
     block->last_start = block_->last_start;
+    block->units_per_em = block_->units_per_em;
     std::memcpy(spans_of(block), spans_of(block_), block_->span_count * sizeof(SpanStretch));
     std::memcpy(wides_of(block), wides_of(block_), block_->wide_count * sizeof(Wide));
-    std::memcpy(records_of(block), records_of(block_), block_->size * sizeof(Record));
-    std::memcpy(starts_of(block), starts_of(block_), starts_room(block_->size) * sizeof(std::uint32_t));
+    if (form == block_->form) {
+      std::memcpy(records_of(block), records_of(block_), records_bytes(form, block_->size));
+      if (form == Form::Full) {
+        std::memcpy(starts_of(block), starts_of(block_), starts_room(block_->size) * sizeof(std::uint32_t));
+      }
+    } else {
+      // Widened: every glyph so far one byte on from the previous one.
+      std::byte* records = records_of(block);
+      for (std::uint32_t i = 0; i < block_->size; ++i) {
+        const Record record = record_of(block_, i);
+        if (form == Form::Pairs) {
+          const Pair pair{record.id, record.advance};
+          std::memcpy(records + i * sizeof(Pair), &pair, sizeof(Pair));
+        } else {
+          std::memcpy(records + i * sizeof(Record), &record, sizeof(Record));
+        }
+      }
+      if (form == Form::Full && block_->size > 0) {
+        const std::uint32_t first = block_->last_start - (block_->size - 1);
+        std::uint32_t* starts = starts_of(block);
+        for (std::size_t k = 0; k < starts_room(block_->size); ++k) {
+          starts[k] = first + static_cast<std::uint32_t>(k * kStartEvery);
+        }
+      }
+    }
   }
   return block;
 }
@@ -93,9 +167,20 @@ GlyphList::GlyphList(std::initializer_list<Glyph> glyphs) : GlyphList(std::vecto
 
 GlyphList::GlyphList(const std::vector<Glyph>& glyphs) { store(glyphs); }
 
-GlyphList::GlyphList(const GlyphList& other) : units_per_em_(other.units_per_em_) {
+GlyphList::GlyphList(double units_per_em, std::size_t room) {
+  const bool whole = units_per_em >= 1 && units_per_em <= std::numeric_limits<std::uint16_t>::max() &&
+                     units_per_em == std::floor(units_per_em);
+  if (!whole && room == 0) return;
+  if (room > std::numeric_limits<std::uint32_t>::max()) utils::fault("a text item of 4 billion glyphs");
+  const auto records = static_cast<std::uint32_t>(room);
+  block_ = moved_into(Form::Ids, records, 0, records > 0 ? 1 : 0);
+  block_->units_per_em = whole ? static_cast<std::uint16_t>(units_per_em) : std::uint16_t{0};
+}
+
+GlyphList::GlyphList(const GlyphList& other) {
   if (other.block_ != nullptr) {
-    block_ = other.moved_into(other.block_->size, other.block_->wide_count, other.block_->span_count);
+    block_ = other.moved_into(other.block_->form, other.block_->size, other.block_->wide_count,
+                              other.block_->span_count);
   }
 }
 
@@ -108,7 +193,6 @@ GlyphList& GlyphList::operator=(GlyphList&& other) noexcept {
   if (this != &other) {
     release(block_);
     block_ = std::exchange(other.block_, nullptr);
-    units_per_em_ = other.units_per_em_;
   }
   return *this;
 }
@@ -123,12 +207,14 @@ void GlyphList::reserve(std::size_t count) {
   const std::uint32_t record_room = block_ != nullptr ? std::max(block_->record_room, records) : records;
   const std::uint32_t wide_room = block_ != nullptr ? block_->wide_room : 0;
   const std::uint32_t span_room = block_ != nullptr ? std::max<std::uint32_t>(block_->span_room, 1) : 1;
-  Header* block = moved_into(record_room, wide_room, span_room);
+  // A fresh list hopes for the narrowest records; its first glyph that
+  // needs wider ones moves it.
+  Header* block = moved_into(block_ != nullptr ? block_->form : Form::Ids, record_room, wide_room, span_room);
   release(block_);
   block_ = block;
 }
 
-void GlyphList::grow(bool record, bool wide, bool span) {
+void GlyphList::grow(Form form, bool record, bool wide, bool span) {
   const auto twice = [](std::uint32_t room, std::uint32_t least) {
     return std::max<std::uint32_t>(least, room > std::numeric_limits<std::uint32_t>::max() / 2 ? room + 1 : room * 2);
   };
@@ -138,7 +224,7 @@ void GlyphList::grow(bool record, bool wide, bool span) {
   if (record) record_room = twice(record_room, 4);
   if (wide) wide_room = twice(wide_room, 1);
   if (span) span_room = twice(span_room, 1);
-  Header* block = moved_into(record_room, wide_room, span_room);
+  Header* block = moved_into(form, record_room, wide_room, span_room);
   release(block_);
   block_ = block;
 }
@@ -152,13 +238,14 @@ void GlyphList::push_back(const Glyph& glyph) {
   // The advance in whole units, when reading them back gives the same bits.
   std::optional<std::int16_t> units;
   const double advance = glyph.x_advance.get();
+  const double upem = units_per_em();
   if (is_positive_zero(glyph.x_advance)) {
     units = 0;
-  } else if (units_per_em_ > 0 && std::isfinite(advance)) {
-    const double whole = std::nearbyint(advance * units_per_em_);
+  } else if (upem > 0 && std::isfinite(advance)) {
+    const double whole = std::nearbyint(advance * upem);
     if (whole > kWide && whole <= std::numeric_limits<std::int16_t>::max() && whole != 0) {
       const auto candidate = static_cast<std::int16_t>(whole);
-      if (std::bit_cast<std::uint64_t>(candidate / units_per_em_) == std::bit_cast<std::uint64_t>(advance)) {
+      if (std::bit_cast<std::uint64_t>(candidate / upem) == std::bit_cast<std::uint64_t>(advance)) {
         units = candidate;
       }
     }
@@ -171,34 +258,62 @@ void GlyphList::push_back(const Glyph& glyph) {
                                       step <= std::numeric_limits<std::int16_t>::max())) &&
                       is_positive_zero(glyph.x_offset) && is_positive_zero(glyph.y_advance) &&
                       is_positive_zero(glyph.y_offset);
-  const std::int64_t delta = std::int64_t{glyph.span_offset} - std::int64_t{glyph.range.start};
+  const std::uint32_t delta = glyph.span_offset - glyph.range.start;
   const std::size_t spans_held = span_count();
   const bool new_stretch = spans_held == 0 || spans()[spans_held - 1].span != glyph.span ||
                            spans()[spans_held - 1].delta != delta;
+  // The narrowest form that holds the glyphs so far and this one.
+  const bool follows = index == 0 || std::int64_t{glyph.range.start} == std::int64_t{last_start} + 1;
+  const bool paired = narrow && glyph.range.size() == 1 && follows;
+  const Form held = block_ != nullptr ? block_->form : Form::Ids;
+  Form form = held;
+  if (!paired) {
+    form = Form::Full;
+  } else if (form == Form::Ids && index > 0 && *units != record_of(block_, 0).advance) {
+    form = Form::Pairs;
+  }
   const bool need_record = block_ == nullptr || block_->size == block_->record_room;
   const bool need_wide = !narrow && (block_ == nullptr || block_->wide_count == block_->wide_room);
   const bool need_span = new_stretch && (block_ == nullptr || block_->span_count == block_->span_room);
-  if (need_record || need_wide || need_span) grow(need_record, need_wide, need_span);
-
-  if (narrow) {
-    record.advance = *units;
-    record.size = static_cast<std::uint16_t>(glyph.range.size());
-    record.step = kept_start ? std::int16_t{0} : static_cast<std::int16_t>(step);
-  } else {
-    record.advance = kWide;
-    wides_of(block_)[block_->wide_count++] = {index,           glyph.range.start, glyph.range.end,
-                                                        glyph.x_advance, glyph.x_offset,    glyph.y_advance,
-                                                        glyph.y_offset};
+  if (need_record || need_wide || need_span) {
+    grow(form, need_record, need_wide, need_span);
+  } else if (form != held) {
+    Header* block = moved_into(form, block_->record_room, block_->wide_room, block_->span_room);
+    release(block_);
+    block_ = block;
   }
-  if (kept_start) starts_of(block_)[index / kStartEvery] = glyph.range.start;
-  records_of(block_)[index] = record;
+
+  std::byte* records = records_of(block_);
+  if (form == Form::Ids) {
+    if (index == 0) std::memcpy(records, &*units, sizeof(std::int16_t));
+    std::memcpy(records + (index + 1) * sizeof(std::uint16_t), &glyph.id, sizeof(std::uint16_t));
+  } else if (form == Form::Pairs) {
+    const Pair pair{glyph.id, *units};
+    std::memcpy(records + index * sizeof(Pair), &pair, sizeof(Pair));
+  } else {
+    if (narrow) {
+      record.advance = *units;
+      record.size = static_cast<std::uint16_t>(glyph.range.size());
+      record.step = kept_start ? std::int16_t{0} : static_cast<std::int16_t>(step);
+    } else {
+      record.advance = kWide;
+      wides_of(block_)[block_->wide_count++] = {index,           glyph.range.start, glyph.range.end,
+                                                glyph.x_advance, glyph.x_offset,    glyph.y_advance,
+                                                glyph.y_offset};
+    }
+    if (kept_start) starts_of(block_)[index / kStartEvery] = glyph.range.start;
+    std::memcpy(records + index * sizeof(Record), &record, sizeof(Record));
+  }
   block_->size = index + 1;
   block_->last_start = glyph.range.start;
-  if (new_stretch) spans_of(block_)[block_->span_count++] = {index, glyph.span, delta};
+  if (new_stretch) spans_of(block_)[block_->span_count++] = {index, delta, glyph.span};
 }
 
 std::uint32_t GlyphList::next_start(std::size_t index, std::uint32_t previous, std::size_t& wide) const {
-  const Record& record = records()[index];
+  if (block_->form != Form::Full) {
+    return index % kStartEvery == 0 ? first_start() + static_cast<std::uint32_t>(index) : previous + 1;
+  }
+  const Record record = record_of(block_, index);
   if (record.advance == kWide) {
     const Wide* entries = wides();
     while (entries[wide].index < index) ++wide;
@@ -209,13 +324,13 @@ std::uint32_t GlyphList::next_start(std::size_t index, std::uint32_t previous, s
 }
 
 Glyph GlyphList::read(std::size_t index, std::uint32_t start, std::size_t stretch, std::size_t wide) const {
-  const Record& record = records()[index];
+  const Record record = record_of(block_, index);
   Glyph glyph;
   glyph.id = record.id;
   glyph.range.start = start;
   if (record.advance != kWide) {
     glyph.range.end = start + record.size;
-    glyph.x_advance = Em(record.advance == 0 ? 0.0 : record.advance / units_per_em_);
+    glyph.x_advance = Em(record.advance == 0 ? 0.0 : record.advance / units_per_em());
   } else {
     const Wide& entry = wides()[wide];
     glyph.range.end = entry.end;
@@ -226,7 +341,7 @@ Glyph GlyphList::read(std::size_t index, std::uint32_t start, std::size_t stretc
   }
   const SpanStretch& source = spans()[stretch];
   glyph.span = source.span;
-  glyph.span_offset = static_cast<std::uint32_t>(std::int64_t{start} + source.delta);
+  glyph.span_offset = start + source.delta;
   return glyph;
 }
 
@@ -277,8 +392,7 @@ void GlyphList::set(std::size_t index, const Glyph& glyph) {
 }
 
 void GlyphList::store(const std::vector<Glyph>& glyphs) {
-  GlyphList stored(units_per_em_);
-  stored.reserve(glyphs.size());
+  GlyphList stored(units_per_em(), glyphs.size());
   for (const Glyph& glyph : glyphs) stored.push_back(glyph);
   *this = std::move(stored);
 }

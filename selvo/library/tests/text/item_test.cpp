@@ -210,6 +210,118 @@ TEST(GlyphList, GrowingCopyingAndMovingKeepTheGlyphs) {
   EXPECT_EQ(GlyphList(none), GlyphList());
 }
 
+// A list starts with the narrowest records its glyphs allow and widens them
+// at the first glyph that does not fit: a run of one byte per glyph with
+// one advance, then one whose advance differs, whose cluster takes two
+// bytes, that steps back, that is widened or offset, or that skips a byte.
+// Wherever that glyph falls (first, before, at and after a kept start),
+// with or without room made beforehand, every glyph reads back.
+TEST(GlyphList, NarrowRecordsWidenAtTheFirstGlyphThatDoesNotFit) {
+  const syntax::Span a = syntax::Span::from_offset(*syntax::FileId::from_raw(1), 10);
+  const auto plain = [&](std::uint32_t k) {
+    return Glyph{.x_advance = Em(0.6), .span = a, .range = {k, k + 1}, .span_offset = k,
+                 .id = static_cast<std::uint16_t>(40 + k % 50)};
+  };
+  struct Case {
+    const char* name;
+    void (*change)(Glyph&);
+  };
+  const Case cases[] = {
+      {"none", [](Glyph&) {}},
+      {"another advance", [](Glyph& g) { g.x_advance = Em(0.5); }},
+      {"a zero advance", [](Glyph& g) { g.x_advance = Em(0.0); }},
+      {"a negative zero", [](Glyph& g) { g.x_advance = Em(-0.0); }},
+      {"two bytes", [](Glyph& g) { g.range.end += 1; }},
+      {"a mark on the same byte", [](Glyph& g) { g.range = {g.range.start - 1, g.range.start}; }},
+      {"a byte skipped", [](Glyph& g) { g.range = {g.range.start + 1, g.range.end + 1}; }},
+      {"justified", [](Glyph& g) { g.x_advance = Em(0.6 + 0.0123); }},
+      {"raised", [](Glyph& g) { g.y_offset = Em(0.25); }},
+  };
+  for (const Case& c : cases) {
+    for (const std::uint32_t at : {0u, 1u, 63u, 64u, 65u, 130u}) {
+      for (const bool reserved : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(at) + (reserved ? ", reserved" : ""));
+        std::vector<Glyph> glyphs;
+        std::uint32_t next = 0;
+        for (std::uint32_t k = 0; k < 200; ++k) {
+          Glyph glyph = plain(next);
+          if (k == at) {
+            if (glyph.range.start == 0 && std::string(c.name) == "a mark on the same byte") continue;
+            c.change(glyph);
+            glyph.span_offset = glyph.range.start;
+          }
+          glyphs.push_back(glyph);
+          next = glyph.range.end;
+        }
+        // After the glyph that does not fit, the advances change again.
+        for (std::uint32_t k = 0; k < 70; ++k) {
+          Glyph glyph = plain(next);
+          glyph.x_advance = Em(k % 2 == 0 ? 0.6 : 0.3);
+          glyphs.push_back(glyph);
+          next = glyph.range.end;
+        }
+        GlyphList list(1000);
+        if (reserved) list.reserve(glyphs.size());
+        for (const Glyph& glyph : glyphs) list.push_back(glyph);
+        ASSERT_EQ(list.size(), glyphs.size());
+        EXPECT_EQ(list.to_vector(), glyphs);
+        for (std::size_t k = 0; k < glyphs.size(); k += 7) EXPECT_EQ(list[k], glyphs[k]) << k;
+        EXPECT_EQ(list.back(), glyphs.back());
+        EXPECT_EQ(utils::hash128(list), utils::hash128(glyphs));
+        const GlyphList copy = list;
+        EXPECT_EQ(copy, list);
+
+        // The list as it stood before the glyph that does not fit, copied
+        // (exactly its room) and then grown by it.
+        GlyphList before(1000);
+        if (reserved) before.reserve(at);
+        for (std::uint32_t k = 0; k < at && k < glyphs.size(); ++k) before.push_back(glyphs[k]);
+        GlyphList grown = before;
+        for (std::size_t k = std::min<std::size_t>(at, glyphs.size()); k < glyphs.size(); ++k) {
+          grown.push_back(glyphs[k]);
+        }
+        EXPECT_EQ(grown.to_vector(), glyphs);
+      }
+    }
+  }
+}
+
+// The units per em travel with the list's glyphs: a list made with room
+// beforehand, one grown from nothing, a copy and a list changed by `set`
+// read every advance back, for counts of units the list can keep as whole
+// numbers and for those it cannot (a fraction, past 16 bits, none).
+TEST(GlyphList, AdvancesReadBackForAnyUnitsPerEm) {
+  for (const double units : {1000.0, 2048.0, 1000.5, 70'000.0, 0.0}) {
+    SCOPED_TRACE(units);
+    std::vector<Glyph> glyphs;
+    for (std::uint32_t k = 0; k < 90; ++k) {
+      const double advance = units > 0 ? (k % 4 == 0 ? 600.0 : 300.0 + k) / units : 0.25 * (k % 3);
+      glyphs.push_back(Glyph{.x_advance = Em(advance), .range = {k, k + 1}, .span_offset = k,
+                             .id = static_cast<std::uint16_t>(k)});
+    }
+    GlyphList reserved(units, glyphs.size());
+    GlyphList grown(units);
+    for (const Glyph& glyph : glyphs) {
+      reserved.push_back(glyph);
+      grown.push_back(glyph);
+    }
+    EXPECT_EQ(reserved.to_vector(), glyphs);
+    EXPECT_EQ(grown.to_vector(), glyphs);
+    GlyphList copy = reserved;
+    EXPECT_EQ(copy.to_vector(), glyphs);
+    Glyph changed = glyphs[10];
+    changed.x_advance = Em(units > 0 ? 450.0 / units : 0.5);
+    copy.set(10, changed);
+    EXPECT_EQ(copy[10], changed);
+    EXPECT_EQ(copy[11], glyphs[11]);
+    copy.push_back(Glyph{.x_advance = glyphs[0].x_advance, .range = {90, 91}, .span_offset = 90, .id = 1});
+    EXPECT_EQ(copy.back().x_advance, glyphs[0].x_advance);
+  }
+  GlyphList none(1000);
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(GlyphList(none), GlyphList());
+}
+
 TEST(TextItem, RangePastFourGibibytesIsAFault) {
   EXPECT_EQ(glyph_range(70'000, 70'003).size(), 3u);
   EXPECT_THROW(glyph_range(5, 4), utils::InternalError);

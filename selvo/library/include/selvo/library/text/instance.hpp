@@ -15,6 +15,7 @@
 #include "selvo/library/text/font.hpp"
 #include "selvo/library/text/metrics.hpp"
 #include "selvo/library/text/tag.hpp"
+#include "selvo/utils/arc.hpp"
 
 struct hb_font_t;
 
@@ -65,7 +66,7 @@ class FontInstance final {
 
   // Equal bytes, index and coordinates (values as floats, so NaN differs).
   friend bool operator==(const FontInstance& a, const FontInstance& b) {
-    return a.inner_ == b.inner_ ||
+    return same(a.inner_, b.inner_) ||
            (a.font() == b.font() && a.coordinates() == b.coordinates());
   }
   friend void hash_into(utils::StableHasher& hasher, const FontInstance& instance) {
@@ -82,9 +83,10 @@ class FontInstance final {
     FontMetrics metrics;
     std::unique_ptr<hb_font_t, FontRelease> face;
   };
-  explicit FontInstance(std::shared_ptr<const Inner> inner) : inner_(std::move(inner)) {}
+  explicit FontInstance(utils::Arc<Inner> inner) : inner_(std::move(inner)) {}
 
-  std::shared_ptr<const Inner> inner_;
+  // One word: every text item and shaped glyph holds an instance.
+  utils::Arc<Inner> inner_;
 };
 
 // The instance of `font` for a variant, explicit variations and a text

@@ -62,11 +62,17 @@ struct Glyph {
 static_assert(sizeof(Glyph) <= 56, "a glyph's fields leave no room between them");
 
 // The glyphs of a text item. A document keeps every glyph it lays out until
-// it is exported, so the list stores each in 8 bytes instead of a whole
-// `Glyph`: its id, how far its characters start from the previous glyph's
-// (every 64th glyph's start is kept whole), how many bytes they take, and
-// its advance as a whole number of font units, which reads back as those
-// units over the list's units per em. What many glyphs share is kept once:
+// it is exported, so the list stores each in at most 8 bytes instead of a
+// whole `Glyph`: its id, how far its characters start from the previous
+// glyph's (every 64th glyph's start is kept whole), how many bytes they
+// take, and its advance as a whole number of font units, which reads back
+// as those units over the list's units per em. Most text needs less: while
+// every glyph shows the one byte after the previous glyph's, as a
+// left-to-right run of ASCII does, the list keeps only each glyph's id and
+// advance (4 bytes), and while every advance is the same, as in a
+// monospaced listing, only the id (2 bytes) with the advance once. The
+// first glyph that breaks the pattern moves the list to the wider records.
+// What many glyphs share is kept once:
 // the source span of each stretch of glyphs whose offsets into their source
 // move with their text. A glyph that does not fit (an advance that is not a
 // whole number of units, as justification gives, an offset, a vertical
@@ -75,24 +81,21 @@ static_assert(sizeof(Glyph) <= 56, "a glyph's fields leave no room between them"
 // stored, bit for bit; reading one by its index steps from the last kept
 // start, so the list is meant to be read in order.
 //
-// All of it lives in one block of the heap (the records, the kept starts,
-// the wide glyphs and the span stretches, each with its room), so that a
-// text item of a few glyphs, as a highlighted token is, costs one
-// allocation for its glyphs and the list itself two words; a copy takes
-// only the room its glyphs fill.
 class GlyphList final {
  public:
   class Iterator;
 
   GlyphList() = default;
   // A list whose advances are read as whole units of a font with this many
-  // units per em; without it only advances of zero are stored compactly.
-  explicit GlyphList(double units_per_em) : units_per_em_(units_per_em) {}
+  // units per em, with room for `room` glyphs; without it (or for a count
+  // that is not a whole number up to 65535) only advances of zero are
+  // stored compactly.
+  explicit GlyphList(double units_per_em, std::size_t room = 0);
   GlyphList(std::initializer_list<Glyph> glyphs);
   GlyphList(const std::vector<Glyph>& glyphs);  // NOLINT: a list of glyphs as any sequence of them
   GlyphList(const GlyphList& other);
   GlyphList(GlyphList&& other) noexcept
-      : block_(std::exchange(other.block_, nullptr)), units_per_em_(other.units_per_em_) {}
+      : block_(std::exchange(other.block_, nullptr)) {}
   GlyphList& operator=(const GlyphList& other);
   GlyphList& operator=(GlyphList&& other) noexcept;
   ~GlyphList();
@@ -128,6 +131,11 @@ class GlyphList final {
   friend void hash_into(utils::StableHasher& hasher, const GlyphList& list);
 
  private:
+  // How the records are stored: `Full` records; `Pairs` of id and advance
+  // (each glyph one byte on from the previous one, none wide); `Ids` alone
+  // (as `Pairs`, all with the advance in the slot before the first id). A
+  // list only moves to a wider form.
+  enum class Form : std::uint8_t { Ids = 0, Pairs = 1, Full = 2 };
   // `advance` holds kWide when the glyph's metrics and range are in
   // `wide_`; `step` is the start minus the previous glyph's start.
   struct Record {
@@ -135,6 +143,10 @@ class GlyphList final {
     std::int16_t advance = 0;
     std::uint16_t size = 0;
     std::int16_t step = 0;
+  };
+  struct Pair {
+    std::uint16_t id = 0;
+    std::int16_t advance = 0;
   };
   struct Wide {
     std::uint32_t index = 0;
@@ -146,15 +158,16 @@ class GlyphList final {
     Em y_offset;
   };
   // From glyph `first` on, the span is `span` and the offset within it the
-  // glyph's start plus `delta` (until the next stretch).
+  // glyph's start plus `delta` (until the next stretch), both taken modulo
+  // 2^32 as the 32-bit offset is.
   struct SpanStretch {
     std::uint32_t first = 0;
+    std::uint32_t delta = 0;
     syntax::Span span;
-    std::int64_t delta = 0;
   };
   // The counts and the room of each part; the parts follow in the order
   // spans, wide glyphs, records, kept starts (one per kStartEvery records
-  // of room), widest alignment first.
+  // of room, in the `Full` form only), widest alignment first.
   struct Header {
     std::uint32_t size = 0;
     std::uint32_t record_room = 0;
@@ -163,31 +176,45 @@ class GlyphList final {
     std::uint32_t span_count = 0;
     std::uint32_t span_room = 0;
     std::uint32_t last_start = 0;  // of the last glyph
+    Form form = Form::Ids;
+    // The list's units per em (0: none), here rather than beside the block
+    // so that a text item takes two words less.
+    std::uint16_t units_per_em = 0;
   };
   static constexpr std::int16_t kWide = std::numeric_limits<std::int16_t>::min();
   static constexpr std::size_t kStartEvery = 64;
 
   static std::size_t starts_room(std::uint32_t record_room) { return (record_room + kStartEvery - 1) / kStartEvery; }
+  static std::size_t record_bytes(Form form);
+  // The bytes of the records part with room for `room` glyphs.
+  static std::size_t records_bytes(Form form, std::uint32_t room);
+  // The units per em as the list reads them.
+  double units_per_em() const { return block_ != nullptr ? block_->units_per_em : 0.0; }
   static std::size_t header_bytes();
-  static std::size_t block_bytes(std::uint32_t record_room, std::uint32_t wide_room, std::uint32_t span_room);
-  // A block with these rooms holding this list's glyphs (none: an empty
-  // header).
-  Header* moved_into(std::uint32_t record_room, std::uint32_t wide_room, std::uint32_t span_room) const;
+  static std::size_t block_bytes(Form form, std::uint32_t record_room, std::uint32_t wide_room,
+                                 std::uint32_t span_room);
+  // A block in this form with these rooms holding this list's glyphs
+  // (none: an empty header); the form is this list's or a wider one.
+  Header* moved_into(Form form, std::uint32_t record_room, std::uint32_t wide_room, std::uint32_t span_room) const;
   static void release(Header* block);
-  // Room for one more record, wide glyph or span stretch.
-  void grow(bool record, bool wide, bool span);
+  // Room for one more record, wide glyph or span stretch, in this form.
+  void grow(Form form, bool record, bool wide, bool span);
 
   static SpanStretch* spans_of(Header* block);
   static Wide* wides_of(Header* block);
-  static Record* records_of(Header* block);
+  static std::byte* records_of(Header* block);
   static std::uint32_t* starts_of(Header* block);
   // Only read while the list holds a block.
   const SpanStretch* spans() const { return spans_of(block_); }
   const Wide* wides() const { return wides_of(block_); }
-  const Record* records() const { return records_of(block_); }
   const std::uint32_t* starts() const { return starts_of(block_); }
   std::size_t span_count() const { return block_ != nullptr ? block_->span_count : 0; }
   std::size_t wide_count() const { return block_ != nullptr ? block_->wide_count : 0; }
+  // The record of glyph `index` in the `Full` form, or read as one from a
+  // narrower form (its step 1 but at kept starts).
+  static Record record_of(const Header* block, std::size_t index);
+  // The start of the first glyph; the list holds one.
+  std::uint32_t first_start() const;
 
   void store(const std::vector<Glyph>& glyphs);
   // The start of glyph `index` given the previous glyph's, with `wide` at
@@ -200,7 +227,6 @@ class GlyphList final {
   // The starts are of every kStartEvery-th glyph, the wide glyphs by index,
   // the span stretches by first glyph (the first starts at 0).
   Header* block_ = nullptr;
-  double units_per_em_ = 0;
 };
 
 // Reads the glyphs in order; each is given by value.
@@ -237,7 +263,7 @@ class GlyphList::Iterator final {
 
 inline GlyphList::Iterator GlyphList::begin() const {
   Iterator first(this, 0);
-  if (!empty()) first.start_ = starts()[0];
+  if (!empty()) first.start_ = first_start();
   return first;
 }
 inline GlyphList::Iterator GlyphList::end() const { return Iterator(this, size()); }
@@ -301,6 +327,9 @@ struct TextItem {
   friend bool operator==(const TextItem&, const TextItem&) = default;
   friend void hash_into(utils::StableHasher& hasher, const TextItem& item);
 };
+// A frame holds each text item in a payload of its own until export, which
+// then takes the next smaller block of the heap.
+static_assert(sizeof(TextItem) <= 96, "a text item takes its font, size, paints, language, text and glyph list");
 
 // The range of bytes [start, end) of a text; an offset past 4 GiB is an
 // internal fault, since no text run can be that long.
