@@ -6,6 +6,7 @@
 
 #include "selvo/eval/eval.hpp"
 #include "selvo/layout/document.hpp"
+#include "selvo/layout/paged_introspector.hpp"
 #include "selvo/library/elements/foundations/target_elem.hpp"
 #include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/module.hpp"
@@ -71,35 +72,39 @@ lib::DiagResult<selvo::layout::PagedDocument> compile_paged(const PvrWorld& worl
 
   // Each pass lays out against the introspector of the pass before; a pass
   // whose every introspection answers as the new document does is stable.
-  std::vector<std::shared_ptr<const lib::Introspector>> kept;
-  const lib::Introspector* previous = &lib::EmptyIntrospector::get();
-  lib::IntrospectorHistory history{previous, nullptr, nullptr, nullptr, nullptr, nullptr};
+  // That introspector goes before the pass builds its own, which is the
+  // largest memory of a long document's last pass; the analysis after the
+  // last allowed pass builds the earlier ones again.
+  const auto engine_for = [&](const lib::Introspector& asked, selvo::utils::Constraint<lib::Introspector>* constraint,
+                              lib::TracedSpan& traced, lib::Sink& pass_sink) {
+    return lib::Engine{routines,
+                       tracked,
+                       Tracked<lib::Introspector>(asked, constraint),
+                       Tracked<lib::TracedSpan>(traced),
+                       TrackedMut<lib::Sink>(pass_sink),
+                       lib::Route()};
+  };
+  const auto introspect = [](const selvo::layout::PagedDocument& laid) -> std::shared_ptr<const lib::Introspector> {
+    return std::make_shared<const selvo::layout::PagedIntrospector>(laid.pages);
+  };
+  std::shared_ptr<const lib::Introspector> previous;
   std::optional<selvo::layout::PagedDocument> document;
   for (std::size_t pass = 1; pass <= lib::convergence::kMaxPasses; ++pass) {
     auto timing = selvo::utils::TimingScope::create(kPassNames[pass - 1]);
     selvo::utils::Constraint<lib::Introspector> constraint;
     lib::TracedSpan traced;
     lib::Sink pass_sink;
-    lib::Engine engine{routines,
-                       tracked,
-                       Tracked<lib::Introspector>(*previous, &constraint),
-                       Tracked<lib::TracedSpan>(traced),
-                       TrackedMut<lib::Sink>(pass_sink),
-                       lib::Route()};
-    SELVO_TRY(auto laid, selvo::layout::pages::layout_document(engine, content, styles));
-    std::shared_ptr<const lib::Introspector> introspector = laid.introspector;
-    if (!introspector) {
-      // A document without one answers nothing, as before any layout.
-      introspector = std::shared_ptr<const lib::Introspector>(std::shared_ptr<void>(), &lib::EmptyIntrospector::get());
-    }
-    kept.push_back(introspector);
-    history[pass] = introspector.get();
+    lib::Engine engine =
+        engine_for(previous ? *previous : lib::EmptyIntrospector::get(), &constraint, traced, pass_sink);
+    SELVO_TRY(auto laid, selvo::layout::pages::layout_pages(engine, content, styles));
+    previous = nullptr;
+    laid.introspector = introspect(laid);
     if (passes) *passes = pass;
 
     bool stable;
     {
       auto check = selvo::utils::TimingScope::create("check stabilized");
-      stable = constraint.validate(*introspector);
+      stable = constraint.validate(*laid.introspector);
     }
     if (stable) {
       sink.extend(std::move(pass_sink));
@@ -107,6 +112,19 @@ lib::DiagResult<selvo::layout::PagedDocument> compile_paged(const PvrWorld& worl
       break;
     }
     if (pass == lib::convergence::kMaxPasses) {
+      // The passes before, laid out again as they were (mostly from the
+      // memo), each against the introspector of the one before it.
+      std::vector<std::shared_ptr<const lib::Introspector>> kept;
+      lib::IntrospectorHistory history{&lib::EmptyIntrospector::get(), nullptr, nullptr, nullptr, nullptr, nullptr};
+      for (std::size_t again = 1; again < pass; ++again) {
+        lib::TracedSpan again_traced;
+        lib::Sink scratch;
+        lib::Engine again_engine = engine_for(*history[again - 1], nullptr, again_traced, scratch);
+        SELVO_TRY(auto relaid, selvo::layout::pages::layout_pages(again_engine, content, styles));
+        kept.push_back(introspect(relaid));
+        history[again] = kept.back().get();
+      }
+      history[pass] = laid.introspector.get();
       std::vector<lib::SourceDiagnostic> warnings =
           lib::convergence::analyze(routines, tracked, history, pass_sink.introspections());
       sink.extend(std::move(pass_sink));
@@ -114,7 +132,7 @@ lib::DiagResult<selvo::layout::PagedDocument> compile_paged(const PvrWorld& worl
       document = std::move(laid);
       break;
     }
-    previous = introspector.get();
+    previous = laid.introspector;
   }
   if (timings) timings->layout_seconds += seconds_since(started);
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "pilvar/render/compile.hpp"
+#include "selvo/utils/memo.hpp"
 
 namespace pilvar::render {
 namespace compile_test {
@@ -71,6 +73,27 @@ TEST(Compile, DocumentThatNeverSettlesStopsAfterFivePasses) {
   EXPECT_EQ(compiled->passes, 5u);
   ASSERT_FALSE(compiled->warnings.empty());
   EXPECT_EQ(compiled->warnings.front(), "document did not converge within five attempts");
+}
+
+// The analysis after the last pass asks the introspector of every pass, the
+// earlier ones laid out again: it names the state whose values kept changing,
+// alike whether those passes come from the memo or are laid out anew.
+TEST(Compile, UnsettledDocumentNamesTheStateThatKeptChanging) {
+  const std::string markup =
+      "#let s = state(\"s\", 0)\n"
+      "#context s.update(s.final() + 1)\n"
+      "#context s.get()\n";
+  // One for the state's final value, one for its value where it is shown.
+  const std::vector<std::string> expected{"document did not converge within five attempts",
+                                          "value of `state(\"s\")` did not converge",
+                                          "value of `state(\"s\")` did not converge"};
+  for (const bool cold : {true, false}) {
+    if (cold) selvo::utils::evict(0);
+    auto compiled = compile::compile(markup, {}, quiet_settings());
+    ASSERT_TRUE(compiled) << compiled.error().message;
+    EXPECT_EQ(compiled->passes, 5u);
+    EXPECT_EQ(compiled->warnings, expected) << (cold ? "cold" : "warm");
+  }
 }
 
 TEST(Compile, SyntaxErrorCarriesItsRange) {

@@ -231,7 +231,6 @@ DiagResult<PagedDocument> layout_document_body(Engine& engine, const Content& co
   // allocates on other threads (an 8 MB text file: 13 MB less at the peak).
   utils::release_free_memory();
   PagedDocument document;
-  document.introspector = std::make_shared<const PagedIntrospector>(finished);
   document.pages = std::move(finished);
   document.info = realized->info;
   return document;
@@ -320,7 +319,7 @@ std::size_t page_threads() {
   return static_cast<std::size_t>(std::max(tbb::info::default_concurrency(), 1));
 }
 
-DiagResult<PagedDocument> layout_document(Engine& engine, const Content& content,
+DiagResult<PagedDocument> layout_pages(Engine& engine, const Content& content,
                                           const StyleChain& styles) {
   static auto& cache = *new DocumentCache;
   auto timing = utils::TimingScope::create("layout document");
@@ -337,6 +336,13 @@ DiagResult<PagedDocument> layout_document(Engine& engine, const Content& content
         return layout_document_body(inner, content, styles);
       },
       engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track());
+}
+
+DiagResult<PagedDocument> layout_document(Engine& engine, const Content& content,
+                                          const StyleChain& styles) {
+  SELVO_TRY(PagedDocument document, layout_pages(engine, content, styles));
+  document.introspector = std::make_shared<const PagedIntrospector>(document.pages);
+  return document;
 }
 
 }  // namespace selvo::layout::pages

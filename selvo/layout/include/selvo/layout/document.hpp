@@ -12,7 +12,8 @@
 // which the next layout pass and the export ask. Warnings of every run
 // reach `engine.sink` in run order. The result does not depend on the
 // number of pool threads. Memoised: a pass whose tracked inputs answer
-// alike reuses the previous document.
+// alike reuses the previous document's pages (its introspector is built
+// anew each call, so that no cached document keeps one alive).
 
 #include <cstddef>
 
@@ -30,6 +31,13 @@ namespace selvo::layout::pages {
 library::DiagResult<PagedDocument> layout_document(library::Engine& engine,
                                                    const library::Content& content,
                                                    const library::StyleChain& styles);
+
+// The same without the introspector, for a caller that builds it itself
+// once the introspector the pass asked has gone: the two together are the
+// largest memory at the end of a long document's pass.
+library::DiagResult<PagedDocument> layout_pages(library::Engine& engine,
+                                                const library::Content& content,
+                                                const library::StyleChain& styles);
 
 // The threads that lay out page runs at once; 0 (the start value) means as
 // many as the machine has cores. The calling thread only waits, so the
