@@ -308,7 +308,13 @@ TableCellRecord TableCellRecord::of(const library::Content& content, GroupId gro
   record.y = saturate(required_position<library::model::TableCell>((*cell)->y));
   record.rowspan = span_of((*cell)->rowspan);
   record.colspan = span_of((*cell)->colspan);
-  if ((*cell)->kind.custom()) record.kind = *(*cell)->kind.custom();
+  if ((*cell)->kind.custom()) {
+    const CellKind& kind = *(*cell)->kind.custom();
+    record.has_kind = true;
+    record.variant = kind.variant;
+    record.level = kind.level.get;
+    record.scope = kind.scope;
+  }
   return record;
 }
 
@@ -321,7 +327,7 @@ void TableCtx::insert(const TableCellRecord& cell) {
   }
   if (cells.cells.empty()) cells.cells.reserve(cells.slots.size());
   TableCellData data;
-  data.kind = cell.kind ? *cell.kind : rows[y];
+  data.kind = cell.has_kind ? *cell.kind() : rows[y];
   data.rowspan = cell.rowspan;
   data.colspan = cell.colspan;
   data.column = x;
