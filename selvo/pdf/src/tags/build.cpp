@@ -36,7 +36,7 @@ GroupId TagTreeBuilder::push_group(const Content& element, GroupKind kind, bool 
   if (!location) utils::fault("elem to have a location");
   const GroupId parent = current();
   const GroupId id = data_.groups.push(std::move(kind), element.span(), parent);
-  if (located) located_.emplace_back(*location, id);
+  if (located) located_.push({*location, id});
   data_.groups[id].omit_if_empty = par;
   stack_.push_back(StackEntry{location, id, static_cast<std::uint32_t>(data_.progression.size())});
   data_.progression.push_back(id);
@@ -232,7 +232,7 @@ lib::DiagResult<TagData> TagTreeBuilder::finish() && {
       if (data_.logical_children.contains(location)) data_.groups.locate(location, id);
     }
   }
-  std::vector<std::pair<lib::Location, GroupId>>().swap(located_);
+  located_ = {};
   // The walk reads the progression to the end of the export: it keeps no
   // room for more, which grown by doubling can be as much again.
   data_.progression.shrink_to_fit();

@@ -116,13 +116,22 @@ struct TableCellData {
 // What a table cell's group takes of its cell in the pre-pass, for the
 // table the walk hands it to: the group does not hold the cell, whose body
 // is let go of once nothing else holds it.
+// A long table has a record for every cell, so the cell's own kind is kept
+// in its parts, which pack into the room an optional kind leaves unused.
 struct TableCellRecord {
   GroupId group;
   std::uint32_t x = 0, y = 0;
   std::uint32_t rowspan = 1, colspan = 1;
-  std::optional<library::CellKind> kind;  // none: the row's
-  bool taken = false;  // handed to a table
+  std::uint32_t level = 1;
+  library::CellKind::Variant variant = library::CellKind::Variant::Data;
+  library::TableHeaderScope scope = library::TableHeaderScope::Column;
+  bool has_kind = false;  // else the row's
+  bool taken = false;     // handed to a table
 
+  std::optional<library::CellKind> kind() const {
+    if (!has_kind) return std::nullopt;
+    return library::CellKind{variant, library::NonZeroU32{level}, scope};
+  }
   static TableCellRecord of(const library::Content& cell, GroupId group);
 };
 

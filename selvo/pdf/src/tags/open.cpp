@@ -186,7 +186,7 @@ void TagTreeBuilder::visit_start(const Content& element, std::optional<lib::Loca
       // record of the cell rather than the cell, whose body the table and
       // the frames hold until they let go of it.
       const GroupId id = push_group(element, GroupKind::of(GroupType::TableCell), true);
-      data_.cell_records.push_back(TableCellRecord::of(element, id));
+      data_.cell_records.push(TableCellRecord::of(element, id));
     }
   } else if (element.is<lib::layout::GridElem>()) {
     GroupKind kind = with_element(GroupType::Grid);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -308,7 +309,13 @@ TableCellRecord TableCellRecord::of(const library::Content& content, GroupId gro
   record.y = saturate(required_position<library::model::TableCell>((*cell)->y));
   record.rowspan = span_of((*cell)->rowspan);
   record.colspan = span_of((*cell)->colspan);
-  if ((*cell)->kind.custom()) record.kind = *(*cell)->kind.custom();
+  if ((*cell)->kind.custom()) {
+    const CellKind& kind = *(*cell)->kind.custom();
+    record.has_kind = true;
+    record.variant = kind.variant;
+    record.level = kind.level.get;
+    record.scope = kind.scope;
+  }
   return record;
 }
 
@@ -321,7 +328,7 @@ void TableCtx::insert(const TableCellRecord& cell) {
   }
   if (cells.cells.empty()) cells.cells.reserve(cells.slots.size());
   TableCellData data;
-  data.kind = cell.kind ? *cell.kind : rows[y];
+  data.kind = cell.has_kind ? *cell.kind() : rows[y];
   data.rowspan = cell.rowspan;
   data.colspan = cell.colspan;
   data.column = x;
@@ -683,34 +690,51 @@ void finish_tables(IdVec<TableCtx>& tables, Groups& groups) {
   }
   // The cells' tags, in runs of rows of about as many cells, side by side;
   // the groups are not added to meanwhile, so each run touches its own.
+  // What only a table's cells' tags needed goes as soon as its last run
+  // ends, rather than once every table is done: a document's tables are
+  // finished together, and a long one holds some bytes for every cell. A
+  // table's own tag is made from what stays.
+  const auto release = [](Finishing& table) {
+    TableCtx& ctx = *table.table;
+    ctx.cells = {};
+    ctx.rows = {};
+    ctx.grid_looks = {};
+    ctx.strokes = {};
+    ctx.hlines = {};
+    ctx.vlines = {};
+    ctx.header_rows = {};
+    table.lists = {};
+    table.taken_from = {};
+    table.taken_lists = {};
+    table.looks = {};
+    table.row_groups_of = {};
+  };
   struct Run {
-    const Finishing* table;
+    Finishing* table;
     std::size_t from, to;
   };
   std::vector<Run> runs;
-  for (const Finishing& table : made) {
-    if (!table.complete) continue;
+  std::vector<std::atomic<std::size_t>> left(made.size());
+  for (std::size_t t = 0; t < made.size(); ++t) {
+    Finishing& table = made[t];
     const std::size_t columns = std::max<std::size_t>(table.table->cells.columns, 1);
-    const std::size_t rows = table.table->cells.rows();
+    const std::size_t rows = table.complete ? table.table->cells.rows() : 0;
     const std::size_t step = std::max<std::size_t>(1, kCellTagsApart / columns);
+    const std::size_t first = runs.size();
     for (std::size_t from = 0; from < rows; from += step) runs.push_back(Run{&table, from, std::min(rows, from + step)});
+    left[t].store(runs.size() - first, std::memory_order_relaxed);
+    if (runs.size() == first) release(table);
   }
-  const auto tag_run = [&](const Run& run) { tag_rows(*run.table, groups, run.from, run.to); };
+  const auto tag_run = [&](const Run& run) {
+    tag_rows(*run.table, groups, run.from, run.to);
+    // The last run of its table lets the table's cells go.
+    const auto t = static_cast<std::size_t>(run.table - made.data());
+    if (left[t].fetch_sub(1, std::memory_order_acq_rel) == 1) release(*run.table);
+  };
   if (apart) {
     tbb::parallel_for(std::size_t{0}, runs.size(), [&](std::size_t i) { tag_run(runs[i]); });
   } else {
     for (const Run& run : runs) tag_run(run);
-  }
-  // What only the cells' tags needed goes now; a table's own tag is made
-  // from what stays.
-  for (TableCtx& table : tables) {
-    table.cells = {};
-    table.rows = {};
-    table.grid_looks = {};
-    table.strokes = {};
-    table.hlines = {};
-    table.vlines = {};
-    table.header_rows = {};
   }
 }
 

@@ -45,8 +45,10 @@ struct TagData {
   IdVec<OutlineCtx> outlines;
   IdVec<TableCtx> tables;
   // What each table cell's group took of its cell, by group: the pre-pass
-  // makes the groups in order.
-  std::vector<TableCellRecord> cell_records;
+  // makes the groups in order. Kept in blocks rather than one array grown
+  // by doubling: a long table has one for every cell, and the pre-pass
+  // holds them at its peak.
+  IdVec<TableCellRecord> cell_records;
   IdVec<GridCtx> grids;
   IdVec<ListCtx> lists;
   IdVec<FigureCtx> figures;
@@ -100,7 +102,8 @@ class TagTreeBuilder final {
   // logical parent is ever looked up by its location, so only those are
   // filed when the pre-pass ends: a long table opens a located group for
   // every cell, which a map would otherwise take one at a time.
-  std::vector<std::pair<library::Location, GroupId>> located_;
+  // In blocks, as the cells' records.
+  IdVec<std::pair<library::Location, GroupId>> located_;
   std::uint32_t tables_ = 0;
 };
 

@@ -127,14 +127,23 @@ void TagWalk::leave(GroupId id, bool suspend) {
       if (outer.type == GroupType::Table && outer.table) {
         // The table takes the cell once, however often the group is left.
         auto& records = data_.cell_records;
-        const auto record = std::lower_bound(records.begin(), records.end(), id, [](const TableCellRecord& r, GroupId g) {
-          return r.group.index < g.index;
-        });
-        if (record != records.end() && record->group == id && !record->taken) {
-          group.parent = effective;
-          record->taken = true;
-          data_.tables[*outer.table].insert(*record);
-          return;
+        std::size_t low = 0, high = records.size();
+        while (low < high) {
+          const std::size_t middle = low + (high - low) / 2;
+          if (records[Id<TableCellRecord>{static_cast<std::uint32_t>(middle)}].group.index < id.index) {
+            low = middle + 1;
+          } else {
+            high = middle;
+          }
+        }
+        if (low < records.size()) {
+          TableCellRecord& record = records[Id<TableCellRecord>{static_cast<std::uint32_t>(low)}];
+          if (record.group == id && !record.taken) {
+            group.parent = effective;
+            record.taken = true;
+            data_.tables[*outer.table].insert(record);
+            return;
+          }
         }
       }
       break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "selvo/library/elements/layout/grid_cell.hpp"
@@ -248,6 +249,39 @@ TEST(TableCorpus, ElementsAcrossPagesInACellHoldEachPieceOnce) {
               [](MarkedRef x, MarkedRef y) { return x.page != y.page ? x.page < y.page : x.mcid < y.mcid; });
     EXPECT_EQ(std::adjacent_find(all.begin(), all.end()), all.end()) << "a piece of marked content is held twice";
   }
+}
+
+// Tables finished side by side, past the count of cells that sends their
+// tags to the pool: a table's tags are those it has alone, however long the
+// table after it and whenever that one lets its cells go; the long one's
+// last row still takes its headers and its cells their own kinds.
+TEST(TableCorpus, TablesFinishedTogetherTagAsAlone) {
+  const auto header_specs = [](std::size_t columns, std::size_t rows) {
+    std::vector<CellSpec> specs = grid_specs(columns, 0, rows);
+    for (CellSpec& spec : specs) {
+      if (spec.y == 0) spec.kind = CellKind::header(NonZeroU32{1}, TableHeaderScope::Column);
+      if (spec.x == 0 && spec.y > 0) spec.kind = CellKind::header(NonZeroU32{2}, TableHeaderScope::Row);
+    }
+    return specs;
+  };
+  const auto structure_of = [&](std::size_t long_rows) {
+    DocBuilder b;
+    b.wrap(table(b, cell_grid(3, 3, {})), [&] { cells(b, header_specs(3, 3)); });
+    if (long_rows > 0) b.wrap(table(b, cell_grid(3, long_rows, {})), [&] { cells(b, header_specs(3, long_rows)); });
+    const selvo::layout::PagedDocument document = b.finish();
+    StructTree structure;
+    EXPECT_TRUE(export_document(document, PdfExportOptions{}, nullptr, &structure));
+    return tags::dump_structure(structure);
+  };
+  const std::string alone = structure_of(0);
+  const std::string together = structure_of(800);  // 2409 cells in all
+  const std::size_t first = together.find("\n  Table");
+  ASSERT_NE(first, std::string::npos);
+  const std::size_t second = together.find("\n  Table", first + 1);
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(together.substr(0, second + 1), alone);
+  EXPECT_NE(together.find("TH id=2x0y799 scope=Row"), std::string::npos);
+  EXPECT_NE(together.find("TD headers=[2x2y0,2x0y799]"), std::string::npos);
 }
 
 }  // namespace table_corpus_test
