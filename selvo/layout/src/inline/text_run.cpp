@@ -149,14 +149,22 @@ class SharedTextItems final {
   static constexpr std::size_t kSlots = 4096;
   static constexpr std::size_t kLocks = 64;
 
-  // The slot only picks where to look, equality decides: the text, size
-  // and glyph count tell most items apart at a fraction of the cost of
-  // hashing every glyph record, which most items, met once, would pay for
-  // nothing.
+  // The slot only picks where to look, equality decides: a multiply and
+  // mix per field read costs a fraction of the stable hash of every glyph
+  // record, which most items, met once, would pay for nothing. The glyphs'
+  // advances and sources keep a token justified or met elsewhere from
+  // taking the slot of its twin.
   static std::size_t slot_of(const TextItem& item) {
+    constexpr std::uint64_t kOdd = 0x9e3779b97f4a7c15u;
     std::uint64_t mixed = std::hash<std::string_view>{}(item.text.view());
-    mixed = (mixed ^ std::bit_cast<std::uint64_t>(item.size.to_raw())) * 0x9e3779b97f4a7c15u;
-    mixed = (mixed ^ item.glyphs.size()) * 0x9e3779b97f4a7c15u;
+    const auto mix = [&](std::uint64_t word) { mixed = (mixed ^ word) * kOdd; };
+    mix(std::bit_cast<std::uint64_t>(item.size.to_raw()));
+    for (const Glyph& glyph : item.glyphs) {
+      mix(glyph.id);
+      mix(std::bit_cast<std::uint64_t>(glyph.x_advance.get()));
+      mix(glyph.span.raw());
+      mix(glyph.span_offset);
+    }
     return static_cast<std::size_t>(mixed >> 52) % kSlots;
   }
 
