@@ -1002,7 +1002,15 @@ const RunSetup& RunSetups::get(const StyleChain& styles) {
     slot = &slots_[next_];
     next_ = (next_ + 1) % kRunSetupSlots;
   }
+  // Counted first, so that the key takes one allocation rather than one
+  // per doubling: a table cell's paragraph makes a fresh key for its one run.
+  std::size_t links = 0;
+  each_link_key(styles, [&](const LinkKey&) {
+    ++links;
+    return true;
+  });
   slot->key.clear();
+  slot->key.reserve(links);
   each_link_key(styles, [&](const LinkKey& key) {
     slot->key.push_back(key);
     return true;

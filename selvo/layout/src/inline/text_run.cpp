@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 #include "inline/decorate.hpp"
@@ -22,7 +24,6 @@
 #include "selvo/library/text/internal_fields.hpp"
 #include "selvo/library/text/shaping.hpp"
 #include "selvo/utils/fault.hpp"
-#include "selvo/utils/hash.hpp"
 #include "selvo/utils/utf8.hpp"
 
 namespace selvo::layout::inline_ {
@@ -120,8 +121,7 @@ namespace {
 class SharedTextItems final {
  public:
   std::shared_ptr<const TextItemPayload> share(TextItem item) {
-    const auto key = static_cast<std::size_t>(utils::hash128(item));
-    const std::size_t slot = key % kSlots;
+    const std::size_t slot = slot_of(item);
     Lock& lock = locks_[slot % kLocks];
     std::shared_ptr<const TextItemPayload> held;
     {
@@ -148,6 +148,25 @@ class SharedTextItems final {
  private:
   static constexpr std::size_t kSlots = 4096;
   static constexpr std::size_t kLocks = 64;
+
+  // The slot only picks where to look, equality decides: a multiply and
+  // mix per field read costs a fraction of the stable hash of every glyph
+  // record, which most items, met once, would pay for nothing. The glyphs'
+  // advances and sources keep a token justified or met elsewhere from
+  // taking the slot of its twin.
+  static std::size_t slot_of(const TextItem& item) {
+    constexpr std::uint64_t kOdd = 0x9e3779b97f4a7c15u;
+    std::uint64_t mixed = std::hash<std::string_view>{}(item.text.view());
+    const auto mix = [&](std::uint64_t word) { mixed = (mixed ^ word) * kOdd; };
+    mix(std::bit_cast<std::uint64_t>(item.size.to_raw()));
+    for (const Glyph& glyph : item.glyphs) {
+      mix(glyph.id);
+      mix(std::bit_cast<std::uint64_t>(glyph.x_advance.get()));
+      mix(glyph.span.raw());
+      mix(glyph.span_offset);
+    }
+    return static_cast<std::size_t>(mixed >> 52) % kSlots;
+  }
 
   struct alignas(64) Lock {
     std::mutex mutex;
