@@ -46,6 +46,14 @@ elseif(PILVAR_SANITIZE OR PILVAR_FUZZ)
       --param=asan-instrumentation-with-call-threshold=0)
   endif()
   target_link_options(pilvar_sanitizers INTERFACE -fsanitize=address,undefined)
+  # The leak check at exit reads each thread's dynamic TLS from what it saw
+  # of the C library's TLS lookups, and under Debian 12's C library that
+  # record of a thread of a library opened at run time (the image codecs'
+  # workers, still alive at exit) can hold a garbage range: the checker then
+  # crashes after every test has passed, about one run in twenty-five under
+  # load. Leaving those lookups alone means the check does not scan dynamic
+  # TLS, which only libraries opened at run time use.
+  set(PILVAR_TEST_ENVIRONMENT "ASAN_OPTIONS=intercept_tls_get_addr=0")
 endif()
 if(PILVAR_FUZZ)
   # Coverage feedback for libFuzzer from every library, without its main().
@@ -167,12 +175,13 @@ function(pilvar_module target)
         add_test(NAME ${exe}
           COMMAND sh -c "rm -rf \"$0.corpus\" && mkdir -p \"$0.corpus\" && cp -r \"$1\"/. \"$0.corpus\"/ 2>/dev/null; exec \"$0\" -max_total_time=\${PILVAR_FUZZ_SECONDS:-5} -timeout=10 -rss_limit_mb=2048 \"$0.corpus\""
                   $<TARGET_FILE:${exe}> ${corpus})
-        set_tests_properties(${exe} PROPERTIES LABELS fuzz)
+        set_tests_properties(${exe} PROPERTIES LABELS fuzz ENVIRONMENT "${PILVAR_TEST_ENVIRONMENT}")
       endif()
     elseif(BUILD_TESTING)
       add_executable(${exe} ${fuzzer} ${PROJECT_SOURCE_DIR}/cmake/fuzz_replay_main.cpp)
       target_link_libraries(${exe} PRIVATE ${target} pilvar_warnings)
       add_test(NAME ${exe} COMMAND ${exe} ${corpus})
+      set_tests_properties(${exe} PROPERTIES ENVIRONMENT "${PILVAR_TEST_ENVIRONMENT}")
     endif()
   endforeach()
 endfunction()
@@ -243,7 +252,8 @@ function(_pilvar_test exe sources)
   # that test runs of several build trees at once never share a file name.
   set(scratch ${CMAKE_CURRENT_BINARY_DIR}/${exe}.scratch)
   file(MAKE_DIRECTORY ${scratch})
-  set_tests_properties(${exe} PROPERTIES ENVIRONMENT "TEST_TMPDIR=${scratch}")
+  set(environment "TEST_TMPDIR=${scratch}" ${PILVAR_TEST_ENVIRONMENT})
+  set_tests_properties(${exe} PROPERTIES ENVIRONMENT "${environment}")
 endfunction()
 
 function(_pilvar_test_settings tgt)

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -411,8 +412,13 @@ class DesktopSession final {
     env.push_back("WEBKIT_DISABLE_DMABUF_RENDERER=1");
     env.push_back("WEBKIT_DISABLE_COMPOSITING_MODE=1");
     // The sanitizers must not stop the program at its exit for leaks of
-    // the libraries below it.
-    env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    // the libraries below it; the options the tests run under still hold.
+    const auto asan = std::find_if(env.begin(), env.end(),
+                                   [](const std::string& entry) { return entry.starts_with("ASAN_OPTIONS="); });
+    if (asan == env.end())
+      env.push_back("ASAN_OPTIONS=detect_leaks=0");
+    else
+      *asan += ":detect_leaks=0";
     env.push_back("UBSAN_OPTIONS=print_stacktrace=1:suppressions=" + (scratch_ / "ubsan.supp").string());
     return env;
   }
