@@ -236,10 +236,9 @@ describe("the Settings screen", () => {
         const label = text("en", "settings.right_click.switch", { label: text("en", "shell.save_as_pdf") });
         const rightClick = page.getByRole("switch", { name: label });
         await rightClick.click();
-        await page.waitForFunction((name) => {
-          const element = [...document.querySelectorAll('[role="switch"]')].find((s) => s.getAttribute("aria-checked") === "true" && !s.disabled && s.closest("section")?.textContent?.includes(name));
-          return element !== undefined;
-        }, text("en", "settings.section.right_click"));
+        // Locators wait without evaluating strings in the page, which its
+        // content-security policy forbids.
+        await page.getByRole("switch", { name: label, checked: true, disabled: false }).waitFor();
         assert.deepEqual((await calls(page, "right_click_set")).map((call) => call.args), [{ enabled: true }]);
       },
     );
@@ -305,7 +304,7 @@ describe("the crash banner", () => {
       assert.deepEqual(await axeViolations(page), []);
       await shoot(page, "home-crash-en");
       await banner.getByRole("button", { name: text("en", "home.crash.dismiss") }).click();
-      await page.waitForFunction(() => !document.querySelector('section[aria-label="Crash report"]'));
+      await page.locator('section[aria-label="Crash report"]').waitFor({ state: "detached" });
       assert.equal((await calls(page, "crash_dismiss")).length, 1);
     });
   });
