@@ -1,5 +1,7 @@
 // The tag-tree corpus of tables and grids.
 
+#include <oneapi/tbb/global_control.h>
+
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -15,6 +17,7 @@
 #include "selvo/library/elements/model/table_cell.hpp"
 #include "selvo/library/elements/model/table_elem.hpp"
 #include "selvo/pdf/export.hpp"
+#include "support/export.hpp"
 #include "tags/corpus.hpp"
 
 namespace selvo::pdf {
@@ -282,6 +285,60 @@ TEST(TableCorpus, TablesFinishedTogetherTagAsAlone) {
   EXPECT_EQ(together.substr(0, second + 1), alone);
   EXPECT_NE(together.find("TH id=2x0y799 scope=Row"), std::string::npos);
   EXPECT_NE(together.find("TD headers=[2x2y0,2x0y799]"), std::string::npos);
+}
+
+// A long table with a header row across many pages, its header repeated
+// on each as artifacts, a paragraph and a short table after it on the last
+// page: past the count of cells that sends a table's tags to the pool, and
+// drawn a page at a time on the pool, the marked content, the cells' tags
+// and their ids still come in page and row order, so the file is the same
+// with any number of threads.
+TEST(TableCorpus, LongTaggedTableGivesTheSameBytesWithAnyNumberOfThreads) {
+  constexpr std::size_t kColumns = 3, kPages = 40, kRowsPerPage = 25;
+  constexpr std::size_t kRows = 1 + kPages * kRowsPerPage;
+  const auto document = [&] {
+    DocBuilder b;
+    const Content t = table(b, cell_grid(kColumns, kRows, {}, {header_rows(0, 1)}));
+    b.start(t);
+    cells(b, grid_specs(kColumns, 0, 1));
+    for (std::size_t page = 0; page < kPages; ++page) {
+      if (page > 0) {
+        b.new_page();
+        cells(b, grid_specs(kColumns, 0, 1), true);
+      }
+      cells(b, grid_specs(kColumns, 1 + page * kRowsPerPage, kRowsPerPage));
+    }
+    b.end(t);
+    par(b, "after the table");
+    const Content second = table(b, cell_grid(2, 2, {}, {header_rows(0, 1)}));
+    b.wrap(second, [&] { cells(b, grid_specs(2, 0, 2)); });
+    selvo::layout::PagedDocument made = b.finish();
+    made.info.title = Str("A long table");
+    return made;
+  };
+  struct Case {
+    std::string_view name;
+    std::vector<PdfStandard> standards;
+    bool readable = false;
+  };
+  const Case cases[] = {{"tagged", {}, false}, {"readable", {}, true}, {"accessible", {PdfStandard::A2b, PdfStandard::Ua1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdfExportOptions options = testing::under_standards(c.standards);
+    options.readable_output = c.readable;
+    const auto with_threads = [&](std::size_t threads) {
+      const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+      return testing::export_ok(document(), options);
+    };
+    const std::vector<std::uint8_t> alone = with_threads(1);
+    ASSERT_FALSE(alone.empty());
+    EXPECT_EQ(with_threads(2), alone);
+    EXPECT_EQ(with_threads(8), alone);
+    if (c.readable) {
+      const std::string text(alone.begin(), alone.end());
+      EXPECT_NE(text.find("/Artifact <</Type /Pagination>> BDC"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace table_corpus_test
