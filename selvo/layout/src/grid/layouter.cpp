@@ -1025,8 +1025,17 @@ std::size_t GridLayouter::unbreakable_span_at(std::size_t y) const {
   return span;
 }
 
+bool GridLayouter::spanned_over(std::size_t y) const {
+  for (std::size_t x = 0; x < cols(); ++x) {
+    const Cell* cell = covering(x, y, nullptr);
+    if (cell != nullptr && effective(cell->rowspan) > 1) return true;
+  }
+  return false;
+}
+
 DiagResult<RowGroupSimulation> GridLayouter::simulate_row_group(std::size_t first, std::optional<std::size_t> count,
-                                                      Abs base, Engine& engine, std::size_t repeat) {
+                                                      Abs base, Engine& engine, std::size_t repeat,
+                                                      std::vector<MeasuredHeaderRow>* keep) {
   RowGroupSimulation group;
   std::size_t left = count.value_or(0);
   for (std::size_t y = first; y < rows(); ++y) {
@@ -1035,6 +1044,20 @@ DiagResult<RowGroupSimulation> GridLayouter::simulate_row_group(std::size_t firs
     Abs height;
     if (const std::optional<Abs> rel = relative_row(y, base)) {
       height = *rel;
+    } else if (is_auto_row(y) && keep != nullptr && !is_gutter(y) && !spanned_over(y)) {
+      // Measured apart, so that a row whose measurement had side results
+      // is laid out again where it is placed, as every row was.
+      library::Sink sink;
+      Engine own = pages::engine_with_sink(engine, sink);
+      std::vector<std::optional<MeasuredCell>> cells;
+      SELVO_TRY(auto heights, size_auto_row(own, repeat, y, false, left, &group, &cells));
+      if (heights && !heights->empty()) height = heights->front();
+      if (flow::holds_anything(sink)) {
+        engine.sink.extend(std::move(sink));
+      } else if (heights) {
+        keep->push_back(
+            MeasuredHeaderRow{y, repeat, row_context_.repeated_copy, std::move(*heights), std::move(cells)});
+      }
     } else if (is_auto_row(y)) {
       SELVO_TRY(auto heights, size_auto_row(engine, repeat, y, false, left, &group));
       if (heights && !heights->empty()) height = heights->front();
@@ -1062,7 +1085,13 @@ DiagResult<void> GridLayouter::place_fixed_row(std::size_t y, const Rel& rel, En
 
 DiagResult<void> GridLayouter::place_auto_row(std::size_t y, Engine& engine, std::size_t repeat) {
   std::vector<std::optional<MeasuredCell>> cells;
-  SELVO_TRY(auto measured, size_auto_row(engine, repeat, y, true, rows_locked_, nullptr, &cells));
+  std::optional<std::vector<Abs>> measured;
+  if (std::optional<MeasuredHeaderRow> kept = take_measured_header(y, repeat)) {
+    measured = std::move(kept->heights);
+    cells = std::move(kept->cells);
+  } else {
+    SELVO_TRY(measured, size_auto_row(engine, repeat, y, true, rows_locked_, nullptr, &cells));
+  }
   if (!measured) {
     SELVO_CHECK(close_region(engine, false));
     SELVO_TRY(measured, size_auto_row(engine, repeat, y, false, rows_locked_, nullptr, &cells));

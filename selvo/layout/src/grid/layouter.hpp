@@ -104,6 +104,17 @@ struct MeasuredCell {
   Abs full;
 };
 
+// A header row as measured for the region its repetition is about to be
+// placed in, with the frames its cells were measured as: the placement lays
+// the row out in the same regions and context, and takes them.
+struct MeasuredHeaderRow {
+  std::size_t y = 0;
+  std::size_t repeat = 0;
+  bool repeated_copy = false;
+  std::vector<Abs> heights;
+  std::vector<std::optional<MeasuredCell>> cells;
+};
+
 // What the direct layout of a cell of text tells of its first line: its
 // height and the cell's inset around it. A region whose room inside the
 // inset has no room for that line holds none of the cell: its flow moves
@@ -301,8 +312,13 @@ class GridLayouter final {
                                               RowContext context);
   DiagResult<void> start_row_group(std::size_t y, Engine& engine);
   std::size_t unbreakable_span_at(std::size_t y) const;
+  // Given `keep`, the auto rows measured without side results and without
+  // cells spanning rows are added to it with their cells' frames.
   DiagResult<RowGroupSimulation> simulate_row_group(std::size_t first, std::optional<std::size_t> count,
-                                          Abs base, Engine& engine, std::size_t repeat);
+                                          Abs base, Engine& engine, std::size_t repeat,
+                                          std::vector<MeasuredHeaderRow>* keep = nullptr);
+  // Whether a cell spanning several rows covers row y.
+  bool spanned_over(std::size_t y) const;
   DiagResult<void> place_fixed_row(std::size_t y, const library::Rel& rel, Engine& engine,
                                    std::size_t repeat);
   DiagResult<void> place_auto_row(std::size_t y, Engine& engine, std::size_t repeat);
@@ -395,6 +411,13 @@ class GridLayouter final {
   DiagResult<Abs> simulated_height(std::size_t first, std::size_t end, Abs base, Engine& engine,
                                    std::size_t repeat);
   DiagResult<Abs> headers_height(Abs base, Engine& engine, std::size_t repeat, bool only_repeating);
+  // As headers_height for the headers about to be placed at the top of a
+  // region, each measured in the context it is placed in, with its rows
+  // kept in `measured_headers_` for the placement.
+  DiagResult<Abs> measure_region_headers(Abs base, Engine& engine, std::size_t repeat);
+  // The header row measured for this placement, taken; nothing when the row
+  // was not kept.
+  std::optional<MeasuredHeaderRow> take_measured_header(std::size_t y, std::size_t repeat);
   DiagResult<void> reserve_footer(std::size_t repeat, Engine& engine);
   DiagResult<void> place_footer(std::size_t repeat, Engine& engine);
   DiagResult<Abs> place_header_rows(const Header& header, Engine& engine, std::size_t repeat,
@@ -419,6 +442,10 @@ class GridLayouter final {
   std::vector<FinishedHeaderRowInfo> header_row_infos_;
   bool right_to_left_ = false;
   std::vector<const Header*> active_headers_;
+  // The rows of the headers being repeated at the top of the region, as
+  // measured for their height: measured again where they were placed, the
+  // cells of a long table's header were laid out once more on every page.
+  std::vector<MeasuredHeaderRow> measured_headers_;
   // Index ranges into the grid's headers.
   std::size_t unconfirmed_begin_ = 0;
   std::size_t unconfirmed_end_ = 0;

@@ -34,6 +34,45 @@ DiagResult<Abs> GridLayouter::headers_height(Abs base, Engine& engine, std::size
   return total;
 }
 
+DiagResult<Abs> GridLayouter::measure_region_headers(Abs base, Engine& engine, std::size_t repeat) {
+  measured_headers_.clear();
+  Abs total;
+  const auto measure = [&](const Header& header, bool repeated_copy) -> DiagResult<Abs> {
+    const std::size_t first = header.value.start;
+    const std::size_t end = header.value.end;
+    if (end <= first) return Abs::zero();
+    // Measured as placed: a repetition's cells carry tags of their own.
+    const RowContext saved = std::exchange(row_context_, RowContext{Abs::zero(), true, repeated_copy});
+    DiagResult<RowGroupSimulation> group =
+        simulate_row_group(first, end - first, base, engine, repeat, &measured_headers_);
+    row_context_ = saved;
+    if (!group) return utils::unexpected(std::move(group).error());
+    return group->total;
+  };
+  for (const Header* header : active_headers_) {
+    SELVO_TRY(Abs h, measure(*header, true));
+    total += h;
+  }
+  for (std::size_t i = unconfirmed_begin_; i < unconfirmed_end_; ++i) {
+    SELVO_TRY(Abs h, measure(grid_.headers[i], false));
+    total += h;
+  }
+  return total;
+}
+
+std::optional<MeasuredHeaderRow> GridLayouter::take_measured_header(std::size_t y, std::size_t repeat) {
+  // Kept rows were measured unbreakable, as the locked rows of a header
+  // group are placed.
+  if (measured_headers_.empty() || rows_locked_ == 0) return std::nullopt;
+  for (auto row = measured_headers_.begin(); row != measured_headers_.end(); ++row) {
+    if (row->y != y || row->repeat != repeat || row->repeated_copy != row_context_.repeated_copy) continue;
+    MeasuredHeaderRow taken = std::move(*row);
+    measured_headers_.erase(row);
+    return taken;
+  }
+  return std::nullopt;
+}
+
 DiagResult<Abs> GridLayouter::place_header_rows(const Header& header, Engine& engine, std::size_t repeat,
                                                 bool repeated_copy) {
   Abs height;
@@ -128,7 +167,7 @@ void GridLayouter::confirm_headers() {
 
 DiagResult<void> GridLayouter::place_region_headers(Engine& engine) {
   const std::size_t repeat = finished_frames_.size();
-  SELVO_TRY(Abs total, headers_height(regions_.full, engine, repeat, false));
+  SELVO_TRY(Abs total, measure_region_headers(regions_.full, engine, repeat));
   if (rows_locked_ == 0 && !regions_.size.y.has_room_for(total) && can_advance_with_repeats()) {
     // Skip regions where the headers do not fit.
     do {
@@ -175,6 +214,7 @@ DiagResult<void> GridLayouter::place_region_headers(Engine& engine) {
     }
   }
   if (!any_single) region_.free_after_repeats = regions_.size.y;
+  measured_headers_.clear();
   // Placing them again later would not help.
   if (!may_advance) confirm_headers();
   return {};

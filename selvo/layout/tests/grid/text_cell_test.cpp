@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -180,6 +182,67 @@ TEST(TextCells, LaidOutDirectlyAsTheLongWay) {
       EXPECT_EQ(utils::hash128(direct->frames()[i]), utils::hash128(checked->frames()[i])) << row.name << ", frame " << i;
     }
   }
+}
+
+// A header repeated at the top of each page is measured for its height and
+// then placed; the placement takes the frames the measurement made. Every
+// page's frame, tags and their locations included, is the golden one, made
+// while each repetition's cells were laid out again for the placement.
+TEST(TextCells, RepeatedHeadersAsLaidOutAgain) {
+  const auto inset = library::Sides<std::optional<Rel>>::splat(Rel::from_length(Length::from_abs(Abs::pt(2))));
+  std::vector<Content> body;
+  for (int i = 1; i <= 9; ++i) {
+    for (const std::string& word : {"r", "s"}) body.push_back(cell(text(word + std::to_string(i))));
+  }
+  const auto plain = [&](std::vector<Content> before, std::vector<Content> after, TableSpec spec = {}) {
+    spec.columns = {kAuto, fixed(40)};
+    spec.inset = inset;
+    spec.children = joined(joined(std::move(before), body), std::move(after));
+    return table(std::move(spec));
+  };
+  const std::vector<double> pages = {60, 60, 60, 60, 60, 60, 60};
+  const std::vector<Case> cases = {
+      {"a header of text over several pages", plain({header(text_cells({"head", "er"}))}, {}), 200, pages, true},
+      {"with a footer of text", plain({header(text_cells({"head", "er"}))}, {footer(text_cells({"fo", "ot"}))}), 200,
+       pages, true},
+      {"a header cell that wraps over a shorter one",
+       plain({header(text_cells({"hh", "a long header"}))}, {footer(text_cells({"fo", "ot"}))}), 200,
+       {100, 100, 100, 100, 100}, true},
+      {"a second-level header under a first-level one",
+       plain({header(text_cells({"one", "1"}), 1), header(text_cells({"two", "2"}), 2)}, {}), 200, pages, true},
+      {"a header of two rows with row gutter",
+       plain({header(text_cells({"a", "b", "c", "d"}))}, {}, {.row_gutter = 3}), 200, pages, true},
+      {"a header beside a block, which is no text",
+       plain({header({cell(text("t")), cell(blk("b:9:10"))})}, {footer(text_cells({"fo", "ot"}))}), 200, pages, true},
+      {"a header spanning two rows",
+       plain({header({cell(text("tall"), {.rowspan = 2}), cell(text("x")), cell(text("y"))})}, {}), 200, pages, true},
+  };
+  Paged paged;
+  set_inline_layouter(&kMeasuredLines);
+  std::string out;
+  for (const Case& c : cases) {
+    utils::evict(0);
+    const DiagResult<Fragment> laid = paged.layout(c.content, c.width, c.heights);
+    out += "## " + c.name + "\n" + describe_grid(laid, c.tags);
+    if (!laid) continue;
+    // Which cells' tags are those of a repetition, page by page: the dump
+    // shows the tags without their elements.
+    const std::function<void(const Frame&)> repeated = [&](const Frame& frame) {
+      for (const auto& [pos, item] : frame.items()) {
+        if (const auto* tag = std::get_if<library::ElementTag>(&item.v); tag != nullptr && tag->as_start() != nullptr) {
+          const Content held = tag->as_start()->held();
+          if (const auto* cell = held.to_packed<library::model::TableCell>()) out += (**cell).is_repeated ? " r" : " -";
+        }
+        if (const library::FrameGroup* group = item.group()) repeated(group->frame);
+      }
+    };
+    for (const Frame& frame : laid->frames()) {
+      out += "repeated cells:";
+      repeated(frame);
+      out += "\n";
+    }
+  }
+  expect_grid_golden("grid_text_headers.txt", out);
 }
 
 }  // namespace text_cell_test
