@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -121,24 +122,41 @@ namespace {
 class SharedTextItems final {
  public:
   std::shared_ptr<const TextItemPayload> share(TextItem item) {
-    const std::size_t slot = slot_of(item);
+    const std::uint64_t mixed = mix_of(item);
+    // The thread's own slot first: the tokens of a table's columns come
+    // back on every thread at once, and those of one slot then wait for
+    // one another at its lock.
+    Local& local = local_slots();
+    if (const std::uint64_t now = generation_.load(std::memory_order_acquire); local.generation != now) {
+      local.slots.fill(nullptr);
+      local.generation = now;
+    }
+    std::shared_ptr<const TextItemPayload>& own = local.slots[(mixed >> 32) % kLocalSlots];
+    if (own != nullptr && own->item() == item) return own;
+    const std::size_t slot = static_cast<std::size_t>(mixed >> 52) % kSlots;
     Lock& lock = locks_[slot % kLocks];
     std::shared_ptr<const TextItemPayload> held;
     {
       std::lock_guard guard(lock.mutex);
       held = slots_[slot];
     }
-    if (held != nullptr && held->item() == item) return held;
+    if (held != nullptr && held->item() == item) {
+      own = held;
+      return held;
+    }
     auto made = std::make_shared<const TextItemPayload>(std::move(item));
     std::shared_ptr<const TextItemPayload> replaced;
     {
       std::lock_guard guard(lock.mutex);
       replaced = std::exchange(slots_[slot], made);
     }
+    own = made;
     return made;
   }
 
+  // The threads' own slots let go of their items when they next share one.
   void clear() {
+    generation_.fetch_add(1, std::memory_order_acq_rel);
     for (std::size_t first = 0; first < kLocks; ++first) {
       std::lock_guard guard(locks_[first].mutex);
       for (std::size_t slot = first; slot < kSlots; slot += kLocks) slots_[slot].reset();
@@ -154,7 +172,7 @@ class SharedTextItems final {
   // record, which most items, met once, would pay for nothing. The glyphs'
   // advances and sources keep a token justified or met elsewhere from
   // taking the slot of its twin.
-  static std::size_t slot_of(const TextItem& item) {
+  static std::uint64_t mix_of(const TextItem& item) {
     constexpr std::uint64_t kOdd = 0x9e3779b97f4a7c15u;
     std::uint64_t mixed = std::hash<std::string_view>{}(item.text.view());
     const auto mix = [&](std::uint64_t word) { mixed = (mixed ^ word) * kOdd; };
@@ -165,12 +183,26 @@ class SharedTextItems final {
       mix(glyph.span.raw());
       mix(glyph.span_offset);
     }
-    return static_cast<std::size_t>(mixed >> 52) % kSlots;
+    return mixed;
   }
 
   struct alignas(64) Lock {
     std::mutex mutex;
   };
+
+  // A thread's slots, fewer than the shared ones: it holds their items
+  // until the next clearing is seen.
+  static constexpr std::size_t kLocalSlots = 512;
+  struct Local {
+    std::array<std::shared_ptr<const TextItemPayload>, kLocalSlots> slots;
+    std::uint64_t generation = 0;
+  };
+  static Local& local_slots() {
+    thread_local Local local;
+    return local;
+  }
+
+  std::atomic<std::uint64_t> generation_{0};
 
   std::array<std::shared_ptr<const TextItemPayload>, kSlots> slots_;
   std::array<Lock, kLocks> locks_;
@@ -194,10 +226,9 @@ void forget_shared_text_items() { shared_text_items().clear(); }
 
 namespace {
 
-// `measure` at the run's text size.
-std::pair<Abs, Abs> measure_at_size(const ShapedText& run, const Tracked<World>& world, Abs size) {
-  const library::TopEdge top_edge = library::get_text_top_edge(run.styles);
-  const library::BottomEdge bottom_edge = library::get_text_bottom_edge(run.styles);
+// `measure` at the run's text size, with the run's edges.
+std::pair<Abs, Abs> measure_at_size(const ShapedText& run, const Tracked<World>& world, Abs size,
+                                    const library::TopEdge& top_edge, const library::BottomEdge& bottom_edge) {
   if (run.glyphs.size() != 0) {
     Abs top;
     Abs bottom;
@@ -224,15 +255,39 @@ std::pair<Abs, Abs> measure_at_size(const ShapedText& run, const Tracked<World>&
 
 }  // namespace
 
+TextLook read_text_look(const StyleChain& styles) {
+  using library::text::InternalField;
+  using library::text::TextElem;
+  const Abs size = text_size(styles);
+  std::optional<library::FixedStroke> stroke;
+  if (const auto given = library::get_text_stroke(styles)) {
+    stroke = library::unwrap_or(library::resolve(*given, size), library::FixedStroke{});
+  }
+  return TextLook{
+      size,
+      library::get_text_top_edge(styles),
+      library::get_text_bottom_edge(styles),
+      library::get_text_baseline(styles).resolve(size),
+      library::get_text_fill(styles),
+      std::move(stroke),
+      styles.get(TextElem::elem(), static_cast<std::uint8_t>(InternalField::GlyphSpanOffset), std::uint64_t{0}),
+      get_text_deco(styles),
+  };
+}
+
 std::pair<Abs, Abs> measure(const ShapedText& run, const Tracked<World>& world) {
-  return measure_at_size(run, world, text_size(run.styles));
+  if (run.look != nullptr) {
+    return measure_at_size(run, world, run.look->size, run.look->top_edge, run.look->bottom_edge);
+  }
+  return measure_at_size(run, world, text_size(run.styles), library::get_text_top_edge(run.styles),
+                         library::get_text_bottom_edge(run.styles));
 }
 
 Frame build(const ShapedText& run, const Tracked<World>& world, const SpanMap& spans, double ratio, Abs extra) {
-  using library::text::InternalField;
-  using library::text::TextElem;
-  const Abs size = text_size(run.styles);
-  const auto [top, bottom] = measure_at_size(run, world, size);
+  std::optional<TextLook> own;
+  const TextLook& look = run.look != nullptr ? *run.look : own.emplace(read_text_look(run.styles));
+  const Abs size = look.size;
+  const auto [top, bottom] = measure_at_size(run, world, size, look.top_edge, look.bottom_edge);
   const Abs width = run.width();
   if (!std::isfinite(width.to_raw()) || !std::isfinite((top + bottom).to_raw())) {
     utils::fault("a text frame of a size that is not finite");
@@ -240,15 +295,11 @@ Frame build(const ShapedText& run, const Tracked<World>& world, const SpanMap& s
   Frame frame = Frame::soft(Size{width, top + bottom});
   frame.set_baseline(top);
 
-  const Abs shift = library::get_text_baseline(run.styles).resolve(size);
-  const library::Paint fill = library::get_text_fill(run.styles);
-  std::optional<library::FixedStroke> stroke;
-  if (const auto given = library::get_text_stroke(run.styles)) {
-    stroke = library::unwrap_or(library::resolve(*given, size), library::FixedStroke{});
-  }
-  const auto source_offset =
-      run.styles.get(TextElem::elem(), static_cast<std::uint8_t>(InternalField::GlyphSpanOffset), std::uint64_t{0});
-  const std::vector<library::Decoration> decorations = get_text_deco(run.styles);
+  const Abs shift = look.shift;
+  const library::Paint& fill = look.fill;
+  const std::optional<library::FixedStroke>& stroke = look.stroke;
+  const std::uint64_t source_offset = look.source_offset;
+  const std::vector<library::Decoration>& decorations = look.decorations;
   const bool shrink = ratio < 0;
 
   const std::span<const ShapedGlyph> glyphs = run.glyphs.all();

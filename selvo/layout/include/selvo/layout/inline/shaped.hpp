@@ -244,6 +244,8 @@ class GlyphWindow final {
 };
 
 // One shaped run.
+struct TextLook;
+
 struct ShapedText {
   GlyphWindow glyphs;  // visual order
   std::string_view text;  // a slice of the paragraph text
@@ -253,6 +255,8 @@ struct ShapedText {
   std::optional<Region> region;
   FontVariant variant;
   Dir dir = Dir::LTR;
+  // What its frames read of `styles`, when read before; else they read it.
+  std::shared_ptr<const TextLook> look;
 
   // The sum of the kept glyphs' widths.
   Abs width() const;
