@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -122,41 +121,24 @@ namespace {
 class SharedTextItems final {
  public:
   std::shared_ptr<const TextItemPayload> share(TextItem item) {
-    const std::uint64_t mixed = mix_of(item);
-    // The thread's own slot first: the tokens of a table's columns come
-    // back on every thread at once, and those of one slot then wait for
-    // one another at its lock.
-    Local& local = local_slots();
-    if (const std::uint64_t now = generation_.load(std::memory_order_acquire); local.generation != now) {
-      local.slots.fill(nullptr);
-      local.generation = now;
-    }
-    std::shared_ptr<const TextItemPayload>& own = local.slots[(mixed >> 32) % kLocalSlots];
-    if (own != nullptr && own->item() == item) return own;
-    const std::size_t slot = static_cast<std::size_t>(mixed >> 52) % kSlots;
+    const std::size_t slot = slot_of(item);
     Lock& lock = locks_[slot % kLocks];
     std::shared_ptr<const TextItemPayload> held;
     {
       std::lock_guard guard(lock.mutex);
       held = slots_[slot];
     }
-    if (held != nullptr && held->item() == item) {
-      own = held;
-      return held;
-    }
+    if (held != nullptr && held->item() == item) return held;
     auto made = std::make_shared<const TextItemPayload>(std::move(item));
     std::shared_ptr<const TextItemPayload> replaced;
     {
       std::lock_guard guard(lock.mutex);
       replaced = std::exchange(slots_[slot], made);
     }
-    own = made;
     return made;
   }
 
-  // The threads' own slots let go of their items when they next share one.
   void clear() {
-    generation_.fetch_add(1, std::memory_order_acq_rel);
     for (std::size_t first = 0; first < kLocks; ++first) {
       std::lock_guard guard(locks_[first].mutex);
       for (std::size_t slot = first; slot < kSlots; slot += kLocks) slots_[slot].reset();
@@ -172,7 +154,7 @@ class SharedTextItems final {
   // record, which most items, met once, would pay for nothing. The glyphs'
   // advances and sources keep a token justified or met elsewhere from
   // taking the slot of its twin.
-  static std::uint64_t mix_of(const TextItem& item) {
+  static std::size_t slot_of(const TextItem& item) {
     constexpr std::uint64_t kOdd = 0x9e3779b97f4a7c15u;
     std::uint64_t mixed = std::hash<std::string_view>{}(item.text.view());
     const auto mix = [&](std::uint64_t word) { mixed = (mixed ^ word) * kOdd; };
@@ -183,26 +165,12 @@ class SharedTextItems final {
       mix(glyph.span.raw());
       mix(glyph.span_offset);
     }
-    return mixed;
+    return static_cast<std::size_t>(mixed >> 52) % kSlots;
   }
 
   struct alignas(64) Lock {
     std::mutex mutex;
   };
-
-  // A thread's slots, fewer than the shared ones: it holds their items
-  // until the next clearing is seen.
-  static constexpr std::size_t kLocalSlots = 512;
-  struct Local {
-    std::array<std::shared_ptr<const TextItemPayload>, kLocalSlots> slots;
-    std::uint64_t generation = 0;
-  };
-  static Local& local_slots() {
-    thread_local Local local;
-    return local;
-  }
-
-  std::atomic<std::uint64_t> generation_{0};
 
   std::array<std::shared_ptr<const TextItemPayload>, kSlots> slots_;
   std::array<Lock, kLocks> locks_;
