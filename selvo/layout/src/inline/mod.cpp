@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -235,10 +237,20 @@ std::shared_ptr<ChainFacts> chain_facts(const StyleChain& styles) {
   return slot;
 }
 
+// Lengths by their bits, so that no two the settings might tell apart
+// (0 and -0) count as one.
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+bool same_length(const std::optional<library::Length>& a, const std::optional<library::Length>& b) {
+  if (!a || !b) return a.has_value() == b.has_value();
+  return same_bits(a->abs.to_raw(), b->abs.to_raw()) && same_bits(a->em.get(), b->em.get());
+}
+
 bool same_base(const ParBaseSettings& a, const ParBaseSettings& b) {
   return a.justify == b.justify && a.linebreaks == b.linebreaks &&
-         a.first_line_indent.amount == b.first_line_indent.amount &&
-         a.first_line_indent.all == b.first_line_indent.all && a.hanging_indent == b.hanging_indent;
+         same_length(a.first_line_indent.amount, b.first_line_indent.amount) &&
+         a.first_line_indent.all == b.first_line_indent.all &&
+         same_bits(a.hanging_indent.to_raw(), b.hanging_indent.to_raw());
 }
 
 // Whether every child lies under the paragraph's own chain, which then

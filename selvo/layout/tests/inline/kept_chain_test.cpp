@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -49,9 +50,17 @@ void collect_items(const Frame& frame, library::Point at, Laid& out) {
   }
 }
 
+// Where a flow's paragraph stands and what the flow read for it.
+struct Placement {
+  std::optional<ParContext> context;
+  ParBaseSettings base;
+};
+
 // A table cell's way: the chain made anew for the paragraph, with a list of
-// its own over the shared outer one, and the text its one child.
-Laid lay_out(const StyleChain& outer, const std::function<void(TextStyles&)>& cell) {
+// its own over the shared outer one, and the text its one child. Laid out
+// as inline content, or as a flow's paragraph when placed.
+Laid lay_out(const StyleChain& outer, const std::function<void(TextStyles&)>& cell,
+             const std::optional<Placement>& placed = std::nullopt) {
   TextStyles own;
   cell(own);
   const StyleChain chain = own.chain_over(outer);
@@ -60,7 +69,10 @@ Laid lay_out(const StyleChain& outer, const std::function<void(TextStyles&)>& ce
   FontEngine test;
   library::Locator root;
   library::SplitLocator locator = root.split();
-  const auto lines = inline_layout(test.engine, pairs, locator, chain, Size{Abs::pt(40), Abs::pt(200)}, false);
+  const Size region{Abs::pt(40), Abs::pt(200)};
+  const auto lines = placed ? inline_layout_body(test.engine, pairs, locator, chain, region, false, placed->context,
+                                                 placed->base)
+                            : inline_layout(test.engine, pairs, locator, chain, region, false);
   Laid out;
   if (!lines.has_value()) return out;
   for (const Frame& frame : lines->frames()) {
@@ -71,9 +83,10 @@ Laid lay_out(const StyleChain& outer, const std::function<void(TextStyles&)>& ce
 }
 
 // On a thread of its own, which has kept nothing yet.
-Laid lay_out_alone(const StyleChain& outer, const std::function<void(TextStyles&)>& cell) {
+Laid lay_out_alone(const StyleChain& outer, const std::function<void(TextStyles&)>& cell,
+                   const std::optional<Placement>& placed = std::nullopt) {
   Laid out;
-  std::thread([&] { out = lay_out(outer, cell); }).join();
+  std::thread([&] { out = lay_out(outer, cell, placed); }).join();
   return out;
 }
 
@@ -116,6 +129,42 @@ TEST(KeptChains, ServeOnlyChainsOfTheSameContent) {
       EXPECT_EQ(lay_out(outer, c.second), second_alone) << c.name << ", after the first";
       EXPECT_EQ(lay_out(outer, c.first), first_alone) << c.name << ", after the second";
       EXPECT_EQ(lay_out(outer, c.second), second_alone) << c.name << ", kept";
+    }).join();
+  }
+}
+
+// Under chains of the same content, flow paragraphs that stand elsewhere or
+// that the flow read otherwise keep settings of their own.
+TEST(KeptChains, ServeOnlyParagraphsOfTheSamePlacement) {
+  TextStyles shared;
+  shared.fonts({family("alpha")});
+  const StyleChain outer = shared.chain();
+  const auto cell = [](TextStyles& styles) { styles.size_pt(10); };
+  const auto indented = [](double indent_pt, double hanging_pt) {
+    ParBaseSettings base;
+    base.first_line_indent.amount = Length::from_abs(Abs::pt(indent_pt));
+    base.hanging_indent = Abs::pt(hanging_pt);
+    return base;
+  };
+  struct Case {
+    const char* name;
+    Placement first;
+    Placement second;
+  };
+  const std::vector<Case> cases{
+      {"first-line indent", {ParContext::AfterParagraph, indented(0, 0)}, {ParContext::AfterParagraph, indented(6, 0)}},
+      {"hanging indent", {ParContext::AfterParagraph, indented(0, 0)}, {ParContext::AfterParagraph, indented(0, 4)}},
+      {"situation", {ParContext::FlowStart, indented(6, 0)}, {ParContext::AfterParagraph, indented(6, 0)}},
+      {"inside a flow or not", {std::nullopt, indented(0, 4)}, {ParContext::AfterOther, indented(0, 4)}},
+  };
+  for (const Case& c : cases) {
+    const Laid first_alone = lay_out_alone(outer, cell, c.first);
+    const Laid second_alone = lay_out_alone(outer, cell, c.second);
+    ASSERT_NE(first_alone, second_alone) << c.name;
+    std::thread([&] {
+      EXPECT_EQ(lay_out(outer, cell, c.first), first_alone) << c.name;
+      EXPECT_EQ(lay_out(outer, cell, c.second), second_alone) << c.name << ", after the first";
+      EXPECT_EQ(lay_out(outer, cell, c.first), first_alone) << c.name << ", after the second";
     }).join();
   }
 }
