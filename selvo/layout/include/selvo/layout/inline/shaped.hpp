@@ -243,9 +243,9 @@ class GlyphWindow final {
   std::size_t kept_end_ = 0;
 };
 
-// One shaped run.
 struct TextLook;
 
+// One shaped run.
 struct ShapedText {
   GlyphWindow glyphs;  // visual order
   std::string_view text;  // a slice of the paragraph text

@@ -91,14 +91,6 @@ inline constexpr std::size_t kCachedShapingBytes = 64;
 
 struct RunSetup;
 
-// What the shaper reads from the styles of the runs of one paragraph,
-// read once per distinct chain. A chain is known by the entries of its
-// links (where each link's entries lie and how many it has), which name
-// the same entries only while the lists stay alive and unchanged: keep one
-// of these no longer than the chains it was asked about, as one paragraph's
-// preparation does. The runs of a listing's lines share a few chains (one
-// per colour) of some seven links, which are otherwise walked for each of
-// a dozen settings of every run.
 // A chain with the setup and the look read for it, or for a chain of the
 // same entries.
 struct KnownRunSetup {
@@ -110,11 +102,20 @@ struct KnownRunSetup {
 // The setup for `styles`, read now.
 std::shared_ptr<const RunSetup> read_shared_run_setup(const StyleChain& styles);
 
+// What the shaper reads from the styles of the runs of one paragraph,
+// read once per distinct chain. A chain is known by the entries of its
+// links (where each link's entries lie and how many it has), which name
+// the same entries only while the lists stay alive and unchanged: keep one
+// of these no longer than the chains it was asked about, as one paragraph's
+// preparation does. The runs of a listing's lines share a few chains (one
+// per colour) of some seven links, which are otherwise walked for each of
+// a dozen settings of every run.
 class RunSetups final {
  public:
   RunSetups();
-  // Runs under the known chain take its setup without a look at their
-  // links: a table cell's paragraph is one run under the paragraph's chain.
+  // Runs under the known chain (which outlives these) take its setup
+  // without a look at their links: a table cell's paragraph is one run
+  // under the paragraph's chain.
   explicit RunSetups(const KnownRunSetup* known);
   RunSetups(const RunSetups&) = delete;
   RunSetups& operator=(const RunSetups&) = delete;
