@@ -1,9 +1,13 @@
 // The inline layout entry and the paragraph driver.
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "selvo/layout/inline/collect.hpp"
 #include "selvo/layout/inline/layout.hpp"
 #include "selvo/layout/inline/line.hpp"
+#include "selvo/layout/inline/shaping.hpp"
 #include "selvo/layout/style.hpp"
 #include "selvo/library/elements/introspection/tag_elem.hpp"
 #include "selvo/library/elements/model/par_elem.hpp"
@@ -25,6 +30,7 @@
 #include "selvo/library/style/getters.hpp"
 #include "selvo/library/style/resolve.hpp"
 #include "selvo/utils/fault.hpp"
+#include "selvo/utils/hash.hpp"
 #include "selvo/utils/timing.hpp"
 
 namespace selvo::layout::inline_ {
@@ -173,6 +179,86 @@ Abs first_line_indent(const StyleChain& styles, std::optional<ParContext> contex
   return applies && start_side ? indent : Abs::zero();
 }
 
+// What a paragraph reads of its chain, kept on the thread for the next
+// paragraph under a chain of the same content: a table's cells are
+// paragraphs of one text each, under chains of their own (made per cell)
+// that hold the same entries in the same links. The content is each link's
+// size and its entries' hashes, innermost first, as equal lists are told
+// apart; everything kept here is read from the chain alone.
+struct ChainFacts {
+  std::vector<utils::Hash128> content;
+  // What `inline_layout` reads of the paragraph element.
+  std::optional<ParBaseSettings> base;
+  // The settings of paragraphs whose children all lie under the chain, by
+  // their situation in the flow and what the flow read for them.
+  struct Settled {
+    std::optional<ParContext> context;
+    ParBaseSettings base;
+    ParLayoutSettings settings;
+  };
+  std::vector<Settled> settled;
+  std::size_t next_settled = 0;  // the one replaced next once all are taken
+  std::shared_ptr<const RunSetup> setup;
+  std::shared_ptr<const TextLook> look;
+};
+
+// Paragraphs under one chain come in a few situations (first in the flow,
+// after another paragraph, after something else).
+constexpr std::size_t kSettledPerChain = 4;
+
+// The slots of a thread's chain facts; a table's cells use a few chains.
+constexpr std::size_t kChainFactsSlots = 16;
+
+// The facts kept for a chain of the same content, else fresh ones that take
+// their slot. Shared, so that a paragraph nested in another (in an inline
+// box) that takes the slot leaves the outer one's facts alive; each is only
+// ever used on the thread that made it.
+std::shared_ptr<ChainFacts> chain_facts(const StyleChain& styles) {
+  thread_local std::array<std::shared_ptr<ChainFacts>, kChainFactsSlots> held;
+  thread_local std::vector<utils::Hash128> content;
+  content.clear();
+  // Picks the slot only; the content itself decides.
+  std::uint64_t mixed = 0;
+  const auto add = [&](utils::Hash128 word) {
+    content.push_back(word);
+    mixed = (mixed ^ static_cast<std::uint64_t>(word) ^ static_cast<std::uint64_t>(word >> 64)) * 0x9e3779b97f4a7c15u;
+  };
+  for (const StyleChain* link = &styles; link != nullptr; link = link->tail()) {
+    const auto head = link->head();
+    add(head.size());
+    for (const library::StyleEntry& entry : head) add(entry.hash());
+  }
+  static_assert(kChainFactsSlots == 16, "the slot is the top four bits");
+  std::shared_ptr<ChainFacts>& slot = held[mixed >> 60];
+  if (slot == nullptr || slot->content != content) {
+    slot = std::make_shared<ChainFacts>();
+    slot->content = content;
+  }
+  return slot;
+}
+
+// Lengths by their bits, so that no two the settings might tell apart
+// (0 and -0) count as one.
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+bool same_length(const std::optional<library::Length>& a, const std::optional<library::Length>& b) {
+  if (!a || !b) return a.has_value() == b.has_value();
+  return same_bits(a->abs.to_raw(), b->abs.to_raw()) && same_bits(a->em.get(), b->em.get());
+}
+
+bool same_base(const ParBaseSettings& a, const ParBaseSettings& b) {
+  return a.justify == b.justify && a.linebreaks == b.linebreaks &&
+         same_length(a.first_line_indent.amount, b.first_line_indent.amount) &&
+         a.first_line_indent.all == b.first_line_indent.all &&
+         same_bits(a.hanging_indent.to_raw(), b.hanging_indent.to_raw());
+}
+
+// Whether every child lies under the paragraph's own chain, which then
+// alone decides the paragraph's settings.
+bool under_paragraph_chain(std::span<const Pair> children, const StyleChain& styles) {
+  return std::all_of(children.begin(), children.end(), [&](const Pair& child) { return child.styles == styles; });
+}
+
 }  // namespace
 
 ParLayoutSettings par_layout_settings(std::span<const Pair> children, const StyleChain& styles,
@@ -230,18 +316,48 @@ Abs paragraph_width(Abs region_width, bool expand, bool fractional, Abs widest, 
 
 void set_line_stage(LineStage stage) { installed_line_stage.store(stage != nullptr ? stage : &break_and_commit); }
 
-DiagResult<Fragment> inline_layout_body(Engine& engine, std::span<const Pair> children, SplitLocator& locator,
-                                        const StyleChain& styles, Size region, bool expand,
-                                        std::optional<ParContext> context, const ParBaseSettings& base) {
+namespace {
+
+// The paragraph's settings, read now or kept in the facts of its chain.
+ParLayoutSettings settings_for(ChainFacts* facts, std::span<const Pair> children, const StyleChain& styles,
+                               std::optional<ParContext> context, const ParBaseSettings& base) {
+  if (facts == nullptr) return par_layout_settings(children, styles, context, base);
+  for (const ChainFacts::Settled& settled : facts->settled) {
+    if (settled.context == context && same_base(settled.base, base)) return settled.settings;
+  }
+  ParLayoutSettings settings = par_layout_settings(children, styles, context, base);
+  ChainFacts::Settled made{context, base, settings};
+  if (facts->settled.size() < kSettledPerChain) {
+    facts->settled.push_back(std::move(made));
+  } else {
+    facts->settled[facts->next_settled] = std::move(made);
+    facts->next_settled = (facts->next_settled + 1) % kSettledPerChain;
+  }
+  return settings;
+}
+
+// The layout of `inline_layout_body`, with the facts of the paragraph's
+// chain when every child lies under it.
+DiagResult<Fragment> lay_out_paragraph(Engine& engine, std::span<const Pair> children, SplitLocator& locator,
+                                       const StyleChain& styles, Size region, bool expand,
+                                       std::optional<ParContext> context, const ParBaseSettings& base,
+                                       ChainFacts* facts) {
   // The layouts nested in this one's collection do not answer its question.
   WidthHoldQuestion* question = std::exchange(asked_hold, nullptr);
   if (question != nullptr && !std::all_of(children.begin(), children.end(), collects_without_region)) {
     question = nullptr;
   }
-  const ParLayoutSettings settings = par_layout_settings(children, styles, context, base);
+  const ParLayoutSettings settings = settings_for(facts, children, styles, context, base);
   SELVO_TRY(Collected collected, collect_children(engine, children, locator, region, settings, &styles));
-  const PreparedParagraph paragraph = prepare(engine.world, settings, collected.text,
-                                              std::move(collected.segments), std::move(collected.spans));
+  std::optional<KnownRunSetup> known;
+  if (facts != nullptr) {
+    if (facts->setup == nullptr) facts->setup = read_shared_run_setup(styles);
+    if (facts->look == nullptr) facts->look = std::make_shared<const TextLook>(read_text_look(styles));
+    known.emplace(KnownRunSetup{styles, facts->setup, facts->look});
+  }
+  const PreparedParagraph paragraph =
+      prepare(engine.world, settings, collected.text, std::move(collected.segments), std::move(collected.spans),
+              known ? &*known : nullptr);
   const double available = region.x.to_raw() - settings.hanging_indent.to_raw();
   // The default line stage answers the question; a stand-in leaves it.
   asked_hold = question;
@@ -251,12 +367,23 @@ DiagResult<Fragment> inline_layout_body(Engine& engine, std::span<const Pair> ch
   return lines;
 }
 
+}  // namespace
+
+DiagResult<Fragment> inline_layout_body(Engine& engine, std::span<const Pair> children, SplitLocator& locator,
+                                        const StyleChain& styles, Size region, bool expand,
+                                        std::optional<ParContext> context, const ParBaseSettings& base) {
+  const std::shared_ptr<ChainFacts> facts =
+      !children.empty() && under_paragraph_chain(children, styles) ? chain_facts(styles) : nullptr;
+  return lay_out_paragraph(engine, children, locator, styles, region, expand, context, base, facts.get());
+}
+
 WidthHoldQuestion::WidthHoldQuestion() : outer_(std::exchange(asked_hold, this)) {}
 
 WidthHoldQuestion::~WidthHoldQuestion() { asked_hold = outer_; }
 
-DiagResult<Fragment> inline_layout(Engine& engine, std::span<const Pair> children, SplitLocator& locator,
-                                   const StyleChain& styles, Size region, bool expand) {
+namespace {
+
+ParBaseSettings base_in(const StyleChain& styles) {
   ParBaseSettings base;
   base.justify = styles.get<bool>(ParElem::elem(), field_of(ParElem::kVtable, "justify"), false);
   base.linebreaks = styles.get<library::Smart<library::Linebreaks>>(
@@ -266,7 +393,21 @@ DiagResult<Fragment> inline_layout(Engine& engine, std::span<const Pair> childre
       styles.get<library::Length>(ParElem::elem(), field_of(ParElem::kVtable, "hanging-indent"), library::Length());
   base.hanging_indent =
       hanging.abs + finite(hanging.em.get() * library::get_text_size(styles).resolve(styles).to_raw());
-  return inline_layout_body(engine, children, locator, styles, region, expand, std::nullopt, base);
+  return base;
+}
+
+}  // namespace
+
+DiagResult<Fragment> inline_layout(Engine& engine, std::span<const Pair> children, SplitLocator& locator,
+                                   const StyleChain& styles, Size region, bool expand) {
+  if (children.empty() || !under_paragraph_chain(children, styles)) {
+    return lay_out_paragraph(engine, children, locator, styles, region, expand, std::nullopt, base_in(styles),
+                             nullptr);
+  }
+  const std::shared_ptr<ChainFacts> facts = chain_facts(styles);
+  if (!facts->base) facts->base = base_in(styles);
+  const ParBaseSettings base = *facts->base;
+  return lay_out_paragraph(engine, children, locator, styles, region, expand, std::nullopt, base, facts.get());
 }
 
 }  // namespace selvo::layout::inline_

@@ -264,7 +264,7 @@ std::optional<Lang> PreparedParagraph::hyphenation_lang_at(std::size_t offset) c
 }
 
 PreparedParagraph prepare(const Tracked<World>& world, const ParLayoutSettings& settings, std::string_view text,
-                          std::vector<collect::Segment> segments, SpanMap spans) {
+                          std::vector<collect::Segment> segments, SpanMap spans, const KnownRunSetup* known) {
   auto scope = utils::TimingScope::create("prepare");
   const std::uint8_t base = settings.dir == Dir::RTL ? 1 : 0;
   BidiAnalysis bidi = analyse(text, base);
@@ -272,7 +272,7 @@ PreparedParagraph prepare(const Tracked<World>& world, const ParLayoutSettings& 
   PreparedParagraph out;
   out.items.reserve(segments.size());
   // The segments' chains, and the lists they borrow, outlive it.
-  RunSetups setups;
+  RunSetups setups(known);
   std::size_t cursor = 0;
   for (collect::Segment& segment : segments) {
     if (auto* styled = std::get_if<collect::StyledText>(&segment)) {

@@ -145,6 +145,9 @@ struct ShapingState {
   const Tracked<World>* world;
   const StyleChain& styles;
   const FontBook* book;
+  // The book's content, which tells it apart from a later one at the same
+  // place.
+  utils::Hash128 book_hash = 0;
   std::optional<ShiftSettings> shift;
   std::vector<ShapedGlyph> glyphs;
   GlyphSpacings spacings;  // of `glyphs`
@@ -178,10 +181,58 @@ bool admits(const std::optional<library::Covers>& covers, char32_t c) {
   return covers->as_regex().is_match(utf8::encode(c));
 }
 
+// The slots of a thread's record of the faces selected for families.
+constexpr std::size_t kSelectedSlots = 16;
+
+// The face the book selects for the family, kept on the thread for the
+// next runs: a table's cells each select the same family's face again.
+std::optional<std::size_t> select_face(const ShapingState& state, std::string_view family) {
+  struct Selected {
+    utils::Hash128 book = 0;
+    std::string family;
+    FontVariant variant;
+    std::optional<std::size_t> index;
+  };
+  thread_local std::array<std::optional<Selected>, kSelectedSlots> kept;
+  std::optional<Selected>& slot = kept[std::hash<std::string_view>{}(family) % kSelectedSlots];
+  if (!slot || slot->book != state.book_hash || slot->family != family || !(slot->variant == state.variant)) {
+    slot = Selected{state.book_hash, std::string(family), state.variant, state.book->select(family, state.variant)};
+  }
+  return slot->index;
+}
+
+// The slots of a thread's record of font instances.
+constexpr std::size_t kInstanceSlots = 8;
+
+// `instantiate`, with the instances of the thread's last fonts kept: equal
+// to the ones it gives, without the hashing of its key.
+FontInstance instance_of(const library::Font& font, const FontVariant& variant, const FontVariations& variations,
+                         Abs size) {
+  struct Kept {
+    library::Font font;
+    FontVariant variant;
+    FontVariations variations;
+    Abs size;
+    FontInstance instance;
+  };
+  thread_local std::array<std::optional<Kept>, kInstanceSlots> kept;
+  thread_local std::size_t next = 0;
+  for (const std::optional<Kept>& slot : kept) {
+    if (slot && slot->font == font && slot->variant == variant && slot->variations == variations &&
+        std::bit_cast<std::uint64_t>(slot->size.to_raw()) == std::bit_cast<std::uint64_t>(size.to_raw())) {
+      return slot->instance;
+    }
+  }
+  FontInstance instance = library::instantiate(font, variant, variations, size);
+  kept[next].emplace(Kept{font, variant, variations, size, instance});
+  next = (next + 1) % kInstanceSlots;
+  return instance;
+}
+
 std::optional<FontInstance> load(ShapingState& state, std::size_t index) {
   const std::optional<library::Font> font = state.world->font(index);
   if (!font) return std::nullopt;
-  FontInstance instance = library::instantiate(*font, state.variant, state.variations, state.size);
+  FontInstance instance = instance_of(*font, state.variant, state.variations, state.size);
   const bool used = std::any_of(state.used_fonts.begin(), state.used_fonts.end(),
                                 [&](const FontInstance& other) { return other == instance; });
   if (used) return std::nullopt;
@@ -403,7 +454,7 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
   std::optional<FontInstance> font;
   std::optional<library::Covers> covers;
   for (; !font && family != end; ++family) {
-    const std::optional<std::size_t> index = state.book->select(family->name.view(), state.variant);
+    const std::optional<std::size_t> index = select_face(state, family->name.view());
     if (!index) continue;
     font = load(state, *index);
     if (font) covers = family->covers;
@@ -760,6 +811,7 @@ void shape_text(ShapingState& state, std::size_t offset, std::string_view text) 
         ShapingState fresh = state;
         fresh.world = &world;
         fresh.book = &book->get();
+        fresh.book_hash = book->hash();
         shape_pieces(fresh, 0, text);
         fresh.glyphs.shrink_to_fit();
         return std::make_shared<const ShapedPieces>(ShapedPieces{std::move(fresh.glyphs), std::move(fresh.spacings)});
@@ -811,9 +863,55 @@ void compress_cjk_punctuation(std::vector<ShapedGlyph>& glyphs, GlyphSpacings& s
 
 }  // namespace
 
+namespace {
+
+// The slots of a thread's record of the plans it used last.
+constexpr std::size_t kKeptPlans = 8;
+
+// The plan from the process-wide cache of plans.
+std::shared_ptr<const ShapePlan> cached_shape_plan(const FontInstance& font, Dir dir, Tag script,
+                                                   std::optional<std::string_view> language,
+                                                   std::span<const ShapingFeature> features);
+
+}  // namespace
+
 std::shared_ptr<const ShapePlan> shape_plan_for(const FontInstance& font, Dir dir, Tag script,
                                                 std::optional<std::string_view> language,
                                                 std::span<const ShapingFeature> features) {
+  // The thread's last plans first: a table's cells ask for the same one
+  // again, and its key hashes the features and the font's coordinates.
+  struct Kept {
+    FontInstance font;
+    Dir dir;
+    Tag script;
+    std::optional<std::string> language;
+    std::vector<ShapingFeature> features;
+    std::shared_ptr<const ShapePlan> plan;
+  };
+  thread_local std::array<std::optional<Kept>, kKeptPlans> kept;
+  thread_local std::size_t next = 0;
+  for (const std::optional<Kept>& slot : kept) {
+    if (slot && slot->dir == dir && slot->script == script && slot->language.has_value() == language.has_value() &&
+        (!language || *slot->language == *language) &&
+        std::equal(slot->features.begin(), slot->features.end(), features.begin(), features.end()) &&
+        slot->font == font &&
+        hb_font_get_face(slot->font.face()) == hb_font_get_face(font.face())) {
+      return slot->plan;
+    }
+  }
+  std::shared_ptr<const ShapePlan> plan = cached_shape_plan(font, dir, script, language, features);
+  kept[next].emplace(Kept{font, dir, script,
+                          language ? std::optional<std::string>(std::string(*language)) : std::nullopt,
+                          std::vector<ShapingFeature>(features.begin(), features.end()), plan});
+  next = (next + 1) % kKeptPlans;
+  return plan;
+}
+
+namespace {
+
+std::shared_ptr<const ShapePlan> cached_shape_plan(const FontInstance& font, Dir dir, Tag script,
+                                                   std::optional<std::string_view> language,
+                                                   std::span<const ShapingFeature> features) {
   static utils::MemoCache<std::shared_ptr<const ShapePlan>> cache;
   // The face's address is part of the key because a plan serves only the
   // face it was built for; the plan keeps that face alive.
@@ -846,6 +944,8 @@ std::shared_ptr<const ShapePlan> shape_plan_for(const FontInstance& font, Dir di
                       return std::make_shared<const ShapePlan>(font, plan);
                     });
 }
+
+}  // namespace
 
 // What a run's shaping reads from its styles.
 struct RunSetup {
@@ -984,10 +1084,20 @@ std::shared_ptr<const RunSetup> shared_run_setup(const StyleChain& styles) {
 
 }  // namespace
 
+std::shared_ptr<const RunSetup> read_shared_run_setup(const StyleChain& styles) {
+  return std::make_shared<const RunSetup>(read_run_setup(styles));
+}
+
 RunSetups::RunSetups() = default;
+RunSetups::RunSetups(const KnownRunSetup* known) : known_(known) {}
 RunSetups::~RunSetups() = default;
 
+std::shared_ptr<const TextLook> RunSetups::known_look(const StyleChain& styles) const {
+  return known_ != nullptr && styles == known_->styles ? known_->look : nullptr;
+}
+
 const RunSetup& RunSetups::get(const StyleChain& styles) {
+  if (known_ != nullptr && styles == known_->styles) return *known_->setup;
   for (Slot& slot : slots_) {
     std::size_t at = 0;
     const bool same = each_link_key(styles, [&](const LinkKey& key) {
@@ -1027,6 +1137,7 @@ ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::s
   std::optional<RunSetup> own;
   const RunSetup& setup = setups != nullptr ? setups->get(styles) : own.emplace(read_run_setup(styles));
   ShapingState state{world, styles, book->get()};
+  state.book_hash = book->hash();
   state.size = setup.size;
   state.shift = setup.shift;
   state.variant = setup.variant;
@@ -1075,6 +1186,7 @@ ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::s
   out.region = region;
   out.variant = state.variant;
   out.dir = dir;
+  if (setups != nullptr) out.look = setups->known_look(styles);
   return out;
 }
 

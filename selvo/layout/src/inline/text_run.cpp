@@ -194,10 +194,9 @@ void forget_shared_text_items() { shared_text_items().clear(); }
 
 namespace {
 
-// `measure` at the run's text size.
-std::pair<Abs, Abs> measure_at_size(const ShapedText& run, const Tracked<World>& world, Abs size) {
-  const library::TopEdge top_edge = library::get_text_top_edge(run.styles);
-  const library::BottomEdge bottom_edge = library::get_text_bottom_edge(run.styles);
+// `measure` at the run's text size, with the run's edges.
+std::pair<Abs, Abs> measure_at_size(const ShapedText& run, const Tracked<World>& world, Abs size,
+                                    const library::TopEdge& top_edge, const library::BottomEdge& bottom_edge) {
   if (run.glyphs.size() != 0) {
     Abs top;
     Abs bottom;
@@ -224,15 +223,39 @@ std::pair<Abs, Abs> measure_at_size(const ShapedText& run, const Tracked<World>&
 
 }  // namespace
 
+TextLook read_text_look(const StyleChain& styles) {
+  using library::text::InternalField;
+  using library::text::TextElem;
+  const Abs size = text_size(styles);
+  std::optional<library::FixedStroke> stroke;
+  if (const auto given = library::get_text_stroke(styles)) {
+    stroke = library::unwrap_or(library::resolve(*given, size), library::FixedStroke{});
+  }
+  return TextLook{
+      size,
+      library::get_text_top_edge(styles),
+      library::get_text_bottom_edge(styles),
+      library::get_text_baseline(styles).resolve(size),
+      library::get_text_fill(styles),
+      std::move(stroke),
+      styles.get(TextElem::elem(), static_cast<std::uint8_t>(InternalField::GlyphSpanOffset), std::uint64_t{0}),
+      get_text_deco(styles),
+  };
+}
+
 std::pair<Abs, Abs> measure(const ShapedText& run, const Tracked<World>& world) {
-  return measure_at_size(run, world, text_size(run.styles));
+  if (run.look != nullptr) {
+    return measure_at_size(run, world, run.look->size, run.look->top_edge, run.look->bottom_edge);
+  }
+  return measure_at_size(run, world, text_size(run.styles), library::get_text_top_edge(run.styles),
+                         library::get_text_bottom_edge(run.styles));
 }
 
 Frame build(const ShapedText& run, const Tracked<World>& world, const SpanMap& spans, double ratio, Abs extra) {
-  using library::text::InternalField;
-  using library::text::TextElem;
-  const Abs size = text_size(run.styles);
-  const auto [top, bottom] = measure_at_size(run, world, size);
+  std::optional<TextLook> own;
+  const TextLook& look = run.look != nullptr ? *run.look : own.emplace(read_text_look(run.styles));
+  const Abs size = look.size;
+  const auto [top, bottom] = measure_at_size(run, world, size, look.top_edge, look.bottom_edge);
   const Abs width = run.width();
   if (!std::isfinite(width.to_raw()) || !std::isfinite((top + bottom).to_raw())) {
     utils::fault("a text frame of a size that is not finite");
@@ -240,15 +263,11 @@ Frame build(const ShapedText& run, const Tracked<World>& world, const SpanMap& s
   Frame frame = Frame::soft(Size{width, top + bottom});
   frame.set_baseline(top);
 
-  const Abs shift = library::get_text_baseline(run.styles).resolve(size);
-  const library::Paint fill = library::get_text_fill(run.styles);
-  std::optional<library::FixedStroke> stroke;
-  if (const auto given = library::get_text_stroke(run.styles)) {
-    stroke = library::unwrap_or(library::resolve(*given, size), library::FixedStroke{});
-  }
-  const auto source_offset =
-      run.styles.get(TextElem::elem(), static_cast<std::uint8_t>(InternalField::GlyphSpanOffset), std::uint64_t{0});
-  const std::vector<library::Decoration> decorations = get_text_deco(run.styles);
+  const Abs shift = look.shift;
+  const library::Paint& fill = look.fill;
+  const std::optional<library::FixedStroke>& stroke = look.stroke;
+  const std::uint64_t source_offset = look.source_offset;
+  const std::vector<library::Decoration>& decorations = look.decorations;
   const bool shrink = ratio < 0;
 
   const std::span<const ShapedGlyph> glyphs = run.glyphs.all();

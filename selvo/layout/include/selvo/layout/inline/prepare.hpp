@@ -18,6 +18,8 @@
 
 namespace selvo::layout::inline_ {
 
+struct KnownRunSetup;
+
 enum class Linebreaks : std::uint8_t { Simple = 0, Optimized = 1 };
 
 // What a paragraph's layout reads of its settings, computed once per
@@ -82,8 +84,10 @@ class PreparedParagraph final {
   std::optional<Lang> hyphenation_lang_at(std::size_t offset) const;
 };
 
-// Prepares the collected paragraph. Never fails.
+// Prepares the collected paragraph. Never fails. Runs under the known
+// chain, when one is given, shape with its setup.
 PreparedParagraph prepare(const Tracked<World>& world, const ParLayoutSettings& settings, std::string_view text,
-                          std::vector<collect::Segment> segments, SpanMap spans);
+                          std::vector<collect::Segment> segments, SpanMap spans,
+                          const KnownRunSetup* known = nullptr);
 
 }  // namespace selvo::layout::inline_

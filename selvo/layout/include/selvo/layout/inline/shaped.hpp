@@ -243,6 +243,8 @@ class GlyphWindow final {
   std::size_t kept_end_ = 0;
 };
 
+struct TextLook;
+
 // One shaped run.
 struct ShapedText {
   GlyphWindow glyphs;  // visual order
@@ -253,6 +255,8 @@ struct ShapedText {
   std::optional<Region> region;
   FontVariant variant;
   Dir dir = Dir::LTR;
+  // What its frames read of `styles`, when read before; else they read it.
+  std::shared_ptr<const TextLook> look;
 
   // The sum of the kept glyphs' widths.
   Abs width() const;

@@ -91,6 +91,17 @@ inline constexpr std::size_t kCachedShapingBytes = 64;
 
 struct RunSetup;
 
+// A chain with the setup and the look read for it, or for a chain of the
+// same entries.
+struct KnownRunSetup {
+  StyleChain styles;
+  std::shared_ptr<const RunSetup> setup;
+  std::shared_ptr<const TextLook> look;
+};
+
+// The setup for `styles`, read now.
+std::shared_ptr<const RunSetup> read_shared_run_setup(const StyleChain& styles);
+
 // What the shaper reads from the styles of the runs of one paragraph,
 // read once per distinct chain. A chain is known by the entries of its
 // links (where each link's entries lie and how many it has), which name
@@ -102,6 +113,10 @@ struct RunSetup;
 class RunSetups final {
  public:
   RunSetups();
+  // Runs under the known chain (which outlives these) take its setup
+  // without a look at their links: a table cell's paragraph is one run
+  // under the paragraph's chain.
+  explicit RunSetups(const KnownRunSetup* known);
   RunSetups(const RunSetups&) = delete;
   RunSetups& operator=(const RunSetups&) = delete;
   ~RunSetups();
@@ -109,9 +124,12 @@ class RunSetups final {
   // The settings for `styles`: read now, or kept from a chain of the same
   // entries. Valid until the next call.
   const RunSetup& get(const StyleChain& styles);
+  // The look known for `styles`; null when none is.
+  std::shared_ptr<const TextLook> known_look(const StyleChain& styles) const;
 
  private:
   struct Slot;
+  const KnownRunSetup* known_ = nullptr;
   std::vector<Slot> slots_;
   std::size_t next_ = 0;  // the slot replaced next once all are taken
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "selvo/layout/inline/shaped.hpp"
+#include "selvo/layout/style.hpp"
 #include "selvo/library/engine.hpp"
 #include "selvo/library/layout/frame.hpp"
 #include "selvo/library/layout/payload.hpp"
@@ -61,6 +62,21 @@ std::shared_ptr<const TextItemPayload> share_text_item(TextItem item);
 // Lets go of the items kept for sharing (a document's layout is done: its
 // frames hold what they need).
 void forget_shared_text_items();
+
+// What a run's frames read of its styles, the same for every run under a
+// chain of the same content: a table's cells read it once.
+struct TextLook {
+  Abs size;  // of the text
+  library::TopEdge top_edge;
+  library::BottomEdge bottom_edge;
+  Abs shift;  // of the baseline
+  library::Paint fill;
+  std::optional<library::FixedStroke> stroke;
+  std::uint64_t source_offset = 0;  // added to the glyphs' offsets in their spans
+  std::vector<library::Decoration> decorations;
+};
+
+TextLook read_text_look(const StyleChain& styles);
 
 // The distance of the run's top edge above and bottom edge below the
 // baseline, both at least 0.
