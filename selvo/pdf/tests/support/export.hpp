@@ -3,8 +3,11 @@
 // pass qpdf's check.
 
 #include <gtest/gtest.h>
+#include <oneapi/tbb/global_control.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "selvo/pdf/export.hpp"
@@ -40,6 +43,34 @@ inline std::vector<std::uint8_t> export_ok(const selvo::layout::PagedDocument& d
   const ToolResult check = qpdf_check(*result);
   EXPECT_EQ(check.status, 0) << check.output;
   return *result;
+}
+
+// Exports the document that `make` builds tagged, tagged and readable, and
+// under PDF/A-2b with PDF/UA-1, each at one, two and eight threads: the
+// bytes must not depend on the count. `readable` looks into the readable
+// file's text.
+inline void expect_same_bytes_at_any_thread_count(const std::function<selvo::layout::PagedDocument()>& make,
+                                                  const std::function<void(const std::string&)>& readable) {
+  struct Case {
+    std::string_view name;
+    std::vector<PdfStandard> standards;
+    bool readable = false;
+  };
+  const Case cases[] = {{"tagged", {}, false}, {"readable", {}, true}, {"accessible", {PdfStandard::A2b, PdfStandard::Ua1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PdfExportOptions options = under_standards(c.standards);
+    options.readable_output = c.readable;
+    const auto with_threads = [&](std::size_t threads) {
+      const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+      return export_ok(make(), options);
+    };
+    const std::vector<std::uint8_t> alone = with_threads(1);
+    ASSERT_FALSE(alone.empty());
+    EXPECT_EQ(with_threads(2), alone);
+    EXPECT_EQ(with_threads(8), alone);
+    if (c.readable) readable(std::string(alone.begin(), alone.end()));
+  }
 }
 
 }  // namespace selvo::pdf::testing

@@ -1,8 +1,6 @@
 // The tag-tree corpus of drawn items other than text and shapes: images in
 // their figures, link annotations in their links and tiling cells.
 
-#include <oneapi/tbb/global_control.h>
-
 #include "selvo/layout/blocks.hpp"
 #include "selvo/library/elements/model/figure_caption.hpp"
 #include "selvo/library/elements/model/figure_elem.hpp"
@@ -150,31 +148,15 @@ selvo::layout::PagedDocument tagged_pages(DocBuilder& b) {
 // Tagged pages are drawn on the pool and their tags decided in page
 // order: the file is the same with any number of threads.
 TEST(DrawnItems, TaggedPagesGiveTheSameBytesWithAnyNumberOfThreads) {
-  struct Case {
-    std::string_view name;
-    std::vector<PdfStandard> standards;
-    bool readable = false;
-  };
-  const Case cases[] = {{"tagged", {}, false}, {"readable", {}, true}, {"accessible", {PdfStandard::A2b, PdfStandard::Ua1}}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    PdfExportOptions options = testing::under_standards(c.standards);
-    options.readable_output = c.readable;
-    const auto with_threads = [&](std::size_t threads) {
-      const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
-      DocBuilder b;
-      return testing::export_ok(tagged_pages(b), options);
-    };
-    const std::vector<std::uint8_t> alone = with_threads(1);
-    ASSERT_FALSE(alone.empty());
-    EXPECT_EQ(with_threads(2), alone);
-    EXPECT_EQ(with_threads(8), alone);
-    if (c.readable) {
-      const std::string text(alone.begin(), alone.end());
-      EXPECT_NE(text.find("/Lang (de)>> BDC"), std::string::npos);
-      EXPECT_NE(text.find("/Artifact <</Type /Pagination /Subtype /Header>> BDC"), std::string::npos);
-    }
-  }
+  testing::expect_same_bytes_at_any_thread_count(
+      [] {
+        DocBuilder b;
+        return tagged_pages(b);
+      },
+      [](const std::string& text) {
+        EXPECT_NE(text.find("/Lang (de)>> BDC"), std::string::npos);
+        EXPECT_NE(text.find("/Artifact <</Type /Pagination /Subtype /Header>> BDC"), std::string::npos);
+      });
 }
 
 }  // namespace drawn_corpus_test

@@ -1,7 +1,5 @@
 // The tag-tree corpus of tables and grids.
 
-#include <oneapi/tbb/global_control.h>
-
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -316,29 +314,9 @@ TEST(TableCorpus, LongTaggedTableGivesTheSameBytesWithAnyNumberOfThreads) {
     made.info.title = Str("A long table");
     return made;
   };
-  struct Case {
-    std::string_view name;
-    std::vector<PdfStandard> standards;
-    bool readable = false;
-  };
-  const Case cases[] = {{"tagged", {}, false}, {"readable", {}, true}, {"accessible", {PdfStandard::A2b, PdfStandard::Ua1}}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    PdfExportOptions options = testing::under_standards(c.standards);
-    options.readable_output = c.readable;
-    const auto with_threads = [&](std::size_t threads) {
-      const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
-      return testing::export_ok(document(), options);
-    };
-    const std::vector<std::uint8_t> alone = with_threads(1);
-    ASSERT_FALSE(alone.empty());
-    EXPECT_EQ(with_threads(2), alone);
-    EXPECT_EQ(with_threads(8), alone);
-    if (c.readable) {
-      const std::string text(alone.begin(), alone.end());
-      EXPECT_NE(text.find("/Artifact <</Type /Pagination>> BDC"), std::string::npos);
-    }
-  }
+  testing::expect_same_bytes_at_any_thread_count(document, [](const std::string& text) {
+    EXPECT_NE(text.find("/Artifact <</Type /Pagination>> BDC"), std::string::npos);
+  });
 }
 
 }  // namespace table_corpus_test
