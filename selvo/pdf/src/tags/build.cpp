@@ -221,6 +221,7 @@ lib::DiagResult<void> TagTreeBuilder::visit_frame(const lib::Frame& frame) {
 }
 
 lib::DiagResult<TagData> TagTreeBuilder::finish() && {
+  making_.wait();
   if (!stack_.empty()) {
     return utils::unexpected(internal_at(data_.groups[stack_.back().group].span, "tags weren't properly closed"));
   }

@@ -228,6 +228,40 @@ std::string_view group_type_name(GroupType type);
 // and transparent groups, which take the language around them.
 bool carries_locale(GroupType type);
 
+// The element a group keeps, held out of line: most groups keep none (a long
+// table's cells keep a record of their cell instead), and each of a long
+// document's hundreds of thousands of groups would otherwise take an
+// element's room while the pre-pass holds every frame.
+class HeldElement final {
+ public:
+  HeldElement() = default;
+  HeldElement(const HeldElement& other)
+      : element_(other.element_ ? std::make_unique<library::Content>(*other.element_) : nullptr) {}
+  HeldElement(HeldElement&&) noexcept = default;
+  HeldElement& operator=(const HeldElement& other) {
+    if (this != &other) *this = HeldElement(other);
+    return *this;
+  }
+  HeldElement& operator=(HeldElement&&) noexcept = default;
+  HeldElement& operator=(const library::Content& element) {
+    element_ = std::make_unique<library::Content>(element);
+    return *this;
+  }
+
+  explicit operator bool() const { return element_ != nullptr; }
+  const library::Content& operator*() const {
+    if (!element_) utils::fault("an absent group element was read");
+    return *element_;
+  }
+  const library::Content* operator->() const { return &**this; }
+  std::optional<library::Content> optional() const {
+    return element_ ? std::optional<library::Content>(*element_) : std::nullopt;
+  }
+
+ private:
+  std::unique_ptr<library::Content> element_;
+};
+
 // What a group stands for; which fields are meaningful depends on the type.
 // A long document has hundreds of thousands of groups: what only one type
 // carries shares one place, and the fields go in the order that leaves no
@@ -235,7 +269,7 @@ bool carries_locale(GroupType type);
 struct GroupKind {
   // The element of logical parents, outline entries, cells, images,
   // formulas, links, figures and text attributes.
-  std::optional<library::Content> element;
+  HeldElement element;
   std::optional<library::Locale> locale;
   // The context of the group's type, or the group it names. Every one is a
   // 32-bit index with the same value for none, so that whichever is read

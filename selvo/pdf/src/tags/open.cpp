@@ -173,8 +173,13 @@ void TagTreeBuilder::visit_start(const Content& element, std::optional<lib::Loca
   } else if (element.is<lib::model::TableElem>()) {
     // The context takes what the table's tags need of it: the group does not
     // hold the table, whose cells and grid go once nothing else holds them.
+    // A long document has a table for every few pages: their contexts are
+    // made on the pool (the pre-pass waits for them when it ends), each
+    // task holding its table until it is done.
     GroupKind kind = GroupKind::of(GroupType::Table);
-    kind.table = data_.tables.push(TableCtx::make(data_.groups.list.next_id(), tables_++, element));
+    kind.table = data_.tables.push(TableCtx{});
+    making_.run([made = &data_.tables[*kind.table], group = data_.groups.list.next_id(), number = tables_++,
+                 table = element] { *made = TableCtx::make(group, number, table); });
     kind.bbox = data_.bboxes.push(BBoxCtx{});
     push_group(element, std::move(kind));
   } else if (const auto* cell = element.to_packed<lib::model::TableCell>()) {

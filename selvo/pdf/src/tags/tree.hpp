@@ -13,12 +13,15 @@
 #include <unordered_set>
 #include <vector>
 
+#include <oneapi/tbb/task_group.h>
+
 #include "selvo/library/diag.hpp"
 #include "selvo/library/layout/frame.hpp"
 #include "selvo/library/text/item.hpp"
 #include "selvo/library/text/lang.hpp"
 #include "selvo/pdf/document.hpp"
 #include "tags/context.hpp"
+#include "util/tasks.hpp"
 
 namespace selvo::pdf::tags {
 
@@ -105,6 +108,11 @@ class TagTreeBuilder final {
   // In blocks, as the cells' records.
   IdVec<std::pair<library::Location, GroupId>> located_;
   std::uint32_t tables_ = 0;
+  // The tables' contexts are made on the pool while the pre-pass goes on;
+  // each task fills the context its table's group was given. Declared
+  // after the data, the tasks are waited for before it goes.
+  tbb::task_group making_;
+  WaitOnExit making_wait_{making_};
 };
 
 // How an artifact is marked in the content: its type as the writer names it

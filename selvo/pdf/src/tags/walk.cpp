@@ -58,7 +58,7 @@ void TagWalk::enter(GroupId id) {
   open_.push_back(id);
   const GroupKind& kind = data_.groups[id].kind;
   if (kind.type == GroupType::LogicalChild) contexts_.push_back(Context{id, attr_stack_.size(), bbox_stack_.size()});
-  if (kind.type == GroupType::TextAttr) attr_stack_.emplace_back(id, TextAttr{kind.attr, kind.element});
+  if (kind.type == GroupType::TextAttr) attr_stack_.emplace_back(id, TextAttr{kind.attr, kind.element.optional()});
   if (kind.has_bbox() && kind.bbox) bbox_stack_.emplace_back(id, *kind.bbox);
   if (kind.type == GroupType::Artifact) ++artifacts_;
 }

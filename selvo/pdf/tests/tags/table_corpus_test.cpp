@@ -320,4 +320,59 @@ TEST(TableCorpus, LongTaggedTableGivesTheSameBytesWithAnyNumberOfThreads) {
 }
 
 }  // namespace table_corpus_test
+
+// A long document's rows split into tables of their own, one to a page,
+// of several shapes: however many threads make the tables' contexts while
+// the pre-pass goes on, each table's rows and cells come out as its own
+// shape gives them, with its own header, in the order of the tables.
+TEST(TableCorpus, ManyTablesTagAsTheirShapesWithAnyNumberOfThreads) {
+  struct Shape {
+    std::size_t columns = 1, rows = 1;
+    bool header = false;
+  };
+  const Shape shapes[] = {{2, 3, true}, {5, 2, false}, {3, 4, true}, {1, 6, false}, {4, 1, true}};
+  constexpr std::size_t kRounds = 8;
+  const auto structure_with = [&](std::size_t threads) {
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    DocBuilder b;
+    for (std::size_t round = 0; round < kRounds; ++round) {
+      for (const Shape& shape : shapes) {
+        if (round > 0 || &shape != &shapes[0]) b.new_page();
+        std::vector<grid::Repeatable<grid::Header>> headers;
+        if (shape.header) headers.push_back(header_rows(0, 1));
+        b.wrap(table(b, cell_grid(shape.columns, shape.rows, {}, headers)),
+               [&] { cells(b, grid_specs(shape.columns, 0, shape.rows)); });
+      }
+    }
+    StructTree structure;
+    EXPECT_TRUE(export_document(b.finish(), PdfExportOptions{}, nullptr, &structure));
+    return tags::dump_structure(structure);
+  };
+  const std::string alone = structure_with(1);
+  EXPECT_EQ(structure_with(8), alone);
+  // Each table's part of the dump: its rows, header cells and data cells.
+  std::vector<std::string> parts;
+  for (std::size_t at = alone.find("\n  Table"); at != std::string::npos;) {
+    const std::size_t next = alone.find("\n  Table", at + 1);
+    parts.push_back(alone.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  ASSERT_EQ(parts.size(), kRounds * std::size(shapes));
+  const auto count = [](const std::string& text, std::string_view line) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+    return n;
+  };
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const Shape& shape = shapes[i % std::size(shapes)];
+    SCOPED_TRACE(parts[i]);
+    const std::size_t headed = shape.header ? 1 : 0;
+    // Header cells' ids begin with their table's number, counted from 1.
+    const std::string header_cell = " TH id=" + std::to_string(i + 1) + "x";
+    EXPECT_EQ(count(parts[i], " TR\n"), shape.rows);
+    EXPECT_EQ(count(parts[i], header_cell), headed * shape.columns);
+    EXPECT_EQ(count(parts[i], " TD "), (shape.rows - headed) * shape.columns);
+  }
+}
+
 }  // namespace selvo::pdf
