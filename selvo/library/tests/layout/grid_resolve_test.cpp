@@ -819,6 +819,9 @@ TEST(GridResolve, LongGridsResolveTheirCellsSideBySide) {
   const std::vector<SideBySideCase> cases = {
       {"no failure", std::nullopt, std::nullopt, ""},
       {"a failing fill", 150, std::nullopt, "no fill @ 41"},
+      // The first cell is resolved before the runs start.
+      {"a fill failing at the first cell", 0, std::nullopt, "no fill @ 41"},
+      {"a fill failing at the first run's end", 31, std::nullopt, "no fill @ 41"},
       {"a failing fill before a misplaced cell", 150, 900, "no fill @ 41"},
       {"a misplaced cell before a failing fill", 200, 500, "cell could not be placed at invalid column 9"},
   };
