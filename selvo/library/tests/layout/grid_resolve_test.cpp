@@ -843,5 +843,33 @@ TEST(GridResolve, LongGridsResolveTheirCellsSideBySide) {
   failing_row().reset();
 }
 
+// The cells of a long table's runs hold the records the first cell made:
+// its stroke, and the boxes of its stroke and inset fields. A set of them
+// per run was kept as long as the grid.
+TEST(GridResolve, LongTableRunsShareTheFirstCellsRecords) {
+  constexpr std::size_t kCells = 1000;
+  for (const SharedCellGrid::ForEach for_each : {&backwards, &on_threads}) {
+    model::TableElem table{};
+    table.columns.set(TrackSizings{autos(4)});
+    for (std::size_t i = 0; i < kCells; ++i) table.children.push_back({text(i % 2 == 0 ? "a" : "b")});
+    testing::TestEngine test;
+    test.routines.for_each = for_each;
+    auto resolved = table_to_cellgrid(Content::pack(std::move(table)), test.engine, StyleChain());
+    ASSERT_TRUE(resolved.has_value()) << testing::describe(resolved);
+    const grid::Cell& first = std::get<grid::Cell>(resolved->entries.front());
+    const model::TableCell& first_fields = **first.body.to_packed<model::TableCell>();
+    ASSERT_TRUE(first.stroke.top.has_value());
+    // One cell of the first run, one of the second and the last of all.
+    for (const std::size_t index : {std::size_t{1}, std::size_t{200}, kCells - 1}) {
+      SCOPED_TRACE(index);
+      const grid::Cell& other = std::get<grid::Cell>(resolved->entries[index]);
+      const model::TableCell& fields = **other.body.to_packed<model::TableCell>();
+      EXPECT_EQ(other.stroke.top.operator->(), first.stroke.top.operator->());
+      EXPECT_EQ(&fields.stroke.get(), &first_fields.stroke.get());
+      EXPECT_EQ(&fields.inset.get(), &first_fields.inset.get());
+    }
+  }
+}
+
 }  // namespace grid_resolve_test
 }  // namespace selvo::library
