@@ -23,6 +23,7 @@
 #include "selvo/library/elements/model/table_elem.hpp"
 #include "selvo/library/elements/model/table_footer.hpp"
 #include "selvo/library/elements/model/table_header.hpp"
+#include "selvo/library/elements/model/strong_elem.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/styles.hpp"
@@ -868,6 +869,67 @@ TEST(GridResolve, LongTableRunsShareTheFirstCellsRecords) {
       EXPECT_EQ(&fields.stroke.get(), &first_fields.stroke.get());
       EXPECT_EQ(&fields.inset.get(), &first_fields.inset.get());
     }
+  }
+}
+
+// A long table's children of the same text share one element, each keeping
+// its own span; texts that differ, a labelled text and other content keep
+// their own, and a short table keeps all of them as they came.
+TEST(GridResolve, ConstructionSharesEqualTextsOfLongTables) {
+  const Content labelled = [] {
+    Content content = text("a");
+    content.set_label(Label(utils::PicoStr::intern("here")));
+    return content;
+  }();
+  const Content strong = [] {
+    model::StrongElem elem{};
+    elem.body = text("a");
+    return Content::pack(std::move(elem));
+  }();
+  struct ShareCase {
+    const char* label;
+    std::size_t children;
+    // The child at index 2 (between two "a" at 0 and 1); one more "a" at 3.
+    Value third;
+    bool shares_third;
+    bool shares_fourth;
+    bool third_labelled = false;
+    bool strings = false;
+  };
+  const std::vector<ShareCase> cases = {
+      {"equal texts of a long table", 100, Value::from_content(text("a").spanned(testing::span(12))), true, true},
+      {"equal cast strings", 100, Value::from_str(Str("a")), true, true, false, true},
+      {"another text", 100, Value::from_str(Str("b")), false, true},
+      {"a labelled text", 100, Value::from_content(labelled), false, true, true},
+      {"other content", 100, Value::from_content(strong), false, true},
+      {"a short table", 8, Value::from_content(text("a").spanned(testing::span(12))), false, false},
+  };
+  for (const ShareCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<testing::ArgSpec> specs;
+    for (std::size_t i = 0; i < c.children; ++i) {
+      // Spanned texts, as markup makes them; a cast string has no span.
+      const std::string body = i < 4 ? "a" : "z" + std::to_string(i);
+      Value value = c.strings ? Value::from_str(Str(body)) : Value::from_content(text(body).spanned(testing::span(10 + i)));
+      specs.push_back({"", i == 2 ? c.third : std::move(value), 10 + i});
+    }
+    testing::TestEngine test;
+    Args args = testing::make_args(std::move(specs));
+    auto made = model::TableElem::construct(test.engine, args);
+    ASSERT_TRUE(made.has_value()) << testing::describe(made);
+    const auto& children = (*made->to_packed<model::TableElem>())->children;
+    ASSERT_EQ(children.size(), c.children);
+    for (const std::size_t i : {0, 1, 3}) {
+      EXPECT_EQ(children[i].content.span(), c.strings ? Span::detached() : testing::span(10 + i));
+    }
+    const auto same_box = [&](std::size_t i) {
+      return &children[i].content.header() == &children[0].content.header();
+    };
+    EXPECT_EQ(same_box(1), c.children >= 64);
+    EXPECT_EQ(same_box(2), c.shares_third);
+    EXPECT_EQ(same_box(3), c.shares_fourth);
+    // What the children hold is what they were given.
+    EXPECT_EQ(children[2].content.label().has_value(), c.third_labelled);
   }
 }
 
