@@ -74,8 +74,8 @@ void share_equal_texts(std::vector<Child>& children) {
     const ElementHeader& a = shared.header();
     const ElementHeader& b = content.header();
     // Equality of content reads the fields alone.
-    if (&a == &b || !(a.label == b.label && a.location == b.location && a.lifecycle == b.lifecycle) ||
-        !(shared == content)) {
+    if (shared.same_box(content) ||
+        !(a.label == b.label && a.location == b.location && a.lifecycle == b.lifecycle) || !(shared == content)) {
       continue;
     }
     const Span span = content.span();

@@ -922,9 +922,7 @@ TEST(GridResolve, ConstructionSharesEqualTextsOfLongTables) {
     for (const std::size_t i : {0, 1, 3}) {
       EXPECT_EQ(children[i].content.span(), c.strings ? Span::detached() : testing::span(10 + i));
     }
-    const auto same_box = [&](std::size_t i) {
-      return &children[i].content.header() == &children[0].content.header();
-    };
+    const auto same_box = [&](std::size_t i) { return children[i].content.same_box(children[0].content); };
     EXPECT_EQ(same_box(1), c.children >= 64);
     EXPECT_EQ(same_box(2), c.shares_third);
     EXPECT_EQ(same_box(3), c.shares_fourth);
