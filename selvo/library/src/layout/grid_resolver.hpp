@@ -643,9 +643,16 @@ class Resolver final {
   // Resolves the pending cells; the first failure in their order is the
   // result. A cell's resolution depends on its own fields, its position and
   // the grid's values only, so runs of cells are resolved side by side on
-  // the layout's threads where it lends them, each with a sink and shared
-  // strokes of its own; the sinks are merged in order up to the run that
-  // failed, which stopped at its failing cell, as resolution in order does.
+  // the layout's threads where it lends them, each with a sink of its own;
+  // the sinks are merged in order up to the run that failed, which stopped
+  // at its failing cell, as resolution in order does.
+  //
+  // The first cell is resolved here, before the runs: the runs then start
+  // from the strokes, fill and inset it shared, so that the cells of every
+  // run hold the same records rather than a set per run (a long table's
+  // thousands of runs made as many, kept as long as the grid). The runs
+  // split the cells where they did before, and the first one goes on with
+  // the first cell's row fill, so that the fill function is called as often.
   DiagResult<void> resolve_pending() {
     std::vector<PendingCell> cells = std::move(pending_);
     pending_.clear();
@@ -658,19 +665,32 @@ class Resolver final {
       std::optional<DiagList> failure;
     };
     std::vector<Task> runs(tasks);
-    for (Task& task : runs) {
-      task.strokes.defaults = strokes_.defaults;
-      task.strokes.plain_stroke = strokes_.plain_stroke;
-    }
-    for_each(tasks, [&](std::size_t t) {
-      Task& task = runs[t];
+    {
+      // Resolved into the first run's sink and share, as the run would
+      // have; the grid's own share stays as it was.
+      Task& first = runs.front();
+      first.strokes.defaults = strokes_.defaults;
+      first.strokes.plain_stroke = strokes_.plain_stroke;
       Engine engine{engine_.routines, engine_.world, engine_.introspector, engine_.traced,
-                    utils::TrackedMut<Sink>(task.sink), Route::pass_through(engine_.route.track())};
-      const std::size_t begin = t * kPendingCellsPerTask;
-      const std::size_t count = std::min(kPendingCellsPerTask, cells.size() - begin);
-      DiagResult<void> done = resolve_run(std::span(cells).subspan(begin, count), engine, task.strokes);
-      if (!done) task.failure = std::move(done.error());
-    });
+                    utils::TrackedMut<Sink>(first.sink), Route::pass_through(engine_.route.track())};
+      DiagResult<void> done = resolve_run(std::span(cells).first(1), engine, first.strokes);
+      if (!done) first.failure = std::move(done.error());
+    }
+    if (!runs.front().failure) {
+      for (std::size_t t = 1; t < tasks; ++t) {
+        runs[t].strokes = runs.front().strokes;
+        runs[t].strokes.row_fill.reset();
+      }
+      for_each(tasks, [&](std::size_t t) {
+        Task& task = runs[t];
+        Engine engine{engine_.routines, engine_.world, engine_.introspector, engine_.traced,
+                      utils::TrackedMut<Sink>(task.sink), Route::pass_through(engine_.route.track())};
+        const std::size_t begin = t == 0 ? 1 : t * kPendingCellsPerTask;
+        const std::size_t end = std::min((t + 1) * kPendingCellsPerTask, cells.size());
+        DiagResult<void> done = resolve_run(std::span(cells).subspan(begin, end - begin), engine, task.strokes);
+        if (!done) task.failure = std::move(done.error());
+      });
+    }
     for (Task& task : runs) {
       if (!task.sink.introspections().empty() || !task.sink.delayed().empty() || !task.sink.warnings().empty() ||
           !task.sink.values().empty()) {

@@ -1,11 +1,16 @@
 // The constructors and set rules of grids and tables: the same fields, with
 // `gutter` standing for both gutters unless they are named.
 
+#include <cstddef>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "selvo/library/elements/layout/grid_elem.hpp"
 #include "selvo/library/elements/model/table_elem.hpp"
+#include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/arg_instances.hpp"
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/styles.hpp"
@@ -46,6 +51,38 @@ DiagResult<Styles> set_grid_fields(Args& args) {
   return styles;
 }
 
+// A grid with fewer children keeps their texts as they came.
+constexpr std::size_t kShareTextsFrom = 64;
+
+// Bare text children of the same text share one text element, each with
+// its own span (which the handle holds, not the element): the cells of a
+// long table read from a delimited file repeat a few values down their
+// columns (names, places, dates), and each cast string made an element of
+// its own, held as long as the document.
+template <class Child>
+void share_equal_texts(std::vector<Child>& children) {
+  if (children.size() < kShareTextsFrom) return;
+  // Keyed by the text of the first child holding it, which stays in place.
+  std::unordered_map<std::string_view, const Content*> first;
+  for (Child& child : children) {
+    Content& content = child.content;
+    const auto* packed = content.template to_packed<text::TextElem>();
+    if (packed == nullptr) continue;
+    const auto [at, fresh] = first.try_emplace((*packed)->text.view(), &content);
+    if (fresh) continue;
+    const Content& shared = *at->second;
+    const ElementHeader& a = shared.header();
+    const ElementHeader& b = content.header();
+    // Equality of content reads the fields alone.
+    if (shared.same_box(content) ||
+        !(a.label == b.label && a.location == b.location && a.lifecycle == b.lifecycle) || !(shared == content)) {
+      continue;
+    }
+    const Span span = content.span();
+    content = Content(shared).spanned(span);
+  }
+}
+
 // The fields, then every positional argument as a child; all failing
 // children are reported together. The children are taken out first, in
 // one pass that leaves the named arguments alone in the list: each field
@@ -57,6 +94,7 @@ DiagResult<Content> construct_grid(Args& args, ReadChildren&& read_children) {
   auto children = read_children(args);
   SELVO_TRY(E record, read_grid_fields<E>(args));
   SELVO_TRY(record.children, std::move(children));
+  share_equal_texts(record.children);
   return Content::pack(std::move(record));
 }
 

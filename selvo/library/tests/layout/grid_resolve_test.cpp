@@ -23,6 +23,7 @@
 #include "selvo/library/elements/model/table_elem.hpp"
 #include "selvo/library/elements/model/table_footer.hpp"
 #include "selvo/library/elements/model/table_header.hpp"
+#include "selvo/library/elements/model/strong_elem.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/styles.hpp"
@@ -819,6 +820,9 @@ TEST(GridResolve, LongGridsResolveTheirCellsSideBySide) {
   const std::vector<SideBySideCase> cases = {
       {"no failure", std::nullopt, std::nullopt, ""},
       {"a failing fill", 150, std::nullopt, "no fill @ 41"},
+      // The first cell is resolved before the runs start.
+      {"a fill failing at the first cell", 0, std::nullopt, "no fill @ 41"},
+      {"a fill failing at the first run's end", 31, std::nullopt, "no fill @ 41"},
       {"a failing fill before a misplaced cell", 150, 900, "no fill @ 41"},
       {"a misplaced cell before a failing fill", 200, 500, "cell could not be placed at invalid column 9"},
   };
@@ -838,6 +842,93 @@ TEST(GridResolve, LongGridsResolveTheirCellsSideBySide) {
     EXPECT_EQ(resolve_with(spec(), &on_threads), in_order);
   }
   failing_row().reset();
+}
+
+// The cells of a long table's runs hold the records the first cell made:
+// its stroke, and the boxes of its stroke and inset fields. A set of them
+// per run was kept as long as the grid.
+TEST(GridResolve, LongTableRunsShareTheFirstCellsRecords) {
+  constexpr std::size_t kCells = 1000;
+  for (const SharedCellGrid::ForEach for_each : {&backwards, &on_threads}) {
+    model::TableElem table{};
+    table.columns.set(TrackSizings{autos(4)});
+    for (std::size_t i = 0; i < kCells; ++i) table.children.push_back({text(i % 2 == 0 ? "a" : "b")});
+    testing::TestEngine test;
+    test.routines.for_each = for_each;
+    auto resolved = table_to_cellgrid(Content::pack(std::move(table)), test.engine, StyleChain());
+    ASSERT_TRUE(resolved.has_value()) << testing::describe(resolved);
+    const grid::Cell& first = std::get<grid::Cell>(resolved->entries.front());
+    const model::TableCell& first_fields = **first.body.to_packed<model::TableCell>();
+    ASSERT_TRUE(first.stroke.top.has_value());
+    // One cell of the first run, one of the second and the last of all.
+    for (const std::size_t index : {std::size_t{1}, std::size_t{200}, kCells - 1}) {
+      SCOPED_TRACE(index);
+      const grid::Cell& other = std::get<grid::Cell>(resolved->entries[index]);
+      const model::TableCell& fields = **other.body.to_packed<model::TableCell>();
+      EXPECT_EQ(other.stroke.top.operator->(), first.stroke.top.operator->());
+      EXPECT_EQ(&fields.stroke.get(), &first_fields.stroke.get());
+      EXPECT_EQ(&fields.inset.get(), &first_fields.inset.get());
+    }
+  }
+}
+
+// A long table's children of the same text share one element, each keeping
+// its own span; texts that differ, a labelled text and other content keep
+// their own, and a short table keeps all of them as they came.
+TEST(GridResolve, ConstructionSharesEqualTextsOfLongTables) {
+  const Content labelled = [] {
+    Content content = text("a");
+    content.set_label(Label(utils::PicoStr::intern("here")));
+    return content;
+  }();
+  const Content strong = [] {
+    model::StrongElem elem{};
+    elem.body = text("a");
+    return Content::pack(std::move(elem));
+  }();
+  struct ShareCase {
+    const char* label;
+    std::size_t children;
+    // The child at index 2 (between two "a" at 0 and 1); one more "a" at 3.
+    Value third;
+    bool shares_third;
+    bool shares_fourth;
+    bool third_labelled = false;
+    bool strings = false;
+  };
+  const std::vector<ShareCase> cases = {
+      {"equal texts of a long table", 100, Value::from_content(text("a").spanned(testing::span(12))), true, true},
+      {"equal cast strings", 100, Value::from_str(Str("a")), true, true, false, true},
+      {"another text", 100, Value::from_str(Str("b")), false, true},
+      {"a labelled text", 100, Value::from_content(labelled), false, true, true},
+      {"other content", 100, Value::from_content(strong), false, true},
+      {"a short table", 8, Value::from_content(text("a").spanned(testing::span(12))), false, false},
+  };
+  for (const ShareCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<testing::ArgSpec> specs;
+    for (std::size_t i = 0; i < c.children; ++i) {
+      // Spanned texts, as markup makes them; a cast string has no span.
+      const std::string body = i < 4 ? "a" : "z" + std::to_string(i);
+      Value value = c.strings ? Value::from_str(Str(body)) : Value::from_content(text(body).spanned(testing::span(10 + i)));
+      specs.push_back({"", i == 2 ? c.third : std::move(value), 10 + i});
+    }
+    testing::TestEngine test;
+    Args args = testing::make_args(std::move(specs));
+    auto made = model::TableElem::construct(test.engine, args);
+    ASSERT_TRUE(made.has_value()) << testing::describe(made);
+    const auto& children = (*made->to_packed<model::TableElem>())->children;
+    ASSERT_EQ(children.size(), c.children);
+    for (const std::size_t i : {0, 1, 3}) {
+      EXPECT_EQ(children[i].content.span(), c.strings ? Span::detached() : testing::span(10 + i));
+    }
+    const auto same_box = [&](std::size_t i) { return children[i].content.same_box(children[0].content); };
+    EXPECT_EQ(same_box(1), c.children >= 64);
+    EXPECT_EQ(same_box(2), c.shares_third);
+    EXPECT_EQ(same_box(3), c.shares_fourth);
+    // What the children hold is what they were given.
+    EXPECT_EQ(children[2].content.label().has_value(), c.third_labelled);
+  }
 }
 
 }  // namespace grid_resolve_test
