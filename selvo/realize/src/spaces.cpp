@@ -320,15 +320,14 @@ std::optional<library::MatchSpan> leftmost_match(const library::Regex& regex, st
   return library::MatchSpan{old->start - shift, old->end - shift};
 }
 
-// The leftmost match among the regex recipes of the chain, with `first`
-// giving the leftmost match of the r-th recipe walked (counted from 1).
-template <class First, class TextOf>
-std::optional<TextRuleMatch> choose_match(const StyleChain& styles, First&& first, TextOf&& text_of) {
+// Walks the chain's regular-expression recipes as the search meets them,
+// newest first. `visit(r, recipe, regex, revoked)` gets the recipe's number
+// among all the recipes walked (counted from 1) and what the entries walked
+// before it revoked; it returns true to stop the walk.
+template <class Visit>
+void walk_regex_recipes(const StyleChain& styles, Visit&& visit) {
   utils::SmallBitSet revoked;
-  std::optional<std::size_t> depth;
   std::size_t r = 0;
-  std::optional<library::MatchSpan> kept;
-  TextRuleMatch found;
   styles.walk([&](const library::StyleEntry& entry) {
     if (const library::Revocation* revocation = entry.revocation()) {
       revoked.insert(revocation->index);
@@ -338,8 +337,20 @@ std::optional<TextRuleMatch> choose_match(const StyleChain& styles, First&& firs
     if (recipe == nullptr) return false;
     ++r;
     const library::Regex* regex = recipe->selector ? recipe->selector->as_regex() : nullptr;
-    if (regex == nullptr) return false;
-    std::optional<library::MatchSpan> match = first(r, *regex);
+    return regex != nullptr && visit(r, *recipe, *regex, std::as_const(revoked));
+  });
+}
+
+// The leftmost match among the regex recipes of the chain, with `first`
+// giving the leftmost match of the r-th recipe walked (counted from 1).
+template <class First, class TextOf>
+std::optional<TextRuleMatch> choose_match(const StyleChain& styles, First&& first, TextOf&& text_of) {
+  std::optional<std::size_t> depth;
+  std::optional<library::MatchSpan> kept;
+  TextRuleMatch found;
+  walk_regex_recipes(styles, [&](std::size_t r, const Recipe& recipe, const library::Regex& regex,
+                                 const utils::SmallBitSet& revoked) {
+    std::optional<library::MatchSpan> match = first(r, regex);
     if (!match || match->start == match->end) return false;
     // Among matches at one position the newer recipe, seen first, wins.
     if (kept && kept->start <= match->start) return false;
@@ -348,7 +359,7 @@ std::optional<TextRuleMatch> choose_match(const StyleChain& styles, First&& firs
     if (revoked.contains(index)) return false;
     kept = match;
     found.id = index;
-    found.recipe = recipe;
+    found.recipe = &recipe;
     return false;
   });
   if (!kept) return std::nullopt;
@@ -411,19 +422,11 @@ bool any_rule_in_force(const StyleChain& styles) {
   if (!any_rule || !output) return any_rule;
   // As the search walks the chain: a revocation counts for the recipes
   // walked after it.
-  utils::SmallBitSet revoked;
   const std::size_t depth = count_recipes(styles);
-  std::size_t r = 0;
   bool in_force = false;
-  styles.walk([&](const library::StyleEntry& entry) {
-    if (const library::Revocation* revocation = entry.revocation()) {
-      revoked.insert(revocation->index);
-      return false;
-    }
-    const Recipe* recipe = entry.recipe();
-    if (recipe == nullptr) return false;
-    ++r;
-    in_force = recipe->selector && recipe->selector->as_regex() != nullptr && !revoked.contains(depth - (r - 1));
+  walk_regex_recipes(styles, [&](std::size_t r, const Recipe&, const library::Regex&,
+                                 const utils::SmallBitSet& revoked) {
+    in_force = !revoked.contains(depth - (r - 1));
     return in_force;
   });
   return in_force;
