@@ -80,19 +80,16 @@ void rule_with_output(benchmark::State& state, fixture::Kind kind, const fixture
   state.counters["bytes"] = static_cast<double>(words.size());
 }
 
-template <fixture::Kind kKind>
 void BM_RuleWithTextOutput(benchmark::State& state) {
-  rule_with_output(state, kKind, fixture::text("b"), "\"x\" \"b\"");
+  rule_with_output(state, fixture::Kind::Par, fixture::text("b"), "\"x\" \"b\"");
 }
 
-template <fixture::Kind kKind>
 void BM_RuleWithTextOutputInElement(benchmark::State& state) {
-  rule_with_output(state, kKind, fixture::text("b"), "\"x\" \"b\"", true);
+  rule_with_output(state, fixture::Kind::Par, fixture::text("b"), "\"x\" \"b\"", true);
 }
 
-template <fixture::Kind kKind>
 void BM_RuleWithEmptyOutput(benchmark::State& state) {
-  rule_with_output(state, kKind, fixture::seq({}), "\"x\"");
+  rule_with_output(state, fixture::Kind::Par, fixture::seq({}), "\"x\"");
 }
 
 BENCHMARK(BM_RuleOverOneText<fixture::Kind::Par>)
@@ -108,23 +105,8 @@ BENCHMARK(BM_RuleOverOneText<fixture::Kind::Math>)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-BENCHMARK(BM_RuleWithTextOutput<fixture::Kind::Par>)
-    ->Name("BM_RuleWithTextOutput")
-    ->Arg(5'000)
-    ->Arg(20'000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK(BM_RuleWithTextOutputInElement<fixture::Kind::Par>)
-    ->Name("BM_RuleWithTextOutputInElement")
-    ->Arg(5'000)
-    ->Arg(20'000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
-BENCHMARK(BM_RuleWithEmptyOutput<fixture::Kind::Par>)
-    ->Name("BM_RuleWithEmptyOutput")
-    ->Arg(5'000)
-    ->Arg(20'000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK(BM_RuleWithTextOutput)->Arg(5'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RuleWithTextOutputInElement)->Arg(5'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RuleWithEmptyOutput)->Arg(5'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
