@@ -23,33 +23,6 @@ namespace {
 
 namespace fixture = selvo::realize::realize_test;
 
-// `n` pieces "xa", with a rule that puts an element that is no text in
-// place of every "a" (as a listing puts boxes in place of its words); in a
-// paragraph, or in math, where a text is searched on its own.
-template <fixture::Kind kKind>
-void BM_RuleOverOneText(benchmark::State& state) {
-  const auto n = static_cast<std::size_t>(state.range(0));
-  std::string words;
-  std::string expected;
-  for (std::size_t i = 0; i < n; ++i) {
-    words += "xa";
-    expected += i == 0 ? "\"x\" elem" : " \"x\" elem";
-  }
-  for (auto _ : state) {
-    std::unique_ptr<fixture::Realized> r = fixture::run(
-        kKind,
-        fixture::styled(fixture::text(words), fixture::show(fixture::regex("a"), fixture::html_element())));
-    state.PauseTiming();
-    if (!r->pairs || r->line() != expected) {
-      state.SkipWithError("the rule's matches were not all replaced as they must be");
-      break;
-    }
-    state.ResumeTiming();
-  }
-  state.counters["n"] = static_cast<double>(n);
-  state.counters["bytes"] = static_cast<double>(words.size());
-}
-
 // `n` pieces "xa", with a rule that puts `output` in place of every "a";
 // `piece` is what each "xa" realizes to. A labelled text is an element of
 // its own, whose tags enclose the run.
@@ -78,6 +51,14 @@ void rule_with_output(benchmark::State& state, fixture::Kind kind, const fixture
   }
   state.counters["n"] = static_cast<double>(n);
   state.counters["bytes"] = static_cast<double>(words.size());
+}
+
+// `n` pieces "xa", with a rule that puts an element that is no text in
+// place of every "a" (as a listing puts boxes in place of its words); in a
+// paragraph, or in math, where a text is searched on its own.
+template <fixture::Kind kKind>
+void BM_RuleOverOneText(benchmark::State& state) {
+  rule_with_output(state, kKind, fixture::html_element(), "\"x\" elem");
 }
 
 void BM_RuleWithTextOutput(benchmark::State& state) {
