@@ -5,7 +5,6 @@
 #include <utility>
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
@@ -24,6 +23,7 @@
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/utils/shared_vec.hpp"
 
 namespace selvo::library::field_types {
 

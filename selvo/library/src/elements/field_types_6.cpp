@@ -35,6 +35,7 @@
 #include "selvo/library/text/settings.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/utils/shared_vec.hpp"
 
 namespace selvo::library::field_types {
 

@@ -3,38 +3,34 @@
 // block maker) per type for the whole library.
 
 #include <utility>
-#include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
-#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/layout/alignment.hpp"
-#include "selvo/library/layout/axes_value.hpp"
-#include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/grid_children.hpp"
+#include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/math/values.hpp"
-#include "selvo/library/model/list_marker.hpp"
-#include "selvo/library/model/numbering.hpp"
+#include "selvo/library/layout/sides.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/utils/shared_vec.hpp"
 
 namespace selvo::library::field_types {
 
+extern const FieldOps ops_utils_shared_vec_grid_child;
+extern const FieldOps ops_utils_shared_vec_table_child;
 extern const FieldOps ops_value;
-extern const FieldOps ops_vector_axes_rel;
-extern const FieldOps ops_vector_content;
 
+static_assert(HasFieldValue<FieldValueType<utils::SharedVec<GridChild>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_utils_shared_vec_grid_child = kFieldOps<utils::SharedVec<GridChild>>;
+static_assert(HasFieldValue<FieldValueType<utils::SharedVec<TableChild>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_utils_shared_vec_table_child = kFieldOps<utils::SharedVec<TableChild>>;
 static_assert(HasFieldValue<FieldValueType<Value>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_value = kFieldOps<Value>;
-static_assert(HasFieldValue<FieldValueType<std::vector<Axes<Rel>>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_vector_axes_rel = kFieldOps<std::vector<Axes<Rel>>>;
-static_assert(HasFieldValue<FieldValueType<std::vector<Content>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_vector_content = kFieldOps<std::vector<Content>>;
 
 }  // namespace selvo::library::field_types

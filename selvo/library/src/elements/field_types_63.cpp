@@ -3,37 +3,40 @@
 // block maker) per type for the whole library.
 
 #include <utility>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "selvo/library/foundations/element_glue.hpp"
 #include "selvo/library/foundations/styles.hpp"
 
+#include "selvo/library/foundations/choices.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/alignment.hpp"
+#include "selvo/library/layout/axes_value.hpp"
 #include "selvo/library/layout/grid_children.hpp"
-#include "selvo/library/layout/grid_values.hpp"
+#include "selvo/library/layout/length.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
-#include "selvo/library/layout/spacing.hpp"
-#include "selvo/library/layout/stack.hpp"
+#include "selvo/library/math/values.hpp"
+#include "selvo/library/model/list_marker.hpp"
+#include "selvo/library/model/numbering.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_vector_grid_child;
+extern const FieldOps ops_vector_axes_rel;
+extern const FieldOps ops_vector_content;
 extern const FieldOps ops_vector_grid_item;
-extern const FieldOps ops_vector_stack_child;
 
-static_assert(HasFieldValue<FieldValueType<std::vector<GridChild>>::Type>,
+static_assert(HasFieldValue<FieldValueType<std::vector<Axes<Rel>>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_vector_grid_child = kFieldOps<std::vector<GridChild>>;
+extern const FieldOps ops_vector_axes_rel = kFieldOps<std::vector<Axes<Rel>>>;
+static_assert(HasFieldValue<FieldValueType<std::vector<Content>>::Type>,
+              "the header of the field type's value form is missing");
+extern const FieldOps ops_vector_content = kFieldOps<std::vector<Content>>;
 static_assert(HasFieldValue<FieldValueType<std::vector<GridItem>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_vector_grid_item = kFieldOps<std::vector<GridItem>>;
-static_assert(HasFieldValue<FieldValueType<std::vector<StackChild>>::Type>,
-              "the header of the field type's value form is missing");
-extern const FieldOps ops_vector_stack_child = kFieldOps<std::vector<StackChild>>;
 
 }  // namespace selvo::library::field_types

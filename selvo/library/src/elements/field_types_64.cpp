@@ -12,22 +12,20 @@
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/layout/alignment.hpp"
 #include "selvo/library/layout/grid_children.hpp"
-#include "selvo/library/layout/grid_values.hpp"
 #include "selvo/library/layout/rel.hpp"
-#include "selvo/library/layout/sides.hpp"
+#include "selvo/library/layout/spacing.hpp"
+#include "selvo/library/layout/stack.hpp"
 #include "selvo/library/math/values.hpp"
-#include "selvo/library/visualize/paint_cast.hpp"
-#include "selvo/library/visualize/stroke_casts.hpp"
 
 namespace selvo::library::field_types {
 
-extern const FieldOps ops_vector_table_child;
+extern const FieldOps ops_vector_stack_child;
 extern const FieldOps ops_vector_table_item;
 extern const FieldOps ops_vector_vector_content;
 
-static_assert(HasFieldValue<FieldValueType<std::vector<TableChild>>::Type>,
+static_assert(HasFieldValue<FieldValueType<std::vector<StackChild>>::Type>,
               "the header of the field type's value form is missing");
-extern const FieldOps ops_vector_table_child = kFieldOps<std::vector<TableChild>>;
+extern const FieldOps ops_vector_stack_child = kFieldOps<std::vector<StackChild>>;
 static_assert(HasFieldValue<FieldValueType<std::vector<TableItem>>::Type>,
               "the header of the field type's value form is missing");
 extern const FieldOps ops_vector_table_item = kFieldOps<std::vector<TableItem>>;

@@ -28,7 +28,7 @@ extern const FieldOps ops_settable_per_cell_sides_optional_rel;
 extern const FieldOps ops_settable_per_cell_smart_alignment;
 extern const FieldOps ops_settable_track_sizings;
 extern const FieldOps ops_track_sizings;
-extern const FieldOps ops_vector_grid_child;
+extern const FieldOps ops_utils_shared_vec_grid_child;
 
 }  // namespace selvo::library::field_types
 
@@ -79,7 +79,7 @@ constexpr ElementField kGridElemFields[] = {
     {.name = "align", .docs = "Alignment of each cell's content.", .source_file = "src/elements/layout.cpp", .qualified_name = "GridElem::align", .settable = true, .id = 6, .offset = kFieldsOffset<GridElem> + offsetof(GridElem, align), .type = "PerCell<Smart<Alignment>>", .elem = &GridElem::kVtable, .ops = &field_types::ops_settable_per_cell_smart_alignment, .input = field_input<PerCell<Smart<Alignment>>>(), .default_ref = &default_GridElem_align},
     {.name = "fill", .docs = "Background of each cell.", .source_file = "src/elements/layout.cpp", .qualified_name = "GridElem::fill", .settable = true, .id = 7, .offset = kFieldsOffset<GridElem> + offsetof(GridElem, fill), .type = "PerCell<Option<Paint>>", .elem = &GridElem::kVtable, .ops = &field_types::ops_settable_per_cell_optional_paint, .input = field_input<PerCell<std::optional<Paint>>>(), .default_ref = &default_GridElem_fill},
     {.name = "stroke", .docs = "Strokes around each cell.", .source_file = "src/elements/layout.cpp", .qualified_name = "GridElem::stroke", .settable = true, .folds = true, .id = 8, .offset = kFieldsOffset<GridElem> + offsetof(GridElem, stroke), .type = "PerCell<Sides<Option<Option<Stroke>>>>", .elem = &GridElem::kVtable, .ops = &field_types::ops_settable_per_cell_sides_optional_optional_stroke_length, .input = field_input<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>(), .default_ref = &default_GridElem_stroke},
-    {.name = "children", .docs = "The cells, lines, header and footer.", .source_file = "src/elements/layout.cpp", .qualified_name = "GridElem::children", .positional = true, .variadic = true, .required = true, .id = 9, .offset = kFieldsOffset<GridElem> + offsetof(GridElem, children), .type = "Vec<GridChild>", .elem = &GridElem::kVtable, .ops = &field_types::ops_vector_grid_child, .input = field_input<GridChild>()},
+    {.name = "children", .docs = "The cells, lines, header and footer.", .source_file = "src/elements/layout.cpp", .qualified_name = "GridElem::children", .positional = true, .variadic = true, .required = true, .id = 9, .offset = kFieldsOffset<GridElem> + offsetof(GridElem, children), .type = "Shared<GridChild>", .elem = &GridElem::kVtable, .ops = &field_types::ops_utils_shared_vec_grid_child, .input = field_input<GridChild>()},
 };
 constexpr FieldName kGridElemNames[] = {{"columns", 0}, {"rows", 1}, {"column-gutter", 3}, {"row-gutter", 4}, {"inset", 5}, {"align", 6}, {"fill", 7}, {"stroke", 8}, {"children", 9}};
 constexpr Synthesize kGridElemSynthesize{&GridElem::synthesize};

@@ -28,7 +28,7 @@ extern const FieldOps ops_settable_per_cell_sides_optional_rel;
 extern const FieldOps ops_settable_per_cell_smart_alignment;
 extern const FieldOps ops_settable_track_sizings;
 extern const FieldOps ops_track_sizings;
-extern const FieldOps ops_vector_table_child;
+extern const FieldOps ops_utils_shared_vec_table_child;
 
 }  // namespace selvo::library::field_types
 
@@ -79,7 +79,7 @@ constexpr ElementField kTableElemFields[] = {
     {.name = "align", .docs = "Alignment of each cell's content.", .source_file = "src/elements/model.cpp", .qualified_name = "TableElem::align", .settable = true, .id = 6, .offset = kFieldsOffset<TableElem> + offsetof(TableElem, align), .type = "PerCell<Smart<Alignment>>", .elem = &TableElem::kVtable, .ops = &field_types::ops_settable_per_cell_smart_alignment, .input = field_input<PerCell<Smart<Alignment>>>(), .default_ref = &default_TableElem_align},
     {.name = "fill", .docs = "Background of each cell.", .source_file = "src/elements/model.cpp", .qualified_name = "TableElem::fill", .settable = true, .id = 7, .offset = kFieldsOffset<TableElem> + offsetof(TableElem, fill), .type = "PerCell<Option<Paint>>", .elem = &TableElem::kVtable, .ops = &field_types::ops_settable_per_cell_optional_paint, .input = field_input<PerCell<std::optional<Paint>>>(), .default_ref = &default_TableElem_fill},
     {.name = "stroke", .docs = "Strokes around each cell.", .source_file = "src/elements/model.cpp", .qualified_name = "TableElem::stroke", .settable = true, .folds = true, .id = 8, .offset = kFieldsOffset<TableElem> + offsetof(TableElem, stroke), .type = "PerCell<Sides<Option<Option<Stroke>>>>", .elem = &TableElem::kVtable, .ops = &field_types::ops_settable_per_cell_sides_optional_optional_stroke_length, .input = field_input<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>>(), .default_ref = &default_TableElem_stroke},
-    {.name = "children", .docs = "The cells, lines, header and footer.", .source_file = "src/elements/model.cpp", .qualified_name = "TableElem::children", .positional = true, .variadic = true, .required = true, .id = 9, .offset = kFieldsOffset<TableElem> + offsetof(TableElem, children), .type = "Vec<TableChild>", .elem = &TableElem::kVtable, .ops = &field_types::ops_vector_table_child, .input = field_input<TableChild>()},
+    {.name = "children", .docs = "The cells, lines, header and footer.", .source_file = "src/elements/model.cpp", .qualified_name = "TableElem::children", .positional = true, .variadic = true, .required = true, .id = 9, .offset = kFieldsOffset<TableElem> + offsetof(TableElem, children), .type = "Shared<TableChild>", .elem = &TableElem::kVtable, .ops = &field_types::ops_utils_shared_vec_table_child, .input = field_input<TableChild>()},
 };
 constexpr FieldName kTableElemNames[] = {{"columns", 0}, {"rows", 1}, {"column-gutter", 3}, {"row-gutter", 4}, {"inset", 5}, {"align", 6}, {"fill", 7}, {"stroke", 8}, {"children", 9}};
 constexpr Synthesize kTableElemSynthesize{&TableElem::synthesize};

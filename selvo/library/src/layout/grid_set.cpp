@@ -93,8 +93,9 @@ template <class E, class ReadChildren>
 DiagResult<Content> construct_grid(Args& args, ReadChildren&& read_children) {
   auto children = read_children(args);
   SELVO_TRY(E record, read_grid_fields<E>(args));
-  SELVO_TRY(record.children, std::move(children));
-  share_equal_texts(record.children);
+  SELVO_TRY(auto list, std::move(children));
+  share_equal_texts(list);
+  record.children = decltype(record.children)(std::move(list));
   return Content::pack(std::move(record));
 }
 

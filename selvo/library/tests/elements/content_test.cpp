@@ -7,6 +7,8 @@
 #include "engine_fixture.hpp"
 #include "selvo/library/elements/foundations/sequence_elem.hpp"
 #include "selvo/library/elements/foundations/styled_elem.hpp"
+#include "selvo/library/elements/layout/grid_elem.hpp"
+#include "selvo/library/elements/model/table_elem.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/repr.hpp"
@@ -338,6 +340,35 @@ TEST(StyledElem, Construct) {
   EXPECT_EQ(describe(build({{"", str_value("a"), 10}})), "missing argument: styles @ 3");
   EXPECT_EQ(describe(build({{"", str_value("a"), 10}, {"", str_value("b"), 11}})),
             "expected styles, found string @ 11");
+}
+
+// A long table's children are copied with its box each time realization
+// locates or marks it, while the tag keeps the box as it came: the copies
+// share the one list until one of them changes it.
+template <class E, class Child>
+void expect_children_shared_by_copies() {
+  E record;
+  record.children = utils::SharedVec<Child>({Child{text_content("a")}, Child{text_content("b")}});
+  Content table = Content::pack(std::move(record));
+  const utils::Hash128 hash = table.field_hash();
+  Content copy = table;
+  copy = std::move(copy).located(location(4));
+  copy.insert_lifecycle(0);
+  ASSERT_FALSE(copy.same_box(table));
+  const auto& original = (*table.to_packed<E>())->children;
+  EXPECT_TRUE((*copy.to_packed<E>())->children.shares_with(original));
+  EXPECT_EQ(copy, table);
+
+  copy.to_packed_mut<E>()->fields_mut().children.push_back(Child{text_content("c")});
+  EXPECT_EQ(original.size(), 2u);
+  EXPECT_EQ((*copy.to_packed<E>())->children.size(), 3u);
+  EXPECT_EQ(table.field_hash(), hash);
+  EXPECT_NE(copy.field_hash(), hash);
+}
+
+TEST(Content, CopiesOfAGridShareItsChildrenUntilOneChanges) {
+  expect_children_shared_by_copies<model::TableElem, TableChild>();
+  expect_children_shared_by_copies<layout::GridElem, GridChild>();
 }
 
 }  // namespace content_test

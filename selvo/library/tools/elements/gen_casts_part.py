@@ -107,7 +107,7 @@ def check_user(gen, instance, element, field, types, where):
             raise gen.DataError(f"{where}: {element.type_name}::{field.name} loads its argument, "
                                 "so its instance keeps the span")
         return
-    given = field.type.args[0] if field.flags["variadic"] and field.type.name == "Vec" else field.type
+    given = field.type.args[0] if field.flags["variadic"] and field.type.name in ("Vec", "Shared") else field.type
     if str(given) != str(instance.inner()) and given.cpp(types) != instance.inner().cpp(types):
         if not (given.waiting(types) or instance.inner().waiting(types)):
             raise gen.DataError(f"{where}: {element.type_name}::{field.name} is a {field.type}, "
@@ -402,7 +402,7 @@ def take_field(element, field, users, types):
             return f"load_given<{field.type.cpp(types)}>(engine, {taken})"
         return taken
     if field.flags["variadic"]:
-        item = field.type.args[0].cpp(types) if field.type.name == "Vec" else field.type.cpp(types)
+        item = field.type.args[0].cpp(types) if field.type.name in ("Vec", "Shared") else field.type.cpp(types)
         return f"args.all<{item}>()"
     cpp = field.type.cpp(types)
     if field.flags["required"] and field.flags["positional"]:

@@ -25,6 +25,7 @@
 #include "selvo/utils/arc.hpp"
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/hash.hpp"
+#include "selvo/utils/shared_vec.hpp"
 
 namespace selvo::library {
 
@@ -195,6 +196,8 @@ template <class T>
 Value field_value(const std::optional<T>& option);
 template <class T>
 Value field_value(const std::vector<T>& items);
+template <class T>
+Value field_value(const utils::SharedVec<T>& items);
 
 // Integers as integers while they fit a signed 64-bit integer, else floats.
 template <std::integral T>
@@ -225,6 +228,11 @@ Value field_value(const std::vector<T>& items) {
   values.reserve(items.size());
   for (const T& item : items) values.push_back(field_value(item));
   return Value::from_array(Array(std::move(values)));
+}
+
+template <class T>
+Value field_value(const utils::SharedVec<T>& items) {
+  return field_value(items.vector());
 }
 
 // ---- Operations of a record -----------------------------------------------------------

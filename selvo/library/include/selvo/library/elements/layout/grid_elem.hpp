@@ -4,7 +4,6 @@
 
 #include <tuple>
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
@@ -17,6 +16,7 @@
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/utils/shared_vec.hpp"
 
 namespace selvo::library::layout {
 
@@ -47,7 +47,7 @@ struct GridElem final {
   Settable<PerCell<Smart<Alignment>>> align;
   Settable<PerCell<std::optional<Paint>>> fill;
   Settable<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>> stroke;
-  std::vector<GridChild> children;
+  utils::SharedVec<GridChild> children;
   SharedCellGrid grid;
 
   // The stored fields in declaration order (what hashing and equality

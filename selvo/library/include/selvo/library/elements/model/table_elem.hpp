@@ -4,7 +4,6 @@
 
 #include <tuple>
 #include <optional>
-#include <vector>
 
 #include "selvo/library/foundations/element.hpp"
 #include "selvo/library/foundations/element_glue.hpp"
@@ -17,6 +16,7 @@
 #include "selvo/library/layout/sides.hpp"
 #include "selvo/library/visualize/paint_cast.hpp"
 #include "selvo/library/visualize/stroke_casts.hpp"
+#include "selvo/utils/shared_vec.hpp"
 
 namespace selvo::library::model {
 
@@ -47,7 +47,7 @@ struct TableElem final {
   Settable<PerCell<Smart<Alignment>>> align;
   Settable<PerCell<std::optional<Paint>>> fill;
   Settable<PerCell<Sides<std::optional<std::optional<Stroke<Length>>>>>> stroke;
-  std::vector<TableChild> children;
+  utils::SharedVec<TableChild> children;
   SharedCellGrid grid;
   std::optional<std::optional<Str>> summary;
 
