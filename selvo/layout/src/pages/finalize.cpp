@@ -6,19 +6,23 @@
 #include <vector>
 
 #include "pages/pages.hpp"
+#include "selvo/library/elements/introspection/counter_update_elem.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::layout::pages {
 
 namespace {
 
-// Every tag of the frame, nested frames included, in item order.
-void gather_tags(const Frame& frame, std::vector<ElementTag>& out) {
+// The start tags of counter updates in the frame, nested frames included,
+// in item order: the page counter looks at no other tag, and a long
+// table's page holds thousands, each copied and dropped for nothing.
+void gather_counter_updates(const Frame& frame, std::vector<ElementTag>& out) {
   for (const auto& [point, item] : frame.items()) {
     if (const auto* tag = std::get_if<ElementTag>(&item.v)) {
-      out.push_back(*tag);
+      const ElementTag::Start* start = tag->as_start();
+      if (start != nullptr && start->is<library::introspection::CounterUpdateElem>()) out.push_back(*tag);
     } else if (const library::FrameGroup* group = item.group()) {
-      gather_tags(group->frame, out);
+      gather_counter_updates(group->frame, out);
     }
   }
 }
@@ -64,7 +68,7 @@ DiagResult<Page> finalize_page(Engine& engine, library::ManualPageCounter& count
   if (page.foreground) frame.push_frame(outside, std::move(*page.foreground));
 
   std::vector<ElementTag> found;
-  gather_tags(frame, found);
+  gather_counter_updates(frame, found);
   SELVO_CHECK(counter.visit(engine, found));
   const std::uint64_t logical = counter.logical();
   counter.step();
