@@ -2,6 +2,7 @@
 // page frame assembled, and its number taken from the page counter.
 
 #include <cmath>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -37,8 +38,21 @@ std::optional<library::Smart<library::Paint>> page_fill(
 
 }  // namespace
 
+std::vector<ElementTag> counter_updates(const run::LayoutedPage& page) {
+  std::vector<ElementTag> found;
+  for (const std::optional<Frame>* part : {&page.background, &page.header}) {
+    if (*part) gather_counter_updates(**part, found);
+  }
+  gather_counter_updates(page.body_frame, found);
+  for (const std::optional<Frame>* part : {&page.footer, &page.foreground}) {
+    if (*part) gather_counter_updates(**part, found);
+  }
+  return found;
+}
+
 DiagResult<Page> finalize_page(Engine& engine, library::ManualPageCounter& counter,
-                               std::vector<ElementTag>& tags, run::LayoutedPage page) {
+                               std::vector<ElementTag>& tags, run::LayoutedPage page,
+                               const std::vector<ElementTag>* updates) {
   // A left binding puts the inside on the right of even pages, a right one
   // on the right of odd pages.
   const std::uint64_t bound = page.binding == library::page::Binding::Right ? 1 : 0;
@@ -52,6 +66,18 @@ DiagResult<Page> finalize_page(Engine& engine, library::ManualPageCounter& count
                   number(page.body_frame.height() + margin.top + margin.bottom)};
   if (!size.x.is_finite() || !size.y.is_finite()) {
     utils::fault("a page body of infinite size");
+  }
+  // The pending tags come first in the frame, and so do their updates.
+  std::vector<ElementTag> found;
+  for (const ElementTag& tag : tags) {
+    const ElementTag::Start* start = tag.as_start();
+    if (start != nullptr && start->is<library::introspection::CounterUpdateElem>()) found.push_back(tag);
+  }
+  if (updates != nullptr) {
+    found.insert(found.end(), updates->begin(), updates->end());
+  } else {
+    std::vector<ElementTag> own = counter_updates(page);
+    found.insert(found.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
   }
   Frame frame = Frame::hard(size);
   for (ElementTag& tag : tags) frame.push(library::Point{}, library::FrameItem(std::move(tag)));
@@ -67,8 +93,6 @@ DiagResult<Page> finalize_page(Engine& engine, library::ManualPageCounter& count
   }
   if (page.foreground) frame.push_frame(outside, std::move(*page.foreground));
 
-  std::vector<ElementTag> found;
-  gather_counter_updates(frame, found);
   SELVO_CHECK(counter.visit(engine, found));
   const std::uint64_t logical = counter.logical();
   counter.step();
