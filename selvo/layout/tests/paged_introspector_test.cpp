@@ -300,5 +300,53 @@ TEST(PagedIntrospector, LocatorPicksTheNearestCandidateAfterTheAnchor) {
   EXPECT_EQ(introspector.locator(700, Location(1)), std::nullopt);
 }
 
+// Long documents are scanned some pages at a time: what one page found
+// meets what the pages before it found across those stretches. Every page
+// holds a piece of element 1 (the first counts) and its own element 10i;
+// one page holds a group whose parent is the element of another page.
+TEST(PagedIntrospector, KeepsDocumentOrderAcrossManyPages) {
+  struct Case {
+    std::uint64_t pages;
+    std::uint64_t group_page;
+    std::uint64_t parent_page;
+  };
+  const Case cases[] = {
+      {1, 1, 1}, {2, 1, 2}, {31, 31, 1}, {32, 1, 32}, {33, 2, 33}, {33, 33, 2}, {65, 10, 60}, {100, 90, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("pages " + std::to_string(c.pages) + ", group on " + std::to_string(c.group_page) +
+                 ", parent on " + std::to_string(c.parent_page));
+    std::vector<Page> pages;
+    for (std::uint64_t i = 1; i <= c.pages; ++i) {
+      Tags tags;
+      tags.start(meta(1), pt(static_cast<double>(i), 0)).both(meta(10 * i), pt(0, static_cast<double>(i)));
+      if (i == c.group_page) {
+        Tags inserted;
+        inserted.both(meta(7));
+        tags.group(inserted.frame, pt(0, 0), {}, 10 * c.parent_page);
+      }
+      if (i == c.pages) tags.end(1);
+      Page page = page_of(tags.frame);
+      page.supplement = Content::pack(library::text::TextElem{library::Str("p" + std::to_string(i))});
+      pages.push_back(std::move(page));
+    }
+    std::string expected = "1";
+    for (std::uint64_t i = 1; i <= c.pages; ++i) {
+      expected += " " + std::to_string(10 * i);
+      if (i == c.parent_page) expected += " 7";
+    }
+    const PagedIntrospector introspector(pages);
+    EXPECT_EQ(locations(introspector.query(kMeta)), expected);
+    EXPECT_EQ(introspector.position(Location(1)), (library::PagedPosition{1, pt(1, 0)}));
+    EXPECT_EQ(introspector.position(Location(10 * c.pages)),
+              (library::PagedPosition{c.pages, pt(0, static_cast<double>(c.pages))}));
+    EXPECT_EQ(introspector.page(Location(7)), c.group_page);
+    ASSERT_TRUE(introspector.page_supplement(Location(10 * c.parent_page)).has_value());
+    EXPECT_EQ(introspector.page_supplement(Location(10 * c.parent_page))->plain_text(),
+              "p" + std::to_string(c.parent_page));
+    EXPECT_EQ(introspector.page_count(Location(1)), c.pages);
+  }
+}
+
 }  // namespace paged_introspector_test
 }  // namespace selvo::layout

@@ -8,6 +8,9 @@
 #include <limits>
 #include <set>
 
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_group.h>
+
 #include "selvo/library/introspection/tag.hpp"
 #include "selvo/library/layout/transform.hpp"
 #include "selvo/utils/fault.hpp"
@@ -43,6 +46,25 @@ struct PagedIntrospector::Scan {
   // group in scan order.
   std::unordered_map<utils::Hash128, std::vector<Entries>, utils::Hash128Bucket> pending;
 
+  // What one page's frames hold for the introspector, in the order met:
+  // found on the pool, a page apart from the others, as finding it (the
+  // walk of every item, the tags' positions) is what takes long; what
+  // depends on the pages before it (an element met before, the groups
+  // whose parent is elsewhere) is left to `join`, in page order.
+  struct PageFinds {
+    enum class Kind : std::uint8_t { Start, End, Enter, Leave };
+    struct Step {
+      Kind kind = Kind::Start;
+      std::uint32_t index = 0;  // into `starts`, `ends` or `parents`
+    };
+    std::vector<Step> steps;
+    std::vector<Recorded> starts;
+    std::vector<std::pair<utils::Hash128, Location>> ends;  // key and location
+    std::vector<utils::Hash128> parents;                    // of the groups left
+
+    void add(Kind kind, std::size_t index) { steps.push_back(Step{kind, index_of_next(index)}); }
+  };
+
   // The queryable start and end tags in the frame and its groups: room
   // made for them before the scan, so that no list is copied as it grows.
   static void count(const library::Frame& frame, std::size_t& start_tags, std::size_t& end_tags) {
@@ -61,41 +83,70 @@ struct PagedIntrospector::Scan {
     return static_cast<std::uint32_t>(size);
   }
 
-  void frame(PagedIntrospector& out, const library::Frame& frame, const Transform& transform,
-             std::uint64_t page) {
+  static void find(PageFinds& out, const library::Frame& frame, const Transform& transform, std::uint64_t page) {
     for (const auto& [point, item] : frame.items()) {
       if (const FrameGroup* group = item.group()) {
         const Transform inner = transform.pre_concat(Transform::translate(point.x, point.y))
                                     .pre_concat(group->transform());
         if (!group->parent()) {
-          this->frame(out, group->frame, inner, page);
+          find(out, group->frame, inner, page);
           continue;
         }
-        saved.push_back(std::move(current));
-        current = {};
-        this->frame(out, group->frame, inner, page);
-        if (saved.empty()) utils::fault("insertion to have been started");
-        Entries collected = std::exchange(current, std::move(saved.back()));
-        saved.pop_back();
-        pending[group->parent()->location.bits()].push_back(std::move(collected));
+        out.add(PageFinds::Kind::Enter, 0);
+        find(out, group->frame, inner, page);
+        out.add(PageFinds::Kind::Leave, out.parents.size());
+        out.parents.push_back(group->parent()->location.bits());
       } else if (const auto* tag = std::get_if<ElementTag>(&item.v)) {
         if (!tag->flags().queryable) continue;
         if (const ElementTag::Start* start = tag->as_start()) {
           const std::optional<Location> location = start->location();
           if (!location) utils::fault("a start tag whose element has no location");
-          if (seen.find(*location, starts) != LocationIndex::kNone) continue;
-          const std::uint32_t index = index_of_next(starts.size());
-          current.push_back(Entry{index, false});
-          starts.push_back(Recorded{start->held(), *location, PagedPosition{page, point.transform(transform)}});
-          seen.insert(index, starts);
+          out.add(PageFinds::Kind::Start, out.starts.size());
+          out.starts.push_back(Recorded{start->held(), *location, PagedPosition{page, point.transform(transform)}});
         } else {
           const ElementTag::End& end = *tag->as_end();
-          out.key_locations_.emplace_back(end.key.get(), end.location);
-          current.push_back(Entry{index_of_next(ends.size()), true});
-          ends.push_back(end.location);
+          out.add(PageFinds::Kind::End, out.ends.size());
+          out.ends.emplace_back(end.key.get(), end.location);
         }
       }
     }
+  }
+
+  // A page's finds taken in, after those of the pages before it: an
+  // element is recorded where it was first met.
+  void join(PagedIntrospector& out, PageFinds& page) {
+    for (const PageFinds::Step step : page.steps) {
+      switch (step.kind) {
+        case PageFinds::Kind::Start: {
+          Recorded& recorded = page.starts[step.index];
+          if (seen.find(recorded.location, starts) != LocationIndex::kNone) break;
+          const std::uint32_t index = index_of_next(starts.size());
+          current.push_back(Entry{index, false});
+          starts.push_back(std::move(recorded));
+          seen.insert(index, starts);
+          break;
+        }
+        case PageFinds::Kind::End: {
+          const auto& [key, location] = page.ends[step.index];
+          out.key_locations_.emplace_back(key, location);
+          current.push_back(Entry{index_of_next(ends.size()), true});
+          ends.push_back(location);
+          break;
+        }
+        case PageFinds::Kind::Enter:
+          saved.push_back(std::move(current));
+          current = {};
+          break;
+        case PageFinds::Kind::Leave: {
+          if (saved.empty()) utils::fault("insertion to have been started");
+          Entries collected = std::exchange(current, std::move(saved.back()));
+          saved.pop_back();
+          pending[page.parents[step.index]].push_back(std::move(collected));
+          break;
+        }
+      }
+    }
+    page = PageFinds();
   }
 
   // Without groups whose entries go elsewhere, the starts are placed in the
@@ -153,7 +204,16 @@ PagedIntrospector::PagedIntrospector(std::span<const Page> pages) {
   Scan scan;
   std::size_t start_tags = 0;
   std::size_t end_tags = 0;
-  for (const Page& page : pages) Scan::count(page.frame, start_tags, end_tags);
+  {
+    // Counted on the pool, a page apart from the others.
+    std::vector<std::pair<std::size_t, std::size_t>> counts(pages.size());
+    tbb::parallel_for(std::size_t{0}, pages.size(),
+                      [&](std::size_t i) { Scan::count(pages[i].frame, counts[i].first, counts[i].second); });
+    for (const auto& [starts, ends] : counts) {
+      start_tags += starts;
+      end_tags += ends;
+    }
+  }
   scan.starts.reserve(start_tags);
   scan.ends.reserve(end_tags);
   scan.current.reserve(start_tags + end_tags);
@@ -161,11 +221,36 @@ PagedIntrospector::PagedIntrospector(std::span<const Page> pages) {
   key_locations_.reserve(end_tags);
   numbering_per_page_.reserve(pages.size());
   supplement_per_page_.reserve(pages.size());
-  std::uint64_t number = 0;
   for (const Page& page : pages) {
     numbering_per_page_.push_back(page.numbering);
     supplement_per_page_.push_back(page.supplement);
-    scan.frame(*this, page.frame, Transform::identity(), ++number);
+  }
+  // The pages are found a batch at a time, the next batch on the pool
+  // while this thread joins the one before: the finds waiting to be joined
+  // stay a few pages' worth rather than a copy of every element.
+  constexpr std::size_t kBatch = 32;
+  const auto find_batch = [&](std::size_t first, std::vector<Scan::PageFinds>& into) {
+    into.resize(std::min(kBatch, pages.size() - first));
+    tbb::parallel_for(std::size_t{0}, into.size(), [&](std::size_t i) {
+      Scan::find(into[i], pages[first + i].frame, Transform::identity(), first + i + 1);
+    });
+  };
+  std::vector<Scan::PageFinds> ready;
+  std::vector<Scan::PageFinds> next;
+  if (!pages.empty()) find_batch(0, ready);
+  for (std::size_t first = 0; first < pages.size(); first += kBatch) {
+    const std::size_t after = first + kBatch;
+    tbb::task_group ahead;
+    if (after < pages.size()) ahead.run([&, after] { find_batch(after, next); });
+    try {
+      for (Scan::PageFinds& page : ready) scan.join(*this, page);
+    } catch (...) {
+      ahead.cancel();
+      ahead.wait();
+      throw;
+    }
+    ahead.wait();
+    std::swap(ready, next);
   }
   // By key, each key's locations in the order of their end tags.
   std::stable_sort(key_locations_.begin(), key_locations_.end(),

@@ -188,6 +188,20 @@ DiagResult<PagedDocument> layout_document_body(Engine& engine, const Content& co
   });
   for (RunResult& result : results) engine.sink.extend(std::move(result.sink));
 
+  // What the page counter reads of each page, gathered on the pool: a long
+  // table's pages hold many tags, and only the counting needs their order.
+  std::vector<std::vector<std::vector<ElementTag>>> updates(results.size());
+  std::vector<std::pair<std::size_t, std::size_t>> laid_out;
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    if (!results[i].pages) continue;
+    updates[i].resize(results[i].pages->size());
+    for (std::size_t j = 0; j < results[i].pages->size(); ++j) laid_out.emplace_back(i, j);
+  }
+  tbb::parallel_for(std::size_t{0}, laid_out.size(), [&](std::size_t k) {
+    const auto [run, page] = laid_out[k];
+    updates[run][page] = counter_updates((*results[run].pages)[page]);
+  });
+
   // Stage 5: finishing in document order.
   std::vector<Page> finished;
   std::vector<ElementTag> tags;
@@ -195,13 +209,15 @@ DiagResult<PagedDocument> layout_document_body(Engine& engine, const Content& co
   std::size_t next_run = 0;
   for (const collect::Item& item : items) {
     if (std::holds_alternative<collect::PageRun>(item)) {
-      DiagResult<std::vector<run::LayoutedPage>>& pages = results[next_run++].pages;
+      const std::size_t at = next_run++;
+      DiagResult<std::vector<run::LayoutedPage>>& pages = results[at].pages;
       if (!pages) return utils::unexpected(std::move(pages.error()));
       if (finished.size() + pages->size() > kMaxRegions) return utils::unexpected(too_many_pages());
-      for (run::LayoutedPage& page : *pages) {
-        SELVO_TRY(Page done, finalize_page(engine, counter, tags, std::move(page)));
+      for (std::size_t j = 0; j < pages->size(); ++j) {
+        SELVO_TRY(Page done, finalize_page(engine, counter, tags, std::move((*pages)[j]), &updates[at][j]));
         finished.push_back(std::move(done));
       }
+      std::vector<std::vector<ElementTag>>().swap(updates[at]);
     } else if (const auto* parity = std::get_if<collect::ParityPage>(&item)) {
       const std::uint64_t bit = parity->parity == Parity::Odd ? 1 : 0;
       if (bit != (finished.size() & 1)) continue;

@@ -129,8 +129,15 @@ void for_each_anywhere(std::size_t count, const std::function<void(std::size_t)>
 
 // Settles inside and outside, builds the page frame (pending tags first,
 // then background, header, body, footer, foreground), runs the page counter
-// over it and numbers it. `tags` is left empty.
+// over it and numbers it. `tags` is left empty. `updates`, when given, are
+// `counter_updates` of the page, gathered beforehand.
 DiagResult<Page> finalize_page(Engine& engine, library::ManualPageCounter& counter,
-                               std::vector<ElementTag>& tags, run::LayoutedPage page);
+                               std::vector<ElementTag>& tags, run::LayoutedPage page,
+                               const std::vector<ElementTag>* updates = nullptr);
+
+// The start tags of counter updates in the page's own frames, in the order
+// its frame holds them: all that the page counter looks at, and independent
+// of the pages before, so that they are gathered on the pool.
+std::vector<ElementTag> counter_updates(const run::LayoutedPage& page);
 
 }  // namespace selvo::layout::pages
