@@ -1,7 +1,10 @@
 #include "selvo/library/foundations/regex.hpp"
 
+#include <re2/filtered_re2.h>
 #include <re2/re2.h>
 
+#include <algorithm>
+#include <mutex>
 #include <span>
 
 #include "selvo/library/foundations/repr.hpp"
@@ -28,6 +31,32 @@ MatchSpan span_in(std::string_view text, re2::StringPiece piece) {
   const auto start = static_cast<std::size_t>(piece.data() - text.data());
   return MatchSpan{start, start + piece.size()};
 }
+
+bool is_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Whether no text of ASCII alone can hold a match, from the engine's own
+// analysis of the pattern: the strings a match must contain, as a tree of
+// alternatives and requirements over lowercased text. Lowercasing keeps
+// ASCII text ASCII, so the most any ASCII text can offer the tree is every
+// ASCII string it asks for; the tree only grows more willing with more
+// strings present, so if even those leave the pattern out, none can match.
+// A pattern the analysis cannot bound asks for nothing and is kept.
+bool never_matches_ascii(const std::string& pattern, const RE2::Options& options) {
+  re2::FilteredRE2 filter(1);
+  int id = 0;
+  if (filter.Add(pattern, options, &id) != RE2::NoError) return false;
+  std::vector<std::string> atoms;
+  filter.Compile(&atoms);
+  std::vector<int> present;
+  for (std::size_t i = 0; i < atoms.size(); ++i) {
+    if (is_ascii(atoms[i])) present.push_back(static_cast<int>(i));
+  }
+  std::vector<int> potential;
+  filter.AllPotentials(present, &potential);
+  return potential.empty();
+}
 }  // namespace
 
 struct Regex::Compiled final : Bounds {
@@ -52,7 +81,17 @@ struct Regex::Compiled final : Bounds {
     return regex != nullptr && regex->re.pattern() == re.pattern();
   }
   std::optional<bool> find_in(std::string_view text) const override {
+    if (cannot_match(text)) return false;
     return RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), re);
+  }
+
+  // A sure "no" without the engine, which takes a lock shared by every
+  // thread searching with this pattern. Rules that only apply to text
+  // with some non-ASCII character are tried on every text of a document.
+  // The analysis costs a second compilation, so it waits for a search.
+  bool cannot_match(std::string_view text) const {
+    std::call_once(ascii_checked_, [&] { ascii_never_ = never_matches_ascii(re.pattern(), re.options()); });
+    return ascii_never_ && is_ascii(text);
   }
 
   // The leftmost-first match at or after `from`, searched in the whole text;
@@ -77,6 +116,10 @@ struct Regex::Compiled final : Bounds {
   }
 
   RE2 re;
+
+ private:
+  mutable std::once_flag ascii_checked_;
+  mutable bool ascii_never_ = false;
 };
 
 const TypeRecord& Regex::type_record() { return kRegexRecord; }
@@ -112,6 +155,7 @@ std::optional<RegexCaptures> Regex::captures_at(std::string_view text, std::size
 
 std::vector<RegexCaptures> Regex::all_captures(std::string_view text) const {
   std::vector<RegexCaptures> out;
+  if (compiled_->cannot_match(text)) return out;
   std::vector<re2::StringPiece> pieces(group_count() + 1);
   std::size_t from = 0;
   // Where the last reported match ended, if it was not empty: an empty match

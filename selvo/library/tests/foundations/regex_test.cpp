@@ -121,5 +121,71 @@ TEST(RegexFind, SearchesFromAnOffsetWithTheTextBeforeItInView) {
   EXPECT_EQ(*groups, (RegexCaptures{MatchSpan{3, 4}, std::nullopt, MatchSpan{3, 4}}));
 }
 
+// Whether a pattern matches is answered without a search where no text of
+// ASCII alone can hold a match; these are the patterns where that could go
+// wrong: case folding that reaches ASCII from other letters, classes and
+// alternatives that let ASCII through, and optional non-ASCII parts.
+TEST(RegexIsMatch, ShortcutForAsciiTextGivesNoWrongAnswer) {
+  struct Case {
+    const char* pattern;
+    const char* text;
+    bool matches;
+  };
+  const Case cases[] = {
+      // The long s folds to s, the Kelvin sign to k.
+      {"(?i)\u017f", "S", true},
+      {"(?i)\u017f", "s", true},
+      {"(?i)\u212a", "k", true},
+      {"(?i)x\u212ay", "aXKYb", true},
+      {"(?i)[\u017f\u212a]", "K", true},
+      {"(?i)\u00e9", "E", false},
+      {"\u00e9|e", "e", true},
+      {"e\u00e9?", "e", true},
+      {"(?:\u00e9)*", "", true},
+      {"(?:\u00e9)*", "abc", true},
+      {"[^\u00e9]", "a", true},
+      {"\\P{Greek}", "a", true},
+      {"\\p{Greek}", "abc", false},
+      {"\\p{Greek}", "a\u03b1", true},
+      {".", "a", true},
+      {"\u20ac", "EUR 10", false},
+      {"\u20ac", "10 \u20ac", true},
+      {"\\x{20AC}|\\d", "7", true},
+      {"\\x{20AC}\\d", "77", false},
+      // The emoji presentation rule of the document theme.
+      {".\ufe0f(?:\u20e3|(?:\u200d.\ufe0f?)+)?", "Dev Patel,Tampere,75904.88", false},
+      {".\ufe0f(?:\u20e3|(?:\u200d.\ufe0f?)+)?", "a\u2764\ufe0f b", true},
+      {".\ufe0f(?:\u20e3|(?:\u200d.\ufe0f?)+)?", "1\ufe0f\u20e3", true},
+      {".\ufe0f(?:\u20e3|(?:\u200d.\ufe0f?)+)?", "\u00e9t\u00e9", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " in " + c.text);
+    const Regex regex = compiled(c.pattern);
+    EXPECT_EQ(regex.is_match(c.text), c.matches);
+    EXPECT_EQ(regex.all_captures(c.text).empty(), !c.matches);
+    // A second question of the same compiled pattern takes the same way.
+    EXPECT_EQ(regex.is_match(c.text), c.matches);
+  }
+}
+
+// Against a search that always runs, over patterns of every shape and texts
+// with and without characters past ASCII.
+TEST(RegexIsMatch, AgreesWithASearch) {
+  const char* patterns[] = {"",          "a",          "(?i)A",      "\u00e9",    "(?i)\u00c9", "[\u00e0-\u00ff]",
+                            "[^a-z]",    "\\W",        "\\s",        "\\b\u00e9", "(?i)\u017ft",
+                            "\u017ft",   "(?i)\u212a", "x|\u20ac",   "\u20ac+",   "^\u00e9$",
+                            "\\x{FE0F}", "(?i)\u0130", "(?i)\u0131", "a\u00e9?b", "(?:\U0001F600)?z"};
+  const char* texts[] = {"",      "a",           "A",           "ab",     "azb",         "st",
+                         "ST",    "k K",         "\u00e9",      "\u00c9", "caf\u00e9",   "\u017ft",
+                         "i I",   "\u0130\u0131", "10 \u20ac",  "z",      "\U0001F600z", "\u2764\ufe0f"};
+  for (const char* pattern : patterns) {
+    const Regex regex = compiled(pattern);
+    for (const char* text : texts) {
+      SCOPED_TRACE(std::string(pattern) + " in " + text);
+      EXPECT_EQ(regex.is_match(text), regex.find_at(text, 0).has_value());
+    }
+  }
+}
+
 }  // namespace regex_test
 }  // namespace selvo::library
