@@ -4,7 +4,10 @@
 #include <re2/re2.h>
 
 #include <algorithm>
-#include <mutex>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
 #include <span>
 
 #include "selvo/library/foundations/repr.hpp"
@@ -57,10 +60,31 @@ bool never_matches_ascii(const std::string& pattern, const RE2::Options& options
   filter.AllPotentials(present, &potential);
   return potential.empty();
 }
+
+// Every compiled pattern's number, never given twice, by which threads find
+// their own copies of it.
+std::atomic<std::uint64_t> next_regex_id{1};
+
+// A thread's own copy of a pattern it searches with often. The engine
+// guards the states it learns while searching with a lock of the compiled
+// pattern, and threads searching with one pattern at once wait on each
+// other there; a copy learns alone. A slot counts the searches of the
+// pattern it holds since it took it, and makes the copy only after many:
+// patterns met a few times each, or taking turns in one slot, are searched
+// with the shared compilation and never compiled again.
+struct LocalCopy {
+  std::uint64_t id = 0;
+  std::uint32_t uses = 0;
+  std::unique_ptr<RE2> re;
+};
+constexpr std::size_t kLocalCopies = 8;
+constexpr std::uint32_t kUsesBeforeCopy = 4096;
+thread_local std::array<LocalCopy, kLocalCopies> local_copies;
 }  // namespace
 
 struct Regex::Compiled final : Bounds {
-  explicit Compiled(std::string_view pattern) : re(pattern, options()) {}
+  explicit Compiled(std::string_view pattern)
+      : re(pattern, options()), id_(next_regex_id.fetch_add(1, std::memory_order_relaxed)) {}
 
   static RE2::Options options() {
     RE2::Options options;
@@ -82,24 +106,44 @@ struct Regex::Compiled final : Bounds {
   }
   std::optional<bool> find_in(std::string_view text) const override {
     if (cannot_match(text)) return false;
-    return RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), re);
+    return RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), engine());
   }
 
   // A sure "no" without the engine, which takes a lock shared by every
   // thread searching with this pattern. Rules that only apply to text
   // with some non-ASCII character are tried on every text of a document.
   // The analysis costs a second compilation, so it waits for a search.
+  // Threads that race to the first search each find the same answer.
   bool cannot_match(std::string_view text) const {
-    std::call_once(ascii_checked_, [&] { ascii_never_ = never_matches_ascii(re.pattern(), re.options()); });
-    return ascii_never_ && is_ascii(text);
+    AsciiAnswer answer = ascii_.load(std::memory_order_relaxed);
+    if (answer == AsciiAnswer::Unknown) {
+      answer = never_matches_ascii(re.pattern(), re.options()) ? AsciiAnswer::Never : AsciiAnswer::Maybe;
+      ascii_.store(answer, std::memory_order_relaxed);
+    }
+    return answer == AsciiAnswer::Never && is_ascii(text);
+  }
+
+  // The compilation this thread searches with: its own copy once it has
+  // searched with the pattern often, else the shared one.
+  const RE2& engine() const {
+    LocalCopy& slot = local_copies[id_ % kLocalCopies];
+    if (slot.id != id_) {
+      slot.id = id_;
+      slot.uses = 0;
+      slot.re.reset();
+    }
+    if (slot.re) return *slot.re;
+    if (++slot.uses < kUsesBeforeCopy) return re;
+    slot.re = std::make_unique<RE2>(re.pattern(), re.options());
+    return *slot.re;
   }
 
   // The leftmost-first match at or after `from`, searched in the whole text;
   // `pieces` receives as many groups as it has room for.
   bool search(std::string_view text, std::size_t from, std::span<re2::StringPiece> pieces) const {
     if (from > text.size()) return false;
-    return re.Match(re2::StringPiece(text.data(), text.size()), from, text.size(), RE2::UNANCHORED,
-                    pieces.data(), static_cast<int>(pieces.size()));
+    return engine().Match(re2::StringPiece(text.data(), text.size()), from, text.size(), RE2::UNANCHORED,
+                          pieces.data(), static_cast<int>(pieces.size()));
   }
 
   // The same with the spans of the groups; `pieces` is scratch with room
@@ -118,8 +162,9 @@ struct Regex::Compiled final : Bounds {
   RE2 re;
 
  private:
-  mutable std::once_flag ascii_checked_;
-  mutable bool ascii_never_ = false;
+  enum class AsciiAnswer : std::uint8_t { Unknown, Maybe, Never };
+  const std::uint64_t id_;
+  mutable std::atomic<AsciiAnswer> ascii_{AsciiAnswer::Unknown};
 };
 
 const TypeRecord& Regex::type_record() { return kRegexRecord; }

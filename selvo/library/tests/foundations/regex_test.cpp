@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace selvo::library {
@@ -184,6 +185,54 @@ TEST(RegexIsMatch, AgreesWithASearch) {
       SCOPED_TRACE(std::string(pattern) + " in " + text);
       EXPECT_EQ(regex.is_match(text), regex.find_at(text, 0).has_value());
     }
+  }
+}
+
+// Threads that search with a pattern many times do so with compilations of
+// their own: the answers stay those of the first searches, for patterns
+// that take turns in a thread's places for them and for threads at once.
+TEST(RegexIsMatch, ManySearchesFromManyThreadsKeepTheirAnswers) {
+  const char* patterns[] = {"a",        "(?i)A",    "^ab",        "b$",         "(?s)a.b",     "\\bcd",
+                            "[0-9]{3}", "x*",       "(a)(b)?",    "\u00e9",     "(?i)\u017f", "\\S{30,}",
+                            "(?m)^c",   "a|b|\\d",  "(?U)a+",     "\\p{Greek}", "[^a-z]",     "z"};
+  const char* texts[] = {"ab", "AB", "cab", "a\nb", "cd ab", "a1234", "\u00c9t\u00e9", "\u03b1 s",
+                         "ssssssssssssssssssssssssssssssssss", "b\nc", ""};
+  std::vector<Regex> regexes;
+  for (const char* pattern : patterns) regexes.push_back(compiled(pattern));
+  const auto answers = [&](const Regex& regex) {
+    std::vector<std::optional<MatchSpan>> out;
+    for (const char* text : texts) out.push_back(regex.find_at(text, 0));
+    return out;
+  };
+  std::vector<std::vector<std::optional<MatchSpan>>> first;
+  for (const Regex& regex : regexes) first.push_back(answers(regex));
+
+  const auto search_often = [&](std::vector<std::string>& wrong) {
+    // Each pattern searched with long enough in a row to be copied, then
+    // all of them in turns, twice over.
+    for (int round = 0; round < 2; ++round) {
+      for (std::size_t i = 0; i < regexes.size(); ++i) {
+        for (int n = 0; n < 5000; ++n) {
+          const char* text = texts[n % std::size(texts)];
+          if (regexes[i].is_match(text) != first[i][n % std::size(texts)].has_value()) {
+            wrong.push_back(std::string(patterns[i]) + " in " + text);
+          }
+        }
+        if (answers(regexes[i]) != first[i]) wrong.push_back(std::string(patterns[i]) + " found");
+      }
+      for (int n = 0; n < 200; ++n) {
+        for (std::size_t i = 0; i < regexes.size(); ++i) {
+          if (answers(regexes[i]) != first[i]) wrong.push_back(std::string(patterns[i]) + " in turns");
+        }
+      }
+    }
+  };
+  std::vector<std::vector<std::string>> wrong(4);
+  std::vector<std::thread> threads;
+  for (std::vector<std::string>& list : wrong) threads.emplace_back(search_often, std::ref(list));
+  for (std::thread& thread : threads) thread.join();
+  for (const std::vector<std::string>& list : wrong) {
+    EXPECT_TRUE(list.empty()) << list.size() << " wrong, the first: " << list.front();
   }
 }
 
