@@ -4,11 +4,11 @@
 #include <re2/re2.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <span>
+#include <string_view>
 
 #include "selvo/library/foundations/repr.hpp"
 #include "selvo/utils/utf8.hpp"
@@ -60,31 +60,193 @@ bool never_matches_ascii(const std::string& pattern, const RE2::Options& options
   filter.AllPotentials(present, &potential);
   return potential.empty();
 }
+// The fewest characters any match of a pattern holds, read from its syntax.
+// A form the reading does not know gives no bound, which only loses the
+// shortcut it serves: a character takes a byte at least, so a text of fewer
+// bytes than the bound holds no match.
+class FewestChars final {
+ public:
+  static std::size_t of(std::string_view pattern) {
+    FewestChars reader(pattern);
+    const std::optional<std::size_t> fewest = reader.alternation();
+    return fewest && reader.at_ == pattern.size() ? *fewest : 0;
+  }
 
-// Every compiled pattern's number, never given twice, by which threads find
-// their own copies of it.
-std::atomic<std::uint64_t> next_regex_id{1};
+ private:
+  // Far above any count the engine compiles, and far below an overflow.
+  static constexpr std::size_t kCap = std::size_t{1} << 32;
 
-// A thread's own copy of a pattern it searches with often. The engine
-// guards the states it learns while searching with a lock of the compiled
-// pattern, and threads searching with one pattern at once wait on each
-// other there; a copy learns alone. A slot counts the searches of the
-// pattern it holds since it took it, and makes the copy only after many:
-// patterns met a few times each, or taking turns in one slot, are searched
-// with the shared compilation and never compiled again.
-struct LocalCopy {
-  std::uint64_t id = 0;
-  std::uint32_t uses = 0;
-  std::unique_ptr<RE2> re;
+  explicit FewestChars(std::string_view pattern) : p_(pattern) {}
+
+  bool more() const { return at_ < p_.size(); }
+  char peek() const { return p_[at_]; }
+  bool take(char c) {
+    if (!more() || peek() != c) return false;
+    ++at_;
+    return true;
+  }
+  // One whole character of the pattern, lead byte and continuation bytes.
+  void skip_char() {
+    ++at_;
+    while (more() && utils::utf8::is_continuation(peek())) ++at_;
+  }
+  bool skip_past(char c) {
+    const std::size_t end = p_.find(c, at_);
+    if (end == std::string_view::npos) return false;
+    at_ = end + 1;
+    return true;
+  }
+  std::optional<std::size_t> number() {
+    const std::size_t from = at_;
+    std::size_t value = 0;
+    while (more() && peek() >= '0' && peek() <= '9') {
+      value = std::min(kCap, value * 10 + static_cast<std::size_t>(peek() - '0'));
+      ++at_;
+    }
+    if (at_ == from) return std::nullopt;
+    return value;
+  }
+
+  std::optional<std::size_t> alternation() {
+    std::optional<std::size_t> fewest = sequence();
+    if (!fewest) return std::nullopt;
+    while (take('|')) {
+      const std::optional<std::size_t> branch = sequence();
+      if (!branch) return std::nullopt;
+      fewest = std::min(*fewest, *branch);
+    }
+    return fewest;
+  }
+
+  std::optional<std::size_t> sequence() {
+    std::size_t total = 0;
+    while (more() && peek() != '|' && peek() != ')') {
+      std::optional<std::size_t> item = atom();
+      if (!item) return std::nullopt;
+      item = repeated(*item);
+      if (!item) return std::nullopt;
+      total = std::min(kCap, total + *item);
+    }
+    return total;
+  }
+
+  // The count of an item with the repetition after it, if any.
+  std::optional<std::size_t> repeated(std::size_t item) {
+    if (!more()) return item;
+    std::size_t count = item;
+    if (take('*') || take('?')) {
+      count = 0;
+    } else if (take('+')) {
+      count = item;
+    } else if (take('{')) {
+      const std::optional<std::size_t> least = number();
+      if (!least) return std::nullopt;
+      if (take(',')) {
+        if (more() && peek() != '}' && !number()) return std::nullopt;
+      }
+      if (!take('}')) return std::nullopt;
+      count = std::min(kCap, item * *least);
+    } else {
+      return item;
+    }
+    take('?');
+    // A second repetition is not read.
+    if (more() && (peek() == '*' || peek() == '+' || peek() == '?' || peek() == '{')) return std::nullopt;
+    return count;
+  }
+
+  std::optional<std::size_t> atom() {
+    const char c = peek();
+    switch (c) {
+      case '(': return group();
+      case '[': return char_class() ? std::optional<std::size_t>(1) : std::nullopt;
+      case '.': ++at_; return 1;
+      case '^':
+      case '$': ++at_; return 0;
+      case '\\': return escape();
+      case '*':
+      case '+':
+      case '?':
+      case '{':
+      case '}':
+      case ']': return std::nullopt;
+      default: skip_char(); return 1;
+    }
+  }
+
+  std::optional<std::size_t> group() {
+    ++at_;
+    if (take('?')) {
+      if (take('P')) {
+        if (!take('<') || !skip_past('>')) return std::nullopt;
+      } else if (take('<')) {
+        if (!skip_past('>')) return std::nullopt;
+      } else {
+        while (more() && std::string_view("imsU-").find(peek()) != std::string_view::npos) ++at_;
+        // Flags alone change how what follows matches, not its length.
+        if (take(')')) return 0;
+        if (!take(':')) return std::nullopt;
+      }
+    }
+    const std::optional<std::size_t> inner = alternation();
+    if (!inner || !take(')')) return std::nullopt;
+    return inner;
+  }
+
+  bool char_class() {
+    ++at_;
+    take('^');
+    // A bracket first stands for itself.
+    take(']');
+    while (more()) {
+      if (take(']')) return true;
+      if (peek() == '\\') {
+        ++at_;
+        if (!more()) return false;
+        const char e = peek();
+        skip_char();
+        if ((e == 'p' || e == 'P' || e == 'x') && more() && peek() == '{' && !skip_past('}')) return false;
+      } else if (p_.substr(at_, 2) == "[:") {
+        const std::size_t end = p_.find(":]", at_ + 2);
+        if (end == std::string_view::npos) return false;
+        at_ = end + 2;
+      } else {
+        skip_char();
+      }
+    }
+    return false;
+  }
+
+  std::optional<std::size_t> escape() {
+    ++at_;
+    if (!more()) return std::nullopt;
+    const char e = peek();
+    ++at_;
+    if (e == 'b' || e == 'B' || e == 'A' || e == 'z') return 0;
+    if (e == 'p' || e == 'P' || e == 'x') {
+      if (more() && peek() == '{') return skip_past('}') ? std::optional<std::size_t>(1) : std::nullopt;
+      if (!more()) return std::nullopt;
+      skip_char();
+      if (e == 'x') {
+        if (!more()) return std::nullopt;
+        skip_char();
+      }
+      return 1;
+    }
+    if (std::string_view("dDsSwWntrfvaC").find(e) != std::string_view::npos) return 1;
+    // Other letters and digits have meanings of their own, or none.
+    if ((e >= 'a' && e <= 'z') || (e >= 'A' && e <= 'Z') || (e >= '0' && e <= '9')) return std::nullopt;
+    if (static_cast<unsigned char>(e) >= 0x80) return std::nullopt;
+    return 1;
+  }
+
+  std::string_view p_;
+  std::size_t at_ = 0;
 };
-constexpr std::size_t kLocalCopies = 8;
-constexpr std::uint32_t kUsesBeforeCopy = 4096;
-thread_local std::array<LocalCopy, kLocalCopies> local_copies;
 }  // namespace
 
 struct Regex::Compiled final : Bounds {
-  explicit Compiled(std::string_view pattern)
-      : re(pattern, options()), id_(next_regex_id.fetch_add(1, std::memory_order_relaxed)) {}
+  explicit Compiled(std::string_view pattern) : re(pattern, options()), fewest_chars_(FewestChars::of(pattern)) {}
 
   static RE2::Options options() {
     RE2::Options options;
@@ -106,15 +268,17 @@ struct Regex::Compiled final : Bounds {
   }
   std::optional<bool> find_in(std::string_view text) const override {
     if (cannot_match(text)) return false;
-    return RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), engine());
+    return RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), re);
   }
 
   // A sure "no" without the engine, which takes a lock shared by every
   // thread searching with this pattern. Rules that only apply to text
-  // with some non-ASCII character are tried on every text of a document.
-  // The analysis costs a second compilation, so it waits for a search.
-  // Threads that race to the first search each find the same answer.
+  // with some non-ASCII character, or to long runs, are tried on every
+  // text of a document. The analysis of the characters costs a second
+  // compilation, so it waits for a search; threads that race to the first
+  // search each find the same answer.
   bool cannot_match(std::string_view text) const {
+    if (text.size() < fewest_chars_) return true;
     AsciiAnswer answer = ascii_.load(std::memory_order_relaxed);
     if (answer == AsciiAnswer::Unknown) {
       answer = never_matches_ascii(re.pattern(), re.options()) ? AsciiAnswer::Never : AsciiAnswer::Maybe;
@@ -123,27 +287,12 @@ struct Regex::Compiled final : Bounds {
     return answer == AsciiAnswer::Never && is_ascii(text);
   }
 
-  // The compilation this thread searches with: its own copy once it has
-  // searched with the pattern often, else the shared one.
-  const RE2& engine() const {
-    LocalCopy& slot = local_copies[id_ % kLocalCopies];
-    if (slot.id != id_) {
-      slot.id = id_;
-      slot.uses = 0;
-      slot.re.reset();
-    }
-    if (slot.re) return *slot.re;
-    if (++slot.uses < kUsesBeforeCopy) return re;
-    slot.re = std::make_unique<RE2>(re.pattern(), re.options());
-    return *slot.re;
-  }
-
   // The leftmost-first match at or after `from`, searched in the whole text;
   // `pieces` receives as many groups as it has room for.
   bool search(std::string_view text, std::size_t from, std::span<re2::StringPiece> pieces) const {
     if (from > text.size()) return false;
-    return engine().Match(re2::StringPiece(text.data(), text.size()), from, text.size(), RE2::UNANCHORED,
-                          pieces.data(), static_cast<int>(pieces.size()));
+    return re.Match(re2::StringPiece(text.data(), text.size()), from, text.size(), RE2::UNANCHORED,
+                    pieces.data(), static_cast<int>(pieces.size()));
   }
 
   // The same with the spans of the groups; `pieces` is scratch with room
@@ -163,7 +312,7 @@ struct Regex::Compiled final : Bounds {
 
  private:
   enum class AsciiAnswer : std::uint8_t { Unknown, Maybe, Never };
-  const std::uint64_t id_;
+  std::size_t fewest_chars_;
   mutable std::atomic<AsciiAnswer> ascii_{AsciiAnswer::Unknown};
 };
 

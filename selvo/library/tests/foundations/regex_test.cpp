@@ -169,13 +169,71 @@ TEST(RegexIsMatch, ShortcutForAsciiTextGivesNoWrongAnswer) {
   }
 }
 
+// Whether a pattern matches is answered without a search for texts shorter
+// than any match, read from the pattern; these are the forms the reading
+// has to count right, at the length where a match begins to fit.
+TEST(RegexIsMatch, ShortcutForShortTextGivesNoWrongAnswer) {
+  struct Case {
+    const char* pattern;
+    const char* text;
+    bool matches;
+  };
+  const std::string long_run(30, 'x');
+  const std::string short_run(29, 'x');
+  const char* run = "(?:[\\p{Latin}\\p{Greek}]|[^\\s\\p{Z}\\P{Common}]){30,}";
+  const Case cases[] = {
+      {run, long_run.c_str(), true},
+      {run, short_run.c_str(), false},
+      {"a{3}", "aa", false},
+      {"a{3}", "aaa", true},
+      {"a{2,}b?", "aa", true},
+      {"a{2,4}?", "aa", true},
+      {"(?:ab|c){2,}", "cc", true},
+      {"(?:ab|c){2,}", "c", false},
+      {"(?P<n>ab)+", "ab", true},
+      {"(?P<n>ab)+", "a", false},
+      {"a|bcd", "a", true},
+      {"(?i)(?:a)b", "AB", true},
+      {"(?i:k){2}", "\u212a\u212a", true},
+      {"[]a]{2}", "]a", true},
+      {"[^]a]{2}", "bc", true},
+      {"[\\]x]{2}", "]x", true},
+      {"[[:alpha:]]{3}", "abc", true},
+      {"[[:alpha:]]{3}", "ab", false},
+      {"\\x41{2}", "AA", true},
+      {"\\x{41}\\pL\\p{L}", "AbC", true},
+      {"\\p{Greek}{2}", "\u03b1\u03b2", true},
+      {"\\bab\\b", "ab", true},
+      {"^$", "", true},
+      {"a*", "", true},
+      {"(?:)", "", true},
+      {"\\.{2}", "..", true},
+      {"\\C{2}", "\u00e9", true},
+      {"(?U)a+b{2}", "abb", true},
+      {"(?s).{2}", "\n\n", true},
+      {"\\Qab\\E{2}", "abb", true},
+      {"a{,2}", "a{,2}", true},
+      {"(?:x{2}){3}|z", "z", true},
+      {"(?:x{2}){3}", "xxxxx", false},
+      {"(?:x{2}){3}", "xxxxxx", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " in " + c.text);
+    MessageResult<Regex> regex = Regex::compile(c.pattern);
+    ASSERT_TRUE(regex);
+    EXPECT_EQ(regex->is_match(c.text), c.matches);
+    EXPECT_EQ(regex->all_captures(c.text).empty(), !c.matches);
+  }
+}
+
 // Against a search that always runs, over patterns of every shape and texts
 // with and without characters past ASCII.
 TEST(RegexIsMatch, AgreesWithASearch) {
   const char* patterns[] = {"",          "a",          "(?i)A",      "\u00e9",    "(?i)\u00c9", "[\u00e0-\u00ff]",
                             "[^a-z]",    "\\W",        "\\s",        "\\b\u00e9", "(?i)\u017ft",
                             "\u017ft",   "(?i)\u212a", "x|\u20ac",   "\u20ac+",   "^\u00e9$",
-                            "\\x{FE0F}", "(?i)\u0130", "(?i)\u0131", "a\u00e9?b", "(?:\U0001F600)?z"};
+                            "\\x{FE0F}", "(?i)\u0130", "(?i)\u0131", "a\u00e9?b", "(?:\U0001F600)?z",
+                            "a{2}",      "(?:ab|\u00e9){2,3}", "[]a]{2}",  "\\pL{3}", "(?i:s){2}", ".{3,}"};
   const char* texts[] = {"",      "a",           "A",           "ab",     "azb",         "st",
                          "ST",    "k K",         "\u00e9",      "\u00c9", "caf\u00e9",   "\u017ft",
                          "i I",   "\u0130\u0131", "10 \u20ac",  "z",      "\U0001F600z", "\u2764\ufe0f"};
