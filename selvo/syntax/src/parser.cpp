@@ -1,12 +1,12 @@
 #include "selvo/syntax/parser.hpp"
 
 #include <fmt/format.h>
-#include <oneapi/tbb/blocked_range.h>
-#include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -1132,55 +1132,72 @@ bool Parser::take_ready_item() {
 void Parser::parse_items_ahead() {
   // The items that follow one another from here, each a plain group then a
   // comma; the parser reaches each of them just as it reaches this one.
+  // Once they add up to a long run, every stretch of them found goes to a
+  // task while the look for the rest goes on.
   struct Span {
     std::size_t start;
     std::size_t comma;
   };
-  std::vector<Span> spans;
-  std::size_t pos = token_.start;
-  // Past the furthest byte looked at, so that no text is looked at twice
-  // however the lists nest.
-  std::size_t seen = pos + 1;
-  while (pos < text_.size() && text_[pos] == '(') {
-    const std::optional<std::size_t> end = plain_group_end(text_, pos, seen);
-    if (!end) break;
-    std::size_t comma = *end;
-    while (comma < text_.size() && is_plain_space(text_[comma])) ++comma;
-    seen = comma + 1;
-    if (comma >= text_.size() || text_[comma] != ',') break;
-    spans.push_back({pos, comma});
-    pos = comma + 1;
-    while (pos < text_.size() && is_plain_space(text_[pos])) ++pos;
-    seen = pos + 1;
-  }
-  scanned_to_ = std::max(seen, token_.start + 1);
-  if (spans.size() < 2 || spans.back().comma - spans.front().start < kParallelItemBytes) return;
-
-  std::vector<std::size_t> tasks{0};
-  for (std::size_t k = 1; k < spans.size(); ++k) {
-    if (spans[k].start - spans[tasks.back()].start >= kItemTaskBytes) tasks.push_back(k);
-  }
-  tasks.push_back(spans.size());
-  std::vector<ReadyItem> ready(spans.size());
+  struct Batch {
+    std::vector<Span> spans;
+    std::vector<ReadyItem> ready;
+  };
+  std::deque<Batch> batches;  // its elements stay put while more are added
+  std::vector<Span> pending;  // found and not handed out yet
+  std::size_t found = 0;
+  bool apart = false;
   const std::uint32_t depth = depth_;
   const std::string_view text = text_;
+  tbb::task_group group;
+  const auto hand_out = [&] {
+    Batch& batch = batches.emplace_back();
+    batch.spans = std::move(pending);
+    pending.clear();
+    group.run([&batch, text, depth] {
+      Parser items(text, ForItems{});
+      batch.ready.reserve(batch.spans.size());
+      for (const Span& span : batch.spans) batch.ready.push_back(items.parse_item(span.start, span.comma, depth));
+    });
+  };
   // Isolated, so that this parse waits for nothing but its own items.
   tbb::this_task_arena::isolate([&] {
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, tasks.size() - 1, 1),
-                      [&](const tbb::blocked_range<std::size_t>& range) {
-                        Parser items(text, ForItems{});
-                        for (std::size_t t = range.begin(); t != range.end(); ++t) {
-                          for (std::size_t k = tasks[t]; k < tasks[t + 1]; ++k) {
-                            ready[k] = items.parse_item(spans[k].start, spans[k].comma, depth);
-                          }
-                        }
-                      });
+    std::size_t pos = token_.start;
+    // Past the furthest byte looked at, so that no text is looked at twice
+    // however the lists nest.
+    std::size_t seen = pos + 1;
+    while (pos < text_.size() && text_[pos] == '(') {
+      const std::optional<std::size_t> end = plain_group_end(text_, pos, seen);
+      if (!end) break;
+      std::size_t comma = *end;
+      while (comma < text_.size() && is_plain_space(text_[comma])) ++comma;
+      seen = comma + 1;
+      if (comma >= text_.size() || text_[comma] != ',') break;
+      pending.push_back({pos, comma});
+      ++found;
+      pos = comma + 1;
+      while (pos < text_.size() && is_plain_space(text_[pos])) ++pos;
+      seen = pos + 1;
+      if (!apart && found >= 2 && comma - token_.start >= kParallelItemBytes) apart = true;
+      if (apart && comma - pending.front().start >= kItemTaskBytes) hand_out();
+    }
+    scanned_to_ = std::max(seen, token_.start + 1);
+    if (apart && !pending.empty()) hand_out();
+    group.wait();
   });
   // An item that did not end at its comma breaks the chain: the items after
   // it are parsed in place.
-  std::size_t good = 0;
-  while (good < ready.size() && ready[good].ok) ++good;
-  ready.resize(good);
+  std::vector<ReadyItem> ready;
+  ready.reserve(found);
+  for (Batch& batch : batches) {
+    for (ReadyItem& item : batch.ready) {
+      if (!item.ok) {
+        ready_ = std::move(ready);
+        ready_next_ = 0;
+        return;
+      }
+      ready.push_back(std::move(item));
+    }
+  }
   ready_ = std::move(ready);
   ready_next_ = 0;
 }
