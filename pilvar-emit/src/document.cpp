@@ -9,20 +9,37 @@ namespace pilvar::emit {
 
 EmitOutput document_named(EmitBody body, const core::ConvertOptions& options,
                           std::string_view file_name) {
-  svo::SvoBuf buf;
-  buf.markup.reserve(body.buf.markup.size() + 1024);
-  buf.markup += "#import ";
-  svo::append_str_lit(buf.markup, svo::templates::kThemePath);
-  buf.markup += ": *\n";
-  buf.markup += "#show: ";
-  buf.markup += svo::templates::kPvrDoc;
-  buf.markup += ".with(opts: ";
-  buf.push_val(svo::opts::opts_val(options, body.kind, body.name, file_name, body.lang));
-  buf.markup += ")\n";
-  buf.append(std::move(body.buf));
-  return EmitOutput{body.reduction,        std::move(buf.markup),    std::move(body.files),
-                    std::move(body.plain), std::move(body.name),     std::move(body.warnings),
-                    std::move(buf.formulas)};
+  svo::SvoBuf head;
+  head.markup += "#import ";
+  svo::append_str_lit(head.markup, svo::templates::kThemePath);
+  head.markup += ": *\n";
+  head.markup += "#show: ";
+  head.markup += svo::templates::kPvrDoc;
+  head.markup += ".with(opts: ";
+  head.push_val(svo::opts::opts_val(options, body.kind, body.name, file_name, body.lang));
+  head.markup += ")\n";
+  // The head goes in front of the body's markup, in place where the body
+  // left room for it: a large body is not copied again.
+  std::string markup = std::move(body.buf.markup);
+  if (markup.capacity() - markup.size() >= head.markup.size()) {
+    markup.insert(0, head.markup);
+  } else {
+    std::string joined;
+    joined.reserve(head.markup.size() + markup.size());
+    joined += head.markup;
+    joined += markup;
+    markup = std::move(joined);
+  }
+  std::vector<math::Formula> formulas = std::move(head.formulas);
+  formulas.reserve(formulas.size() + body.buf.formulas.size());
+  for (math::Formula& f : body.buf.formulas) {
+    f.start += head.markup.size();
+    f.end += head.markup.size();
+    formulas.push_back(std::move(f));
+  }
+  return EmitOutput{body.reduction,        std::move(markup),     std::move(body.files),
+                    std::move(body.plain), std::move(body.name),  std::move(body.warnings),
+                    std::move(formulas)};
 }
 
 EmitOutput document(EmitBody body, const core::ConvertOptions& options) {

@@ -183,16 +183,25 @@ TEST(CsvDocument, ChunksWrittenApartGiveTheSinglePassArguments) {
   const Table table = parsed(text);
   ASSERT_EQ(table.rows.size(), 3456u);
   ASSERT_FALSE(table.quotes_ignored);
-  const EmitBody body = body_of(table);
+  // In a merged document the mark follows the chunks.
+  for (const std::optional<merge::Mark>& mark : {std::optional<merge::Mark>(),
+                                                  std::optional(merge::Mark{"t.csv", merge::Place{{"x"}, 1}})}) {
+    const EmitBody body = body_of(table, {}, mark);
 
-  std::string plain;
-  const std::vector<svo::Arg> args =
-      grid_args(TableView::of(table), core::ConvertOptions{}, core::Lang::En, plain, plain_cell);
-  svo::SvoBuf expected;
-  expected.call_void("pvr-csv", args);
-  EXPECT_EQ(body.buf.markup, expected.markup);
-  EXPECT_EQ(body.plain, plain);
-  EXPECT_NE(body.buf.markup.find("(\"extraordinarily-\", \"plain\", )"), std::string::npos);
+    std::string plain;
+    std::vector<svo::Arg> args =
+        grid_args(TableView::of(table), core::ConvertOptions{}, core::Lang::En, plain, plain_cell);
+    svo::SvoBuf expected;
+    if (mark) {
+      expected.markup += "#pagebreak(weak: true)\n";
+      args.push_back({"mark", mark->val()});
+    }
+    expected.call_void("pvr-csv", args);
+    EXPECT_EQ(body.buf.markup, expected.markup);
+    EXPECT_EQ(body.buf.formulas, expected.formulas);
+    EXPECT_EQ(body.plain, plain);
+    EXPECT_NE(body.buf.markup.find("(\"extraordinarily-\", \"plain\", )"), std::string::npos);
+  }
 }
 
 TEST(GridArgs, FormulaRecordsOfCellsLandAtTheirCalls) {

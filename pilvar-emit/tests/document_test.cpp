@@ -64,6 +64,29 @@ TEST(Document, HeaderFooterAndLongDate) {
                       "document/header_date.svo");
 }
 
+// The head goes before the body whether the body's text left room for it
+// or not, and the body's formula records move with its text.
+TEST(Document, HeadBeforeTheBodyAndItsFormulas) {
+  EmitBody bare = text_body("notes");
+  bare.buf = svo::SvoBuf();
+  const std::string head = document(std::move(bare), ConvertOptions{}).markup;
+  for (const std::size_t room : {std::size_t{0}, std::size_t{4096}}) {
+    EmitBody body = text_body("notes");
+    body.buf.formula("x^2", "x^2", false, std::nullopt, 0, 3);
+    body.buf.markup += std::string(300, 'a');
+    body.buf.markup.reserve(body.buf.markup.size() + room);
+    if (room == 0) body.buf.markup.shrink_to_fit();
+    const svo::SvoBuf buf = body.buf;
+    const EmitOutput out = document(std::move(body), ConvertOptions{});
+    EXPECT_EQ(out.markup, head + buf.markup);
+    ASSERT_EQ(out.formulas.size(), 1u);
+    EXPECT_EQ(out.formulas[0].start, buf.formulas[0].start + head.size());
+    EXPECT_EQ(out.formulas[0].end, buf.formulas[0].end + head.size());
+    EXPECT_EQ(out.markup.substr(out.formulas[0].start, out.formulas[0].end - out.formulas[0].start),
+              buf.markup.substr(buf.formulas[0].start, buf.formulas[0].end - buf.formulas[0].start));
+  }
+}
+
 std::string opts_markup(const ConvertOptions& options, SourceKind kind = SourceKind::Text) {
   return svo::opts::opts_val(options, kind, "doc", std::nullopt, core::Lang::En).markup;
 }

@@ -333,5 +333,74 @@ TEST(CountRecords, CountsRecordsHeaderIncluded) {
   EXPECT_EQ(count_records("a,b\n\xFF,1\nc,d\n", "csv"), 1u);
 }
 
+TEST(CountRecords, LinesWithoutQuotesAreRecords) {
+  struct CountCase {
+    std::string_view text;
+    std::uint64_t records;
+  };
+  const CountCase cases[] = {
+      {"a,b\r\n1,2\r\n", 2},      {"a,b\r1,2\r3,4", 3},      {"\n\n\na\n\n\nb\n\n", 2},
+      {"\r\n\r\n", 0},            {"x", 1},                  {"a\n\r\nb\r\r\nc", 3},
+      {"sep=|\na|b\n1|2\n", 2},   {"caf\xC3\xA9,1\n2,3", 2},  {"a,b\n1,\xE2\x82\n2,3\n", 1},
+  };
+  for (const CountCase& c : cases) EXPECT_EQ(count_records(c.text, "csv"), c.records) << c.text;
+}
+
+// A long text is read in pieces side by side; the table is the one a
+// single pass over the whole text gives.
+TEST(ParseTable, LongTextsReadAsOnePass) {
+  struct LongCase {
+    std::vector<std::string_view> lines;  // repeated, in order, to fill the text
+    TableHeader header;
+    std::string before = {};  // ahead of the lines
+  };
+  std::string faulty;
+  while (faulty.size() < 700'000) faulty += "\xFF,1\n";
+  const LongCase cases[] = {
+      {{"id,name,amount\n", "1,Dev Patel,75904.88\n", "2,Ana,n/a\n", "3,Lee,12\n"}, TableHeader::Auto},
+      // Quoted cells may hold line ends: such a text is read in one pass.
+      {{"a,\"b\nc\",d\n", "1,2,3\n"}, TableHeader::Auto},
+      {{"1,2,3\n", "4,5\r\n", "\r\n", "6,7,8,9\n", "x,y\n", "\n"}, TableHeader::No},
+      // Records that are not UTF-8 are skipped wherever a piece starts.
+      {{"a,b\n", "\xFF,1\n", "caf\xC3\xA9,2\n"}, TableHeader::Yes},
+      // Quotes that do not pair up are read as written.
+      {{"name,note\n", "x,5\" tall\n", "y,\"q\"\n"}, TableHeader::Auto},
+      {{"h1,h2\n", "10,20\n", "30,40"}, TableHeader::Auto},
+      // The first row lies pieces into the text; four in five cells below
+      // it are numbers, which makes a numeric column only without it.
+      {{"1,x\n", "2,x\n", "3,x\n", "4,x\n", "y,x\n"}, TableHeader::Auto, faulty + "h1,h2\n"},
+      {{"1,x\n", "2,x\n", "3,x\n", "4,x\n", "y,x\n"}, TableHeader::No, faulty + "h1,h2\n"},
+  };
+  for (const LongCase& c : cases) {
+    std::string text = c.before;
+    std::size_t k = 0;
+    while (text.size() < c.before.size() + 600'000 || k % c.lines.size() != 0) text += c.lines[k++ % c.lines.size()];
+
+    const bool quoting = detail::quotes_pair_up(text, ',');
+    detail::CsvReader reader(text, ',', quoting);
+    std::vector<Row> records;
+    std::uint64_t width = 0;
+    for (Row row;;) {
+      const auto next = reader.next(row);
+      if (next == detail::CsvReader::Next::End) break;
+      if (next != detail::CsvReader::Next::Record) continue;
+      width = std::max<std::uint64_t>(width, row.size());
+      records.push_back(row);
+    }
+    const bool has_header = c.header == TableHeader::Yes || (c.header == TableHeader::Auto && header::looks_like_header(records));
+
+    const Table t = parse(text, CsvDelimiter::Comma, c.header);
+    EXPECT_EQ(t.quotes_ignored, !quoting) << c.lines.front();
+    EXPECT_EQ(t.width, width) << c.lines.front();
+    ASSERT_EQ(t.header.has_value(), has_header) << c.lines.front();
+    if (has_header) {
+      EXPECT_EQ(*t.header, records.front());
+      records.erase(records.begin());
+    }
+    EXPECT_EQ(t.rows, records) << c.lines.front();
+    EXPECT_EQ(t.numeric, numeric::numeric_columns(records, width)) << c.lines.front();
+  }
+}
+
 }  // namespace table_test
 }  // namespace pilvar::text::table

@@ -52,6 +52,12 @@ void write_padding(std::string& markup, std::vector<math::Formula>& formulas, st
   markup += "), ";
 }
 
+constexpr std::string_view kChunksArg = "chunks";
+
+// Room a table's markup keeps for the head the document puts before it
+// (its import and options), which then goes in without a copy of the rows.
+constexpr std::size_t kDocumentHeadRoom = 1024;
+
 // Chunks are written apart only up to this many columns: each keeps hints
 // for every column, which for a very wide table would outweigh its cells.
 constexpr std::uint64_t kApartColumns = 1024;
@@ -104,8 +110,11 @@ svo::Val plain_cell(std::uint64_t, std::uint64_t, std::string_view text) { retur
 
 namespace {
 
+// With `apart`, the chunks written side by side are handed out there in
+// order, and the `chunks` value is left for the caller to write from them.
 std::vector<svo::Arg> grid_args_of(const TableView& table, const core::ConvertOptions& options, core::Lang lang,
-                                   std::string& plain, const CellMaker& cell, bool independent) {
+                                   std::string& plain, const CellMaker& cell, bool independent,
+                                   std::vector<svo::Val>* apart = nullptr) {
   Hints hints(table.columns);
 
   svo::Val header = svo::Val::raw("none");
@@ -150,12 +159,16 @@ std::vector<svo::Arg> grid_args_of(const TableView& table, const core::ConvertOp
       markup_size += part.markup.size();
       plain_size += part.plain.size();
     }
-    chunks.markup.reserve(markup_size);
+    if (apart == nullptr) chunks.markup.reserve(markup_size);
     plain.reserve(plain_size);
     for (Chunk& part : parts) {
       hints.take(part.hints);
       plain += part.plain;
-      svo::Val::take(svo::Val{std::move(part.markup), std::move(part.formulas)}, chunks.markup, chunks.formulas);
+      if (apart != nullptr) {
+        apart->push_back(svo::Val{std::move(part.markup), std::move(part.formulas)});
+      } else {
+        svo::Val::take(svo::Val{std::move(part.markup), std::move(part.formulas)}, chunks.markup, chunks.formulas);
+      }
       part = Chunk(0);
     }
   } else {
@@ -185,7 +198,7 @@ std::vector<svo::Arg> grid_args_of(const TableView& table, const core::ConvertOp
   // The placeholders stay for the template, which knows the groups.
   args.push_back({"group-label", svo::Val::str(core::i18n::t(lang, "pdf.table.column_group"))});
   if (options.pdf_ua) args.push_back({"group-depth", svo::Val::raw("1")});
-  args.push_back({"chunks", std::move(chunks)});
+  args.push_back({kChunksArg, std::move(chunks)});
   return args;
 }
 
@@ -211,13 +224,42 @@ EmitBody emit_body(const pilvar::text::table::Table& table, const SourceFacts& s
 
   // Plain cells depend on their text alone, so the chunks may be written
   // side by side.
+  std::vector<svo::Val> apart;
   std::vector<svo::Arg> args =
-      grid_args_of(TableView::of(table), source.options, context.lang, body.plain, plain_cell, true);
+      grid_args_of(TableView::of(table), source.options, context.lang, body.plain, plain_cell, true, &apart);
   if (source.mark) {
     body.buf.markup += "#pagebreak(weak: true)\n";
     args.push_back({"mark", source.mark->val()});
   }
-  body.buf.call_void(svo::templates::kPvrCsv, args);
+  if (apart.empty()) {
+    body.buf.call_void(svo::templates::kPvrCsv, args);
+    return body;
+  }
+  // The call as `call_void` writes it, with the chunks joined straight into
+  // it, so that the rows are copied once more only; the room left over
+  // takes the document's head without a copy.
+  std::size_t size = body.buf.markup.size() + svo::templates::kPvrCsv.size() + kDocumentHeadRoom;
+  for (const svo::Arg& arg : args) size += arg.name.size() + arg.value.markup.size() + 4;
+  for (const svo::Val& part : apart) size += part.markup.size();
+  body.buf.markup.reserve(size);
+  body.buf.markup += '#';
+  body.buf.markup += svo::templates::kPvrCsv;
+  body.buf.markup += '(';
+  bool first = true;
+  for (const svo::Arg& arg : args) {
+    if (!first) body.buf.markup += ", ";
+    first = false;
+    body.buf.markup += arg.name;
+    body.buf.markup += ": ";
+    if (arg.name != kChunksArg) {
+      body.buf.push_val(arg.value);
+      continue;
+    }
+    body.buf.markup += '(';
+    for (svo::Val& part : apart) svo::Val::take(std::move(part), body.buf.markup, body.buf.formulas);
+    body.buf.markup += ')';
+  }
+  body.buf.markup += ')';
   return body;
 }
 

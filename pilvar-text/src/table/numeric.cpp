@@ -137,6 +137,14 @@ void NumericTally::add(const Row& row) {
   }
 }
 
+void NumericTally::merge(const NumericTally& other) {
+  const std::size_t columns = std::min(other.counts_.size(), counts_.size());
+  for (std::size_t column = 0; column < columns; ++column) {
+    counts_[column].remaining += other.counts_[column].remaining;
+    counts_[column].numbers += other.counts_[column].numbers;
+  }
+}
+
 bool NumericTally::numeric(std::uint64_t column) const {
   const Count& c = counts_[static_cast<std::size_t>(column)];
   return c.remaining > 0 && static_cast<double>(c.numbers) >= 0.8 * static_cast<double>(c.remaining);

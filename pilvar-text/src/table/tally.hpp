@@ -17,6 +17,9 @@ class NumericTally final {
   // Counts the cells of `row` in the tallied columns; cells beyond them
   // and columns beyond the row count for nothing.
   void add(const Row& row);
+  // Adds the counts of `other`, which tallies at most as many columns:
+  // the rows of a table read in pieces tally as one.
+  void merge(const NumericTally& other);
 
   // Whether `column` is numeric over the rows added so far.
   bool numeric(std::uint64_t column) const;

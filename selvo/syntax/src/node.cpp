@@ -1,6 +1,9 @@
 #include "selvo/syntax/node.hpp"
 
 #include <fmt/format.h>
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 #include <array>
@@ -574,10 +577,63 @@ void SyntaxNode::warn_with_range(std::size_t start, std::size_t end, utils::Shar
 
 // ---- Numbering and synthesized spans ---------------------------------------
 
+namespace {
+
+// A subtree of at least this many nodes has its children numbered side by
+// side; below it handing them out costs more than it saves.
+constexpr std::size_t kNumberApart = std::size_t{1} << 15;
+// Subtrees are handed out this many levels deep at most on one thread's
+// stack; below that the walk goes on without recursion, so that no depth
+// of tree can exhaust the stack.
+constexpr int kNumberApartLevels = 16;
+thread_local int number_apart_level = 0;
+
+}  // namespace
+
 utils::Expected<void, Unnumberable> SyntaxNode::numberize(FileId id, std::uint64_t start, std::uint64_t end) {
   if (end <= start) return utils::unexpected(Unnumberable{});
   if (!is_inner()) {
     span_ = number_span(id, start + (end - start) / 2);
+    return {};
+  }
+  if (descendants() >= kNumberApart && number_apart_level < kNumberApartLevels) {
+    // The runs of all children follow from their sizes alone, so no child
+    // waits for the one before it; each is numbered as the walk below
+    // would number it.
+    const std::uint64_t space = end - start;
+    const std::uint64_t count = descendants();
+    std::uint64_t stride = space / (2 * count);
+    if (stride == 0) stride = space / count;
+    if (stride == 0) return utils::unexpected(Unnumberable{});
+    span_ = number_span(id, (start + (start + stride)) / 2);
+    InnerNode* inner = inner_mut();
+    inner->upper = end;
+    const std::span<SyntaxNode> children = inner->children();
+    std::vector<std::uint64_t> bounds(children.size() + 1);
+    bounds[0] = start + stride;
+    for (std::size_t k = 0; k < children.size(); ++k) {
+      bounds[k + 1] = bounds[k] + stride * children[k].descendants();
+      if (bounds[k + 1] <= bounds[k]) return utils::unexpected(Unnumberable{});
+    }
+    std::atomic<bool> numbered{true};
+    struct Level {
+      Level() { ++number_apart_level; }
+      ~Level() { --number_apart_level; }
+      Level(const Level&) = delete;
+      Level& operator=(const Level&) = delete;
+    } level;
+    // Isolated, so that the caller waits for nothing but this tree.
+    tbb::this_task_arena::isolate([&] {
+      tbb::parallel_for(tbb::blocked_range<std::size_t>(0, children.size()),
+                        [&](const tbb::blocked_range<std::size_t>& range) {
+                          for (std::size_t k = range.begin(); k != range.end(); ++k) {
+                            if (!children[k].numberize(id, bounds[k], bounds[k + 1])) {
+                              numbered.store(false, std::memory_order_relaxed);
+                            }
+                          }
+                        });
+    });
+    if (!numbered.load(std::memory_order_relaxed)) return utils::unexpected(Unnumberable{});
     return {};
   }
 

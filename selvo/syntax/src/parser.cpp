@@ -1,9 +1,12 @@
 #include "selvo/syntax/parser.hpp"
 
 #include <fmt/format.h>
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -185,6 +188,83 @@ struct MemoEntry {
   SyntaxMode mode;
 };
 
+// An item of a list parsed ahead on its own: the nodes the item's parse
+// pushes from its first token on, and the state it leaves, which is the
+// comma after it.
+struct ReadyItem {
+  std::size_t start = 0;
+  std::vector<SyntaxNode> nodes;
+  Token token;
+  std::size_t cursor = 0;
+  bool ok = false;
+};
+
+// A list whose items starting with a parenthesis span at least this many
+// bytes has them parsed side by side; each task takes items of about
+// `kItemTaskBytes`.
+constexpr std::size_t kParallelItemBytes = std::size_t{1} << 16;
+constexpr std::size_t kItemTaskBytes = std::size_t{1} << 14;
+
+// Where the balanced group that opens at `open` (a parenthesis) ends, just
+// after its closing parenthesis, if it holds nothing but parentheses,
+// commas, white space, strings, and the plain characters of names,
+// numbers and pairs. Within such a group only a string can hide a
+// parenthesis, so the parser's group ends at the same place; anything
+// else (a comment, a content block, raw text, math) gives no end, and
+// `seen` tells how far the look went.
+std::optional<std::size_t> plain_group_end(std::string_view text, std::size_t open, std::size_t& seen) {
+  std::size_t depth = 0;
+  for (std::size_t pos = open; pos < text.size(); ++pos) {
+    const char c = text[pos];
+    switch (c) {
+      case '(':
+        ++depth;
+        break;
+      case ')':
+        if (--depth == 0) {
+          seen = pos + 1;
+          return pos + 1;
+        }
+        break;
+      case '"':
+        // As the lexer reads a string: a backslash takes the byte after it.
+        for (++pos;; ++pos) {
+          if (pos >= text.size()) {
+            seen = pos;
+            return std::nullopt;
+          }
+          if (text[pos] == '\\') {
+            ++pos;
+            continue;
+          }
+          if (text[pos] == '"') break;
+        }
+        break;
+      case ',':
+      case ' ':
+      case '\t':
+      case '\n':
+      case '\r':
+      case '.':
+      case '_':
+      case '-':
+      case '+':
+      case '*':
+      case ':':
+        break;
+      default:
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
+          seen = pos;
+          return std::nullopt;
+        }
+    }
+  }
+  seen = text.size();
+  return std::nullopt;
+}
+
+bool is_plain_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 class Parser {
  public:
   Parser(std::string_view text, SyntaxMode mode) : text_(text), lexer_(text, mode, &messages_, &blocks_) {
@@ -197,7 +277,35 @@ class Parser {
     lex();
   }
 
+  // A parser for items parsed ahead in code mode; it parses nothing
+  // ahead itself.
+  struct ForItems {};
+  Parser(std::string_view text, ForItems) : text_(text), lexer_(text, SyntaxMode::Code, &messages_, &blocks_), ahead_(false) {}
+
   SyntaxNode finish(K kind) { return SyntaxNode::inner(kind, std::move(nodes_)); }
+
+  // Parses the list item at `start` (a parenthesis) as an item of a
+  // parenthesized list at `depth` would be, up to the comma expected at
+  // `comma`.
+  ReadyItem parse_item(std::size_t start, std::size_t comma, std::uint32_t depth) {
+    nodes_.clear();
+    memo_.clear();
+    arena_.clear();
+    lexer_.set_mode(SyntaxMode::Code);
+    lexer_.jump(start);
+    nl_mode_ = NewlineMode::continue_();
+    depth_ = depth;
+    token_ = Token();
+    lex();
+    code_expr();
+    ReadyItem item;
+    item.start = start;
+    item.ok = token_.kind == K::Comma && token_.start == comma && lexer_.mode() == SyntaxMode::Code;
+    item.nodes = std::move(nodes_);
+    item.token = std::move(token_);
+    item.cursor = lexer_.cursor();
+    return item;
+  }
 
   // ---- Grammar entry points --------------------------------------------------
   void markup_exprs(bool at_start, KindSet stop);
@@ -493,6 +601,9 @@ class Parser {
   Checkpoint checkpoint() const { return {token_, lexer_.cursor(), lexer_.mode(), nodes_.size()}; }
 
   void restore(const Checkpoint& cp) {
+    // Items parsed ahead follow the first way through the text only.
+    ready_.clear();
+    ready_next_ = 0;
     nodes_.resize(cp.nodes_len);
     lexer_.jump(cp.cursor);
     lexer_.set_mode(cp.mode);
@@ -534,6 +645,13 @@ class Parser {
   // ---- Code ----------------------------------------------------------------------------
   void code_block();
   void code_expr() { code_expr_prec(false, 0); }
+  // `code_expr` for an item of a parenthesized list, which may have been
+  // parsed ahead.
+  void item_expr() {
+    if (!take_ready_item()) code_expr();
+  }
+  bool take_ready_item();
+  void parse_items_ahead();
   void code_expr_prec(bool atomic, int min_prec);
   void expr_with_paren(bool atomic);
   K parenthesized_or_array_or_dict();
@@ -573,6 +691,12 @@ class Parser {
   std::vector<SyntaxNode> arena_;
   std::unordered_map<std::size_t, MemoEntry> memo_;
   std::uint32_t depth_ = 0;
+  // Items parsed ahead, in the order of the text, from `ready_next_` on
+  // not yet taken; none are parsed ahead again before `scanned_to_`.
+  bool ahead_ = true;
+  std::vector<ReadyItem> ready_;
+  std::size_t ready_next_ = 0;
+  std::size_t scanned_to_ = 0;
 };
 
 // ==== Markup ==============================================================================
@@ -982,6 +1106,102 @@ void Parser::expr_with_paren(bool atomic) {
   memo_store(key, cp);
 }
 
+bool Parser::take_ready_item() {
+  if (!at(K::LeftParen)) return false;
+  const std::size_t start = token_.start;
+  while (ready_next_ < ready_.size() && ready_[ready_next_].start < start) ++ready_next_;
+  if (ahead_ && ready_next_ == ready_.size() && start >= scanned_to_ && lexer_.mode() == SyntaxMode::Code &&
+      nl_mode_.tag == NewlineMode::Tag::Continue) {
+    parse_items_ahead();
+  }
+  if (ready_next_ == ready_.size() || ready_[ready_next_].start != start) return false;
+  // The current token is the item's first, which the item's own parse has
+  // read again.
+  ReadyItem& item = ready_[ready_next_++];
+  nodes_.insert(nodes_.end(), std::make_move_iterator(item.nodes.begin()), std::make_move_iterator(item.nodes.end()));
+  token_ = std::move(item.token);
+  lexer_.jump(item.cursor);
+  item = ReadyItem();
+  if (ready_next_ == ready_.size()) {
+    ready_.clear();
+    ready_next_ = 0;
+  }
+  return true;
+}
+
+void Parser::parse_items_ahead() {
+  // The items that follow one another from here, each a plain group then a
+  // comma; the parser reaches each of them just as it reaches this one.
+  // Once they add up to a long run, every stretch of them found goes to a
+  // task while the look for the rest goes on.
+  struct Span {
+    std::size_t start;
+    std::size_t comma;
+  };
+  struct Batch {
+    std::vector<Span> spans;
+    std::vector<ReadyItem> ready;
+  };
+  std::deque<Batch> batches;  // its elements stay put while more are added
+  std::vector<Span> pending;  // found and not handed out yet
+  std::size_t found = 0;
+  bool apart = false;
+  const std::uint32_t depth = depth_;
+  const std::string_view text = text_;
+  tbb::task_group group;
+  const auto hand_out = [&] {
+    Batch& batch = batches.emplace_back();
+    batch.spans = std::move(pending);
+    pending.clear();
+    group.run([&batch, text, depth] {
+      Parser items(text, ForItems{});
+      batch.ready.reserve(batch.spans.size());
+      for (const Span& span : batch.spans) batch.ready.push_back(items.parse_item(span.start, span.comma, depth));
+    });
+  };
+  // Isolated, so that this parse waits for nothing but its own items.
+  tbb::this_task_arena::isolate([&] {
+    std::size_t pos = token_.start;
+    // Past the furthest byte looked at, so that no text is looked at twice
+    // however the lists nest.
+    std::size_t seen = pos + 1;
+    while (pos < text_.size() && text_[pos] == '(') {
+      const std::optional<std::size_t> end = plain_group_end(text_, pos, seen);
+      if (!end) break;
+      std::size_t comma = *end;
+      while (comma < text_.size() && is_plain_space(text_[comma])) ++comma;
+      seen = comma + 1;
+      if (comma >= text_.size() || text_[comma] != ',') break;
+      pending.push_back({pos, comma});
+      ++found;
+      pos = comma + 1;
+      while (pos < text_.size() && is_plain_space(text_[pos])) ++pos;
+      seen = pos + 1;
+      if (!apart && found >= 2 && comma - token_.start >= kParallelItemBytes) apart = true;
+      if (apart && comma - pending.front().start >= kItemTaskBytes) hand_out();
+    }
+    scanned_to_ = std::max(seen, token_.start + 1);
+    if (apart && !pending.empty()) hand_out();
+    group.wait();
+  });
+  // An item that did not end at its comma breaks the chain: the items after
+  // it are parsed in place.
+  std::vector<ReadyItem> ready;
+  ready.reserve(found);
+  for (Batch& batch : batches) {
+    for (ReadyItem& item : batch.ready) {
+      if (!item.ok) {
+        ready_ = std::move(ready);
+        ready_next_ = 0;
+        return;
+      }
+      ready.push_back(std::move(item));
+    }
+  }
+  ready_ = std::move(ready);
+  ready_next_ = 0;
+}
+
 K Parser::parenthesized_or_array_or_dict() {
   std::size_t m = marker();
   std::size_t count = 0;
@@ -998,7 +1218,7 @@ K Parser::parenthesized_or_array_or_dict() {
       wrap(i, K::Spread);
       group = false;
     } else {
-      code_expr();
+      item_expr();
       if (eat_if(K::Colon)) {
         code_expr();
         SyntaxNode& key = nodes_[i];

@@ -148,14 +148,14 @@ TEST(SyntaxNode, DiagnosticsOfWarnedErrorsAndHints) {
 }
 
 // A random tree whose leaves spell out a known text.
-SyntaxNode random_tree(std::mt19937& rng, int depth, std::string& text) {
-  std::uniform_int_distribution<int> width(0, 4);
+SyntaxNode random_tree(std::mt19937& rng, int depth, std::string& text, int max_width = 4) {
+  std::uniform_int_distribution<int> width(0, max_width);
   std::vector<SyntaxNode> children;
   int n = width(rng);
   for (int i = 0; i < n; ++i) {
     int pick = std::uniform_int_distribution<int>(0, 9)(rng);
     if (pick < 3 && depth > 0) {
-      children.push_back(random_tree(rng, depth - 1, text));
+      children.push_back(random_tree(rng, depth - 1, text, max_width));
     } else if (pick == 3) {
       std::string piece = "!" + std::to_string(i);
       text += piece;
@@ -212,6 +212,40 @@ TEST(SyntaxNode, NumberingOnRandomTrees) {
       if (!seen.count(n + 1)) {
         EXPECT_FALSE(root.find(Span::from_number(test_file(), n + 1).value())) << n + 1;
       }
+    }
+  }
+}
+
+// Large trees have their subtrees numbered side by side; the numbers are
+// those of one walk, down to an interval with just one number per node.
+TEST(SyntaxNode, NumberingOfLargeTrees) {
+  std::mt19937 rng(99);
+  for (int round = 0; round < 2; ++round) {
+    std::string text;
+    SyntaxNode tree;
+    while (tree.descendants() < 40'000) {
+      text.clear();
+      tree = random_tree(rng, 4, text, 40);
+    }
+    const std::uint64_t nodes = tree.descendants();
+    for (std::uint64_t end : {Span::kNumberLimit, 2 + nodes}) {
+      EXPECT_FALSE(tree.numberize(test_file(), end - nodes + 1, end));
+      ASSERT_TRUE(tree.numberize(test_file(), 2, end));
+      std::set<std::uint64_t> seen;
+      check_numbering(tree, seen);
+      EXPECT_EQ(seen.size(), nodes);
+
+      LinkedNode root(tree);
+      std::size_t visited = 0;
+      std::function<void(const LinkedNode&)> visit = [&](const LinkedNode& node) {
+        if (++visited % 97 == 0) {
+          auto found = root.find(node->span());
+          ASSERT_TRUE(found);
+          EXPECT_EQ(&found->get(), &node.get());
+        }
+        for (const auto& child : node.children()) visit(child);
+      };
+      visit(root);
     }
   }
 }

@@ -444,6 +444,83 @@ TEST(Parser, NestedClosureDefaultsStayLinear) {
   EXPECT_EQ(root.children()[0].kind(), SyntaxKind::Closure);
 }
 
+// The outermost array of a tree, found depth first.
+const SyntaxNode* outer_array(const SyntaxNode& root) {
+  std::vector<const SyntaxNode*> pending{&root};
+  while (!pending.empty()) {
+    const SyntaxNode* node = pending.back();
+    pending.pop_back();
+    if (node->kind() == SyntaxKind::Array) return node;
+    auto children = node->children();
+    for (auto child = children.rbegin(); child != children.rend(); ++child) pending.push_back(&*child);
+  }
+  return nullptr;
+}
+
+// A long list is parsed as a short one is, item by item: each item of a
+// long array gives the nodes it gives in an array of its own, whether its
+// items are parsed ahead or not.
+TEST(Parser, LongListsParseAsTheirItemsAlone) {
+  struct ListCase {
+    Entry entry;
+    std::string_view before, after;  // around the list
+    std::vector<std::string> items;
+  };
+  const std::string deep = std::string(300, '(') + "1" + std::string(300, ')');
+  std::string wide = "(";
+  for (int i = 0; i < 5000; ++i) wide += "\"cell\", ";
+  wide += ")";
+  const ListCase cases[] = {
+      {E::Code, "", "", {"(\"Dev Patel\", \"Tampere\", \"75904.88\", )", "(\"\", \"x\", )"}},
+      {E::Markup, "#f(columns: 2, chunks: ", ")", {"((\"a\", \"b\", ), (\"c\", \"d\", ), )", "((\"e\", ), )"}},
+      // Parentheses, quotes and backslashes inside strings.
+      {E::Code, "", "", {"(\"(\", \")\\\")\", \"\\\\\", )", "(\"a\\\"b\", )"}},
+      // Items with errors of their own, and nesting past the depth limit.
+      {E::Code, "", "", {"(1 2, )", "(a: 1, 2)", "(,)", "(\"a\" \"b\")", "(a: 1, a: 2)", deep}},
+      // Pairs, spreads, names and white space across lines.
+      {E::Code, "", "", {"(a: 1, b: -2.5e3)", "(..x, y)", "(\n  1,\n  2\n)", "(1) ", "(true, none, auto)"}},
+      // Items that do not qualify in between.
+      {E::Code, "", "", {"(1, /* c */ 2)", "([x], )", "(1)", "\"s\"", "((1) + 2)", "(1) + (2)", "(2)(3)", "(a).b"}},
+      {E::Markup, "#let x = ", "\n", {"(1, $x$)", "(\"a\", )", "(x => x)", "((a, b) = (1, 2))", "(1, )"}},
+      // Long runs after items that do not qualify.
+      {E::Code, "", "", {"(1, /* c */ 2)", wide, wide, "[x]", wide, wide, wide}},
+  };
+  for (const ListCase& c : cases) {
+    // Repeated until the list is long enough to be parsed side by side.
+    std::vector<std::vector<std::string>> alone_nodes;
+    for (const std::string& item : c.items) {
+      SyntaxNode alone = parse_as(c.entry, std::string(c.before) + "(" + item + ", )" + std::string(c.after));
+      const SyntaxNode* array = outer_array(alone);
+      ASSERT_NE(array, nullptr) << item;
+      auto children = array->children();
+      ASSERT_GE(children.size(), 2u) << item;
+      std::vector<std::string>& nodes = alone_nodes.emplace_back();
+      for (std::size_t i = 1; i + 1 < children.size(); ++i) nodes.push_back(debug(children[i]));
+    }
+    std::string list = "(";
+    std::vector<std::string> expected{"LeftParen: \"(\""};
+    while (list.size() < 100'000) {
+      for (std::size_t k = 0; k < c.items.size(); ++k) {
+        list += c.items[k] + ", ";
+        expected.insert(expected.end(), alone_nodes[k].begin(), alone_nodes[k].end());
+      }
+    }
+    list += ")";
+    expected.push_back("RightParen: \")\"");
+    const std::string text = std::string(c.before) + list + std::string(c.after);
+    SyntaxNode root = parse_as(c.entry, text);
+    EXPECT_EQ(root.full_text(), text);
+    const SyntaxNode* array = outer_array(root);
+    ASSERT_NE(array, nullptr) << c.items.front();
+    std::vector<std::string> got;
+    for (const SyntaxNode& child : array->children()) got.push_back(debug(child));
+    ASSERT_EQ(got.size(), expected.size()) << c.items.front();
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      ASSERT_EQ(got[i], expected[i]) << c.items.front() << " at child " << i;
+    }
+  }
+}
+
 TEST(Parser, LosslessOnAssortedInput) {
   const char* texts[] = {
       "= Title\n\n- a\n  - b\n+ c\n/ t: d\n\n#let f(x, ..rest, y: 2) = x + y\n#f(1)[body] $sum_(i=0)^n i$",
