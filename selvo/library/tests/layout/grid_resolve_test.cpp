@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -899,6 +901,11 @@ TEST(GridResolve, ConstructionSharesEqualTextsOfLongTables) {
   const std::vector<ShareCase> cases = {
       {"equal texts of a long table", 100, Value::from_content(text("a").spanned(testing::span(12))), true, true},
       {"equal cast strings", 100, Value::from_str(Str("a")), true, true, false, true},
+      {"a text among equal cast strings", 100, Value::from_content(text("a").spanned(testing::span(12))), true, true,
+       false, true},
+      {"a labelled text among equal cast strings", 100, Value::from_content(labelled), false, true, true, true},
+      {"another cast string among cast strings", 100, Value::from_str(Str("b")), false, true, false, true},
+      {"a cast string among equal texts", 100, Value::from_str(Str("a")), true, true},
       {"another text", 100, Value::from_str(Str("b")), false, true},
       {"a labelled text", 100, Value::from_content(labelled), false, true, true},
       {"other content", 100, Value::from_content(strong), false, true},
@@ -926,8 +933,62 @@ TEST(GridResolve, ConstructionSharesEqualTextsOfLongTables) {
     EXPECT_EQ(same_box(1), c.children >= 64);
     EXPECT_EQ(same_box(2), c.shares_third);
     EXPECT_EQ(same_box(3), c.shares_fourth);
-    // What the children hold is what they were given.
+    // What the children hold is what they were given, with their own spans.
     EXPECT_EQ(children[2].content.label().has_value(), c.third_labelled);
+    EXPECT_EQ(children[2].content.span(), c.third.is(Kind::Content) ? c.third.as_content().span() : Span::detached());
+    const std::string_view third_text = c.third.is(Kind::Str) ? c.third.as_str().view() : "a";
+    if (const auto* packed = children[2].content.to_packed<text::TextElem>()) {
+      EXPECT_EQ((*packed)->text.view(), third_text);
+    }
+  }
+}
+
+// A long table's children are read as a short one's: every failing child
+// reported in order, whichever children share their texts; the fields
+// among the cells found; a failing field reported rather than the cells.
+TEST(GridResolve, LongConstructionReadsChildrenAsShortOne) {
+  struct LongCase {
+    const char* label;
+    // Positions of the children (of 100, alternating "a" and "b") given
+    // an integer instead; fields given after the child at index 50.
+    std::vector<std::size_t> integers;
+    std::vector<testing::ArgSpec> fields;
+    std::string expected;
+  };
+  const std::vector<LongCase> cases = {
+      {"failing children among shared ones", {2, 51, 99}, {},
+       "expected content, found integer @ 12 ;; expected content, found integer @ 61 ;; "
+       "expected content, found integer @ 109"},
+      {"a failing field", {7}, {{"fill", testing::int_value(1), 500}},
+       "expected color, gradient, tiling, none, array, or function, found integer @ 500"},
+      {"fields among the cells", {}, {{"inset", Value::from_length(Length::from_abs(Abs::pt(2))), 500},
+                                      {"inset", Value::from_length(Length::from_abs(Abs::pt(3))), 501}},
+       "0% + 3pt"},
+      {"a name no field has", {}, {{"colour", testing::int_value(1), 500}}, "unexpected argument: colour @ 1500"},
+  };
+  for (const LongCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<testing::ArgSpec> specs;
+    for (std::size_t i = 0; i < 100; ++i) {
+      const bool integer = std::find(c.integers.begin(), c.integers.end(), i) != c.integers.end();
+      Value value = integer ? testing::int_value(1) : testing::str_value(i % 2 == 0 ? "a" : "b");
+      specs.push_back({"", std::move(value), 10 + i});
+      if (i == 50) specs.insert(specs.end(), c.fields.begin(), c.fields.end());
+    }
+    testing::TestEngine test;
+    auto result = Func::element(Element(model::TableElem::kVtable))
+                      .call_impl(test.engine, test.context, testing::make_args(std::move(specs)));
+    if (!result.has_value()) {
+      EXPECT_EQ(testing::describe(result), c.expected);
+      continue;
+    }
+    const Content made = result.value().as_content();
+    const auto& fields = **made.to_packed<model::TableElem>();
+    ASSERT_EQ(fields.children.size(), 100u);
+    EXPECT_TRUE(fields.children[2].content.same_box(fields.children[0].content));
+    EXPECT_TRUE(fields.children[3].content.same_box(fields.children[1].content));
+    EXPECT_FALSE(fields.children[1].content.same_box(fields.children[0].content));
+    EXPECT_NE(made.repr().find("inset: " + c.expected), std::string::npos) << made.repr().substr(0, 200);
   }
 }
 
