@@ -2,9 +2,9 @@
 // `gutter` standing for both gutters unless they are named.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -70,11 +70,12 @@ class TextSharing final {
 
   // The cast child of a string equal to a text cast from a string before,
   // sharing that one's element.
-  std::optional<Child> shared_string(const Value& value) const {
+  std::optional<Child> shared_string(const Value& value) {
     if (!value.is(Kind::Str)) return std::nullopt;
-    const auto at = first_.find(value.as_str().view());
-    if (at == first_.end() || !at->second.from_string) return std::nullopt;
-    return Child{Content(children_[at->second.index].content).spanned(Span::detached())};
+    const std::string_view text = value.as_str().view();
+    const Slot& slot = find(text, std::hash<std::string_view>{}(text));
+    if (slot.index == kNone || !slot.from_string) return std::nullopt;
+    return Child{Content(children_[slot.index].content).spanned(Span::detached())};
   }
 
   // Takes the child just placed last, cast from a string or not: it keeps
@@ -85,9 +86,15 @@ class TextSharing final {
     Content& content = children_[index].content;
     const auto* packed = content.template to_packed<text::TextElem>();
     if (packed == nullptr) return;
-    const auto [at, fresh] = first_.try_emplace((*packed)->text.view(), Keeper{index, from_string});
-    if (fresh) return;
-    const Content& shared = children_[at->second.index].content;
+    const std::string_view text = (*packed)->text.view();
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    Slot& slot = find(text, hash);
+    if (slot.index == kNone) {
+      slot = Slot{text, hash, index, from_string};
+      if (++used_ * 2 > slots_.size()) grow();
+      return;
+    }
+    const Content& shared = children_[slot.index].content;
     const ElementHeader& a = shared.header();
     const ElementHeader& b = content.header();
     // Equality of content reads the fields alone.
@@ -100,15 +107,39 @@ class TextSharing final {
   }
 
  private:
-  struct Keeper {
-    std::size_t index;
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  // The first child holding a text, by the text it holds (which stays in
+  // place): an open table, since most of a long table's children look up
+  // or add a text, each once.
+  struct Slot {
+    std::string_view text;
+    std::size_t hash = 0;
+    std::size_t index = kNone;
     // Cast from a string: a fresh element holding the text alone.
-    bool from_string;
+    bool from_string = false;
   };
 
+  // The slot holding the text, else the empty one where it goes.
+  Slot& find(std::string_view text, std::size_t hash) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      Slot& slot = slots_[at];
+      if (slot.index == kNone || (slot.hash == hash && slot.text == text)) return slot;
+    }
+  }
+
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+      if (slot.index != kNone) find(slot.text, slot.hash) = slot;
+    }
+  }
+
   std::vector<Child>& children_;
-  // Keyed by the text of the first child holding it, which stays in place.
-  std::unordered_map<std::string_view, Keeper> first_;
+  std::vector<Slot> slots_ = std::vector<Slot>(256);
+  std::size_t used_ = 0;
 };
 
 // Every positional argument cast as a child, the errors of all that fail
