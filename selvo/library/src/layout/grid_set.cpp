@@ -2,6 +2,7 @@
 // `gutter` standing for both gutters unless they are named.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -74,8 +75,8 @@ class TextSharing final {
     if (!value.is(Kind::Str)) return std::nullopt;
     const std::string_view text = value.as_str().view();
     const Slot& slot = find(text, std::hash<std::string_view>{}(text));
-    if (slot.index == kNone || !slot.from_string) return std::nullopt;
-    return Child{Content(children_[slot.index].content).spanned(Span::detached())};
+    if (slot.held == 0 || !slot.from_string()) return std::nullopt;
+    return Child{Content(children_[slot.index()].content).spanned(Span::detached())};
   }
 
   // Takes the child just placed last, cast from a string or not: it keeps
@@ -89,12 +90,12 @@ class TextSharing final {
     const std::string_view text = (*packed)->text.view();
     const std::size_t hash = std::hash<std::string_view>{}(text);
     Slot& slot = find(text, hash);
-    if (slot.index == kNone) {
-      slot = Slot{text, hash, index, from_string};
+    if (slot.held == 0) {
+      slot = Slot{static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(index + 1) << 1 | (from_string ? 1U : 0U)};
       if (++used_ * 2 > slots_.size()) grow();
       return;
     }
-    const Content& shared = children_[slot.index].content;
+    const Content& shared = children_[slot.index()].content;
     const ElementHeader& a = shared.header();
     const ElementHeader& b = content.header();
     // Equality of content reads the fields alone.
@@ -107,33 +108,44 @@ class TextSharing final {
   }
 
  private:
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-  // The first child holding a text, by the text it holds (which stays in
-  // place): an open table, since most of a long table's children look up
-  // or add a text, each once.
+  // The first child holding a text, found by the text it holds (which
+  // stays in place): an open table of a word per slot, since most of a
+  // long table's children look up or add a text, each once.
   struct Slot {
-    std::string_view text;
-    std::size_t hash = 0;
-    std::size_t index = kNone;
-    // Cast from a string: a fresh element holding the text alone.
-    bool from_string = false;
+    // The low half of the text's hash.
+    std::uint32_t hash = 0;
+    // One more than the child's index, shifted; the low bit is set when
+    // the child was cast from a string: a fresh element holding the text
+    // alone. Zero in an empty slot.
+    std::uint32_t held = 0;
+
+    std::size_t index() const { return (held >> 1) - 1; }
+    bool from_string() const { return (held & 1U) != 0; }
   };
+
+  std::string_view text_of(const Slot& slot) const {
+    return (*children_[slot.index()].content.template to_packed<text::TextElem>())->text.view();
+  }
 
   // The slot holding the text, else the empty one where it goes.
   Slot& find(std::string_view text, std::size_t hash) {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
       Slot& slot = slots_[at];
-      if (slot.index == kNone || (slot.hash == hash && slot.text == text)) return slot;
+      if (slot.held == 0 || (slot.hash == static_cast<std::uint32_t>(hash) && text_of(slot) == text)) return slot;
     }
   }
 
   void grow() {
     std::vector<Slot> old(slots_.size() * 2);
     old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
-      if (slot.index != kNone) find(slot.text, slot.hash) = slot;
+      if (slot.held == 0) continue;
+      // The low half of the hash places it: the texts held are distinct.
+      std::size_t at = slot.hash & mask;
+      while (slots_[at].held != 0) at = (at + 1) & mask;
+      slots_[at] = slot;
     }
   }
 
