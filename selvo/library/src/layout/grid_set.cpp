@@ -91,7 +91,8 @@ class TextSharing final {
     const std::size_t hash = std::hash<std::string_view>{}(text);
     Slot& slot = find(text, hash);
     if (slot.held == 0) {
-      slot = Slot{static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(index + 1) << 1 | (from_string ? 1U : 0U)};
+      const std::uint32_t held = static_cast<std::uint32_t>(index + 1) << 1 | (from_string ? 1U : 0U);
+      slot = Slot{static_cast<std::uint32_t>(hash), held};
       if (++used_ * 2 > slots_.size()) grow();
       return;
     }
