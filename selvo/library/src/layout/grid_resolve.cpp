@@ -1,9 +1,12 @@
 #include "selvo/library/layout/grid_resolve.hpp"
 
+#include <cstdint>
 #include <utility>
 
 #include "grid_resolver.hpp"
+#include "selvo/library/elements/layout/grid_cell.hpp"
 #include "selvo/library/elements/layout/grid_elem.hpp"
+#include "selvo/library/elements/model/table_cell.hpp"
 #include "selvo/library/layout/grid_children.hpp"
 
 // The grid's twin of the resolution; table_resolve.cpp holds the table's.
@@ -37,6 +40,25 @@ void hash_grid_child_cell(utils::StableHasher& hasher, GridChildRole role, const
   } else {
     grid_resolution::hash_cell_around<GridTwin>(hasher, body);
   }
+}
+
+GridChildCellHashes::GridChildCellHashes(GridChildRole role) : role_(role), entries_(kEntries) {}
+
+void GridChildCellHashes::hash(utils::StableHasher& hasher, const Content& body) {
+  const void* box = &body.header();
+  const ElementVtable* elem = &body.vtable();
+  const std::uint64_t span = body.span().raw();
+  const std::uint64_t mixed = (reinterpret_cast<std::uintptr_t>(box) >> 4 ^ span) * 0x9e3779b97f4a7c15ULL;
+  Entry& entry = entries_[mixed >> (64 - kEntryBits)];
+  if (entry.box != box || entry.elem != elem || entry.span != span) {
+    entry.box = box;
+    entry.elem = elem;
+    entry.span = span;
+    entry.fields = in_table(role_) ? grid_resolution::table_cell_around_fields_hash(body)
+                                   : grid_resolution::cell_around_fields_hash<GridTwin>(body);
+  }
+  const ElementVtable& cell = in_table(role_) ? model::TableCell::kVtable : layout::GridCell::kVtable;
+  Content::hash_fresh(hasher, cell, entry.fields, body.span());
 }
 
 std::uint32_t grid_child_cell_depth(GridChildRole role, const Content& body) {

@@ -129,11 +129,15 @@ const typename Twin::Cell& default_cell_fields() {
 // cell's record is fed field by field with the body read where it is: a
 // cell made for the purpose would take and drop a hold on every body.
 template <class Twin>
-void hash_cell_around(utils::StableHasher& hasher, const Content& body) {
+utils::Hash128 cell_around_fields_hash(const Content& body) {
   utils::StableHasher fields;
   std::apply([&](const Content&, const auto&... rest) { hash_into(fields, std::tie(body, rest...)); },
              default_cell_fields<Twin>().stored());
-  Content::hash_fresh(hasher, Twin::Cell::kVtable, fields.finish128(), body.span());
+  return fields.finish128();
+}
+template <class Twin>
+void hash_cell_around(utils::StableHasher& hasher, const Content& body) {
+  Content::hash_fresh(hasher, Twin::Cell::kVtable, cell_around_fields_hash<Twin>(body), body.span());
 }
 template <class Twin>
 std::uint32_t cell_around_depth(const Content& body) {
@@ -178,6 +182,7 @@ utils::Expected<ConvertedChild, HintedString> item_from(Content content) {
 bool table_wraps_into_cell(const Content& content);
 Content table_cell_around(const Content& body);
 void hash_table_cell_around(utils::StableHasher& hasher, const Content& body);
+utils::Hash128 table_cell_around_fields_hash(const Content& body);
 std::uint32_t table_cell_around_depth(const Content& body);
 
 template <class Twin>

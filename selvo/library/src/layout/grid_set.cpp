@@ -2,9 +2,10 @@
 // `gutter` standing for both gutters unless they are named.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -58,29 +59,146 @@ constexpr std::size_t kShareTextsFrom = 64;
 // its own span (which the handle holds, not the element): the cells of a
 // long table read from a delimited file repeat a few values down their
 // columns (names, places, dates), and each cast string made an element of
-// its own, held as long as the document.
+// its own, held as long as the document. The first child holding a text
+// keeps it; a later one shares it when it is equal in its fields and in
+// what its box holds beside them. A string is shared before it is cast:
+// the text a string casts to is always equal to another string's of the
+// same text, so the element it would make and drop is never made.
 template <class Child>
-void share_equal_texts(std::vector<Child>& children) {
-  if (children.size() < kShareTextsFrom) return;
-  // Keyed by the text of the first child holding it, which stays in place.
-  std::unordered_map<std::string_view, const Content*> first;
-  for (Child& child : children) {
-    Content& content = child.content;
+class TextSharing final {
+ public:
+  explicit TextSharing(std::vector<Child>& children) : children_(children) {}
+
+  // The cast child of a string equal to a text cast from a string before,
+  // sharing that one's element.
+  std::optional<Child> shared_string(const Value& value) {
+    if (!value.is(Kind::Str)) return std::nullopt;
+    const std::string_view text = value.as_str().view();
+    const Slot& slot = find(text, std::hash<std::string_view>{}(text));
+    if (slot.held == 0 || !slot.from_string()) return std::nullopt;
+    return Child{Content(children_[slot.index()].content).spanned(Span::detached())};
+  }
+
+  // Takes the child just placed last, cast from a string or not: it keeps
+  // its text when it is the first to hold it, else shares the first one's
+  // if equal.
+  void place_last(bool from_string) {
+    const std::size_t index = children_.size() - 1;
+    Content& content = children_[index].content;
     const auto* packed = content.template to_packed<text::TextElem>();
-    if (packed == nullptr) continue;
-    const auto [at, fresh] = first.try_emplace((*packed)->text.view(), &content);
-    if (fresh) continue;
-    const Content& shared = *at->second;
+    if (packed == nullptr) return;
+    const std::string_view text = (*packed)->text.view();
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    Slot& slot = find(text, hash);
+    if (slot.held == 0) {
+      const std::uint32_t held = static_cast<std::uint32_t>(index + 1) << 1 | (from_string ? 1U : 0U);
+      slot = Slot{static_cast<std::uint32_t>(hash), held};
+      if (++used_ * 2 > slots_.size()) grow();
+      return;
+    }
+    const Content& shared = children_[slot.index()].content;
     const ElementHeader& a = shared.header();
     const ElementHeader& b = content.header();
     // Equality of content reads the fields alone.
     if (shared.same_box(content) ||
         !(a.label == b.label && a.location == b.location && a.lifecycle == b.lifecycle) || !(shared == content)) {
-      continue;
+      return;
     }
     const Span span = content.span();
     content = Content(shared).spanned(span);
   }
+
+ private:
+  // The first child holding a text, found by the text it holds (which
+  // stays in place): an open table of a word per slot, since most of a
+  // long table's children look up or add a text, each once.
+  struct Slot {
+    // The low half of the text's hash.
+    std::uint32_t hash = 0;
+    // One more than the child's index, shifted; the low bit is set when
+    // the child was cast from a string: a fresh element holding the text
+    // alone. Zero in an empty slot.
+    std::uint32_t held = 0;
+
+    std::size_t index() const { return (held >> 1) - 1; }
+    bool from_string() const { return (held & 1U) != 0; }
+  };
+
+  std::string_view text_of(const Slot& slot) const {
+    return (*children_[slot.index()].content.template to_packed<text::TextElem>())->text.view();
+  }
+
+  // The slot holding the text, else the empty one where it goes.
+  Slot& find(std::string_view text, std::size_t hash) {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      Slot& slot = slots_[at];
+      if (slot.held == 0 || (slot.hash == static_cast<std::uint32_t>(hash) && text_of(slot) == text)) return slot;
+    }
+  }
+
+  void grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.held == 0) continue;
+      // The low half of the hash places it: the texts held are distinct.
+      std::size_t at = slot.hash & mask;
+      while (slots_[at].held != 0) at = (at + 1) & mask;
+      slots_[at] = slot;
+    }
+  }
+
+  std::vector<Child>& children_;
+  std::vector<Slot> slots_ = std::vector<Slot>(256);
+  std::size_t used_ = 0;
+};
+
+// Every positional argument cast as a child, the errors of all that fail
+// together; the named arguments stay in the list, in their order. The
+// children of a long grid share their equal texts.
+template <class Child>
+DiagResult<std::vector<Child>> read_children(Args& args) {
+  std::size_t positional = 0;
+  for (const Arg& arg : args.items) positional += arg.name ? 0 : 1;
+  if (positional < kShareTextsFrom) return args.all<Child>();
+  std::vector<Child> children;
+  // Never grown past this, so that the texts kept by position stay put.
+  children.reserve(positional);
+  std::vector<SourceDiagnostic> errors;
+  TextSharing<Child> sharing(children);
+  ArgList::Mut list = args.items.make_mut();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i].name) {
+      if (kept != i) list[kept] = std::move(list[i]);
+      ++kept;
+      continue;
+    }
+    Spanned<Value> value = std::move(list[i].value);
+    if (!errors.empty()) {
+      // The children are dropped: only the errors of the others count.
+      auto cast = detail::cast_at<Child>(std::move(value));
+      if (!cast.has_value()) errors.insert(errors.end(), cast.error().begin(), cast.error().end());
+      continue;
+    }
+    if (std::optional<Child> shared = sharing.shared_string(value.v)) {
+      children.push_back(std::move(*shared));
+      continue;
+    }
+    const bool from_string = value.v.is(Kind::Str);
+    auto cast = detail::cast_at<Child>(std::move(value));
+    if (!cast.has_value()) {
+      errors.insert(errors.end(), cast.error().begin(), cast.error().end());
+      continue;
+    }
+    children.push_back(std::move(cast).value());
+    sharing.place_last(from_string);
+  }
+  list.erase(list.begin() + kept, list.end());
+  if (!errors.empty()) return utils::unexpected(DiagList(std::move(errors)));
+  return children;
 }
 
 // The fields, then every positional argument as a child; all failing
@@ -89,12 +207,11 @@ void share_equal_texts(std::vector<Child>& children) {
 // is then looked for among those few rather than through every cell, and
 // taking it out shifts no cells. A failing field still wins over failing
 // children, as when the fields are read first.
-template <class E, class ReadChildren>
-DiagResult<Content> construct_grid(Args& args, ReadChildren&& read_children) {
-  auto children = read_children(args);
+template <class E, class Child>
+DiagResult<Content> construct_grid(Args& args) {
+  auto children = read_children<Child>(args);
   SELVO_TRY(E record, read_grid_fields<E>(args));
   SELVO_TRY(auto list, std::move(children));
-  share_equal_texts(list);
   record.children = decltype(record.children)(std::move(list));
   return Content::pack(std::move(record));
 }
@@ -106,11 +223,11 @@ DiagResult<Styles> layout::GridElem::set(Engine&, Args& args) { return set_grid_
 DiagResult<Styles> model::TableElem::set(Engine&, Args& args) { return set_grid_fields<TableElem>(args); }
 
 DiagResult<Content> layout::GridElem::construct(Engine&, Args& args) {
-  return construct_grid<GridElem>(args, &arg::all_grid_child);
+  return construct_grid<GridElem, GridChild>(args);
 }
 
 DiagResult<Content> model::TableElem::construct(Engine&, Args& args) {
-  return construct_grid<TableElem>(args, &arg::all_table_child);
+  return construct_grid<TableElem, TableChild>(args);
 }
 
 }  // namespace selvo::library

@@ -29,6 +29,7 @@ Content table_cell_around(const Content& body) { return cell_around<TableTwin>(b
 void hash_table_cell_around(utils::StableHasher& hasher, const Content& body) {
   hash_cell_around<TableTwin>(hasher, body);
 }
+utils::Hash128 table_cell_around_fields_hash(const Content& body) { return cell_around_fields_hash<TableTwin>(body); }
 std::uint32_t table_cell_around_depth(const Content& body) { return cell_around_depth<TableTwin>(body); }
 
 }  // namespace grid_resolution

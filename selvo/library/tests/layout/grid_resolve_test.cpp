@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -33,6 +35,7 @@
 #include "selvo/library/visualize/color.hpp"
 #include "selvo/syntax/source.hpp"
 #include "selvo/utils/fault.hpp"
+#include "selvo/utils/shared_vec.hpp"
 
 namespace selvo::library {
 namespace grid_resolve_test {
@@ -899,6 +902,11 @@ TEST(GridResolve, ConstructionSharesEqualTextsOfLongTables) {
   const std::vector<ShareCase> cases = {
       {"equal texts of a long table", 100, Value::from_content(text("a").spanned(testing::span(12))), true, true},
       {"equal cast strings", 100, Value::from_str(Str("a")), true, true, false, true},
+      {"a text among equal cast strings", 100, Value::from_content(text("a").spanned(testing::span(12))), true, true,
+       false, true},
+      {"a labelled text among equal cast strings", 100, Value::from_content(labelled), false, true, true, true},
+      {"another cast string among cast strings", 100, Value::from_str(Str("b")), false, true, false, true},
+      {"a cast string among equal texts", 100, Value::from_str(Str("a")), true, true},
       {"another text", 100, Value::from_str(Str("b")), false, true},
       {"a labelled text", 100, Value::from_content(labelled), false, true, true},
       {"other content", 100, Value::from_content(strong), false, true},
@@ -926,8 +934,164 @@ TEST(GridResolve, ConstructionSharesEqualTextsOfLongTables) {
     EXPECT_EQ(same_box(1), c.children >= 64);
     EXPECT_EQ(same_box(2), c.shares_third);
     EXPECT_EQ(same_box(3), c.shares_fourth);
-    // What the children hold is what they were given.
+    // What the children hold is what they were given, with their own spans.
     EXPECT_EQ(children[2].content.label().has_value(), c.third_labelled);
+    EXPECT_EQ(children[2].content.span(), c.third.is(Kind::Content) ? c.third.as_content().span() : Span::detached());
+    const std::string_view third_text = c.third.is(Kind::Str) ? c.third.as_str().view() : "a";
+    if (const auto* packed = children[2].content.to_packed<text::TextElem>()) {
+      EXPECT_EQ((*packed)->text.view(), third_text);
+    }
+  }
+}
+
+// A list of children hashes as its length, then each child in turn,
+// however many children hold one body: the cells around shared bodies are
+// hashed once per walk, keyed by the body's box, kind and span.
+TEST(GridResolve, ChildListsHashAsTheirChildrenInTurn) {
+  struct ListCase {
+    const char* label;
+    std::size_t children;
+    // Child i is made from i: spans, labels and kinds that a shared body
+    // must not carry over to the next child holding it.
+    std::function<Content(std::size_t)> child;
+  };
+  const Content a = text("a");
+  const Content b = text("b");
+  const Content labelled = [&] {
+    Content content = Content(a);
+    content.set_label(Label(utils::PicoStr::intern("here")));
+    return content;
+  }();
+  const Content given_cell = cell_of<model::TableCell>("c", {}, 301);
+  const std::vector<ListCase> cases = {
+      {"one body throughout", 100, [&](std::size_t) { return a; }},
+      {"two bodies in turn", 100, [&](std::size_t i) { return i % 2 == 0 ? a : b; }},
+      {"one body with spans of its own", 100,
+       [&](std::size_t i) { return Content(a).spanned(testing::span(i % 3 == 0 ? 7 : 8)); }},
+      {"a labelled copy among the plain ones", 100, [&](std::size_t i) { return i % 5 == 0 ? labelled : a; }},
+      {"given cells among bodies", 100, [&](std::size_t i) { return i % 4 == 0 ? given_cell : a; }},
+      {"more bodies than slots, some repeated", 3000,
+       [&](std::size_t i) { return i % 3 == 0 ? a : text("t" + std::to_string(i)); }},
+      {"a short list", 10, [&](std::size_t i) { return i % 2 == 0 ? a : b; }},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<TableChild> table;
+    std::vector<GridChild> grid;
+    for (std::size_t i = 0; i < c.children; ++i) {
+      Content content = c.child(i);
+      table.push_back(TableChild{content});
+      // A table cell is no body of a grid: the grid's list takes bodies.
+      grid.push_back(GridChild{content.is<model::TableCell>() ? b : content});
+    }
+    const auto one_by_one = [](const auto& children) {
+      utils::StableHasher hasher;
+      hasher.write_usize(children.size());
+      for (const auto& child : children) hash_into(hasher, child);
+      return hasher.finish128();
+    };
+    EXPECT_EQ(utils::hash128(table), one_by_one(table));
+    EXPECT_EQ(utils::hash128(grid), one_by_one(grid));
+    // The lists the elements hold, shared between copies of their boxes.
+    EXPECT_EQ(utils::hash128(utils::SharedVec<TableChild>(table)), one_by_one(table));
+    EXPECT_EQ(utils::hash128(utils::SharedVec<GridChild>(grid)), one_by_one(grid));
+    EXPECT_NE(utils::hash128(table), utils::hash128(grid));
+  }
+}
+
+// However many texts a long table's children hold, each child shares the
+// element of the first child of its text, and holds its own text.
+TEST(GridResolve, ConstructionSharesTextsAmongManyDistinctOnes) {
+  struct ManyCase {
+    const char* label;
+    std::size_t children;
+    // Every third child holds one of this many repeated texts; the others a
+    // text of their own.
+    std::size_t repeated;
+    bool strings;
+  };
+  const std::vector<ManyCase> cases = {
+      {"cast strings", 100, 7, true},
+      {"cast strings, more distinct than the first table holds", 3000, 7, true},
+      {"cast strings, many repeated", 5000, 400, true},
+      {"texts, more distinct than the first table holds", 3000, 40, false},
+  };
+  for (const ManyCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto text_of = [&](std::size_t i) {
+      return i % 3 == 0 ? "k" + std::to_string(i / 3 % c.repeated) : "u" + std::to_string(i);
+    };
+    std::vector<testing::ArgSpec> specs;
+    for (std::size_t i = 0; i < c.children; ++i) {
+      Value value = c.strings ? Value::from_str(Str(text_of(i))) : Value::from_content(text(text_of(i)));
+      specs.push_back({"", std::move(value), 10 + i});
+    }
+    testing::TestEngine test;
+    Args args = testing::make_args(std::move(specs));
+    auto made = model::TableElem::construct(test.engine, args);
+    ASSERT_TRUE(made.has_value()) << testing::describe(made);
+    const auto& children = (*made->to_packed<model::TableElem>())->children;
+    ASSERT_EQ(children.size(), c.children);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < c.children; ++i) {
+      const auto* packed = children[i].content.to_packed<text::TextElem>();
+      if (packed == nullptr || (*packed)->text.view() != text_of(i)) ++wrong;
+      // The first child of a text is the one three times its index in the
+      // repeated texts, else the child itself.
+      const std::size_t first = i % 3 == 0 && i / 3 >= c.repeated ? i / 3 % c.repeated * 3 : i;
+      if (!children[i].content.same_box(children[first].content)) ++wrong;
+      if (first == i && i > 0 && children[i].content.same_box(children[i - 1].content)) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
+// A long table's children are read as a short one's: every failing child
+// reported in order, whichever children share their texts; the fields
+// among the cells found; a failing field reported rather than the cells.
+TEST(GridResolve, LongConstructionReadsChildrenAsShortOne) {
+  struct LongCase {
+    const char* label;
+    // Positions of the children (of 100, alternating "a" and "b") given
+    // an integer instead; fields given after the child at index 50.
+    std::vector<std::size_t> integers;
+    std::vector<testing::ArgSpec> fields;
+    std::string expected;
+  };
+  const std::vector<LongCase> cases = {
+      {"failing children among shared ones", {2, 51, 99}, {},
+       "expected content, found integer @ 12 ;; expected content, found integer @ 61 ;; "
+       "expected content, found integer @ 109"},
+      {"a failing field", {7}, {{"fill", testing::int_value(1), 500}},
+       "expected color, gradient, tiling, none, array, or function, found integer @ 500"},
+      {"fields among the cells", {}, {{"inset", Value::from_length(Length::from_abs(Abs::pt(2))), 500},
+                                      {"inset", Value::from_length(Length::from_abs(Abs::pt(3))), 501}},
+       "0% + 3pt"},
+      {"a name no field has", {}, {{"colour", testing::int_value(1), 500}}, "unexpected argument: colour @ 1500"},
+  };
+  for (const LongCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<testing::ArgSpec> specs;
+    for (std::size_t i = 0; i < 100; ++i) {
+      const bool integer = std::find(c.integers.begin(), c.integers.end(), i) != c.integers.end();
+      Value value = integer ? testing::int_value(1) : testing::str_value(i % 2 == 0 ? "a" : "b");
+      specs.push_back({"", std::move(value), 10 + i});
+      if (i == 50) specs.insert(specs.end(), c.fields.begin(), c.fields.end());
+    }
+    testing::TestEngine test;
+    auto result = Func::element(Element(model::TableElem::kVtable))
+                      .call_impl(test.engine, test.context, testing::make_args(std::move(specs)));
+    if (!result.has_value()) {
+      EXPECT_EQ(testing::describe(result), c.expected);
+      continue;
+    }
+    const Content made = result.value().as_content();
+    const auto& fields = **made.to_packed<model::TableElem>();
+    ASSERT_EQ(fields.children.size(), 100u);
+    EXPECT_TRUE(fields.children[2].content.same_box(fields.children[0].content));
+    EXPECT_TRUE(fields.children[3].content.same_box(fields.children[1].content));
+    EXPECT_FALSE(fields.children[1].content.same_box(fields.children[0].content));
+    EXPECT_NE(made.repr().find("inset: " + c.expected), std::string::npos) << made.repr().substr(0, 200);
   }
 }
 

@@ -4,7 +4,10 @@
 // the right twin (other content is the body of a new cell). Four roles:
 // what `grid` and `table` take, and what their headers and footers take.
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "selvo/library/foundations/cast.hpp"
 #include "selvo/library/foundations/content.hpp"
@@ -34,6 +37,32 @@ void hash_grid_child_cell(utils::StableHasher& hasher, GridChildRole role, const
 // How deep that cell nests.
 std::uint32_t grid_child_cell_depth(GridChildRole role, const Content& body);
 
+// Feeds what `hash_grid_child_cell` feeds for the cells around many bodies,
+// hashing the fields of such a cell once for all the children that hold
+// the same body with the same span: the repeated texts of a long table are
+// one element each (its constructor shares them), and each hash of the
+// table (for its location, its tags, the blocks around it) walks every
+// child. Kept for one walk of one list, which nothing changes meanwhile.
+class GridChildCellHashes final {
+ public:
+  explicit GridChildCellHashes(GridChildRole role);
+  void hash(utils::StableHasher& hasher, const Content& body);
+
+ private:
+  // The last body met in each slot, by its box, kind and span.
+  struct Entry {
+    const void* box = nullptr;
+    const void* elem = nullptr;
+    std::uint64_t span = 0;
+    utils::Hash128 fields = 0;
+  };
+  static constexpr unsigned kEntryBits = 9;
+  static constexpr std::size_t kEntries = std::size_t{1} << kEntryBits;
+
+  GridChildRole role_;
+  std::vector<Entry> entries_;
+};
+
 template <GridChildRole R>
 struct GridChildOf {
   // A header, a footer, a line or a cell of the role's twin, or a bare body.
@@ -59,6 +88,28 @@ struct GridChildOf {
     return child.bare() ? grid_child_cell_depth(R, child.content) : child.content.depth();
   }
 };
+
+// Fewer children are hashed one by one.
+inline constexpr std::size_t kChildCellHashesFrom = 64;
+
+// As any list: its length, then each child. Taken by the lists of
+// vectors and of shared vectors alike, which both hash as their span.
+template <GridChildRole R>
+void hash_into(utils::StableHasher& hasher, std::span<const GridChildOf<R>> children) {
+  hasher.write_usize(children.size());
+  if (children.size() < kChildCellHashesFrom) {
+    for (const GridChildOf<R>& child : children) hash_into(hasher, child);
+    return;
+  }
+  GridChildCellHashes cells(R);
+  for (const GridChildOf<R>& child : children) {
+    if (child.bare()) {
+      cells.hash(hasher, child.content);
+    } else {
+      hash_into(hasher, child.content);
+    }
+  }
+}
 
 using GridChild = GridChildOf<GridChildRole::GridChild>;
 using GridItem = GridChildOf<GridChildRole::GridItem>;
