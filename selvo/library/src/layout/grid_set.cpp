@@ -168,35 +168,26 @@ DiagResult<std::vector<Child>> read_children(Args& args) {
   children.reserve(positional);
   std::vector<SourceDiagnostic> errors;
   TextSharing<Child> sharing(children);
-  ArgList::Mut list = args.items.make_mut();
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (list[i].name) {
-      if (kept != i) list[kept] = std::move(list[i]);
-      ++kept;
-      continue;
-    }
-    Spanned<Value> value = std::move(list[i].value);
+  args.take_positional([&](Spanned<Value> value) {
     if (!errors.empty()) {
       // The children are dropped: only the errors of the others count.
       auto cast = detail::cast_at<Child>(std::move(value));
       if (!cast.has_value()) errors.insert(errors.end(), cast.error().begin(), cast.error().end());
-      continue;
+      return;
     }
     if (std::optional<Child> shared = sharing.shared_string(value.v)) {
       children.push_back(std::move(*shared));
-      continue;
+      return;
     }
     const bool from_string = value.v.is(Kind::Str);
     auto cast = detail::cast_at<Child>(std::move(value));
     if (!cast.has_value()) {
       errors.insert(errors.end(), cast.error().begin(), cast.error().end());
-      continue;
+      return;
     }
     children.push_back(std::move(cast).value());
     sharing.place_last(from_string);
-  }
-  list.erase(list.begin() + kept, list.end());
+  });
   if (!errors.empty()) return utils::unexpected(DiagList(std::move(errors)));
   return children;
 }

@@ -237,6 +237,10 @@ class Args final : public TakesPositional<Args> {
   // `all_spanned` share.
   template <class T, class Item>
   DiagResult<std::vector<Item>> cast_rest();
+  // Removes every positional argument, handing each value to `take` in
+  // order; the named arguments stay in the list, in their order.
+  template <class Take>
+  void take_positional(Take&& take);
 
   // ---- Untyped operations ----------------------------------------------------
 
@@ -436,9 +440,16 @@ template <class T, class Item>
 DiagResult<std::vector<Item>> Args::cast_rest() {
   detail::CastAll<T, Item> cast;
   if (items.empty()) return std::move(cast).finish();
-  ArgList::Mut list = items.make_mut();
   // Named items stay, so this is at most the room the values need.
-  cast.reserve(list.size());
+  cast.reserve(items.size());
+  take_positional([&cast](Spanned<Value> value) { cast.add(std::move(value)); });
+  return std::move(cast).finish();
+}
+
+template <class Take>
+void Args::take_positional(Take&& take) {
+  if (items.empty()) return;
+  ArgList::Mut list = items.make_mut();
   std::size_t kept = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (list[i].name) {
@@ -446,10 +457,9 @@ DiagResult<std::vector<Item>> Args::cast_rest() {
       ++kept;
       continue;
     }
-    cast.add(std::move(list[i].value));
+    take(std::move(list[i].value));
   }
   list.erase(list.begin() + kept, list.end());
-  return std::move(cast).finish();
 }
 
 
