@@ -141,6 +141,19 @@ void BM_RecursiveFib(benchmark::State& state) {
 }
 BENCHMARK(BM_RecursiveFib)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// A function that ignores an argument, called once per item as a table's
+// fill function is called once per cell.
+void BM_CallIgnoringArgument(benchmark::State& state) {
+  race_program(state, {"let fill = (_, y) => if calc.odd(y) { 1 } else { 0 }\n"
+                       "let t = 0\nfor y in range(500000) { t += fill(0, y) }\n"
+                       "t + range(500000).fold(0, (a, _) => a + 1)",
+                       "fill = lambda _, y: 1 if y % 2 == 1 else 0\n"
+                       "t = 0\nfor y in range(500000):\n    t += fill(0, y)\n"
+                       "return t + sum(1 for _ in range(500000))",
+                       "750000"});
+}
+BENCHMARK(BM_CallIgnoringArgument)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_DictInsertLookUp(benchmark::State& state) {
   race_program(state, {"let d = (:)\nfor i in range(200000) { d.insert(str(i), i) }\n"
                        "let t = 0\nfor i in range(200000) { t += d.at(str(i)) }\nt",

@@ -176,13 +176,17 @@ class ClosureRecord final : public library::Closure {
   std::optional<ast::Ident> own_name;
   ast::Params params = ast::Params::placeholder();
   std::optional<ast::Expr> body;
-  // Whether every parameter is a plain name (no pattern, default or sink):
-  // a call with as many positional arguments then binds its own name and
-  // the parameters in a frame laid out here once, `frame_names` naming its
-  // slots and `frame_idents` giving their identifiers.
+  // Whether every parameter is a plain name or `_` (no other pattern,
+  // default or sink): a call with as many positional arguments then binds
+  // its own name and the parameters in a frame laid out here once,
+  // `frame_names` naming its slots, `frame_spans` giving where each is
+  // written and `frame_idents` its identifier. A `_` binds nothing: its slot
+  // holds the argument under the empty name, which no identifier reads, and
+  // has no identifier.
   bool plain_params = false;
   std::vector<library::Str> frame_names;
-  std::vector<ast::Ident> frame_idents;
+  std::vector<Span> frame_spans;
+  std::vector<std::optional<ast::Ident>> frame_idents;
   // Whether binding the frame's names warns (a reserved name among them).
   bool frame_warns = false;
 
@@ -214,20 +218,32 @@ class ClosureRecord final : public library::Closure {
  private:
   void lay_out_frame() {
     if (syntax != ClosureSyntax::Expression) return;
-    std::vector<ast::Ident> idents;
-    if (own_name) idents.push_back(*own_name);
+    std::vector<Span> spans;
+    std::vector<std::optional<ast::Ident>> idents;
+    if (own_name) {
+      spans.push_back(own_name->span());
+      idents.emplace_back(*own_name);
+    }
     for (const ast::Param& param : params.children()) {
       const auto* pattern = std::get_if<ast::Pattern>(&param);
-      if (pattern == nullptr || pattern->kind() != ast::Pattern::Kind::Normal) return;
+      if (pattern == nullptr) return;
+      if (pattern->kind() == ast::Pattern::Kind::Placeholder) {
+        spans.push_back(pattern->span());
+        idents.emplace_back();
+        continue;
+      }
+      if (pattern->kind() != ast::Pattern::Kind::Normal) return;
       std::optional<ast::Ident> ident = pattern->normal()->to<ast::Ident>();
       if (!ident) return;
-      idents.push_back(*ident);
+      spans.push_back(ident->span());
+      idents.push_back(ident);
     }
     plain_params = true;
-    for (const ast::Ident& ident : idents) {
-      frame_names.push_back(ident.get());
-      frame_warns = frame_warns || ident.as_str() == "is";
+    for (const std::optional<ast::Ident>& ident : idents) {
+      frame_names.push_back(ident ? ident->get() : library::Str());
+      frame_warns = frame_warns || (ident && ident->as_str() == "is");
     }
+    frame_spans = std::move(spans);
     frame_idents = std::move(idents);
   }
 
@@ -481,7 +497,9 @@ bool run_in_frame(const Func& func, const ClosureRecord& record, Engine&& engine
   }
   if (vm.inspected || record.frame_warns) {
     for (std::size_t slot = 0; slot < slots.size(); ++slot) {
-      vm.note_bound(record.frame_idents[slot], slots.data()[slot].value);
+      if (const std::optional<ast::Ident>& ident = record.frame_idents[slot]) {
+        vm.note_bound(*ident, slots.data()[slot].value);
+      }
     }
   }
   if (vm.inspected) {
@@ -503,7 +521,7 @@ DiagResult<Value> run_closure(const Func& func, const ClosureRecord& record, Eng
     std::size_t slot = slots.size();
     if (!args.items.empty()) {
       for (library::Arg& arg : args.items.make_mut()) {
-        slots.push(record.frame_idents[slot++].span()).value = std::move(arg.value.v);
+        slots.push(record.frame_spans[slot++]).value = std::move(arg.value.v);
       }
     }
     Value out;
@@ -691,7 +709,7 @@ DiagResult<Value> call_closure_with_values(const Func& func, const library::Clos
   FrameSlots slots(record.frame_names.size());
   push_own(slots, func, record);
   for (const Value& value : values) {
-    slots.push(record.frame_idents[slots.size()].span()).value = value;
+    slots.push(record.frame_spans[slots.size()]).value = value;
   }
   Value out;
   DiagList error;
@@ -756,7 +774,7 @@ InPlaceCall call_closure_in_place(Vm& vm, const Func& func, const InPlaceArgs& a
   push_own(slots, called, record);
   for (std::size_t arg = 0; arg < count; ++arg) {
     // Evaluated straight into its slot, which nothing reads before the body.
-    Binding& binding = slots.push(record.frame_idents[slots.size()].span());
+    Binding& binding = slots.push(record.frame_spans[slots.size()]);
     if (!args.eval(vm, arg, binding.value, error)) return InPlaceCall::Failed;
     depth = std::max(depth, binding.value.depth());
   }

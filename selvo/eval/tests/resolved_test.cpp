@@ -136,6 +136,28 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"let f(g) = g(1 / 0)\nf(str)", "error: cannot divide by zero @ `1 / 0`"},
         Case{"let f(g) = g(1, 2)\nf(x => x)", "error: unexpected argument @ `2`"}));
 
+// A `_` parameter takes its argument and binds nothing: the names around it
+// keep their slots, and the name it stands in for is still looked up where
+// it was bound before.
+INSTANTIATE_TEST_SUITE_P(
+    Placeholders, ResolvedTest,
+    ::testing::Values(
+        Case{"let f(_, y) = y\nf(1, 2)", "2"},
+        Case{"let f(x, _) = x\nf(1, 2)", "1"},
+        Case{"let f(_, x, _) = x * 10\nf(1, 2, 3)", "20"},
+        Case{"let f(x, _, y) = { y = y + x; (x, y) }\nf(1, 2, 3)", "(1, 4)"},
+        Case{"let x = 5\nlet f(_) = x\nf(1)", "5"},
+        Case{"let f(_) = _\nf(1)", "error: expected expression, found underscore @ `_`"},
+        Case{"let f(_, n) = if n > 0 { f(none, n - 1) + 1 } else { 0 }\nf(none, 12)", "12"},
+        Case{"let f(_, n) = if n > 0 { f(n - 1) } else { 0 }\nf(0, 1)",
+             "error: missing argument: n @ `f(n - 1)`"},
+        Case{"let f(_) = 1\nf(1, 2)", "error: unexpected argument @ `2`"},
+        Case{"let f(_) = 1\nf(x: 2)", "error: missing argument: pattern parameter @ `f(x: 2)`"},
+        Case{"range(200).enumerate().map(((_, x)) => x).sum()", "19900"},
+        Case{"range(200).fold(0, (a, _) => a + 1)", "200"},
+        Case{"range(200).fold(0, (_, x) => x)", "199"},
+        Case{"let k = 2\nrange(200).map(_ => k).sum()", "400"}));
+
 // Closures called by natives, once per item: past the first calls most run
 // past the memo, their values bound straight into the frame.
 INSTANTIATE_TEST_SUITE_P(
