@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -97,6 +98,10 @@ bool GridLayouter::plan_ahead() {
   // the pool as the tags: apart, the others would wait meanwhile.
   using Position = std::pair<std::size_t, std::size_t>;
   std::vector<std::vector<Position>> found((rows() + kPlanRows - 1) / kPlanRows);
+  // With each cell the hash of its text, where the cells' layouts may be
+  // kept.
+  const bool keys = text_key_bits_ != 0;
+  std::vector<std::vector<std::uint64_t>> texts(keys ? found.size() : 0);
   const auto find_cells = [&](std::size_t run) {
     const std::size_t end = std::min(rows(), (run + 1) * kPlanRows);
     for (std::size_t y = run * kPlanRows; y < end; ++y) {
@@ -106,6 +111,7 @@ bool GridLayouter::plan_ahead() {
         const Cell* cell = grid_.cell(x, y);
         if (cell == nullptr || effective(cell->rowspan) != 1 || !plain_text_cell(*cell)) continue;
         found[run].emplace_back(x, y);
+        if (keys) texts[run].push_back(text_hash(*cell));
       }
     }
   };
@@ -137,6 +143,7 @@ bool GridLayouter::plan_ahead() {
   std::vector<Position> cells;
   cells.reserve(total);
   for (const std::vector<Position>& run : found) cells.insert(cells.end(), run.begin(), run.end());
+  if (keys) mark_lone_texts(cells, texts);
   ahead_count_ = cells.size();
   ahead_ = std::make_unique<AheadSlot[]>(ahead_count_);
   ahead_slot_.assign(grid_.entries.size(), 0);
@@ -151,6 +158,33 @@ bool GridLayouter::plan_ahead() {
   ahead_full_ = regions_.full;
   ahead_expand_ = regions_.expand;
   return true;
+}
+
+void GridLayouter::mark_lone_texts(const std::vector<std::pair<std::size_t, std::size_t>>& cells,
+                                   const std::vector<std::vector<std::uint64_t>>& texts) {
+  // A bit for the texts met once and one for those met again: a text whose
+  // bit another shares is taken for met again, and its cells make keys.
+  const std::size_t bits = std::bit_ceil(std::max<std::size_t>(cells.size() * kTextKeyBitsPerCell, 64));
+  std::vector<std::uint64_t> once(bits / 64);
+  std::vector<std::uint64_t> again(bits / 64);
+  const auto each = [&](const auto& visit) {
+    for (const std::vector<std::uint64_t>& run : texts) {
+      for (const std::uint64_t text : run) {
+        const std::size_t bit = static_cast<std::size_t>(text) & (bits - 1);
+        visit(bit / 64, std::uint64_t{1} << (bit % 64));
+      }
+    }
+  };
+  each([&](std::size_t word, std::uint64_t mask) {
+    if ((once[word] & mask) != 0) again[word] |= mask;
+    once[word] |= mask;
+  });
+  lone_text_.assign(grid_.entries.size(), 0);
+  std::size_t i = 0;
+  each([&](std::size_t word, std::uint64_t mask) {
+    const auto [x, y] = cells[i++];
+    if ((again[word] & mask) == 0) lone_text_[entry_index(x, y)] = 1;
+  });
 }
 
 bool GridLayouter::lay_out_next_ahead(Engine& engine) {

@@ -470,7 +470,8 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
                                                std::optional<FirstLine>* first_line) const {
   const Locator locator = locator_for_cell(x, y, repeat);
   library::SplitLocator split = locator.split();
-  const CellTag* cached = cell_tag(entry_index(x, y), cell, is_repeated);
+  const std::size_t entry = entry_index(x, y);
+  const CellTag* cached = cell_tag(entry, cell, is_repeated);
   std::optional<library::Content> tag;
   std::optional<library::Location> location;
   utils::Hash128 key = 0;
@@ -491,17 +492,23 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
   // A cell of the same text laid out in the same regions before gives its
   // layout again; its own tags are added below.
   const bool plain = known_plain || plain_text_cell(cell);
-  const std::optional<utils::Hash128> reuse = plain ? text_layout_key(cell, regions) : std::nullopt;
-  std::shared_ptr<const Fragment> known;
   // The cells of headers and footers come back on every page, laid out on
-  // the thread that places the rows: they keep their first layout.
+  // the thread that places the rows: they keep their first layout. A cell
+  // whose text no other cell laid out ahead has needs no key: the key
+  // hashes all of the cell, and a column of ids or amounts is all such.
+  const bool lone = entry < lone_text_.size() && lone_text_[entry] != 0;
+  const std::optional<utils::Hash128> reuse = plain && !lone ? text_layout_key(cell, regions) : std::nullopt;
+  // The kept layouts stay where they are until the rows are placed: read
+  // where it lies, a layout reused by every thread is not counted up and
+  // down by each of them.
+  const Fragment* known = nullptr;
   const bool met_before = reuse && (text_key_met_before(*reuse) || in_repeatable(y));
   if (met_before) {
     TextLayoutShard& shard = text_layout_shard(*reuse);
     const std::lock_guard lock(shard.mutex);
     if (auto found = shard.layouts.find(*reuse);
         found != shard.layouts.end() && (lines_hold == nullptr || found->second.asked)) {
-      known = found->second.fragment;
+      known = found->second.fragment.get();
       if (lines_hold != nullptr) *lines_hold = found->second.hold;
       if (first_line != nullptr) *first_line = found->second.first_line;
     }
@@ -525,6 +532,27 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
     }
     if (!entry.first_line) entry.first_line = line;
   };
+  // The tags and the cell's items go into one list made at its final size:
+  // inserted into and pushed onto, the cell's list grew twice, and a shared
+  // layout's was first copied at its old size.
+  const auto tagged = [&](Frame& frame, const Frame& from) {
+    Frame out = from.kind() == library::FrameKind::Hard ? Frame::hard(from.size()) : Frame::soft(from.size());
+    if (from.has_baseline()) out.set_baseline(from.baseline());
+    out.reserve(from.item_count() + 2);
+    out.push(Point{}, library::FrameItem(library::ElementTag::start(std::move(*tag), *location, flags)));
+    if (auto* own = &from == &frame ? frame.items_if_unique() : nullptr) {
+      for (auto& [pos, item] : *own) out.push(pos, std::move(item));
+    } else {
+      for (const auto& [pos, item] : from.items()) out.push(pos, item);
+    }
+    out.push(Point{}, library::FrameItem(library::ElementTag::end(*location, key, flags)));
+    frame = std::move(out);
+  };
+  if (known && tag && known->frames().size() == 1) {
+    Frame frame;
+    tagged(frame, known->frames().front());
+    return Fragment(std::move(frame));
+  }
   DiagResult<Fragment> laid = [&]() -> DiagResult<Fragment> {
     if (known) return Fragment(*known);
     if (!plain) return layout_fragment(engine, cell.body, inner, styles_, regions);
@@ -566,21 +594,7 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
   if (!tag) return fragment;
   std::vector<Frame>& frames = fragment.frames_mut();
   if (frames.size() == 1) {
-    // The tags and the cell's items go into one list made at its final
-    // size: inserted into and pushed onto, the cell's list grew twice, and
-    // a shared layout's was first copied at its old size.
-    Frame& frame = frames.front();
-    Frame tagged = frame.kind() == library::FrameKind::Hard ? Frame::hard(frame.size()) : Frame::soft(frame.size());
-    if (frame.has_baseline()) tagged.set_baseline(frame.baseline());
-    tagged.reserve(frame.item_count() + 2);
-    tagged.push(Point{}, library::FrameItem(library::ElementTag::start(std::move(*tag), *location, flags)));
-    if (known) {
-      for (const auto& [pos, item] : frame.items()) tagged.push(pos, item);
-    } else {
-      for (auto& [pos, item] : frame.items_mut()) tagged.push(pos, std::move(item));
-    }
-    tagged.push(Point{}, library::FrameItem(library::ElementTag::end(*location, key, flags)));
-    frame = std::move(tagged);
+    tagged(frames.front(), frames.front());
   } else if (frames.size() > 1) {
     for (Frame& frame : frames) frame.set_parent(*location, false);
     Frame& first = frames.front();
@@ -599,6 +613,12 @@ bool GridLayouter::text_key_met_before(utils::Hash128 key) const {
   const std::size_t bit = static_cast<std::size_t>(key) & (text_key_bits_ - 1);
   const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
   return (text_keys_met_[bit / 64].fetch_or(mask, std::memory_order_relaxed) & mask) != 0;
+}
+
+std::uint64_t GridLayouter::text_hash(const Cell& cell) {
+  // A key covers the cell's body, whose hash its box keeps.
+  const library::Content* body = cell_body(cell);
+  return body != nullptr ? static_cast<std::uint64_t>(body->field_hash()) : 0;
 }
 
 std::optional<utils::Hash128> GridLayouter::text_layout_key(const Cell& cell, const Regions& regions) const {

@@ -366,6 +366,12 @@ class GridLayouter final {
   // Lays out the next planned cell no thread has begun; false when none is
   // left.
   bool lay_out_next_ahead(Engine& engine);
+  // The hash of the text of a cell of text, as the cell's key covers it.
+  static std::uint64_t text_hash(const Cell& cell);
+  // Sets `lone_text_` for the cells to lay out ahead, in row order, from
+  // their texts' hashes by run.
+  void mark_lone_texts(const std::vector<std::pair<std::size_t, std::size_t>>& cells,
+                       const std::vector<std::vector<std::uint64_t>>& texts);
   // Lays the planned cells out in row order until none is left or the rows
   // are placed; the pool's other threads run it while the rows are placed.
   void lay_out_ahead(Engine& engine);
@@ -556,6 +562,10 @@ class GridLayouter final {
   TextLayoutShard& text_layout_shard(utils::Hash128 key) const;
   mutable std::array<TextLayoutShard, kTextLayoutShards> text_layouts_;
   std::unique_ptr<std::atomic<std::uint64_t>[]> text_keys_met_;
+  // By grid entry, whether the cell is laid out ahead and no other cell
+  // laid out ahead has its text (found before any is laid out): its layout
+  // is neither kept nor found, and it makes no key (empty: none known).
+  std::vector<std::uint8_t> lone_text_;
   std::size_t text_key_bits_ = 0;
   // The cells are measured and built again and again; their tags are made
   // and hashed once. By grid entry: a map by cell took a lookup far into
