@@ -54,7 +54,9 @@ bool is_empty(const Frame& frame) {
 // Whether a cell's frames from its part in the current region on leave that
 // region empty and draw in a later one: the row then skips the region.
 bool skips_region(std::span<const Frame> frames, std::size_t earlier) {
-  return frames.size() > earlier && is_empty(frames[earlier]) &&
+  // Without a later frame the region is not skipped: the cell's one frame
+  // (a row's usual case) is not walked for it.
+  return frames.size() > earlier + 1 && is_empty(frames[earlier]) &&
          std::any_of(frames.begin() + static_cast<std::ptrdiff_t>(earlier) + 1, frames.end(),
                      [](const Frame& frame) { return !is_empty(frame); });
 }

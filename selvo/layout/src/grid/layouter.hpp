@@ -141,7 +141,9 @@ struct AheadCell {
 // A cell to be laid out ahead, with how far that went: the pool's threads
 // lay the cells out in row order while the rows are placed, the thread that
 // places them among them whenever a row comes to a cell not laid out yet.
-struct AheadSlot {
+// Each slot has its cache lines to itself: the thread that lays a cell out
+// writes its slot while the next thread claims the next one.
+struct alignas(64) AheadSlot {
   enum State : std::uint8_t { kPending, kRunning, kDone, kTaken };
   std::size_t x = 0;
   std::size_t y = 0;
@@ -515,6 +517,8 @@ class GridLayouter final {
     std::vector<CellSet> grid_sets;
     // Set rules on text matching these patterns.
     std::vector<const library::Regex*> text_sets;
+    // Tells the facts read of these styles apart from another layouter's.
+    std::uint64_t id = 0;
   };
   static DirectTextCells direct_text_cells(const StyleChain& styles);
   DirectTextCells direct_text_;

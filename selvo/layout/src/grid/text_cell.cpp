@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <span>
@@ -136,19 +137,61 @@ bool bare_block(const StyleChain& styles) {
 }
 
 // The chain of the show-set rules that match the cell (or of all, without
-// one) over `styles`, in `links`.
+// one) over `styles`, in `links`; given `matched`, a bit is set in it for
+// each of the first 64 rules that matched.
 StyleChain chained_sets(const StyleChain& styles, const std::vector<CellSet>& sets, const library::Content* cell,
-                        std::vector<StyleChain>& links) {
+                        std::vector<StyleChain>& links, std::uint64_t* matched = nullptr) {
   links.clear();
   links.reserve(sets.size());
   const StyleChain* top = &styles;
-  for (const CellSet& set : sets) {
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    const CellSet& set = sets[i];
     if (cell != nullptr && set.filter != nullptr && !set.filter->matches(*cell, &styles)) continue;
+    if (matched != nullptr && i < 64) *matched |= std::uint64_t{1} << i;
     links.push_back(top->chain(*set.styles));
     top = &links.back();
   }
   return *top;
 }
+
+// What the direct layout reads of the styles of a cell's text, where no
+// styled element lies between the cell and its text: the same for every
+// cell of the grid's kind under the same show-set rules with the same
+// alignment.
+struct TextStyleFacts {
+  Abs font_size;
+  Abs leading;
+  flow::Align2 align;
+};
+
+struct TextStyleKey {
+  std::uint64_t layouter = 0;
+  bool table_cell = false;
+  std::uint64_t matched = 0;
+  std::optional<library::Alignment> align;
+  friend bool operator==(const TextStyleKey&, const TextStyleKey&) = default;
+};
+
+// The facts each thread found last, for the layouter it found them for:
+// reading them walks the chain of styles for each cell of a long table.
+struct TextStyleCache {
+  static constexpr std::size_t kKept = 8;
+  std::vector<std::pair<TextStyleKey, TextStyleFacts>> kept;
+
+  const TextStyleFacts* find(const TextStyleKey& key) const {
+    for (const auto& [k, facts] : kept) {
+      if (k == key) return &facts;
+    }
+    return nullptr;
+  }
+  void add(const TextStyleKey& key, const TextStyleFacts& facts) {
+    if (kept.size() == kKept) kept.erase(kept.begin());
+    kept.emplace_back(key, facts);
+  }
+};
+thread_local TextStyleCache text_style_cache;
+
+std::atomic<std::uint64_t> next_layouter_id{1};
 
 bool zero_rel(const Rel& rel) {
   return rel.rel.get() == 0.0 && rel.abs.abs.to_raw() == 0.0 && rel.abs.em.get() == 0.0;
@@ -233,6 +276,7 @@ GridLayouter::DirectTextCells GridLayouter::direct_text_cells(const StyleChain& 
   if (!bare_block(chained_sets(styles, direct.table_sets, nullptr, links))) return direct;
   if (!bare_block(chained_sets(styles, direct.grid_sets, nullptr, links))) return direct;
   direct.possible = true;
+  direct.id = next_layouter_id.fetch_add(1, std::memory_order_relaxed);
   return direct;
 }
 
@@ -249,8 +293,9 @@ std::optional<Fragment> GridLayouter::direct_text_cell(const Cell& cell, Locator
   if (cell.body.is_lifecycle_member(0)) return std::nullopt;
   const bool table_cell = cell.body.is<TableCell>();
   std::vector<StyleChain> links;
-  const StyleChain chained =
-      chained_sets(styles_, table_cell ? direct_text_.table_sets : direct_text_.grid_sets, &cell.body, links);
+  const std::vector<CellSet>& sets = table_cell ? direct_text_.table_sets : direct_text_.grid_sets;
+  std::uint64_t matched = 0;
+  const StyleChain chained = chained_sets(styles_, sets, &cell.body, links, &matched);
   const std::optional<CellLook> look = table_cell ? cell_look<TableCell>(cell.body, chained)
                                                   : cell_look<GridCell>(cell.body, chained);
   if (!look) return std::nullopt;
@@ -284,8 +329,22 @@ std::optional<Fragment> GridLayouter::direct_text_cell(const Cell& cell, Locator
     return std::nullopt;
   }
 
+  const std::optional<TextStyleKey> facts_key =
+      around.empty() && sets.size() <= 64
+          ? std::optional<TextStyleKey>(TextStyleKey{direct_text_.id, table_cell, matched, look->align})
+          : std::nullopt;
+  const TextStyleFacts* known = facts_key ? text_style_cache.find(*facts_key) : nullptr;
+  TextStyleFacts facts;
+  if (known != nullptr) {
+    facts = *known;
+  } else {
+    facts.font_size = library::resolve_font_size(padded);
+    facts.leading = flow::inline_run_leading(styles);
+    facts.align = flow::alignment_in(padded);
+    if (facts_key) text_style_cache.add(*facts_key, facts);
+  }
   DiagResult<Padding> padding = resolve_padding(look->inset[0], look->inset[1], look->inset[2], look->inset[3],
-                                                library::resolve_font_size(padded), cell.body.span());
+                                                facts.font_size, cell.body.span());
   if (!padding) return std::nullopt;
   std::vector<Abs> backlog;
   Regions inner = padded_regions(regions, *padding, backlog);
@@ -303,7 +362,7 @@ std::optional<Fragment> GridLayouter::direct_text_cell(const Cell& cell, Locator
   // Errors are told as the long way tells them.
   if (!lines || lines->frames().empty()) return std::nullopt;
   std::vector<Frame> frames = std::move(*lines).into_frames();
-  const Abs leading = flow::inline_run_leading(styles);
+  const Abs leading = facts.leading;
   // Summed in the flow's order, which rounds alike.
   Abs used;
   for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -315,7 +374,7 @@ std::optional<Fragment> GridLayouter::direct_text_cell(const Cell& cell, Locator
   const Abs first_height = frames.front().height();
 
   // Without styled text the lines' flow and the pad's share one chain.
-  const flow::Align2 padded_align = flow::alignment_in(padded);
+  const flow::Align2 padded_align = facts.align;
   const flow::Align2 lines_align = around.empty() ? padded_align : flow::alignment_in(styles);
   Frame padded_frame = stacked_lines(std::move(frames), leading, lines_align, inner.size.x, inner.expand.x, used);
   grow_padded(padded_frame, *padding);

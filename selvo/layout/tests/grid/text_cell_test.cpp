@@ -134,6 +134,14 @@ TEST(TextCells, LaidOutDirectlyAsTheLongWay) {
       {"centred", plain({.align = Alignment::both(HAlignment::Center, VAlignment::Horizon)})},
       {"a relative inset", plain({.inset = inset(relative), .align = Alignment(HAlignment::End)})},
       {"cells that wrap", plain({.columns = {fixed(25), fixed(30)}, .align = Alignment(HAlignment::Center)})},
+      // Laid out right after the cells above on the same thread, alike but
+      // for the text size around the table, which sets the leading between
+      // their lines and the inset of an em.
+      {"cells that wrap in larger text with an inset of an em",
+       plain({.columns = {fixed(50), fixed(60)},
+              .inset = inset(Rel::from_length(Length::from_em(library::Em(0.5)))),
+              .align = Alignment(HAlignment::Center)})
+           .styled_with_map(sized(20))},
       {"auto columns measured", plain({.columns = {kAuto, kAuto}})},
       {"fills and strokes", plain({.stroke = all_strokes(stroke(1)), .fill = Paint(colors::kBlue)})},
       {"show-set rules on every cell and on the first row",
