@@ -49,19 +49,11 @@ struct LineList {
   LinePosition position;
 };
 
-// `preferred` folded over `other`, or whichever exists.
-SideStroke fold_strokes(const SideStroke& preferred, const SideStroke& other) {
-  if (preferred && other) return preferred->fold(*other);
-  return preferred ? preferred : other;
-}
+// A cell's side as the stroke it draws, shared with the cells that draw
+// the same; null where it draws none.
+using StrokeRef = const StrokeL*;
 
-// The final stroke from the explicit lines (outer none: unspecified) and
-// the cells' stroke.
-SideStroke final_stroke(const std::optional<SideStroke>& line, const SideStroke& cell) {
-  if (!line) return cell;
-  if (!*line) return std::nullopt;
-  return cell ? (*line)->fold(*cell) : *line;
-}
+StrokeRef side_of(const lg::CellStroke& side) { return side ? &*side : nullptr; }
 
 StrokePriority priority_of(const std::optional<SideStroke>& line, bool first_flag, bool second_flag) {
   if (line) return StrokePriority::FromLine;
@@ -94,12 +86,23 @@ std::vector<StrokeSegment> stroke_segments(const std::vector<std::pair<std::size
 }
 
 // The stroke between two cells: the preferred cell's side folded over the
-// other's, then the explicit lines' stroke over that.
-std::optional<Decided> decide(const std::optional<SideStroke>& line, const SideStroke& preferred,
-                              const SideStroke& other, bool first_flag, bool second_flag) {
-  SideStroke stroke = final_stroke(line, fold_strokes(preferred, other));
-  if (!stroke) return std::nullopt;
-  return Decided{std::move(*stroke), priority_of(line, first_flag, second_flag)};
+// other's, then the explicit lines' stroke (outer none: unspecified; inner
+// none: no line) over that. Made from the cells' shared strokes with one
+// copy: the boundaries of a long table ask this for every cell.
+std::optional<Decided> decide(const std::optional<SideStroke>& line, StrokeRef preferred, StrokeRef other,
+                              bool first_flag, bool second_flag) {
+  if (line && !*line) return std::nullopt;
+  const StrokePriority priority = priority_of(line, first_flag, second_flag);
+  // A stroke folded over itself is itself.
+  if (preferred == other) other = nullptr;
+  if (preferred == nullptr) std::swap(preferred, other);
+  if (!line) {
+    if (preferred == nullptr) return std::nullopt;
+    return Decided{other != nullptr ? preferred->fold(*other) : *preferred, priority};
+  }
+  const StrokeL& drawn = **line;
+  if (preferred == nullptr) return Decided{drawn, priority};
+  return Decided{drawn.fold(other != nullptr ? preferred->fold(*other) : *preferred), priority};
 }
 
 // A line to draw: its shape is the `shape`-th that its region asks for.
@@ -232,19 +235,19 @@ Fragment GridLayouter::render_fills_strokes() {
         const std::optional<SideStroke> line = line_stroke(lists, y);
         lg::TrackPos start;
         if (x != 0 && x != cols() && covering(x, y, &start) != nullptr && start.x < x) return std::nullopt;
-        SideStroke left;
-        SideStroke right;
+        StrokeRef left = nullptr;
+        StrokeRef right = nullptr;
         bool left_flag = false;
         bool right_flag = false;
         if (x > 0) {
           if (const Cell* cell = covering(x - 1, y, nullptr)) {
-            left = cell->stroke.right.get();
+            left = side_of(cell->stroke.right);
             left_flag = cell->stroke_overridden.right;
           }
         }
         if (x < cols()) {
           if (const Cell* cell = covering(x, y, nullptr)) {
-            right = cell->stroke.left.get();
+            right = side_of(cell->stroke.left);
             right_flag = cell->stroke_overridden.left;
           }
         }
@@ -289,31 +292,31 @@ Fragment GridLayouter::render_fills_strokes() {
                                           [&](const RowPiece& piece) { return piece.y >= start.y; });
           if (first != pieces.end() && first->y < y) return std::nullopt;
         }
-        SideStroke upper;
+        StrokeRef upper = nullptr;
         bool upper_flag = false;
         if (top) {
           if (const Cell* cell = covering(x, *top, nullptr)) {
-            upper = cell->stroke.bottom.get();
+            upper = side_of(cell->stroke.bottom);
             upper_flag = cell->stroke_overridden.bottom;
           }
         } else if (y != 0) {
           // A later region's top edge looks like the grid's top border.
           if (const Cell* cell = covering(x, 0, nullptr)) {
-            upper = cell->stroke.top.get();
+            upper = side_of(cell->stroke.top);
             upper_flag = cell->stroke_overridden.top;
           }
         }
         const bool use_bottom = !in_last && (!top || *top + 1 != rows()) && y == rows();
-        SideStroke lower;
+        StrokeRef lower = nullptr;
         bool lower_flag = false;
         if (use_bottom) {
           if (const Cell* cell = covering(x, rows() - 1, nullptr)) {
-            lower = cell->stroke.bottom.get();
+            lower = side_of(cell->stroke.bottom);
             lower_flag = cell->stroke_overridden.bottom;
           }
         } else if (y < rows()) {
           if (const Cell* cell = covering(x, y, nullptr)) {
-            lower = cell->stroke.top.get();
+            lower = side_of(cell->stroke.top);
             lower_flag = cell->stroke_overridden.top;
           }
         }
