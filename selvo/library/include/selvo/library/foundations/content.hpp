@@ -6,12 +6,14 @@
 // and copied only when a holder changes one that others still see.
 
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -54,10 +56,12 @@ std::string field_access_message_no_default(FieldAccessError error, const Conten
                                             std::string_view field);
 
 // Realization's per-element marks: members 0 to 63 in one inline word, the
-// rest in overflow words owned by the box (member i >= 64 is bit i % 64 of
-// word i / 64 - 1). The overflow words, which only an element under more
-// than 63 show rules has, hang off one pointer: every box carries the
-// marks, and a pointer takes a third of an empty vector's room.
+// rest in overflow words (member i >= 64 is bit i % 64 of word i / 64 - 1).
+// Every box carries the marks in one word: members 0 to 62 in its upper
+// bits, or, once an element under more than 62 show rules took member 63
+// or later, a pointer to the whole set (the low bit, which the pointer's
+// alignment leaves clear, tells the two apart). Members are only ever
+// inserted, so a set that left the word never returns to it.
 class LifecycleBits final {
  public:
   // The member that says realization has prepared the element (located it,
@@ -66,56 +70,126 @@ class LifecycleBits final {
   static constexpr std::size_t kPrepared = 0;
 
   LifecycleBits() = default;
-  LifecycleBits(const LifecycleBits& other) : inline_(other.inline_), overflow_(copy_of(other.overflow_)) {}
-  LifecycleBits(LifecycleBits&&) noexcept = default;
+  LifecycleBits(const LifecycleBits& other) : word_(other.spilled() ? copy_of(other) : other.word_) {}
+  LifecycleBits(LifecycleBits&& other) noexcept : word_(std::exchange(other.word_, 0)) {}
   LifecycleBits& operator=(const LifecycleBits& other) {
+    if (this != &other) *this = LifecycleBits(other);
+    return *this;
+  }
+  LifecycleBits& operator=(LifecycleBits&& other) noexcept {
     if (this != &other) {
-      inline_ = other.inline_;
-      overflow_ = copy_of(other.overflow_);
+      if (spilled()) free_spilled();
+      word_ = std::exchange(other.word_, 0);
     }
     return *this;
   }
-  LifecycleBits& operator=(LifecycleBits&&) noexcept = default;
-  ~LifecycleBits() = default;
+  ~LifecycleBits() {
+    if (spilled()) free_spilled();
+  }
 
   bool contains(std::size_t member) const;
   void insert(std::size_t member);
 
-  std::uint64_t inline_word() const { return inline_; }
+  std::uint64_t inline_word() const;
   const std::vector<std::uint64_t>& overflow() const;
 
   friend bool operator==(const LifecycleBits& a, const LifecycleBits& b) {
-    return a.inline_ == b.inline_ && a.overflow() == b.overflow();
+    if (!a.spilled() && !b.spilled()) return a.word_ == b.word_;
+    return a.inline_word() == b.inline_word() && a.overflow() == b.overflow();
   }
   friend void hash_into(utils::StableHasher& hasher, const LifecycleBits& bits);
 
  private:
   using Words = std::vector<std::uint64_t>;
-  static std::unique_ptr<Words> copy_of(const std::unique_ptr<Words>& words) {
-    return words ? std::make_unique<Words>(*words) : nullptr;
+  struct Spilled;
+  static constexpr std::uintptr_t kSpilledBit = 1;
+  // Members below this one fit the word.
+  static constexpr std::size_t kInWord = 63;
+
+  bool spilled() const { return (word_ & kSpilledBit) != 0; }
+  const Spilled& spilled_set() const { return *reinterpret_cast<const Spilled*>(word_ & ~kSpilledBit); }
+  static std::uintptr_t copy_of(const LifecycleBits& other);
+  void free_spilled() noexcept;
+
+  std::uintptr_t word_ = 0;
+};
+
+// An optional location whose flag is its last member: a header puts its
+// count in the room behind the flag, which the standard optional, whose
+// flag sits in a member of its own, keeps for itself. Equality and the hash
+// are those of the optional.
+class OptionalLocation final {
+ public:
+  OptionalLocation() = default;
+  OptionalLocation(Location location)  // NOLINT: a location is one
+      : bits_(location.bits()), engaged_(true) {}
+  OptionalLocation(std::optional<Location> location)  // NOLINT: as the optional it stands for
+      : bits_(location ? location->bits() : 0), engaged_(location.has_value()) {}
+
+  bool has_value() const { return engaged_; }
+  std::optional<Location> get() const {
+    if (!engaged_) return std::nullopt;
+    return Location(bits_.get());
+  }
+  operator std::optional<Location>() const { return get(); }  // NOLINT: read as the optional
+
+  friend bool operator==(const OptionalLocation& a, const OptionalLocation& b) {
+    return a.engaged_ == b.engaged_ && (!a.engaged_ || a.bits_.get() == b.bits_.get());
+  }
+  friend void hash_into(utils::StableHasher& hasher, const OptionalLocation& location) {
+    hash_into(hasher, location.get());
   }
 
-  std::uint64_t inline_ = 0;
-  // Null while no member from 64 on was inserted.
-  std::unique_ptr<Words> overflow_;
+ private:
+  PackedHash128 bits_{0};
+  bool engaged_ = false;
+};
+
+// An optional label in one word. No interned text has the raw form 0 (the
+// empty text is the inline bit alone, the table's texts count from 1), so
+// 0 stands for none; equality and the hash are those of the optional.
+class OptionalLabel final {
+ public:
+  OptionalLabel() = default;
+  OptionalLabel(Label label) : raw_(std::bit_cast<std::uint64_t>(label)) {}  // NOLINT: a label is one
+  OptionalLabel(std::optional<Label> label)  // NOLINT: as the optional it stands for
+      : raw_(label ? std::bit_cast<std::uint64_t>(*label) : 0) {}
+
+  bool has_value() const { return raw_ != 0; }
+  std::optional<Label> get() const {
+    if (raw_ == 0) return std::nullopt;
+    return std::bit_cast<Label>(raw_);
+  }
+  operator std::optional<Label>() const { return get(); }  // NOLINT: read as the optional
+
+  friend bool operator==(OptionalLabel, OptionalLabel) = default;
+  friend void hash_into(utils::StableHasher& hasher, OptionalLabel label) { hash_into(hasher, label.get()); }
+
+ private:
+  static_assert(sizeof(Label) == sizeof(std::uint64_t) && std::is_trivially_copyable_v<Label>);
+  std::uint64_t raw_ = 0;
 };
 
 // The bookkeeping in front of every element's fields. Location, lifecycle
 // and label lie outside the cached hash, which covers the fields alone.
+//
+// A long table holds two boxes for each of its cells (the cell and its
+// text) until the export, so the header is kept to eight words: the count
+// lies in the room the optional leaves behind the location, and the depth
+// in the room the hash cell leaves behind its flag.
 struct ElementHeader {
-  std::optional<Location> location;
-  LifecycleBits lifecycle;
-  std::optional<Label> label;
-  // 0 while not computed; a reader sees zero or the whole hash. The depth
-  // lies in the room the cell leaves behind its flag, so that the header
-  // takes 88 bytes rather than 96: a long table holds two boxes for each of
-  // its cells (the cell and its text) until the export.
+  [[no_unique_address]] OptionalLocation location;
+  // The number of handles that hold the box. Each handle takes 24 bytes,
+  // so no count comes near the 32-bit limit (retain_box faults past it).
+  std::atomic<std::uint32_t> count{1};
+  // 0 while not computed; a reader sees zero or the whole hash.
   [[no_unique_address]] utils::HashCell hash;
   // One more than the deepest value in the fields (see Value::depth).
   std::uint32_t depth = 1;
-  // The number of handles that hold the box.
-  std::atomic<std::uint64_t> count{1};
+  LifecycleBits lifecycle;
+  OptionalLabel label;
 };
+static_assert(sizeof(ElementHeader) == 64, "a header takes eight words");
 
 // Where the field record starts behind the header.
 template <class E>
