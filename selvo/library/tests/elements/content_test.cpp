@@ -47,12 +47,47 @@ constexpr std::uint32_t kOverflowed =
 
 TEST(Content, IsThreeWords) { EXPECT_EQ(sizeof(Content), 24u); }
 
-// The count takes the room the optional leaves behind the location, the
-// depth the room the hash cell leaves behind its flag, and a text's fields
-// follow the header at once.
-TEST(Content, HeaderTakesEightWords) {
-  EXPECT_EQ(sizeof(ElementHeader), 64u);
-  EXPECT_EQ(kFieldsOffset<TextElem>, 64u);
+// The depth and the count take the room the optional leaves behind the
+// location, and a text's fields follow the header at once.
+TEST(Content, HeaderTakesSevenWords) {
+  EXPECT_EQ(sizeof(ElementHeader), 56u);
+  EXPECT_EQ(kFieldsOffset<TextElem>, 56u);
+}
+
+// A depth past what the header keeps reads as the cap (which is still too
+// deep for a value), and depths below it are kept as they are.
+TEST(Content, DepthsPastTheCapStayTooDeep) {
+  const std::uint32_t cap = ElementHeader::kDepthCap;
+  const struct {
+    std::uint32_t raised;
+    std::uint32_t depth;
+  } cases[] = {{0, 1}, {kMaxValueDepth, kMaxValueDepth + 1}, {cap - 2, cap - 1}, {cap - 1, cap},
+               {cap, cap}, {std::uint32_t{1} << 30, cap}};
+  for (const auto& c : cases) {
+    Content content = text_content("deep");
+    content.raise_depth(c.raised);
+    EXPECT_EQ(content.depth(), c.depth) << c.raised;
+  }
+}
+
+// The cached hash reads back whole; one whose high half is 0 is not kept,
+// and storing 0 forgets the hash.
+TEST(ElementHeader, HashCellKeepsHashesWithAHighHalf) {
+  const struct {
+    utils::Hash128 stored;
+    utils::Hash128 read;
+  } cases[] = {{0, 0},
+               {utils::Hash128{1} << 64, utils::Hash128{1} << 64},
+               {~utils::Hash128{0}, ~utils::Hash128{0}},
+               {(utils::Hash128{5} << 64) | 9, (utils::Hash128{5} << 64) | 9},
+               {12345, 0}};
+  for (const auto& c : cases) {
+    FieldHashCell cell;
+    cell.store(c.stored);
+    EXPECT_EQ(cell.load(), c.read);
+    cell.store(0);
+    EXPECT_EQ(cell.load(), 0u);
+  }
 }
 
 TEST(Content, PackingGivesAFreshHeader) {

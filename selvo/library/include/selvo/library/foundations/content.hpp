@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "selvo/library/foundations/label.hpp"
+#include "selvo/library/foundations/limits.hpp"
 #include "selvo/library/foundations/nesting.hpp"
 #include "selvo/library/introspection/location.hpp"
 #include "selvo/syntax/span.hpp"
@@ -115,8 +116,8 @@ class LifecycleBits final {
 };
 
 // An optional location whose flag is its last member: a header puts its
-// count in the room behind the flag, which the standard optional, whose
-// flag sits in a member of its own, keeps for itself. Equality and the hash
+// depth and count in the room behind the flag, which the standard optional,
+// whose flag sits in a member of its own, keeps for itself. Equality and the hash
 // are those of the optional.
 class OptionalLocation final {
  public:
@@ -170,26 +171,71 @@ class OptionalLabel final {
   std::uint64_t raw_ = 0;
 };
 
+// The cached hash of an element's fields in two words and no flag: the
+// high half, written last, tells whether the whole hash is there, so that a
+// reader sees 0 (not computed) or the whole hash. A hash whose high half is
+// 0 is not kept and is computed again when asked for, which gives the same
+// value; racing threads store the same hash. A box's cell goes back to 0
+// only while one handle holds the box.
+class FieldHashCell final {
+ public:
+  FieldHashCell() = default;
+  FieldHashCell(const FieldHashCell&) = delete;
+  FieldHashCell& operator=(const FieldHashCell&) = delete;
+
+  utils::Hash128 load() const {
+    const std::uint64_t high = high_.load(std::memory_order_acquire);
+    if (high == 0) return 0;
+    return (utils::Hash128{high} << 64) | low_.load(std::memory_order_relaxed);
+  }
+  void store(utils::Hash128 hash) {
+    low_.store(static_cast<std::uint64_t>(hash), std::memory_order_relaxed);
+    high_.store(static_cast<std::uint64_t>(hash >> 64), std::memory_order_release);
+  }
+
+ private:
+  std::atomic<std::uint64_t> low_{0};
+  std::atomic<std::uint64_t> high_{0};
+};
+
 // The bookkeeping in front of every element's fields. Location, lifecycle
 // and label lie outside the cached hash, which covers the fields alone.
 //
 // A long table holds two boxes for each of its cells (the cell and its
-// text) until the export, so the header is kept to eight words: the count
-// lies in the room the optional leaves behind the location, and the depth
-// in the room the hash cell leaves behind its flag.
+// text) until the export, so the header is kept to seven words: the depth
+// and the count lie in the room the optional leaves behind the location,
+// and the hash cell goes without a flag.
 struct ElementHeader {
+  // Depths are kept up to this one (in three bytes): any depth past the
+  // largest a value may have (kMaxValueDepth) is refused whatever its size,
+  // so are the depths worked out from a capped one (the larger of two, one
+  // more, one less), and a deeper nesting would take more boxes than memory
+  // holds.
+  static constexpr std::uint32_t kDepthCap = 0xffffff;
+
+  std::uint32_t depth() const {
+    return std::uint32_t{depth_[0]} | std::uint32_t{depth_[1]} << 8 | std::uint32_t{depth_[2]} << 16;
+  }
+  void set_depth(std::uint32_t depth) {
+    const std::uint32_t kept = depth < kDepthCap ? depth : kDepthCap;
+    depth_[0] = static_cast<std::uint8_t>(kept);
+    depth_[1] = static_cast<std::uint8_t>(kept >> 8);
+    depth_[2] = static_cast<std::uint8_t>(kept >> 16);
+  }
+
   [[no_unique_address]] OptionalLocation location;
+  // One more than the deepest value in the fields (see Value::depth), capped.
+  std::uint8_t depth_[3] = {1, 0, 0};
   // The number of handles that hold the box. Each handle takes 24 bytes,
   // so no count comes near the 32-bit limit (retain_box faults past it).
   std::atomic<std::uint32_t> count{1};
-  // 0 while not computed; a reader sees zero or the whole hash.
-  [[no_unique_address]] utils::HashCell hash;
-  // One more than the deepest value in the fields (see Value::depth).
-  std::uint32_t depth = 1;
+  // 0 while not computed.
+  FieldHashCell hash;
   LifecycleBits lifecycle;
   OptionalLabel label;
 };
-static_assert(sizeof(ElementHeader) == 64, "a header takes eight words");
+static_assert(sizeof(ElementHeader) == 56, "a header takes seven words");
+static_assert(kMaxValueDepth < ElementHeader::kDepthCap, "a capped depth is one too deep");
 
 // Where the field record starts behind the header.
 template <class E>
@@ -326,9 +372,9 @@ class Content {
   // After a value of the given depth was put into the fields of a box this
   // handle holds alone (see Value::depth).
   void raise_depth(std::uint32_t field_depth) {
-    if (field_depth + 1 > box_->depth) box_->depth = field_depth + 1;
+    if (field_depth + 1 > box_->depth()) box_->set_depth(field_depth + 1);
   }
-  std::uint32_t depth() const { return box_->depth; }
+  std::uint32_t depth() const { return box_->depth(); }
 
   const ElementHeader& header() const { return *box_; }
   std::uint64_t ref_count() const { return box_->count.load(std::memory_order_acquire); }
@@ -484,7 +530,7 @@ Content Content::pack(E fields) {
   void* memory = detail::allocate_box(kFieldsOffset<E> + sizeof(E));
   auto* header = new (memory) ElementHeader;
   E* stored = new (static_cast<std::byte*>(memory) + kFieldsOffset<E>) E(std::move(fields));
-  if constexpr (requires { E::kTiesStored; }) header->depth = record_depth(*stored);
+  if constexpr (requires { E::kTiesStored; }) header->set_depth(record_depth(*stored));
   return Content(header, E::kVtable, Span::detached());
 }
 
