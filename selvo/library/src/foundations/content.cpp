@@ -20,31 +20,58 @@ namespace selvo::library {
 
 // ---- Lifecycle bits --------------------------------------------------------------
 
+// The set once it left the word: the inline word as the word would hold
+// it, and the overflow words.
+struct LifecycleBits::Spilled {
+  std::uint64_t inline_word = 0;
+  Words overflow;
+};
+
+std::uint64_t LifecycleBits::inline_word() const {
+  return spilled() ? spilled_set().inline_word : word_ >> 1;
+}
+
 const std::vector<std::uint64_t>& LifecycleBits::overflow() const {
   static const Words kNone;
-  return overflow_ ? *overflow_ : kNone;
+  return spilled() ? spilled_set().overflow : kNone;
 }
 
 bool LifecycleBits::contains(std::size_t member) const {
-  if (member < 64) return (inline_ >> member) & 1;
+  if (!spilled()) return member < kInWord && ((word_ >> (member + 1)) & 1) != 0;
+  const Spilled& set = spilled_set();
+  if (member < 64) return (set.inline_word >> member) & 1;
   std::size_t word = member / 64 - 1;
-  const Words& words = overflow();
-  return word < words.size() && ((words[word] >> (member % 64)) & 1);
+  return word < set.overflow.size() && ((set.overflow[word] >> (member % 64)) & 1);
 }
 
 void LifecycleBits::insert(std::size_t member) {
+  if (!spilled()) {
+    if (member < kInWord) {
+      word_ |= std::uintptr_t{1} << (member + 1);
+      return;
+    }
+    auto* set = new Spilled{word_ >> 1, {}};
+    static_assert(alignof(Spilled) > kSpilledBit);
+    word_ = reinterpret_cast<std::uintptr_t>(set) | kSpilledBit;
+  }
+  auto& set = *reinterpret_cast<Spilled*>(word_ & ~kSpilledBit);
   if (member < 64) {
-    inline_ |= std::uint64_t{1} << member;
+    set.inline_word |= std::uint64_t{1} << member;
     return;
   }
   std::size_t word = member / 64 - 1;
-  if (!overflow_) overflow_ = std::make_unique<Words>();
-  if (overflow_->size() <= word) overflow_->resize(word + 1, 0);
-  (*overflow_)[word] |= std::uint64_t{1} << (member % 64);
+  if (set.overflow.size() <= word) set.overflow.resize(word + 1, 0);
+  set.overflow[word] |= std::uint64_t{1} << (member % 64);
 }
 
+std::uintptr_t LifecycleBits::copy_of(const LifecycleBits& other) {
+  return reinterpret_cast<std::uintptr_t>(new Spilled(other.spilled_set())) | kSpilledBit;
+}
+
+void LifecycleBits::free_spilled() noexcept { delete &spilled_set(); }
+
 void hash_into(utils::StableHasher& hasher, const LifecycleBits& bits) {
-  hash_into(hasher, bits.inline_);
+  hash_into(hasher, bits.inline_word());
   const LifecycleBits::Words& words = bits.overflow();
   hasher.write_usize(words.size());
   for (std::uint64_t word : words) hash_into(hasher, word);
@@ -57,10 +84,10 @@ namespace detail {
 void misaligned_box() { utils::fault("an element box off its alignment"); }
 
 void retain_box(ElementHeader& header) {
-  // A count above the largest signed 64-bit value has overflowed the sign
+  // A count above the largest signed 32-bit value has overflowed the sign
   // that the count guards; the reference just taken goes back first.
-  std::uint64_t before = header.count.fetch_add(1, std::memory_order_relaxed);
-  if (before > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+  std::uint32_t before = header.count.fetch_add(1, std::memory_order_relaxed);
+  if (before > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
     header.count.fetch_sub(1, std::memory_order_relaxed);
     utils::fault("reference count overflow");
   }

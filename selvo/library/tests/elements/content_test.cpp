@@ -38,20 +38,56 @@ Location location(std::uint64_t bits) { return Location(utils::Hash128{bits} << 
 Label label(std::string_view name) { return Label(utils::PicoStr::intern(name)); }
 
 // The header's count, for tests that provoke an overflow.
-std::atomic<std::uint64_t>& count_of(const Content& content) {
+std::atomic<std::uint32_t>& count_of(const Content& content) {
   return const_cast<ElementHeader&>(content.header()).count;
 }
 
-constexpr std::uint64_t kOverflowed =
-    static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1;
+constexpr std::uint32_t kOverflowed =
+    static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()) + 1;
 
 TEST(Content, IsThreeWords) { EXPECT_EQ(sizeof(Content), 24u); }
 
-// The depth takes the room the optional leaves behind the location, and a
-// text's fields follow the header at once.
-TEST(Content, HeaderTakesElevenWords) {
-  EXPECT_EQ(sizeof(ElementHeader), 88u);
-  EXPECT_EQ(kFieldsOffset<TextElem>, 88u);
+// The depth and the count take the room the optional leaves behind the
+// location, and a text's fields follow the header at once.
+TEST(Content, HeaderTakesSevenWords) {
+  EXPECT_EQ(sizeof(ElementHeader), 56u);
+  EXPECT_EQ(kFieldsOffset<TextElem>, 56u);
+}
+
+// A depth past what the header keeps reads as the cap (which is still too
+// deep for a value), and depths below it are kept as they are.
+TEST(Content, DepthsPastTheCapStayTooDeep) {
+  const std::uint32_t cap = ElementHeader::kDepthCap;
+  const struct {
+    std::uint32_t raised;
+    std::uint32_t depth;
+  } cases[] = {{0, 1}, {kMaxValueDepth, kMaxValueDepth + 1}, {cap - 2, cap - 1}, {cap - 1, cap},
+               {cap, cap}, {std::uint32_t{1} << 30, cap}};
+  for (const auto& c : cases) {
+    Content content = text_content("deep");
+    content.raise_depth(c.raised);
+    EXPECT_EQ(content.depth(), c.depth) << c.raised;
+  }
+}
+
+// The cached hash reads back whole; one whose high half is 0 is not kept,
+// and storing 0 forgets the hash.
+TEST(ElementHeader, HashCellKeepsHashesWithAHighHalf) {
+  const struct {
+    utils::Hash128 stored;
+    utils::Hash128 read;
+  } cases[] = {{0, 0},
+               {utils::Hash128{1} << 64, utils::Hash128{1} << 64},
+               {~utils::Hash128{0}, ~utils::Hash128{0}},
+               {(utils::Hash128{5} << 64) | 9, (utils::Hash128{5} << 64) | 9},
+               {12345, 0}};
+  for (const auto& c : cases) {
+    FieldHashCell cell;
+    cell.store(c.stored);
+    EXPECT_EQ(cell.load(), c.read);
+    cell.store(0);
+    EXPECT_EQ(cell.load(), 0u);
+  }
 }
 
 TEST(Content, PackingGivesAFreshHeader) {
@@ -208,6 +244,74 @@ TEST(LifecycleBits, CopiesOwnTheirOverflowWords) {
   bits = copy;
   EXPECT_EQ(bits.overflow(), (std::vector<std::uint64_t>{std::uint64_t{1} << 6, std::uint64_t{1} << 12}));
   EXPECT_EQ(LifecycleBits(), LifecycleBits());
+}
+
+template <class T>
+utils::Hash128 stable_hash(const T& value) {
+  utils::StableHasher hasher;
+  hash_into(hasher, value);
+  return hasher.finish128();
+}
+
+// The header keeps its label and location in forms of its own; they read,
+// compare and hash as the optionals they stand for, so that hashes of
+// content stay what they were. The labels cover the inline form, the
+// table's form, the interned form and the empty text, whose raw form is
+// the inline bit alone.
+TEST(ElementHeader, LabelAndLocationActAsOptionals) {
+  const std::optional<Label> labels[] = {std::nullopt, label("intro"), label("heading"), label("Intro 2!"),
+                                         Label(utils::PicoStr())};
+  for (const std::optional<Label>& a : labels) {
+    const OptionalLabel held(a);
+    EXPECT_EQ(held.get(), a);
+    EXPECT_EQ(held.has_value(), a.has_value());
+    EXPECT_EQ(stable_hash(held), stable_hash(a));
+    for (const std::optional<Label>& b : labels) EXPECT_EQ(held == OptionalLabel(b), a == b);
+  }
+  const std::optional<Location> locations[] = {std::nullopt, Location(0), location(0), location(5),
+                                               Location(~utils::Hash128{0})};
+  for (const std::optional<Location>& a : locations) {
+    const OptionalLocation held(a);
+    EXPECT_EQ(held.get(), a);
+    EXPECT_EQ(held.has_value(), a.has_value());
+    EXPECT_EQ(stable_hash(held), stable_hash(a));
+    for (const std::optional<Location>& b : locations) EXPECT_EQ(held == OptionalLocation(b), a == b);
+  }
+}
+
+// Marks that leave the word keep what they held, compare equal to the same
+// marks built in another order, and hash as the inline word and overflow
+// words they stand for.
+TEST(LifecycleBits, LeavingTheWordKeepsTheMarks) {
+  LifecycleBits early;
+  early.insert(5);
+  early.insert(62);
+  early.insert(63);
+  LifecycleBits late;
+  late.insert(63);
+  late.insert(62);
+  late.insert(5);
+  EXPECT_EQ(early, late);
+  EXPECT_EQ(early.inline_word(), (std::uint64_t{1} << 5) | (std::uint64_t{1} << 62) | (std::uint64_t{1} << 63));
+  EXPECT_TRUE(early.overflow().empty());
+
+  LifecycleBits in_word;
+  in_word.insert(5);
+  in_word.insert(62);
+  EXPECT_NE(in_word, early);
+  utils::StableHasher expected;
+  hash_into(expected, (std::uint64_t{1} << 5) | (std::uint64_t{1} << 62));
+  expected.write_usize(0);
+  EXPECT_EQ(stable_hash(in_word), expected.finish128());
+
+  LifecycleBits moved = std::move(early);
+  EXPECT_EQ(moved, late);
+  LifecycleBits assigned = in_word;
+  assigned = moved;
+  EXPECT_EQ(assigned, late);
+  assigned = in_word;
+  EXPECT_EQ(assigned, in_word);
+  EXPECT_FALSE(assigned.contains(63));
 }
 
 TEST(Content, ReferenceCountOverflowFaults) {

@@ -6,16 +6,19 @@
 // and copied only when a holder changes one that others still see.
 
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "selvo/library/foundations/label.hpp"
+#include "selvo/library/foundations/limits.hpp"
 #include "selvo/library/foundations/nesting.hpp"
 #include "selvo/library/introspection/location.hpp"
 #include "selvo/syntax/span.hpp"
@@ -54,10 +57,12 @@ std::string field_access_message_no_default(FieldAccessError error, const Conten
                                             std::string_view field);
 
 // Realization's per-element marks: members 0 to 63 in one inline word, the
-// rest in overflow words owned by the box (member i >= 64 is bit i % 64 of
-// word i / 64 - 1). The overflow words, which only an element under more
-// than 63 show rules has, hang off one pointer: every box carries the
-// marks, and a pointer takes a third of an empty vector's room.
+// rest in overflow words (member i >= 64 is bit i % 64 of word i / 64 - 1).
+// Every box carries the marks in one word: members 0 to 62 in its upper
+// bits, or, once an element under more than 62 show rules took member 63
+// or later, a pointer to the whole set (the low bit, which the pointer's
+// alignment leaves clear, tells the two apart). Members are only ever
+// inserted, so a set that left the word never returns to it.
 class LifecycleBits final {
  public:
   // The member that says realization has prepared the element (located it,
@@ -66,56 +71,171 @@ class LifecycleBits final {
   static constexpr std::size_t kPrepared = 0;
 
   LifecycleBits() = default;
-  LifecycleBits(const LifecycleBits& other) : inline_(other.inline_), overflow_(copy_of(other.overflow_)) {}
-  LifecycleBits(LifecycleBits&&) noexcept = default;
+  LifecycleBits(const LifecycleBits& other) : word_(other.spilled() ? copy_of(other) : other.word_) {}
+  LifecycleBits(LifecycleBits&& other) noexcept : word_(std::exchange(other.word_, 0)) {}
   LifecycleBits& operator=(const LifecycleBits& other) {
+    if (this != &other) *this = LifecycleBits(other);
+    return *this;
+  }
+  LifecycleBits& operator=(LifecycleBits&& other) noexcept {
     if (this != &other) {
-      inline_ = other.inline_;
-      overflow_ = copy_of(other.overflow_);
+      if (spilled()) free_spilled();
+      word_ = std::exchange(other.word_, 0);
     }
     return *this;
   }
-  LifecycleBits& operator=(LifecycleBits&&) noexcept = default;
-  ~LifecycleBits() = default;
+  ~LifecycleBits() {
+    if (spilled()) free_spilled();
+  }
 
   bool contains(std::size_t member) const;
   void insert(std::size_t member);
 
-  std::uint64_t inline_word() const { return inline_; }
+  std::uint64_t inline_word() const;
   const std::vector<std::uint64_t>& overflow() const;
 
   friend bool operator==(const LifecycleBits& a, const LifecycleBits& b) {
-    return a.inline_ == b.inline_ && a.overflow() == b.overflow();
+    if (!a.spilled() && !b.spilled()) return a.word_ == b.word_;
+    return a.inline_word() == b.inline_word() && a.overflow() == b.overflow();
   }
   friend void hash_into(utils::StableHasher& hasher, const LifecycleBits& bits);
 
  private:
   using Words = std::vector<std::uint64_t>;
-  static std::unique_ptr<Words> copy_of(const std::unique_ptr<Words>& words) {
-    return words ? std::make_unique<Words>(*words) : nullptr;
+  struct Spilled;
+  static constexpr std::uintptr_t kSpilledBit = 1;
+  // Members below this one fit the word.
+  static constexpr std::size_t kInWord = 63;
+
+  bool spilled() const { return (word_ & kSpilledBit) != 0; }
+  const Spilled& spilled_set() const { return *reinterpret_cast<const Spilled*>(word_ & ~kSpilledBit); }
+  static std::uintptr_t copy_of(const LifecycleBits& other);
+  void free_spilled() noexcept;
+
+  std::uintptr_t word_ = 0;
+};
+
+// An optional location whose flag is its last member: a header puts its
+// depth and count in the room behind the flag, which the standard optional,
+// whose flag sits in a member of its own, keeps for itself. Equality and the hash
+// are those of the optional.
+class OptionalLocation final {
+ public:
+  OptionalLocation() = default;
+  OptionalLocation(Location location)  // NOLINT: a location is one
+      : bits_(location.bits()), engaged_(true) {}
+  OptionalLocation(std::optional<Location> location)  // NOLINT: as the optional it stands for
+      : bits_(location ? location->bits() : 0), engaged_(location.has_value()) {}
+
+  bool has_value() const { return engaged_; }
+  std::optional<Location> get() const {
+    if (!engaged_) return std::nullopt;
+    return Location(bits_.get());
+  }
+  operator std::optional<Location>() const { return get(); }  // NOLINT: read as the optional
+
+  friend bool operator==(const OptionalLocation& a, const OptionalLocation& b) {
+    return a.engaged_ == b.engaged_ && (!a.engaged_ || a.bits_.get() == b.bits_.get());
+  }
+  friend void hash_into(utils::StableHasher& hasher, const OptionalLocation& location) {
+    hash_into(hasher, location.get());
   }
 
-  std::uint64_t inline_ = 0;
-  // Null while no member from 64 on was inserted.
-  std::unique_ptr<Words> overflow_;
+ private:
+  PackedHash128 bits_{0};
+  bool engaged_ = false;
+};
+
+// An optional label in one word. No interned text has the raw form 0 (the
+// empty text is the inline bit alone, the table's texts count from 1), so
+// 0 stands for none; equality and the hash are those of the optional.
+class OptionalLabel final {
+ public:
+  OptionalLabel() = default;
+  OptionalLabel(Label label) : raw_(std::bit_cast<std::uint64_t>(label)) {}  // NOLINT: a label is one
+  OptionalLabel(std::optional<Label> label)  // NOLINT: as the optional it stands for
+      : raw_(label ? std::bit_cast<std::uint64_t>(*label) : 0) {}
+
+  bool has_value() const { return raw_ != 0; }
+  std::optional<Label> get() const {
+    if (raw_ == 0) return std::nullopt;
+    return std::bit_cast<Label>(raw_);
+  }
+  operator std::optional<Label>() const { return get(); }  // NOLINT: read as the optional
+
+  friend bool operator==(OptionalLabel, OptionalLabel) = default;
+  friend void hash_into(utils::StableHasher& hasher, OptionalLabel label) { hash_into(hasher, label.get()); }
+
+ private:
+  static_assert(sizeof(Label) == sizeof(std::uint64_t) && std::is_trivially_copyable_v<Label>);
+  std::uint64_t raw_ = 0;
+};
+
+// The cached hash of an element's fields in two words and no flag: the
+// high half, written last, tells whether the whole hash is there, so that a
+// reader sees 0 (not computed) or the whole hash. A hash whose high half is
+// 0 is not kept and is computed again when asked for, which gives the same
+// value; racing threads store the same hash. A box's cell goes back to 0
+// only while one handle holds the box.
+class FieldHashCell final {
+ public:
+  FieldHashCell() = default;
+  FieldHashCell(const FieldHashCell&) = delete;
+  FieldHashCell& operator=(const FieldHashCell&) = delete;
+
+  utils::Hash128 load() const {
+    const std::uint64_t high = high_.load(std::memory_order_acquire);
+    if (high == 0) return 0;
+    return (utils::Hash128{high} << 64) | low_.load(std::memory_order_relaxed);
+  }
+  void store(utils::Hash128 hash) {
+    low_.store(static_cast<std::uint64_t>(hash), std::memory_order_relaxed);
+    high_.store(static_cast<std::uint64_t>(hash >> 64), std::memory_order_release);
+  }
+
+ private:
+  std::atomic<std::uint64_t> low_{0};
+  std::atomic<std::uint64_t> high_{0};
 };
 
 // The bookkeeping in front of every element's fields. Location, lifecycle
 // and label lie outside the cached hash, which covers the fields alone.
+//
+// A long table holds two boxes for each of its cells (the cell and its
+// text) until the export, so the header is kept to seven words: the depth
+// and the count lie in the room the optional leaves behind the location,
+// and the hash cell goes without a flag.
 struct ElementHeader {
-  std::optional<Location> location;
+  // Depths are kept up to this one (in three bytes): any depth past the
+  // largest a value may have (kMaxValueDepth) is refused whatever its size,
+  // so are the depths worked out from a capped one (the larger of two, one
+  // more, one less), and a deeper nesting would take more boxes than memory
+  // holds.
+  static constexpr std::uint32_t kDepthCap = 0xffffff;
+
+  std::uint32_t depth() const {
+    return std::uint32_t{depth_[0]} | std::uint32_t{depth_[1]} << 8 | std::uint32_t{depth_[2]} << 16;
+  }
+  void set_depth(std::uint32_t depth) {
+    const std::uint32_t kept = depth < kDepthCap ? depth : kDepthCap;
+    depth_[0] = static_cast<std::uint8_t>(kept);
+    depth_[1] = static_cast<std::uint8_t>(kept >> 8);
+    depth_[2] = static_cast<std::uint8_t>(kept >> 16);
+  }
+
+  [[no_unique_address]] OptionalLocation location;
+  // One more than the deepest value in the fields (see Value::depth), capped.
+  std::uint8_t depth_[3] = {1, 0, 0};
+  // The number of handles that hold the box. Each handle takes 24 bytes,
+  // so no count comes near the 32-bit limit (retain_box faults past it).
+  std::atomic<std::uint32_t> count{1};
+  // 0 while not computed.
+  FieldHashCell hash;
   LifecycleBits lifecycle;
-  std::optional<Label> label;
-  // 0 while not computed; a reader sees zero or the whole hash. The depth
-  // lies in the room the cell leaves behind its flag, so that the header
-  // takes 88 bytes rather than 96: a long table holds two boxes for each of
-  // its cells (the cell and its text) until the export.
-  [[no_unique_address]] utils::HashCell hash;
-  // One more than the deepest value in the fields (see Value::depth).
-  std::uint32_t depth = 1;
-  // The number of handles that hold the box.
-  std::atomic<std::uint64_t> count{1};
+  OptionalLabel label;
 };
+static_assert(sizeof(ElementHeader) == 56, "a header takes seven words");
+static_assert(kMaxValueDepth < ElementHeader::kDepthCap, "a capped depth is one too deep");
 
 // Where the field record starts behind the header.
 template <class E>
@@ -252,9 +372,9 @@ class Content {
   // After a value of the given depth was put into the fields of a box this
   // handle holds alone (see Value::depth).
   void raise_depth(std::uint32_t field_depth) {
-    if (field_depth + 1 > box_->depth) box_->depth = field_depth + 1;
+    if (field_depth + 1 > box_->depth()) box_->set_depth(field_depth + 1);
   }
-  std::uint32_t depth() const { return box_->depth; }
+  std::uint32_t depth() const { return box_->depth(); }
 
   const ElementHeader& header() const { return *box_; }
   std::uint64_t ref_count() const { return box_->count.load(std::memory_order_acquire); }
@@ -410,7 +530,7 @@ Content Content::pack(E fields) {
   void* memory = detail::allocate_box(kFieldsOffset<E> + sizeof(E));
   auto* header = new (memory) ElementHeader;
   E* stored = new (static_cast<std::byte*>(memory) + kFieldsOffset<E>) E(std::move(fields));
-  if constexpr (requires { E::kTiesStored; }) header->depth = record_depth(*stored);
+  if constexpr (requires { E::kTiesStored; }) header->set_depth(record_depth(*stored));
   return Content(header, E::kVtable, Span::detached());
 }
 
