@@ -354,9 +354,13 @@ void TagWalk::set_annotation(std::uint32_t slot, AnnotationId id) {
   data_.annotations[slot] = id;
 }
 
-void TagWalk::extend_box(std::uint32_t page, const BBoxRect& box) {
+bool TagWalk::wants_box() const {
   const std::size_t floor = contexts_.empty() ? 0 : contexts_.back().boxes;
-  if (bbox_stack_.size() > floor) data_.bboxes[bbox_stack_.back().second].extend(page, box);
+  return bbox_stack_.size() > floor && !data_.bboxes[bbox_stack_.back().second].invalid;
+}
+
+void TagWalk::extend_box(std::uint32_t page, const BBoxRect& box) {
+  if (wants_box()) data_.bboxes[bbox_stack_.back().second].extend(page, box);
 }
 
 void TagWalk::end_item(Surface& surface) {
