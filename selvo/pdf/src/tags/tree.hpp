@@ -199,6 +199,8 @@ class TagWalk final {
   std::vector<Context> contexts_;
   std::size_t artifacts_ = 0;
   bool marked_ = false;
+  // The cell record after the one a table took last.
+  std::size_t next_record_ = 0;
 };
 
 // The groups as the writer's structure tree, or the collected diagnostics.

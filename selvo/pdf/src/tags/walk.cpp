@@ -126,8 +126,15 @@ void TagWalk::leave(GroupId id, bool suspend) {
     case GroupType::TableCell:
       if (outer.type == GroupType::Table && outer.table) {
         // The table takes the cell once, however often the group is left.
+        // The records are in group order, each group's own, and the cells
+        // are mostly left in that order: the one after the last found is
+        // tried first.
         auto& records = data_.cell_records;
         std::size_t low = 0, high = records.size();
+        if (next_record_ < records.size() &&
+            records[Id<TableCellRecord>{static_cast<std::uint32_t>(next_record_)}].group == id) {
+          low = high = next_record_;
+        }
         while (low < high) {
           const std::size_t middle = low + (high - low) / 2;
           if (records[Id<TableCellRecord>{static_cast<std::uint32_t>(middle)}].group.index < id.index) {
@@ -139,6 +146,7 @@ void TagWalk::leave(GroupId id, bool suspend) {
         if (low < records.size()) {
           TableCellRecord& record = records[Id<TableCellRecord>{static_cast<std::uint32_t>(low)}];
           if (record.group == id && !record.taken) {
+            next_record_ = low + 1;
             group.parent = effective;
             record.taken = true;
             data_.tables[*outer.table].insert(record);
