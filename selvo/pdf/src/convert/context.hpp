@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -31,6 +32,7 @@ namespace selvo::pdf {
 
 namespace tags {
 class TagWalk;
+struct BBoxRect;
 }
 
 using library::Abs;
@@ -55,6 +57,33 @@ struct SpanHash {
   std::size_t operator()(const library::Span& span) const;
 };
 
+// The ink of text runs as `TextItem::bbox` finds it, each glyph's outline
+// box asked of the shaper once: a page of text or of a table's cells draws
+// a few glyphs thousands of times, and the shaper finds each box from its
+// outline.
+class TextInk final {
+ public:
+  library::TextBox of(const library::TextItem& text);
+
+ private:
+  std::optional<library::GlyphBox> glyph_box(const FontInstance& font, std::uint16_t glyph);
+
+  static constexpr std::uint8_t kUnknown = 0;
+  static constexpr std::uint8_t kNone = 1;
+  static constexpr std::uint8_t kBox = 2;
+  struct Known {
+    // Held, so that no other font takes its face's address while the
+    // export goes on: the frames that hold a font go as their pages are
+    // done.
+    FontInstance font;
+    std::vector<std::uint8_t> state;  // by glyph
+    std::vector<library::GlyphBox> boxes;
+  };
+  // Stable while entries are added: the last entry is kept by address.
+  std::deque<Known> fonts_;
+  Known* last_ = nullptr;
+};
+
 struct ExportCtx {
   ExportCtx(Document& writer_in, const layout::PagedDocument& document_in, const PdfExportOptions& options_in)
       : writer(writer_in), document(document_in), options(options_in) {}
@@ -72,6 +101,9 @@ struct ExportCtx {
   double content_seconds = 0;
   // The tag tree's walk when tagged output is made.
   tags::TagWalk* tags = nullptr;
+  // The ink of the text runs whose boxes the tags take, measured on this
+  // thread as the tags ask: only a context's runs on its first page count.
+  TextInk text_ink;
   // The named destination made for a location (headings with labels and
   // the caller's named locations), for links and the outline.
   std::unordered_map<library::Location, NamedDestination, LocationHash> destination_of_location;
@@ -135,9 +167,11 @@ struct ApartEvent {
   enum class Kind : std::uint8_t { Step, Item, Shape, End, Link };
   Kind kind = Kind::Step;
   // Items: the box on the page, the run drawn, the page's size with its
-  // bleed.
+  // bleed. A run's box is measured when the page is adopted, from where
+  // the run is placed, and only when the tags take it.
   library::Point min, max;
   const library::TextItem* text = nullptr;
+  Transform transform;
   Size page_size;
   // Links.
   const library::Destination* destination = nullptr;
@@ -158,10 +192,6 @@ struct ConvertedPaint {
 struct FrameCtx {
   std::optional<std::size_t> page;  // none for a tiling
   std::vector<convert::State> states;
-  // The ink boxes of the page's text runs in the order the walk meets them,
-  // measured beforehand when the tags need them (none: measured as met).
-  const std::vector<library::TextBox>* text_boxes = nullptr;
-  std::size_t next_text_box = 0;
   // The links of the page, written when it is finished.
   std::vector<PageLink> link_annotations;
   // Set for a page drawn apart from the export, on another thread.
@@ -198,6 +228,11 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
 // The ink boxes of the frame's text runs, its groups' included, in the
 // order `walk_frame` meets them.
 std::vector<library::TextBox> text_boxes(const library::Frame& frame);
+// The box on the page around `min` and `max` of an item placed by
+// `transform`.
+tags::BBoxRect page_box(const Transform& transform, library::Point min, library::Point max);
+// The box on the page of a text run placed by `transform`.
+tags::BBoxRect text_page_box(const Transform& transform, TextInk& ink, const library::TextItem& text);
 
 DiagResult<void> draw_text_run(FrameCtx& ctx, const library::TextItem& text, Surface& surface, ExportCtx& export_ctx);
 DiagResult<FontId> convert_font(ExportCtx& ctx, const FontInstance& font);

@@ -87,11 +87,9 @@ DiagResult<PageSettings> page_settings(const ExportCtx& ctx, const layout::Page&
   return settings;
 }
 
-FrameCtx page_frame_ctx(const layout::Page& page, std::size_t output_index,
-                        const std::vector<library::TextBox>* text_boxes) {
+FrameCtx page_frame_ctx(const layout::Page& page, std::size_t output_index) {
   FrameCtx frame_ctx;
   frame_ctx.page = output_index;
-  frame_ctx.text_boxes = text_boxes;
   convert::State initial;
   initial.container_size = Size{page.frame.width() + page.bleed.left + page.bleed.right,
                                 page.frame.height() + page.bleed.top + page.bleed.bottom};
@@ -115,10 +113,10 @@ void finish_walked_page(ExportCtx& ctx, FrameCtx& frame_ctx) {
 }
 
 DiagResult<void> convert_page(ExportCtx& ctx, const layout::Page& page, std::size_t output_index,
-                              std::size_t document_index, const std::vector<library::TextBox>* text_boxes) {
+                              std::size_t document_index) {
   SELVO_TRY(PageSettings settings, page_settings(ctx, page, document_index));
   Surface& surface = ctx.writer.start_page(std::move(settings));
-  FrameCtx frame_ctx = page_frame_ctx(page, output_index, text_boxes);
+  FrameCtx frame_ctx = page_frame_ctx(page, output_index);
   SELVO_CHECK(walk_page(frame_ctx, page, surface, ctx));
   finish_walked_page(ctx, frame_ctx);
   return {};
@@ -207,40 +205,6 @@ PageLook look_at(const layout::Page& page) {
   return look;
 }
 
-// The ink boxes the tags give a page's text runs, measured once by whoever
-// asks first: a task of the pool, a stretch of pages ahead of the drawing,
-// or the page's drawer when that task has not begun. Measured for every
-// page at once, they took room for every run of a document while all of
-// its frames are held.
-class PageBoxes final {
- public:
-  const std::vector<library::TextBox>* measured(const library::Frame& frame) {
-    std::uint8_t expected = kNone;
-    if (state_.compare_exchange_strong(expected, kMeasuring, std::memory_order_acq_rel)) {
-      try {
-        boxes_ = text_boxes(frame);
-      } catch (...) {
-        // The drawer's walk then meets the run it lacks.
-        state_.store(kMeasured, std::memory_order_release);
-        throw;
-      }
-      state_.store(kMeasured, std::memory_order_release);
-    } else {
-      while (state_.load(std::memory_order_acquire) != kMeasured) std::this_thread::yield();
-    }
-    return &boxes_;
-  }
-  void release() { std::vector<library::TextBox>().swap(boxes_); }
-
- private:
-  static constexpr std::uint8_t kNone = 0;
-  static constexpr std::uint8_t kMeasuring = 1;
-  static constexpr std::uint8_t kMeasured = 2;
-
-  std::vector<library::TextBox> boxes_;
-  std::atomic<std::uint8_t> state_{kNone};
-};
-
 // A page drawn on the pool while the pages before it are put into the
 // document; its frame is only read there. Pages that cannot be drawn apart
 // (images, gradients, tilings, bitmap fonts: numbered by the document as
@@ -257,8 +221,6 @@ struct ApartPage {
   FrameCtx frame_ctx;
   std::unique_ptr<Surface> surface;
   std::optional<DiagResult<void>> walked;
-  // Tagged, its runs' ink boxes.
-  PageBoxes* boxes = nullptr;
   // Whoever claims the page first draws it: a task of the pool, or this
   // thread when the page is next in line (or after it) and no task has
   // begun it, so that the pages come in order whatever else the pool does.
@@ -269,7 +231,6 @@ struct ApartPage {
   // Draws the page when nobody has begun it.
   bool claim_and_draw(ExportCtx& ctx, const layout::Page& page) {
     if (claimed.exchange(true, std::memory_order_acq_rel)) return false;
-    if (boxes != nullptr) frame_ctx.text_boxes = boxes->measured(page.frame);
     walked.emplace(walk_page(frame_ctx, page, *surface, ctx));
     drawn.store(true, std::memory_order_release);
     return true;
@@ -279,7 +240,7 @@ struct ApartPage {
 // Starts drawing a page on the pool, its fonts added here in the order the
 // walk would have added them; false when it must be drawn here.
 bool start_apart(ExportCtx& ctx, const layout::PagedDocument& document, const std::shared_ptr<ApartPage>& shared,
-                 PageBoxes* boxes, tbb::task_group& tasks) {
+                 tbb::task_group& tasks) {
   ApartPage& apart = *shared;
   const layout::Page& page = document.pages[apart.index];
   if (!apart.look.plain) return false;
@@ -293,8 +254,7 @@ bool start_apart(ExportCtx& ctx, const layout::PagedDocument& document, const st
     fonts.push_back(*font);
   }
   apart.settings = std::move(*settings);
-  apart.frame_ctx = page_frame_ctx(page, apart.output_index, nullptr);
-  apart.boxes = boxes;
+  apart.frame_ctx = page_frame_ctx(page, apart.output_index);
   ApartWalk& walk = apart.frame_ctx.apart.emplace();
   walk.fonts.reserve(apart.look.fonts.of_run.size());
   for (const std::uint32_t index : apart.look.fonts.of_run) walk.fonts.push_back(fonts[index]);
@@ -333,10 +293,15 @@ DiagResult<bool> adopt_apart(ExportCtx& ctx, ApartPage& drawn) {
       const ApartEvent& event = events[next++];
       switch (event.kind) {
         case ApartEvent::Kind::Step: ctx.tags->step(); break;
-        case ApartEvent::Kind::Item:
-          ctx.tags->begin_item(surface, page, tags::BBoxRect{event.min, event.max}, event.text, event.page_size);
+        case ApartEvent::Kind::Item: {
+          tags::BBoxRect box{event.min, event.max};
+          if (event.text != nullptr) {
+            box = ctx.tags->wants_box() ? text_page_box(event.transform, ctx.text_ink, *event.text) : tags::BBoxRect{};
+          }
+          ctx.tags->begin_item(surface, page, box, event.text, event.page_size);
           if (to_item) return;
           break;
+        }
         case ApartEvent::Kind::Shape:
           ctx.tags->begin_shape(surface, page, tags::BBoxRect{event.min, event.max}, event.page_size);
           if (to_item) return;
@@ -450,8 +415,8 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(const layout::PagedDocu
 
 library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&& document,
                                                          const PdfExportOptions& options, ExportTimings* timings) {
-  // The tags' pre-pass and the ink boxes have read every frame before the
-  // first page is drawn; after its own page nothing reads a frame again.
+  // The tags' pre-pass and the pages' looks have read every frame before
+  // the first page is drawn; after its own page nothing reads a frame again.
   // A frame of many items takes long to free: it is freed on the pool
   // while the next pages are put into the document. The frames were made
   // on the layout's threads, whose heaps keep what is freed for them
@@ -523,31 +488,23 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
   }
   writer.expect_pages(document.pages.size() - ctx.skipped_pages, options.ident);
 
-  // What depends on nothing drawn is measured on the pool while the tag
-  // tree's pre-pass runs here: what each page draws with, for drawing the
-  // pages on the pool, and the ink boxes of the first pages' text runs;
-  // the later pages' are measured ahead of the drawing as it goes.
+  // What each page draws with, for drawing the pages on the pool, is
+  // looked at on the pool while the tag tree's pre-pass runs here.
   // The arena's threads, as far as the process allows them.
   const auto allowed = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
   const int threads = static_cast<int>(
       std::min<std::size_t>(static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency())), allowed));
   const bool apart = threads > 1;
-  std::unique_ptr<PageBoxes[]> boxes;
-  if (options.tagged) boxes = std::make_unique<PageBoxes[]>(document.pages.size());
-  // Pages are drawn up to a window ahead (below); their boxes are measured
-  // up to twice as far.
+  // Pages are drawn up to a window ahead (below).
   const std::size_t window = apart ? 2 * static_cast<std::size_t>(threads) : 0;
-  const std::size_t boxes_lead = 2 * window + 4;
   std::vector<PageLook> looks;
   if (apart) looks.resize(document.pages.size());
   tbb::task_group measuring;
   const WaitOnExit measuring_wait{measuring};
-  if (boxes || !looks.empty()) {
+  if (!looks.empty()) {
     measuring.run([&] {
       tbb::parallel_for(std::size_t{0}, document.pages.size(), [&](std::size_t i) {
-        if (!ctx.page_index_map.contains(i)) return;
-        if (boxes && i < boxes_lead) boxes[i].measured(document.pages[i].frame);
-        if (!looks.empty()) looks[i] = look_at(document.pages[i]);
+        if (ctx.page_index_map.contains(i)) looks[i] = look_at(document.pages[i]);
       });
     });
   }
@@ -600,14 +557,7 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
   const WaitOnExit drawing_wait{drawing};
   std::deque<std::shared_ptr<ApartPage>> ahead;
   std::size_t listed = 0;  // the pages before it are in `ahead` or done
-  const auto boxes_of = [&](std::size_t page) { return boxes ? &boxes[page] : nullptr; };
-  const auto measured_boxes = [&](std::size_t page) {
-    return boxes ? boxes[page].measured(document.pages[page].frame) : nullptr;
-  };
   for (std::size_t i = 0; i < document.pages.size(); ++i) {
-    if (const std::size_t next = i + boxes_lead; boxes && next < document.pages.size()) {
-      measuring.run([&, next] { boxes[next].measured(document.pages[next].frame); });
-    }
     for (; listed < document.pages.size() && ahead.size() < window; ++listed) {
       const auto found = ctx.page_index_map.find(listed);
       if (found == ctx.page_index_map.end()) continue;
@@ -619,7 +569,7 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
     }
     for (const std::shared_ptr<ApartPage>& page : ahead) {
       if (page->drawing) continue;
-      if (page->here || !start_apart(ctx, document, page, boxes_of(page->index), drawing)) {
+      if (page->here || !start_apart(ctx, document, page, drawing)) {
         page->here = true;
         break;
       }
@@ -647,14 +597,13 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
         if (adopted) {
           finish_walked_page(ctx, drawn.frame_ctx);
         } else {
-          SELVO_CHECK(convert_page(ctx, document.pages[i], found->second, i, measured_boxes(i)));
+          SELVO_CHECK(convert_page(ctx, document.pages[i], found->second, i));
         }
       } else {
-        SELVO_CHECK(convert_page(ctx, document.pages[i], found->second, i, measured_boxes(i)));
+        SELVO_CHECK(convert_page(ctx, document.pages[i], found->second, i));
       }
       if (!ahead.empty() && ahead.front()->index == i) ahead.pop_front();
     }
-    if (boxes) boxes[i].release();
     if (done) done(i);
   }
   // The tasks of pages drawn here have nothing left to do. The pages'

@@ -35,6 +35,24 @@ void tag_step(FrameCtx& ctx, ExportCtx& export_ctx) {
   }
 }
 
+tags::BBoxRect page_box(const Transform& t, library::Point min, library::Point max) {
+  const auto finite = [](library::Point p) { return std::isfinite(p.x.to_raw()) && std::isfinite(p.y.to_raw()); };
+  if (!finite(min) || !finite(max)) min = max = library::Point{};
+  tags::BBoxRect box{library::Point{Abs::inf(), Abs::inf()}, library::Point{-Abs::inf(), -Abs::inf()}};
+  for (library::Point corner : {min, max, library::Point{min.x, max.y}, library::Point{max.x, min.y}}) {
+    const library::Point p = corner.transform(t);
+    box.min = library::Point{std::min(box.min.x, p.x), std::min(box.min.y, p.y)};
+    box.max = library::Point{std::max(box.max.x, p.x), std::max(box.max.y, p.y)};
+  }
+  return box;
+}
+
+tags::BBoxRect text_page_box(const Transform& transform, TextInk& ink, const library::TextItem& text) {
+  const library::TextBox measured = ink.of(text);
+  return page_box(transform, library::Point{measured.min.x, measured.max.y},
+                  library::Point{measured.max.x, measured.min.y});
+}
+
 Surface::Transform writer_transform(const Transform& t) {
   return {static_cast<float>(t.sx.get()), static_cast<float>(t.ky.get()), static_cast<float>(t.kx.get()),
           static_cast<float>(t.sy.get()), to_points(t.tx), to_points(t.ty)};
@@ -83,18 +101,8 @@ DiagResult<void> walk_group(const library::FrameGroup& group, ExportCtx& export_
   return result;
 }
 
-// The box on the page around `min` and `max` of the item's own space.
 tags::BBoxRect page_box(const FrameCtx& ctx, library::Point min, library::Point max) {
-  const auto finite = [](library::Point p) { return std::isfinite(p.x.to_raw()) && std::isfinite(p.y.to_raw()); };
-  if (!finite(min) || !finite(max)) min = max = library::Point{};
-  const Transform& t = ctx.states.back().transform;
-  tags::BBoxRect box{library::Point{Abs::inf(), Abs::inf()}, library::Point{-Abs::inf(), -Abs::inf()}};
-  for (library::Point corner : {min, max, library::Point{min.x, max.y}, library::Point{max.x, min.y}}) {
-    const library::Point p = corner.transform(t);
-    box.min = library::Point{std::min(box.min.x, p.x), std::min(box.min.y, p.y)};
-    box.max = library::Point{std::max(box.max.x, p.x), std::max(box.max.y, p.y)};
-  }
-  return box;
+  return pdf::page_box(ctx.states.back().transform, min, max);
 }
 
 // How a drawn item is marked: as content of its group, or (shapes) as a
@@ -102,7 +110,8 @@ tags::BBoxRect page_box(const FrameCtx& ctx, library::Point min, library::Point 
 enum class Marking : std::uint8_t { Content, Shape };
 
 // Draws one item inside its own marked content when the output is tagged;
-// `box` measures the item only then.
+// `box` measures the item only when the tags take its box. A text run's
+// box is its ink, measured when the tags ask for it.
 template <class Box, class Draw>
 DiagResult<void> marked_item(FrameCtx& ctx, ExportCtx& export_ctx, Surface& surface, Box box,
                              const library::TextItem* text, Marking marking, Draw draw) {
@@ -111,11 +120,15 @@ DiagResult<void> marked_item(FrameCtx& ctx, ExportCtx& export_ctx, Surface& surf
   if (ctx.apart) {
     // The tag tree follows the pages in order: the item is marked now and
     // its tag decided when the page is adopted.
-    const tags::BBoxRect measured = box();
     ApartEvent event;
     event.kind = marking == Marking::Shape ? ApartEvent::Kind::Shape : ApartEvent::Kind::Item;
-    event.min = measured.min;
-    event.max = measured.max;
+    if (text != nullptr) {
+      event.transform = ctx.states.back().transform;
+    } else {
+      const tags::BBoxRect measured = box();
+      event.min = measured.min;
+      event.max = measured.max;
+    }
     event.text = text;
     event.page_size = page_size;
     ctx.apart->events.push_back(event);
@@ -127,13 +140,18 @@ DiagResult<void> marked_item(FrameCtx& ctx, ExportCtx& export_ctx, Surface& surf
     return result;
   }
   const auto page = static_cast<std::uint32_t>(*ctx.page);
+  tags::TagWalk& tags = *export_ctx.tags;
+  tags::BBoxRect measured;
+  if (tags.wants_box()) {
+    measured = text != nullptr ? text_page_box(ctx.states.back().transform, export_ctx.text_ink, *text) : box();
+  }
   if (marking == Marking::Shape) {
-    export_ctx.tags->begin_shape(surface, page, box(), page_size);
+    tags.begin_shape(surface, page, measured, page_size);
   } else {
-    export_ctx.tags->begin_item(surface, page, box(), text, page_size);
+    tags.begin_item(surface, page, measured, text, page_size);
   }
   auto result = draw();
-  export_ctx.tags->end_item(surface);
+  tags.end_item(surface);
   return result;
 }
 
@@ -207,50 +225,29 @@ DiagResult<void> draw_joined_fills(FrameCtx& ctx, ExportCtx& export_ctx, Surface
 
 }  // namespace
 
-namespace {
-
-// The outline boxes of the glyphs of a frame's fonts, each asked of the
-// shaper once: a page of text or of a table's cells draws a few glyphs
-// thousands of times, and the shaper finds each box from its outline.
-class GlyphBoxes final {
- public:
-  std::optional<library::GlyphBox> of(const FontInstance& font, std::uint16_t glyph) {
-    // The box depends on the shaper's font alone.
-    const void* face = font.face();
-    if (last_ == nullptr || last_->face != face) {
-      const auto known = std::find_if(fonts_.begin(), fonts_.end(), [&](const Known& f) { return f.face == face; });
-      last_ = known != fonts_.end() ? &*known : &fonts_.emplace_back(Known{face, {}, {}});
-    }
-    Known& known = *last_;
-    if (glyph >= known.state.size()) {
-      known.state.resize(std::size_t{glyph} + 1, kUnknown);
-      known.boxes.resize(std::size_t{glyph} + 1);
-    }
-    if (known.state[glyph] == kUnknown) {
-      const std::optional<library::GlyphBox> box = font.glyph_box(glyph);
-      known.state[glyph] = box ? kBox : kNone;
-      if (box) known.boxes[glyph] = *box;
-    }
-    if (known.state[glyph] == kNone) return std::nullopt;
-    return known.boxes[glyph];
+std::optional<library::GlyphBox> TextInk::glyph_box(const FontInstance& font, std::uint16_t glyph) {
+  // The box depends on the shaper's font alone.
+  const hb_font_t* face = font.face();
+  if (last_ == nullptr || last_->font.face() != face) {
+    const auto known =
+        std::find_if(fonts_.begin(), fonts_.end(), [&](const Known& f) { return f.font.face() == face; });
+    last_ = known != fonts_.end() ? &*known : &fonts_.emplace_back(Known{font, {}, {}});
   }
+  Known& known = *last_;
+  if (glyph >= known.state.size()) {
+    known.state.resize(std::size_t{glyph} + 1, kUnknown);
+    known.boxes.resize(std::size_t{glyph} + 1);
+  }
+  if (known.state[glyph] == kUnknown) {
+    const std::optional<library::GlyphBox> box = font.glyph_box(glyph);
+    known.state[glyph] = box ? kBox : kNone;
+    if (box) known.boxes[glyph] = *box;
+  }
+  if (known.state[glyph] == kNone) return std::nullopt;
+  return known.boxes[glyph];
+}
 
- private:
-  static constexpr std::uint8_t kUnknown = 0;
-  static constexpr std::uint8_t kNone = 1;
-  static constexpr std::uint8_t kBox = 2;
-  struct Known {
-    const void* face = nullptr;
-    std::vector<std::uint8_t> state;  // by glyph
-    std::vector<library::GlyphBox> boxes;
-  };
-  // Stable while entries are added: the last entry is kept by address.
-  std::deque<Known> fonts_;
-  Known* last_ = nullptr;
-};
-
-// The run's ink, as `TextItem::bbox` finds it, its glyphs' boxes looked up.
-library::TextBox text_box(const library::TextItem& text, GlyphBoxes& glyph_boxes) {
+library::TextBox TextInk::of(const library::TextItem& text) {
   const Abs size = text.size;
   library::Point min{Abs::inf(), Abs::inf()};
   library::Point max{-Abs::inf(), -Abs::inf()};
@@ -258,7 +255,7 @@ library::TextBox text_box(const library::TextItem& text, GlyphBoxes& glyph_boxes
   const double units_per_em = text.font.metrics().units_per_em;
   for (const library::Glyph& glyph : text.glyphs) {
     const library::Point advance{glyph.x_advance.at_size(size), glyph.y_advance.at_size(size)};
-    if (const auto box = glyph_boxes.of(text.font, glyph.id)) {
+    if (const auto box = glyph_box(text.font, glyph.id)) {
       const library::Point pos = cursor + library::Point{glyph.x_offset.at_size(size), glyph.y_offset.at_size(size)};
       const auto at = [&](double units) { return library::Em(units / units_per_em).at_size(size); };
       const library::Point a = pos + library::Point{at(box->x_min), at(box->y_min)};
@@ -271,14 +268,16 @@ library::TextBox text_box(const library::TextItem& text, GlyphBoxes& glyph_boxes
   return {{min.x, -min.y}, {max.x, -max.y}};
 }
 
-void collect_text_boxes(const library::Frame& frame, GlyphBoxes& glyph_boxes, std::vector<library::TextBox>& out) {
+namespace {
+
+void collect_text_boxes(const library::Frame& frame, TextInk& ink, std::vector<library::TextBox>& out) {
   for (const auto& [position, item] : frame.items()) {
     if (const auto* group = std::get_if<library::FrameGroupRef>(&item.v)) {
-      collect_text_boxes(group->get().frame, glyph_boxes, out);
+      collect_text_boxes(group->get().frame, ink, out);
     } else if (const auto* run = std::get_if<library::TextItemRef>(&item.v)) {
       const auto* text = library::payload_as<library::TextItem>(run->text);
       if (text == nullptr) utils::fault("a text item without a text run");
-      out.push_back(text_box(*text, glyph_boxes));
+      out.push_back(ink.of(*text));
     }
   }
 }
@@ -287,8 +286,8 @@ void collect_text_boxes(const library::Frame& frame, GlyphBoxes& glyph_boxes, st
 
 std::vector<library::TextBox> text_boxes(const library::Frame& frame) {
   std::vector<library::TextBox> boxes;
-  GlyphBoxes glyph_boxes;
-  collect_text_boxes(frame, glyph_boxes, boxes);
+  TextInk ink;
+  collect_text_boxes(frame, ink, boxes);
   return boxes;
 }
 
@@ -358,15 +357,8 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
           } else if constexpr (std::is_same_v<T, library::TextItemRef>) {
             const auto* text = library::payload_as<library::TextItem>(entry.text);
             if (text == nullptr) utils::fault("a text item without a text run");
-            const library::TextBox* measured = nullptr;
-            if (ctx.text_boxes != nullptr) {
-              if (ctx.next_text_box >= ctx.text_boxes->size()) utils::fault("a text run the walk did not measure");
-              measured = &(*ctx.text_boxes)[ctx.next_text_box++];
-            }
-            const auto box = [&] {
-              const library::TextBox ink = measured != nullptr ? *measured : text->bbox();
-              return page_box(ctx, library::Point{ink.min.x, ink.max.y}, library::Point{ink.max.x, ink.min.y});
-            };
+            // Measured by `marked_item` from the run itself.
+            const auto box = [] { return tags::BBoxRect{}; };
             return marked_item(ctx, export_ctx, surface, box, text, Marking::Content,
                                [&] { return draw_text_run(ctx, *text, surface, export_ctx); });
           } else if constexpr (std::is_same_v<T, library::ShapeItem>) {

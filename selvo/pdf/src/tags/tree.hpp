@@ -143,6 +143,11 @@ class TagWalk final {
   // first run of a group without one gives the group its language.
   void begin_item(Surface& surface, std::uint32_t page, const BBoxRect& box, const library::TextItem* text,
                   library::Size page_size);
+  // Whether the next item's box counts: only for the innermost box of the
+  // current logical context, and only while that box is on one page. The
+  // box given `begin_item` and `begin_shape` is read only then, so that an
+  // item need not be measured otherwise.
+  bool wants_box() const;
   // Opens marked content for a shape: shapes draw the look of what holds
   // them (rules, borders, fills), so outside an artifact they are layout
   // artifacts rather than content of the current group; the box still
@@ -194,6 +199,8 @@ class TagWalk final {
   std::vector<Context> contexts_;
   std::size_t artifacts_ = 0;
   bool marked_ = false;
+  // The cell record after the one a table took last.
+  std::size_t next_record_ = 0;
 };
 
 // The groups as the writer's structure tree, or the collected diagnostics.

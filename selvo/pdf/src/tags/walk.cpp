@@ -126,8 +126,15 @@ void TagWalk::leave(GroupId id, bool suspend) {
     case GroupType::TableCell:
       if (outer.type == GroupType::Table && outer.table) {
         // The table takes the cell once, however often the group is left.
+        // The records are in group order, each group's own, and the cells
+        // are mostly left in that order: the one after the last found is
+        // tried first.
         auto& records = data_.cell_records;
         std::size_t low = 0, high = records.size();
+        if (next_record_ < records.size() &&
+            records[Id<TableCellRecord>{static_cast<std::uint32_t>(next_record_)}].group == id) {
+          low = high = next_record_;
+        }
         while (low < high) {
           const std::size_t middle = low + (high - low) / 2;
           if (records[Id<TableCellRecord>{static_cast<std::uint32_t>(middle)}].group.index < id.index) {
@@ -139,6 +146,7 @@ void TagWalk::leave(GroupId id, bool suspend) {
         if (low < records.size()) {
           TableCellRecord& record = records[Id<TableCellRecord>{static_cast<std::uint32_t>(low)}];
           if (record.group == id && !record.taken) {
+            next_record_ = low + 1;
             group.parent = effective;
             record.taken = true;
             data_.tables[*outer.table].insert(record);
@@ -354,9 +362,13 @@ void TagWalk::set_annotation(std::uint32_t slot, AnnotationId id) {
   data_.annotations[slot] = id;
 }
 
-void TagWalk::extend_box(std::uint32_t page, const BBoxRect& box) {
+bool TagWalk::wants_box() const {
   const std::size_t floor = contexts_.empty() ? 0 : contexts_.back().boxes;
-  if (bbox_stack_.size() > floor) data_.bboxes[bbox_stack_.back().second].extend(page, box);
+  return bbox_stack_.size() > floor && !data_.bboxes[bbox_stack_.back().second].invalid;
+}
+
+void TagWalk::extend_box(std::uint32_t page, const BBoxRect& box) {
+  if (wants_box()) data_.bboxes[bbox_stack_.back().second].extend(page, box);
 }
 
 void TagWalk::end_item(Surface& surface) {

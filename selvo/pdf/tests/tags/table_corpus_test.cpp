@@ -1,6 +1,7 @@
 // The tag-tree corpus of tables and grids.
 
 #include <algorithm>
+#include <iterator>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "selvo/library/elements/model/table_cell.hpp"
 #include "selvo/library/elements/model/table_elem.hpp"
 #include "selvo/pdf/export.hpp"
+#include "support/samples.hpp"
 #include "support/export.hpp"
 #include "tags/corpus.hpp"
 
@@ -317,6 +319,73 @@ TEST(TableCorpus, LongTaggedTableGivesTheSameBytesWithAnyNumberOfThreads) {
   testing::expect_same_bytes_at_any_thread_count(document, [](const std::string& text) {
     EXPECT_NE(text.find("/Artifact <</Type /Pagination>> BDC"), std::string::npos);
   });
+}
+
+
+// The boxes of the tags hold the ink of what they hold on one page: a
+// table broken over pages has none, while a figure in one of its rows has
+// its own, on the page of that row, whichever page and however many
+// threads draw it.
+TEST(TableCorpus, FiguresInATableAcrossPagesKeepTheirBoxes) {
+  const FontInstance font = FontInstance::build(testing::embedded_font("SourceSans3-Regular.ttf"), {});
+  struct Placed {
+    std::string_view text;
+    std::uint32_t page;
+  };
+  const Placed figures[] = {{"in the first row", 0}, {"in the second row", 1}, {"after the table", 2}};
+  const auto structure_at = [&](std::size_t threads) {
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    DocBuilder b;
+    const auto figure = [&](std::string_view text) { b.wrap(b.make(model::FigureElem{}), [&] { b.text(text); }); };
+    const Content t = table(b, cell_grid(1, 2, {}));
+    b.start(t);
+    b.wrap(table_cell(b, CellSpec{0, 0}), [&] { figure(figures[0].text); });
+    b.new_page();
+    b.wrap(table_cell(b, CellSpec{0, 1}), [&] { figure(figures[1].text); });
+    b.end(t);
+    b.new_page();
+    figure(figures[2].text);
+    StructTree structure;
+    EXPECT_TRUE(export_document(b.finish(), PdfExportOptions{}, nullptr, &structure));
+    return tags::dump_structure(structure);
+  };
+  const std::string alone = structure_at(1);
+  EXPECT_EQ(structure_at(8), alone);
+
+  std::vector<std::string> boxes;  // of the tables and figures, in order
+  std::vector<std::string> kinds;
+  std::size_t at = 0;
+  while (at < alone.size()) {
+    std::size_t end = alone.find('\n', at);
+    if (end == std::string::npos) end = alone.size();
+    const std::string line = alone.substr(at, end - at);
+    at = end + 1;
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    const std::string kind = line.substr(first, line.find(' ', first) - first);
+    if (kind != "Table" && kind != "Figure") continue;
+    kinds.push_back(kind);
+    const std::size_t box = line.find("bbox=");
+    boxes.push_back(box == std::string::npos ? "" : line.substr(box + 5, line.find(' ', box) - box - 5));
+  }
+  ASSERT_EQ(kinds, (std::vector<std::string>{"Table", "Figure", "Figure", "Figure"})) << alone;
+  EXPECT_EQ(boxes[0], "") << "a table across pages has no box";
+  for (std::size_t i = 0; i < std::size(figures); ++i) {
+    SCOPED_TRACE(figures[i].text);
+    // Each figure's run is the first item of its page, placed at (40, 40).
+    const TextBox ink = testing::shape_run(font, figures[i].text, 11).bbox();
+    const double expected[] = {40 + std::min(ink.min.x, ink.max.x).to_pt(), 40 + std::min(ink.min.y, ink.max.y).to_pt(),
+                               40 + std::max(ink.min.x, ink.max.x).to_pt(), 40 + std::max(ink.min.y, ink.max.y).to_pt()};
+    const std::string& box = boxes[i + 1];
+    ASSERT_EQ(box.rfind("p" + std::to_string(figures[i].page) + ":", 0), 0u) << box;
+    std::size_t from = box.find(':') + 1;
+    for (const double side : expected) {
+      const std::size_t comma = box.find(',', from);
+      const double found = std::stod(box.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+      EXPECT_NEAR(found, side, 0.01) << box;
+      from = comma + 1;
+    }
+  }
 }
 
 }  // namespace table_corpus_test
