@@ -212,9 +212,20 @@ namespace {
 std::pair<Abs, Abs> measure_at_size(const ShapedText& run, const Tracked<World>& world, Abs size,
                                     const library::TopEdge& top_edge, const library::BottomEdge& bottom_edge) {
   if (run.glyphs.size() != 0) {
+    // Edges of the font's metrics or of given lengths are the same for
+    // every glyph of one font: the glyphs after the first of a stretch
+    // change nothing.
+    const bool by_glyph = top_edge == library::TopEdge(library::TopEdgeMetric::Bounds) ||
+                          bottom_edge == library::BottomEdge(library::BottomEdgeMetric::Bounds);
+    const library::FontMetrics* measured = nullptr;
     Abs top;
     Abs bottom;
     for (const ShapedGlyph& glyph : run.glyphs.kept()) {
+      if (!by_glyph) {
+        const library::FontMetrics* metrics = &glyph.font().metrics();
+        if (metrics == measured) continue;
+        measured = metrics;
+      }
       const auto [t, b] = glyph.font().edges(top_edge, bottom_edge, size, library::EdgeBounds(glyph.glyph_id));
       top = std::max(top, t);
       bottom = std::max(bottom, b);
