@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "inline/decorate.hpp"
 #include "selvo/layout/inline/shaping.hpp"
@@ -215,8 +216,10 @@ std::pair<Abs, Abs> measure_at_size(const ShapedText& run, const Tracked<World>&
     // Edges of the font's metrics or of given lengths are the same for
     // every glyph of one font: the glyphs after the first of a stretch
     // change nothing.
-    const bool by_glyph = top_edge == library::TopEdge(library::TopEdgeMetric::Bounds) ||
-                          bottom_edge == library::BottomEdge(library::BottomEdgeMetric::Bounds);
+    const auto* top_metric = std::get_if<library::TopEdgeMetric>(&top_edge);
+    const auto* bottom_metric = std::get_if<library::BottomEdgeMetric>(&bottom_edge);
+    const bool by_glyph = (top_metric != nullptr && *top_metric == library::TopEdgeMetric::Bounds) ||
+                          (bottom_metric != nullptr && *bottom_metric == library::BottomEdgeMetric::Bounds);
     const library::FontMetrics* measured = nullptr;
     Abs top;
     Abs bottom;
