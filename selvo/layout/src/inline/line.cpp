@@ -9,6 +9,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "selvo/layout/blocks.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
@@ -363,13 +365,19 @@ namespace {
 // Counted when asked for, not when the line is built: the greedy breaker
 // builds a candidate at every opportunity and asks each only for its width.
 std::size_t justifiable_count(const Line& line) {
-  std::vector<ItemGlyphs> views;
-  views.reserve(line.items.size());
-  for (const LineItem& item : line.items) {
-    const collect::Item& it = item.entry.item();
+  // A table cell's line is an item or two: their views stay on the stack.
+  constexpr std::size_t kStackViews = 8;
+  std::array<ItemGlyphs, kStackViews> few;
+  std::vector<ItemGlyphs> many;
+  if (line.items.size() > few.size()) many.resize(line.items.size());
+  const std::span<ItemGlyphs> views = line.items.size() > few.size()
+                                          ? std::span<ItemGlyphs>(many)
+                                          : std::span<ItemGlyphs>(few).first(line.items.size());
+  for (std::size_t i = 0; i < line.items.size(); ++i) {
+    const collect::Item& it = line.items[i].entry.item();
     // The count reads the glyphs only; a borrowed run is not copied for it.
-    views.push_back({it.text() != nullptr ? ItemRole::Text : it.is_tag() ? ItemRole::Tag : ItemRole::Other,
-                     const_cast<ShapedText*>(it.text())});  // NOLINT: read only
+    views[i] = {it.text() != nullptr ? ItemRole::Text : it.is_tag() ? ItemRole::Tag : ItemRole::Other,
+                const_cast<ShapedText*>(it.text())};  // NOLINT: read only
   }
   return line_justifiable_count(views);
 }

@@ -215,24 +215,42 @@ constexpr std::size_t kChainFactsSlots = 16;
 // ever used on the thread that made it.
 std::shared_ptr<ChainFacts> chain_facts(const StyleChain& styles) {
   thread_local std::array<std::shared_ptr<ChainFacts>, kChainFactsSlots> held;
-  thread_local std::vector<utils::Hash128> content;
-  content.clear();
-  // Picks the slot only; the content itself decides.
+  // Picks the slot only, from each link's size and first entry and the
+  // innermost link's entries (where a table's cells and its header differ);
+  // the whole content decides, compared as it is read.
   std::uint64_t mixed = 0;
-  const auto add = [&](utils::Hash128 word) {
-    content.push_back(word);
+  const auto mix = [&](utils::Hash128 word) {
     mixed = (mixed ^ static_cast<std::uint64_t>(word) ^ static_cast<std::uint64_t>(word >> 64)) * 0x9e3779b97f4a7c15u;
   };
   for (const StyleChain* link = &styles; link != nullptr; link = link->tail()) {
     const auto head = link->head();
-    add(head.size());
-    for (const library::StyleEntry& entry : head) add(entry.hash());
+    mix(head.size());
+    if (link == &styles) {
+      for (const library::StyleEntry& entry : head) mix(entry.hash());
+    } else if (!head.empty()) {
+      mix(head.front().hash());
+    }
   }
   static_assert(kChainFactsSlots == 16, "the slot is the top four bits");
   std::shared_ptr<ChainFacts>& slot = held[mixed >> 60];
-  if (slot == nullptr || slot->content != content) {
+  const auto same_content = [&](const std::vector<utils::Hash128>& content) {
+    std::size_t at = 0;
+    for (const StyleChain* link = &styles; link != nullptr; link = link->tail()) {
+      const auto head = link->head();
+      if (at + 1 + head.size() > content.size() || content[at++] != head.size()) return false;
+      for (const library::StyleEntry& entry : head) {
+        if (content[at++] != entry.hash()) return false;
+      }
+    }
+    return at == content.size();
+  };
+  if (slot == nullptr || !same_content(slot->content)) {
     slot = std::make_shared<ChainFacts>();
-    slot->content = content;
+    for (const StyleChain* link = &styles; link != nullptr; link = link->tail()) {
+      const auto head = link->head();
+      slot->content.push_back(head.size());
+      for (const library::StyleEntry& entry : head) slot->content.push_back(entry.hash());
+    }
   }
   return slot;
 }

@@ -80,6 +80,12 @@ bool may_raise_level(std::uint8_t direction) {
 BidiAnalysis analyse(std::string_view text, std::uint8_t base) {
   BidiAnalysis out;
   out.levels.assign(text.size(), base);
+  // No ASCII character may raise a level (none is of a right-to-left class
+  // or a control of the algorithm): such a left-to-right text needs no look
+  // at its classes, which are kept only with levels that mix.
+  if (base == 0 && std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return out;
+  }
   out.classes.resize(text.size());
   bool raising = false;
   for (std::size_t at = 0; at < text.size();) {

@@ -7,6 +7,7 @@
 #include <unicode/uscript.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -64,6 +65,18 @@ double to_em(Abs length, Abs text_size) {
 
 // The scalar rule: a result that is not a number is 0.
 
+// The room of a glyph that ends its cluster, by the tracking limits alone;
+// `advance` in em.
+GlyphAdjustability tracking_room(const JustificationLimits::Limits<library::Length>& tracking, Abs text_size,
+                                 double advance) {
+  const double stretch = nan_to_zero(tracking.max.em.get() + to_em(tracking.max.abs, text_size));
+  const double shrink = nan_to_zero(-(tracking.min.em.get() + to_em(tracking.min.abs, text_size)));
+  GlyphAdjustability out;
+  out.right_stretch = Em(std::max(0.0, stretch));
+  out.right_shrink = Em(std::min(shrink, 0.75 * advance));
+  return out;
+}
+
 // Spacings that layout treats alike down to the sign of a zero.
 bool same_spacing(const GlyphSpacing& a, const GlyphSpacing& b) {
   const auto bits = [](Em v) { return std::bit_cast<std::uint64_t>(v.get()); };
@@ -103,10 +116,24 @@ std::uint32_t GlyphSpacings::append(const GlyphSpacing& spacing) {
 
 static_assert(USCRIPT_CODE_LIMIT <= 256, "a glyph keeps its script in one byte");
 
-Script script_of(char32_t c) {
+namespace {
+
+Script looked_up_script(char32_t c) {
   UErrorCode status = U_ZERO_ERROR;
   const UScriptCode code = uscript_getScript(static_cast<UChar32>(c), &status);
   return U_SUCCESS(status) ? static_cast<Script>(code) : static_cast<Script>(USCRIPT_UNKNOWN);
+}
+
+}  // namespace
+
+Script script_of(char32_t c) {
+  // Asked for every character shaped; ASCII's are looked up once.
+  static const std::array<std::uint8_t, 128> ascii = [] {
+    std::array<std::uint8_t, 128> out{};
+    for (char32_t a = 0; a < out.size(); ++a) out[a] = static_cast<std::uint8_t>(looked_up_script(a));
+    return out;
+  }();
+  return c < ascii.size() ? static_cast<Script>(ascii[c]) : looked_up_script(c);
 }
 
 bool is_cjk_script(Script script) {
@@ -149,6 +176,8 @@ bool ShapedGlyph::is_cjk_punctuation(const GlyphAdjustability& room) const {
 }
 
 bool ShapedGlyph::initially_justifiable() const {
+  // No ASCII character but the space is space-like or CJK punctuation.
+  if (character < 0x80) return character == U' ' || is_cjk_script(script);
   const bool punctuation = cjk_punct_ink_left(character, CjkPunctuationConvention::Mainland, advance, Em::zero()) ||
                            cjk_punct_ink_right(character, advance, Em::zero()) || is_middle_dot(character);
   return is_space_like() || is_cjk_script(script) || character == 0x30FC || punctuation;
@@ -172,6 +201,9 @@ GlyphAdjustability ShapedGlyph::base_adjustability(CjkPunctuationConvention conv
                                  to_em(spacing.min.abs.abs + tracking.min.abs, text_size));
     out.right_stretch = Em(std::max(0.0, stretch));
     out.right_shrink = Em(std::min(shrink, 0.75 * a));
+  } else if (character < 0x80) {
+    // No ASCII character is CJK punctuation: to the cluster's end.
+    if (cluster_end) out = tracking_room(tracking, text_size, a);
   } else if (cjk_punct_ink_left(character, convention, advance, Em::zero())) {
     out.right_shrink = Em(a / 2.0);
   } else if (cjk_punct_ink_right(character, advance, Em::zero())) {
@@ -180,10 +212,7 @@ GlyphAdjustability ShapedGlyph::base_adjustability(CjkPunctuationConvention conv
     out.left_shrink = Em(a / 4.0);
     out.right_shrink = Em(a / 4.0);
   } else if (cluster_end) {
-    const double stretch = nan_to_zero(tracking.max.em.get() + to_em(tracking.max.abs, text_size));
-    const double shrink = nan_to_zero(-(tracking.min.em.get() + to_em(tracking.min.abs, text_size)));
-    out.right_stretch = Em(std::max(0.0, stretch));
-    out.right_shrink = Em(std::min(shrink, 0.75 * a));
+    out = tracking_room(tracking, text_size, a);
   }
   return out;
 }

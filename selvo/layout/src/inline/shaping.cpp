@@ -442,6 +442,31 @@ void fill_shaper_buffer(hb_buffer_t* buffer, const ShapingState& state, std::str
   if (hb_buffer_get_script(buffer) == HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, HB_SCRIPT_UNKNOWN);
 }
 
+// Whether every byte is a printable ASCII character, the only ones a plan
+// maps directly.
+bool printable_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// The properties `fill_shaper_buffer` gives a buffer of the printable-ASCII
+// text with the same script: the run's, else the given one, else Latin
+// when the text has a letter (the only characters of ASCII with a script of
+// their own), else no script; the run's language, else the default one.
+hb_segment_properties_t ascii_segment_properties(const ShapingState& state, std::string_view text,
+                                                 std::optional<hb_script_t> script) {
+  hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
+  props.direction = hb_direction(state.dir);
+  props.script = state.script ? *state.script : script.value_or(HB_SCRIPT_INVALID);
+  if (props.script == HB_SCRIPT_INVALID) {
+    const bool letter =
+        std::any_of(text.begin(), text.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; });
+    props.script = letter ? HB_SCRIPT_LATIN : HB_SCRIPT_UNKNOWN;
+  }
+  props.language = hb_language_from_string(state.language.data(), static_cast<int>(state.language.size()));
+  if (props.language == HB_LANGUAGE_INVALID) props.language = hb_language_get_default();
+  return props;
+}
+
 // The glyphs of a window whose cluster ends are found without the heap.
 constexpr std::size_t kStackClusterEnds = 32;
 
@@ -484,7 +509,6 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
   }
   const std::span<const ShapingFeature> features = form.feature ? std::span<const ShapingFeature>(with_form)
                                                                  : state.features;
-  const std::vector<hb_feature_t> hb = hb_features(features);
   const double size_raw = state.size.to_raw() * form.scale;
   const Abs glyph_size = std::isfinite(size_raw) ? Abs::raw(size_raw) : Abs::zero();
   const utils::Arc<GlyphFace> face = utils::Arc<GlyphFace>::make(*font, glyph_size, form.dy);
@@ -616,24 +640,36 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
         while (from > lo && utf8::is_continuation(text[from])) --from;
       }
     }
-    const ShaperBuffer held;
-    hb_buffer_t* const buffer = held.get();
-    fill_shaper_buffer(buffer, state, text, from, to, script);
-    hb_segment_properties_t props;
-    hb_buffer_get_segment_properties(buffer, &props);
-    const hb_tag_t script_tag = hb_script_to_iso15924_tag(props.script);
-    const char* language = hb_language_to_string(props.language);
-    const std::shared_ptr<const ShapePlan> plan =
-        shape_plan_for(*font, state.dir, Tag::from_u32(script_tag),
-                       language != nullptr ? std::optional<std::string_view>(language) : std::nullopt, features);
+    const auto plan_for = [&](const hb_segment_properties_t& props) {
+      const hb_tag_t script_tag = hb_script_to_iso15924_tag(props.script);
+      const char* language = hb_language_to_string(props.language);
+      return shape_plan_for(*font, state.dir, Tag::from_u32(script_tag),
+                            language != nullptr ? std::optional<std::string_view>(language) : std::nullopt,
+                            features);
+    };
     unsigned count = 0;
     const hb_glyph_info_t* infos = nullptr;
     const hb_glyph_position_t* positions = nullptr;
     // A short text the plan maps directly gets the glyphs the shaper would
-    // give it without the shaper's pass over its lookups.
+    // give it without the shaper's pass over its lookups, and without the
+    // shaper's buffer: its segment properties are as the buffer would
+    // guess them.
     std::array<hb_glyph_info_t, kStackClusterEnds> direct_infos;
     std::array<hb_glyph_position_t, kStackClusterEnds> direct_positions;
-    if (rest && ltr && to - from <= direct_infos.size() && plan->maps_directly(text.substr(from, to - from))) {
+    std::shared_ptr<const ShapePlan> plan;
+    if (rest && ltr && to - from <= direct_infos.size() && printable_ascii(text.substr(from, to - from))) {
+      plan = plan_for(ascii_segment_properties(state, text.substr(from, to - from), script));
+      if (!plan->maps_directly(text.substr(from, to - from))) plan = nullptr;
+    }
+    std::optional<ShaperBuffer> held;
+    if (plan == nullptr) {
+      held.emplace();
+      fill_shaper_buffer(held->get(), state, text, from, to, script);
+      hb_segment_properties_t props;
+      hb_buffer_get_segment_properties(held->get(), &props);
+      plan = plan_for(props);
+    }
+    if (!held) {
       count = static_cast<unsigned>(to - from);
       for (unsigned i = 0; i < count; ++i) {
         const char c = text[from + i];
@@ -646,6 +682,8 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
       infos = direct_infos.data();
       positions = direct_positions.data();
     } else {
+      hb_buffer_t* const buffer = held->get();
+      const std::vector<hb_feature_t> hb = hb_features(features);
       hb_shape_plan_execute(plan->get(), font->face(), buffer, hb.data(), static_cast<unsigned>(hb.size()));
       infos = hb_buffer_get_glyph_infos(buffer, &count);
       positions = hb_buffer_get_glyph_positions(buffer, nullptr);
@@ -720,6 +758,11 @@ std::vector<std::pair<std::size_t, std::size_t>> shaping_pieces(std::string_view
 // into the state's glyphs (kept in visual order).
 void shape_pieces(ShapingState& state, std::size_t offset, std::string_view text) {
   const Families families = library::text::families(state.styles);
+  // ASCII has no marks: such a text is one piece.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    segment_shape(state, offset, text, families.begin(), families.end());
+    return;
+  }
   std::vector<std::pair<std::size_t, std::size_t>> pieces = shaping_pieces(text);
   if (!state.dir.is_positive()) std::reverse(pieces.begin(), pieces.end());
   for (const auto& [start, end] : pieces) {
@@ -769,20 +812,23 @@ void append_shifted(std::span<const ShapedGlyph> glyphs, std::size_t shift, std:
   }
 }
 
-// The slots of the record of keys met once.
+// The slots of a thread's record of keys met once.
 constexpr std::size_t kSeenKeySlots = std::size_t{1} << 15;
 
-// Whether the key was met before, by a tag of it in a slot of its own; the
-// key is recorded either way. A short text is kept only from its second
-// meeting, so that the many met once (a table's numbers and dates) hold no
-// memory. Two keys of one slot put each other out, which costs a shaping
-// and never a wrong glyph.
+// Whether the key was met before on this thread, by a tag of it in a slot
+// of its own; the key is recorded either way. A short text is kept only
+// from its second meeting, so that the many met once (a table's numbers
+// and dates) hold no memory. Two keys of one slot put each other out, which
+// costs a shaping and never a wrong glyph. The record is the thread's own:
+// shared, every text met once wrote a line the other threads then read
+// from afar.
 bool met_before(utils::Hash128 key) {
-  static std::array<std::atomic<std::uint64_t>, kSeenKeySlots> seen{};
+  thread_local std::unique_ptr<std::array<std::uint64_t, kSeenKeySlots>> seen;
+  if (seen == nullptr) seen = std::make_unique<std::array<std::uint64_t, kSeenKeySlots>>();
   const std::uint64_t tag = static_cast<std::uint64_t>(key >> 64) | 1;  // an empty slot holds 0
-  std::atomic<std::uint64_t>& slot = seen[static_cast<std::size_t>(key) % kSeenKeySlots];
-  if (slot.load(std::memory_order_relaxed) == tag) return true;
-  slot.store(tag, std::memory_order_relaxed);
+  std::uint64_t& slot = (*seen)[static_cast<std::size_t>(key) % kSeenKeySlots];
+  if (slot == tag) return true;
+  slot = tag;
   return false;
 }
 

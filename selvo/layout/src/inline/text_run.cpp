@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "inline/decorate.hpp"
 #include "selvo/layout/inline/shaping.hpp"
@@ -121,19 +123,25 @@ namespace {
 class SharedTextItems final {
  public:
   std::shared_ptr<const TextItemPayload> share(TextItem item) {
-    const std::size_t slot = slot_of(item);
+    const std::uint64_t tag = tag_of(item);
+    const std::size_t slot = static_cast<std::size_t>(tag >> 52) % kSlots;
     Lock& lock = locks_[slot % kLocks];
-    std::shared_ptr<const TextItemPayload> held;
-    {
-      std::lock_guard guard(lock.mutex);
-      held = slots_[slot];
+    // An item of another tag is no twin of the one held: it takes the slot
+    // without a look at (and a count on) the held one.
+    if (tags_[slot].load(std::memory_order_relaxed) == tag) {
+      std::shared_ptr<const TextItemPayload> held;
+      {
+        std::lock_guard guard(lock.mutex);
+        held = slots_[slot];
+      }
+      if (held != nullptr && held->item() == item) return held;
     }
-    if (held != nullptr && held->item() == item) return held;
     auto made = std::make_shared<const TextItemPayload>(std::move(item));
     std::shared_ptr<const TextItemPayload> replaced;
     {
       std::lock_guard guard(lock.mutex);
       replaced = std::exchange(slots_[slot], made);
+      tags_[slot].store(tag, std::memory_order_relaxed);
     }
     return made;
   }
@@ -141,7 +149,10 @@ class SharedTextItems final {
   void clear() {
     for (std::size_t first = 0; first < kLocks; ++first) {
       std::lock_guard guard(locks_[first].mutex);
-      for (std::size_t slot = first; slot < kSlots; slot += kLocks) slots_[slot].reset();
+      for (std::size_t slot = first; slot < kSlots; slot += kLocks) {
+        slots_[slot].reset();
+        tags_[slot].store(0, std::memory_order_relaxed);
+      }
     }
   }
 
@@ -149,12 +160,13 @@ class SharedTextItems final {
   static constexpr std::size_t kSlots = 4096;
   static constexpr std::size_t kLocks = 64;
 
-  // The slot only picks where to look, equality decides: a multiply and
-  // mix per field read costs a fraction of the stable hash of every glyph
-  // record, which most items, met once, would pay for nothing. The glyphs'
-  // advances and sources keep a token justified or met elsewhere from
-  // taking the slot of its twin.
-  static std::size_t slot_of(const TextItem& item) {
+  // The tag (whose top bits pick the slot) only tells items apart, equality
+  // decides: a multiply and mix per field read costs a fraction of the
+  // stable hash of every glyph record, which most items, met once, would
+  // pay for nothing. The glyphs' advances and sources keep a token justified
+  // or met elsewhere from taking the slot of its twin. Equal items have
+  // equal tags; a tag is never 0, which an empty slot holds.
+  static std::uint64_t tag_of(const TextItem& item) {
     constexpr std::uint64_t kOdd = 0x9e3779b97f4a7c15u;
     std::uint64_t mixed = std::hash<std::string_view>{}(item.text.view());
     const auto mix = [&](std::uint64_t word) { mixed = (mixed ^ word) * kOdd; };
@@ -165,7 +177,7 @@ class SharedTextItems final {
       mix(glyph.span.raw());
       mix(glyph.span_offset);
     }
-    return static_cast<std::size_t>(mixed >> 52) % kSlots;
+    return mixed | 1;
   }
 
   struct alignas(64) Lock {
@@ -173,6 +185,9 @@ class SharedTextItems final {
   };
 
   std::array<std::shared_ptr<const TextItemPayload>, kSlots> slots_;
+  // The tag of the item each slot holds, read without its lock: written
+  // under it, and only a hint for the look under it.
+  std::array<std::atomic<std::uint64_t>, kSlots> tags_{};
   std::array<Lock, kLocks> locks_;
 };
 
@@ -198,9 +213,22 @@ namespace {
 std::pair<Abs, Abs> measure_at_size(const ShapedText& run, const Tracked<World>& world, Abs size,
                                     const library::TopEdge& top_edge, const library::BottomEdge& bottom_edge) {
   if (run.glyphs.size() != 0) {
+    // Edges of the font's metrics or of given lengths are the same for
+    // every glyph of one font: the glyphs after the first of a stretch
+    // change nothing.
+    const auto* top_metric = std::get_if<library::TopEdgeMetric>(&top_edge);
+    const auto* bottom_metric = std::get_if<library::BottomEdgeMetric>(&bottom_edge);
+    const bool by_glyph = (top_metric != nullptr && *top_metric == library::TopEdgeMetric::Bounds) ||
+                          (bottom_metric != nullptr && *bottom_metric == library::BottomEdgeMetric::Bounds);
+    const library::FontMetrics* measured = nullptr;
     Abs top;
     Abs bottom;
     for (const ShapedGlyph& glyph : run.glyphs.kept()) {
+      if (!by_glyph) {
+        const library::FontMetrics* metrics = &glyph.font().metrics();
+        if (metrics == measured) continue;
+        measured = metrics;
+      }
       const auto [t, b] = glyph.font().edges(top_edge, bottom_edge, size, library::EdgeBounds(glyph.glyph_id));
       top = std::max(top, t);
       bottom = std::max(bottom, b);

@@ -278,6 +278,11 @@ class TextStyles final {
     TextElem::set_fill(styles_, std::move(paint));
     return *this;
   }
+  TextStyles& edges(library::TopEdge top, library::BottomEdge bottom) {
+    TextElem::set_top_edge(styles_, std::move(top));
+    TextElem::set_bottom_edge(styles_, std::move(bottom));
+    return *this;
+  }
   TextStyles& decorate(std::vector<library::Decoration> decorations) {
     styles_.set(library::text::internal_property(library::text::InternalField::Decorations, std::move(decorations)));
     return *this;

@@ -133,6 +133,42 @@ TEST(KeptChains, ServeOnlyChainsOfTheSameContent) {
   }
 }
 
+// Chains whose own lists match and whose outer lists differ past their
+// first entry are told apart by every entry of every list.
+TEST(KeptChains, ServeOnlyChainsOfTheSameOuterLists) {
+  const auto cell = [](TextStyles& styles) { styles.fill(library::Paint(library::colors::kBlack)); };
+  struct Case {
+    const char* name;
+    std::function<void(TextStyles&)> first;
+    std::function<void(TextStyles&)> second;
+  };
+  const std::vector<Case> cases{
+      {"text size", [](TextStyles& s) { s.fonts({family("alpha")}).size_pt(10); },
+       [](TextStyles& s) { s.fonts({family("alpha")}).size_pt(12); }},
+      {"font", [](TextStyles& s) { s.size_pt(10).fonts({family("alpha")}); },
+       [](TextStyles& s) { s.size_pt(10).fonts({family("gamma")}); }},
+      {"justification", [](TextStyles& s) { s.fonts({family("alpha")}).size_pt(10).justify(false); },
+       [](TextStyles& s) { s.fonts({family("alpha")}).size_pt(10).justify(true); }},
+  };
+  for (const Case& c : cases) {
+    TextStyles first_outer;
+    c.first(first_outer);
+    TextStyles second_outer;
+    c.second(second_outer);
+    const StyleChain first_chain = first_outer.chain();
+    const StyleChain second_chain = second_outer.chain();
+    const Laid first_alone = lay_out_alone(first_chain, cell);
+    const Laid second_alone = lay_out_alone(second_chain, cell);
+    ASSERT_FALSE(first_alone.items.empty()) << c.name;
+    ASSERT_NE(first_alone, second_alone) << c.name;
+    std::thread([&] {
+      EXPECT_EQ(lay_out(first_chain, cell), first_alone) << c.name;
+      EXPECT_EQ(lay_out(second_chain, cell), second_alone) << c.name << ", after the first";
+      EXPECT_EQ(lay_out(first_chain, cell), first_alone) << c.name << ", after the second";
+    }).join();
+  }
+}
+
 // Under chains of the same content, flow paragraphs that stand elsewhere or
 // that the flow read otherwise keep settings of their own.
 TEST(KeptChains, ServeOnlyParagraphsOfTheSamePlacement) {

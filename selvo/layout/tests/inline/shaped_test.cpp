@@ -5,8 +5,10 @@
 #include "selvo/layout/inline/shaped.hpp"
 
 #include <gtest/gtest.h>
+#include <unicode/uscript.h>
 
 #include <cstdint>
+#include <ios>
 #include <span>
 #include <string>
 #include <string_view>
@@ -77,6 +79,10 @@ TEST(Adjustability, Table) {
        {Em(0), Em(0), Em(0), Em(0.1875)}},
       {"letter inside a cluster", U'a', 0.5, Convention::Mainland, tracking, false, {}},
       {"letter ending a cluster", U'a', 0.5, Convention::Mainland, tracking, true, {Em(0), Em(0.05), Em(0), Em(0.02)}},
+      {"accented letter ending a cluster", 0x00E9, 0.5, Convention::Mainland, tracking, true,
+       {Em(0), Em(0.05), Em(0), Em(0.02)}},
+      {"Latin middle dot: centred", 0x00B7, 1.0, Convention::Mainland, none, true, {Em(0), Em(0), Em(0.25), Em(0.25)}},
+      {"no-break space", 0x00A0, 0.25, Convention::Mainland, none, true, {Em(0), Em(0.125), Em(0), Em(0.25 / 3)}},
   };
   for (const RoomCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,6 +92,36 @@ TEST(Adjustability, Table) {
     EXPECT_NEAR(got.right_stretch.get(), c.expected.right_stretch.get(), 1e-12);
     EXPECT_NEAR(got.left_shrink.get(), c.expected.left_shrink.get(), 1e-12);
     EXPECT_NEAR(got.right_shrink.get(), c.expected.right_shrink.get(), 1e-12);
+  }
+}
+
+// Scripts as the Unicode services tell them, ASCII (read from a table of
+// its own) and beyond.
+TEST(ScriptOf, AsTheUnicodeServicesTellIt) {
+  std::vector<char32_t> characters;
+  for (char32_t c = 0; c < 0x100; ++c) characters.push_back(c);
+  for (const char32_t c : {char32_t{0x0410}, char32_t{0x05D0}, char32_t{0x0627}, char32_t{0x3042}, char32_t{0x4E00},
+                           char32_t{0x1F600}, char32_t{0x10FFFF}}) {
+    characters.push_back(c);
+  }
+  for (const char32_t c : characters) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UScriptCode expected = uscript_getScript(static_cast<UChar32>(c), &status);
+    ASSERT_TRUE(U_SUCCESS(status));
+    EXPECT_EQ(script_of(c), static_cast<Script>(expected)) << std::hex << static_cast<std::uint32_t>(c);
+  }
+}
+
+// Only the space is justifiable at creation among ASCII and the Latin
+// letters; the ideographs and the middle dots are too.
+TEST(Justifiable, AtCreationByCharacter) {
+  const struct {
+    char32_t c;
+    bool justifiable;
+  } cases[] = {{U' ', true}, {U'a', false}, {U'.', false}, {0x00A0, true},  {0x00B7, true},
+               {0x00E9, false}, {0x3000, true}, {0x4E00, true}, {0x30FC, true}, {0x3002, true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(glyph(c.c, 1.0).initially_justifiable(), c.justifiable) << std::hex << static_cast<std::uint32_t>(c.c);
   }
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixtures.hpp"
@@ -139,6 +141,56 @@ TEST(Hyphen, FamiliesThenFallback) {
   gamma_only.fallback(false);
   const ShapedText strict = shape(gamma_only.chain(), "ab");
   EXPECT_FALSE(hyphen(world, false, strict, 2, HyphenMode::Append).has_value());
+}
+
+// A face of CJK characters only, taller and deeper than the test faces.
+std::vector<std::uint8_t> tall_face() {
+  using selvo::library::testing::os2_table;
+  FontBuilder builder = face_builder(u"Tall", 1000, uniform(U"\u65E5\u672C", 1000));
+  builder.table("OS/2", os2_table(96, {{0, 4}, {4, 400}, {6, 5}, {12, 600}, {16, 200}, {20, 600}, {24, 500},
+                                       {68, 900}, {70, static_cast<std::uint16_t>(-300)}, {86, 450}, {88, 800}}));
+  return builder.build();
+}
+
+// A run reaches as far up and down as the farthest of its glyphs, by the
+// metrics of each glyph's own font, with or without the glyphs' outlines
+// (which the test faces lack) on the other side.
+TEST(Measure, RunsReachAsFarAsTheirFarthestGlyph) {
+  using library::BottomEdgeMetric;
+  using library::TopEdgeMetric;
+  const struct {
+    const char* name;
+    library::TopEdge top;
+    library::BottomEdge bottom;
+  } cases[] = {
+      {"cap height and baseline", TopEdgeMetric::CapHeight, BottomEdgeMetric::Baseline},
+      {"ascender and descender", TopEdgeMetric::Ascender, BottomEdgeMetric::Descender},
+      {"outline above, descender below", TopEdgeMetric::Bounds, BottomEdgeMetric::Descender},
+      {"ascender above, outline below", TopEdgeMetric::Ascender, BottomEdgeMetric::Bounds},
+  };
+  const FontWorld faces({alpha_face(), tall_face()});
+  const Tracked<World> world(faces);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextStyles styles;
+    styles.fonts({family("alpha"), family("tall")}).size_pt(10).edges(c.top, c.bottom);
+    // Glyphs of two faces, each face's glyphs on both sides of the other's.
+    const ShapedText run = shape_in(faces, styles.chain(), "a.\u65E5\u65E5a.\u65E5");
+    const std::size_t n = run.glyphs.all().size();
+    ASSERT_GE(n, 7u);
+    std::pair<Abs, Abs> farthest;
+    std::vector<std::pair<Abs, Abs>> each;
+    for (std::size_t i = 0; i < n; ++i) {
+      ShapedText one = run;
+      one.glyphs.set_kept(i, i + 1);
+      each.push_back(measure(one, world));
+      farthest.first = std::max(farthest.first, each.back().first);
+      farthest.second = std::max(farthest.second, each.back().second);
+    }
+    // The glyphs reach apart, or the case would catch nothing.
+    ASSERT_TRUE(std::any_of(each.begin(), each.end(), [&](const auto& e) { return e != each.front(); }));
+    EXPECT_EQ(measure(run, world), farthest);
+  }
 }
 
 TEST(Measure, EmptyAndTrimmedRuns) {
