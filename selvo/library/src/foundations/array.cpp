@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <string>
 #include <vector>
@@ -777,17 +778,26 @@ DiagResult<Array> dedup(Engine& engine, const Context& context, Array array,
   // compared only with the keys it could equal.
   std::vector<Value> kept_keys;
   std::unordered_map<std::uint64_t, std::vector<std::size_t>> buckets;
+  // The kept key the last item was, or equalled: the items of a long list
+  // come in runs of one key (the types of a table's cells, the lengths of
+  // its rows), each then told a duplicate by one comparison. An item equal
+  // to that key is one whatever else it equals; equality is not always
+  // transitive, so it is the kept key, not the last item, that is compared.
+  std::optional<std::size_t> last;
   for (Value& item : items) {
     SELVO_TRY(Value item_key, key_of(engine, context, key, item));
+    if (last && ops::equal(item_key, kept_keys[*last])) continue;
     std::vector<std::size_t>& bucket = buckets[equality_bucket(item_key)];
     bool duplicate = false;
     for (std::size_t kept : bucket) {
       if (ops::equal(item_key, kept_keys[kept])) {
         duplicate = true;
+        last = kept;
         break;
       }
     }
     if (duplicate) continue;
+    last = kept_keys.size();
     bucket.push_back(kept_keys.size());
     kept_keys.push_back(std::move(item_key));
     out.push_back(std::move(item));

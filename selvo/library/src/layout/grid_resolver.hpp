@@ -107,12 +107,14 @@ bool wraps_into_cell(const Content& content) {
 }
 
 // The new cell around a body. A freshly built cell's span is detached: it
-// takes the body's.
+// takes the body's. The body is given as the record is made: a record made
+// empty first would take and drop a hold on the one shared empty content,
+// whose count every thread resolving a long table's cells would then
+// contend for.
 template <class Twin>
 Content cell_around(Content body) {
   const Span span = body.span();
-  typename Twin::Cell cell{};
-  cell.body = std::move(body);
+  typename Twin::Cell cell{.body = std::move(body)};
   return Content::pack(std::move(cell)).spanned(span);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 #include <random>
 
 #include "collections_support.hpp"
@@ -498,6 +499,28 @@ TEST(ArrayDedup, FirstOccurrenceWins) {
   EXPECT_EQ(callback_calls(), 1);
   Value dict = Value::from_dict(Dict{{Str("a"), int_value(1)}});
   EXPECT_EQ(arr_call(array_of({dict, dict, fv(identity)}), "dedup"), "((a: 1), callback)");
+}
+
+// Runs of equal items, as lists of rows or of their types give, keep their
+// first item only; an item is kept unless it equals a kept one, also right
+// after an equal item that was dropped for equalling a kept one it does
+// not equal itself (an integer beyond a float's exact range beside the
+// float of the kept integer), and an item not equal to itself is kept
+// every time.
+TEST(ArrayDedup, RunsOfEqualItems) {
+  constexpr std::int64_t kBeyond = std::int64_t{1} << 53;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Value str_type = Value::from_type(Type::of(Kind::Str));
+  const Value int_type = Value::from_type(Type::of(Kind::Int));
+  run({
+      {ints({1, 1, 1, 2, 2, 1, 3, 3}), "dedup", {}, "(1, 2, 3)"},
+      {array_of({str_type, str_type, str_type}), "dedup", {}, "(str,)"},
+      {array_of({str_type, int_type, str_type, int_type}), "dedup", {}, "(str, int)"},
+      {array_of({int_value(kBeyond), Value::from_float(static_cast<double>(kBeyond)), int_value(kBeyond + 1)}),
+       "dedup", {}, "(9007199254740992, 9007199254740993)"},
+      {array_of({Value::from_float(nan), Value::from_float(nan), int_value(1), int_value(1)}), "dedup", {},
+       "(float.nan, float.nan, 1)"},
+  });
 }
 
 TEST(ArrayMethods, ScopeHoldsTheTableInOrder) {

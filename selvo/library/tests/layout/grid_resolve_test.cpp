@@ -567,6 +567,48 @@ TEST(GridResolve, TablesOfBareBodies) {
   EXPECT_TRUE(*from_bare == *from_cells);
 }
 
+// A list of children nests as deep as its value form, the array of the
+// cells they show: bare bodies of every depth, cells given as they are,
+// a header, and no children at all.
+template <GridChildRole R, class CellE, class HeaderE>
+void expect_children_depths() {
+  using Child = GridChildOf<R>;
+  const Content flat = text("t").spanned(testing::span(7));
+  const Content deep = Content::sequence(
+      {text("a"), Content::sequence({text("b"), Content::sequence({text("c"), text("d")})})});
+  CellE cell_fields{};
+  cell_fields.body = deep;
+  const Content cell = Content::pack(std::move(cell_fields));
+  const Content header = Content::pack(HeaderE{});
+  struct DepthCase {
+    const char* label;
+    std::vector<Content> children;
+  };
+  const std::vector<DepthCase> cases = {
+      {"none", {}},
+      {"flat bodies", {flat, flat}},
+      {"a deep body after a flat one", {flat, deep}},
+      {"a cell deeper than the bodies", {flat, cell}},
+      {"a header", {header, flat}},
+  };
+  for (const DepthCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<Child> children;
+    for (const Content& content : c.children) {
+      auto kept = grid_child_in_role(R, content);
+      ASSERT_TRUE(kept.has_value());
+      children.push_back(Child{*kept});
+    }
+    const utils::SharedVec<Child> list(std::move(children));
+    EXPECT_EQ(nesting_depth(list), field_value(list).depth());
+  }
+}
+
+TEST(GridResolve, ChildrenNestAsTheirCells) {
+  expect_children_depths<GridChildRole::GridChild, GridCell, layout::GridHeader>();
+  expect_children_depths<GridChildRole::TableChild, model::TableCell, model::TableHeader>();
+}
+
 // ---- Tables -------------------------------------------------------------------------------
 
 TEST(GridResolve, TableCellKinds) {

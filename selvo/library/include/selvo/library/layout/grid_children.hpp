@@ -4,6 +4,7 @@
 // the right twin (other content is the body of a new cell). Four roles:
 // what `grid` and `table` take, and what their headers and footers take.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -13,6 +14,7 @@
 #include "selvo/library/foundations/content.hpp"
 #include "selvo/library/foundations/value.hpp"
 #include "selvo/utils/hash.hpp"
+#include "selvo/utils/shared_vec.hpp"
 
 namespace selvo::library {
 
@@ -119,6 +121,16 @@ using TableItem = GridChildOf<GridChildRole::TableItem>;
 template <GridChildRole R>
 Value field_value(const GridChildOf<R>& child) {
   return Value::from_content(child.shown());
+}
+
+// As deep as the list's value form, an array of the shown children, nests,
+// without making a cell for every bare body only to measure and drop it:
+// every table is measured when it is packed and again when it is realized.
+template <GridChildRole R>
+std::uint32_t nesting_depth(const utils::SharedVec<GridChildOf<R>>& children) {
+  std::uint32_t deepest = 0;
+  for (const GridChildOf<R>& child : children) deepest = std::max(deepest, nesting_depth(child));
+  return deepest + 1;
 }
 
 // The conversion of content in a role, with its messages ("cannot use
