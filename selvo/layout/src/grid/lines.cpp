@@ -241,14 +241,14 @@ Fragment GridLayouter::render_fills_strokes() {
         bool right_flag = false;
         if (x > 0) {
           if (const Cell* cell = covering(x - 1, y, nullptr)) {
-            left = side_of(cell->stroke.right);
-            left_flag = cell->stroke_overridden.right;
+            left = side_of(cell->stroke().right);
+            left_flag = cell->stroke_overridden().right;
           }
         }
         if (x < cols()) {
           if (const Cell* cell = covering(x, y, nullptr)) {
-            right = side_of(cell->stroke.left);
-            right_flag = cell->stroke_overridden.left;
+            right = side_of(cell->stroke().left);
+            right_flag = cell->stroke_overridden().left;
           }
         }
         return left_flag && !right_flag ? decide(line, left, right, left_flag, right_flag)
@@ -296,14 +296,14 @@ Fragment GridLayouter::render_fills_strokes() {
         bool upper_flag = false;
         if (top) {
           if (const Cell* cell = covering(x, *top, nullptr)) {
-            upper = side_of(cell->stroke.bottom);
-            upper_flag = cell->stroke_overridden.bottom;
+            upper = side_of(cell->stroke().bottom);
+            upper_flag = cell->stroke_overridden().bottom;
           }
         } else if (y != 0) {
           // A later region's top edge looks like the grid's top border.
           if (const Cell* cell = covering(x, 0, nullptr)) {
-            upper = side_of(cell->stroke.top);
-            upper_flag = cell->stroke_overridden.top;
+            upper = side_of(cell->stroke().top);
+            upper_flag = cell->stroke_overridden().top;
           }
         }
         const bool use_bottom = !in_last && (!top || *top + 1 != rows()) && y == rows();
@@ -311,13 +311,13 @@ Fragment GridLayouter::render_fills_strokes() {
         bool lower_flag = false;
         if (use_bottom) {
           if (const Cell* cell = covering(x, rows() - 1, nullptr)) {
-            lower = side_of(cell->stroke.bottom);
-            lower_flag = cell->stroke_overridden.bottom;
+            lower = side_of(cell->stroke().bottom);
+            lower_flag = cell->stroke_overridden().bottom;
           }
         } else if (y < rows()) {
           if (const Cell* cell = covering(x, y, nullptr)) {
-            lower = side_of(cell->stroke.top);
-            lower_flag = cell->stroke_overridden.top;
+            lower = side_of(cell->stroke().top);
+            lower_flag = cell->stroke_overridden().top;
           }
         }
         bool prefer_lower = true;

@@ -6,6 +6,7 @@
 #include "selvo/library/elements/layout/grid_cell.hpp"
 #include "selvo/library/elements/model/table_cell.hpp"
 #include "selvo/library/foundations/styles.hpp"
+#include "selvo/library/layout/grid_resolve.hpp"
 #include "selvo/library/style/getters.hpp"
 #include "selvo/library/style/resolve.hpp"
 #include "selvo/utils/fault.hpp"
@@ -111,6 +112,7 @@ Cell resolve_fields(Content content, E& fields, std::uint64_t x, std::uint64_t y
     const Sides<SideStroke> stroke = folded.map(final_side);
     made.stroke = stroke.map([&](const SideStroke& side) { return share.share(side); });
     made.overridden = own_stroke.map(overridden);
+    made.sides = share.share_sides(made.stroke, made.overridden);
     share.stroke.write(made.field,
                        stroke.map([](const SideStroke& side) { return std::optional<SideStroke>(side); }));
     if (plain) share.plain_stroke = std::move(made);
@@ -137,12 +139,12 @@ Cell resolve_fields(Content content, E& fields, std::uint64_t x, std::uint64_t y
   fields.stroke = stroked.field;
   fields.breakable.set(Smart<bool>(breakable));
 
+  static_assert(kMaxGridRows <= UINT32_MAX && kMaxGridPositions <= UINT32_MAX);
   return Cell{.body = std::move(content),
               .fill = share.share_fill(std::move(fill)),
-              .colspan = colspan,
-              .rowspan = rowspan,
-              .stroke = stroked.stroke,
-              .stroke_overridden = stroked.overridden,
+              .colspan = static_cast<std::uint32_t>(colspan),
+              .rowspan = static_cast<std::uint32_t>(rowspan),
+              .sides = stroked.sides,
               .breakable = breakable};
 }
 
@@ -233,6 +235,17 @@ CellFill CellStrokeShare::share_fill(std::optional<Paint> fill) {
     if (!(last_fill_ == fill)) last_fill_ = CellFill(std::move(fill));
   }
   return last_fill_;
+}
+
+CellSides CellStrokeShare::share_sides(const Sides<CellStroke>& stroke, const Sides<bool>& overridden) {
+  auto holds = [&](const CellSides& sides) {
+    return sides.get().stroke == stroke && sides.get().overridden == overridden;
+  };
+  if (!holds(last_sides_)) {
+    std::swap(last_sides_, before_sides_);
+    if (!holds(last_sides_)) last_sides_ = CellSides(CellSideSet{.stroke = stroke, .overridden = overridden});
+  }
+  return last_sides_;
 }
 
 namespace {

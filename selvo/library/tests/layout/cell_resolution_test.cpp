@@ -236,8 +236,8 @@ TEST(CellResolution, CellResolutionDefaultsAndFillFailure) {
     if (!resolved.has_value()) continue;
     const Cell& cell = resolved.value();
     EXPECT_EQ(cell.fill, c.fill);
-    EXPECT_EQ(cell.stroke.map([](const CellStroke& side) { return side.get(); }), c.stroke);
-    EXPECT_EQ(cell.stroke_overridden, c.overridden);
+    EXPECT_EQ(cell.stroke().map([](const CellStroke& side) { return side.get(); }), c.stroke);
+    EXPECT_EQ(cell.stroke_overridden(), c.overridden);
     EXPECT_EQ(cell.breakable, c.breakable);
     EXPECT_EQ(cell.colspan, 1U);
     EXPECT_EQ(cell.rowspan, 1U);

@@ -636,10 +636,10 @@ TEST(GridResolve, TableCellKinds) {
   EXPECT_EQ(kind_at(4), Smart<CellKind>(CellKind::footer()));
   // The table's default inset and stroke reach every cell, made absolute.
   const grid::Cell& first = std::get<grid::Cell>(resolved->entries[0]);
-  EXPECT_TRUE(first.stroke.left.has_value());
+  EXPECT_TRUE(first.stroke().left.has_value());
   // Cells drawing the same stroke share it.
   const grid::Cell& third = std::get<grid::Cell>(resolved->entries[2]);
-  EXPECT_EQ(first.stroke.left.operator->(), third.stroke.top.operator->());
+  EXPECT_EQ(first.stroke().left.operator->(), third.stroke().top.operator->());
   const model::TableCell& fields = **first.body.to_packed<model::TableCell>();
   EXPECT_EQ(fields.inset.get(),
             Smart<Sides<std::optional<Rel>>>(Sides<std::optional<Rel>>::splat(
@@ -904,13 +904,15 @@ TEST(GridResolve, LongTableRunsShareTheFirstCellsRecords) {
     ASSERT_TRUE(resolved.has_value()) << testing::describe(resolved);
     const grid::Cell& first = std::get<grid::Cell>(resolved->entries.front());
     const model::TableCell& first_fields = **first.body.to_packed<model::TableCell>();
-    ASSERT_TRUE(first.stroke.top.has_value());
+    ASSERT_TRUE(first.stroke().top.has_value());
     // One cell of the first run, one of the second and the last of all.
     for (const std::size_t index : {std::size_t{1}, std::size_t{200}, kCells - 1}) {
       SCOPED_TRACE(index);
       const grid::Cell& other = std::get<grid::Cell>(resolved->entries[index]);
       const model::TableCell& fields = **other.body.to_packed<model::TableCell>();
-      EXPECT_EQ(other.stroke.top.operator->(), first.stroke.top.operator->());
+      EXPECT_EQ(other.stroke().top.operator->(), first.stroke().top.operator->());
+      // And the cells hold one set of sides between them, not one each.
+      EXPECT_EQ(&other.stroke(), &first.stroke());
       EXPECT_EQ(&fields.stroke.get(), &first_fields.stroke.get());
       EXPECT_EQ(&fields.inset.get(), &first_fields.inset.get());
     }

@@ -268,10 +268,10 @@ TableCtx TableCtx::make(GroupId group, std::uint32_t number, const library::Cont
       if (grid_cell == nullptr) continue;
       CellLook& look = ctx.grid_looks[y * columns + x];
       look.present = true;
-      const std::array<const library::grid::CellStroke*, 4> sides{&grid_cell->stroke.left, &grid_cell->stroke.top,
-                                                                  &grid_cell->stroke.right, &grid_cell->stroke.bottom};
-      const std::array<bool, 4> own{grid_cell->stroke_overridden.left, grid_cell->stroke_overridden.top,
-                                    grid_cell->stroke_overridden.right, grid_cell->stroke_overridden.bottom};
+      const std::array<const library::grid::CellStroke*, 4> sides{&grid_cell->stroke().left, &grid_cell->stroke().top,
+                                                                  &grid_cell->stroke().right, &grid_cell->stroke().bottom};
+      const std::array<bool, 4> own{grid_cell->stroke_overridden().left, grid_cell->stroke_overridden().top,
+                                    grid_cell->stroke_overridden().right, grid_cell->stroke_overridden().bottom};
       for (std::size_t i = 0; i < 4; ++i) {
         look.strokes[i] = strokes.of(*sides[i]);
         look.priority[i] = own[i] ? 1 : 0;

@@ -60,11 +60,11 @@ std::shared_ptr<const CellGrid> cell_grid(std::size_t columns, std::size_t rows,
   std::vector<bool> filled(columns * rows, false);
   const auto put = [&](std::size_t x, std::size_t y, std::size_t cs, std::size_t rs) {
     grid::Cell cell;
-    cell.colspan = cs;
-    cell.rowspan = rs;
+    cell.colspan = static_cast<std::uint32_t>(cs);
+    cell.rowspan = static_cast<std::uint32_t>(rs);
     grid::CellStrokeShare share;
     const grid::CellStroke side = share.share(stroke);
-    cell.stroke = Sides<grid::CellStroke>{side, side, side, side};
+    cell.sides = grid::CellSides(grid::CellSideSet{.stroke = Sides<grid::CellStroke>{side, side, side, side}});
     made->entries[y * columns + x] = cell;
     for (std::size_t j = y; j < y + rs; ++j) {
       for (std::size_t i = x; i < x + cs; ++i) {

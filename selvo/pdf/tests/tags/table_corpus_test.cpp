@@ -126,11 +126,13 @@ const std::vector<Case>& tagtest::table_cases() {
          red.paint = Paint(ProcessColor::rgb(1, 0, 0));
          grid->hlines = {{}, {grid::Line{1, 0, std::nullopt, red, LinePosition::Before}}, {}};
          auto& dashed = std::get<grid::Cell>(grid->entries[3]);
-         Stroke<Length> dash = *dashed.stroke.right;
+         grid::CellSideSet sides = dashed.sides.get();
+         Stroke<Length> dash = *sides.stroke.right;
          dash.dash = std::optional<LengthDashPattern>(
              LengthDashPattern{{DashLength<Length>(Length::from_abs(Abs::pt(2)))}, Length::zero()});
-         dashed.stroke.right = grid::CellStrokeShare().share(dash);
-         dashed.stroke_overridden.right = true;
+         sides.stroke.right = grid::CellStrokeShare().share(dash);
+         sides.overridden.right = true;
+         dashed.sides = grid::CellSides(std::move(sides));
          std::get<grid::Cell>(grid->entries[2]).fill = Paint(ProcessColor::rgb(0.9f, 0.9f, 0.9f));
          b.wrap(table(b, grid), [&] { cells(b, grid_specs(2, 0, 2)); });
          return b.finish();

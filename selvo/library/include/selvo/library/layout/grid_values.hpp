@@ -191,6 +191,37 @@ class CellStroke final {
   utils::Arc<Stroke<Length>> stroke_;
 };
 
+// A cell's final strokes and which of them the cell's own stroke drew.
+struct CellSideSet {
+  Sides<CellStroke> stroke;
+  Sides<bool> overridden;
+
+  friend bool operator==(const CellSideSet&, const CellSideSet&) = default;
+};
+
+// A cell's sides held shared: the cells of a long table mostly have the
+// same four, and one handle per cell is much smaller than four strokes and
+// their flags. Empty: no strokes, none overridden.
+class CellSides final {
+ public:
+  CellSides() = default;
+  explicit CellSides(CellSideSet sides) : sides_(utils::make_arc<CellSideSet>(std::move(sides))) {}
+
+  const CellSideSet& get() const { return sides_ ? *sides_ : none(); }
+
+  friend bool operator==(const CellSides& a, const CellSides& b) {
+    return a.sides_.get() == b.sides_.get() || a.get() == b.get();
+  }
+
+ private:
+  static const CellSideSet& none() {
+    static const CellSideSet empty;
+    return empty;
+  }
+
+  utils::Arc<CellSideSet> sides_;
+};
+
 // The two values last written into one field of the resolved cells: a
 // cell that resolves to either shares its stored copy, so the large fields,
 // kept out of line, are not copied once per cell of a long table (nor once
@@ -282,12 +313,16 @@ class CellStrokeShare final {
   // The fill of one of the last two cells of other fills when it is the
   // same, else a new one.
   CellFill share_fill(std::optional<Paint> fill);
+  // The sides of one of the last two cells of other sides when they are
+  // the same, else new ones.
+  CellSides share_sides(const Sides<CellStroke>& stroke, const Sides<bool>& overridden);
 
   // A cell's final strokes, which of them its own stroke drew, and its
   // stroke field as resolution writes it.
   struct Stroked {
     Sides<CellStroke> stroke;
     Sides<bool> overridden;
+    CellSides sides;
     Settable<Sides<std::optional<SideStroke>>> field;
   };
 
@@ -307,23 +342,32 @@ class CellStrokeShare final {
   std::vector<utils::Arc<Stroke<Length>>> made_;
   CellFill last_fill_;
   CellFill before_fill_;
+  CellSides last_sides_;
+  CellSides before_sides_;
 };
 
 struct Cell {
   Content body;
   CellFill fill;
-  std::uint64_t colspan = 1;
-  std::uint64_t rowspan = 1;
-  // The final stroke of each side; none where no stroke is drawn.
-  Sides<CellStroke> stroke;
-  // Per side: whether the cell's own stroke (not the grid's) drew it.
-  Sides<bool> stroke_overridden;
+  // 32 bits hold any span: resolution refuses a cell reaching past the
+  // largest grid it makes.
+  std::uint32_t colspan = 1;
+  std::uint32_t rowspan = 1;
+  // The final stroke of each side (none where no stroke is drawn) and per
+  // side whether the cell's own stroke (not the grid's) drew it.
+  CellSides sides;
   bool breakable = true;
 
+  const Sides<CellStroke>& stroke() const { return sides.get().stroke; }
+  const Sides<bool>& stroke_overridden() const { return sides.get().overridden; }
+
   friend bool operator==(const Cell&, const Cell&) = default;
+  // As the cell with 64-bit spans and the sides held inline hashes.
   friend void hash_into(utils::StableHasher& hasher, const Cell& cell) {
-    hash_into(hasher, std::tie(cell.body, cell.fill, cell.colspan, cell.rowspan, cell.stroke,
-                               cell.stroke_overridden, cell.breakable));
+    const std::uint64_t colspan = cell.colspan;
+    const std::uint64_t rowspan = cell.rowspan;
+    hash_into(hasher, std::tie(cell.body, cell.fill, colspan, rowspan, cell.stroke(), cell.stroke_overridden(),
+                               cell.breakable));
   }
 };
 
