@@ -292,7 +292,7 @@ Frame build(const ShapedText& run, const Tracked<World>& world, const SpanMap& s
   frame.set_baseline(top);
 
   const Abs shift = look.shift;
-  const library::Paint& fill = look.fill;
+  const library::ItemPaint& fill = look.fill;
   const std::optional<library::FixedStroke>& stroke = look.stroke;
   const std::uint64_t source_offset = look.source_offset;
   const std::vector<library::Decoration>& decorations = look.decorations;

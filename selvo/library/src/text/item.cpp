@@ -435,7 +435,7 @@ TextBox TextItem::bbox() const {
 }
 
 void hash_into(utils::StableHasher& hasher, const TextItem& item) {
-  hash_fields(hasher, item.font, item.size, item.fill);
+  hash_fields(hasher, item.font, item.size, *item.fill);
   hash_into(hasher, item.stroke.has_value());
   if (item.stroke) hash_into(hasher, *item.stroke);
   hash_fields(hasher, item.lang, item.region, item.text, item.glyphs);

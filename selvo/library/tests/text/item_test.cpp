@@ -322,6 +322,23 @@ TEST(GlyphList, AdvancesReadBackForAnyUnitsPerEm) {
   EXPECT_EQ(GlyphList(none), GlyphList());
 }
 
+// Copies share one fill: items compare and hash by the paint, whether it was
+// made once or apart, and a copy given another fill leaves the first's alone.
+TEST(TextItem, FillComparesAndHashesByPaint) {
+  const FontInstance font = mono();
+  const TextItem black = item_of(font, "ab", 0.6);
+  const TextItem apart = item_of(font, "ab", 0.6);
+  EXPECT_EQ(black, apart);
+  EXPECT_EQ(utils::hash128(black), utils::hash128(apart));
+  TextItem red = black;
+  EXPECT_EQ(red, black);
+  red.fill = Paint(colors::kRed);
+  EXPECT_NE(red, black);
+  EXPECT_NE(utils::hash128(red), utils::hash128(black));
+  EXPECT_EQ(*black.fill, Paint(colors::kBlack));
+  EXPECT_EQ(*red.fill, Paint(colors::kRed));
+}
+
 TEST(TextItem, RangePastFourGibibytesIsAFault) {
   EXPECT_EQ(glyph_range(70'000, 70'003).size(), 3u);
   EXPECT_THROW(glyph_range(5, 4), utils::InternalError);

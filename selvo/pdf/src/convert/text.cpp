@@ -58,11 +58,11 @@ DiagResult<void> draw_text_run(FrameCtx& ctx, const library::TextItem& text, Sur
   }
   const PaintPlace place{&ctx.state(), std::nullopt};
   ConvertedPaint fill;
-  if (const library::Color* color = text.fill.color()) {
+  if (const library::Color* color = text.fill->color()) {
     if (!ctx.text_color || !(ctx.text_color->first == *color)) ctx.text_color.emplace(*color, convert_color(*color));
     fill = ctx.text_color->second;
   } else {
-    SELVO_TRY(fill, convert_paint(export_ctx, text.fill, true, place));
+    SELVO_TRY(fill, convert_paint(export_ctx, *text.fill, true, place));
   }
   std::optional<StrokeStyle> stroke;
   if (text.stroke) {

@@ -70,7 +70,7 @@ struct TextLook {
   library::TopEdge top_edge;
   library::BottomEdge bottom_edge;
   Abs shift;  // of the baseline
-  library::Paint fill;
+  library::ItemPaint fill;  // shared by the run's items
   std::optional<library::FixedStroke> stroke;
   std::uint64_t source_offset = 0;  // added to the glyphs' offsets in their spans
   std::vector<library::Decoration> decorations;

@@ -303,10 +303,31 @@ class ItemStroke final {
   utils::Arc<FixedStroke> stroke_;
 };
 
+// The fill of a text item, held out of line and shared between copies: the
+// items of one style (every cell of a table column) take the same paint, and
+// a paint inline took as much room as the rest of the item's fields but the
+// text and glyphs. Never empty, but after being moved from.
+class ItemPaint final {
+ public:
+  ItemPaint(Paint paint) : paint_(utils::Arc<Paint>::make(std::move(paint))) {}  // NOLINT: as a paint
+  ItemPaint(const Color& color) : ItemPaint(Paint(color)) {}  // NOLINT: as a paint
+
+  const Paint& operator*() const { return *paint_; }
+  const Paint* operator->() const { return paint_.get(); }
+  operator const Paint&() const { return *paint_; }  // NOLINT: read as a paint
+
+  friend bool operator==(const ItemPaint& a, const ItemPaint& b) {
+    return a.paint_.get() == b.paint_.get() || *a.paint_ == *b.paint_;
+  }
+
+ private:
+  utils::Arc<Paint> paint_;
+};
+
 struct TextItem {
   FontInstance font;
   Abs size;
-  Paint fill;
+  ItemPaint fill;
   ItemStroke stroke;  // none for plain text
   Lang lang = Lang::english();
   std::optional<Region> region;
@@ -327,9 +348,9 @@ struct TextItem {
   friend bool operator==(const TextItem&, const TextItem&) = default;
   friend void hash_into(utils::StableHasher& hasher, const TextItem& item);
 };
-// A frame holds each text item in a payload of its own until export, which
-// then takes the next smaller block of the heap.
-static_assert(sizeof(TextItem) <= 96, "a text item takes its font, size, paints, language, text and glyph list");
+// A frame holds each text item in a payload of its own until export: at
+// this size the payload with its count takes a block of 96 bytes, not 128.
+static_assert(sizeof(TextItem) <= 64, "a text item takes its font, size, paints, language, text and glyph list");
 
 // The range of bytes [start, end) of a text; an offset past 4 GiB is an
 // internal fault, since no text run can be that long.
