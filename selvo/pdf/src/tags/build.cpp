@@ -234,9 +234,6 @@ lib::DiagResult<TagData> TagTreeBuilder::finish() && {
     }
   }
   located_ = {};
-  // The walk reads the progression to the end of the export: it keeps no
-  // room for more, which grown by doubling can be as much again.
-  data_.progression.shrink_to_fit();
   // In the order the logical parents' first children were made, so that the
   // first failure does not depend on the map's order.
   std::vector<std::pair<lib::Location, const std::vector<GroupId>*>> parents;

@@ -156,6 +156,7 @@ struct CellLook {
   std::array<std::uint8_t, 4> priority{};
   std::optional<StructRgb> background;
   bool present = false;  // the grid has a cell starting there
+  friend bool operator==(const CellLook&, const CellLook&) = default;
 };
 
 // An explicit line of a table's grid as its cells' tags take it.
@@ -174,8 +175,12 @@ struct TableLine {
 struct TableCtx {
   std::vector<library::CellKind> rows;
   GridCells<TableCellData> cells;
-  // By slot, row by row.
-  std::vector<CellLook> grid_looks;
+  // The looks the grid gives its slots, each once, the first that of a slot
+  // where no cell starts; and by slot, row by row, the index of the slot's.
+  // A long table's cells share a few looks, and the contexts are kept from
+  // the pre-pass, where the export holds most, to the end of the walk.
+  std::vector<CellLook> distinct_looks;
+  std::vector<std::uint32_t> grid_look_of;
   // By stroke index.
   std::vector<StrokeLook> strokes;
   // Per track index of the lines, as the grid lists them.
@@ -190,6 +195,7 @@ struct TableCtx {
   std::uint32_t number = 0;
 
   static TableCtx make(GroupId group, std::uint32_t number, const library::Content& table);
+  const CellLook& grid_look(std::size_t slot) const { return distinct_looks[grid_look_of[slot]]; }
   void insert(const TableCellRecord& cell);
   StructTag build_tag() const;
 };

@@ -165,6 +165,34 @@ class IdVec final {
   std::size_t size_ = 0;
 };
 
+// A list kept in blocks as an IdVec, read and written by position: one
+// grown by doubling held up to twice its room, and three times while it
+// moved.
+template <class T>
+class BlockVec final {
+ public:
+  void push_back(T value) { items_.push(std::move(value)); }
+  T& operator[](std::size_t index) { return items_[id(index)]; }
+  const T& operator[](std::size_t index) const { return items_[id(index)]; }
+  T& front() { return (*this)[0]; }
+  const T& front() const { return (*this)[0]; }
+  T& back() { return (*this)[size() - 1]; }
+  const T& back() const { return (*this)[size() - 1]; }
+  std::size_t size() const { return items_.size(); }
+  bool empty() const { return items_.size() == 0; }
+  auto begin() { return items_.begin(); }
+  auto end() { return items_.end(); }
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+
+ private:
+  static Id<T> id(std::size_t index) {
+    // Past the ids a vector gives; the vector faults on it.
+    return Id<T>{index < UINT32_MAX ? static_cast<std::uint32_t>(index) : UINT32_MAX};
+  }
+  IdVec<T> items_;
+};
+
 struct Group;
 struct ListCtx;
 struct OutlineCtx;

@@ -445,7 +445,7 @@ lib::DiagResult<StructTree> resolve_tags(TagData& data) {
   // What only the walk read goes before the tree is made.
   data.groups.located = {};
   data.logical_children = {};
-  std::vector<GroupId>().swap(data.progression);
+  data.progression = {};
   std::vector<Break>().swap(data.breaks);
   std::vector<Unfinished>().swap(data.unfinished);
   Resolver resolver(data);

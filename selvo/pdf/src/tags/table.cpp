@@ -211,6 +211,53 @@ class StrokeIndexer final {
   StrokeIndex last_index_ = 0;
 };
 
+// Gives equal looks one index into the list it fills, whose first is the
+// look of a slot where no cell starts. A slot mostly looks as the one
+// before it or the one above it, which are tried first.
+class LookIndexer final {
+ public:
+  explicit LookIndexer(std::vector<CellLook>& looks) : looks_(looks) {
+    looks_.assign(1, CellLook{});
+    by_value_.emplace(key_of(looks_.front()), 0);
+  }
+
+  std::uint32_t of(const CellLook& look, std::uint32_t above) {
+    if (looks_[last_] == look) return last_;
+    if (looks_[above] == look) return last_ = above;
+    const auto [known, added] = by_value_.try_emplace(key_of(look), static_cast<std::uint32_t>(looks_.size()));
+    if (added) {
+      if (looks_.size() >= UINT32_MAX) utils::fault("too many looks of a table's cells");
+      looks_.push_back(look);
+    }
+    return last_ = known->second;
+  }
+
+ private:
+  // Every field of a look, packed: the strokes' indices, the priorities,
+  // whether there is a fill and its colour, and whether a cell starts.
+  using Key = std::array<std::uint32_t, 6>;
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const {
+      std::uint64_t hash = 0xcbf29ce484222325ULL;
+      for (const std::uint32_t word : key) hash = (hash ^ word) * 0x100000001b3ULL;
+      return static_cast<std::size_t>(hash ^ (hash >> 29));
+    }
+  };
+  static Key key_of(const CellLook& look) {
+    const auto byte = [](std::uint8_t value, int shift) { return static_cast<std::uint32_t>(value) << shift; };
+    const StructRgb fill = look.background.value_or(StructRgb{});
+    return Key{look.strokes[0], look.strokes[1], look.strokes[2], look.strokes[3],
+               byte(look.priority[0], 0) | byte(look.priority[1], 8) | byte(look.priority[2], 16) |
+                   byte(look.priority[3], 24),
+               byte(fill.r, 0) | byte(fill.g, 8) | byte(fill.b, 16) | byte(look.background ? 1 : 0, 24) |
+                   byte(look.present ? 1 : 0, 25)};
+  }
+
+  std::vector<CellLook>& looks_;
+  std::unordered_map<Key, std::uint32_t, KeyHash> by_value_;
+  std::uint32_t last_ = 0;
+};
+
 // Tables with this many cells in all are finished on the pool's threads,
 // their cells' tags made in runs of rows of about as many cells.
 constexpr std::size_t kCellTagsApart = 2048;
@@ -261,12 +308,13 @@ TableCtx TableCtx::make(GroupId group, std::uint32_t number, const library::Cont
   // starts.
   StrokeIndexer strokes;
   const std::size_t columns = ctx.cells.columns;
-  ctx.grid_looks.resize(ctx.cells.slots.size());
+  LookIndexer looks(ctx.distinct_looks);
+  ctx.grid_look_of.assign(ctx.cells.slots.size(), 0);
   for (std::size_t y = 0; y < rows; ++y) {
     for (std::size_t x = 0; x < columns; ++x) {
       const library::grid::Cell* grid_cell = resolved.cell(track(resolved, x), track(resolved, y));
       if (grid_cell == nullptr) continue;
-      CellLook& look = ctx.grid_looks[y * columns + x];
+      CellLook look;
       look.present = true;
       const std::array<const library::grid::CellStroke*, 4> sides{&grid_cell->stroke().left, &grid_cell->stroke().top,
                                                                   &grid_cell->stroke().right, &grid_cell->stroke().bottom};
@@ -277,6 +325,8 @@ TableCtx TableCtx::make(GroupId group, std::uint32_t number, const library::Cont
         look.priority[i] = own[i] ? 1 : 0;
       }
       if (grid_cell->fill) look.background = rgb_of(*grid_cell->fill);
+      const std::size_t slot = y * columns + x;
+      ctx.grid_look_of[slot] = looks.of(look, y > 0 ? ctx.grid_look_of[slot - columns] : 0);
     }
   }
   const auto take_lines = [&](const std::vector<std::vector<library::grid::Line>>& lines) {
@@ -323,7 +373,7 @@ void TableCtx::insert(const TableCellRecord& cell) {
   const std::uint32_t x = cell.x;
   const std::uint32_t y = cell.y;
   if (y >= rows.size()) utils::fault("a table cell outside the table's rows");
-  if (x >= cells.columns || !grid_looks[std::size_t{y} * cells.columns + x].present) {
+  if (x >= cells.columns || !grid_look(std::size_t{y} * cells.columns + x).present) {
     utils::fault("a table cell at a merged position");
   }
   if (cells.cells.empty()) cells.cells.reserve(cells.slots.size());
@@ -507,7 +557,7 @@ void look_at_cells(Finishing& made) {
   looks.resize(cells.cells.size());
   for (std::size_t slot = 0; slot < slots.size(); ++slot) {
     if (!cells.is_origin(slot)) continue;
-    const CellLook& grid_look = table.grid_looks[slot];
+    const CellLook& grid_look = table.grid_look(slot);
     if (!grid_look.present) utils::fault("a table cell at a merged position");
     looks[slots[slot]] = grid_look;
   }
@@ -698,7 +748,8 @@ void finish_tables(IdVec<TableCtx>& tables, Groups& groups) {
     TableCtx& ctx = *table.table;
     ctx.cells = {};
     ctx.rows = {};
-    ctx.grid_looks = {};
+    ctx.distinct_looks = {};
+    ctx.grid_look_of = {};
     ctx.strokes = {};
     ctx.hlines = {};
     ctx.vlines = {};

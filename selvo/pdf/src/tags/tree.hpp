@@ -58,8 +58,9 @@ struct TagData {
   IdVec<BBoxCtx> bboxes;
   std::unordered_map<library::Location, std::vector<GroupId>, LocationHash> logical_children;
   // The current group after every tagged tag, and twice per frame group
-  // with a logical parent.
-  std::vector<GroupId> progression;
+  // with a logical parent: a long table has two for every cell, read to
+  // the end of the walk.
+  BlockVec<GroupId> progression;
   std::vector<Break> breaks;
   std::vector<Unfinished> unfinished;
   library::DiagList diagnostics;

@@ -137,6 +137,29 @@ const std::vector<Case>& tagtest::table_cases() {
          b.wrap(table(b, grid), [&] { cells(b, grid_specs(2, 0, 2)); });
          return b.finish();
        }},
+      {"table_repeated_looks", false, [](DocBuilder& b) {
+         // Cells that look alike apart, next to each other and one above
+         // the other, and fills that differ only in colour: each cell keeps
+         // its own fill and sides.
+         auto grid = std::make_shared<CellGrid>(*cell_grid(3, 3, {}));
+         const auto at = [&](std::size_t x, std::size_t y) -> grid::Cell& {
+           return std::get<grid::Cell>(grid->entries[y * 3 + x]);
+         };
+         const Paint grey = Paint(ProcessColor::rgb(0.9f, 0.9f, 0.9f));
+         at(0, 0).fill = grey;
+         at(2, 1).fill = grey;
+         at(1, 2).fill = grey;
+         at(0, 2).fill = Paint(ProcessColor::rgb(0.9f, 0.9f, 0.8f));
+         Stroke<Length> dash = *at(1, 0).stroke.right;
+         dash.dash = std::optional<LengthDashPattern>(
+             LengthDashPattern{{DashLength<Length>(Length::from_abs(Abs::pt(2)))}, Length::zero()});
+         for (const std::size_t y : {0, 1}) {
+           at(1, y).stroke.right = grid::CellStrokeShare().share(dash);
+           at(1, y).stroke_overridden.right = true;
+         }
+         b.wrap(table(b, grid), [&] { cells(b, grid_specs(3, 0, 3)); });
+         return b.finish();
+       }},
       {"table_footer", true, [](DocBuilder& b) {
          const Content t = table(b, cell_grid(2, 4, {}, {header_rows(0, 1)},
                                              grid::Repeatable<grid::Footer>{grid::Footer{3, 4, 1}, true}));
