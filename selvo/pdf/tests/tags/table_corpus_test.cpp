@@ -150,12 +150,14 @@ const std::vector<Case>& tagtest::table_cases() {
          at(2, 1).fill = grey;
          at(1, 2).fill = grey;
          at(0, 2).fill = Paint(ProcessColor::rgb(0.9f, 0.9f, 0.8f));
-         Stroke<Length> dash = *at(1, 0).stroke.right;
+         Stroke<Length> dash = *at(1, 0).stroke().right;
          dash.dash = std::optional<LengthDashPattern>(
              LengthDashPattern{{DashLength<Length>(Length::from_abs(Abs::pt(2)))}, Length::zero()});
          for (const std::size_t y : {0, 1}) {
-           at(1, y).stroke.right = grid::CellStrokeShare().share(dash);
-           at(1, y).stroke_overridden.right = true;
+           grid::CellSideSet sides = at(1, y).sides.get();
+           sides.stroke.right = grid::CellStrokeShare().share(dash);
+           sides.overridden.right = true;
+           at(1, y).sides = grid::CellSides(std::move(sides));
          }
          b.wrap(table(b, grid), [&] { cells(b, grid_specs(3, 0, 3)); });
          return b.finish();
