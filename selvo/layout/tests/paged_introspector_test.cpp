@@ -300,6 +300,40 @@ TEST(PagedIntrospector, LocatorPicksTheNearestCandidateAfterTheAnchor) {
   EXPECT_EQ(introspector.locator(700, Location(1)), std::nullopt);
 }
 
+TEST(PagedIntrospector, LocatorAcrossKeysGroupsAndUnrecordedEnds) {
+  // Keys that share their low or high words stay apart; element 5 ends
+  // inside a group placed after element 8, its parent; 20 and 21 end
+  // without a start.
+  const utils::Hash128 high = utils::Hash128{7} << 96;
+  const utils::Hash128 low = 7;
+  const utils::Hash128 both = high | low;
+  Tags inserted;
+  inserted.start(meta(5)).end(5, high);
+  Tags tags;
+  tags.start(meta(2)).end(2, both).group(inserted.frame, pt(0, 0), {}, 8).start(meta(3)).end(3, low);
+  tags.end(20, both).start(meta(8)).end(8, high).end(21, both).start(meta(9)).end(9, low);
+  const PagedIntrospector introspector(std::vector<Page>{page_of(tags.frame)});
+  ASSERT_EQ(locations(introspector.query(kMeta)), "2 3 8 5 9");
+  struct Case {
+    utils::Hash128 key;
+    std::uint64_t anchor;
+    std::optional<std::uint64_t> expected;
+  };
+  const Case cases[] = {
+      {high, 2, 8}, {high, 5, 5}, {high, 9, 8}, {low, 2, 3}, {low, 8, 9},
+      {both, 2, 2}, {both, 3, 20}, {both, 77, 20}, {high, 77, 8}, {high | 1, 2, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("anchor " + std::to_string(c.anchor));
+    const std::optional<Location> found = introspector.locator(c.key, Location(c.anchor));
+    if (!c.expected) {
+      EXPECT_EQ(found, std::nullopt);
+    } else {
+      EXPECT_EQ(found, Location(*c.expected));
+    }
+  }
+}
+
 // Long documents are scanned some pages at a time: what one page found
 // meets what the pages before it found across those stretches. Every page
 // holds a piece of element 1 (the first counts) and its own element 10i;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <set>
 
+#include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_group.h>
 
@@ -128,8 +129,10 @@ struct PagedIntrospector::Scan {
         }
         case PageFinds::Kind::End: {
           const auto& [key, location] = page.ends[step.index];
-          out.key_locations_.emplace_back(key, location);
-          current.push_back(Entry{index_of_next(ends.size()), true});
+          const std::uint32_t index = index_of_next(ends.size());
+          // Which element it ended is known once every start is placed.
+          out.keyed_ends_.push_back(KeyedEnd::of(key, index));
+          current.push_back(Entry{index, true});
           ends.push_back(location);
           break;
         }
@@ -158,14 +161,14 @@ struct PagedIntrospector::Scan {
     for (const Entry entry : entries) {
       if (entry.end) {
         if (const std::uint32_t at = out.index_.find(ends[entry.index], out.ordered_); at != LocationIndex::kNone) {
-          out.ends_[at] = placed;
+          out.ends_[at] = static_cast<std::uint32_t>(placed);
         }
         continue;
       }
       if (entry.index != placed) utils::fault("a start tag placed out of the order it was found in");
       const Recorded& recorded = out.ordered_[placed];
       out.index_.insert(static_cast<std::uint32_t>(placed), out.ordered_);
-      out.ends_.push_back(placed + 1);
+      out.ends_.push_back(static_cast<std::uint32_t>(placed + 1));
       if (std::optional<Label> label = recorded.held.label()) {
         out.label_indices_[label->name().raw()].push_back(placed);
       }
@@ -176,7 +179,7 @@ struct PagedIntrospector::Scan {
   void place(PagedIntrospector& out, Entry entry) {
     if (entry.end) {
       if (const std::uint32_t at = out.index_.find(ends[entry.index], out.ordered_); at != LocationIndex::kNone) {
-        out.ends_[at] = out.ordered_.size();
+        out.ends_[at] = static_cast<std::uint32_t>(out.ordered_.size());
       }
       return;
     }
@@ -188,7 +191,7 @@ struct PagedIntrospector::Scan {
     }
     out.ordered_.push_back(std::move(recorded));
     out.index_.insert(static_cast<std::uint32_t>(index), out.ordered_);
-    out.ends_.push_back(index + 1);
+    out.ends_.push_back(static_cast<std::uint32_t>(index + 1));
     if (auto inserted = pending.find(location.bits()); inserted != pending.end()) {
       std::vector<Entries> lists = std::move(inserted->second);
       pending.erase(inserted);
@@ -218,7 +221,7 @@ PagedIntrospector::PagedIntrospector(std::span<const Page> pages) {
   scan.ends.reserve(end_tags);
   scan.current.reserve(start_tags + end_tags);
   scan.seen.reserve(start_tags);
-  key_locations_.reserve(end_tags);
+  keyed_ends_.reserve(end_tags);
   numbering_per_page_.reserve(pages.size());
   supplement_per_page_.reserve(pages.size());
   for (const Page& page : pages) {
@@ -253,8 +256,8 @@ PagedIntrospector::PagedIntrospector(std::span<const Page> pages) {
     std::swap(ready, next);
   }
   // By key, each key's locations in the order of their end tags.
-  std::stable_sort(key_locations_.begin(), key_locations_.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::stable_sort(keyed_ends_.begin(), keyed_ends_.end(),
+                   [](const KeyedEnd& a, const KeyedEnd& b) { return a.hash() < b.hash(); });
   const std::size_t found = scan.seen.size();
   scan.seen.clear();
   index_.reserve(found);
@@ -265,6 +268,26 @@ PagedIntrospector::PagedIntrospector(std::span<const Page> pages) {
   } else {
     ordered_.reserve(found);
     for (Scan::Entry entry : root) scan.place(*this, entry);
+  }
+  // What each end tag ended, from its location now that every start is
+  // placed, on the pool; the few ended elements never recorded keep their
+  // location apart.
+  if (ordered_.size() >= KeyedEnd::kUnrecorded || scan.ends.size() >= KeyedEnd::kUnrecorded) {
+    utils::fault("a document of 2 billion tags");
+  }
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, keyed_ends_.size(), 4096),
+                    [&](const tbb::blocked_range<std::size_t>& range) {
+                      for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                        KeyedEnd& end = keyed_ends_[i];
+                        const std::uint32_t at = index_.find(scan.ends[end.at], ordered_);
+                        end.at = at != LocationIndex::kNone ? at : KeyedEnd::kUnrecorded | end.at;
+                      }
+                    });
+  for (KeyedEnd& end : keyed_ends_) {
+    if ((end.at & KeyedEnd::kUnrecorded) == 0) continue;
+    const Location location = scan.ends[end.at & ~KeyedEnd::kUnrecorded];
+    end.at = KeyedEnd::kUnrecorded | static_cast<std::uint32_t>(unrecorded_ends_.size());
+    unrecorded_ends_.push_back(location);
   }
   total_pages_ = std::max<std::uint64_t>(pages.size(), 1);
 }
@@ -279,6 +302,28 @@ std::uint64_t PagedIntrospector::index_of(Location location) const {
 PagedIntrospector::Span PagedIntrospector::span_of(Location location) const {
   const std::uint32_t at = index_.find(location, ordered_);
   return at == LocationIndex::kNone ? Span{kUnknown, kUnknown} : Span{at, ends_[at]};
+}
+
+PagedIntrospector::KeyedEnd PagedIntrospector::KeyedEnd::of(utils::Hash128 key, std::uint32_t at) {
+  static_assert(sizeof(KeyedEnd) == 20);
+  KeyedEnd end{};
+  for (std::uint32_t& word : end.key) {
+    word = static_cast<std::uint32_t>(key);
+    key >>= 32;
+  }
+  end.at = at;
+  return end;
+}
+
+utils::Hash128 PagedIntrospector::KeyedEnd::hash() const {
+  utils::Hash128 out = 0;
+  for (std::size_t i = 4; i-- > 0;) out = (out << 32) | key[i];
+  return out;
+}
+
+library::Location PagedIntrospector::ended(const KeyedEnd& end) const {
+  if ((end.at & KeyedEnd::kUnrecorded) != 0) return unrecorded_ends_[end.at & ~KeyedEnd::kUnrecorded];
+  return ordered_[end.at].location;
 }
 
 // ---- The index by location --------------------------------------------------------------------
@@ -535,18 +580,19 @@ std::uint64_t PagedIntrospector::label_count(Label label) const {
 std::optional<library::Location> PagedIntrospector::locator(utils::Hash128 key,
                                                             Location anchor) const {
   const std::uint64_t at = index_of(anchor);
-  const auto [first, last] =
-      std::equal_range(key_locations_.begin(), key_locations_.end(), std::pair<utils::Hash128, Location>(key, anchor),
-                       [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto first = std::lower_bound(keyed_ends_.begin(), keyed_ends_.end(), key,
+                                      [](const KeyedEnd& end, utils::Hash128 k) { return end.hash() < k; });
+  const auto last = std::upper_bound(first, keyed_ends_.end(), key,
+                                     [](utils::Hash128 k, const KeyedEnd& end) { return k < end.hash(); });
   // Wrapping distance: the first candidate at or after the anchor, else the
-  // earliest one.
+  // earliest one; an element never recorded is at no index.
   std::optional<Location> best;
   std::uint64_t best_distance = 0;
   for (auto candidate_at = first; candidate_at != last; ++candidate_at) {
-    const Location candidate = candidate_at->second;
-    const std::uint64_t distance = index_of(candidate) - at;
+    const bool recorded = (candidate_at->at & KeyedEnd::kUnrecorded) == 0;
+    const std::uint64_t distance = (recorded ? candidate_at->at : kUnknown) - at;
     if (!best || distance < best_distance) {
-      best = candidate;
+      best = ended(*candidate_at);
       best_distance = distance;
     }
   }

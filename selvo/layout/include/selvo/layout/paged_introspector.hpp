@@ -116,13 +116,30 @@ class PagedIntrospector final : public library::Introspector {
   // of them are ever asked for.
   mutable std::mutex located_mutex_;
   mutable std::unordered_map<std::uint64_t, Content> located_;
-  // The locator key and location of every end tag, sorted by key (stably:
-  // a key's locations in document order), looked up by bisection.
-  std::vector<std::pair<utils::Hash128, Location>> key_locations_;
+  // The locator key of an end tag, in four words so that the entry packs
+  // into 20 bytes, and what it ended: the element's document index, or with
+  // `kUnrecorded` set the place of the location in `unrecorded_ends_` (an
+  // end tag whose start was never met). Every end tag has one, and a key
+  // beside a location took 32 bytes.
+  struct KeyedEnd {
+    static constexpr std::uint32_t kUnrecorded = std::uint32_t{1} << 31;
+
+    std::uint32_t key[4];
+    std::uint32_t at;
+
+    static KeyedEnd of(utils::Hash128 key, std::uint32_t at);
+    utils::Hash128 hash() const;
+  };
+  Location ended(const KeyedEnd& end) const;
+
+  // Sorted by key (stably: a key's end tags in document order), looked up
+  // by bisection.
+  std::vector<KeyedEnd> keyed_ends_;
+  std::vector<Location> unrecorded_ends_;
   // Each recorded element's document index, and beside `ordered_` one past
-  // the last index inside it.
+  // the last index inside it (the index finds at most 4 billion records).
   LocationIndex index_;
-  std::vector<std::uint64_t> ends_;
+  std::vector<std::uint32_t> ends_;
   std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> label_indices_;
   std::vector<std::optional<Numbering>> numbering_per_page_;
   std::vector<Content> supplement_per_page_;
