@@ -261,22 +261,20 @@ utils::Hash128 stable_hash(const T& value) {
 TEST(ElementHeader, LabelAndLocationActAsOptionals) {
   const std::optional<Label> labels[] = {std::nullopt, label("intro"), label("heading"), label("Intro 2!"),
                                          Label(utils::PicoStr())};
-  for (const std::optional<Label>& a : labels) {
-    const OptionalLabel held(a);
-    EXPECT_EQ(held.get(), a);
-    EXPECT_EQ(held.has_value(), a.has_value());
-    EXPECT_EQ(stable_hash(held), stable_hash(a));
-    for (const std::optional<Label>& b : labels) EXPECT_EQ(held == OptionalLabel(b), a == b);
-  }
+  // Each held form against the standard optional of the same values.
+  const auto acts_as_optional = [](const auto& values, auto held_of) {
+    for (const auto& a : values) {
+      const auto held = held_of(a);
+      EXPECT_EQ(held.get(), a);
+      EXPECT_EQ(held.has_value(), a.has_value());
+      EXPECT_EQ(stable_hash(held), stable_hash(a));
+      for (const auto& b : values) EXPECT_EQ(held == held_of(b), a == b);
+    }
+  };
+  acts_as_optional(labels, [](const std::optional<Label>& v) { return OptionalLabel(v); });
   const std::optional<Location> locations[] = {std::nullopt, Location(0), location(0), location(5),
                                                Location(~utils::Hash128{0})};
-  for (const std::optional<Location>& a : locations) {
-    const OptionalLocation held(a);
-    EXPECT_EQ(held.get(), a);
-    EXPECT_EQ(held.has_value(), a.has_value());
-    EXPECT_EQ(stable_hash(held), stable_hash(a));
-    for (const std::optional<Location>& b : locations) EXPECT_EQ(held == OptionalLocation(b), a == b);
-  }
+  acts_as_optional(locations, [](const std::optional<Location>& v) { return OptionalLocation(v); });
 }
 
 // Marks that leave the word keep what they held, compare equal to the same
