@@ -39,9 +39,117 @@ using library::text::Families;
 using library::text::ShapingFeature;
 namespace utf8 = utils::utf8;
 
+namespace {
+
+// A bounds-checked view of a font table, big-endian as fonts store it.
+class TableView final {
+ public:
+  explicit TableView(hb_blob_t* blob) {
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(blob, &length);
+    bytes_ = {reinterpret_cast<const std::uint8_t*>(data), data != nullptr ? length : 0};
+  }
+
+  std::optional<std::uint16_t> u16(std::size_t at) const {
+    if (at > bytes_.size() || bytes_.size() - at < 2) return std::nullopt;
+    return static_cast<std::uint16_t>(bytes_[at] << 8 | bytes_[at + 1]);
+  }
+  std::optional<std::uint32_t> u32(std::size_t at) const {
+    const std::optional<std::uint16_t> high = u16(at);
+    const std::optional<std::uint16_t> low = u16(at + 2);
+    if (!high || !low) return std::nullopt;
+    return std::uint32_t{*high} << 16 | *low;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+};
+
+// Lookup types and flags of the positioning table.
+constexpr std::uint16_t kPairPositioning = 2;
+constexpr std::uint16_t kExtensionPositioning = 9;
+constexpr std::uint16_t kIgnoreBaseGlyphs = 0x0002;
+constexpr std::uint16_t kIgnoreLigatures = 0x0004;
+// The value record field of a glyph's horizontal advance.
+constexpr std::uint16_t kXAdvance = 0x0004;
+
+// Whether the positioning lookup only changes the advance of the first of
+// two neighbouring glyphs that are no marks: pair positioning (directly or
+// through extension subtables) that passes over no base glyph or ligature
+// and whose value records hold the first glyph's advance alone. Such a
+// lookup reads each pair by itself, so that a text's kerning is the sum of
+// its pairs'.
+bool kerns_advances_only(const TableView& gpos, unsigned lookup) {
+  const std::optional<std::uint16_t> list = gpos.u16(8);
+  if (!list) return false;
+  const std::optional<std::uint16_t> count = gpos.u16(*list);
+  if (!count || lookup >= *count) return false;
+  const std::optional<std::uint16_t> offset = gpos.u16(*list + 2 + 2 * std::size_t{lookup});
+  if (!offset) return false;
+  const std::size_t at = std::size_t{*list} + *offset;
+  const std::optional<std::uint16_t> type = gpos.u16(at);
+  const std::optional<std::uint16_t> flags = gpos.u16(at + 2);
+  const std::optional<std::uint16_t> subtables = gpos.u16(at + 4);
+  if (!type || !flags || !subtables) return false;
+  if ((*type != kPairPositioning && *type != kExtensionPositioning) ||
+      (*flags & (kIgnoreBaseGlyphs | kIgnoreLigatures)) != 0) {
+    return false;
+  }
+  for (std::size_t k = 0; k < *subtables; ++k) {
+    const std::optional<std::uint16_t> sub = gpos.u16(at + 6 + 2 * k);
+    if (!sub) return false;
+    std::size_t table = at + *sub;
+    if (*type == kExtensionPositioning) {
+      const std::optional<std::uint16_t> format = gpos.u16(table);
+      const std::optional<std::uint16_t> inner = gpos.u16(table + 2);
+      const std::optional<std::uint32_t> extension = gpos.u32(table + 4);
+      if (format != 1 || inner != kPairPositioning || !extension) return false;
+      table += *extension;
+    }
+    const std::optional<std::uint16_t> format = gpos.u16(table);
+    const std::optional<std::uint16_t> first = gpos.u16(table + 4);
+    const std::optional<std::uint16_t> second = gpos.u16(table + 6);
+    if ((format != 1 && format != 2) || !first || second != 0 || (*first & ~kXAdvance) != 0) return false;
+  }
+  return true;
+}
+
+// The index of a printable ASCII pair in the table of kerned pairs.
+constexpr std::size_t kPrintable = 0x7F - 0x20;
+std::size_t pair_index(char first, char second) {
+  return (static_cast<std::size_t>(first) - 0x20) * kPrintable + (static_cast<std::size_t>(second) - 0x20);
+}
+
+}  // namespace
+
+// The pairs of printable characters as the shaper sets them, asked for
+// when first met: a table's amounts and names meet a few hundred pairs.
+// Each entry is 0 while unknown, else the advance change shifted left by
+// three over a bit that the shaper did more than kern the pair (and no
+// change), a bit that the pair is unsafe to break and a bit that it is
+// known; the threads that race to fill one store the same value.
+struct ShapePlan::Pairs {
+  std::vector<hb_feature_t> features;
+  hb_segment_properties_t props;
+  std::array<std::atomic<std::uint32_t>, kPrintable * kPrintable> entries{};
+};
+
+namespace {
+
+constexpr std::uint32_t kPairKnown = 1;
+constexpr std::uint32_t kPairUnsafe = 2;
+constexpr std::uint32_t kPairRefused = 4 | kPairKnown;
+// Advance changes that fit an entry beside its three bits.
+constexpr std::int32_t kPairAdvanceLimit = std::int32_t{1} << 27;
+
+}  // namespace
+
+ShapePlan::ShapePlan(FontInstance font, hb_shape_plan_t* plan) : font_(std::move(font)), plan_(plan) {}
+
 ShapePlan::~ShapePlan() { hb_shape_plan_destroy(plan_); }
 
-ShapePlan::ShapePlan(FontInstance font, hb_shape_plan_t* plan, bool fractions_asked)
+ShapePlan::ShapePlan(FontInstance font, hb_shape_plan_t* plan, bool fractions_asked,
+                     const hb_segment_properties_t& props, std::span<const hb_feature_t> features)
     : font_(std::move(font)), plan_(plan) {
   hb_font_t* const hb = font_.face();
   hb_face_t* const face = hb_font_get_face(hb);
@@ -53,6 +161,13 @@ ShapePlan::ShapePlan(FontInstance font, hb_shape_plan_t* plan, bool fractions_as
     hb_blob_destroy(blob);
     if (length != 0) return;
   }
+  // A pair's kerning is shaped alone only when every feature holds for the
+  // whole text.
+  const bool global = std::all_of(features.begin(), features.end(), [](const hb_feature_t& f) {
+    return f.start == HB_FEATURE_GLOBAL_START && f.end == HB_FEATURE_GLOBAL_END;
+  });
+  hb_blob_t* const gpos_blob = hb_face_reference_table(face, HB_OT_TAG_GPOS);
+  const TableView gpos(gpos_blob);
   const hb_tag_t fraction_features[] = {HB_TAG('f', 'r', 'a', 'c'), HB_TAG('n', 'u', 'm', 'r'),
                                         HB_TAG('d', 'n', 'o', 'm'), HB_TAG_NONE};
   const auto is_fraction_feature = [&](hb_tag_t tag) {
@@ -60,6 +175,7 @@ ShapePlan::ShapePlan(FontInstance font, hb_shape_plan_t* plan, bool fractions_as
            std::end(fraction_features) - 1;
   };
   hb_set_t* reached = hb_set_create();
+  hb_set_t* kerned = hb_set_create();
   hb_set_t* lookups = hb_set_create();
   hb_set_t* fraction_only = hb_set_create();
   hb_set_t* others = hb_set_create();
@@ -88,7 +204,8 @@ ShapePlan::ShapePlan(FontInstance font, hb_shape_plan_t* plan, bool fractions_as
       hb_set_subtract(lookups, fraction_only);
     }
     for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID; hb_set_next(lookups, &lookup);) {
-      hb_ot_layout_lookup_collect_glyphs(face, table, lookup, nullptr, reached, nullptr, nullptr);
+      const bool kerning = global && table == HB_OT_TAG_GPOS && kerns_advances_only(gpos, lookup);
+      hb_ot_layout_lookup_collect_glyphs(face, table, lookup, nullptr, kerning ? kerned : reached, nullptr, nullptr);
     }
   }
   for (unsigned c = 0x20; c < 0x7F; ++c) {
@@ -97,13 +214,78 @@ ShapePlan::ShapePlan(FontInstance font, hb_shape_plan_t* plan, bool fractions_as
     if (hb_set_has(reached, glyph)) continue;
     if (hb_ot_layout_get_glyph_class(face, glyph) == HB_OT_LAYOUT_GLYPH_CLASS_MARK) continue;
     direct_[c / 64] |= std::uint64_t{1} << (c % 64);
+    if (hb_set_has(kerned, glyph)) kerned_[c / 64] |= std::uint64_t{1} << (c % 64);
     direct_glyphs_[c] = static_cast<std::uint16_t>(glyph);
     direct_advances_[c] = hb_font_get_glyph_h_advance(hb, glyph);
+  }
+  if (kerned_ != std::array<std::uint64_t, 2>{}) {
+    pairs_ = std::make_unique<Pairs>();
+    pairs_->features.assign(features.begin(), features.end());
+    pairs_->props = props;
   }
   hb_set_destroy(others);
   hb_set_destroy(fraction_only);
   hb_set_destroy(lookups);
+  hb_set_destroy(kerned);
   hb_set_destroy(reached);
+  hb_blob_destroy(gpos_blob);
+}
+
+bool ShapePlan::maps_directly(std::string_view text) const {
+  const auto in = [](const std::array<std::uint64_t, 2>& bits, unsigned char byte) {
+    return byte < 128 && (bits[byte / 64] >> (byte % 64) & 1) != 0;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (!in(direct_, byte)) return false;
+    if (i + 1 < text.size() && in(kerned_, byte) && in(direct_, static_cast<unsigned char>(text[i + 1])) &&
+        !kerned_pair(text[i], text[i + 1])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+ShapePlan::PairAdjustment ShapePlan::pair_adjustment(char first, char second) const {
+  const auto byte = static_cast<unsigned char>(first);
+  if (byte >= 128 || (kerned_[byte / 64] >> (byte % 64) & 1) == 0) return {};
+  return kerned_pair(first, second).value_or(PairAdjustment{});
+}
+
+std::optional<ShapePlan::PairAdjustment> ShapePlan::kerned_pair(char first, char second) const {
+  std::atomic<std::uint32_t>& entry = pairs_->entries[pair_index(first, second)];
+  std::uint32_t known = entry.load(std::memory_order_relaxed);
+  if (known == 0) {
+    const char text[] = {first, second};
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf8(buffer, text, 2, 0, 2);
+    hb_buffer_set_segment_properties(buffer, &pairs_->props);
+    hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
+    hb_shape_plan_execute(plan_, font_.face(), buffer, pairs_->features.data(),
+                          static_cast<unsigned>(pairs_->features.size()));
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+    known = kPairRefused;
+    // The shaper kept both nominal glyphs in their clusters, moved nothing
+    // and changed the first advance alone.
+    if (count == 2 && infos[0].codepoint == direct_glyph(first) && infos[1].codepoint == direct_glyph(second) &&
+        infos[0].cluster == 0 && infos[1].cluster == 1 &&
+        (hb_glyph_info_get_glyph_flags(&infos[0]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) == 0 &&
+        positions[1].x_advance == direct_advance(second) && positions[0].x_offset == 0 &&
+        positions[1].x_offset == 0 && positions[0].y_offset == 0 && positions[1].y_offset == 0 &&
+        positions[0].y_advance == 0 && positions[1].y_advance == 0) {
+      const std::int64_t change = std::int64_t{positions[0].x_advance} - direct_advance(first);
+      if (change > -kPairAdvanceLimit && change < kPairAdvanceLimit) {
+        const bool unsafe = (hb_glyph_info_get_glyph_flags(&infos[1]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0;
+        known = static_cast<std::uint32_t>(change) << 3 | (unsafe ? kPairUnsafe : 0) | kPairKnown;
+      }
+    }
+    hb_buffer_destroy(buffer);
+    entry.store(known, std::memory_order_relaxed);
+  }
+  if (known == kPairRefused) return std::nullopt;
+  return PairAdjustment{static_cast<std::int32_t>(known) >> 3, (known & kPairUnsafe) != 0};
 }
 
 namespace {
@@ -679,6 +861,13 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
         direct_positions[i] = hb_glyph_position_t{};
         direct_positions[i].x_advance = plan->direct_advance(c);
       }
+      // The kerning of each pair changes the first one's advance, and the
+      // shaper flags the second as unsafe to break before.
+      for (unsigned i = 0; i + 1 < count; ++i) {
+        const ShapePlan::PairAdjustment pair = plan->pair_adjustment(text[from + i], text[from + i + 1]);
+        direct_positions[i].x_advance += pair.advance;
+        if (pair.unsafe) direct_infos[i + 1].mask |= HB_GLYPH_FLAG_UNSAFE_TO_BREAK;
+      }
       infos = direct_infos.data();
       positions = direct_positions.data();
     } else {
@@ -985,7 +1174,7 @@ std::shared_ptr<const ShapePlan> cached_shape_plan(const FontInstance& font, Dir
                           return f.tag == HB_TAG('f', 'r', 'a', 'c') || f.tag == HB_TAG('n', 'u', 'm', 'r') ||
                                  f.tag == HB_TAG('d', 'n', 'o', 'm');
                         });
-                        return std::make_shared<const ShapePlan>(font, plan, fractions_asked);
+                        return std::make_shared<const ShapePlan>(font, plan, fractions_asked, props, hb);
                       }
                       return std::make_shared<const ShapePlan>(font, plan);
                     });
@@ -1237,3 +1426,4 @@ ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::s
 }
 
 }  // namespace selvo::layout::inline_
+

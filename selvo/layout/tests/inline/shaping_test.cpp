@@ -8,6 +8,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <cctype>
 #include <deque>
 #include <string>
 #include <thread>
@@ -501,8 +502,10 @@ TEST(ShapePlans, EqualInputsShareOnePlan) {
 
 // A text a plan maps directly gets the glyphs the shaper gives it, in the
 // faces the templates set text in: each glyph the nominal one of its
-// character at the font's advance, with no offset, a cluster of its own and
-// no flag; and a table's digits are such texts in the sans face.
+// character at the font's advance changed by its pair's kerning, with no
+// offset and a cluster of its own, flagged unsafe to break before only
+// where the pair before it is kerned; and a table's numbers and dates are
+// such texts in the sans face, which kerns some pairs of punctuation.
 TEST(ShapePlans, DirectlyMappedTextsGiveTheShapersGlyphs) {
   struct Face {
     const char* path;
@@ -528,11 +531,20 @@ TEST(ShapePlans, DirectlyMappedTextsGiveTheShapersGlyphs) {
       for (char c = 0x20; c < 0x7F; ++c) {
         if (plan->maps_directly(std::string_view(&c, 1))) admitted.push_back(c);
       }
-      if (face.family == "source sans 3") EXPECT_TRUE(plan->maps_directly("0123456789")) << face.path;
-      std::vector<std::string> texts;
-      for (const char a : admitted) {
-        for (const char b : admitted) texts.push_back(std::string{a, b});
+      std::vector<std::string> texts{"75904.88", "2023-05-14", "-1,00", "\"12\".", "(3.5)*,"};
+      if (face.family == "source sans 3") {
+        for (const std::string& text : texts) EXPECT_TRUE(plan->maps_directly(text)) << face.path << " " << text;
+        EXPECT_TRUE(plan->maps_directly("0123456789")) << face.path;
       }
+      std::erase_if(texts, [&](const std::string& text) { return !plan->maps_directly(text); });
+      std::size_t kerned = 0;
+      for (const char a : admitted) {
+        for (const char b : admitted) {
+          texts.push_back(std::string{a, b});
+          kerned += plan->pair_adjustment(a, b).advance != 0 ? 1 : 0;
+        }
+      }
+      if (face.family == "source sans 3") EXPECT_GT(kerned, 0u) << face.path;
       // Longer texts of the admitted characters, drawn alike on every run.
       std::uint32_t state = 12345;
       for (int k = 0; k < 300 && !admitted.empty(); ++k) {
@@ -558,13 +570,32 @@ TEST(ShapePlans, DirectlyMappedTextsGiveTheShapersGlyphs) {
         const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
         ASSERT_EQ(count, text.size()) << face.path << " " << text;
         for (unsigned i = 0; i < count; ++i) {
+          const bool unsafe = i > 0 && plan->pair_adjustment(text[i - 1], text[i]).unsafe;
+          const std::int32_t kerning = i + 1 < count ? plan->pair_adjustment(text[i], text[i + 1]).advance : 0;
           EXPECT_EQ(infos[i].codepoint, plan->direct_glyph(text[i])) << face.path << " " << text;
           EXPECT_EQ(infos[i].cluster, i) << face.path << " " << text;
-          EXPECT_EQ(hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK, 0) << text;
-          EXPECT_EQ(positions[i].x_advance, plan->direct_advance(text[i])) << face.path << " " << text;
+          EXPECT_EQ((hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0, unsafe)
+              << face.path << " " << text << " " << i;
+          EXPECT_EQ(positions[i].x_advance, plan->direct_advance(text[i]) + kerning) << face.path << " " << text;
           EXPECT_EQ(positions[i].x_offset, 0) << text;
           EXPECT_EQ(positions[i].y_offset, 0) << text;
           EXPECT_EQ(positions[i].y_advance, 0) << text;
+        }
+        // A run of such a text, which has no letter and so no script, takes
+        // the same glyphs without the shaper.
+        const bool letters = std::any_of(text.begin(), text.end(), [](char c) { return std::isalpha(c) != 0; });
+        if (script == library::Tag::from_bytes("Zzzz") && !letters) {
+          const ShapedText shaped = range_shaping(tracked, 0, text, chain, Dir::LTR, Lang::english(), std::nullopt);
+          const std::span<const ShapedGlyph> glyphs = shaped.glyphs.all();
+          ASSERT_EQ(glyphs.size(), count) << face.path << " " << text;
+          const double upem = hb_face_get_upem(hb_font_get_face(font.face()));
+          for (unsigned i = 0; i < count; ++i) {
+            EXPECT_EQ(glyphs[i].glyph_id, infos[i].codepoint) << face.path << " " << text;
+            EXPECT_EQ(glyphs[i].advance.get(), positions[i].x_advance / upem) << face.path << " " << text;
+            EXPECT_EQ(glyphs[i].break_safe,
+                      (hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) == 0)
+                << face.path << " " << text << " " << i;
+          }
         }
         hb_buffer_destroy(buffer);
         ++compared;
@@ -591,9 +622,17 @@ TEST(ShapePlans, OtherPlansMapNothingDirectly) {
   EXPECT_FALSE(shape_plan_for(font, Dir::LTR, library::Tag::from_bytes("Arab"), "en", {})->maps_directly("4"));
   EXPECT_FALSE(
       shape_plan_for(font, Dir::LTR, library::Tag::from_bytes("Zzzz"), "en", {&frac, 1})->maps_directly("4"));
-  // Nothing outside printable ASCII, and nothing the font's kerning reads.
-  EXPECT_FALSE(shape_plan_for(font, Dir::LTR, library::Tag::from_bytes("Latn"), "en", {})->maps_directly("\n"));
-  EXPECT_FALSE(shape_plan_for(font, Dir::LTR, library::Tag::from_bytes("Latn"), "en", {})->maps_directly("AV"));
+  // Nothing outside printable ASCII, and nothing a substitution or a
+  // positioning other than pair kerning reads (letters take marks); a
+  // kerned pair, but not when a feature holds for a part of the text only.
+  const auto latin = shape_plan_for(font, Dir::LTR, library::Tag::from_bytes("Latn"), "en", {});
+  EXPECT_FALSE(latin->maps_directly("\n"));
+  EXPECT_FALSE(latin->maps_directly("AV"));
+  EXPECT_TRUE(latin->maps_directly("\"."));
+  EXPECT_LT(latin->pair_adjustment('"', '.').advance, 0);
+  const library::text::ShapingFeature ranged{HB_TAG('k', 'e', 'r', 'n'), 1, 0, 1};
+  EXPECT_FALSE(shape_plan_for(font, Dir::LTR, library::Tag::from_bytes("Latn"), "en", {&ranged, 1})
+                   ->maps_directly("\"."));
 }
 
 TEST(ShapePlans, ThreadsShapeAlike) {
@@ -619,3 +658,4 @@ TEST(ShapePlans, ThreadsShapeAlike) {
 
 }  // namespace shaping_test
 }  // namespace selvo::layout::inline_
+

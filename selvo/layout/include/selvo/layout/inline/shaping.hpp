@@ -20,6 +20,8 @@
 #include "selvo/library/text/tag.hpp"
 
 struct hb_shape_plan_t;
+struct hb_segment_properties_t;
+struct hb_feature_t;
 
 namespace selvo::layout::inline_ {
 
@@ -30,12 +32,14 @@ using library::World;
 // list. It keeps its font alive, so the face it was built for outlives it.
 class ShapePlan final {
  public:
-  ShapePlan(FontInstance font, hb_shape_plan_t* plan) : font_(std::move(font)), plan_(plan) {}
+  ShapePlan(FontInstance font, hb_shape_plan_t* plan);
   // A plan of the shaper's default rules (left to right, Latin or no
   // script), which also finds the characters it maps directly;
   // `fractions_asked` tells whether the features turn fraction forms on
-  // everywhere.
-  ShapePlan(FontInstance font, hb_shape_plan_t* plan, bool fractions_asked);
+  // everywhere. `props` and `features` are the ones the plan was made for,
+  // with which it shapes the pairs of characters the font kerns.
+  ShapePlan(FontInstance font, hb_shape_plan_t* plan, bool fractions_asked, const hb_segment_properties_t& props,
+            std::span<const hb_feature_t> features);
   ShapePlan(const ShapePlan&) = delete;
   ShapePlan& operator=(const ShapePlan&) = delete;
   ~ShapePlan();
@@ -44,29 +48,43 @@ class ShapePlan final {
   const FontInstance& font() const { return font_; }
 
   // Whether the plan gives every character of the text its nominal glyph
-  // at the font's advance and nothing else: printable ASCII characters
-  // that the font has, that are no marks, and that no substitution or
-  // positioning of the plan takes as input (fraction forms apply only
-  // around a fraction slash, which is not ASCII). A table's numbers are
+  // at the font's advance, changed only by the kerning of each pair of
+  // neighbours (`pair_adjustment`), and nothing else: printable ASCII
+  // characters that the font has, that are no marks, that no substitution
+  // takes as input and that no positioning takes as input but pair
+  // kerning of the first glyph's advance (fraction forms apply only around
+  // a fraction slash, which is not ASCII). A table's numbers and names are
   // mostly such texts; they need not go through the shaper.
-  bool maps_directly(std::string_view text) const {
-    for (const char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      if (byte >= 128 || (direct_[byte / 64] >> (byte % 64) & 1) == 0) return false;
-    }
-    return true;
-  }
+  bool maps_directly(std::string_view text) const;
   // The glyph and advance (in font units) of a character `maps_directly`
   // admits.
   std::uint16_t direct_glyph(char c) const { return direct_glyphs_[static_cast<unsigned char>(c) & 127]; }
   std::int32_t direct_advance(char c) const { return direct_advances_[static_cast<unsigned char>(c) & 127]; }
 
+  // What the font's kerning does to the first of two neighbours of a text
+  // `maps_directly` admits: the change of its advance (font units), and
+  // whether the text may no longer be broken between them without shaping
+  // again.
+  struct PairAdjustment {
+    std::int32_t advance = 0;
+    bool unsafe = false;
+  };
+  PairAdjustment pair_adjustment(char first, char second) const;
+
  private:
+  struct Pairs;
+
+  // The pair as the shaper sets it alone; none when it does more than the
+  // kerning of the first glyph's advance.
+  std::optional<PairAdjustment> kerned_pair(char first, char second) const;
+
   FontInstance font_;
   hb_shape_plan_t* plan_;
   std::array<std::uint64_t, 2> direct_{};
+  std::array<std::uint64_t, 2> kerned_{};  // direct characters some kerning takes as input
   std::array<std::uint16_t, 128> direct_glyphs_{};
   std::array<std::int32_t, 128> direct_advances_{};
+  std::unique_ptr<Pairs> pairs_;  // only with kerned characters
 };
 
 // The plan for these inputs, built once per distinct input and shared: the
