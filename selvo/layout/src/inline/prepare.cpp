@@ -74,18 +74,15 @@ bool may_raise_level(std::uint8_t direction) {
 }
 
 // The levels of the bidirectional algorithm for every byte, with every bidi
-// paragraph at the base level, and the classes of the bytes as found. A
-// left-to-right text without characters that may raise a level has all its
-// levels at 0 and no bidi paragraphs listed: its analysis is not kept.
-BidiAnalysis analyse(std::string_view text, std::uint8_t base) {
-  BidiAnalysis out;
-  out.levels.assign(text.size(), base);
+// paragraph at the base level, and the classes of the bytes as found; none
+// for a left-to-right text without characters that may raise a level, whose
+// levels are all 0 (a table cell's text, which so takes no list per byte).
+std::optional<BidiAnalysis> analyse(std::string_view text, std::uint8_t base, bool ascii) {
   // No ASCII character may raise a level (none is of a right-to-left class
   // or a control of the algorithm): such a left-to-right text needs no look
   // at its classes, which are kept only with levels that mix.
-  if (base == 0 && std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    return out;
-  }
+  if (base == 0 && ascii) return std::nullopt;
+  BidiAnalysis out;
   out.classes.resize(text.size());
   bool raising = false;
   for (std::size_t at = 0; at < text.size();) {
@@ -95,7 +92,8 @@ BidiAnalysis analyse(std::string_view text, std::uint8_t base) {
     raising = raising || may_raise_level(direction);
     at += d.len;
   }
-  if (base == 0 && !raising) return out;
+  if (base == 0 && !raising) return std::nullopt;
+  out.levels.assign(text.size(), base);
   std::vector<UChar> units;
   std::vector<std::size_t> unit_bytes;  // the byte offset of each unit
   units.reserve(text.size());
@@ -148,11 +146,12 @@ bool compatible(Script a, Script b) { return is_neutral_script(a) || is_neutral_
 
 // Cuts a text segment into runs of one level (and script, unless the
 // styles fix it) and shapes each.
-void shape_segment(const Tracked<World>& world, std::string_view text, const BidiAnalysis& bidi, ByteRange range,
+void shape_segment(const Tracked<World>& world, std::string_view text, const BidiAnalysis* bidi, ByteRange range,
                    const StyleChain& styles, RunSetups& setups, std::vector<ItemEntry>& items) {
-  const bool explicit_script = library::get_text_script(styles).custom().has_value();
-  const Lang lang = library::get_text_lang(styles);
-  const std::optional<Region> region = library::get_text_region(styles);
+  const RunSegmenting& segmenting = setups.segmenting(styles);
+  const bool explicit_script = segmenting.explicit_script;
+  const Lang lang = segmenting.lang;
+  const std::optional<Region> region = segmenting.region;
   const auto shape = [&](std::size_t from, std::size_t to, std::uint8_t level) {
     const Dir dir = level % 2 == 1 ? Dir::RTL : Dir::LTR;
     items.push_back({{from, to},
@@ -164,7 +163,7 @@ void shape_segment(const Tracked<World>& world, std::string_view text, const Bid
   Script script = USCRIPT_UNKNOWN;
   for (std::size_t at = range.start; at < range.end;) {
     const utf8::Decoded d = utf8::decode(text, at);
-    const std::uint8_t here = bidi.levels[at];
+    const std::uint8_t here = bidi != nullptr ? bidi->levels[at] : 0;
     const Script own = script_of(d.c);
     if (here != level || (!explicit_script && !compatible(script, own))) {
       if (at > cut) shape(cut, at, level);
@@ -273,7 +272,10 @@ PreparedParagraph prepare(const Tracked<World>& world, const ParLayoutSettings& 
                           std::vector<collect::Segment> segments, SpanMap spans, const KnownRunSetup* known) {
   auto scope = utils::TimingScope::create("prepare");
   const std::uint8_t base = settings.dir == Dir::RTL ? 1 : 0;
-  BidiAnalysis bidi = analyse(text, base);
+  // Text of ASCII alone has no right-to-left character, nor any CJK one to
+  // space.
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  std::optional<BidiAnalysis> bidi = analyse(text, base, ascii);
 
   PreparedParagraph out;
   out.items.reserve(segments.size());
@@ -284,7 +286,7 @@ PreparedParagraph prepare(const Tracked<World>& world, const ParLayoutSettings& 
     if (auto* styled = std::get_if<collect::StyledText>(&segment)) {
       const ByteRange range{cursor, cursor + styled->length};
       if (range.end > text.size()) utils::fault("a text segment past the end of the paragraph");
-      shape_segment(world, text, bidi, range, styled->styles, setups, out.items);
+      shape_segment(world, text, bidi ? &*bidi : nullptr, range, styled->styles, setups, out.items);
       cursor = range.end;
     } else {
       collect::Item& item = std::get<collect::ReadyItem>(segment).item;
@@ -295,10 +297,8 @@ PreparedParagraph prepare(const Tracked<World>& world, const ParLayoutSettings& 
   }
   segments.clear();
 
-  const bool mixed = std::any_of(bidi.levels.begin(), bidi.levels.end(),
-                                 [base](std::uint8_t level) { return level % 2 != base; });
-  // Text of ASCII alone has no CJK character to space.
-  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const bool mixed = bidi && std::any_of(bidi->levels.begin(), bidi->levels.end(),
+                                          [base](std::uint8_t level) { return level % 2 != base; });
   if (settings.cjk_latin_spacing && !ascii) add_cjk_latin_spacing(out.items);
   if (mixed) out.bidi = std::move(bidi);
   out.spans = std::move(spans);

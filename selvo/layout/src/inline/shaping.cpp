@@ -345,6 +345,9 @@ struct ShapingState {
   std::size_t window = kShapingWindowBytes;
   // What the key of the cache of pieces takes from the run setup.
   utils::Hash128 settings_key = 0;
+  // The plan that mapped the whole text directly with the first font.
+  std::shared_ptr<const ShapePlan> direct_plan;
+  std::size_t depth = 0;  // of the calls of `segment_shape`
 };
 
 double units_per_em(const FontInstance& font) { return static_cast<double>(hb_face_get_upem(hb_font_get_face(font.face()))); }
@@ -654,6 +657,11 @@ constexpr std::size_t kStackClusterEnds = 32;
 
 void segment_shape(ShapingState& state, std::size_t offset, std::string_view text, Families::Iterator family,
                    Families::Iterator end) {
+  struct Nesting {
+    std::size_t& depth;
+    explicit Nesting(std::size_t& depth) : depth(++depth) {}
+    ~Nesting() { --depth; }
+  } nesting(state.depth);
   bool visible = false;
   for (std::size_t at = 0; !visible && at < text.size();) visible = !is_skipped(utf8::next(text, at));
   if (!visible) return;
@@ -852,6 +860,7 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
       plan = plan_for(props);
     }
     if (!held) {
+      if (state.depth == 1 && entered && from == 0 && to == text.size()) state.direct_plan = plan;
       count = static_cast<unsigned>(to - from);
       for (unsigned i = 0; i < count; ++i) {
         const char c = text[from + i];
@@ -1021,6 +1030,55 @@ bool met_before(utils::Hash128 key) {
   return false;
 }
 
+// Whether the text may be one that a plan maps directly (printable ASCII,
+// short, left to right, at the run's own size), and if so whether it has
+// letters, which set its script and so its plan.
+std::optional<bool> direct_candidate(const ShapingState& state, std::string_view text) {
+  if (text.empty() || text.size() > kStackClusterEnds || text.size() > state.window || !state.dir.is_positive() ||
+      state.shift || !printable_ascii(text)) {
+    return std::nullopt;
+  }
+  return std::any_of(text.begin(), text.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; });
+}
+
+// The plans that lately mapped a whole text directly on this thread, by
+// the settings, the font book and whether the text had letters. Only a
+// guess of the path a text takes: a text found here is shaped as any
+// other, without the cache of pieces.
+struct DirectPlans {
+  struct Entry {
+    utils::Hash128 settings = 0;
+    utils::Hash128 book = 0;
+    bool letters = false;
+    std::shared_ptr<const ShapePlan> plan;
+  };
+  static constexpr std::size_t kEntries = 8;
+  std::array<Entry, kEntries> entries;
+  std::size_t next = 0;
+};
+
+DirectPlans& direct_plans() {
+  thread_local DirectPlans plans;
+  return plans;
+}
+
+const ShapePlan* known_direct_plan(const ShapingState& state, bool letters) {
+  for (const DirectPlans::Entry& entry : direct_plans().entries) {
+    if (entry.plan != nullptr && entry.settings == state.settings_key && entry.book == state.book_hash &&
+        entry.letters == letters) {
+      return entry.plan.get();
+    }
+  }
+  return nullptr;
+}
+
+void remember_direct_plan(const ShapingState& state, bool letters) {
+  if (state.direct_plan == nullptr || known_direct_plan(state, letters) != nullptr) return;
+  DirectPlans& plans = direct_plans();
+  plans.entries[plans.next] = {state.settings_key, state.book_hash, letters, state.direct_plan};
+  plans.next = (plans.next + 1) % DirectPlans::kEntries;
+}
+
 // Shapes the text as `shape_pieces` does. A text of at most
 // `kCachedShapingBytes` met more than once is shaped once per distinct key
 // and world reads for the whole process, and met again takes copies of the
@@ -1031,9 +1089,20 @@ void shape_text(ShapingState& state, std::size_t offset, std::string_view text) 
     shape_pieces(state, offset, text);
     return;
   }
+  // A text that a plan maps directly is shaped in less time than its
+  // glyphs take to be found in the cache and copied: a table's numbers and
+  // dates are not kept.
+  const std::optional<bool> letters = direct_candidate(state, text);
+  if (letters) {
+    if (const ShapePlan* plan = known_direct_plan(state, *letters); plan != nullptr && plan->maps_directly(text)) {
+      shape_pieces(state, offset, text);
+      return;
+    }
+  }
   const utils::Hash128 key = shaped_pieces_key(state, text);
   if (!met_before(key)) {
     shape_pieces(state, offset, text);
+    if (letters) remember_direct_plan(state, *letters);
     return;
   }
   static auto& cache =
@@ -1197,6 +1266,7 @@ struct RunSetup {
   double spacing_em = 0;      // added to a space's advance
   JustificationLimits limits;
   utils::Hash128 pieces_key = 0;  // see `pieces_settings_key`
+  RunSegmenting segmenting;
 };
 
 namespace {
@@ -1238,6 +1308,8 @@ RunSetup read_run_setup(const StyleChain& styles) {
   setup.spacing_em = in_em(spacing.abs.resolve(size), size);
   setup.limits = library::get_par_justification_limits(styles);
   setup.pieces_key = pieces_settings_key(setup, styles);
+  setup.segmenting = {script_setting.custom().has_value(), library::get_text_lang(styles),
+                      library::get_text_region(styles)};
   return setup;
 }
 
@@ -1326,6 +1398,8 @@ std::shared_ptr<const RunSetup> read_shared_run_setup(const StyleChain& styles) 
 RunSetups::RunSetups() = default;
 RunSetups::RunSetups(const KnownRunSetup* known) : known_(known) {}
 RunSetups::~RunSetups() = default;
+
+const RunSegmenting& RunSetups::segmenting(const StyleChain& styles) { return get(styles).segmenting; }
 
 std::shared_ptr<const TextLook> RunSetups::known_look(const StyleChain& styles) const {
   return known_ != nullptr && styles == known_->styles ? known_->look : nullptr;

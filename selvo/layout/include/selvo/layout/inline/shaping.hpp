@@ -120,6 +120,13 @@ struct KnownRunSetup {
 // The setup for `styles`, read now.
 std::shared_ptr<const RunSetup> read_shared_run_setup(const StyleChain& styles);
 
+// What cutting a paragraph's text into runs reads of a run's styles.
+struct RunSegmenting {
+  bool explicit_script = false;  // the styles fix the script
+  Lang lang = Lang::english();
+  std::optional<Region> region;
+};
+
 // What the shaper reads from the styles of the runs of one paragraph,
 // read once per distinct chain. A chain is known by the entries of its
 // links (where each link's entries lie and how many it has), which name
@@ -142,6 +149,8 @@ class RunSetups final {
   // The settings for `styles`: read now, or kept from a chain of the same
   // entries. Valid until the next call.
   const RunSetup& get(const StyleChain& styles);
+  // What `get` gives of it for cutting the text into runs, as long.
+  const RunSegmenting& segmenting(const StyleChain& styles);
   // The look known for `styles`; null when none is.
   std::shared_ptr<const TextLook> known_look(const StyleChain& styles) const;
 
