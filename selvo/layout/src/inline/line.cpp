@@ -419,14 +419,7 @@ namespace {
 using library::DiagResult;
 using library::Point;
 
-bool overhangs(const ShapedText& run) {
-  static const std::uint8_t id = [] {
-    const std::optional<std::uint8_t> found = library::text::TextElem::kVtable.field_id("overhang");
-    if (!found) utils::fault("the text element has no overhang field");
-    return *found;
-  }();
-  return run.styles.get<bool>(library::text::TextElem::elem(), id, true);
-}
+bool overhangs(const ShapedText& run) { return run.look != nullptr ? run.look->overhang : text_overhangs(run.styles); }
 
 // The glyph that may hang into the margin at the start or the end.
 const ShapedGlyph* hanging_glyph(const Line& line, bool at_end) {
@@ -516,7 +509,7 @@ DiagResult<Frame> commit(library::Engine& engine, const PreparedParagraph& parag
     const collect::Item& it = item.entry.item();
     if (const ShapedText* run = it.text()) {
       Frame text = build(*run, engine.world, paragraph.spans, ratio, Abs::raw(extra));
-      modify_text(text, run->styles);
+      if (run->look == nullptr || run->look->marked) modify_text(text, run->styles);
       push(std::move(text), item.index);
     } else if (const auto* spacing = std::get_if<collect::FixedSpacing>(&it.v)) {
       offset += spacing->amount.to_raw();
@@ -556,7 +549,10 @@ DiagResult<Frame> commit(library::Engine& engine, const PreparedParagraph& parag
     out.push(at, library::FrameItem(library::ElementTag::start(std::move(marker), {})));
     out.push(at, library::FrameItem(library::ElementTag::end(location, key, {})));
   }
-  std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.index < b.index; });
+  // Visual order is logical order but where the directions mix: a table
+  // cell's line, already in order, takes no sorting buffer.
+  const auto logical = [](const Placed& a, const Placed& b) { return a.index < b.index; };
+  if (!std::is_sorted(placed.begin(), placed.end(), logical)) std::stable_sort(placed.begin(), placed.end(), logical);
   double shift = 0;
   if (fractions == 0) {
     if (settings.align == library::SettledAlignment::Center) shift = remaining / 2;

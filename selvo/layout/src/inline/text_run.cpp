@@ -18,6 +18,7 @@
 #include <variant>
 
 #include "inline/decorate.hpp"
+#include "selvo/layout/blocks.hpp"
 #include "selvo/layout/inline/shaping.hpp"
 #include "selvo/layout/style.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
@@ -259,6 +260,7 @@ TextLook read_text_look(const StyleChain& styles) {
   if (const auto given = library::get_text_stroke(styles)) {
     stroke = library::unwrap_or(library::resolve(*given, size), library::FixedStroke{});
   }
+  const FrameMarkers markers = FrameMarkers::get_in(styles);
   return TextLook{
       size,
       library::get_text_top_edge(styles),
@@ -268,7 +270,18 @@ TextLook read_text_look(const StyleChain& styles) {
       std::move(stroke),
       styles.get(TextElem::elem(), static_cast<std::uint8_t>(InternalField::GlyphSpanOffset), std::uint64_t{0}),
       get_text_deco(styles),
+      text_overhangs(styles),
+      markers.link.has_value() || markers.hide,
   };
+}
+
+bool text_overhangs(const StyleChain& styles) {
+  static const std::uint8_t id = [] {
+    const std::optional<std::uint8_t> found = library::text::TextElem::kVtable.field_id("overhang");
+    if (!found) utils::fault("the text element has no overhang field");
+    return *found;
+  }();
+  return styles.get<bool>(library::text::TextElem::elem(), id, true);
 }
 
 std::pair<Abs, Abs> measure(const ShapedText& run, const Tracked<World>& world) {

@@ -17,6 +17,8 @@
 
 #include "font_builder.hpp"
 #include "selvo/layout/inline/shaped.hpp"
+#include "selvo/library/elements/layout/hide_elem.hpp"
+#include "selvo/library/elements/model/link_elem.hpp"
 #include "selvo/library/elements/model/par_elem.hpp"
 #include "selvo/library/elements/model/par_line.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
@@ -281,6 +283,14 @@ class TextStyles final {
   TextStyles& edges(library::TopEdge top, library::BottomEdge bottom) {
     TextElem::set_top_edge(styles_, std::move(top));
     TextElem::set_bottom_edge(styles_, std::move(bottom));
+    return *this;
+  }
+  TextStyles& link(library::Destination destination) {
+    library::model::LinkElem::set_internal_2(styles_, std::move(destination));
+    return *this;
+  }
+  TextStyles& hidden(bool on) {
+    library::layout::HideElem::set_internal_1(styles_, on);
     return *this;
   }
   TextStyles& decorate(std::vector<library::Decoration> decorations) {

@@ -117,6 +117,10 @@ TEST(KeptChains, ServeOnlyChainsOfTheSameContent) {
        [](TextStyles& s) { s.size_pt(10).dir(Dir::RTL); }},
       {"decoration", [](TextStyles& s) { s.size_pt(10).decorate({}); },
        [](TextStyles& s) { s.size_pt(10).decorate({library::Decoration{library::Underline{}, Abs::zero()}}); }},
+      {"link", none,
+       [](TextStyles& s) { s.size_pt(10).link(library::Destination(library::Location(5))); }},
+      {"hiding", [](TextStyles& s) { s.size_pt(10).hidden(false); },
+       [](TextStyles& s) { s.size_pt(10).hidden(true); }},
   };
   for (const Case& c : cases) {
     const Laid first_alone = lay_out_alone(outer, c.first);

@@ -74,9 +74,14 @@ struct TextLook {
   std::optional<library::FixedStroke> stroke;
   std::uint64_t source_offset = 0;  // added to the glyphs' offsets in their spans
   std::vector<library::Decoration> decorations;
+  bool overhang = true;  // see `text_overhangs`
+  bool marked = false;   // linked or hidden, which `modify_text` marks
 };
 
 TextLook read_text_look(const StyleChain& styles);
+
+// Whether punctuation at a line's ends may hang into the margins.
+bool text_overhangs(const StyleChain& styles);
 
 // The distance of the run's top edge above and bottom edge below the
 // baseline, both at least 0.
