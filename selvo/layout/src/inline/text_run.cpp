@@ -338,6 +338,9 @@ Frame build(const ShapedText& run, const Tracked<World>& world, const SpanMap& s
     // Shaping gives advances in whole font units, which the list stores
     // compactly.
     item.glyphs = library::GlyphList(lead.font().metrics().units_per_em, last - first);
+    // The item's width as `TextItem::width` sums it, without reading the
+    // list back: the list keeps each advance to the bit.
+    Em advances;
     for (std::size_t i = first; i < last; ++i) {
       const ShapedGlyph& glyph = glyphs[i];
       Glyph record;
@@ -358,9 +361,10 @@ Frame build(const ShapedText& run, const Tracked<World>& world, const SpanMap& s
       const auto [span, offset] = spans.span_at(glyph.range.start);
       record.span = span;
       record.span_offset = saturate32(std::uint64_t{saturate32(offset)} + source_offset);
+      advances += record.x_advance;
       item.glyphs.push_back(record);
     }
-    const Abs item_width = item.width();
+    const Abs item_width = advances.at_size(item.size);
     std::shared_ptr<const TextItemPayload> payload = share_text_item(std::move(item));
     frame.push(Point{x, y}, library::TextItemRef{payload});
     for (const library::Decoration& decoration : decorations) {

@@ -268,6 +268,10 @@ TEST(Build, ItemsPerFontAndSize) {
   EXPECT_EQ(items[1]->glyphs[0].span_offset, 0u);
   EXPECT_EQ(frame.items()[1].first.x.to_pt(), 10.0);
   EXPECT_EQ(frame.items()[2].first.x.to_pt(), 20.0);
+  // Each item starts where the one before it ends, to the bit.
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    EXPECT_EQ(frame.items()[i].first.x.to_raw(), (frame.items()[i - 1].first.x + items[i - 1]->width()).to_raw());
+  }
   EXPECT_NEAR(frame.height().to_pt(), 7.0, 1e-9);
   EXPECT_NEAR(frame.baseline().to_pt(), 7.0, 1e-9);
 }
