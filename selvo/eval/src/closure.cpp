@@ -639,6 +639,63 @@ Engine call_engine(const library::RoutineTable* routines, Tracked<World> world,
   return Engine{routines, world, introspector, traced, sink, library::Route::extend(route)};
 }
 
+// An array argument whose items hold at least this many values between
+// them (one level down) is fed to a call's memo key in digests.
+constexpr std::size_t kDigestedArrayValues = 4096;
+// About as many digests as this for such an array: enough to share them
+// out, few enough that each run holds many values.
+constexpr std::size_t kArrayDigests = 64;
+
+// The array's items and the values its array items hold, counted up to
+// `limit`.
+std::size_t values_below(const library::Array& array, std::size_t limit) {
+  std::size_t count = array.size();
+  for (const Value& item : array) {
+    if (count >= limit) break;
+    if (item.is_array()) count += item.as_array().size();
+  }
+  return count;
+}
+
+// Feeds a call's arguments to its memo key as `hash_into` feeds them, but a
+// long array among them (a large file's rows given to one call) as the
+// digests of runs of its items, taken side by side where the routine
+// table lends threads: the key only tells argument lists apart, and one
+// thread feeding every row held up the evaluation of the whole document.
+void hash_call_args(utils::StableHasher& hasher, const Args& args, const library::RoutineTable* routines) {
+  hasher.write_usize(args.span.raw());
+  hasher.write_usize(args.items.size());
+  for (const library::Arg& arg : args.items) {
+    hasher.write_usize(arg.span.raw());
+    hash_into(hasher, arg.name);
+    const Value& value = arg.value.v;
+    if (!value.is_array() || values_below(value.as_array(), kDigestedArrayValues) < kDigestedArrayValues) {
+      hash_into(hasher, value);
+    } else {
+      const library::Array& array = value.as_array();
+      const std::size_t run = (array.size() + kArrayDigests - 1) / kArrayDigests;
+      const std::size_t runs = (array.size() + run - 1) / run;
+      std::vector<utils::Hash128> digests(runs);
+      const auto digest = [&](std::size_t r) {
+        utils::StableHasher part;
+        const std::size_t end = std::min(array.size(), (r + 1) * run);
+        for (std::size_t i = r * run; i < end; ++i) hash_into(part, array[i]);
+        digests[r] = part.finish128();
+      };
+      if (routines != nullptr && routines->for_each != nullptr && runs > 1) {
+        routines->for_each(runs, digest);
+      } else {
+        for (std::size_t r = 0; r < runs; ++r) digest(r);
+      }
+      // A word no value's own form starts with (a kind), then the digests.
+      hasher.write_usize(~std::uint64_t{0});
+      hasher.write_usize(array.size());
+      for (const utils::Hash128& part : digests) hasher.write(&part, sizeof part);
+    }
+    hasher.write_usize(arg.value.span.raw());
+  }
+}
+
 // call_closure once it is decided whether the call goes through the memo.
 DiagResult<Value> call_decided(const Func& func, const ClosureRecord& record, Engine& engine,
                                const library::Context& context, Args args, bool memoise) {
@@ -670,7 +727,7 @@ DiagResult<Value> call_decided(const Func& func, const ClosureRecord& record, En
   utils::StableHasher hasher;
   hash_into(hasher, func);
   hasher.write_usize(func.span().raw());
-  hash_into(hasher, args);
+  hash_call_args(hasher, args, routines);
   hasher.write_usize(context.location ? 1 : 0);
   if (context.location) hash_into(hasher, *context.location);
   hasher.write_usize(context.styles != nullptr ? 1 : 0);

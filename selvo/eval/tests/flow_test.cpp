@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -351,6 +352,41 @@ TEST(ClosureMemo, SameArgumentsRunTheBodyOnceAndReplayWarnings) {
   ASSERT_EQ(second.outcome(second.run(text, EvalMode::Code, with_tick(2))), "none");
   EXPECT_EQ(ticks, 2);
   EXPECT_EQ(second.warnings(), first.warnings());
+}
+
+// Runs the work in reverse order, as the pool's threads might take it.
+void backwards(std::size_t count, const std::function<void(std::size_t)>& work) {
+  for (std::size_t i = count; i-- > 0;) work(i);
+}
+
+// A long array argument goes to the memo's key in digests of runs of its
+// items, taken through the routine table's `for_each` when it has one:
+// calls with equal rows are still found, whichever threads took the runs,
+// and rows that differ in one item, in their order or in their count are
+// still told apart.
+TEST(ClosureMemo, LongArrayArgumentsTellCallsApart) {
+  const auto text = [](std::string_view tag) {
+    const std::string cell = "\"" + std::string(tag) + "\"";
+    return "let f(rows) = { tick(); rows.len() }; "
+           "let a = range(3000).map(i => (str(i), " + cell + ")); "
+           "let changed = a.slice(0, 2999) + ((\"x\", " + cell + "),); "
+           "for rows in (a, a.map(r => r), changed, a.rev(), a.slice(1)) { let _ = f(rows) }";
+  };
+  struct Run {
+    std::string_view tag;
+    bool shared_out;
+    int ran;
+  };
+  // Every call of a new text runs but the second, whose rows equal the
+  // first's; the same text again finds every call.
+  const Run runs[] = {{"one thread", false, 4}, {"one thread", true, 0}, {"shared out", true, 4}};
+  for (const Run& run : runs) {
+    ticks = 0;
+    Harness harness;
+    if (run.shared_out) harness.routines.for_each = &backwards;
+    ASSERT_EQ(harness.outcome(harness.run(text(run.tag), EvalMode::Code, with_tick(1))), "none");
+    EXPECT_EQ(ticks, run.ran) << run.tag << (run.shared_out ? ", shared out" : "");
+  }
 }
 
 // A function whose calls never repeat soon runs most of them past the

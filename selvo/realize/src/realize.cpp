@@ -358,6 +358,26 @@ void hash_children_ahead(const Engine& engine, const Content& content) {
   });
 }
 
+// A table or grid with fewer children than this is prepared in the visit.
+constexpr std::size_t kAheadGridChildren = 64;
+
+template <class E>
+std::size_t grid_children(const Content& content) {
+  const auto* packed = content.to_packed<E>();
+  return packed != nullptr ? (*packed)->children.size() : 0;
+}
+
+// The field hash of a long table or grid just prepared, taken while one
+// box holds it: its start tag's copy and the element that goes on (a copy
+// once the prepared bit is set) then both carry it, rather than each walk
+// every child and cell again when the run around them is hashed.
+void hash_prepared_grid(const Content& content) {
+  if (std::max(grid_children<library::model::TableElem>(content),
+               grid_children<library::layout::GridElem>(content)) >= kAheadGridChildren) {
+    (void)content.field_hash();
+  }
+}
+
 // A table or grid whose fields were prepared before the visit of its
 // sequence: its verdict as found, the hash it is located by, and on success
 // the element with its fields prepared (unlocated) under the show-set
@@ -412,6 +432,7 @@ DiagResult<Tags> prepare(State& state, Content& output, Styles& map, const Style
     }
   } else {
     SELVO_CHECK(prepare_fields(*state.engine, output, map, styles));
+    hash_prepared_grid(output);
   }
 
   Tags tags;
@@ -535,15 +556,6 @@ std::vector<std::optional<AheadRecipe>> recipes_ahead(State& state, std::span<co
 
 // ---- Tables and grids prepared ahead ----
 
-// A table or grid with fewer children than this is prepared in the visit.
-constexpr std::size_t kAheadGridChildren = 64;
-
-template <class E>
-std::size_t grid_children(const Content& content) {
-  const auto* packed = content.to_packed<E>();
-  return packed != nullptr ? (*packed)->children.size() : 0;
-}
-
 // The fields of a sequence's long tables and grids prepared at once through
 // the routine table's `for_each` (on the pool's threads where layout lends
 // them), each with a sink of its own: a document of many long tables, as a
@@ -586,6 +598,7 @@ std::vector<std::pair<std::size_t, AheadFields>> fields_ahead(State& state, std:
     Content output = child;
     Styles map = entry.verdict.map;
     if (!prepare_fields(task, output, map, styles)) return;
+    hash_prepared_grid(output);
     entry.map = std::move(map);
     entry.output = std::move(output);
   });

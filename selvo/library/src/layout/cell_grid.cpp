@@ -1,10 +1,12 @@
 #include "selvo/library/layout/cell_grid.hpp"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 #include <string>
 #include <tuple>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "selvo/utils/fault.hpp"
@@ -118,6 +120,76 @@ namespace {
 // every thread busy.
 constexpr std::size_t kHashRun = 256;
 
+// The digests of the last few shared parts of cells (fills, sets of sides)
+// met in a run: a long table's cells share a few of each, and feeding a
+// paint or four strokes costs more than the rest of a cell. A part is told
+// by its address, which stays put while the grid is hashed; its digest
+// depends on its value alone, so cells of equal parts feed the same.
+template <class Part>
+class PartDigests final {
+ public:
+  utils::Hash128 of(const Part* part) {
+    for (std::size_t i = 0; i < used_; ++i) {
+      if (slots_[i].part == part) return slots_[i].digest;
+    }
+    utils::StableHasher hasher;
+    feed(hasher, part);
+    Slot& slot = slots_[next_];
+    slot = Slot{part, hasher.finish128()};
+    next_ = (next_ + 1) % kSlots;
+    used_ = std::max(used_, next_ == 0 ? kSlots : next_);
+    return slot.digest;
+  }
+
+ private:
+  // Two for the alternating fills of a striped table, two more for a
+  // header's or a column's own.
+  static constexpr std::size_t kSlots = 4;
+  struct Slot {
+    const Part* part = nullptr;
+    utils::Hash128 digest = 0;
+  };
+
+  // What the cell's own hash feeds for the part.
+  static void feed(utils::StableHasher& hasher, const Paint* fill) {
+    hasher.write_usize(fill != nullptr ? 1 : 0);
+    if (fill != nullptr) hash_into(hasher, *fill);
+  }
+  static void feed(utils::StableHasher& hasher, const grid::CellSideSet* sides) {
+    static const grid::CellSideSet kNone;
+    const grid::CellSideSet& set = sides != nullptr ? *sides : kNone;
+    hash_into(hasher, std::tie(set.stroke, set.overridden));
+  }
+
+  std::array<Slot, kSlots> slots_{};
+  std::size_t used_ = 0;
+  std::size_t next_ = 0;
+};
+
+// One entry of a run: a cell as its body, the digests of its fill and
+// sides, its spans and whether it breaks; a merged position as its parent.
+struct RunHasher {
+  PartDigests<Paint> fills;
+  PartDigests<grid::CellSideSet> sides;
+
+  void feed(utils::StableHasher& hasher, const grid::CellEntry& entry) {
+    hasher.write_usize(entry.index());
+    if (const auto* merged = std::get_if<grid::Merged>(&entry)) {
+      hash_into(hasher, *merged);
+      return;
+    }
+    const grid::Cell& cell = std::get<grid::Cell>(entry);
+    hash_into(hasher, cell.body);
+    const utils::Hash128 fill = fills.of(cell.fill.shared());
+    const utils::Hash128 set = sides.of(cell.sides.shared());
+    hasher.write(&fill, sizeof fill);
+    const std::uint64_t spans[] = {cell.colspan, cell.rowspan};
+    hasher.write(spans, sizeof spans);
+    hasher.write(&set, sizeof set);
+    hash_into(hasher, cell.breakable);
+  }
+};
+
 }  // namespace
 
 utils::Hash128 cell_grid_hash(const CellGrid& grid, SharedCellGrid::ForEach for_each) {
@@ -125,8 +197,9 @@ utils::Hash128 cell_grid_hash(const CellGrid& grid, SharedCellGrid::ForEach for_
   std::vector<utils::Hash128> digests(runs);
   const auto hash_run = [&](std::size_t i) {
     utils::StableHasher hasher;
+    RunHasher run;
     const std::size_t end = std::min(grid.entries.size(), (i + 1) * kHashRun);
-    for (std::size_t k = i * kHashRun; k < end; ++k) hash_into(hasher, grid.entries[k]);
+    for (std::size_t k = i * kHashRun; k < end; ++k) run.feed(hasher, grid.entries[k]);
     digests[i] = hasher.finish128();
   };
   if (for_each != nullptr && runs > 1) {

@@ -704,6 +704,71 @@ TEST(GridResolve, GridHashSharedOutOrNot) {
   EXPECT_EQ(utils::hash128(fresh), utils::hash128(alone));
 }
 
+// The cells' shared fills and sides are hashed once per run by their
+// address: grids whose cells differ in nothing but the fill or the sides
+// of one cell, or in which of two fills two neighbouring cells have, hash
+// apart, and a grid of the same cells with their fills and sides made anew
+// hashes as before.
+TEST(GridResolve, GridHashTellsCellLooksApart) {
+  // Three runs of the hash; the changed cells sit inside the second.
+  constexpr std::size_t kCells = 700;
+  constexpr std::size_t kChanged = 300;
+  enum class Fill { None, Red, Blue };
+  struct Look {
+    std::size_t at;
+    Fill fill = Fill::None;
+    bool stroked = false;
+  };
+  const Content body = cell_of<model::TableCell>("a", {}, 300);
+  const auto grid_hash = [&](const std::vector<Look>& looks) {
+    const auto paint = [](Fill fill) -> std::optional<Paint> {
+      if (fill == Fill::None) return std::nullopt;
+      return Paint(fill == Fill::Red ? ProcessColor::rgb(1, 0, 0) : ProcessColor::rgb(0, 0, 1));
+    };
+    // Every cell of the grid shares one fill and one set of sides, as
+    // resolution makes them; a changed cell has its own.
+    const grid::CellFill plain_fill = paint(Fill::Blue);
+    Sides<grid::CellStroke> thin;
+    thin.top = grid::CellStroke(utils::make_arc<Stroke<Length>>(
+        Stroke<Length>::with_thickness(Length::from_abs(Abs::pt(1)))));
+    const grid::CellSides plain_sides(grid::CellSideSet{thin, {}});
+    std::vector<grid::CellEntry> entries;
+    for (std::size_t i = 0; i < kCells; ++i) {
+      grid::Cell cell;
+      cell.body = body;
+      cell.fill = plain_fill;
+      cell.sides = plain_sides;
+      for (const Look& look : looks) {
+        if (look.at != i) continue;
+        if (look.fill != Fill::Blue) cell.fill = paint(look.fill);
+        if (look.stroked) cell.sides = grid::CellSides(grid::CellSideSet{thin, Sides<bool>::splat(true)});
+      }
+      entries.emplace_back(std::move(cell));
+    }
+    const CellGrid grid = CellGrid::new_internal({autos(5), {}}, {}, {}, {}, {}, std::nullopt, std::move(entries));
+    return cell_grid_hash(grid, &backwards);
+  };
+  const std::vector<std::vector<Look>> variants = {
+      {},
+      {{kChanged, Fill::Red}},
+      {{kChanged, Fill::None}},
+      {{kChanged, Fill::Red}, {kChanged + 1, Fill::None}},
+      {{kChanged, Fill::None}, {kChanged + 1, Fill::Red}},
+      {{kChanged, Fill::Blue, true}},
+      {{kChanged + 1, Fill::Blue, true}},
+  };
+  std::vector<utils::Hash128> hashes;
+  for (const std::vector<Look>& looks : variants) {
+    hashes.push_back(grid_hash(looks));
+    EXPECT_EQ(hashes.back(), grid_hash(looks)) << "variant " << hashes.size() - 1;
+  }
+  for (std::size_t a = 0; a < hashes.size(); ++a) {
+    for (std::size_t b = a + 1; b < hashes.size(); ++b) {
+      EXPECT_NE(hashes[a], hashes[b]) << "variants " << a << " and " << b;
+    }
+  }
+}
+
 }  // namespace grid_resolve_test
 }  // namespace selvo::library
 

@@ -208,6 +208,9 @@ class CellSides final {
   explicit CellSides(CellSideSet sides) : sides_(utils::make_arc<CellSideSet>(std::move(sides))) {}
 
   const CellSideSet& get() const { return sides_ ? *sides_ : none(); }
+  // The shared set, which the cells holding the same handle share; null
+  // for none.
+  const CellSideSet* shared() const { return sides_.get(); }
 
   friend bool operator==(const CellSides& a, const CellSides& b) {
     return a.sides_.get() == b.sides_.get() || a.get() == b.get();
@@ -282,6 +285,9 @@ class CellFill final {
   }
 
   explicit operator bool() const { return static_cast<bool>(paint_); }
+  // The shared paint, which the cells holding the same fill share; null
+  // for none.
+  const Paint* shared() const { return paint_.get(); }
   const Paint& operator*() const { return *paint_.get(); }
   const Paint* operator->() const { return paint_.get(); }
   operator std::optional<Paint>() const {  // NOLINT: as above
