@@ -189,6 +189,17 @@ class ElementDecl:
         return members + [i for i in self.internals
                           if not i.style_only and not i.type.waiting(types)]
 
+    def record_members(self, types):
+        """The stored members in the record's layout order (NARROW_MEMBERS)."""
+        members = self.stored_members(types)
+        wide = [m for m in members if stored_cpp(m, types) not in NARROW_MEMBERS]
+        narrow = sorted((m for m in members if stored_cpp(m, types) in NARROW_MEMBERS),
+                        key=lambda m: -NARROW_MEMBERS[stored_cpp(m, types)][1])
+        packed = wide + narrow
+        def words(order):
+            return record_words([stored_cpp(m, types) for m in order])
+        return packed if words(packed) < words(members) else members
+
 
 def read_module(path, types):
     module = None
@@ -318,6 +329,27 @@ def check_element(element, types):
 SCALAR_MEMBERS = {"bool", "double", "std::int64_t", "std::uint64_t", "std::uint8_t", "utils::MathClass",
                   "MathSize"}
 
+# Stored members narrower than a word: their size and alignment. A record
+# whose narrow members lie between wide ones lays them out after the others,
+# the more aligned first, when that takes fewer words, so that they share
+# the last word rather than each pad one of its own: a long table holds a
+# table cell's record for every cell. Every other member is taken to fill
+# whole words. The order of `stored()` (what hashing and equality feed) stays
+# the declaration order, and so does the layout of every record it would not
+# shrink.
+NARROW_MEMBERS = {"Smart<CellKind>": (12, 4), "bool": (1, 1), "std::uint8_t": (1, 1),
+                  "Settable<bool>": (2, 1), "Settable<Smart<bool>>": (1, 1),
+                  "Settable<Smart<Alignment>>": (1, 1)}
+
+
+def record_words(cpps):
+    """The words a record of members of these C++ types takes, in order."""
+    at = 0
+    for cpp in cpps:
+        size, align = NARROW_MEMBERS.get(cpp, (8, 8))
+        at = (at + align - 1) // align * align + size
+    return (at + 7) // 8
+
 
 def stored_cpp(field, types):
     cpp = field.type.cpp(types)
@@ -391,7 +423,7 @@ def struct_lines(element, types):
     waiting += [i for i in element.internals if not i.style_only and i.type.waiting(types)]
     if members or waiting:
         out.append("")
-    for member in members:
+    for member in element.record_members(types):
         cpp = stored_cpp(member, types)
         # A record made without braces must not hold indeterminate scalars.
         init = "{}" if cpp in SCALAR_MEMBERS else ""

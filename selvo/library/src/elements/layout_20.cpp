@@ -63,13 +63,13 @@ DiagResult<Content> construct_place_elem(Engine&, Args& args) {
   SELVO_TRY(auto dy_arg, arg::named_rel_length(args, "dy"));
   SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(PlaceElem{
-      .alignment = settable_from(std::move(alignment_arg)),
       .scope = settable_from(std::move(scope_arg)),
-      .float_ = settable_from(std::move(float__arg)),
       .clearance = settable_from(std::move(clearance_arg)),
       .dx = settable_from(std::move(dx_arg)),
       .dy = settable_from(std::move(dy_arg)),
-      .body = std::move(body_arg)});
+      .body = std::move(body_arg),
+      .alignment = settable_from(std::move(alignment_arg)),
+      .float_ = settable_from(std::move(float__arg))});
 }
 
 DiagResult<Content> construct_flush_elem(Engine&, Args&) {

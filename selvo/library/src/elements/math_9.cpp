@@ -33,7 +33,6 @@ DiagResult<Content> construct_equation_elem(Engine&, Args& args) {
   SELVO_TRY(auto alt_arg, arg::named_option_string(args, "alt"));
   SELVO_TRY(auto body_arg, args.expect<Content>("body"));
   return Content::pack(EquationElem{
-      .block = settable_from(std::move(block_arg)),
       .numbering = settable_from(std::move(numbering_arg)),
       .number_align = settable_from(std::move(number_align_arg)),
       .supplement = settable_from(std::move(supplement_arg)),
@@ -41,10 +40,11 @@ DiagResult<Content> construct_equation_elem(Engine&, Args& args) {
       .body = std::move(body_arg),
       .size = {},
       .variant = {},
-      .cramped = {},
-      .bold = {},
       .italic = {},
-      .locale = {}});
+      .locale = {},
+      .block = settable_from(std::move(block_arg)),
+      .cramped = {},
+      .bold = {}});
 }
 
 }  // namespace selvo::library::math::glue

@@ -49,11 +49,11 @@ DiagResult<Content> construct_table_cell(Engine&, Args& args) {
       .colspan = settable_from(std::move(colspan_arg)),
       .rowspan = settable_from(std::move(rowspan_arg)),
       .inset = settable_from(std::move(inset_arg)),
-      .align = settable_from(std::move(align_arg)),
       .fill = settable_from(std::move(fill_arg)),
       .stroke = settable_from(std::move(stroke_arg)),
-      .breakable = settable_from(std::move(breakable_arg)),
       .kind = {},
+      .align = settable_from(std::move(align_arg)),
+      .breakable = settable_from(std::move(breakable_arg)),
       .is_repeated = {}});
 }
 

@@ -259,6 +259,76 @@ TEST(StyleAccessors, SettableAutomaticCountsTakeOneWord) {
   EXPECT_THROW(too_large.set(Count(std::numeric_limits<std::uint64_t>::max())), utils::InternalError);
 }
 
+// Checks that settables made from the cases (none: unset) read, compare and
+// hash as the optional values do.
+template <class T>
+void expect_settables_act_as_optionals(const std::vector<std::optional<T>>& cases) {
+  std::vector<Settable<T>> kept;
+  for (const std::optional<T>& given : cases) {
+    Settable<T> settable;
+    if (given) settable.set(*given);
+    kept.push_back(settable);
+  }
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(kept[i].is_set(), cases[i].has_value());
+    EXPECT_EQ(kept[i].as_optional(), cases[i]);
+    if (cases[i]) EXPECT_EQ(kept[i].get(), *cases[i]);
+    EXPECT_EQ(utils::hash128(kept[i]), utils::hash128(cases[i]));
+    for (std::size_t j = 0; j < cases.size(); ++j) EXPECT_EQ(kept[i] == kept[j], cases[i] == cases[j]);
+    Settable<T> copy = kept[i];
+    copy.unset();
+    EXPECT_EQ(copy, Settable<T>());
+  }
+}
+
+// An automatic flag keeps unset, auto, false and true in one byte.
+TEST(StyleAccessors, SettableAutomaticFlagsTakeOneByte) {
+  using Flag = Smart<bool>;
+  static_assert(sizeof(Settable<Flag>) == 1);
+  expect_settables_act_as_optionals<Flag>({std::nullopt, Flag::automatic(), Flag(false), Flag(true)});
+}
+
+// An automatic alignment keeps unset, auto and every alignment of one axis
+// or of both in one byte.
+TEST(StyleAccessors, SettableAutomaticAlignmentsTakeOneByte) {
+  using Align = Smart<Alignment>;
+  static_assert(sizeof(Settable<Align>) == 1);
+  const std::vector<HAlignment> horizontal = {HAlignment::Start, HAlignment::Left, HAlignment::Center,
+                                              HAlignment::Right, HAlignment::End};
+  const std::vector<VAlignment> vertical = {VAlignment::Top, VAlignment::Horizon, VAlignment::Bottom};
+  std::vector<std::optional<Align>> cases = {std::nullopt, Align::automatic()};
+  for (HAlignment x : horizontal) cases.emplace_back(Align(Alignment(x)));
+  for (VAlignment y : vertical) cases.emplace_back(Align(Alignment(y)));
+  for (HAlignment x : horizontal) {
+    for (VAlignment y : vertical) cases.emplace_back(Align(Alignment::both(x, y)));
+  }
+  expect_settables_act_as_optionals<Align>(cases);
+}
+
+// A table cell's record lays its narrow fields (the alignment, the flags and
+// the kind) out together behind the wide ones: a long table holds a record
+// for every cell. Its fields still hash in declaration order, as the
+// optionals they stand for.
+TEST(StyleAccessors, TableCellRecordsPackTheirNarrowFields) {
+  static_assert(sizeof(model::TableCell) <= 96);
+  // The sizes the generator lays narrow members out by (NARROW_MEMBERS).
+  static_assert(sizeof(Smart<CellKind>) == 12 && alignof(Smart<CellKind>) == 4);
+  static_assert(sizeof(Settable<bool>) == 2 && alignof(Settable<bool>) == 1);
+  static_assert(sizeof(Settable<Smart<bool>>) == 1 && sizeof(Settable<Smart<Alignment>>) == 1);
+  model::TableCell cell{.body = text("a")};
+  cell.align.set(Smart<Alignment>(Alignment(HAlignment::Right)));
+  cell.breakable.set(Smart<bool>(false));
+  cell.kind = Smart<CellKind>(CellKind::header(NonZeroU32{2}, TableHeaderScope::Row));
+  cell.is_repeated = true;
+  const std::optional<Smart<Alignment>> align{Smart<Alignment>(Alignment(HAlignment::Right))};
+  const std::optional<Smart<bool>> breakable{Smart<bool>(false)};
+  utils::StableHasher expected;
+  hash_into(expected, std::tie(cell.body, cell.x, cell.y, cell.colspan, cell.rowspan, cell.inset, align, cell.fill,
+                               cell.stroke, breakable, cell.kind, cell.is_repeated));
+  EXPECT_EQ(record_hash(cell), expected.finish128());
+}
+
 TEST(StyleAccessors, StyleOnlyField) {
   const ElementField& background = field_of(PageElem::elem(), "background");
   Content page = Content::pack(PageElem{});

@@ -438,8 +438,9 @@ def construct_function(element, users, types):
         if not (field.flags["required"] or field.flags["variadic"]):
             value = f"settable_from({value})"
         taken[field.member] = value
-    # Every stored member in order; synthesized and internal ones start empty.
-    inits = [f".{m.member} = {taken.get(m.member, '{}')}" for m in element.stored_members(types)]
+    # Every stored member in the record's order; synthesized and internal
+    # ones start empty.
+    inits = [f".{m.member} = {taken.get(m.member, '{}')}" for m in element.record_members(types)]
     if not inits:
         out.append(f"  return Content::pack({t}{{}});")
     else:

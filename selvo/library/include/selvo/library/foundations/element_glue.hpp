@@ -22,6 +22,7 @@
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/smart.hpp"
 #include "selvo/library/foundations/value.hpp"
+#include "selvo/library/layout/alignment.hpp"
 #include "selvo/utils/arc.hpp"
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/hash.hpp"
@@ -54,9 +55,20 @@ concept ZeroIsUnset = requires { requires T::kZeroIsUnset; };
 
 // A value kept with its unset form in one word of its own: `pack` gives a
 // word other than zero, which stands for unset, and `unpack` takes it back.
+// The word is a machine word unless the packing names a narrower `Word`.
 template <class T>
 struct WordSettable {
   static constexpr bool kPacked = false;
+};
+
+template <class T>
+struct SettableWord {
+  using Type = std::uint64_t;
+};
+template <class T>
+  requires requires { typename WordSettable<T>::Word; }
+struct SettableWord<T> {
+  using Type = typename WordSettable<T>::Word;
 };
 
 // An automatic count (a cell's column and row, a line's position, an item's
@@ -78,6 +90,52 @@ struct WordSettable<Smart<std::uint64_t>> {
   }
 };
 
+// An automatic flag (a cell's breakability) in one byte rather than three
+// (the flag, whether it is automatic, whether it is set): auto as one, false
+// as two and true as three, packed with a record's other narrow fields.
+template <>
+struct WordSettable<Smart<bool>> {
+  static constexpr bool kPacked = true;
+  using Word = std::uint8_t;
+  static std::uint8_t pack(const Smart<bool>& value) {
+    if (value.is_auto()) return 1;
+    return *value.custom() ? 3 : 2;
+  }
+  static Smart<bool> unpack(std::uint8_t word) {
+    return word == 1 ? Smart<bool>::automatic() : Smart<bool>(word == 3);
+  }
+};
+
+// An automatic alignment (a cell's, a box's) in one byte: auto as one and
+// an alignment as two more than its variant and parts numbered together.
+template <>
+struct WordSettable<Smart<Alignment>> {
+  static constexpr bool kPacked = true;
+  using Word = std::uint8_t;
+  static constexpr unsigned kHorizontal = 5;  // the horizontal alignments
+  static constexpr unsigned kVariants = 3;
+  static std::uint8_t pack(const Smart<Alignment>& value) {
+    if (value.is_auto()) return 1;
+    const Alignment& align = *value.custom();
+    const unsigned x = static_cast<unsigned>(align.x().value_or(HAlignment::Start));
+    const unsigned y = static_cast<unsigned>(align.y().value_or(VAlignment::Top));
+    return static_cast<std::uint8_t>(2 + static_cast<unsigned>(align.variant()) + kVariants * (x + kHorizontal * y));
+  }
+  static Smart<Alignment> unpack(std::uint8_t word) {
+    if (word == 1) return Smart<Alignment>::automatic();
+    const unsigned index = word - 2u;
+    const auto variant = static_cast<Alignment::Variant>(index % kVariants);
+    const auto x = static_cast<HAlignment>(index / kVariants % kHorizontal);
+    const auto y = static_cast<VAlignment>(index / kVariants / kHorizontal);
+    switch (variant) {
+      case Alignment::Variant::H: return Smart<Alignment>(Alignment(x));
+      case Alignment::Variant::V: return Smart<Alignment>(Alignment(y));
+      case Alignment::Variant::Both: break;
+    }
+    return Smart<Alignment>(Alignment::both(x, y));
+  }
+};
+
 template <class T>
 class Settable final {
   static constexpr bool kBare = ZeroIsUnset<T>;
@@ -85,7 +143,7 @@ class Settable final {
   static constexpr bool kOutOfLine = !kBare && !kPacked && sizeof(std::optional<T>) > kMaxInlineSettableBytes;
   using Storage = std::conditional_t<
       kBare, T,
-      std::conditional_t<kPacked, std::uint64_t,
+      std::conditional_t<kPacked, typename SettableWord<T>::Type,
                          std::conditional_t<kOutOfLine, utils::Arc<std::optional<T>>, std::optional<T>>>>;
   using Optional = std::conditional_t<kBare || kPacked, std::optional<T>, const std::optional<T>&>;
   using Got = std::conditional_t<kPacked, T, const T&>;

@@ -16,9 +16,15 @@ namespace selvo::library {
 struct CellKind {
   enum class Variant : std::uint8_t { Header = 0, Footer = 1, Data = 2 };
 
-  Variant variant = Variant::Data;
+  CellKind() = default;
+  CellKind(Variant variant, NonZeroU32 level, TableHeaderScope scope)
+      : level(level), variant(variant), scope(scope) {}
+
+  // The level first, so that the two bytes pack behind it: every table
+  // cell's record holds a kind.
   // Meaningful for header cells only.
   NonZeroU32 level{1};
+  Variant variant = Variant::Data;
   TableHeaderScope scope = TableHeaderScope::Column;
 
   static CellKind header(NonZeroU32 level, TableHeaderScope scope) {

@@ -43,7 +43,6 @@ struct BlockElem final {
 
   Settable<Smart<Rel>> width;
   Settable<Sizing> height;
-  Settable<bool> breakable;
   Settable<std::optional<Paint>> fill;
   Settable<Sides<std::optional<std::optional<Stroke<Length>>>>> stroke;
   Settable<Corners<std::optional<Rel>>> radius;
@@ -51,9 +50,10 @@ struct BlockElem final {
   Settable<Sides<std::optional<Rel>>> outset;
   Settable<Smart<Spacing>> above;
   Settable<Smart<Spacing>> below;
+  Settable<std::optional<BlockBody>> body;
+  Settable<bool> breakable;
   Settable<bool> clip;
   Settable<bool> sticky;
-  Settable<std::optional<BlockBody>> body;
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template reading them through a record of a dependent type,

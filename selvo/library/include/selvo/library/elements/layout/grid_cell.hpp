@@ -42,9 +42,9 @@ struct GridCell final {
   Settable<NonZeroU64> colspan;
   Settable<NonZeroU64> rowspan;
   Settable<Smart<Sides<std::optional<Rel>>>> inset;
-  Settable<Smart<Alignment>> align;
   Settable<Smart<std::optional<Paint>>> fill;
   Settable<Sides<std::optional<std::optional<Stroke<Length>>>>> stroke;
+  Settable<Smart<Alignment>> align;
   Settable<Smart<bool>> breakable;
   bool is_repeated{};
 

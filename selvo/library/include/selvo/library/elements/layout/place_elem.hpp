@@ -28,13 +28,13 @@ struct PlaceElem final {
   static void set_dx(Styles& styles, Rel value);
   static void set_dy(Styles& styles, Rel value);
 
-  Settable<Smart<Alignment>> alignment;
   Settable<PlacementScope> scope;
-  Settable<bool> float_;
   Settable<Length> clearance;
   Settable<Rel> dx;
   Settable<Rel> dy;
   Content body;
+  Settable<Smart<Alignment>> alignment;
+  Settable<bool> float_;
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template reading them through a record of a dependent type,

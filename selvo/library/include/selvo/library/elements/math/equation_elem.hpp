@@ -47,7 +47,6 @@ struct EquationElem final {
   static void set_internal_10(Styles& styles, Smart<bool> value);
   static void set_internal_11(Styles& styles, ScriptScale value);
 
-  Settable<bool> block;
   Settable<std::optional<Numbering>> numbering;
   Settable<EquationNumberAlign> number_align;
   Settable<Smart<std::optional<Supplement>>> supplement;
@@ -55,10 +54,11 @@ struct EquationElem final {
   Content body;
   MathSize size{};
   std::optional<MathAlphabet> variant;
-  bool cramped{};
-  bool bold{};
   Smart<bool> italic;
   std::optional<Locale> locale;
+  Settable<bool> block;
+  bool cramped{};
+  bool bold{};
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template reading them through a record of a dependent type,

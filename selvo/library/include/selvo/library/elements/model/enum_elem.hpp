@@ -34,16 +34,16 @@ struct EnumElem final {
   static void set_number_align(Styles& styles, Alignment value);
   static void set_internal_10(Styles& styles, std::vector<std::uint64_t> value);
 
-  Settable<bool> tight;
   Settable<Numbering> numbering;
   Settable<Smart<std::uint64_t>> start;
-  Settable<bool> full;
-  Settable<bool> reversed;
   Settable<Length> indent;
   Settable<Length> body_indent;
   Settable<Smart<Length>> spacing;
   Settable<Alignment> number_align;
   std::vector<Content> children;
+  Settable<bool> tight;
+  Settable<bool> full;
+  Settable<bool> reversed;
 
   // The stored fields in declaration order (what hashing and equality
   // feed); a template reading them through a record of a dependent type,

@@ -44,11 +44,11 @@ struct TableCell final {
   Settable<NonZeroU64> colspan;
   Settable<NonZeroU64> rowspan;
   Settable<Smart<Sides<std::optional<Rel>>>> inset;
-  Settable<Smart<Alignment>> align;
   Settable<Smart<std::optional<Paint>>> fill;
   Settable<Sides<std::optional<std::optional<Stroke<Length>>>>> stroke;
-  Settable<Smart<bool>> breakable;
   Smart<CellKind> kind;
+  Settable<Smart<Alignment>> align;
+  Settable<Smart<bool>> breakable;
   bool is_repeated{};
 
   // The stored fields in declaration order (what hashing and equality
