@@ -661,10 +661,11 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
     // characters of each line as drawn, a ligature's characters included;
     // so a ligature of such a run names its characters in drawing order.
     // Most clusters are left-to-right text without zero-width spaces (whose
-    // encoding begins with 0xE2), and are shown as they are.
+    // encoding begins with 0xE2), and are shown as they are. A cluster is
+    // mostly a character or two: looked at in place rather than searched.
     std::string made;
     std::string_view cluster = shown;
-    if (rtl || shown.find('\xE2') != std::string_view::npos) {
+    if (rtl || std::any_of(shown.begin(), shown.end(), [](char c) { return c == '\xE2'; })) {
       made = without_zero_width_spaces(rtl ? reversed(shown) : std::string(shown));
       cluster = made;
     }
