@@ -162,18 +162,24 @@ struct PageLink {
 // the walk meets them (added beforehand), and what it met of the tag tree
 // and of links, replayed in that order when the page is adopted: the steps
 // of the tree, the items marked (whose tags are decided then) and their
-// ends, and the link areas, whose targets are looked up then.
+// ends, and the link areas, whose targets are looked up then. Steps and
+// ends are most of a long table's events and carry nothing but their kind:
+// what an item or a link carries is kept apart, by the event's index.
 struct ApartEvent {
   enum class Kind : std::uint8_t { Step, Item, Shape, End, Link };
   Kind kind = Kind::Step;
-  // Items: the box on the page, the run drawn, the page's size with its
-  // bleed. A run's box is measured when the page is adopted, from where
-  // the run is placed, and only when the tags take it.
+  std::uint32_t index = 0;  // items and shapes: into `items`; links: into `links`
+};
+// An item marked: the box on the page, the run drawn, the page's size with
+// its bleed. A run's box is measured when the page is adopted, from where
+// the run is placed, and only when the tags take it.
+struct ApartItem {
   library::Point min, max;
   const library::TextItem* text = nullptr;
   Transform transform;
   Size page_size;
-  // Links.
+};
+struct ApartLink {
   const library::Destination* destination = nullptr;
   std::array<float, 4> bounds{};  // left, top, right, bottom on the page
 };
@@ -181,6 +187,8 @@ struct ApartWalk {
   std::vector<FontId> fonts;
   std::size_t next_font = 0;
   std::vector<ApartEvent> events;
+  std::vector<ApartItem> items;
+  std::vector<ApartLink> links;
 };
 
 // A paint as the writer's colour and opacity byte.
@@ -278,7 +286,7 @@ DiagResult<void> collect_link(FrameCtx& ctx, ExportCtx& export_ctx, const librar
                               Size size);
 // A link area met by the walk of a page drawn apart, as `collect_link`
 // would have made it.
-DiagResult<void> adopt_link(FrameCtx& ctx, ExportCtx& export_ctx, const ApartEvent& event);
+DiagResult<void> adopt_link(FrameCtx& ctx, ExportCtx& export_ctx, const ApartLink& link);
 // A step of the tag tree, or a step kept for when the page is adopted.
 void tag_step(FrameCtx& ctx, ExportCtx& export_ctx);
 // The writer's image of a raster image with its interpolation flag (one per

@@ -260,7 +260,10 @@ bool start_apart(ExportCtx& ctx, const layout::PagedDocument& document, const st
   for (const std::uint32_t index : apart.look.fonts.of_run) walk.fonts.push_back(fonts[index]);
   apart.surface = ctx.writer.start_page_apart(apart.settings.height);
   const bool tagged = ctx.tags != nullptr;
-  if (tagged) walk.events.reserve(apart.look.events);
+  if (tagged) {
+    walk.events.reserve(apart.look.events);
+    walk.items.reserve(apart.look.marked);
+  }
   apart.surface->expect_runs(apart.look.fonts.of_run.size(), apart.look.glyphs, tagged ? apart.look.marked : 0);
   apart.look = PageLook{};
   apart.drawing = true;
@@ -284,6 +287,7 @@ bool start_apart(ExportCtx& ctx, const layout::PagedDocument& document, const st
 DiagResult<bool> adopt_apart(ExportCtx& ctx, ApartPage& drawn) {
   FrameCtx& frame_ctx = drawn.frame_ctx;
   const std::vector<ApartEvent>& events = frame_ctx.apart->events;
+  const std::vector<ApartItem>& items = frame_ctx.apart->items;
   const auto page = static_cast<std::uint32_t>(*frame_ctx.page);
   std::size_t next = 0;
   DiagResult<void> replayed;
@@ -294,20 +298,23 @@ DiagResult<bool> adopt_apart(ExportCtx& ctx, ApartPage& drawn) {
       switch (event.kind) {
         case ApartEvent::Kind::Step: ctx.tags->step(); break;
         case ApartEvent::Kind::Item: {
-          tags::BBoxRect box{event.min, event.max};
-          if (event.text != nullptr) {
-            box = ctx.tags->wants_box() ? text_page_box(event.transform, ctx.text_ink, *event.text) : tags::BBoxRect{};
+          const ApartItem& item = items[event.index];
+          tags::BBoxRect box{item.min, item.max};
+          if (item.text != nullptr) {
+            box = ctx.tags->wants_box() ? text_page_box(item.transform, ctx.text_ink, *item.text) : tags::BBoxRect{};
           }
-          ctx.tags->begin_item(surface, page, box, event.text, event.page_size);
+          ctx.tags->begin_item(surface, page, box, item.text, item.page_size);
           if (to_item) return;
           break;
         }
-        case ApartEvent::Kind::Shape:
-          ctx.tags->begin_shape(surface, page, tags::BBoxRect{event.min, event.max}, event.page_size);
+        case ApartEvent::Kind::Shape: {
+          const ApartItem& item = items[event.index];
+          ctx.tags->begin_shape(surface, page, tags::BBoxRect{item.min, item.max}, item.page_size);
           if (to_item) return;
           break;
+        }
         case ApartEvent::Kind::End: ctx.tags->end_item(surface); break;
-        case ApartEvent::Kind::Link: replayed = adopt_link(frame_ctx, ctx, event); break;
+        case ApartEvent::Kind::Link: replayed = adopt_link(frame_ctx, ctx, frame_ctx.apart->links[event.index]); break;
       }
     }
     if (replayed && to_item) utils::fault("a page drawn apart marked more than its walk met");

@@ -182,20 +182,18 @@ DiagResult<void> place_link(FrameCtx& ctx, ExportCtx& export_ctx, LinkTarget tar
 
 }  // namespace
 
-DiagResult<void> adopt_link(FrameCtx& ctx, ExportCtx& export_ctx, const ApartEvent& event) {
-  std::optional<LinkTarget> target = link_target(export_ctx, *event.destination);
+DiagResult<void> adopt_link(FrameCtx& ctx, ExportCtx& export_ctx, const ApartLink& link) {
+  std::optional<LinkTarget> target = link_target(export_ctx, *link.destination);
   if (!target) return {};
-  return place_link(ctx, export_ctx, std::move(*target), link_rect(event.bounds));
+  return place_link(ctx, export_ctx, std::move(*target), link_rect(link.bounds));
 }
 
 DiagResult<void> collect_link(FrameCtx& ctx, ExportCtx& export_ctx, const library::Destination& destination,
                               Size size) {
   if (ctx.apart) {
-    ApartEvent event;
-    event.kind = ApartEvent::Kind::Link;
-    event.destination = &destination;
-    event.bounds = link_bounds(ctx.state().transform, size);
-    ctx.apart->events.push_back(event);
+    ApartWalk& walk = *ctx.apart;
+    walk.events.push_back(ApartEvent{ApartEvent::Kind::Link, static_cast<std::uint32_t>(walk.links.size())});
+    walk.links.push_back(ApartLink{&destination, link_bounds(ctx.state().transform, size)});
     return {};
   }
   std::optional<LinkTarget> target = link_target(export_ctx, destination);

@@ -120,22 +120,22 @@ DiagResult<void> marked_item(FrameCtx& ctx, ExportCtx& export_ctx, Surface& surf
   if (ctx.apart) {
     // The tag tree follows the pages in order: the item is marked now and
     // its tag decided when the page is adopted.
-    ApartEvent event;
-    event.kind = marking == Marking::Shape ? ApartEvent::Kind::Shape : ApartEvent::Kind::Item;
+    ApartWalk& walk = *ctx.apart;
+    const ApartEvent::Kind kind = marking == Marking::Shape ? ApartEvent::Kind::Shape : ApartEvent::Kind::Item;
+    walk.events.push_back(ApartEvent{kind, static_cast<std::uint32_t>(walk.items.size())});
+    ApartItem& item = walk.items.emplace_back();
     if (text != nullptr) {
-      event.transform = ctx.states.back().transform;
+      item.transform = ctx.states.back().transform;
     } else {
       const tags::BBoxRect measured = box();
-      event.min = measured.min;
-      event.max = measured.max;
+      item.min = measured.min;
+      item.max = measured.max;
     }
-    event.text = text;
-    event.page_size = page_size;
-    ctx.apart->events.push_back(event);
+    item.text = text;
+    item.page_size = page_size;
     surface.begin_marked_later();
     auto result = draw();
-    ctx.apart->events.push_back(ApartEvent{});
-    ctx.apart->events.back().kind = ApartEvent::Kind::End;
+    walk.events.push_back(ApartEvent{ApartEvent::Kind::End});
     surface.end_marked();
     return result;
   }

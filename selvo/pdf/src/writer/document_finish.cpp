@@ -333,9 +333,12 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
       places[item.ref] = Place{into.count, static_cast<std::uint32_t>(p + 1)};
       // Without temporaries: a large table packs hundreds of thousands.
       char number[24];
-      header.append(number, std::to_chars(number, number + sizeof number, item.ref).ptr);
+      const auto digits = [&](auto value) {
+        return static_cast<std::size_t>(std::to_chars(number, number + sizeof number, value).ptr - number);
+      };
+      header.append(number, digits(item.ref));
       header += ' ';
-      header.append(number, std::to_chars(number, number + sizeof number, body.size()).ptr);
+      header.append(number, digits(body.size()));
       header += ' ';
       switch (item.source) {
         case Source::Object: {

@@ -156,7 +156,7 @@ void append_real(std::string& out, double value) {
       whole /= 10;
     } while (whole != 0);
     if (*units < 0) *--at = '-';
-    out.append(at, end);
+    out.append(at, static_cast<std::size_t>(end - at));
     return;
   }
   char buffer[64];
@@ -184,24 +184,30 @@ void ObjectWriter::write_int(std::string& out, std::int64_t value) {
   if (value > 2'147'483'647 || value < -2'147'483'648) violate(LimitKind::Number);
   char buffer[24];
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, end);
+  // By length: a pair of pointers takes the string's general replacing
+  // path, and a long table's structure writes millions of numbers.
+  out.append(buffer, static_cast<std::size_t>(end - buffer));
 }
 
 void ObjectWriter::write_name(std::string& out, std::string_view name) {
   if (name.size() > limits_.max_name) violate(LimitKind::Name);
   static constexpr char kHex[] = "0123456789ABCDEF";
   out += '/';
-  for (unsigned char c : name) {
+  // The characters written as they are go in runs: a long table's
+  // structure elements and contents write millions of names.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
     const bool regular = c > 0x20 && c < 0x7f && c != '#' && c != '/' && c != '(' && c != ')' &&
                          c != '<' && c != '>' && c != '[' && c != ']' && c != '{' && c != '}' && c != '%';
-    if (regular) {
-      out += static_cast<char>(c);
-    } else {
-      out += '#';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
+    if (regular) continue;
+    out.append(name, run, i - run);
+    run = i + 1;
+    out += '#';
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
   }
+  out.append(name, run);
 }
 
 void ObjectWriter::write_string(std::string& out, const String& string) {

@@ -400,12 +400,35 @@ class StructWriter final : public StructElements {
                         std::string fields;
                         std::unordered_map<utils::Hash128, std::array<utils::Hash128, kMaxAttributeDicts>, KeyHash> met;
                         std::unordered_map<utils::Hash128, Uses, KeyHash> own_uses;
+                        // The last few distinct sets of fields with their
+                        // keys and counts, found by their bytes: a table's
+                        // cells take turns among a few, column by column,
+                        // and are then neither hashed nor looked up.
+                        struct Recent {
+                          std::string fields;
+                          std::array<utils::Hash128, kMaxAttributeDicts> keys{};
+                          std::array<Uses*, kMaxAttributeDicts> uses{};
+                        };
+                        constexpr std::size_t kRecent = 16;
+                        std::array<Recent, kRecent> recent;
+                        std::size_t recent_count = 0;
+                        std::size_t recent_next = 0;
                         for (std::size_t i = range.begin(); i != range.end(); ++i) {
                           utils::Hash128* keys = attribute_keys_.get() + i * kMaxAttributeDicts;
                           std::fill(keys, keys + kMaxAttributeDicts, utils::Hash128{0});
                           const StructTag& tag = numbered_[i].node->tag;
                           fields.clear();
                           if (!attribute_fields(tag, fields)) continue;
+                          const auto recent_end = recent.begin() + static_cast<std::ptrdiff_t>(recent_count);
+                          const auto seen = std::find_if(recent.begin(), recent_end,
+                                                         [&](const Recent& r) { return r.fields == fields; });
+                          if (seen != recent_end) {
+                            std::copy(seen->keys.begin(), seen->keys.end(), keys);
+                            for (std::size_t k = 0; k < kMaxAttributeDicts; ++k) {
+                              if (keys[k] != 0) ++seen->uses[k]->count;
+                            }
+                            continue;
+                          }
                           auto [known, fresh] = met.try_emplace(utils::hash128(std::string_view(fields)));
                           if (fresh) {
                             const Array attributes = attribute_dicts(tag);
@@ -417,11 +440,20 @@ class StructWriter final : public StructElements {
                             }
                           }
                           std::copy(known->second.begin(), known->second.end(), keys);
+                          Recent& kept = recent[recent_next];
+                          recent_next = (recent_next + 1) % kRecent;
+                          recent_count = std::max(recent_count, recent_next == 0 ? kRecent : recent_next);
+                          kept.fields = fields;
+                          kept.keys = known->second;
+                          kept.uses.fill(nullptr);
                           for (std::size_t k = 0; k < kMaxAttributeDicts; ++k) {
                             if (keys[k] == 0) continue;
                             // The elements of a task come in order: the
                             // first place it meets a key is its first.
-                            ++own_uses.try_emplace(keys[k], Uses{0, i * kMaxAttributeDicts + k}).first->second.count;
+                            Uses& use =
+                                own_uses.try_emplace(keys[k], Uses{0, i * kMaxAttributeDicts + k}).first->second;
+                            ++use.count;
+                            kept.uses[k] = &use;
                           }
                         }
                         const std::lock_guard lock(uses_mutex);

@@ -95,7 +95,7 @@ std::uint32_t Surface::begin_tagged(const std::optional<std::string>& lang) {
   std::string& mark = start_mark();
   mark += "/P <</MCID ";
   char digits[16];
-  mark.append(digits, std::to_chars(digits, digits + sizeof digits, mcid).ptr);
+  mark.append(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, mcid).ptr - digits));
   // A language tag is letters and hyphens: a literal string as it is.
   if (lang) {
     mark += " /Lang (";
@@ -661,10 +661,11 @@ void Surface::draw_glyph_run(FontId font, float size, std::span<const WriterGlyp
     // characters of each line as drawn, a ligature's characters included;
     // so a ligature of such a run names its characters in drawing order.
     // Most clusters are left-to-right text without zero-width spaces (whose
-    // encoding begins with 0xE2), and are shown as they are.
+    // encoding begins with 0xE2), and are shown as they are. A cluster is
+    // mostly a character or two: looked at in place rather than searched.
     std::string made;
     std::string_view cluster = shown;
-    if (rtl || shown.find('\xE2') != std::string_view::npos) {
+    if (rtl || std::any_of(shown.begin(), shown.end(), [](char c) { return c == '\xE2'; })) {
       made = without_zero_width_spaces(rtl ? reversed(shown) : std::string(shown));
       cluster = made;
     }
@@ -867,7 +868,8 @@ void Surface::write_glyph_codes(ObjectWriter& writer, std::string& out, const Gl
       op("EMC");
       own_end = 0;
     }
-    const FontData::Code code = data.code(glyph.id);
+    // An outline font's code is its glyph's id, with no lookup.
+    const FontData::Code code = bitmap ? data.code(glyph.id) : FontData::Code{0, glyph.id};
     if (code.part != selected) {
       flush();
       selected = code.part;
@@ -917,12 +919,14 @@ void Surface::write_glyph_codes(ObjectWriter& writer, std::string& out, const Gl
       string_glyphs = 0;
       ++elements;
     }
-    if (!bitmap) {
-      out += kHex[code.code >> 12];
-      out += kHex[(code.code >> 8) & 15];
+    const char hex[4] = {kHex[code.code >> 12], kHex[(code.code >> 8) & 15], kHex[(code.code >> 4) & 15],
+                         kHex[code.code & 15]};
+    // A bitmap font's codes are one byte.
+    if (bitmap) {
+      out.append(hex + 2, 2);
+    } else {
+      out.append(hex, 4);
     }
-    out += kHex[(code.code >> 4) & 15];
-    out += kHex[code.code & 15];
     ++string_glyphs;
     pending = (glyph.x_advance - glyph.x_offset) * per_point - data.width(glyph.id);
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -387,6 +388,59 @@ TEST(Document, SharesAttributeDictionariesThatSeveralElementsHold) {
   const std::string header_ref = number_before(header) + " 0 R";
   EXPECT_EQ(count("/A [" + border_ref + " " + header_ref + "]"), 2u) << text;
   EXPECT_EQ(count("/A [" + border_ref + " <</O /Table"), 1u) << text;
+}
+
+// However the sets of attributes come and return, a dictionary met twice is
+// written once and referred to twice, and one met once stays in place: in
+// runs, in turns longer than the few sets the writer keeps at hand, and
+// mixed.
+TEST(Document, SharesAttributeDictionariesInAnyOrderOfMeeting) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> headers;  // of the cells in order; "once" is met once
+  };
+  std::vector<Case> cases{{"runs", {}}, {"long turns", {}}, {"mixed", {}}};
+  for (int i = 0; i < 40; ++i) {
+    const std::string id = "h" + std::to_string(i);
+    cases[0].headers.insert(cases[0].headers.end(), {id, id});
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 40; ++i) cases[1].headers.push_back("h" + std::to_string(i));
+  }
+  for (int i = 0; i < 20; ++i) {
+    const std::string id = "h" + std::to_string(i);
+    cases[2].headers.insert(cases[2].headers.end(), {id, "h" + std::to_string(19 - i), id});
+    if (i == 7) cases[2].headers.push_back("once");
+  }
+  for (std::string& id : cases[2].headers) {
+    if (id == "h3") id = "h4";  // three of h4, none of h3
+  }
+  for (const Case& c : cases) {
+    std::vector<StructNode> cells;
+    std::map<std::string, int> met;
+    for (const std::string& header : c.headers) {
+      StructTag tag;
+      tag.type = StructType::TD;
+      tag.headers.push_back(header);
+      cells.push_back(cell_node(static_cast<std::uint32_t>(cells.size()), tag));
+      ++met[header];
+    }
+    const std::string text = written_tree(std::move(cells));
+    ASSERT_FALSE(text.empty()) << c.name;
+    for (const auto& [header, times] : met) {
+      const std::string dict = "<</O /Table/Headers [(" + header + ")]>>";
+      EXPECT_EQ(count_in(text, "(" + header + ")"), 1u) << c.name << " " << header;
+      if (times == 1) {
+        EXPECT_EQ(count_in(text, "/A " + dict), 1u) << c.name << " " << header;
+        continue;
+      }
+      const std::size_t at = text.find(dict);
+      ASSERT_NE(at, std::string::npos) << c.name << " " << header;
+      const std::size_t start = text.rfind("\n", text.rfind(" 0 obj", at)) + 1;
+      const std::string ref = text.substr(start, text.find(' ', start) - start) + " 0 R";
+      EXPECT_EQ(count_in(text, "/A " + ref + ">>"), static_cast<std::size_t>(times)) << c.name << " " << header;
+    }
+  }
 }
 
 // Dictionaries are shared by what they are written as: widths that differ
