@@ -201,14 +201,16 @@ bool GridLayouter::lay_out_next_ahead(Engine& engine) {
     Engine task = pages::engine_with_sink(engine, cell.sink);
     const Regions regions{Size{cell.width, ahead_full_}, ahead_full_, {}, std::nullopt, ahead_expand_};
     DiagResult<Fragment> fragment =
-        cell_layout(*slot.cell, slot.x, slot.y, 0, task, regions, false, true, nullptr, &cell.first_line);
+        cell_layout(*slot.cell, slot.x, slot.y, 0, task, regions, false, true, nullptr, &cell.first_line, &cell.tags);
     // Unwrapped here, so that the thread that made the fragment's list of
     // frames frees it: memory another thread made is freed under that
     // thread's lock, and the thread placing the rows would free every one.
     if (fragment && fragment->frames().size() == 1) cell.frame = std::move(fragment->frames_mut().front());
+    if (!cell.frame) cell.tags.reset();
   } catch (...) {
     // The row lays the cell out itself and meets the fault there.
     cell.frame.reset();
+    cell.tags.reset();
   }
   slot.state.store(AheadSlot::kDone, std::memory_order_release);
   return true;
@@ -267,7 +269,8 @@ bool GridLayouter::moves_on_whole(const FirstLine& first, const Regions& regions
 }
 
 std::optional<Frame> GridLayouter::take_ahead(std::size_t x, std::size_t y, Abs width, Abs full, Abs height,
-                                              Engine& engine, const Regions* skippable, bool* moves_on) {
+                                              Engine& engine, std::optional<CellTags>& tags,
+                                              const Regions* skippable, bool* moves_on) {
   const std::size_t index = entry_index(x, y);
   if (index >= ahead_slot_.size() || ahead_slot_[index] == 0) return std::nullopt;
   AheadSlot& slot = ahead_[ahead_slot_[index] - 1];
@@ -301,6 +304,7 @@ std::optional<Frame> GridLayouter::take_ahead(std::size_t x, std::size_t y, Abs 
   AheadCell cell = std::move(slot.laid);
   if (!fits || cell.width != width || cell.full != full) return std::nullopt;
   if (flow::holds_anything(cell.sink)) engine.sink.extend(std::move(cell.sink));
+  tags = std::move(cell.tags);
   return std::move(cell.frame);
 }
 

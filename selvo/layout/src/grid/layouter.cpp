@@ -320,6 +320,10 @@ GridLayouter::GridLayouter(const CellGrid& grid, const Regions& regions, const L
   }
   cell_filters_ = cell_filters(styles);
   if (text_cells_.possible) direct_text_ = direct_text_cells(styles);
+  if (direct_text_.possible) {
+    chain_cell_sets(direct_text_.table_sets, table_chained_);
+    chain_cell_sets(direct_text_.grid_sets, grid_chained_);
+  }
   // Sixteen bits a cell keep the keys wrongly taken for met to a few in a
   // hundred; past a million bits, more are (and only kept).
   if (cell_filters_ && text_cells_.possible) {
@@ -463,11 +467,44 @@ const GridLayouter::CellTag* GridLayouter::cell_tag(std::size_t entry, const Cel
   return slot ? &*slot : nullptr;
 }
 
+void GridLayouter::push_tagged(Frame& row, Point pos, Frame frame, CellTags tags) {
+  const std::size_t count = frame.item_count() + 2;
+  if (!Frame::splices(frame.kind(), count, row.item_count())) {
+    Frame out = frame.kind() == library::FrameKind::Hard ? Frame::hard(frame.size()) : Frame::soft(frame.size());
+    if (frame.has_baseline()) out.set_baseline(frame.baseline());
+    out.reserve(count);
+    out.push(Point{}, std::move(tags.start));
+    if (auto* own = frame.items_if_unique()) {
+      for (auto& [at, item] : *own) out.push(at, std::move(item));
+    } else {
+      for (const auto& [at, item] : frame.items()) out.push(at, item);
+    }
+    out.push(Point{}, std::move(tags.end));
+    row.push_frame(pos, std::move(out));
+    return;
+  }
+  row.reserve(count);
+  std::vector<library::FrameEntry>& list = row.items_mut();
+  const std::size_t first = list.size();
+  list.emplace_back(Point{}, std::move(tags.start));
+  if (auto* own = frame.items_if_unique()) {
+    for (auto& [at, item] : *own) list.emplace_back(at, std::move(item));
+  } else {
+    for (const auto& [at, item] : frame.items()) list.emplace_back(at, item);
+  }
+  list.emplace_back(Point{}, std::move(tags.end));
+  // Moved as splicing moves them: not at all to the origin.
+  if (pos.x != Abs::zero() || pos.y != Abs::zero()) {
+    for (std::size_t i = first; i < list.size(); ++i) list[i].first += pos;
+  }
+}
+
 DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, std::size_t y,
                                                std::size_t repeat, Engine& engine, const Regions& regions,
                                                bool is_repeated, bool known_plain,
                                                std::optional<inline_::LinesHold>* lines_hold,
-                                               std::optional<FirstLine>* first_line) const {
+                                               std::optional<FirstLine>* first_line,
+                                               std::optional<CellTags>* tags) const {
   const Locator locator = locator_for_cell(x, y, repeat);
   library::SplitLocator split = locator.split();
   const std::size_t entry = entry_index(x, y);
@@ -548,7 +585,16 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
     out.push(Point{}, library::FrameItem(library::ElementTag::end(*location, key, flags)));
     frame = std::move(out);
   };
+  const auto keep_tags_apart = [&] {
+    *tags = CellTags{library::FrameItem(library::ElementTag::start(std::move(*tag), *location, flags)),
+                     library::FrameItem(library::ElementTag::end(*location, key, flags))};
+  };
   if (known && tag && known->frames().size() == 1) {
+    if (tags != nullptr) {
+      // The row copies the kept layout's items into its list.
+      keep_tags_apart();
+      return Fragment(known->frames().front());
+    }
     Frame frame;
     tagged(frame, known->frames().front());
     return Fragment(std::move(frame));
@@ -593,7 +639,9 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
   SELVO_TRY(Fragment fragment, std::move(laid));
   if (!tag) return fragment;
   std::vector<Frame>& frames = fragment.frames_mut();
-  if (frames.size() == 1) {
+  if (frames.size() == 1 && tags != nullptr) {
+    keep_tags_apart();
+  } else if (frames.size() == 1) {
     tagged(frames.front(), frames.front());
   } else if (frames.size() > 1) {
     for (Frame& frame : frames) frame.set_parent(*location, false);
@@ -1160,7 +1208,12 @@ DiagResult<Frame> GridLayouter::build_row_frame(std::size_t repeat, Abs height, 
   // The cells' frames are gathered first so that the row's list is made
   // once at its final size: grown cell by cell it would keep up to twice
   // the room its entries take, and every row of a long table is kept.
-  std::vector<std::pair<Point, Frame>> cells;
+  struct Placed {
+    Point pos;
+    Frame frame;
+    std::optional<CellTags> tags;
+  };
+  std::vector<Placed> cells;
   cells.reserve(cols());
   Abs dx;
   const bool breakable_auto = is_auto_row(y) && rows_locked_ == 0;
@@ -1177,22 +1230,36 @@ DiagResult<Frame> GridLayouter::build_row_frame(std::size_t repeat, Abs height, 
         // width and full height: building it would give that frame again.
         MeasuredCell& cell_frame = *(*measured)[x];
         if (cell_frame.frame.height() == height && cell_frame.width == width && cell_frame.full == region.full) {
-          cells.emplace_back(Point{cell_x(dx, width), Abs::zero()}, std::move(cell_frame.frame));
+          cells.push_back(
+              Placed{Point{cell_x(dx, width), Abs::zero()}, std::move(cell_frame.frame), std::move(cell_frame.tags)});
           dx += column_widths_[x];
           continue;
         }
       }
       SELVO_TRY(Fragment fragment, cell_layout(*cell, x, y, repeat, engine, region,
                                                row_context_.repeated_copy));
-      cells.emplace_back(Point{cell_x(dx, width), Abs::zero()}, merged(std::move(fragment)));
+      cells.push_back(Placed{Point{cell_x(dx, width), Abs::zero()}, merged(std::move(fragment)), std::nullopt});
     }
     dx += column_widths_[x];
   }
   Frame out = Frame::soft(Size{total_width_, height});
   std::size_t entries = 0;
-  for (const auto& [pos, frame] : cells) entries += Frame::pushed_entries(frame, entries);
+  for (const Placed& cell : cells) {
+    if (!cell.tags) {
+      entries += Frame::pushed_entries(cell.frame, entries);
+    } else {
+      const std::size_t count = cell.frame.item_count() + 2;
+      entries += Frame::splices(cell.frame.kind(), count, entries) ? count : 1;
+    }
+  }
   out.reserve(entries);
-  for (auto& [pos, frame] : cells) out.push_frame(pos, std::move(frame));
+  for (Placed& cell : cells) {
+    if (cell.tags) {
+      push_tagged(out, cell.pos, std::move(cell.frame), std::move(*cell.tags));
+    } else {
+      out.push_frame(cell.pos, std::move(cell.frame));
+    }
+  }
   return out;
 }
 

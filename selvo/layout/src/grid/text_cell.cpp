@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -193,6 +194,30 @@ thread_local TextStyleCache text_style_cache;
 
 std::atomic<std::uint64_t> next_layouter_id{1};
 
+// The set rule of each alignment a cell's pad is laid out under, made once
+// per thread: made for each cell, its entry was allocated and freed again
+// for every cell of a long table. Nothing keeps a reference to these styles
+// past the layout of the cell.
+struct AlignedStyles {
+  static constexpr std::size_t kKept = 8;
+  std::vector<std::pair<library::Alignment, std::unique_ptr<const Styles>>> kept;
+
+  const Styles* find(const library::Alignment& align) const {
+    for (const auto& [a, styles] : kept) {
+      if (a == align) return styles.get();
+    }
+    return nullptr;
+  }
+  // The styles kept for the alignment, or where there is no room for them,
+  // `styles` itself.
+  const Styles* add(const library::Alignment& align, Styles&& styles) {
+    if (kept.size() == kKept) return &styles;
+    kept.emplace_back(align, std::make_unique<const Styles>(std::move(styles)));
+    return kept.back().second.get();
+  }
+};
+thread_local AlignedStyles aligned_styles;
+
 bool zero_rel(const Rel& rel) {
   return rel.rel.get() == 0.0 && rel.abs.abs.to_raw() == 0.0 && rel.abs.em.get() == 0.0;
 }
@@ -280,6 +305,12 @@ GridLayouter::DirectTextCells GridLayouter::direct_text_cells(const StyleChain& 
   return direct;
 }
 
+void GridLayouter::chain_cell_sets(const std::vector<CellSet>& sets, ChainedCellSets& into) const {
+  const bool filtered = std::any_of(sets.begin(), sets.end(), [](const CellSet& set) { return set.filter != nullptr; });
+  if (filtered) return;
+  into.chain = chained_sets(styles_, sets, nullptr, into.links, &into.matched);
+}
+
 std::optional<Fragment> GridLayouter::direct_text_cell(const Cell& cell, Locator& locator, Engine& engine,
                                                        const Regions& regions,
                                                        std::optional<FirstLine>* first_line) const {
@@ -294,8 +325,11 @@ std::optional<Fragment> GridLayouter::direct_text_cell(const Cell& cell, Locator
   const bool table_cell = cell.body.is<TableCell>();
   std::vector<StyleChain> links;
   const std::vector<CellSet>& sets = table_cell ? direct_text_.table_sets : direct_text_.grid_sets;
-  std::uint64_t matched = 0;
-  const StyleChain chained = chained_sets(styles_, sets, &cell.body, links, &matched);
+  const ChainedCellSets& fixed = table_cell ? table_chained_ : grid_chained_;
+  std::uint64_t matched = fixed.chain ? fixed.matched : 0;
+  std::optional<StyleChain> own_chain;
+  if (!fixed.chain) own_chain = chained_sets(styles_, sets, &cell.body, links, &matched);
+  const StyleChain& chained = fixed.chain ? *fixed.chain : *own_chain;
   const std::optional<CellLook> look = table_cell ? cell_look<TableCell>(cell.body, chained)
                                                   : cell_look<GridCell>(cell.body, chained);
   if (!look) return std::nullopt;
@@ -304,9 +338,16 @@ std::optional<Fragment> GridLayouter::direct_text_cell(const Cell& cell, Locator
 
   // The pad's styles: the alignment set around it; then the text's, with
   // the set rules of the styled elements around the text.
-  Styles aligned;
-  if (look->align) library::layout::AlignElem::set_alignment(aligned, *look->align);
-  const StyleChain padded = chained.chain(aligned);
+  Styles own_aligned;
+  const Styles* aligned = &own_aligned;
+  if (look->align) {
+    aligned = aligned_styles.find(*look->align);
+    if (aligned == nullptr) {
+      library::layout::AlignElem::set_alignment(own_aligned, *look->align);
+      aligned = aligned_styles.add(*look->align, std::move(own_aligned));
+    }
+  }
+  const StyleChain padded = chained.chain(*aligned);
   std::vector<const Styles*> around;
   const library::Content* text = &body;
   while (const auto* styled = text->to_packed<library::foundations::StyledElem>()) {
