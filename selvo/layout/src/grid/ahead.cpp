@@ -145,7 +145,9 @@ bool GridLayouter::plan_ahead() {
   for (const std::vector<Position>& run : found) cells.insert(cells.end(), run.begin(), run.end());
   if (keys) mark_lone_texts(cells, texts);
   ahead_count_ = cells.size();
-  ahead_ = std::make_unique<AheadSlot[]>(ahead_count_);
+  // Each slot's members start as their initializers make them, without
+  // zeroing all of its bytes before (the full cell it has room for).
+  ahead_ = std::make_unique_for_overwrite<AheadSlot[]>(ahead_count_);
   ahead_slot_.assign(grid_.entries.size(), 0);
   for (std::size_t i = 0; i < ahead_count_; ++i) {
     AheadSlot& slot = ahead_[i];
@@ -246,7 +248,7 @@ void GridLayouter::release_on_pool() {
   struct Spent {
     std::unique_ptr<AheadSlot[]> ahead;
     std::vector<std::size_t> ahead_slot;
-    std::vector<std::array<std::optional<CellTag>, 2>> cell_tags;
+    std::unique_ptr<std::array<std::optional<CellTag>, 2>[]> cell_tags;
     std::vector<Locator> locators;
     std::vector<std::unordered_map<utils::Hash128, KeptTextLayout, utils::Hash128Bucket>> text_layouts;
   };

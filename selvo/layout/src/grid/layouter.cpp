@@ -457,7 +457,7 @@ std::optional<GridLayouter::CellTag> GridLayouter::make_cell_tag(const Cell& cel
 std::array<std::optional<GridLayouter::CellTag>, 2>& GridLayouter::tag_slots(std::size_t entry) const {
   // Made whole on the first call, before any cell is laid out ahead: while
   // that goes on, other threads read the tags, all of them made before.
-  if (cell_tags_.empty()) cell_tags_.resize(grid_.entries.size());
+  if (!cell_tags_) cell_tags_ = std::make_unique_for_overwrite<std::array<std::optional<CellTag>, 2>[]>(grid_.entries.size());
   return cell_tags_[entry];
 }
 
@@ -585,16 +585,9 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
     out.push(Point{}, library::FrameItem(library::ElementTag::end(*location, key, flags)));
     frame = std::move(out);
   };
-  const auto keep_tags_apart = [&] {
-    *tags = CellTags{library::FrameItem(library::ElementTag::start(std::move(*tag), *location, flags)),
-                     library::FrameItem(library::ElementTag::end(*location, key, flags))};
-  };
+  // A kept layout is copied with its tags where it lies: a copy of its
+  // frame would count its list up and down on every thread that takes it.
   if (known && tag && known->frames().size() == 1) {
-    if (tags != nullptr) {
-      // The row copies the kept layout's items into its list.
-      keep_tags_apart();
-      return Fragment(known->frames().front());
-    }
     Frame frame;
     tagged(frame, known->frames().front());
     return Fragment(std::move(frame));
@@ -640,7 +633,8 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
   if (!tag) return fragment;
   std::vector<Frame>& frames = fragment.frames_mut();
   if (frames.size() == 1 && tags != nullptr) {
-    keep_tags_apart();
+    *tags = CellTags{library::FrameItem(library::ElementTag::start(std::move(*tag), *location, flags)),
+                     library::FrameItem(library::ElementTag::end(*location, key, flags))};
   } else if (frames.size() == 1) {
     tagged(frames.front(), frames.front());
   } else if (frames.size() > 1) {
@@ -660,7 +654,11 @@ bool GridLayouter::text_key_met_before(utils::Hash128 key) const {
   if (text_key_bits_ == 0) return false;
   const std::size_t bit = static_cast<std::size_t>(key) & (text_key_bits_ - 1);
   const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
-  return (text_keys_met_[bit / 64].fetch_or(mask, std::memory_order_relaxed) & mask) != 0;
+  std::atomic<std::uint64_t>& word = text_keys_met_[bit / 64];
+  // Read first: a text met many times finds its bit set, and the threads
+  // laying out ahead then share the word instead of taking it in turn.
+  if ((word.load(std::memory_order_relaxed) & mask) != 0) return true;
+  return (word.fetch_or(mask, std::memory_order_relaxed) & mask) != 0;
 }
 
 std::uint64_t GridLayouter::text_hash(const Cell& cell) {
@@ -681,8 +679,8 @@ std::optional<utils::Hash128> GridLayouter::text_layout_key(const Cell& cell, co
   for (const library::Selector* filter : *cell_filters_) {
     hasher.write_usize(filter->matches(cell.body, &styles_) ? 1 : 0);
   }
-  const utils::Hash128 region = flow::regions_hash(regions);
-  hasher.write(&region, sizeof region);
+  // The regions as their own hash would take them, without finishing one.
+  utils::hash_fields(hasher, regions.size, regions.full, regions.backlog, regions.last, regions.expand);
   return hasher.finish128();
 }
 

@@ -280,8 +280,8 @@ class GridLayouter final {
   // empty on the long way).
   // Given `first_line`, it is set to what the direct layout of a plain text
   // cell told of its first line, where the cell was laid out directly now or
-  // when its layout was kept. Given `tags`, a layout of one frame is left
-  // untagged and its tags are set there.
+  // when its layout was kept. Given `tags`, a layout of one frame made now
+  // is left untagged and its tags are set there (a kept one comes tagged).
   DiagResult<Fragment> cell_layout(const Cell& cell, std::size_t x, std::size_t y, std::size_t repeat,
                                    Engine& engine, const Regions& regions, bool is_repeated,
                                    bool known_plain = false,
@@ -605,7 +605,9 @@ class GridLayouter final {
   // The cells are measured and built again and again; their tags are made
   // and hashed once. By grid entry: a map by cell took a lookup far into
   // memory for every layout of a cell of a long table.
-  mutable std::vector<std::array<std::optional<CellTag>, 2>> cell_tags_;
+  // Made without zeroing: the empty options are all a slot needs, and a
+  // long table's slots took a pass over all their bytes first.
+  mutable std::unique_ptr<std::array<std::optional<CellTag>, 2>[]> cell_tags_;
   // The cells to lay out ahead in row order, by grid entry the slot's
   // index plus one (zero: none), the next slot to begin, whether the rows
   // are placed, and the full height and expansion of the cells' regions.

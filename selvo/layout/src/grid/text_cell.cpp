@@ -247,8 +247,9 @@ std::optional<CellLook> cell_look(const library::Content& body, const StyleChain
 }
 
 // Lines one below the other with the leading between them, as a flow
-// places the lines of an inline run that fits its region.
-Frame stacked_lines(std::vector<Frame> lines, Abs leading, const flow::Align2& align, Abs region_width,
+// places the lines of an inline run that fits its region; the lines are
+// left moved from.
+Frame stacked_lines(std::vector<Frame>& lines, Abs leading, const flow::Align2& align, Abs region_width,
                     bool expand, Abs height) {
   Abs widest;
   std::size_t entries = 0;
@@ -417,7 +418,7 @@ std::optional<Fragment> GridLayouter::direct_text_cell(const Cell& cell, Locator
   // Without styled text the lines' flow and the pad's share one chain.
   const flow::Align2 padded_align = facts.align;
   const flow::Align2 lines_align = around.empty() ? padded_align : flow::alignment_in(styles);
-  Frame padded_frame = stacked_lines(std::move(frames), leading, lines_align, inner.size.x, inner.expand.x, used);
+  Frame padded_frame = stacked_lines(frames, leading, lines_align, inner.size.x, inner.expand.x, used);
   grow_padded(padded_frame, *padding);
   // Grown back, the pad may pass the region by a rounding, where the flow
   // would shift it.
@@ -431,7 +432,11 @@ std::optional<Fragment> GridLayouter::direct_text_cell(const Cell& cell, Locator
   out.push_frame(Point{x, Abs::zero()}, std::move(padded_frame));
   if (flow::holds_anything(sink)) engine.sink.extend(std::move(sink));
   if (first_line != nullptr) *first_line = FirstLine{first_height, *padding};
-  return Fragment(std::move(out));
+  // The lines' list holds the cell's one frame: a list made for it alone
+  // took an allocation more for every cell.
+  frames.clear();
+  frames.push_back(std::move(out));
+  return Fragment(std::move(frames));
 }
 
 DiagResult<Fragment> GridLayouter::text_cell_layout(const Cell& cell, Locator& locator, Engine& engine,
