@@ -541,14 +541,15 @@ class GridLayouter final {
   };
   static DirectTextCells direct_text_cells(const StyleChain& styles);
   DirectTextCells direct_text_;
-  // The grid's styles under the show-set rules on cells of one kind, made
-  // once where no rule tests fields: every cell takes them all alike. The
-  // chain's links lie in `links` (it points into them), and `matched` tells
-  // which rules it took.
+  // The grid's styles under each choice of the show-set rules on cells of
+  // one kind that a cell may match, made once where the rules are few: a
+  // cell then only asks the rules that test fields which of them match it.
+  // Each chain points into its own list of links.
   struct ChainedCellSets {
-    std::vector<StyleChain> links;
-    std::optional<StyleChain> chain;
-    std::uint64_t matched = 0;
+    static constexpr std::size_t kMaxSets = 4;
+    std::vector<std::vector<StyleChain>> links;
+    // By the mask of the rules taken.
+    std::vector<StyleChain> chains;
   };
   ChainedCellSets table_chained_;
   ChainedCellSets grid_chained_;

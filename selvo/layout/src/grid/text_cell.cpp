@@ -307,9 +307,17 @@ GridLayouter::DirectTextCells GridLayouter::direct_text_cells(const StyleChain& 
 }
 
 void GridLayouter::chain_cell_sets(const std::vector<CellSet>& sets, ChainedCellSets& into) const {
-  const bool filtered = std::any_of(sets.begin(), sets.end(), [](const CellSet& set) { return set.filter != nullptr; });
-  if (filtered) return;
-  into.chain = chained_sets(styles_, sets, nullptr, into.links, &into.matched);
+  if (sets.size() > ChainedCellSets::kMaxSets) return;
+  const std::size_t choices = std::size_t{1} << sets.size();
+  into.links.resize(choices);
+  into.chains.reserve(choices);
+  for (std::size_t mask = 0; mask < choices; ++mask) {
+    std::vector<CellSet> taken;
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+      if ((mask >> i & 1) != 0) taken.push_back(CellSet{sets[i].styles, nullptr});
+    }
+    into.chains.push_back(chained_sets(styles_, taken, nullptr, into.links[mask]));
+  }
 }
 
 std::optional<Fragment> GridLayouter::direct_text_cell(const Cell& cell, Locator& locator, Engine& engine,
@@ -317,8 +325,12 @@ std::optional<Fragment> GridLayouter::direct_text_cell(const Cell& cell, Locator
                                                        std::optional<FirstLine>* first_line) const {
   using library::model::TableCell;
   using library::layout::GridCell;
+  // A region of unbounded height (an unbreakable row's, a header's measured
+  // on every page) holds the lines as a finite one does: plain text reads
+  // no height but to fit its lines.
+  const bool unbounded = regions.size.y == Abs::inf() && regions.full == Abs::inf();
   if (!direct_text_.possible || regions.expand.y || !regions.size.x.is_finite() ||
-      !regions.size.y.is_finite() || !regions.full.is_finite()) {
+      (!unbounded && (!regions.size.y.is_finite() || !regions.full.is_finite()))) {
     return std::nullopt;
   }
   // A cell prepared before takes no show-set rules again.
@@ -327,10 +339,17 @@ std::optional<Fragment> GridLayouter::direct_text_cell(const Cell& cell, Locator
   std::vector<StyleChain> links;
   const std::vector<CellSet>& sets = table_cell ? direct_text_.table_sets : direct_text_.grid_sets;
   const ChainedCellSets& fixed = table_cell ? table_chained_ : grid_chained_;
-  std::uint64_t matched = fixed.chain ? fixed.matched : 0;
+  std::uint64_t matched = 0;
   std::optional<StyleChain> own_chain;
-  if (!fixed.chain) own_chain = chained_sets(styles_, sets, &cell.body, links, &matched);
-  const StyleChain& chained = fixed.chain ? *fixed.chain : *own_chain;
+  if (!fixed.chains.empty()) {
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+      const CellSet& set = sets[i];
+      if (set.filter == nullptr || set.filter->matches(cell.body, &styles_)) matched |= std::uint64_t{1} << i;
+    }
+  } else {
+    own_chain = chained_sets(styles_, sets, &cell.body, links, &matched);
+  }
+  const StyleChain& chained = own_chain ? *own_chain : fixed.chains[matched];
   const std::optional<CellLook> look = table_cell ? cell_look<TableCell>(cell.body, chained)
                                                   : cell_look<GridCell>(cell.body, chained);
   if (!look) return std::nullopt;
