@@ -457,7 +457,9 @@ std::optional<GridLayouter::CellTag> GridLayouter::make_cell_tag(const Cell& cel
 std::array<std::optional<GridLayouter::CellTag>, 2>& GridLayouter::tag_slots(std::size_t entry) const {
   // Made whole on the first call, before any cell is laid out ahead: while
   // that goes on, other threads read the tags, all of them made before.
-  if (!cell_tags_) cell_tags_ = std::make_unique_for_overwrite<std::array<std::optional<CellTag>, 2>[]>(grid_.entries.size());
+  if (!cell_tags_) {
+    cell_tags_ = std::make_unique_for_overwrite<std::array<std::optional<CellTag>, 2>[]>(grid_.entries.size());
+  }
   return cell_tags_[entry];
 }
 

@@ -605,9 +605,9 @@ class GridLayouter final {
   std::size_t text_key_bits_ = 0;
   // The cells are measured and built again and again; their tags are made
   // and hashed once. By grid entry: a map by cell took a lookup far into
-  // memory for every layout of a cell of a long table.
-  // Made without zeroing: the empty options are all a slot needs, and a
-  // long table's slots took a pass over all their bytes first.
+  // memory for every layout of a cell of a long table. Made without zeroing:
+  // empty options are all a slot needs, and zeroing took a pass over all of
+  // a long table's slots first.
   mutable std::unique_ptr<std::array<std::optional<CellTag>, 2>[]> cell_tags_;
   // The cells to lay out ahead in row order, by grid entry the slot's
   // index plus one (zero: none), the next slot to begin, whether the rows
