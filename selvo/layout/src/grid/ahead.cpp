@@ -145,7 +145,9 @@ bool GridLayouter::plan_ahead() {
   for (const std::vector<Position>& run : found) cells.insert(cells.end(), run.begin(), run.end());
   if (keys) mark_lone_texts(cells, texts);
   ahead_count_ = cells.size();
-  ahead_ = std::make_unique<AheadSlot[]>(ahead_count_);
+  // Each slot's members start as their initializers make them, without
+  // zeroing all of its bytes before (the full cell it has room for).
+  ahead_ = std::make_unique_for_overwrite<AheadSlot[]>(ahead_count_);
   ahead_slot_.assign(grid_.entries.size(), 0);
   for (std::size_t i = 0; i < ahead_count_; ++i) {
     AheadSlot& slot = ahead_[i];
@@ -201,14 +203,16 @@ bool GridLayouter::lay_out_next_ahead(Engine& engine) {
     Engine task = pages::engine_with_sink(engine, cell.sink);
     const Regions regions{Size{cell.width, ahead_full_}, ahead_full_, {}, std::nullopt, ahead_expand_};
     DiagResult<Fragment> fragment =
-        cell_layout(*slot.cell, slot.x, slot.y, 0, task, regions, false, true, nullptr, &cell.first_line);
+        cell_layout(*slot.cell, slot.x, slot.y, 0, task, regions, false, true, nullptr, &cell.first_line, &cell.tags);
     // Unwrapped here, so that the thread that made the fragment's list of
     // frames frees it: memory another thread made is freed under that
     // thread's lock, and the thread placing the rows would free every one.
     if (fragment && fragment->frames().size() == 1) cell.frame = std::move(fragment->frames_mut().front());
+    if (!cell.frame) cell.tags.reset();
   } catch (...) {
     // The row lays the cell out itself and meets the fault there.
     cell.frame.reset();
+    cell.tags.reset();
   }
   slot.state.store(AheadSlot::kDone, std::memory_order_release);
   return true;
@@ -244,7 +248,7 @@ void GridLayouter::release_on_pool() {
   struct Spent {
     std::unique_ptr<AheadSlot[]> ahead;
     std::vector<std::size_t> ahead_slot;
-    std::vector<std::array<std::optional<CellTag>, 2>> cell_tags;
+    std::unique_ptr<std::array<std::optional<CellTag>, 2>[]> cell_tags;
     std::vector<Locator> locators;
     std::vector<std::unordered_map<utils::Hash128, KeptTextLayout, utils::Hash128Bucket>> text_layouts;
   };
@@ -267,7 +271,8 @@ bool GridLayouter::moves_on_whole(const FirstLine& first, const Regions& regions
 }
 
 std::optional<Frame> GridLayouter::take_ahead(std::size_t x, std::size_t y, Abs width, Abs full, Abs height,
-                                              Engine& engine, const Regions* skippable, bool* moves_on) {
+                                              Engine& engine, std::optional<CellTags>& tags,
+                                              const Regions* skippable, bool* moves_on) {
   const std::size_t index = entry_index(x, y);
   if (index >= ahead_slot_.size() || ahead_slot_[index] == 0) return std::nullopt;
   AheadSlot& slot = ahead_[ahead_slot_[index] - 1];
@@ -301,6 +306,7 @@ std::optional<Frame> GridLayouter::take_ahead(std::size_t x, std::size_t y, Abs 
   AheadCell cell = std::move(slot.laid);
   if (!fits || cell.width != width || cell.full != full) return std::nullopt;
   if (flow::holds_anything(cell.sink)) engine.sink.extend(std::move(cell.sink));
+  tags = std::move(cell.tags);
   return std::move(cell.frame);
 }
 

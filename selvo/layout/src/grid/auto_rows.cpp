@@ -153,11 +153,12 @@ DiagResult<std::optional<std::vector<Abs>>> GridLayouter::size_auto_row(Engine& 
     // A cell laid out ahead comes as its one frame; only plain text cells
     // are laid out ahead.
     std::optional<Frame> early;
+    std::optional<CellTags> early_tags;
     if (r == 1 && breakable && repeat == 0 && !row_context_.repeated_copy) {
       // Where the row may skip to the next region, a cell that this region
       // holds nothing of skips it, as its empty first frame would tell.
       bool moves_on = false;
-      early = take_ahead(x, p, width, full, height, engine, can_skip ? &regions : nullptr, &moves_on);
+      early = take_ahead(x, p, width, full, height, engine, early_tags, can_skip ? &regions : nullptr, &moves_on);
       if (moves_on && !checking_text_cells()) return std::optional<std::vector<Abs>>();
       if (moves_on) {
         // The check lays the cell out here and finds it skips the region.
@@ -179,32 +180,43 @@ DiagResult<std::optional<std::vector<Abs>>> GridLayouter::size_auto_row(Engine& 
     if (can_skip && breakable && skips_region(frames, earlier)) {
       return std::optional<std::vector<Abs>>();
     }
+    if (r == 1) {
+      // A cell of one row asks for its frames' heights as they are: merged
+      // in place, without a list of them for each cell of each row.
+      for (std::size_t i = earlier; i < frames.size(); ++i) {
+        const std::size_t k = i - earlier;
+        if (k < resolved.size()) {
+          resolved[k] = std::max(resolved[k], frames[i].height());
+        } else {
+          resolved.push_back(frames[i].height());
+        }
+      }
+      // The frame moves on to the row, which then takes its items over
+      // instead of copying them and letting the cell's go.
+      if (measured != nullptr && frames.size() == 1 && (ahead || plain_text_cell(*cell))) {
+        (*measured)[x] = MeasuredCell{std::move(ahead ? *early : laid->frames_mut().front()), width, full,
+                                      ahead ? std::move(early_tags) : std::nullopt};
+      }
+      continue;
+    }
     std::vector<Abs> sizes;
     for (std::size_t i = earlier; i < frames.size(); ++i) sizes.push_back(frames[i].height());
-    // The frame moves on to the row, which then takes its items over
-    // instead of copying them and letting the cell's go.
-    if (measured != nullptr && r == 1 && frames.size() == 1 && (ahead || plain_text_cell(*cell))) {
-      (*measured)[x] = MeasuredCell{std::move(ahead ? *early : laid->frames_mut().front()), width, full};
+    if (sizes.size() == 1 && sizes.front() <= here) {
+      sizes.clear();
+    } else if (!sizes.empty()) {
+      sizes.front() = std::max(Abs::zero(), sizes.front() - here);
     }
-
-    if (r > 1) {
-      if (sizes.size() == 1 && sizes.front() <= here) {
-        sizes.clear();
-      } else if (!sizes.empty()) {
-        sizes.front() = std::max(Abs::zero(), sizes.front() - here);
-      }
-      const std::size_t cell_last_row = p + r - 1;
-      if (cell_last_row != y && cell->breakable && cell_last_row >= y + locked && grid_.has_gutter) {
-        // The gutter between its remaining rows may vanish at a region
-        // break: a simulation decides.
-        pending.push_back(std::move(sizes));
-        pending_last_row = std::max(pending_last_row, cell_last_row);
-        continue;
-      }
-      Abs below;
-      for (std::size_t i = y + 1; i < span_end; ++i) below += relative_row(i, regions_.full).value_or(Abs::zero());
-      trim_heights_from_end(sizes, below);
+    const std::size_t cell_last_row = p + r - 1;
+    if (cell_last_row != y && cell->breakable && cell_last_row >= y + locked && grid_.has_gutter) {
+      // The gutter between its remaining rows may vanish at a region
+      // break: a simulation decides.
+      pending.push_back(std::move(sizes));
+      pending_last_row = std::max(pending_last_row, cell_last_row);
+      continue;
     }
+    Abs below;
+    for (std::size_t i = y + 1; i < span_end; ++i) below += relative_row(i, regions_.full).value_or(Abs::zero());
+    trim_heights_from_end(sizes, below);
     merge_max(resolved, sizes);
   }
   if (pending.empty()) return std::optional<std::vector<Abs>>(std::move(resolved));

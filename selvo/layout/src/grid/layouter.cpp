@@ -320,6 +320,10 @@ GridLayouter::GridLayouter(const CellGrid& grid, const Regions& regions, const L
   }
   cell_filters_ = cell_filters(styles);
   if (text_cells_.possible) direct_text_ = direct_text_cells(styles);
+  if (direct_text_.possible) {
+    chain_cell_sets(direct_text_.table_sets, table_chained_);
+    chain_cell_sets(direct_text_.grid_sets, grid_chained_);
+  }
   // Sixteen bits a cell keep the keys wrongly taken for met to a few in a
   // hundred; past a million bits, more are (and only kept).
   if (cell_filters_ && text_cells_.possible) {
@@ -453,7 +457,9 @@ std::optional<GridLayouter::CellTag> GridLayouter::make_cell_tag(const Cell& cel
 std::array<std::optional<GridLayouter::CellTag>, 2>& GridLayouter::tag_slots(std::size_t entry) const {
   // Made whole on the first call, before any cell is laid out ahead: while
   // that goes on, other threads read the tags, all of them made before.
-  if (cell_tags_.empty()) cell_tags_.resize(grid_.entries.size());
+  if (!cell_tags_) {
+    cell_tags_ = std::make_unique_for_overwrite<std::array<std::optional<CellTag>, 2>[]>(grid_.entries.size());
+  }
   return cell_tags_[entry];
 }
 
@@ -463,11 +469,44 @@ const GridLayouter::CellTag* GridLayouter::cell_tag(std::size_t entry, const Cel
   return slot ? &*slot : nullptr;
 }
 
+void GridLayouter::push_tagged(Frame& row, Point pos, Frame frame, CellTags tags) {
+  const std::size_t count = frame.item_count() + 2;
+  if (!Frame::splices(frame.kind(), count, row.item_count())) {
+    Frame out = frame.kind() == library::FrameKind::Hard ? Frame::hard(frame.size()) : Frame::soft(frame.size());
+    if (frame.has_baseline()) out.set_baseline(frame.baseline());
+    out.reserve(count);
+    out.push(Point{}, std::move(tags.start));
+    if (auto* own = frame.items_if_unique()) {
+      for (auto& [at, item] : *own) out.push(at, std::move(item));
+    } else {
+      for (const auto& [at, item] : frame.items()) out.push(at, item);
+    }
+    out.push(Point{}, std::move(tags.end));
+    row.push_frame(pos, std::move(out));
+    return;
+  }
+  row.reserve(count);
+  std::vector<library::FrameEntry>& list = row.items_mut();
+  const std::size_t first = list.size();
+  list.emplace_back(Point{}, std::move(tags.start));
+  if (auto* own = frame.items_if_unique()) {
+    for (auto& [at, item] : *own) list.emplace_back(at, std::move(item));
+  } else {
+    for (const auto& [at, item] : frame.items()) list.emplace_back(at, item);
+  }
+  list.emplace_back(Point{}, std::move(tags.end));
+  // Moved as splicing moves them: not at all to the origin.
+  if (pos.x != Abs::zero() || pos.y != Abs::zero()) {
+    for (std::size_t i = first; i < list.size(); ++i) list[i].first += pos;
+  }
+}
+
 DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, std::size_t y,
                                                std::size_t repeat, Engine& engine, const Regions& regions,
                                                bool is_repeated, bool known_plain,
                                                std::optional<inline_::LinesHold>* lines_hold,
-                                               std::optional<FirstLine>* first_line) const {
+                                               std::optional<FirstLine>* first_line,
+                                               std::optional<CellTags>* tags) const {
   const Locator locator = locator_for_cell(x, y, repeat);
   library::SplitLocator split = locator.split();
   const std::size_t entry = entry_index(x, y);
@@ -548,6 +587,8 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
     out.push(Point{}, library::FrameItem(library::ElementTag::end(*location, key, flags)));
     frame = std::move(out);
   };
+  // A kept layout is copied with its tags where it lies: a copy of its
+  // frame would count its list up and down on every thread that takes it.
   if (known && tag && known->frames().size() == 1) {
     Frame frame;
     tagged(frame, known->frames().front());
@@ -593,7 +634,10 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
   SELVO_TRY(Fragment fragment, std::move(laid));
   if (!tag) return fragment;
   std::vector<Frame>& frames = fragment.frames_mut();
-  if (frames.size() == 1) {
+  if (frames.size() == 1 && tags != nullptr) {
+    *tags = CellTags{library::FrameItem(library::ElementTag::start(std::move(*tag), *location, flags)),
+                     library::FrameItem(library::ElementTag::end(*location, key, flags))};
+  } else if (frames.size() == 1) {
     tagged(frames.front(), frames.front());
   } else if (frames.size() > 1) {
     for (Frame& frame : frames) frame.set_parent(*location, false);
@@ -612,7 +656,11 @@ bool GridLayouter::text_key_met_before(utils::Hash128 key) const {
   if (text_key_bits_ == 0) return false;
   const std::size_t bit = static_cast<std::size_t>(key) & (text_key_bits_ - 1);
   const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
-  return (text_keys_met_[bit / 64].fetch_or(mask, std::memory_order_relaxed) & mask) != 0;
+  std::atomic<std::uint64_t>& word = text_keys_met_[bit / 64];
+  // Read first: a text met many times finds its bit set, and the threads
+  // laying out ahead then share the word instead of taking it in turn.
+  if ((word.load(std::memory_order_relaxed) & mask) != 0) return true;
+  return (word.fetch_or(mask, std::memory_order_relaxed) & mask) != 0;
 }
 
 std::uint64_t GridLayouter::text_hash(const Cell& cell) {
@@ -633,8 +681,8 @@ std::optional<utils::Hash128> GridLayouter::text_layout_key(const Cell& cell, co
   for (const library::Selector* filter : *cell_filters_) {
     hasher.write_usize(filter->matches(cell.body, &styles_) ? 1 : 0);
   }
-  const utils::Hash128 region = flow::regions_hash(regions);
-  hasher.write(&region, sizeof region);
+  // The regions as their own hash would take them, without finishing one.
+  utils::hash_fields(hasher, regions.size, regions.full, regions.backlog, regions.last, regions.expand);
   return hasher.finish128();
 }
 
@@ -1160,7 +1208,12 @@ DiagResult<Frame> GridLayouter::build_row_frame(std::size_t repeat, Abs height, 
   // The cells' frames are gathered first so that the row's list is made
   // once at its final size: grown cell by cell it would keep up to twice
   // the room its entries take, and every row of a long table is kept.
-  std::vector<std::pair<Point, Frame>> cells;
+  struct Placed {
+    Point pos;
+    Frame frame;
+    std::optional<CellTags> tags;
+  };
+  std::vector<Placed> cells;
   cells.reserve(cols());
   Abs dx;
   const bool breakable_auto = is_auto_row(y) && rows_locked_ == 0;
@@ -1177,22 +1230,36 @@ DiagResult<Frame> GridLayouter::build_row_frame(std::size_t repeat, Abs height, 
         // width and full height: building it would give that frame again.
         MeasuredCell& cell_frame = *(*measured)[x];
         if (cell_frame.frame.height() == height && cell_frame.width == width && cell_frame.full == region.full) {
-          cells.emplace_back(Point{cell_x(dx, width), Abs::zero()}, std::move(cell_frame.frame));
+          cells.push_back(
+              Placed{Point{cell_x(dx, width), Abs::zero()}, std::move(cell_frame.frame), std::move(cell_frame.tags)});
           dx += column_widths_[x];
           continue;
         }
       }
       SELVO_TRY(Fragment fragment, cell_layout(*cell, x, y, repeat, engine, region,
                                                row_context_.repeated_copy));
-      cells.emplace_back(Point{cell_x(dx, width), Abs::zero()}, merged(std::move(fragment)));
+      cells.push_back(Placed{Point{cell_x(dx, width), Abs::zero()}, merged(std::move(fragment)), std::nullopt});
     }
     dx += column_widths_[x];
   }
   Frame out = Frame::soft(Size{total_width_, height});
   std::size_t entries = 0;
-  for (const auto& [pos, frame] : cells) entries += Frame::pushed_entries(frame, entries);
+  for (const Placed& cell : cells) {
+    if (!cell.tags) {
+      entries += Frame::pushed_entries(cell.frame, entries);
+    } else {
+      const std::size_t count = cell.frame.item_count() + 2;
+      entries += Frame::splices(cell.frame.kind(), count, entries) ? count : 1;
+    }
+  }
   out.reserve(entries);
-  for (auto& [pos, frame] : cells) out.push_frame(pos, std::move(frame));
+  for (Placed& cell : cells) {
+    if (cell.tags) {
+      push_tagged(out, cell.pos, std::move(cell.frame), std::move(*cell.tags));
+    } else {
+      out.push_frame(cell.pos, std::move(cell.frame));
+    }
+  }
   return out;
 }
 

@@ -96,12 +96,23 @@ struct RowContext {
   bool repeated_copy = false;
 };
 
+// The start and end tags of a cell's one frame, kept apart from it until
+// its row is built: the row's list takes them with the frame's items, where
+// tagging the frame first made it a list of its own only to be spliced into
+// the row's and freed.
+struct CellTags {
+  library::FrameItem start;
+  library::FrameItem end;
+};
+
 // A cell of the auto row being placed as it was measured: its one frame and
-// the width and full height of the regions it was measured in.
+// the width and full height of the regions it was measured in, and the tags
+// its frame still lacks where they were kept apart.
 struct MeasuredCell {
   Frame frame;
   Abs width;
   Abs full;
+  std::optional<CellTags> tags;
 };
 
 // A header row as measured for the region its repetition is about to be
@@ -136,6 +147,8 @@ struct AheadCell {
   library::Sink sink;
   Abs width;
   Abs full;
+  // The frame's tags, which its row adds.
+  std::optional<CellTags> tags;
 };
 
 // A cell to be laid out ahead, with how far that went: the pool's threads
@@ -267,12 +280,17 @@ class GridLayouter final {
   // empty on the long way).
   // Given `first_line`, it is set to what the direct layout of a plain text
   // cell told of its first line, where the cell was laid out directly now or
-  // when its layout was kept.
+  // when its layout was kept. Given `tags`, a layout of one frame made now
+  // is left untagged and its tags are set there (a kept one comes tagged).
   DiagResult<Fragment> cell_layout(const Cell& cell, std::size_t x, std::size_t y, std::size_t repeat,
                                    Engine& engine, const Regions& regions, bool is_repeated,
                                    bool known_plain = false,
                                    std::optional<inline_::LinesHold>* lines_hold = nullptr,
-                                   std::optional<FirstLine>* first_line = nullptr) const;
+                                   std::optional<FirstLine>* first_line = nullptr,
+                                   std::optional<CellTags>* tags = nullptr) const;
+  // Adds a cell's frame to its row's list at `pos` with the tags kept apart
+  // from it, as pushing the tagged frame would.
+  static void push_tagged(Frame& row, library::Point pos, Frame frame, CellTags tags);
   // A cell's element as its frames' tags carry it (unlocated) with its hash
   // and flags, made once per cell and repetition flag; none for a cell that
   // is not a table or grid cell.
@@ -391,9 +409,10 @@ class GridLayouter final {
   // lay the cell out in where they may move the cell on (the row may skip
   // to the next region), a cell whose first line has no room in them is
   // left laid out for the row in the next region, and `moves_on` is set.
+  // The frame comes without its tags, which are set in `tags`.
   std::optional<Frame> take_ahead(std::size_t x, std::size_t y, Abs width, Abs full, Abs height,
-                                  Engine& engine, const Regions* skippable = nullptr,
-                                  bool* moves_on = nullptr);
+                                  Engine& engine, std::optional<CellTags>& tags,
+                                  const Regions* skippable = nullptr, bool* moves_on = nullptr);
   // Whether the first line has no room in `regions` inside the inset,
   // with the margin of the cells laid out ahead, and the regions may move
   // the cell on.
@@ -522,6 +541,19 @@ class GridLayouter final {
   };
   static DirectTextCells direct_text_cells(const StyleChain& styles);
   DirectTextCells direct_text_;
+  // The grid's styles under each choice of the show-set rules on cells of
+  // one kind that a cell may match, made once where the rules are few: a
+  // cell then only asks the rules that test fields which of them match it.
+  // Each chain points into its own list of links.
+  struct ChainedCellSets {
+    static constexpr std::size_t kMaxSets = 4;
+    std::vector<std::vector<StyleChain>> links;
+    // By the mask of the rules taken.
+    std::vector<StyleChain> chains;
+  };
+  ChainedCellSets table_chained_;
+  ChainedCellSets grid_chained_;
+  void chain_cell_sets(const std::vector<CellSet>& sets, ChainedCellSets& into) const;
   // A plain text cell laid out as its realization would be, without
   // realizing it; nothing where the direct layout does not apply (text_cell.cpp).
   std::optional<Fragment> direct_text_cell(const Cell& cell, Locator& locator, Engine& engine,
@@ -573,8 +605,10 @@ class GridLayouter final {
   std::size_t text_key_bits_ = 0;
   // The cells are measured and built again and again; their tags are made
   // and hashed once. By grid entry: a map by cell took a lookup far into
-  // memory for every layout of a cell of a long table.
-  mutable std::vector<std::array<std::optional<CellTag>, 2>> cell_tags_;
+  // memory for every layout of a cell of a long table. Made without zeroing:
+  // empty options are all a slot needs, and zeroing took a pass over all of
+  // a long table's slots first.
+  mutable std::unique_ptr<std::array<std::optional<CellTag>, 2>[]> cell_tags_;
   // The cells to lay out ahead in row order, by grid entry the slot's
   // index plus one (zero: none), the next slot to begin, whether the rows
   // are placed, and the full height and expansion of the cells' regions.

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -193,6 +194,30 @@ thread_local TextStyleCache text_style_cache;
 
 std::atomic<std::uint64_t> next_layouter_id{1};
 
+// The set rule of each alignment a cell's pad is laid out under, made once
+// per thread: made for each cell, its entry was allocated and freed again
+// for every cell of a long table. Nothing keeps a reference to these styles
+// past the layout of the cell.
+struct AlignedStyles {
+  static constexpr std::size_t kKept = 8;
+  std::vector<std::pair<library::Alignment, std::unique_ptr<const Styles>>> kept;
+
+  const Styles* find(const library::Alignment& align) const {
+    for (const auto& [a, styles] : kept) {
+      if (a == align) return styles.get();
+    }
+    return nullptr;
+  }
+  // The styles kept for the alignment, or where there is no room for them,
+  // `styles` itself.
+  const Styles* add(const library::Alignment& align, Styles&& styles) {
+    if (kept.size() == kKept) return &styles;
+    kept.emplace_back(align, std::make_unique<const Styles>(std::move(styles)));
+    return kept.back().second.get();
+  }
+};
+thread_local AlignedStyles aligned_styles;
+
 bool zero_rel(const Rel& rel) {
   return rel.rel.get() == 0.0 && rel.abs.abs.to_raw() == 0.0 && rel.abs.em.get() == 0.0;
 }
@@ -222,8 +247,9 @@ std::optional<CellLook> cell_look(const library::Content& body, const StyleChain
 }
 
 // Lines one below the other with the leading between them, as a flow
-// places the lines of an inline run that fits its region.
-Frame stacked_lines(std::vector<Frame> lines, Abs leading, const flow::Align2& align, Abs region_width,
+// places the lines of an inline run that fits its region; the lines are
+// left moved from.
+Frame stacked_lines(std::vector<Frame>& lines, Abs leading, const flow::Align2& align, Abs region_width,
                     bool expand, Abs height) {
   Abs widest;
   std::size_t entries = 0;
@@ -280,13 +306,31 @@ GridLayouter::DirectTextCells GridLayouter::direct_text_cells(const StyleChain& 
   return direct;
 }
 
+void GridLayouter::chain_cell_sets(const std::vector<CellSet>& sets, ChainedCellSets& into) const {
+  if (sets.size() > ChainedCellSets::kMaxSets) return;
+  const std::size_t choices = std::size_t{1} << sets.size();
+  into.links.resize(choices);
+  into.chains.reserve(choices);
+  for (std::size_t mask = 0; mask < choices; ++mask) {
+    std::vector<CellSet> taken;
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+      if ((mask >> i & 1) != 0) taken.push_back(CellSet{sets[i].styles, nullptr});
+    }
+    into.chains.push_back(chained_sets(styles_, taken, nullptr, into.links[mask]));
+  }
+}
+
 std::optional<Fragment> GridLayouter::direct_text_cell(const Cell& cell, Locator& locator, Engine& engine,
                                                        const Regions& regions,
                                                        std::optional<FirstLine>* first_line) const {
   using library::model::TableCell;
   using library::layout::GridCell;
+  // A region of unbounded height (an unbreakable row's, a header's measured
+  // on every page) holds the lines as a finite one does: plain text reads
+  // no height but to fit its lines.
+  const bool unbounded = regions.size.y == Abs::inf() && regions.full == Abs::inf();
   if (!direct_text_.possible || regions.expand.y || !regions.size.x.is_finite() ||
-      !regions.size.y.is_finite() || !regions.full.is_finite()) {
+      (!unbounded && (!regions.size.y.is_finite() || !regions.full.is_finite()))) {
     return std::nullopt;
   }
   // A cell prepared before takes no show-set rules again.
@@ -294,8 +338,18 @@ std::optional<Fragment> GridLayouter::direct_text_cell(const Cell& cell, Locator
   const bool table_cell = cell.body.is<TableCell>();
   std::vector<StyleChain> links;
   const std::vector<CellSet>& sets = table_cell ? direct_text_.table_sets : direct_text_.grid_sets;
+  const ChainedCellSets& fixed = table_cell ? table_chained_ : grid_chained_;
   std::uint64_t matched = 0;
-  const StyleChain chained = chained_sets(styles_, sets, &cell.body, links, &matched);
+  std::optional<StyleChain> own_chain;
+  if (!fixed.chains.empty()) {
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+      const CellSet& set = sets[i];
+      if (set.filter == nullptr || set.filter->matches(cell.body, &styles_)) matched |= std::uint64_t{1} << i;
+    }
+  } else {
+    own_chain = chained_sets(styles_, sets, &cell.body, links, &matched);
+  }
+  const StyleChain& chained = own_chain ? *own_chain : fixed.chains[matched];
   const std::optional<CellLook> look = table_cell ? cell_look<TableCell>(cell.body, chained)
                                                   : cell_look<GridCell>(cell.body, chained);
   if (!look) return std::nullopt;
@@ -304,9 +358,16 @@ std::optional<Fragment> GridLayouter::direct_text_cell(const Cell& cell, Locator
 
   // The pad's styles: the alignment set around it; then the text's, with
   // the set rules of the styled elements around the text.
-  Styles aligned;
-  if (look->align) library::layout::AlignElem::set_alignment(aligned, *look->align);
-  const StyleChain padded = chained.chain(aligned);
+  Styles own_aligned;
+  const Styles* aligned = &own_aligned;
+  if (look->align) {
+    aligned = aligned_styles.find(*look->align);
+    if (aligned == nullptr) {
+      library::layout::AlignElem::set_alignment(own_aligned, *look->align);
+      aligned = aligned_styles.add(*look->align, std::move(own_aligned));
+    }
+  }
+  const StyleChain padded = chained.chain(*aligned);
   std::vector<const Styles*> around;
   const library::Content* text = &body;
   while (const auto* styled = text->to_packed<library::foundations::StyledElem>()) {
@@ -376,7 +437,7 @@ std::optional<Fragment> GridLayouter::direct_text_cell(const Cell& cell, Locator
   // Without styled text the lines' flow and the pad's share one chain.
   const flow::Align2 padded_align = facts.align;
   const flow::Align2 lines_align = around.empty() ? padded_align : flow::alignment_in(styles);
-  Frame padded_frame = stacked_lines(std::move(frames), leading, lines_align, inner.size.x, inner.expand.x, used);
+  Frame padded_frame = stacked_lines(frames, leading, lines_align, inner.size.x, inner.expand.x, used);
   grow_padded(padded_frame, *padding);
   // Grown back, the pad may pass the region by a rounding, where the flow
   // would shift it.
@@ -390,7 +451,11 @@ std::optional<Fragment> GridLayouter::direct_text_cell(const Cell& cell, Locator
   out.push_frame(Point{x, Abs::zero()}, std::move(padded_frame));
   if (flow::holds_anything(sink)) engine.sink.extend(std::move(sink));
   if (first_line != nullptr) *first_line = FirstLine{first_height, *padding};
-  return Fragment(std::move(out));
+  // The lines' list holds the cell's one frame: a list made for it alone
+  // took an allocation more for every cell.
+  frames.clear();
+  frames.push_back(std::move(out));
+  return Fragment(std::move(frames));
 }
 
 DiagResult<Fragment> GridLayouter::text_cell_layout(const Cell& cell, Locator& locator, Engine& engine,

@@ -178,6 +178,11 @@ TEST(GridLayout, TextCellsBuiltFromTheirMeasureMatchFreshLayouts) {
       {"rows as high as their tallest cell",
        table({.columns = {kAuto, fixed(30), kAuto}, .children = rows_of(5, {"a:1:12", "b:3:7.3", "c:2:9"})}), 120,
        {60, 60, 60, 60}, true},
+      // A row's list takes the items of a cell's frame and its tags in, or
+      // the tagged frame as a group where they are too many.
+      {"cells of three lines and of four, spliced into their rows and grouped",
+       table({.columns = {kAuto, kAuto, kAuto}, .children = rows_of(6, {"a:3:6", "b:4:4.5", "c:1:18"})}), 120,
+       {70, 70, 70, 70}, true},
       {"inset, alignment and fills",
        table({.columns = {kAuto, kAuto, kAuto},
               .fill = Paint(colors::kBlue),

@@ -151,6 +151,13 @@ TEST(TextCells, LaidOutDirectlyAsTheLongWay) {
        plain({.children = {cell(text("ab").styled_with_map(sized(16))), cell(text("cd").styled_with_map(sized(13)).styled_with_map(sized(9))),
                            cell(text("ef")), cell(text("gh"))}})},
       {"right to left", plain({.align = Alignment(HAlignment::Start)}), true, true},
+      // Rows that may not break are measured in a region of unbounded
+      // height, which holds the lines as a finite one does.
+      {"rows that may not break",
+       plain({.columns = {fixed(45), fixed(45)},
+              .children = {cell(text("ab"), {.breakable = false}), cell(text("cd ef"), {.breakable = false}),
+                           cell(text("a longer text"), {.breakable = false}),
+                           cell(text("g"), {.breakable = false})}})},
       {"a header that repeats over pages",
        plain({.children = joined({header(text_cells({"head", "er"}))}, text_cells({"a", "b", "c", "d", "e", "f"}))}),
        true, false, 200, {40, 40, 40, 40}},

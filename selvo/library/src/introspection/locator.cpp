@@ -43,8 +43,25 @@ LocatorResolution Locator::resolve() const {
   return {LocatorResolution::Hash{hasher.finish128()}};
 }
 
+std::uint64_t& SplitLocator::count_of(utils::Hash128 key) {
+  for (std::size_t i = 0; i < few_used_; ++i) {
+    if (few_[i].key == key) return few_[i].count;
+  }
+  if (few_used_ < kFewKeys) {
+    few_[few_used_] = KeyCount{key, 0};
+    return few_[few_used_++].count;
+  }
+  return more_[key];
+}
+
+SplitLocator::Counts SplitLocator::counts() const {
+  Counts out = more_;
+  for (std::size_t i = 0; i < few_used_; ++i) out.emplace(few_[i].key, few_[i].count);
+  return out;
+}
+
 Locator SplitLocator::next_inner(utils::Hash128 key) {
-  std::uint64_t& count = counts_[key];
+  std::uint64_t& count = count_of(key);
   std::uint64_t disambiguator = count++;
   utils::StableHasher hasher;
   hash_into(hasher, key);

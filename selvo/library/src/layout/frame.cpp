@@ -70,11 +70,13 @@ void Frame::insert(std::size_t layer, Point pos, FrameItem item) {
 
 namespace {
 
-bool spliced(const Frame& child, std::size_t held) {
-  return child.kind() == FrameKind::Soft && (held == 0 || child.item_count() <= kMaxInlinedItems);
-}
+bool spliced(const Frame& child, std::size_t held) { return Frame::splices(child.kind(), child.item_count(), held); }
 
 }  // namespace
+
+bool Frame::splices(FrameKind kind, std::size_t items, std::size_t held) {
+  return kind == FrameKind::Soft && (held == 0 || items <= kMaxInlinedItems);
+}
 
 std::size_t Frame::pushed_entries(const Frame& child, std::size_t held) {
   return spliced(child, held) ? child.item_count() : 1;

@@ -46,6 +46,9 @@ TEST(SplitLocator, CountsPerKeyDisambiguate) {
       {{kA, kA}, {0, 1}},
       {{kA, kB, kA}, {0, 0, 1}},
       {{kB, kA, kA, kB, kA}, {0, 0, 1, 1, 2}},
+      // More keys than a split locator counts beside it: the later keys
+      // count on as the first ones do, and the first ones keep counting.
+      {{1, 2, 3, 4, 5, 6, 5, 1, 6, 4, 7, 1}, {0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 2}},
   };
   for (const Case& c : cases) {
     std::vector<Hash128> got = locals(c.keys);
@@ -90,6 +93,25 @@ TEST(SplitLocator, AbsorbedCountsContinueAsOneLocator) {
   caller.absorb(own.counts());
   for (Hash128 key : after) got.push_back(caller.next_inner(key).local());
   EXPECT_EQ(got, one);
+
+  // Counts add up, also for more keys than a split locator counts beside
+  // its map: after taking a step's counts, a caller that drew before hands
+  // out what one locator that drew both would hand out next.
+  const std::vector<Hash128> before = {1, 2, 3, 1};
+  const std::vector<Hash128> many = {4, 5, 1, 6, 7, 4, 2, 8};
+  const std::vector<Hash128> then = {1, 4, 8, 9, 2, 3};
+  std::vector<Hash128> all = before;
+  all.insert(all.end(), many.begin(), many.end());
+  all.insert(all.end(), then.begin(), then.end());
+  const std::vector<Hash128> expected = locals(all);
+  SplitLocator outer = Locator(7).split();
+  for (Hash128 key : before) outer.next_inner(key);
+  SplitLocator step_split = Locator(7).split();
+  for (Hash128 key : many) step_split.next_inner(key);
+  outer.absorb(step_split.counts());
+  std::vector<Hash128> next;
+  for (Hash128 key : then) next.push_back(outer.next_inner(key).local());
+  EXPECT_EQ(next, std::vector<Hash128>(expected.end() - static_cast<std::ptrdiff_t>(then.size()), expected.end()));
 }
 
 TEST(Locator, ResolvesThroughItsParent) {

@@ -9,6 +9,8 @@
 // In measurement mode (content laid out only to be measured) the chain ends
 // in an anchor, and locations are borrowed from the closest real element.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -148,13 +150,27 @@ class SplitLocator final {
   // hands its counts back with its result, and `absorb` leaves this one as
   // if the step had drawn from it.
   using Counts = std::unordered_map<utils::Hash128, std::uint64_t, utils::Hash128Bucket>;
-  const Counts& counts() const { return counts_; }
+  Counts counts() const;
   void absorb(const Counts& drawn) {
-    for (const auto& [key, count] : drawn) counts_[key] += count;
+    for (const auto& [key, count] : drawn) count_of(key) += count;
   }
 
  private:
-  Counts counts_;
+  // The count of the key, made zero when the key is new.
+  std::uint64_t& count_of(utils::Hash128 key);
+
+  // Most split locators hand out children for a few keys (a cell, its
+  // inset, its text): those keys are counted here, and only the keys past
+  // them in the map, whose nodes a long table's cells would each allocate
+  // and free again.
+  static constexpr std::size_t kFewKeys = 4;
+  struct KeyCount {
+    utils::Hash128 key = 0;
+    std::uint64_t count = 0;
+  };
+  std::array<KeyCount, kFewKeys> few_{};
+  std::size_t few_used_ = 0;
+  Counts more_;
   utils::Hash128 local_;
   const LocatorParent* parent_;
 };

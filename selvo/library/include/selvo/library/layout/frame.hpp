@@ -112,6 +112,9 @@ class Frame final {
   // How many entries push_frame adds for `child` to a frame that holds
   // `held` entries.
   static std::size_t pushed_entries(const Frame& child, std::size_t held);
+  // Whether push_frame splices a child of the kind and item count into a
+  // frame that holds `held` entries.
+  static bool splices(FrameKind kind, std::size_t items, std::size_t held);
   // Makes room for `additional` more entries in a list of this frame's own,
   // which the pushes after it fill instead of taking over a child's list: a
   // frame built of many children then allocates its list once.
