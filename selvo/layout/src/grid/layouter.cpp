@@ -471,16 +471,20 @@ const GridLayouter::CellTag* GridLayouter::cell_tag(std::size_t entry, const Cel
 
 void GridLayouter::push_tagged(Frame& row, Point pos, Frame frame, CellTags tags) {
   const std::size_t count = frame.item_count() + 2;
+  // The cell's items, moved out of its list when no other frame shares it.
+  const auto for_each_item = [&frame](auto&& push) {
+    if (auto* own = frame.items_if_unique()) {
+      for (auto& [at, item] : *own) push(at, std::move(item));
+    } else {
+      for (const auto& [at, item] : frame.items()) push(at, item);
+    }
+  };
   if (!Frame::splices(frame.kind(), count, row.item_count())) {
     Frame out = frame.kind() == library::FrameKind::Hard ? Frame::hard(frame.size()) : Frame::soft(frame.size());
     if (frame.has_baseline()) out.set_baseline(frame.baseline());
     out.reserve(count);
     out.push(Point{}, std::move(tags.start));
-    if (auto* own = frame.items_if_unique()) {
-      for (auto& [at, item] : *own) out.push(at, std::move(item));
-    } else {
-      for (const auto& [at, item] : frame.items()) out.push(at, item);
-    }
+    for_each_item([&out](Point at, auto&& item) { out.push(at, std::forward<decltype(item)>(item)); });
     out.push(Point{}, std::move(tags.end));
     row.push_frame(pos, std::move(out));
     return;
@@ -489,11 +493,7 @@ void GridLayouter::push_tagged(Frame& row, Point pos, Frame frame, CellTags tags
   std::vector<library::FrameEntry>& list = row.items_mut();
   const std::size_t first = list.size();
   list.emplace_back(Point{}, std::move(tags.start));
-  if (auto* own = frame.items_if_unique()) {
-    for (auto& [at, item] : *own) list.emplace_back(at, std::move(item));
-  } else {
-    for (const auto& [at, item] : frame.items()) list.emplace_back(at, item);
-  }
+  for_each_item([&list](Point at, auto&& item) { list.emplace_back(at, std::forward<decltype(item)>(item)); });
   list.emplace_back(Point{}, std::move(tags.end));
   // Moved as splicing moves them: not at all to the origin.
   if (pos.x != Abs::zero() || pos.y != Abs::zero()) {

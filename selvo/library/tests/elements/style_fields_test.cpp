@@ -223,42 +223,6 @@ TEST(StyleAccessors, SettableCountsKeepUnsetAsZero) {
   EXPECT_EQ(span, Settable<NonZeroU64>());
 }
 
-// An automatic count keeps unset, auto and the count in one word, and reads,
-// compares and hashes as the optional automatic count does, from zero to the
-// largest count a document gives.
-TEST(StyleAccessors, SettableAutomaticCountsTakeOneWord) {
-  using Count = Smart<std::uint64_t>;
-  static_assert(sizeof(Settable<Count>) == sizeof(std::uint64_t));
-  const std::vector<std::optional<Count>> cases = {
-      std::nullopt,
-      Count::automatic(),
-      Count(0),
-      Count(1),
-      Count(2),
-      Count(static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())),
-      Count(std::numeric_limits<std::uint64_t>::max() - 2),
-  };
-  std::vector<Settable<Count>> kept;
-  for (const std::optional<Count>& given : cases) {
-    Settable<Count> settable;
-    if (given) settable.set(*given);
-    kept.push_back(settable);
-  }
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(kept[i].is_set(), cases[i].has_value());
-    EXPECT_EQ(kept[i].as_optional(), cases[i]);
-    if (cases[i]) EXPECT_EQ(kept[i].get(), *cases[i]);
-    EXPECT_EQ(utils::hash128(kept[i]), utils::hash128(cases[i]));
-    for (std::size_t j = 0; j < cases.size(); ++j) EXPECT_EQ(kept[i] == kept[j], i == j);
-  }
-  kept[3].unset();
-  EXPECT_EQ(kept[3], Settable<Count>());
-  // Past the largest count the word can tell from auto and unset.
-  Settable<Count> too_large;
-  EXPECT_THROW(too_large.set(Count(std::numeric_limits<std::uint64_t>::max())), utils::InternalError);
-}
-
 // Checks that settables made from the cases (none: unset) read, compare and
 // hash as the optional values do.
 template <class T>
@@ -280,6 +244,27 @@ void expect_settables_act_as_optionals(const std::vector<std::optional<T>>& case
     copy.unset();
     EXPECT_EQ(copy, Settable<T>());
   }
+}
+
+// An automatic count keeps unset, auto and the count in one word, and reads,
+// compares and hashes as the optional automatic count does, from zero to the
+// largest count a document gives.
+TEST(StyleAccessors, SettableAutomaticCountsTakeOneWord) {
+  using Count = Smart<std::uint64_t>;
+  static_assert(sizeof(Settable<Count>) == sizeof(std::uint64_t));
+  const std::vector<std::optional<Count>> cases = {
+      std::nullopt,
+      Count::automatic(),
+      Count(0),
+      Count(1),
+      Count(2),
+      Count(static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())),
+      Count(std::numeric_limits<std::uint64_t>::max() - 2),
+  };
+  expect_settables_act_as_optionals(cases);
+  // Past the largest count the word can tell from auto and unset.
+  Settable<Count> too_large;
+  EXPECT_THROW(too_large.set(Count(std::numeric_limits<std::uint64_t>::max())), utils::InternalError);
 }
 
 // An automatic flag keeps unset, auto, false and true in one byte.
