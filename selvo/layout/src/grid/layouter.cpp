@@ -1151,8 +1151,32 @@ DiagResult<void> GridLayouter::place_fixed_row(std::size_t y, const Rel& rel, En
   return {};
 }
 
+namespace {
+
+// Takes a list kept for its room, emptied, and gives it back, emptied, when
+// it goes out of scope, whatever way the scope is left.
+template <class T>
+class BorrowedRoom final {
+ public:
+  explicit BorrowedRoom(std::vector<T>& home) : home_(home), list_(std::move(home)) { list_.clear(); }
+  BorrowedRoom(const BorrowedRoom&) = delete;
+  BorrowedRoom& operator=(const BorrowedRoom&) = delete;
+  ~BorrowedRoom() {
+    list_.clear();
+    home_ = std::move(list_);
+  }
+  std::vector<T>& list() { return list_; }
+
+ private:
+  std::vector<T>& home_;
+  std::vector<T> list_;
+};
+
+}  // namespace
+
 DiagResult<void> GridLayouter::place_auto_row(std::size_t y, Engine& engine, std::size_t repeat) {
-  std::vector<std::optional<MeasuredCell>> cells;
+  BorrowedRoom<std::optional<MeasuredCell>> room(measured_room_);
+  std::vector<std::optional<MeasuredCell>>& cells = room.list();
   std::optional<std::vector<Abs>> measured;
   if (std::optional<MeasuredHeaderRow> kept = take_measured_header(y, repeat)) {
     measured = std::move(kept->heights);
@@ -1208,12 +1232,8 @@ DiagResult<Frame> GridLayouter::build_row_frame(std::size_t repeat, Abs height, 
   // The cells' frames are gathered first so that the row's list is made
   // once at its final size: grown cell by cell it would keep up to twice
   // the room its entries take, and every row of a long table is kept.
-  struct Placed {
-    Point pos;
-    Frame frame;
-    std::optional<CellTags> tags;
-  };
-  std::vector<Placed> cells;
+  BorrowedRoom<PlacedCell> room(placed_room_);
+  std::vector<PlacedCell>& cells = room.list();
   cells.reserve(cols());
   Abs dx;
   const bool breakable_auto = is_auto_row(y) && rows_locked_ == 0;
@@ -1231,20 +1251,20 @@ DiagResult<Frame> GridLayouter::build_row_frame(std::size_t repeat, Abs height, 
         MeasuredCell& cell_frame = *(*measured)[x];
         if (cell_frame.frame.height() == height && cell_frame.width == width && cell_frame.full == region.full) {
           cells.push_back(
-              Placed{Point{cell_x(dx, width), Abs::zero()}, std::move(cell_frame.frame), std::move(cell_frame.tags)});
+              PlacedCell{Point{cell_x(dx, width), Abs::zero()}, std::move(cell_frame.frame), std::move(cell_frame.tags)});
           dx += column_widths_[x];
           continue;
         }
       }
       SELVO_TRY(Fragment fragment, cell_layout(*cell, x, y, repeat, engine, region,
                                                row_context_.repeated_copy));
-      cells.push_back(Placed{Point{cell_x(dx, width), Abs::zero()}, merged(std::move(fragment)), std::nullopt});
+      cells.push_back(PlacedCell{Point{cell_x(dx, width), Abs::zero()}, merged(std::move(fragment)), std::nullopt});
     }
     dx += column_widths_[x];
   }
   Frame out = Frame::soft(Size{total_width_, height});
   std::size_t entries = 0;
-  for (const Placed& cell : cells) {
+  for (const PlacedCell& cell : cells) {
     if (!cell.tags) {
       entries += Frame::pushed_entries(cell.frame, entries);
     } else {
@@ -1253,7 +1273,7 @@ DiagResult<Frame> GridLayouter::build_row_frame(std::size_t repeat, Abs height, 
     }
   }
   out.reserve(entries);
-  for (Placed& cell : cells) {
+  for (PlacedCell& cell : cells) {
     if (cell.tags) {
       push_tagged(out, cell.pos, std::move(cell.frame), std::move(*cell.tags));
     } else {

@@ -115,6 +115,14 @@ struct MeasuredCell {
   std::optional<CellTags> tags;
 };
 
+// A cell's frame at its place in the row being built, with the tags its
+// frame still lacks where they were kept apart.
+struct PlacedCell {
+  library::Point pos;
+  Frame frame;
+  std::optional<CellTags> tags;
+};
+
 // A header row as measured for the region its repetition is about to be
 // placed in, with the frames its cells were measured as: the placement lays
 // the row out in the same regions and context, and takes them.
@@ -615,10 +623,19 @@ class GridLayouter final {
   std::unique_ptr<AheadSlot[]> ahead_;
   std::size_t ahead_count_ = 0;
   std::vector<std::size_t> ahead_slot_;
-  std::atomic<std::size_t> ahead_next_{0};
+  // The lists that placing a row fills, kept from row to row for their
+  // room: made and freed for every row, they were a few allocations a row
+  // on the thread that places them. A row takes one while it is built; one
+  // built within it finds none and makes its own.
+  std::vector<std::optional<MeasuredCell>> measured_room_;
+  std::vector<PlacedCell> placed_room_;
   std::atomic<bool> ahead_stop_{false};
   Abs ahead_full_;
   library::Axes<bool> ahead_expand_;
+  // Last and on a cache line of its own: every cell laid out ahead counts
+  // it up, and the fields beside it, which every thread reads, lost their
+  // line to each count.
+  alignas(64) std::atomic<std::size_t> ahead_next_{0};
 };
 
 // Lays every plain text cell out both directly and the long way, and fails

@@ -414,7 +414,9 @@ std::optional<Fragment> GridLayouter::direct_text_cell(const Cell& cell, Locator
   library::Sink sink;
   Engine own = pages::engine_with_sink(engine, sink);
   library::SplitLocator split = locator.split();
-  Locator collect_locator = split.next_keyed(std::tuple<>());
+  // The key of the collecting step's locator hashes nothing: hashed once.
+  static const utils::Hash128 collect_key = utils::hash128(std::tuple<>());
+  Locator collect_locator = split.next_inner(collect_key);
   library::SplitLocator collect_split = collect_locator.split();
   const library::Pair pair{text, styles};
   const Abs width = std::isnan(inner.size.x.to_raw()) ? Abs::zero() : inner.size.x;
