@@ -218,6 +218,9 @@ struct FrameCtx {
   // The last plain colour a text run was filled with, converted: a page's
   // runs mostly share theirs.
   std::optional<std::pair<library::Color, ConvertedPaint>> text_color;
+  // The font of the last text run and the writer's id for it, for the
+  // same reason: a lookup hashes the font's bytes and coordinates.
+  std::optional<std::pair<FontInstance, FontId>> text_font;
 
   convert::State& state();
   void push_state();

@@ -2,6 +2,7 @@
 #include <tuple>
 
 #include "convert/context.hpp"
+#include "util/rounding.hpp"
 
 namespace selvo::pdf {
 
@@ -9,7 +10,7 @@ std::uint8_t component_byte(float component) {
   const float scaled = component * 255.0f;
   if (!(scaled > 0.0f)) return 0;  // also NaN
   if (scaled >= 255.0f) return 255;
-  return static_cast<std::uint8_t>(std::round(scaled));
+  return static_cast<std::uint8_t>(round_half_away(scaled));
 }
 
 namespace {
@@ -18,7 +19,7 @@ std::uint8_t tint_byte(double tint) {
   const double scaled = tint * 255.0;
   if (!(scaled > 0.0)) return 0;
   if (scaled >= 255.0) return 255;
-  return static_cast<std::uint8_t>(std::round(scaled));
+  return static_cast<std::uint8_t>(round_half_away(scaled));
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "convert/context.hpp"
 #include "selvo/library/foundations/str.hpp"
 #include "selvo/library/visualize/raster_image.hpp"
@@ -26,6 +28,17 @@ DiagResult<FontId> convert_font(ExportCtx& ctx, const FontInstance& font) {
 
 namespace {
 
+// Whether two colours are the same, as `==` says. Most runs of a page take
+// the colour of the run before them in the very same components, which
+// `==` would first bring to a canonical form.
+bool same_color(const library::Color& a, const library::Color& b) {
+  if (a.is_process() && b.is_process() && a.process().variant() == b.process().variant() &&
+      std::memcmp(a.process().components().data(), b.process().components().data(), sizeof(library::Vec4)) == 0) {
+    return true;
+  }
+  return a == b;
+}
+
 // The glyphs of a colour bitmap font are PNG pictures: each is decoded once,
 // as any PNG image is, and handed to the writer. A picture that cannot be
 // decoded leaves its glyph blank, as a font without the glyph would.
@@ -53,13 +66,20 @@ DiagResult<void> draw_text_run(FrameCtx& ctx, const library::TextItem& text, Sur
     if (ctx.apart->next_font >= ctx.apart->fonts.size()) utils::fault("a text run the page's fonts leave out");
     font = ctx.apart->fonts[ctx.apart->next_font++];
   } else {
-    SELVO_TRY(font, convert_font(export_ctx, text.font));
+    if (ctx.text_font && ctx.text_font->first == text.font) {
+      font = ctx.text_font->second;
+    } else {
+      SELVO_TRY(font, convert_font(export_ctx, text.font));
+      ctx.text_font.emplace(text.font, font);
+    }
     give_glyph_pictures(export_ctx, font, text);
   }
   const PaintPlace place{&ctx.state(), std::nullopt};
   ConvertedPaint fill;
   if (const library::Color* color = text.fill->color()) {
-    if (!ctx.text_color || !(ctx.text_color->first == *color)) ctx.text_color.emplace(*color, convert_color(*color));
+    if (!ctx.text_color || !same_color(ctx.text_color->first, *color)) {
+      ctx.text_color.emplace(*color, convert_color(*color));
+    }
     fill = ctx.text_color->second;
   } else {
     SELVO_TRY(fill, convert_paint(export_ctx, *text.fill, true, place));

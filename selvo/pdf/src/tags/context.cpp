@@ -5,6 +5,7 @@
 
 #include "selvo/library/elements/model/figure_elem.hpp"
 #include "selvo/library/visualize/color.hpp"
+#include "util/rounding.hpp"
 
 namespace selvo::pdf::tags {
 
@@ -15,7 +16,7 @@ namespace {
 std::uint8_t unit_byte(float component) {
   if (!(component > 0.0f)) return 0;
   if (component >= 1.0f) return 255;
-  return static_cast<std::uint8_t>(std::lround(component * 255.0f));
+  return static_cast<std::uint8_t>(round_half_away(component * 255.0f));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/utf8.hpp"
+#include "util/rounding.hpp"
 #include "writer/font.hpp"
 
 namespace selvo::pdf {
@@ -550,7 +551,10 @@ std::string reversed(std::string_view text) {
 }
 
 std::uint8_t alpha_byte(float opacity) {
-  return static_cast<std::uint8_t>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f));
+  const float scaled = std::clamp(opacity, 0.0f, 1.0f) * 255.0f;
+  // A NaN, which the clamp lets through, takes the library's rounding.
+  if (!(scaled >= 0.0f)) return static_cast<std::uint8_t>(std::lround(scaled));
+  return static_cast<std::uint8_t>(round_half_away(scaled));
 }
 
 // The resource name of a font: a bitmap font's later Type 3 parts get a
@@ -895,7 +899,7 @@ void Surface::write_glyph_codes(ObjectWriter& writer, std::string& out, const Gl
     pending += glyph.x_offset * per_point;
     // Hundredths of a thousandth of the size are finer than any reader
     // places glyphs; rounding keeps float noise out of the file.
-    pending = std::round(pending * 100) / 100;
+    pending = round_half_away(pending * 100) / 100;
     if (pending != 0) {
       close_string();
       if (!open_array) {

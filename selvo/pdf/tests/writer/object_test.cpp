@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "selvo/pdf/object.hpp"
+#include "util/rounding.hpp"
 #include "writer/font.hpp"
 
 namespace selvo::pdf {
@@ -73,6 +76,38 @@ TEST(AppendReal, MatchesTheGeneralConversion) {
     append_real(out, value);
     ASSERT_EQ(out, general_real(value)) << value;
   }
+}
+
+// The quick rounding must give `std::round`'s very bits, the sign of zero
+// and the halves included, on both sides of where it hands over.
+TEST(Rounding, MatchesTheLibraryBitForBit) {
+  std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.5, -1.5, 2.5, -2.5, 0.49999999999999994,
+                                -0.49999999999999994, 0.3, -0.3, 0.7, -0.7, 1.0, -1.0, 0x1p52 - 0.5,
+                                -(0x1p52 - 0.5), 0x1p52, -0x1p52, 0x1p52 + 1, 0x1p62, -0x1p63, 1e300, -1e300,
+                                std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(),
+                                std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+  std::uint64_t state = 987654321;
+  for (int i = 0; i < 100000; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const double unit = static_cast<double>(state >> 11) / static_cast<double>(1ULL << 53);
+    const double value = (unit - 0.5) * (i % 3 == 0 ? 2e11 : i % 3 == 1 ? 2000 : 2);
+    values.push_back(value);
+    // Exact halves, where the two ways of rounding part.
+    values.push_back(std::floor(value) + 0.5);
+  }
+  for (float value : {0x1p23f - 0.5f, -(0x1p23f - 0.5f), 0x1p23f, 0x1p23f + 1, 0.49999997f, -0.49999997f, 127.5f,
+                      254.5f, 0x1p31f, -0x1p31f}) {
+    values.push_back(value);
+  }
+  for (double value : values) {
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(round_half_away(value)), std::bit_cast<std::uint64_t>(std::round(value)))
+        << value;
+    const auto narrow = static_cast<float>(value);
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(round_half_away(narrow)), std::bit_cast<std::uint32_t>(std::round(narrow)))
+        << narrow;
+  }
+  EXPECT_TRUE(std::isnan(round_half_away(std::nan(""))));
+  EXPECT_TRUE(std::isnan(round_half_away(std::nanf(""))));
 }
 
 TEST(ObjectWriter, WritesDictionariesInOrderAndReplacesKeys) {
