@@ -42,8 +42,12 @@ class Deflater final {
   // strategy but sets the level's own search again.
   z_stream& start() {
     if (deflateReset(&stream_) != Z_OK) utils::fault("stream compression failed");
-    // The sixth level's search, with the longer lazy match of the seventh.
-    if (text_) deflateTune(&stream_, 8, 32, 128, 128);
+    // The sixth level's search with the longer lazy match of the seventh,
+    // but a chain of 48 rather than 128: content and object streams repeat
+    // a few operators and keys, whose best match is near, so the longer
+    // chain bought 0.4% of the size of a long table's file for a fifth of
+    // the time spent compressing it.
+    if (text_) deflateTune(&stream_, 8, 32, 128, 48);
     return stream_;
   }
 
