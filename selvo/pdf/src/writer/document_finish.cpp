@@ -365,7 +365,7 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     into.data += body;
     std::string().swap(header);
     std::string().swap(body);
-    timed_deflate(into.data, DeflateEffort::Text);
+    timed_deflate(into.data, DeflateEffort::Objects);
   };
   // The streams not compressed yet are compressed together on the pool,
   // found before the pack tasks start letting go of the objects.

@@ -70,7 +70,9 @@ std::string_view device_space(ImageSpace space);
 // waiting longer for a better match before it takes one and preferring
 // literals to the shortest matches: a few hundredths smaller for about the
 // same time.
-enum class DeflateEffort : std::uint8_t { Default, Text };
+// Object streams take the text's search with a shorter chain: their
+// objects' best matches are their siblings just before.
+enum class DeflateEffort : std::uint8_t { Default, Text, Objects };
 
 // The bytes compressed with zlib (Flate).
 std::string deflate(std::span<const std::uint8_t> data, DeflateEffort effort = DeflateEffort::Default);

@@ -25,12 +25,12 @@ namespace {
 // content came from the system and went back to it each time.
 class Deflater final {
  public:
-  explicit Deflater(DeflateEffort effort) : text_(effort == DeflateEffort::Text) {
+  explicit Deflater(DeflateEffort effort) : effort_(effort) {
     constexpr int kLevel = 6;
     constexpr int kWindowBits = 15;
     constexpr int kMemoryLevel = 8;
     if (deflateInit2(&stream_, kLevel, Z_DEFLATED, kWindowBits, kMemoryLevel,
-                     text_ ? Z_FILTERED : Z_DEFAULT_STRATEGY) != Z_OK) {
+                     effort == DeflateEffort::Default ? Z_DEFAULT_STRATEGY : Z_FILTERED) != Z_OK) {
       utils::fault("stream compression failed");
     }
   }
@@ -42,24 +42,29 @@ class Deflater final {
   // strategy but sets the level's own search again.
   z_stream& start() {
     if (deflateReset(&stream_) != Z_OK) utils::fault("stream compression failed");
-    // The sixth level's search with the longer lazy match of the seventh,
-    // but a chain of 48 rather than 128: content and object streams repeat
-    // a few operators and keys, whose best match is near, so the longer
-    // chain bought 0.4% of the size of a long table's file for a fifth of
-    // the time spent compressing it.
-    if (text_) deflateTune(&stream_, 8, 32, 128, 48);
+    // The sixth level's search, with the longer lazy match of the seventh;
+    // for object streams a chain of 48 rather than 128: a long table's
+    // come out 0.02% larger for a fifth less time.
+    if (effort_ == DeflateEffort::Text) deflateTune(&stream_, 8, 32, 128, 128);
+    if (effort_ == DeflateEffort::Objects) deflateTune(&stream_, 8, 32, 128, 48);
     return stream_;
   }
 
  private:
   z_stream stream_{};
-  bool text_ = false;
+  DeflateEffort effort_;
 };
 
 z_stream& deflate_stream(DeflateEffort effort) {
   thread_local Deflater plain(DeflateEffort::Default);
   thread_local Deflater text(DeflateEffort::Text);
-  return (effort == DeflateEffort::Text ? text : plain).start();
+  thread_local Deflater objects(DeflateEffort::Objects);
+  switch (effort) {
+    case DeflateEffort::Default: return plain.start();
+    case DeflateEffort::Text: return text.start();
+    case DeflateEffort::Objects: return objects.start();
+  }
+  return plain.start();
 }
 
 }  // namespace
