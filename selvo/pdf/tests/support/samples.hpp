@@ -28,6 +28,20 @@ namespace selvo::pdf::testing {
 
 using namespace selvo::library;
 
+// The lines of a dump or a content stream, without their line ends (none
+// after a last line end).
+inline std::vector<std::string> split_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    lines.emplace_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
 // An embedded font by its file name, such as "SourceSans3-Regular.ttf".
 inline Font embedded_font(std::string_view file) {
   for (const kit::EmbeddedFont& font : kit::embedded_fonts()) {

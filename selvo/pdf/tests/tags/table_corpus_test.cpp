@@ -381,12 +381,7 @@ TEST(TableCorpus, FiguresInATableAcrossPagesKeepTheirBoxes) {
 
   std::vector<std::string> boxes;  // of the tables and figures, in order
   std::vector<std::string> kinds;
-  std::size_t at = 0;
-  while (at < alone.size()) {
-    std::size_t end = alone.find('\n', at);
-    if (end == std::string::npos) end = alone.size();
-    const std::string line = alone.substr(at, end - at);
-    at = end + 1;
+  for (const std::string& line : testing::split_lines(alone)) {
     const std::size_t first = line.find_first_not_of(' ');
     if (first == std::string::npos) continue;
     const std::string kind = line.substr(first, line.find(' ', first) - first);

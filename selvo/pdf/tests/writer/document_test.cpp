@@ -720,12 +720,7 @@ std::string page_content(const std::vector<std::uint8_t>& bytes) {
 // they do.
 std::string nesting_fault(const std::string& content) {
   std::vector<std::string> open;
-  std::size_t at = 0;
-  while (at < content.size()) {
-    std::size_t end = content.find('\n', at);
-    if (end == std::string::npos) end = content.size();
-    const std::string line = content.substr(at, end - at);
-    at = end + 1;
+  for (const std::string& line : testing::split_lines(content)) {
     const std::string op = line.substr(line.rfind(' ') == std::string::npos ? 0 : line.rfind(' ') + 1);
     const bool in_text = std::find(open.begin(), open.end(), "BT") != open.end();
     if (op == "BT") {
