@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <thread>
@@ -94,8 +95,9 @@ bool GridLayouter::plan_ahead() {
   tags.erase(std::unique(tags.begin(), tags.end(), same), tags.end());
   // The cells to lay out ahead are found in runs of rows (matching each
   // text against the patterns of the show rules on text is most of it),
-  // then joined in row order. A long grid does that in the same pass over
-  // the pool as the tags: apart, the others would wait meanwhile.
+  // then given their slots in row order, run by run. A long grid finds them
+  // in the same pass over the pool as the tags: apart, the others would
+  // wait meanwhile.
   using Position = std::pair<std::size_t, std::size_t>;
   std::vector<std::vector<Position>> found((rows() + kPlanRows - 1) / kPlanRows);
   // With each cell the hash of its text, where the cells' layouts may be
@@ -134,59 +136,95 @@ bool GridLayouter::plan_ahead() {
   } else if (!found.empty()) {
     find_cells(0);
   }
-  std::size_t total = 0;
-  for (const std::vector<Position>& run : found) total += run.size();
+  // Where each run's cells begin in row order.
+  std::vector<std::size_t> starts(found.size() + 1, 0);
+  for (std::size_t run = 0; run < found.size(); ++run) starts[run + 1] = starts[run] + found[run].size();
+  const std::size_t total = starts.back();
   // Alone, a row lays its cells out as well as this would (the tags a long
   // grid made are those the rows would make).
   if (total < kMinAheadCells) return false;
   if (!long_grid) pages::for_each_nested(tag_runs, make_tags);
-  std::vector<Position> cells;
-  cells.reserve(total);
-  for (const std::vector<Position>& run : found) cells.insert(cells.end(), run.begin(), run.end());
-  if (keys) mark_lone_texts(cells, texts);
-  ahead_count_ = cells.size();
-  // Each slot's members start as their initializers make them, without
-  // zeroing all of its bytes before (the full cell it has room for).
-  ahead_ = std::make_unique_for_overwrite<AheadSlot[]>(ahead_count_);
+  if (keys) mark_lone_texts(found, texts);
+  ahead_count_ = total;
+  ahead_ = AheadSlots(total);
   ahead_slot_.assign(grid_.entries.size(), 0);
-  for (std::size_t i = 0; i < ahead_count_; ++i) {
-    AheadSlot& slot = ahead_[i];
-    slot.x = cells[i].first;
-    slot.y = cells[i].second;
-    slot.cell = grid_.cell(slot.x, slot.y);
-    ahead_slot_[entry_index(slot.x, slot.y)] = i + 1;
-  }
+  const auto make_slots = [&](std::size_t run) {
+    for (std::size_t k = 0; k < found[run].size(); ++k) {
+      const std::size_t i = starts[run] + k;
+      AheadSlot& slot = ahead_.make(i);
+      slot.x = found[run][k].first;
+      slot.y = found[run][k].second;
+      slot.cell = grid_.cell(slot.x, slot.y);
+      ahead_slot_[entry_index(slot.x, slot.y)] = i + 1;
+    }
+  };
+  pages::for_each_nested(found.size(), make_slots);
+  ahead_.all_made();
   // The placement changes the regions; the cells keep those of the start.
   ahead_full_ = regions_.full;
   ahead_expand_ = regions_.expand;
   return true;
 }
 
-void GridLayouter::mark_lone_texts(const std::vector<std::pair<std::size_t, std::size_t>>& cells,
+void GridLayouter::mark_lone_texts(const std::vector<std::vector<std::pair<std::size_t, std::size_t>>>& cells,
                                    const std::vector<std::vector<std::uint64_t>>& texts) {
+  std::size_t count = 0;
+  for (const std::vector<std::pair<std::size_t, std::size_t>>& run : cells) count += run.size();
   // A bit for the texts met once and one for those met again: a text whose
   // bit another shares is taken for met again, and its cells make keys.
-  const std::size_t bits = std::bit_ceil(std::max<std::size_t>(cells.size() * kTextKeyBitsPerCell, 64));
+  const std::size_t bits = std::bit_ceil(std::max<std::size_t>(count * kTextKeyBitsPerCell, 64));
   std::vector<std::uint64_t> once(bits / 64);
   std::vector<std::uint64_t> again(bits / 64);
   const auto each = [&](const auto& visit) {
-    for (const std::vector<std::uint64_t>& run : texts) {
-      for (const std::uint64_t text : run) {
-        const std::size_t bit = static_cast<std::size_t>(text) & (bits - 1);
-        visit(bit / 64, std::uint64_t{1} << (bit % 64));
+    for (std::size_t run = 0; run < texts.size(); ++run) {
+      for (std::size_t k = 0; k < texts[run].size(); ++k) {
+        const std::size_t bit = static_cast<std::size_t>(texts[run][k]) & (bits - 1);
+        visit(run, k, bit / 64, std::uint64_t{1} << (bit % 64));
       }
     }
   };
-  each([&](std::size_t word, std::uint64_t mask) {
+  each([&](std::size_t, std::size_t, std::size_t word, std::uint64_t mask) {
     if ((once[word] & mask) != 0) again[word] |= mask;
     once[word] |= mask;
   });
   lone_text_.assign(grid_.entries.size(), 0);
-  std::size_t i = 0;
-  each([&](std::size_t word, std::uint64_t mask) {
-    const auto [x, y] = cells[i++];
+  each([&](std::size_t run, std::size_t k, std::size_t word, std::uint64_t mask) {
+    const auto [x, y] = cells[run][k];
     if ((again[word] & mask) == 0) lone_text_[entry_index(x, y)] = 1;
   });
+}
+
+AheadSlots::AheadSlots(std::size_t count)
+    : slots_(count == 0 ? nullptr
+                        : static_cast<AheadSlot*>(::operator new(count * sizeof(AheadSlot),
+                                                                 std::align_val_t{alignof(AheadSlot)}))),
+      count_(count) {}
+
+AheadSlots::AheadSlots(AheadSlots&& other) noexcept
+    : slots_(std::exchange(other.slots_, nullptr)),
+      count_(std::exchange(other.count_, 0)),
+      made_(std::exchange(other.made_, false)) {}
+
+AheadSlots& AheadSlots::operator=(AheadSlots&& other) noexcept {
+  if (this != &other) {
+    release();
+    slots_ = std::exchange(other.slots_, nullptr);
+    count_ = std::exchange(other.count_, 0);
+    made_ = std::exchange(other.made_, false);
+  }
+  return *this;
+}
+
+AheadSlots::~AheadSlots() { release(); }
+
+void AheadSlots::release() {
+  if (slots_ == nullptr) return;
+  // Slots left unmade by a fault in the planning hold nothing to free.
+  if (made_) std::destroy_n(slots_, count_);
+  ::operator delete(slots_, std::align_val_t{alignof(AheadSlot)});
+  slots_ = nullptr;
+  count_ = 0;
+  made_ = false;
 }
 
 bool GridLayouter::lay_out_next_ahead(Engine& engine) {
@@ -246,7 +284,7 @@ void GridLayouter::release_on_pool() {
   // Freed on this thread, they kept the pool's threads waiting between two
   // long tables, for memory those threads made.
   struct Spent {
-    std::unique_ptr<AheadSlot[]> ahead;
+    AheadSlots ahead;
     std::vector<std::size_t> ahead_slot;
     std::unique_ptr<std::array<std::optional<CellTag>, 2>[]> cell_tags;
     std::vector<Locator> locators;

@@ -291,16 +291,7 @@ GridLayouter::GridLayouter(const CellGrid& grid, const Regions& regions, const L
   regions_.expand = {true, false};
   font_size_ = library::resolve_font_size(styles);
   column_widths_.assign(cols(), Abs::zero());
-  // Entries are stored row by row, the order in which the cells are keyed.
-  library::SplitLocator split = locator.split();
-  locators_.resize(grid_.entries.size());
-  has_locator_.assign(grid_.entries.size(), false);
-  for (std::size_t i = 0; i < grid_.entries.size(); ++i) {
-    if (const auto* cell = std::get_if<Cell>(&grid_.entries[i])) {
-      locators_[i] = split.next_keyed(cell->body.span());
-      has_locator_[i] = true;
-    }
-  }
+  make_locators(locator);
   last_auto_row_.resize(grid_.rows.size());
   std::size_t last_auto = kNoAutoRow;
   for (std::size_t y = 0; y < grid_.rows.size(); ++y) {
@@ -334,6 +325,61 @@ GridLayouter::GridLayouter(const CellGrid& grid, const Regions& regions, const L
   region_.start_size = regions_.size;
   region_.free_after_repeats = regions_.size.y;
   region_.advance_possible = regions_.may_progress();
+}
+
+void GridLayouter::make_locators(const Locator& locator) {
+  // Entries are stored row by row, the order in which the cells are keyed.
+  library::SplitLocator split = locator.split();
+  const std::size_t entries = grid_.entries.size();
+  locators_.resize(entries);
+  has_locator_.assign(entries, false);
+  if (entries < kSharedLocatorEntries || entries > kMaxSharedLocatorEntries || !pages::nested_work_shared()) {
+    for (std::size_t i = 0; i < entries; ++i) {
+      if (const auto* cell = std::get_if<Cell>(&grid_.entries[i])) {
+        locators_[i] = split.next_keyed(cell->body.span());
+        has_locator_[i] = true;
+      }
+    }
+    return;
+  }
+  // Each cell's locator covers the hash of its span and how many cells
+  // before it had that span. Only those counts are found in order; the
+  // hashing, nearly all of the work for a long table, is shared out over
+  // the pool's threads, which would wait for this thread meanwhile.
+  std::vector<utils::Hash128> keys(entries);
+  const std::size_t runs = (entries + kLocatorRun - 1) / kLocatorRun;
+  const auto each_cell = [&](std::size_t run, const auto& visit) {
+    for (std::size_t i = run * kLocatorRun; i < std::min(entries, (run + 1) * kLocatorRun); ++i) {
+      if (const auto* cell = std::get_if<Cell>(&grid_.entries[i])) visit(i, *cell);
+    }
+  };
+  pages::for_each_nested(runs, [&](std::size_t run) {
+    each_cell(run, [&](std::size_t i, const Cell& cell) { keys[i] = utils::hash128(cell.body.span()); });
+  });
+  // The counts by key, in a table of open addressing that names each key
+  // by the first entry of it: the split's own map made a node for each cell
+  // of a long table, and keys in the table would make it twice the memory
+  // to fault in here.
+  struct Count {
+    std::uint32_t first = 0;  // plus one; zero: free
+    std::uint32_t seen = 0;
+  };
+  const std::size_t capacity = std::bit_ceil(2 * entries);
+  std::vector<Count> counts(capacity);
+  std::vector<std::uint64_t> drawn(entries);
+  for (std::size_t i = 0; i < entries; ++i) {
+    if (!std::holds_alternative<Cell>(grid_.entries[i])) continue;
+    const utils::Hash128 key = keys[i];
+    std::size_t at = static_cast<std::size_t>(static_cast<std::uint64_t>(key) ^ static_cast<std::uint64_t>(key >> 64)) &
+                     (capacity - 1);
+    while (counts[at].first != 0 && keys[counts[at].first - 1] != key) at = (at + 1) & (capacity - 1);
+    if (counts[at].first == 0) counts[at].first = static_cast<std::uint32_t>(i + 1);
+    drawn[i] = counts[at].seen++;
+    has_locator_[i] = true;
+  }
+  pages::for_each_nested(runs, [&](std::size_t run) {
+    each_cell(run, [&](std::size_t i, const Cell&) { locators_[i] = split.child(keys[i], drawn[i]); });
+  });
 }
 
 std::size_t GridLayouter::effective(std::uint64_t span) const {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -171,6 +172,35 @@ struct alignas(64) AheadSlot {
   const Cell* cell = nullptr;
   std::atomic<std::uint8_t> state{kPending};
   AheadCell laid;
+};
+
+// The slots of the cells laid out ahead, made in place run by run on the
+// pool's threads: a long table's slots are a few hundred bytes a cell in
+// fresh memory, and made on the thread that plans them, their page faults
+// kept the others waiting before every table.
+class AheadSlots final {
+ public:
+  AheadSlots() = default;
+  // Room for `count` slots, none made yet.
+  explicit AheadSlots(std::size_t count);
+  AheadSlots(AheadSlots&& other) noexcept;
+  AheadSlots& operator=(AheadSlots&& other) noexcept;
+  AheadSlots(const AheadSlots&) = delete;
+  AheadSlots& operator=(const AheadSlots&) = delete;
+  ~AheadSlots();
+
+  // Makes slot i; each once, from any thread, before it is used.
+  AheadSlot& make(std::size_t i) { return *::new (static_cast<void*>(slots_ + i)) AheadSlot; }
+  // Tells that every slot is made: only then are they unmade with the room.
+  void all_made() { made_ = true; }
+  AheadSlot& operator[](std::size_t i) const { return slots_[i]; }
+  std::size_t size() const { return count_; }
+
+ private:
+  void release();
+  AheadSlot* slots_ = nullptr;
+  std::size_t count_ = 0;
+  bool made_ = false;
 };
 
 // A cell's width as measured for its column and, where it is known, the
@@ -396,9 +426,9 @@ class GridLayouter final {
   bool lay_out_next_ahead(Engine& engine);
   // The hash of the text of a cell of text, as the cell's key covers it.
   static std::uint64_t text_hash(const Cell& cell);
-  // Sets `lone_text_` for the cells to lay out ahead, in row order, from
-  // their texts' hashes by run.
-  void mark_lone_texts(const std::vector<std::pair<std::size_t, std::size_t>>& cells,
+  // Sets `lone_text_` for the cells to lay out ahead, by run of rows in
+  // row order, from their texts' hashes by the same runs.
+  void mark_lone_texts(const std::vector<std::vector<std::pair<std::size_t, std::size_t>>>& cells,
                        const std::vector<std::vector<std::uint64_t>>& texts);
   // Lays the planned cells out in row order until none is left or the rows
   // are placed; the pool's other threads run it while the rows are placed.
@@ -486,9 +516,16 @@ class GridLayouter final {
   std::size_t unconfirmed_end_ = 0;
   std::size_t ahead_begin_ = 0;
   RowContext row_context_;
-  // One locator per entry of the cell grid that holds a cell.
+  // One locator per entry of the cell grid that holds a cell, as a split
+  // of the grid's locator hands them out in entry order.
   std::vector<Locator> locators_;
   std::vector<bool> has_locator_;
+  void make_locators(const Locator& locator);
+  // From this many entries on, the locators are made on the pool's threads
+  // in runs of entries.
+  static constexpr std::size_t kSharedLocatorEntries = 512;
+  static constexpr std::size_t kMaxSharedLocatorEntries = std::size_t{1} << 31;
+  static constexpr std::size_t kLocatorRun = 256;
   // Per row, the last auto row at or above it (kNoAutoRow: none), so that
   // the last auto row a rowspan covers is found without walking its rows,
   // which for every row of a long span would cost the span again.
@@ -620,7 +657,7 @@ class GridLayouter final {
   // The cells to lay out ahead in row order, by grid entry the slot's
   // index plus one (zero: none), the next slot to begin, whether the rows
   // are placed, and the full height and expansion of the cells' regions.
-  std::unique_ptr<AheadSlot[]> ahead_;
+  AheadSlots ahead_;
   std::size_t ahead_count_ = 0;
   std::vector<std::size_t> ahead_slot_;
   // The lists that placing a row fills, kept from row to row for their

@@ -68,6 +68,65 @@ TEST(GridLayout, RepeatedCellsHaveDistinctLocations) {
   EXPECT_EQ(locations.size(), 2 * result->size() + 6);
 }
 
+// A long table's cells take their locators on the pool's threads, where
+// the spans' counts are kept apart from the split of the grid's locator:
+// every cell keeps the location it has laid out off the pool, and cells of
+// one span are told apart by how many came before them.
+TEST(GridLayout, LongTablesLocateTheirCellsAlikeOnAndOffThePool) {
+  struct Row {
+    std::string name;
+    // The span of the i-th cell, or nothing for a detached one.
+    std::function<std::optional<std::uint64_t>(std::size_t)> span;
+  };
+  const std::vector<Row> rows = {
+      {"cells without a span", [](std::size_t) { return std::nullopt; }},
+      {"cells of their own spans", [](std::size_t i) { return std::optional<std::uint64_t>(i + 1); }},
+      {"spans met again every seventh cell", [](std::size_t i) { return std::optional<std::uint64_t>(i % 7 + 1); }},
+      {"every other cell detached, the rest of one span",
+       [](std::size_t i) { return i % 2 == 0 ? std::nullopt : std::optional<std::uint64_t>(5); }},
+  };
+  constexpr std::size_t kColumns = 3;
+  constexpr std::size_t kRows = 240;
+  const auto locations_of = [](const DiagResult<Fragment>& result) {
+    std::vector<library::Location> out;
+    if (result) {
+      for (const Frame& frame : result->frames()) collect_cell_locations(frame, out);
+    }
+    return out;
+  };
+  pages::set_page_threads(4);
+  for (const Row& row : rows) {
+    std::vector<Content> children;
+    for (std::size_t i = 0; i < kColumns * kRows; ++i) {
+      Content body = Content::pack(library::text::TextElem{library::Str("c:1:10")});
+      Content made = cell(std::move(body));
+      if (const std::optional<std::uint64_t> span = row.span(i)) {
+        made = std::move(made).spanned(library::Span::from_raw((std::uint64_t{1} << 48) | *span));
+      }
+      children.push_back(std::move(made));
+    }
+    const Content content = table({.columns = {kAuto, kAuto, kAuto}, .children = std::move(children)});
+    Paged paged;
+    utils::evict(0);
+    const DiagResult<Fragment> off_pool = paged.layout(content, 120, std::vector<double>(12, 300));
+    ASSERT_TRUE(off_pool.has_value()) << row.name << "\n" << describe_grid(off_pool);
+    utils::evict(0);
+    std::optional<DiagResult<Fragment>> on_pool;
+    pages::for_each_on_pool(1, [&](std::size_t) { on_pool = paged.layout(content, 120, std::vector<double>(12, 300)); });
+    ASSERT_TRUE(on_pool && on_pool->has_value()) << row.name;
+    const std::vector<library::Location> expected = locations_of(off_pool);
+    EXPECT_EQ(expected.size(), kColumns * kRows) << row.name;
+    EXPECT_EQ(std::set<library::Location>(expected.begin(), expected.end()).size(), expected.size()) << row.name;
+    const std::vector<library::Location> found = locations_of(*on_pool);
+    ASSERT_EQ(found.size(), expected.size()) << row.name;
+    const auto differs = std::mismatch(found.begin(), found.end(), expected.begin()).first;
+    EXPECT_TRUE(differs == found.end()) << row.name << ": cell " << (differs - found.begin())
+                                        << " is located otherwise on the pool";
+    EXPECT_EQ(describe_grid(*on_pool, true), describe_grid(off_pool, true)) << row.name;
+  }
+  pages::set_page_threads(0);
+}
+
 // Cells whose locations agree in their low 16 bits (all that the short
 // debug form of a location prints) are still told apart: the locations of a
 // table's cells are hashes that change with the build, and among sixteen of

@@ -62,10 +62,13 @@ SplitLocator::Counts SplitLocator::counts() const {
 
 Locator SplitLocator::next_inner(utils::Hash128 key) {
   std::uint64_t& count = count_of(key);
-  std::uint64_t disambiguator = count++;
+  return child(key, count++);
+}
+
+Locator SplitLocator::child(utils::Hash128 key, std::uint64_t drawn) const {
   utils::StableHasher hasher;
   hash_into(hasher, key);
-  hasher.write_usize(disambiguator);
+  hasher.write_usize(drawn);
   hash_into(hasher, local_);
   return Locator(hasher.finish128(), parent_);
 }

@@ -134,6 +134,10 @@ class SplitLocator final {
   // The next child for the key: its local hash covers the key, how many
   // children this locator made for the key before, and this locator's hash.
   Locator next_inner(utils::Hash128 key);
+  // The child next_inner hands out for the key once `drawn` children were
+  // made for it, without counting it: for a caller that keeps the counts
+  // itself and makes many children on several threads at once.
+  Locator child(utils::Hash128 key, std::uint64_t drawn) const;
   // next_inner of the value's stable hash.
   template <class T>
   Locator next_keyed(const T& value) {
