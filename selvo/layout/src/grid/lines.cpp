@@ -378,20 +378,27 @@ Fragment GridLayouter::render_fills_strokes() {
     }
     for (const Entry& entry : entries) below.emplace_back(entry.pos, entry.shape);
   });
+  // The shapes are shared in region order; each region's list then takes
+  // its own on the pool's threads, the rows' entries moved up behind them.
   ShapeShare share(span_);
-  std::vector<library::ShapeItem> made;
-  std::vector<library::FrameEntry> below;
+  std::vector<std::vector<library::ShapeItem>> made(regions.size());
   for (std::size_t region = 0; region < regions.size(); ++region) {
     RegionShapes& shapes = regions[region];
-    made.clear();
-    for (Shape& shape : shapes.asked) made.push_back(share.item(std::move(shape)));
-    if (shapes.placed.empty()) continue;
-    below.clear();
-    for (const auto& [pos, shape] : shapes.placed) below.emplace_back(pos, made[shape]);
-    // One insertion at the front, not one per item.
-    auto& items = finished_frames_[region].items_mut();
-    items.insert(items.begin(), std::make_move_iterator(below.begin()), std::make_move_iterator(below.end()));
+    made[region].reserve(shapes.asked.size());
+    for (Shape& shape : shapes.asked) made[region].push_back(share.item(std::move(shape)));
   }
+  pages::for_each_nested(regions.size(), [&](std::size_t region) {
+    const RegionShapes& shapes = regions[region];
+    if (shapes.placed.empty()) return;
+    auto& items = finished_frames_[region].items_mut();
+    // One list at its final size, the shapes first: inserted at the front,
+    // the rows' entries were moved once more.
+    std::vector<library::FrameEntry> joined;
+    joined.reserve(shapes.placed.size() + items.size());
+    for (const auto& [pos, shape] : shapes.placed) joined.emplace_back(pos, made[region][shape]);
+    joined.insert(joined.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    items = std::move(joined);
+  });
   return Fragment(std::move(finished_frames_));
 }
 
