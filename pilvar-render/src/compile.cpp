@@ -91,6 +91,9 @@ lib::DiagResult<selvo::layout::PagedDocument> compile_paged(const PvrWorld& worl
   std::optional<selvo::layout::PagedDocument> document;
   for (std::size_t pass = 1; pass <= lib::convergence::kMaxPasses; ++pass) {
     auto timing = selvo::utils::TimingScope::create(kPassNames[pass - 1]);
+    // Results of the pass before that this pass finds failing give way to
+    // its own rather than stay beside them until the compilation ends.
+    selvo::utils::begin_pass();
     selvo::utils::Constraint<lib::Introspector> constraint;
     lib::TracedSpan traced;
     lib::Sink pass_sink;

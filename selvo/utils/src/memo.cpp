@@ -57,6 +57,8 @@ void MemoCacheBase::withdraw() { Registry::get().remove(this); }
 
 void evict(std::size_t max_age) { Registry::get().evict(max_age); }
 
+void begin_pass() { detail::g_pass.fetch_add(1, std::memory_order_relaxed); }
+
 namespace {
 std::atomic<std::size_t> g_result_bytes{0};
 }  // namespace
@@ -988,6 +990,16 @@ void reclaim() { Reclaimer::get().reclaim(); }
 
 // ---- Entry maps ----------------------------------------------------------------
 
+namespace {
+// The entries replaced by misses since the last reclamation, and how many
+// are let gather before one: a reclamation costs a fence of every thread.
+std::atomic<std::size_t> g_replaced{0};
+constexpr std::size_t kReplacedPerReclaim = 256;
+// The head of a slot whose entries were all replaced. No key is zero but
+// by a chance of one in 2^128.
+EntryBase g_vacant{Hash128{0}, 0};
+}  // namespace
+
 std::size_t EntryMap::table_capacity(std::size_t keys) {
   std::size_t capacity = kFirstCapacity;
   while (capacity < keys * 2) capacity *= 2;
@@ -1025,8 +1037,8 @@ EntryMap::~EntryMap() {
       if (IndexBase* index = table->slots()[i].index.load(std::memory_order_relaxed)) {
         index->free(index);
       }
-      for (EntryBase* entry = table->slots()[i].head.load(std::memory_order_relaxed);
-           entry != nullptr;) {
+      EntryBase* head = table->slots()[i].head.load(std::memory_order_relaxed);
+      for (EntryBase* entry = head != &g_vacant ? head : nullptr; entry != nullptr;) {
         EntryBase* older = entry->older.load(std::memory_order_relaxed);
         free_(entry);
         entry = older;
@@ -1059,6 +1071,70 @@ void EntryMap::insert(EntryBase* entry) {
     reclaim();
   }
   if (link(entry)) outgrown_.store(true, std::memory_order_relaxed);
+}
+
+void EntryMap::replace(Hash128 key) {
+  Retired replaced[kReplaceable];
+  std::size_t count = 0;
+  {
+    Shard& shard = this->shard(key);
+    std::lock_guard lock(shard.lock);
+    Table* table = shard.table.load(std::memory_order_relaxed);
+    if (table == nullptr) return;
+    Slot& slot = slot_for(*table, key);
+    EntryBase* head = slot.head.load(std::memory_order_relaxed);
+    // A key that gathered more entries since the miss looked is left alone:
+    // the miss may not have checked them all.
+    if (head == nullptr || slot.entries > kReplaceable ||
+        slot.index.load(std::memory_order_relaxed) != nullptr) {
+      return;
+    }
+    EntryBase* kept = unlink_replaced(slot, head, replaced, count);
+    // A slot left without entries keeps a head that no key matches, so
+    // that probes pass over it as over another key's, until the table is
+    // rebuilt without it; the key's next entry takes a slot of its own.
+    if (kept == nullptr) kept = &g_vacant;
+    if (kept != head) slot.head.store(kept, std::memory_order_seq_cst);
+  }
+  if (count == 0) return;
+  retire(replaced, count);
+  // A pass replaces many entries one at a time: freeing them in batches
+  // keeps what they hold from adding up until the next eviction, and pays
+  // the readers' fence once per batch.
+  if (g_replaced.fetch_add(count, std::memory_order_relaxed) + count >= kReplacedPerReclaim &&
+      g_replaced.exchange(0, std::memory_order_relaxed) >= kReplacedPerReclaim) {
+    reclaim();
+  }
+}
+
+EntryBase* EntryMap::unlink_replaced(Slot& slot, EntryBase* head, Retired* replaced, std::size_t& count) {
+  EntryBase* list[kReplaceable];
+  std::size_t length = 0;
+  for (EntryBase* entry = head; entry != nullptr; entry = entry->older.load(std::memory_order_relaxed)) {
+    if (length == kReplaceable) return head;  // more than the miss checked
+    list[length++] = entry;
+  }
+  EntryBase* kept[kReplaceable];
+  std::size_t survivors = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (replaceable(*list[i])) {
+      release_result_bytes(std::exchange(list[i]->bytes, 0));
+      replaced[count++] = {static_cast<void*>(list[i]), free_};
+    } else {
+      kept[survivors++] = list[i];
+    }
+  }
+  if (survivors == length) return head;
+  // As eviction does: survivors are linked past the dropped entries, and a
+  // reader standing on a dropped entry finds its way on through its link.
+  for (std::size_t j = 0; j < survivors; ++j) {
+    EntryBase* next = j + 1 < survivors ? kept[j + 1] : nullptr;
+    if (kept[j]->older.load(std::memory_order_relaxed) != next) {
+      kept[j]->older.store(next, std::memory_order_seq_cst);
+    }
+  }
+  slot.entries = static_cast<std::uint16_t>(survivors);
+  return survivors > 0 ? kept[0] : nullptr;
 }
 
 void EntryMap::reindex(Hash128 key, IndexBase* (*build)(EntryBase* newest, const IndexBase* old)) {
@@ -1095,7 +1171,10 @@ bool EntryMap::link(EntryBase* entry) {
   if (head == nullptr && (shard.keys + 1) * 2 > table->mask + 1) {
     Table* grown = make_table((table->mask + 1) * 2);
     for (std::size_t i = 0; i <= table->mask; ++i) {
-      if (table->slots()[i].head.load(std::memory_order_relaxed) != nullptr) {
+      const EntryBase* at = table->slots()[i].head.load(std::memory_order_relaxed);
+      if (at == &g_vacant) {
+        --shard.keys;
+      } else if (at != nullptr) {
         place(*grown, table->slots()[i]);
       }
     }
@@ -1143,6 +1222,10 @@ void EntryMap::evict(std::size_t max_age) {
       Slot& slot = table->slots()[i];
       EntryBase* head = slot.head.load(std::memory_order_relaxed);
       if (head == nullptr) continue;
+      if (head == &g_vacant) {
+        emptied.push_back(i);
+        continue;
+      }
       // Most keys hold one entry: kept or dropped without visiting it.
       if (slot.entries == 1) {
         if (round - slot.used.load(std::memory_order_relaxed) <= max_age) continue;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -471,6 +473,162 @@ TEST(Memo, TheNewestHoldingEntryWinsAmongMany) {
     }
     evict(0);
   }
+}
+
+// ---- Passes ------------------------------------------------------------------
+
+// One step of a compilation as the cache sees it: a call reading file "a"
+// after the given changes.
+struct PassStep {
+  bool new_pass = false;   // begin_pass first
+  bool new_round = false;  // evict(1) first (a compilation ended)
+  std::string a;           // the content of "a" for the call
+};
+
+struct PassCase {
+  const char* name;
+  std::vector<PassStep> steps;
+  int runs;          // bodies run over all the steps
+  std::size_t kept;  // entries left
+};
+
+// Which entries a miss replaces: those it found failing that were last used
+// in an earlier pass of the round, while the key has few entries.
+TEST(MemoPasses, AMissReplacesOnlyWhatAnEarlierPassOfTheRoundLastUsed) {
+  const PassStep one{false, false, "1"};
+  const PassStep two{false, false, "2"};
+  const PassStep three{false, false, "3"};
+  const PassStep one_next{true, false, "1"};
+  const PassStep two_next{true, false, "2"};
+  const std::vector<PassCase> cases{
+      {"variants of one pass stay side by side", {one, two, one, two}, 2, 2},
+      {"a later pass's miss replaces the failing entry", {one, two_next, one}, 3, 2},
+      {"an entry hit in this pass stays", {one, one_next, two}, 2, 2},
+      {"a miss keeps what the pass used and replaces the rest", {one, two, one_next, three, two}, 4, 3},
+      {"a replacing entry is replaced in its turn", {one, two_next, one_next, two}, 4, 2},
+      {"a pass that hits replaces nothing", {one, one_next, one_next}, 1, 1},
+      {"entries of an earlier round stay", {one, {true, true, "2"}, one}, 2, 2},
+  };
+  for (const PassCase& c : cases) {
+    Files files;
+    Concat concat;
+    Log log;
+    for (const PassStep& step : c.steps) {
+      if (step.new_round) evict(1);
+      if (step.new_pass) begin_pass();
+      files.contents["a"] = step.a;
+      EXPECT_EQ(concat({"a"}, FilesView(files), LogView(log)), step.a) << c.name;
+    }
+    EXPECT_EQ(concat.runs, c.runs) << c.name;
+    EXPECT_EQ(concat.cache.size(), c.kept) << c.name;
+    evict(0);
+  }
+}
+
+// A key with more entries than a miss checks one by one keeps them all: its
+// entries are the variants of one content at many places.
+TEST(MemoPasses, AKeyWithManyEntriesKeepsThemAcrossPasses) {
+  Files place;
+  MemoCache<std::string, FilesView> cache;
+  int runs = 0;
+  const auto call = [&](int at) {
+    place.contents["at"] = std::to_string(at);
+    return cache.call(
+        memo_key(std::string("same")),
+        [&](FilesView place) {
+          ++runs;
+          return *place.read("at");
+        },
+        FilesView(place));
+  };
+  constexpr int kPlaces = 20;
+  for (int at = 0; at < kPlaces; ++at) call(at);
+  begin_pass();
+  EXPECT_EQ(call(kPlaces), std::to_string(kPlaces));
+  EXPECT_EQ(cache.size(), static_cast<std::size_t>(kPlaces + 1));
+  for (int at = 0; at < kPlaces; ++at) EXPECT_EQ(call(at), std::to_string(at));
+  EXPECT_EQ(runs, kPlaces + 1);
+  evict(0);
+}
+
+// A result that counts its copies alive, to tell when the cache let go.
+struct Counted {
+  std::shared_ptr<int> alive;
+  int value = 0;
+};
+
+// Replaced entries are freed while the round goes on, not at its end, and
+// give their bytes back at once.
+TEST(MemoPasses, ReplacedEntriesAreFreedBeforeTheRoundEnds) {
+  constexpr std::size_t kBytes = 1000;
+  MemoCache<Counted, FilesView> cache([](const Counted&) { return kBytes; });
+  Files files{{{"a", "1"}}};
+  constexpr int kKeys = 1000;
+  std::vector<std::weak_ptr<int>> first;
+  const auto fill = [&] {
+    for (int key = 0; key < kKeys; ++key) {
+      Counted counted = cache.call(
+          memo_key(key),
+          [&](FilesView files) { return Counted{std::make_shared<int>(key), std::stoi(*files.read("a"))}; },
+          FilesView(files));
+      if (first.size() < kKeys) first.push_back(counted.alive);
+    }
+  };
+  evict(0);
+  const std::size_t before = memo_bytes_held();
+  fill();
+  EXPECT_GE(memo_bytes_held() - before, kKeys * kBytes);
+  begin_pass();
+  files.contents["a"] = "2";
+  fill();
+  EXPECT_EQ(cache.size(), static_cast<std::size_t>(kKeys));
+  EXPECT_LT(memo_bytes_held() - before, kKeys * (kBytes + 1000));
+  // Freed in batches: all but the last batch's are gone already.
+  const auto freed = std::count_if(first.begin(), first.end(), [](const std::weak_ptr<int>& alive) {
+    return alive.expired();
+  });
+  EXPECT_GE(freed, kKeys / 2);
+  evict(0);
+  EXPECT_EQ(memo_bytes_held(), before);
+}
+
+// Threads replacing the entries of one pass while others still hit them:
+// a reader standing on an entry being replaced reads it whole, and every
+// call answers as its inputs say.
+TEST(MemoPasses, ReplacingWhileOtherThreadsReadIsSafe) {
+  MemoCache<std::string, FilesView, FilesView> cache;
+  constexpr int kThreads = 4;
+  constexpr int kKeys = 64;
+  constexpr int kPasses = 6;
+  Files stable{{{"s", "same"}}};
+  std::atomic<int> wrong{0};
+  for (int pass = 0; pass < kPasses; ++pass) {
+    begin_pass();
+    // Half of the threads see this pass's value, the others the last one's,
+    // so that every key both hits entries of the pass before and replaces
+    // them.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        Files changing{{{"v", std::to_string(pass - t % 2)}}};
+        for (int time = 0; time < 20; ++time) {
+          for (int key = 0; key < kKeys; ++key) {
+            const std::string out = cache.call(
+                memo_key(key),
+                [&](FilesView stable, FilesView changing) {
+                  return cat(*stable.read("s"), std::to_string(key), "/", *changing.read("v"));
+                },
+                FilesView(stable), FilesView(changing));
+            if (out != cat("same", std::to_string(key), "/", std::to_string(pass - t % 2))) ++wrong;
+          }
+        }
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_LE(cache.size(), static_cast<std::size_t>(kKeys * 4));
+  }
+  EXPECT_EQ(wrong, 0);
+  evict(0);
 }
 
 }  // namespace memo_test

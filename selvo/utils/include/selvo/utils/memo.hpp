@@ -383,6 +383,19 @@ class MemoCacheBase {
 // in the last `max_age` rounds are dropped; evict(0) empties every cache.
 void evict(std::size_t max_age);
 
+// Starts a pass of the compilation under way, each of which asks the same
+// calls of new inputs (the introspector of the pass before). A call that
+// misses replaces the entries of its key it found failing that were last
+// used in an earlier pass of this round: they are dropped before its body
+// runs, rather than kept beside its result until the round ends, so that a
+// long document's last pass does not hold the first pass's results too.
+// Entries used in this pass stay, so that variants a pass makes side by
+// side do not replace each other; so do those of earlier rounds, which the
+// next compilation's first pass may find again. A key with more than a few
+// entries (one content laid out at many places) keeps them all. Called
+// between passes, while no memoised call runs.
+void begin_pass();
+
 // The bytes that the cached results of all caches may hold together. A miss
 // whose result does not fit stores nothing (the result is returned all the
 // same), so a compilation that makes many large distinct results keeps only
@@ -509,6 +522,7 @@ class MemoCache final : public MemoCacheBase {
   template <class Body>
   R call(Hash128 key, Body&& body, const Views&... views) {
     using Access = detail::MemoAccess;
+    bool replaces = false;
     {
       detail::ReadGuard guard;
       if (detail::EntryMap::Slot* slot = entries_.find(key)) {
@@ -520,6 +534,9 @@ class MemoCache final : public MemoCacheBase {
         std::size_t passed = 0;
         // The entries newer than the index, newest first, then the index.
         detail::EntryBase* found = slot->head.load(std::memory_order_seq_cst);
+        // The key's entries may all have been replaced since the slot was
+        // found: its head is then no entry of the key.
+        if (found != nullptr && found->key != key) found = nullptr;
         for (; found != nullptr && found != indexed; found = found->older.load(std::memory_order_seq_cst)) {
           if (holds_all(static_cast<const Entry&>(*found), views...)) {
             hit = static_cast<const Entry*>(found);
@@ -536,8 +553,19 @@ class MemoCache final : public MemoCacheBase {
               hit->records);
           return hit->result;
         }
+        // Every entry of the key failed: those an earlier pass left go
+        // before the body runs, so that what they hold is freed by the time
+        // its result is made.
+        if (index == nullptr && passed <= detail::EntryMap::kReplaceable) {
+          const detail::EntryBase* head = slot->head.load(std::memory_order_relaxed);
+          for (const detail::EntryBase* at = head != nullptr && head->key == key ? head : nullptr;
+               at != nullptr && !replaces; at = at->older.load(std::memory_order_relaxed)) {
+            replaces = entries_.replaceable(*at);
+          }
+        }
       }
     }
+    if (replaces) entries_.replace(key);
 
     std::tuple<Access::Live<Views>...> lives;
     R result = std::apply(

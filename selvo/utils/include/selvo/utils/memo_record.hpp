@@ -687,14 +687,20 @@ void reclaim();
 
 // ---- Entry maps ----------------------------------------------------------------
 
+// The pass of the compilation under way (see begin_pass in memo.hpp).
+inline std::atomic<std::uint32_t> g_pass{0};
+
 // The part of a cached entry the map sees. Entries under one key form a
 // list, newest first.
 struct EntryBase {
-  explicit EntryBase(Hash128 key, std::uint32_t round) : key(key), used(round) {}
+  explicit EntryBase(Hash128 key, std::uint32_t round)
+      : key(key), used(round), pass(g_pass.load(std::memory_order_relaxed)) {}
   const Hash128 key;
   std::atomic<EntryBase*> older{nullptr};
   // The round in which the entry was last used; written only when it changes.
   std::atomic<std::uint32_t> used;
+  // The pass in which the entry was last used, likewise.
+  std::atomic<std::uint32_t> pass;
   // What the entry counts against the byte budget: set before it is linked,
   // given back when it is unlinked (or freed without having been unlinked).
   std::size_t bytes = 0;
@@ -759,10 +765,29 @@ class EntryMap final {
     if (entry.used.load(std::memory_order_relaxed) != now) {
       entry.used.store(now, std::memory_order_relaxed);
     }
+    const std::uint32_t pass = g_pass.load(std::memory_order_relaxed);
+    if (entry.pass.load(std::memory_order_relaxed) != pass) {
+      entry.pass.store(pass, std::memory_order_relaxed);
+    }
     if (slot.used.load(std::memory_order_relaxed) != now) {
       slot.used.store(now, std::memory_order_relaxed);
     }
   }
+
+  // The most entries a key may have for a miss to replace some of them: up
+  // to this many, the lookup that missed checked each of them itself.
+  static constexpr std::size_t kReplaceable = 8;
+
+  // Whether an entry is replaced by a miss that found it failing: it was
+  // last used in an earlier pass of this round (see begin_pass).
+  bool replaceable(const EntryBase& entry) const {
+    return entry.pass.load(std::memory_order_relaxed) != g_pass.load(std::memory_order_relaxed) &&
+           entry.used.load(std::memory_order_relaxed) == round_.load(std::memory_order_relaxed);
+  }
+  // Drops the replaceable entries of `key`, which a lookup just checked
+  // and found failing, unless the key has gathered more than kReplaceable
+  // since. The caller holds no ReadGuard, so that what goes may be freed.
+  void replace(Hash128 key);
 
   void insert(EntryBase* entry);
   // Indexes the entries of `key` as they stand with build(newest, old),
@@ -799,6 +824,10 @@ class EntryMap final {
   Shard& shard(Hash128 key) { return shards_[static_cast<std::size_t>(key >> 64) % kShards]; }
   // Links the entry in; whether the shard's table had to grow.
   bool link(EntryBase* entry);
+  // Unlinks from the list at `head` of `slot` the entries a miss replaces,
+  // putting them in `replaced` (room for kReplaceable) and counting them in
+  // `count`; the list's new head.
+  EntryBase* unlink_replaced(Slot& slot, EntryBase* head, Retired* replaced, std::size_t& count);
   // The size of a table for `keys` keys: at most half full, so that probes
   // stay short.
   static std::size_t table_capacity(std::size_t keys);
