@@ -1,5 +1,9 @@
 // Expressions, code blocks and the collection literals.
 
+#include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
+
 #include <algorithm>
 #include <span>
 #include <string>
@@ -315,6 +319,73 @@ DiagResult<Value> eval_block_code(Vm& vm, CodeCursor cursor) {
   return value;
 }
 
+namespace {
+
+// The string literals an array literal holds, when it holds nothing else
+// (no spread, no other expression): none otherwise.
+std::optional<std::size_t> strings_alone(const syntax::SyntaxNode& node) {
+  if (node.kind() != SyntaxKind::Array) return std::nullopt;
+  std::size_t count = 0;
+  for (const syntax::SyntaxNode& child : node.children()) {
+    const SyntaxKind kind = child.kind();
+    if (kind == SyntaxKind::Str) {
+      ++count;
+    } else if (kind == SyntaxKind::Spread || ast::is_expr_kind(kind)) {
+      return std::nullopt;
+    }
+  }
+  return count;
+}
+
+// The value of an array literal of `count` string literals alone, as its
+// evaluation gives it; it reads nothing of the evaluator's state.
+Value strings_array(const syntax::SyntaxNode& node, std::size_t count) {
+  std::vector<Value> items;
+  items.reserve(count);
+  for (const syntax::SyntaxNode& child : node.children()) {
+    if (child.kind() == SyntaxKind::Str) items.push_back(Value::from_str(ast::Str::from_untyped(child)->get()));
+  }
+  return Value::from_array(Array(std::move(items)));
+}
+
+// From this many strings in all, the arrays of strings alone among a
+// literal's items are made side by side.
+constexpr std::size_t kStringsApart = 16384;
+
+// The items of `children` that are arrays of strings alone, made side by
+// side when they hold enough strings between them (a generated table's
+// rows or chunks): the value of such a child at its index, none at the
+// others; empty when they are few.
+std::vector<std::optional<Value>> strings_arrays_apart(std::span<const syntax::SyntaxNode> children) {
+  struct Apart {
+    std::size_t index;
+    std::size_t strings;
+  };
+  std::vector<Apart> apart;
+  std::size_t strings = 0;
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    if (std::optional<std::size_t> count = strings_alone(children[i])) {
+      strings += *count;
+      apart.push_back({i, *count});
+    }
+  }
+  std::vector<std::optional<Value>> made;
+  if (apart.size() < 2 || strings < kStringsApart) return made;
+  made.resize(children.size());
+  // Isolated, so that the caller waits for nothing but these arrays.
+  tbb::this_task_arena::isolate([&] {
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, apart.size()),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                        for (std::size_t k = range.begin(); k != range.end(); ++k) {
+                          made[apart[k].index] = strings_array(children[apart[k].index], apart[k].strings);
+                        }
+                      });
+  });
+  return made;
+}
+
+}  // namespace
+
 DiagResult<Value> eval_array(Vm& vm, ast::Array array) {
   // Items are separated by commas, so there is at most one more item than
   // commas unless a spread adds several (it makes room of its own): the
@@ -325,8 +396,28 @@ DiagResult<Value> eval_array(Vm& vm, ast::Array array) {
   items.reserve(1 + static_cast<std::size_t>(std::count_if(children.begin(), children.end(), [](const syntax::SyntaxNode& child) {
     return child.kind() == SyntaxKind::Comma;
   })));
+  // Strings and arrays of strings alone give their values whatever was
+  // evaluated before them and change nothing, so they skip the general
+  // rule (unless a span is inspected, whose trace they might give) and the
+  // latter may be made ahead, side by side; each still counts as evaluated.
+  const bool inspected = vm.inspected.has_value();
+  std::vector<std::optional<Value>> made;
+  if (!inspected) made = strings_arrays_apart(children);
   bool nothing_added = true;
-  for (const syntax::SyntaxNode& child : children) {
+  for (std::size_t index = 0; index < children.size(); ++index) {
+    const syntax::SyntaxNode& child = children[index];
+    if (!made.empty() && made[index]) {
+      t_evaluated += 1 + made[index]->as_array().size();
+      items.push_back(std::move(*made[index]));
+      nothing_added = false;
+      continue;
+    }
+    if (child.kind() == SyntaxKind::Str && !inspected) {
+      ++t_evaluated;
+      items.push_back(Value::from_str(ast::Str::from_untyped(child)->get()));
+      nothing_added = false;
+      continue;
+    }
     std::optional<ast::ArrayItem> item = ast::to_array_item(child);
     if (!item) continue;
     if (const auto* expr = std::get_if<ast::Expr>(&*item)) {

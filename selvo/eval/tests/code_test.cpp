@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -255,6 +256,47 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"let a = (1, 2); a.insert(5, 0)",
              "error: array index out of bounds (index: 5, len: 2) @ `a.insert(5, 0)`"},
         Case{"let a = (3, 1, 2); let r = a.remove(0); let p = a.pop(); (r, p, a)", "(3, 2, (1,))"}));
+
+// A long literal of string arrays, as generated tables write their rows:
+// its items keep their order and texts among items of every other kind,
+// which still run in order for their effects and errors.
+TEST(Collections, LongLiteralsOfStringArraysKeepTheirItems) {
+  // `n` strings "<tag><i>", every 1000th written with an escape.
+  const auto strings = [](std::string_view tag, int n) {
+    std::string out = "(";
+    for (int i = 0; i < n; ++i) {
+      out += i % 1000 == 7 ? "\"" + std::string(tag) + "\\\"" + std::to_string(i) + "\", "
+                           : "\"" + std::string(tag) + std::to_string(i) + "\", ";
+    }
+    return out + ")";
+  };
+  const std::string a = strings("a", 6000);
+  const std::string b = strings("b", 6000);
+  const std::string c = strings("c", 6000);
+  const std::string summary = "; (v.len(), v.map(x => x.len()), v.at(1).at(5999), v.at(2).at(1007), v.at(-1).at(0))";
+  struct Row {
+    std::string text;
+    std::string_view outcome;
+  };
+  const Row rows[] = {
+      {"let v = (" + a + ", " + b + ", " + c + ")" + summary,
+       R"((3, (6000, 6000, 6000), "b5999", "c\"1007", "c0"))"},
+      // A short array, a spread, a computed array and a text between the
+      // long ones.
+      {"let n = 0; let v = (" + a + ", (\"x\",), ..((\"y\",) * 2), " + b + ", {n += 1; (\"z\",) * n}, " + c +
+           ", \"w\"); (v.len(), v.map(x => str(if type(x) == array { x.len() } else { x })).join(\" \"), "
+           "v.at(6).at(1007), n)",
+       R"((8, "6000 1 y y 6000 1 6000 w", "c\"1007", 1))"},
+      // An array nested in an item keeps that item out of the long ones.
+      {"let v = ((\"p\", (\"q\",)), " + a + ", " + b + "); (v.len(), v.map(x => x.len()), v.at(0).at(1))",
+       R"((3, (2, 6000, 6000), ("q",)))"},
+      {"(" + a + ", " + b + ", 1 / 0, " + c + ")", "error: cannot divide by zero @ `1 / 0`"},
+  };
+  for (const Row& row : rows) {
+    Harness harness;
+    EXPECT_EQ(harness.outcome(harness.run(row.text)), row.outcome) << row.text.substr(0, 200);
+  }
+}
 
 // Calls of native functions with positional values alone take them without
 // an argument list. Each text marks one call's end of arguments with `@`;
