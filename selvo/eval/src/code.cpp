@@ -348,36 +348,35 @@ Value strings_array(const syntax::SyntaxNode& node, std::size_t count) {
   return Value::from_array(Array(std::move(items)));
 }
 
-// From this many strings in all, the arrays of strings alone among a
-// literal's items are made side by side.
-constexpr std::size_t kStringsApart = 16384;
+// From this many nodes in all under a literal's array items, those of
+// them that hold strings alone are made side by side.
+constexpr std::size_t kNodesApart = 32768;
 
 // The items of `children` that are arrays of strings alone, made side by
-// side when they hold enough strings between them (a generated table's
+// side when the array items are large between them (a generated table's
 // rows or chunks): the value of such a child at its index, none at the
-// others; empty when they are few.
+// others; empty when they are small. Each array item is looked at in its
+// own task, so that no thread reads every node before the work starts.
 std::vector<std::optional<Value>> strings_arrays_apart(std::span<const syntax::SyntaxNode> children) {
-  struct Apart {
-    std::size_t index;
-    std::size_t strings;
-  };
-  std::vector<Apart> apart;
-  std::size_t strings = 0;
+  std::vector<std::size_t> arrays;
+  std::size_t nodes = 0;
   for (std::size_t i = 0; i < children.size(); ++i) {
-    if (std::optional<std::size_t> count = strings_alone(children[i])) {
-      strings += *count;
-      apart.push_back({i, *count});
-    }
+    if (children[i].kind() != SyntaxKind::Array) continue;
+    arrays.push_back(i);
+    nodes += children[i].descendants();
   }
   std::vector<std::optional<Value>> made;
-  if (apart.size() < 2 || strings < kStringsApart) return made;
+  if (arrays.size() < 2 || nodes < kNodesApart) return made;
   made.resize(children.size());
   // Isolated, so that the caller waits for nothing but these arrays.
   tbb::this_task_arena::isolate([&] {
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, apart.size()),
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, arrays.size()),
                       [&](const tbb::blocked_range<std::size_t>& range) {
                         for (std::size_t k = range.begin(); k != range.end(); ++k) {
-                          made[apart[k].index] = strings_array(children[apart[k].index], apart[k].strings);
+                          const syntax::SyntaxNode& child = children[arrays[k]];
+                          if (std::optional<std::size_t> strings = strings_alone(child)) {
+                            made[arrays[k]] = strings_array(child, *strings);
+                          }
                         }
                       });
   });

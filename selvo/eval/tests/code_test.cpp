@@ -288,8 +288,8 @@ TEST(Collections, LongLiteralsOfStringArraysKeepTheirItems) {
            "v.at(6).at(1007), n)",
        R"((8, "6000 1 y y 6000 1 6000 w", "c\"1007", 1))"},
       // An array nested in an item keeps that item out of the long ones.
-      {"let v = ((\"p\", (\"q\",)), " + a + ", " + b + "); (v.len(), v.map(x => x.len()), v.at(0).at(1))",
-       R"((3, (2, 6000, 6000), ("q",)))"},
+      {"let v = ((\"p\", (\"q\",)), " + a + ", " + b + ", " + c + "); (v.len(), v.map(x => x.len()), v.at(0).at(1))",
+       R"((4, (2, 6000, 6000, 6000), ("q",)))"},
       {"(" + a + ", " + b + ", 1 / 0, " + c + ")", "error: cannot divide by zero @ `1 / 0`"},
   };
   for (const Row& row : rows) {
