@@ -321,15 +321,25 @@ DiagResult<Value> eval_block_code(Vm& vm, CodeCursor cursor) {
 
 namespace {
 
-// The string literals an array literal holds, when it holds nothing else
-// (no spread, no other expression): none otherwise.
-std::optional<std::size_t> strings_alone(const syntax::SyntaxNode& node) {
-  if (node.kind() != SyntaxKind::Array) return std::nullopt;
-  std::size_t count = 0;
+// How deep arrays of strings alone are taken ahead: a generated table's
+// chunks of rows of texts are two levels; deeper literals take the general
+// way, which guards the stack.
+constexpr int kLiteralDepth = 4;
+
+// The arrays and strings of an array literal that holds string literals
+// and such arrays alone (no spread, no other expression), each of which
+// the general way counts as one evaluated expression: none otherwise.
+std::optional<std::size_t> strings_alone(const syntax::SyntaxNode& node, int depth = kLiteralDepth) {
+  if (node.kind() != SyntaxKind::Array || depth == 0) return std::nullopt;
+  std::size_t count = 1;
   for (const syntax::SyntaxNode& child : node.children()) {
     const SyntaxKind kind = child.kind();
     if (kind == SyntaxKind::Str) {
       ++count;
+    } else if (kind == SyntaxKind::Array) {
+      const std::optional<std::size_t> inner = strings_alone(child, depth - 1);
+      if (!inner) return std::nullopt;
+      count += *inner;
     } else if (kind == SyntaxKind::Spread || ast::is_expr_kind(kind)) {
       return std::nullopt;
     }
@@ -337,27 +347,37 @@ std::optional<std::size_t> strings_alone(const syntax::SyntaxNode& node) {
   return count;
 }
 
-// The value of an array literal of `count` string literals alone, as its
+// The value of an array literal that strings_alone() accepts, as its
 // evaluation gives it; it reads nothing of the evaluator's state.
-Value strings_array(const syntax::SyntaxNode& node, std::size_t count) {
+Value strings_array(const syntax::SyntaxNode& node) {
   std::vector<Value> items;
-  items.reserve(count);
+  items.reserve(node.children().size() / 2 + 1);
   for (const syntax::SyntaxNode& child : node.children()) {
-    if (child.kind() == SyntaxKind::Str) items.push_back(Value::from_str(ast::Str::from_untyped(child)->get()));
+    if (child.kind() == SyntaxKind::Str) {
+      items.push_back(Value::from_str(ast::Str::from_untyped(child)->get()));
+    } else if (child.kind() == SyntaxKind::Array) {
+      items.push_back(strings_array(child));
+    }
   }
   return Value::from_array(Array(std::move(items)));
 }
+
+// An item made ahead and the expressions its evaluation counts.
+struct MadeAhead {
+  Value value;
+  std::size_t evaluated = 0;
+};
 
 // From this many nodes in all under a literal's array items, those of
 // them that hold strings alone are made side by side.
 constexpr std::size_t kNodesApart = 32768;
 
-// The items of `children` that are arrays of strings alone, made side by
-// side when the array items are large between them (a generated table's
+// The items of `children` that are arrays of strings (and of such arrays)
+// alone, made side by side when the array items are large between them (a generated table's
 // rows or chunks): the value of such a child at its index, none at the
 // others; empty when they are small. Each array item is looked at in its
 // own task, so that no thread reads every node before the work starts.
-std::vector<std::optional<Value>> strings_arrays_apart(std::span<const syntax::SyntaxNode> children) {
+std::vector<std::optional<MadeAhead>> strings_arrays_apart(std::span<const syntax::SyntaxNode> children) {
   std::vector<std::size_t> arrays;
   std::size_t nodes = 0;
   for (std::size_t i = 0; i < children.size(); ++i) {
@@ -365,7 +385,7 @@ std::vector<std::optional<Value>> strings_arrays_apart(std::span<const syntax::S
     arrays.push_back(i);
     nodes += children[i].descendants();
   }
-  std::vector<std::optional<Value>> made;
+  std::vector<std::optional<MadeAhead>> made;
   if (arrays.size() < 2 || nodes < kNodesApart) return made;
   made.resize(children.size());
   // Isolated, so that the caller waits for nothing but these arrays.
@@ -374,8 +394,8 @@ std::vector<std::optional<Value>> strings_arrays_apart(std::span<const syntax::S
                       [&](const tbb::blocked_range<std::size_t>& range) {
                         for (std::size_t k = range.begin(); k != range.end(); ++k) {
                           const syntax::SyntaxNode& child = children[arrays[k]];
-                          if (std::optional<std::size_t> strings = strings_alone(child)) {
-                            made[arrays[k]] = strings_array(child, *strings);
+                          if (std::optional<std::size_t> evaluated = strings_alone(child)) {
+                            made[arrays[k]] = MadeAhead{strings_array(child), *evaluated};
                           }
                         }
                       });
@@ -395,19 +415,19 @@ DiagResult<Value> eval_array(Vm& vm, ast::Array array) {
   items.reserve(1 + static_cast<std::size_t>(std::count_if(children.begin(), children.end(), [](const syntax::SyntaxNode& child) {
     return child.kind() == SyntaxKind::Comma;
   })));
-  // Strings and arrays of strings alone give their values whatever was
+  // Strings and arrays of strings (or of such arrays) alone give their values whatever was
   // evaluated before them and change nothing, so they skip the general
   // rule (unless a span is inspected, whose trace they might give) and the
   // latter may be made ahead, side by side; each still counts as evaluated.
   const bool inspected = vm.inspected.has_value();
-  std::vector<std::optional<Value>> made;
+  std::vector<std::optional<MadeAhead>> made;
   if (!inspected) made = strings_arrays_apart(children);
   bool nothing_added = true;
   for (std::size_t index = 0; index < children.size(); ++index) {
     const syntax::SyntaxNode& child = children[index];
     if (!made.empty() && made[index]) {
-      t_evaluated += 1 + made[index]->as_array().size();
-      items.push_back(std::move(*made[index]));
+      t_evaluated += made[index]->evaluated;
+      items.push_back(std::move(made[index]->value));
       nothing_added = false;
       continue;
     }

@@ -273,6 +273,17 @@ TEST(Collections, LongLiteralsOfStringArraysKeepTheirItems) {
   const std::string a = strings("a", 6000);
   const std::string b = strings("b", 6000);
   const std::string c = strings("c", 6000);
+  // `n` rows of two strings "<tag><i>" and "<tag><i>-".
+  const auto chunk = [](std::string_view tag, int n) {
+    std::string out = "(";
+    for (int i = 0; i < n; ++i) {
+      const std::string text = i % 1000 == 7 ? std::string(tag) + "\\\"" + std::to_string(i) : std::string(tag) + std::to_string(i);
+      out += "(\"" + text + "\", \"" + text + "-\"), ";
+    }
+    return out + ")";
+  };
+  const std::string r = chunk("r", 3000);
+  const std::string s = chunk("s", 3000);
   const std::string summary = "; (v.len(), v.map(x => x.len()), v.at(1).at(5999), v.at(2).at(1007), v.at(-1).at(0))";
   struct Row {
     std::string text;
@@ -291,6 +302,15 @@ TEST(Collections, LongLiteralsOfStringArraysKeepTheirItems) {
       {"let v = ((\"p\", (\"q\",)), " + a + ", " + b + ", " + c + "); (v.len(), v.map(x => x.len()), v.at(0).at(1))",
        R"((4, (2, 6000, 6000, 6000), ("q",)))"},
       {"(" + a + ", " + b + ", 1 / 0, " + c + ")", "error: cannot divide by zero @ `1 / 0`"},
+      // Chunks of rows of texts, as a generated table's cells come.
+      {"let v = (" + r + ", " + s + "); (v.len(), v.map(x => x.len()), v.at(1).at(2999), v.at(0).at(1007).at(1))",
+       R"((2, (3000, 3000), ("s2999", "s2999-"), "r\"1007-"))"},
+      // A row with a computed text keeps its chunk out of the long ones.
+      {"let n = 0; let v = (" + r + ", ((\"x\", {n += 1; str(n)}),), " + s + "); (v.len(), v.at(1).at(0), n)",
+       R"((3, ("x", "1"), 1))"},
+      // Arrays nested deeper than the ones made ahead.
+      {"let v = ((((((\"d\",),),),),), " + r + ", " + s + "); (v.len(), v.at(0).at(0).at(0).at(0).at(0).at(0))",
+       R"((3, "d"))"},
   };
   for (const Row& row : rows) {
     Harness harness;
