@@ -207,7 +207,12 @@ PagedIntrospector::PagedIntrospector(std::span<const Page> pages) {
   Scan scan;
   std::size_t start_tags = 0;
   std::size_t end_tags = 0;
-  {
+  if (std::all_of(pages.begin(), pages.end(), [](const Page& page) { return page.queryable.has_value(); })) {
+    for (const Page& page : pages) {
+      start_tags += page.queryable->starts;
+      end_tags += page.queryable->ends;
+    }
+  } else {
     // Counted on the pool, a page apart from the others.
     std::vector<std::pair<std::size_t, std::size_t>> counts(pages.size());
     tbb::parallel_for(std::size_t{0}, pages.size(),

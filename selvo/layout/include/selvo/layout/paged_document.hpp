@@ -4,6 +4,7 @@
 // information. These are data records only; the layout that makes them is
 // elsewhere.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,8 +21,27 @@
 
 namespace selvo::layout {
 
+// How many start and end tags of queryable elements a frame holds, its
+// groups' included: what the introspector makes room for before its scan.
+struct QueryableTags {
+  std::size_t starts = 0;
+  std::size_t ends = 0;
+
+  QueryableTags& operator+=(const QueryableTags& other) {
+    starts += other.starts;
+    ends += other.ends;
+    return *this;
+  }
+  friend bool operator==(const QueryableTags&, const QueryableTags&) = default;
+};
+
 struct Page {
   library::Frame frame;
+  // The frame's queryable tags, counted as the page was finished, so that
+  // the introspector need not walk every frame twice; none when not known
+  // (a page made by hand), and the introspector then counts them itself.
+  // Whoever adds tags to a finished frame counts them here too.
+  std::optional<QueryableTags> queryable;
   // Extra room around the frame, outside the trim box.
   library::Sides<library::Abs> bleed;
   std::optional<library::Numbering> numbering;
