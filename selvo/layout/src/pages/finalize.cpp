@@ -98,6 +98,11 @@ DiagResult<Page> finalize_page(Engine& engine, library::ManualPageCounter& count
   const library::Point outside{-bleed.left, -bleed.top};
   if (page.background) frame.push_frame(outside, std::move(*page.background));
   if (page.header) frame.push_frame(library::Point{margin.left, Abs::zero()}, std::move(*page.header));
+  // A body that goes in as a group of its own and holds no queryable tag
+  // (most pages of a long table) is marked for the introspector to pass over.
+  const std::size_t body_at = frame.item_count();
+  const bool body_grouped = !Frame::splices(page.body_frame.kind(), page.body_frame.item_count(), body_at);
+  const bool body_tagless = page.body_tags.queryable == QueryableTags{};
   frame.push_frame(library::Point{margin.left, margin.top}, std::move(page.body_frame));
   if (page.footer) {
     const Abs top = size.y - page.footer->height();
@@ -117,6 +122,7 @@ DiagResult<Page> finalize_page(Engine& engine, library::ManualPageCounter& count
   out.fill = page_fill(page.fill);
   out.supplement = std::move(page.supplement);
   out.queryable = found.queryable;
+  if (body_grouped && body_tagless) out.tagless_group = body_at;
   return out;
 }
 

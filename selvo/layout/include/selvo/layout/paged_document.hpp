@@ -42,6 +42,11 @@ struct Page {
   // (a page made by hand), and the introspector then counts them itself.
   // Whoever adds tags to a finished frame counts them here too.
   std::optional<QueryableTags> queryable;
+  // An item of the frame, by index, that is a group holding no queryable
+  // tag at any depth: the body of most pages of a long table, thousands of
+  // items that the introspector then passes over. None when not known.
+  // Whoever puts items before it in a finished frame drops it.
+  std::optional<std::size_t> tagless_group;
   // Extra room around the frame, outside the trim box.
   library::Sides<library::Abs> bleed;
   std::optional<library::Numbering> numbering;
