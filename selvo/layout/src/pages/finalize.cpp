@@ -2,6 +2,7 @@
 // page frame assembled, and its number taken from the page counter.
 
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -122,7 +123,9 @@ DiagResult<Page> finalize_page(Engine& engine, library::ManualPageCounter& count
   out.fill = page_fill(page.fill);
   out.supplement = std::move(page.supplement);
   out.queryable = found.queryable;
-  if (body_grouped && body_tagless) out.tagless_group = body_at;
+  if (body_grouped && body_tagless && body_at < std::numeric_limits<std::uint32_t>::max()) {
+    out.tagless_group = static_cast<std::uint32_t>(body_at);
+  }
   return out;
 }
 

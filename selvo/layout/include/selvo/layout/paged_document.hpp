@@ -23,9 +23,11 @@ namespace selvo::layout {
 
 // How many start and end tags of queryable elements a frame holds, its
 // groups' included: what the introspector makes room for before its scan.
+// A document of 4 billion tags is refused there, so 32 bits suffice; every
+// page of a long document keeps it.
 struct QueryableTags {
-  std::size_t starts = 0;
-  std::size_t ends = 0;
+  std::uint32_t starts = 0;
+  std::uint32_t ends = 0;
 
   QueryableTags& operator+=(const QueryableTags& other) {
     starts += other.starts;
@@ -46,7 +48,7 @@ struct Page {
   // tag at any depth: the body of most pages of a long table, thousands of
   // items that the introspector then passes over. None when not known.
   // Whoever puts items before it in a finished frame drops it.
-  std::optional<std::size_t> tagless_group;
+  std::optional<std::uint32_t> tagless_group;
   // Extra room around the frame, outside the trim box.
   library::Sides<library::Abs> bleed;
   std::optional<library::Numbering> numbering;
