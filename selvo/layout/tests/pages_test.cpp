@@ -259,6 +259,106 @@ TEST(Pages, MarginalsLikeTheBodyGetLocationsOfTheirOwn) {
   EXPECT_EQ(locations.size(), found.size());
 }
 
+// The queryable tags of a frame, counted by walking it.
+QueryableTags walked_tags(const Frame& frame) {
+  QueryableTags counted;
+  for (const auto& [point, item] : frame.items()) {
+    if (const library::FrameGroup* group = item.group()) {
+      counted += walked_tags(group->frame);
+    } else if (const auto* tag = std::get_if<library::ElementTag>(&item.v)) {
+      if (tag->flags().queryable) ++(tag->as_start() != nullptr ? counted.starts : counted.ends);
+    }
+  }
+  return counted;
+}
+
+// Every finished page records the queryable tags its frame holds, wherever
+// they came from: the body (gathered once with it and read from its memo in
+// the passes after), the marginals, the tags pending before the page and
+// those after the last page; and a body without any is marked as such. The
+// introspector makes room from these counts alone, so a count short of the
+// frame's is an internal fault there, and it passes over a marked body: it
+// must answer as one that walked every frame itself.
+TEST(Pages, FinishedPagesCountTheirQueryableTags) {
+  const Content meta = Content::pack(library::introspection::MetadataElem{library::Value::from_int(7)});
+  const auto block_of = [](const Content& body) {
+    library::layout::BlockElem block{};
+    block.body = std::optional<library::BlockBody>(library::BlockBody{body});
+    return Content::pack(std::move(block));
+  };
+  // A header before the body makes the body a group of the page's frame.
+  auto numbered = [](Styles& styles) {
+    small_pages(styles);
+    PageElem::set_numbering(styles, library::Numbering::pattern("1 of 1"));
+    PageElem::set_header(styles, Smart<std::optional<Content>>(std::optional<Content>(text("Head"))));
+  };
+  auto with_header = [](Styles& styles) {
+    small_pages(styles);
+    PageElem::set_numbering(styles, library::Numbering::pattern("1 of 1"));
+    const Content header = Content::pack(library::introspection::MetadataElem{library::Value::from_int(3)});
+    PageElem::set_header(styles, Smart<std::optional<Content>>(std::optional<Content>(header)));
+  };
+  struct Case {
+    std::string name;
+    void (*style)(Styles& styles);
+    std::vector<Content> children;
+    // Whether some page's body holds no queryable tag, so that the
+    // introspector passes over it.
+    bool bodies_passed_over;
+  };
+  const std::vector<Case> cases = {
+      {"elements in the body over several pages", numbered,
+       {block_of(meta), Flow::par("a:25:10"), block_of(meta), Flow::par("b:5:10")}, true},
+      {"an element in every page's header", with_header, {Flow::par("a:25:10"), block_of(meta)}, true},
+      {"an element in the body of the only page", numbered, {block_of(meta), Flow::par("a:2:10")}, false},
+      {"tags between two strong breaks go to the blank page between them", numbered,
+       {Flow::par("a:30:10"), pagebreak(), set_page_counter(5), meta, pagebreak(), Flow::par("b:2:10")}, true},
+      {"tags after a weak break at the end go to the last page", numbered,
+       {Flow::par("a:30:10"), pagebreak(true), set_page_counter(5), meta}, true},
+      {"a blank page for parity", numbered,
+       {Flow::par("a:30:10"), pagebreak(false, Parity::Odd), block_of(meta), Flow::par("b:2:10")}, true},
+  };
+  for (const Case& c : cases) {
+    utils::evict(0);
+    Pages pages;
+    c.style(pages.styles());
+    auto [document, passes] = pages.converge(seq(c.children));
+    ASSERT_TRUE(document.has_value()) << c.name << ": " << describe_pages(document);
+    EXPECT_GE(passes, 2u) << c.name;
+    std::vector<Page> counted_anew = document->pages;
+    QueryableTags total;
+    std::size_t passed_over = 0;
+    for (std::size_t i = 0; i < document->pages.size(); ++i) {
+      const Page& page = document->pages[i];
+      ASSERT_TRUE(page.queryable.has_value()) << c.name << ", page " << i + 1;
+      EXPECT_EQ(*page.queryable, walked_tags(page.frame)) << c.name << ", page " << i + 1;
+      total += *page.queryable;
+      if (page.tagless_group) {
+        ++passed_over;
+        ASSERT_LT(*page.tagless_group, page.frame.item_count()) << c.name << ", page " << i + 1;
+        const library::FrameGroup* group = page.frame.items()[*page.tagless_group].second.group();
+        ASSERT_NE(group, nullptr) << c.name << ", page " << i + 1;
+        EXPECT_EQ(walked_tags(group->frame), QueryableTags{}) << c.name << ", page " << i + 1;
+      }
+      counted_anew[i].queryable.reset();
+      counted_anew[i].tagless_group.reset();
+    }
+    EXPECT_GT(total.starts, 0u) << c.name;
+    EXPECT_EQ(passed_over > 0, c.bodies_passed_over) << c.name;
+    const PagedIntrospector recorded(document->pages);
+    const PagedIntrospector walked(counted_anew);
+    const library::Selector metadata = library::Selector::elem(library::introspection::MetadataElem::elem());
+    const library::ContentList from_recorded = recorded.query(metadata);
+    const library::ContentList from_walked = walked.query(metadata);
+    ASSERT_EQ(from_recorded.size(), from_walked.size()) << c.name;
+    for (std::size_t i = 0; i < from_recorded.size(); ++i) {
+      const Location location = *from_walked[i].location();
+      EXPECT_EQ(*from_recorded[i].location(), location) << c.name;
+      EXPECT_EQ(recorded.position(location), walked.position(location)) << c.name;
+    }
+  }
+}
+
 // A paragraph "warn NAME" warns with its text and "fail NAME" fails with
 // it; any other is text as the stand-in makes it.
 DiagResult<Fragment> noisy_paragraph(Engine& engine, std::span<const Pair> pairs, SplitLocator&,

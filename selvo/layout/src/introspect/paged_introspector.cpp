@@ -84,8 +84,12 @@ struct PagedIntrospector::Scan {
     return static_cast<std::uint32_t>(size);
   }
 
-  static void find(PageFinds& out, const library::Frame& frame, const Transform& transform, std::uint64_t page) {
+  // `skipped`: the index of an item that holds nothing queryable.
+  static void find(PageFinds& out, const library::Frame& frame, const Transform& transform, std::uint64_t page,
+                   std::optional<std::size_t> skipped = std::nullopt) {
+    std::size_t at = 0;
     for (const auto& [point, item] : frame.items()) {
+      if (skipped == at++) continue;
       if (const FrameGroup* group = item.group()) {
         const Transform inner = transform.pre_concat(Transform::translate(point.x, point.y))
                                     .pre_concat(group->transform());
@@ -207,7 +211,12 @@ PagedIntrospector::PagedIntrospector(std::span<const Page> pages) {
   Scan scan;
   std::size_t start_tags = 0;
   std::size_t end_tags = 0;
-  {
+  if (std::all_of(pages.begin(), pages.end(), [](const Page& page) { return page.queryable.has_value(); })) {
+    for (const Page& page : pages) {
+      start_tags += page.queryable->starts;
+      end_tags += page.queryable->ends;
+    }
+  } else {
     // Counted on the pool, a page apart from the others.
     std::vector<std::pair<std::size_t, std::size_t>> counts(pages.size());
     tbb::parallel_for(std::size_t{0}, pages.size(),
@@ -235,7 +244,8 @@ PagedIntrospector::PagedIntrospector(std::span<const Page> pages) {
   const auto find_batch = [&](std::size_t first, std::vector<Scan::PageFinds>& into) {
     into.resize(std::min(kBatch, pages.size() - first));
     tbb::parallel_for(std::size_t{0}, into.size(), [&](std::size_t i) {
-      Scan::find(into[i], pages[first + i].frame, Transform::identity(), first + i + 1);
+      const Page& page = pages[first + i];
+      Scan::find(into[i], page.frame, Transform::identity(), first + i + 1, page.tagless_group);
     });
   };
   std::vector<Scan::PageFinds> ready;

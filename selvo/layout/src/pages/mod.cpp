@@ -190,7 +190,7 @@ DiagResult<PagedDocument> layout_document_body(Engine& engine, const Content& co
 
   // What the page counter reads of each page, gathered on the pool: a long
   // table's pages hold many tags, and only the counting needs their order.
-  std::vector<std::vector<std::vector<ElementTag>>> updates(results.size());
+  std::vector<std::vector<FrameTags>> updates(results.size());
   std::vector<std::pair<std::size_t, std::size_t>> laid_out;
   for (std::size_t i = 0; i < results.size(); ++i) {
     if (!results[i].pages) continue;
@@ -199,7 +199,7 @@ DiagResult<PagedDocument> layout_document_body(Engine& engine, const Content& co
   }
   tbb::parallel_for(std::size_t{0}, laid_out.size(), [&](std::size_t k) {
     const auto [run, page] = laid_out[k];
-    updates[run][page] = counter_updates((*results[run].pages)[page]);
+    updates[run][page] = page_tags((*results[run].pages)[page]);
   });
 
   // Stage 5: finishing in document order.
@@ -217,7 +217,7 @@ DiagResult<PagedDocument> layout_document_body(Engine& engine, const Content& co
         SELVO_TRY(Page done, finalize_page(engine, counter, tags, std::move((*pages)[j]), &updates[at][j]));
         finished.push_back(std::move(done));
       }
-      std::vector<std::vector<ElementTag>>().swap(updates[at]);
+      std::vector<FrameTags>().swap(updates[at]);
     } else if (const auto* parity = std::get_if<collect::ParityPage>(&item)) {
       const std::uint64_t bit = parity->parity == Parity::Odd ? 1 : 0;
       if (bit != (finished.size() & 1)) continue;
@@ -236,7 +236,11 @@ DiagResult<PagedDocument> layout_document_body(Engine& engine, const Content& co
   if (!tags.empty()) {
     Frame& last = finished.back().frame;
     const library::Point bottom{Abs::zero(), last.height()};
-    for (ElementTag& tag : tags) last.push(bottom, library::FrameItem(std::move(tag)));
+    QueryableTags& counted = *finished.back().queryable;
+    for (ElementTag& tag : tags) {
+      if (tag.flags().queryable) ++(tag.as_start() != nullptr ? counted.starts : counted.ends);
+      last.push(bottom, library::FrameItem(std::move(tag)));
+    }
   }
 
   // The text items kept for sharing, some from measurings and candidate

@@ -63,11 +63,28 @@ std::size_t migrate_unterminated_tags(std::span<Pair> children, std::size_t mid)
 
 // ---- Page runs --------------------------------------------------------------------------
 
+// What the page counter and the introspector read of a frame's tags: the
+// start tags of counter updates in the order the frame holds them, and the
+// count of queryable tags. Gathered where the frame is made, on the pool.
+struct FrameTags {
+  std::vector<ElementTag> updates;
+  QueryableTags queryable;
+
+  void append(const FrameTags& other);
+};
+
+// The tags of the frame, its groups' included.
+FrameTags frame_tags(const Frame& frame);
+
 namespace run {
 
 // One page of a run before it is numbered.
 struct LayoutedPage {
   Frame body_frame;
+  // The body frame's tags, gathered with the body and kept in its memo: a
+  // later pass that finds the body there reads them rather than walking
+  // every cell of a long table again.
+  FrameTags body_tags;
   std::optional<Frame> header;
   std::optional<Frame> footer;
   std::optional<Frame> background;
@@ -129,15 +146,17 @@ void for_each_anywhere(std::size_t count, const std::function<void(std::size_t)>
 
 // Settles inside and outside, builds the page frame (pending tags first,
 // then background, header, body, footer, foreground), runs the page counter
-// over it and numbers it. `tags` is left empty. `updates`, when given, are
-// `counter_updates` of the page, gathered beforehand.
+// over it and numbers it, and records its queryable tags. `tags` is left
+// empty. `own`, when given, are `page_tags` of the page, gathered
+// beforehand.
 DiagResult<Page> finalize_page(Engine& engine, library::ManualPageCounter& counter,
                                std::vector<ElementTag>& tags, run::LayoutedPage page,
-                               const std::vector<ElementTag>* updates = nullptr);
+                               const FrameTags* own = nullptr);
 
-// The start tags of counter updates in the page's own frames, in the order
-// its frame holds them: all that the page counter looks at, and independent
-// of the pages before, so that they are gathered on the pool.
-std::vector<ElementTag> counter_updates(const run::LayoutedPage& page);
+// The tags of the page's own frames, in the order its frame holds them: all
+// that the page counter looks at, and independent of the pages before, so
+// that they are gathered on the pool. The body's are those it was laid out
+// with.
+FrameTags page_tags(const run::LayoutedPage& page);
 
 }  // namespace selvo::layout::pages

@@ -193,10 +193,17 @@ class MarginalLayouts final {
 };
 
 // The body of a page run flowed through its regions, with the counts its
-// locator handed out.
+// locator handed out and the tags of each of its frames.
 struct BodyFlow {
   Fragment fragment;
   SplitLocator::Counts drawn;
+  std::vector<FrameTags> tags;
+};
+
+// The body as the run reads it: its frames, one a page, and their tags.
+struct BodyPages {
+  Fragment fragment;
+  std::vector<FrameTags> tags;
 };
 
 using BodyCache = utils::MemoCache<DiagResult<BodyFlow>, Tracked<World>, Tracked<Introspector>,
@@ -211,7 +218,7 @@ using BodyCache = utils::MemoCache<DiagResult<BodyFlow>, Tracked<World>, Tracked
 // the body's counts, so every location is the one the run's own locator
 // would have made. `run_key` is the run's memo key, which covers the
 // children, their styles and the run's locator.
-DiagResult<Fragment> page_body(Engine& engine, std::span<const Pair> children, SplitLocator& locator,
+DiagResult<BodyPages> page_body(Engine& engine, std::span<const Pair> children, SplitLocator& locator,
                                Tracked<Locator> outer, utils::Hash128 run_key, const StyleChain& chain,
                                const Regions& regions, std::uint64_t columns, const library::Rel& gutter) {
   static auto& cache = *new BodyCache;
@@ -228,11 +235,13 @@ DiagResult<Fragment> page_body(Engine& engine, std::span<const Pair> children, S
             SplitLocator split = Locator::with_parent(parent).split();
             SELVO_TRY(Fragment fragment, flow_layout_body(inner, children, split, chain, regions, columns, gutter,
                                                           FlowLevel::PageRoot));
-            return BodyFlow{std::move(fragment), split.counts()};
+            std::vector<FrameTags> tags(fragment.frames().size());
+            for_each_nested(tags.size(), [&](std::size_t i) { tags[i] = frame_tags(fragment.frames()[i]); });
+            return BodyFlow{std::move(fragment), split.counts(), std::move(tags)};
           },
           engine.world, engine.introspector, engine.traced, engine.sink, engine.route.track(), outer));
   locator.absorb(body.drawn);
-  return std::move(body.fragment);
+  return BodyPages{std::move(body.fragment), std::move(body.tags)};
 }
 
 library::page::Binding binding_of(const StyleChain& chain) {
@@ -319,8 +328,9 @@ DiagResult<std::vector<run::LayoutedPage>> page_run_body(Engine& engine,
                                         library::Rel::from_ratio(Ratio(0.04)));
   const library::Rel resolved_gutter{
       gutter.rel, Length::from_abs(library::resolve(gutter.abs, chain))};
-  SELVO_TRY(Fragment body, page_body(engine, children, locator, outer, run_key, chain, regions, columns,
-                                     resolved_gutter));
+  SELVO_TRY(BodyPages body_pages, page_body(engine, children, locator, outer, run_key, chain, regions, columns,
+                                            resolved_gutter));
+  const Fragment& body = body_pages.fragment;
 
   std::vector<run::LayoutedPage> pages;
   pages.reserve(body.frames().size());
@@ -330,7 +340,8 @@ DiagResult<std::vector<run::LayoutedPage>> page_run_body(Engine& engine,
   const std::optional<Content> background = MarginalLayouts::aligned(marginals.background, centered);
   const std::optional<Content> foreground = MarginalLayouts::aligned(marginals.foreground, centered);
   MarginalLayouts laid_out(engine, locator, run, chain);
-  for (const Frame& frame : body.frames()) {
+  for (std::size_t at = 0; at < body.frames().size(); ++at) {
+    const Frame& frame = body.frames()[at];
     // A header whose ascent reaches past the margin gets no room rather
     // than a negative height.
     const Abs header_height = std::max(number(margin.top - ascent), Abs::zero());
@@ -344,6 +355,7 @@ DiagResult<std::vector<run::LayoutedPage>> page_run_body(Engine& engine,
     laid_out.add(marginals.background, background, whole, page.background);
     laid_out.add(marginals.foreground, foreground, whole, page.foreground);
     page.body_frame = frame;
+    page.body_tags = std::move(body_pages.tags[at]);
     page.fill = fill;
     page.numbering = numbering;
     page.supplement = supplement;

@@ -4,6 +4,7 @@
 // information. These are data records only; the layout that makes them is
 // elsewhere.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,8 +21,34 @@
 
 namespace selvo::layout {
 
+// How many start and end tags of queryable elements a frame holds, its
+// groups' included: what the introspector makes room for before its scan.
+// A document of 4 billion tags is refused there, so 32 bits suffice; every
+// page of a long document keeps it.
+struct QueryableTags {
+  std::uint32_t starts = 0;
+  std::uint32_t ends = 0;
+
+  QueryableTags& operator+=(const QueryableTags& other) {
+    starts += other.starts;
+    ends += other.ends;
+    return *this;
+  }
+  friend bool operator==(const QueryableTags&, const QueryableTags&) = default;
+};
+
 struct Page {
   library::Frame frame;
+  // The frame's queryable tags, counted as the page was finished, so that
+  // the introspector need not walk every frame twice; none when not known
+  // (a page made by hand), and the introspector then counts them itself.
+  // Whoever adds tags to a finished frame counts them here too.
+  std::optional<QueryableTags> queryable;
+  // An item of the frame, by index, that is a group holding no queryable
+  // tag at any depth: the body of most pages of a long table, thousands of
+  // items that the introspector then passes over. None when not known.
+  // Whoever puts items before it in a finished frame drops it.
+  std::optional<std::uint32_t> tagless_group;
   // Extra room around the frame, outside the trim box.
   library::Sides<library::Abs> bleed;
   std::optional<library::Numbering> numbering;
