@@ -39,16 +39,6 @@ struct QueryableTags {
 
 struct Page {
   library::Frame frame;
-  // The frame's queryable tags, counted as the page was finished, so that
-  // the introspector need not walk every frame twice; none when not known
-  // (a page made by hand), and the introspector then counts them itself.
-  // Whoever adds tags to a finished frame counts them here too.
-  std::optional<QueryableTags> queryable;
-  // An item of the frame, by index, that is a group holding no queryable
-  // tag at any depth: the body of most pages of a long table, thousands of
-  // items that the introspector then passes over. None when not known.
-  // Whoever puts items before it in a finished frame drops it.
-  std::optional<std::uint32_t> tagless_group;
   // Extra room around the frame, outside the trim box.
   library::Sides<library::Abs> bleed;
   std::optional<library::Numbering> numbering;
@@ -58,6 +48,16 @@ struct Page {
   std::optional<library::Smart<library::Paint>> fill;
   // What references to the page call it ("page" in the text language).
   library::Content supplement = library::Content::empty();
+  // The frame's queryable tags, counted as the page was finished, so that
+  // the introspector need not walk every frame twice; none when not known
+  // (a page made by hand), and the introspector then counts them itself.
+  // Whoever adds tags to a finished frame counts them here too.
+  std::optional<QueryableTags> queryable = std::nullopt;
+  // An item of the frame, by index, that is a group holding no queryable
+  // tag at any depth: the body of most pages of a long table, thousands of
+  // items that the introspector then passes over. None when not known.
+  // Whoever puts items before it in a finished frame drops it.
+  std::optional<std::uint32_t> tagless_group = std::nullopt;
 };
 
 struct PagedDocument {
