@@ -46,9 +46,10 @@ inline std::vector<std::uint8_t> export_ok(const selvo::layout::PagedDocument& d
 }
 
 // Exports the document that `make` builds tagged, tagged and readable, and
-// under PDF/A-2b with PDF/UA-1, each at one, two and eight threads: the
-// bytes must not depend on the count. `readable` looks into the readable
-// file's text.
+// under PDF/A-2b with PDF/UA-1, each at one, two and eight threads, kept
+// by the caller or handed over (its frames and their tags let go of as
+// the export passes them): the bytes must not depend on either. `readable`
+// looks into the readable file's text.
 inline void expect_same_bytes_at_any_thread_count(const std::function<selvo::layout::PagedDocument()>& make,
                                                   const std::function<void(const std::string&)>& readable) {
   struct Case {
@@ -61,14 +62,19 @@ inline void expect_same_bytes_at_any_thread_count(const std::function<selvo::lay
     SCOPED_TRACE(c.name);
     PdfExportOptions options = under_standards(c.standards);
     options.readable_output = c.readable;
-    const auto with_threads = [&](std::size_t threads) {
+    const auto with_threads = [&](std::size_t threads, bool hand_over) {
       const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
-      return export_ok(make(), options);
+      if (!hand_over) return export_ok(make(), options);
+      auto result = write_pdf(make(), options);
+      EXPECT_TRUE(result);
+      return result ? *result : std::vector<std::uint8_t>{};
     };
-    const std::vector<std::uint8_t> alone = with_threads(1);
+    const std::vector<std::uint8_t> alone = with_threads(1, false);
     ASSERT_FALSE(alone.empty());
-    EXPECT_EQ(with_threads(2), alone);
-    EXPECT_EQ(with_threads(8), alone);
+    for (const std::size_t threads : {1, 2, 8}) {
+      if (threads != 1) EXPECT_EQ(with_threads(threads, false), alone) << threads;
+      EXPECT_EQ(with_threads(threads, true), alone) << threads << " handed over";
+    }
     if (c.readable) readable(std::string(alone.begin(), alone.end()));
   }
 }
