@@ -440,17 +440,7 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&&
   // as it draws, while the tags are resolved).
   tbb::task_group forgetting;
   const WaitOnExit forgetting_wait{forgetting};
-  // The pages' tags are let go of on the pool as the tags' pre-pass passes
-  // them (below), each page once, by whoever claims it; a page's frame
-  // goes only once they are done.
-  std::vector<std::atomic<bool>> claimed(document.pages.size());
-  const auto let_go = [&](std::size_t page) {
-    if (!claimed[page].exchange(true, std::memory_order_acq_rel)) let_go_of_tag_elements(document.pages[page].frame);
-  };
-  tbb::task_group letting;
-  const WaitOnExit letting_wait{letting};
   const auto done = [&](std::size_t page) {
-    if (page == 0) letting.wait();
     auto frame = std::make_shared<library::Frame>(std::move(document.pages[page].frame));
     document.pages[page].frame = library::Frame();
     freeing.run([frame] { *frame = library::Frame(); });
@@ -471,32 +461,12 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&&
   };
   // Once the tags' pre-pass has read them, the frames' tags let go of their
   // elements: with the introspector, they held a long table's cells until
-  // the last page was drawn. Letting go frees those cells, which took the
-  // pre-pass long while the pool had nothing to do: each page it passes is
-  // let go of there, and those are done before every page is let go of
-  // again (without a pool, at once). A busy pool is not waited for: past a
-  // few pages behind, this thread lets go of the oldest itself, as the
-  // cells not freed yet are held beside the tag tree the pre-pass grows.
-  const bool pooled = tbb::this_task_arena::max_concurrency() > 1;
-  constexpr std::size_t kPagesBehind = 16;
-  std::size_t passed = 0;
-  std::size_t oldest = 0;  // the pages before it are claimed
+  // the last page was drawn.
   const auto tags_read = [&](std::size_t first, std::size_t end) {
-    if (first == passed && end == first + 1) {
-      ++passed;
-      if (!pooled) {
-        let_go(first);
-        return;
-      }
-      letting.run([&let_go, first] { let_go(first); });
-      for (; oldest < first; ++oldest) {
-        if (claimed[oldest].load(std::memory_order_acquire)) continue;
-        if (first - oldest < kPagesBehind) break;
-        let_go(oldest);
-      }
+    if (end - first == 1) {
+      let_go_of_tag_elements(document.pages[first].frame);
       return;
     }
-    letting.wait();
     tbb::parallel_for(first, end, [&](std::size_t page) { let_go_of_tag_elements(document.pages[page].frame); });
   };
   return export_document(document, options, timings, nullptr, done, answered, tags_read);
