@@ -350,9 +350,13 @@ std::optional<std::size_t> strings_alone(const syntax::SyntaxNode& node, int dep
 // The value of an array literal that strings_alone() accepts, as its
 // evaluation gives it; it reads nothing of the evaluator's state.
 Value strings_array(const syntax::SyntaxNode& node) {
+  // Exactly the items' room: a long table keeps every row until the end.
+  const auto children = node.children();
   std::vector<Value> items;
-  items.reserve(node.children().size() / 2 + 1);
-  for (const syntax::SyntaxNode& child : node.children()) {
+  items.reserve(static_cast<std::size_t>(std::count_if(children.begin(), children.end(), [](const syntax::SyntaxNode& child) {
+    return child.kind() == SyntaxKind::Str || child.kind() == SyntaxKind::Array;
+  })));
+  for (const syntax::SyntaxNode& child : children) {
     if (child.kind() == SyntaxKind::Str) {
       items.push_back(Value::from_str(ast::Str::from_untyped(child)->get()));
     } else if (child.kind() == SyntaxKind::Array) {
