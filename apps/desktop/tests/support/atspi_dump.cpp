@@ -92,6 +92,11 @@ int main(int argc, char** argv) {
   }
   const long pid = std::strtol(argv[1], nullptr, 10);
   if (atspi_init() < 0) return 1;
+  // The bus's default wait for an answer is under a second. A program busy
+  // beside a loaded machine answers later, and a request taken for failed
+  // is run all the same once the program gets to it: the caller, seeing
+  // no "activated", would choose the item a second time.
+  atspi_set_timeout(30000, 30000);
   const Accessible desktop(atspi_get_desktop(0));
   const gint apps = atspi_accessible_get_child_count(desktop.get(), nullptr);
   for (gint a = 0; a < apps; ++a) {
