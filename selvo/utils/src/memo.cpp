@@ -1073,15 +1073,18 @@ void EntryMap::insert(EntryBase* entry) {
   if (link(entry)) outgrown_.store(true, std::memory_order_relaxed);
 }
 
+template <class Visit>
+void EntryMap::with_slot(Hash128 key, Visit&& visit) {
+  Shard& shard = this->shard(key);
+  std::lock_guard lock(shard.lock);
+  Table* table = shard.table.load(std::memory_order_relaxed);
+  if (table != nullptr) visit(slot_for(*table, key));
+}
+
 void EntryMap::replace(Hash128 key) {
   Retired replaced[kReplaceable];
   std::size_t count = 0;
-  {
-    Shard& shard = this->shard(key);
-    std::lock_guard lock(shard.lock);
-    Table* table = shard.table.load(std::memory_order_relaxed);
-    if (table == nullptr) return;
-    Slot& slot = slot_for(*table, key);
+  with_slot(key, [&](Slot& slot) {
     EntryBase* head = slot.head.load(std::memory_order_relaxed);
     // A key that gathered more entries since the miss looked is left alone:
     // the miss may not have checked them all.
@@ -1095,7 +1098,7 @@ void EntryMap::replace(Hash128 key) {
     // rebuilt without it; the key's next entry takes a slot of its own.
     if (kept == nullptr) kept = &g_vacant;
     if (kept != head) slot.head.store(kept, std::memory_order_seq_cst);
-  }
+  });
   if (count == 0) return;
   retire(replaced, count);
   // A pass replaces many entries one at a time: freeing them in batches
@@ -1138,20 +1141,17 @@ EntryBase* EntryMap::unlink_replaced(Slot& slot, EntryBase* head, Retired* repla
 }
 
 void EntryMap::reindex(Hash128 key, IndexBase* (*build)(EntryBase* newest, const IndexBase* old)) {
-  Shard& shard = this->shard(key);
-  std::lock_guard lock(shard.lock);
-  Table* table = shard.table.load(std::memory_order_relaxed);
-  if (table == nullptr) return;
-  Slot& slot = slot_for(*table, key);
-  EntryBase* head = slot.head.load(std::memory_order_relaxed);
-  IndexBase* old = slot.index.load(std::memory_order_relaxed);
-  if (head == nullptr || (old != nullptr && old->newest == head)) return;
-  // Built under the lock, so that eviction cannot drop entries meanwhile.
-  slot.index.store(build(head, old), std::memory_order_seq_cst);
-  if (old != nullptr) {
-    Retired retired{old, old->free};
-    retire(&retired, 1);
-  }
+  with_slot(key, [&](Slot& slot) {
+    EntryBase* head = slot.head.load(std::memory_order_relaxed);
+    IndexBase* old = slot.index.load(std::memory_order_relaxed);
+    if (head == nullptr || (old != nullptr && old->newest == head)) return;
+    // Built under the lock, so that eviction cannot drop entries meanwhile.
+    slot.index.store(build(head, old), std::memory_order_seq_cst);
+    if (old != nullptr) {
+      Retired retired{old, old->free};
+      retire(&retired, 1);
+    }
+  });
 }
 
 bool EntryMap::link(EntryBase* entry) {

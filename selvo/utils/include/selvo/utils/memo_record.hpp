@@ -837,6 +837,10 @@ class EntryMap final {
   static void place(Table& table, const Slot& slot);
   // The slot holding `key`, or the empty one where it would go.
   static Slot& slot_for(Table& table, Hash128 key);
+  // Runs `visit` on the slot of `key` under its shard's lock; not at all
+  // while the shard has no table.
+  template <class Visit>
+  void with_slot(Hash128 key, Visit&& visit);
 
   void (*free_)(void*);
   std::atomic<std::uint32_t> round_{0};
