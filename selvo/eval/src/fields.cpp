@@ -139,31 +139,46 @@ MessageResult<Value> field_by_name(const Value& target, std::string_view name,
   }
 }
 
+namespace {
+
+// The settable field an element function's name reads from the styles in
+// force, when no member of its scope has that name.
+const library::ElementField* styled_field(const Value& target, std::string_view name) {
+  if (!target.is_func() || name == "label") return nullptr;
+  const Func& func = target.as_func();
+  if (func.with_inner() != nullptr) return nullptr;
+  const std::optional<library::Element> element = func.element();
+  if (!element) return nullptr;
+  const std::optional<std::uint8_t> id = element->field_id(name);
+  if (!id) return nullptr;
+  const Scope* scope = func.scope();
+  if (scope != nullptr && scope->get(name) != nullptr) return nullptr;
+  return &element->vtable().fields[*id];
+}
+
+}  // namespace
+
 DiagResult<Value> read_field(Vm& vm, Value target, std::string_view name, Span field_span) {
   library::SpanWarningSink sink(vm.engine.sink, field_span);
-  MessageResult<Value> found = field_by_name(target, name, sink);
-  if (found) return std::move(found).value();
-  DiagList error = error_at(field_span, found.error().view());
+  // A field of an element function is read once per page by a page's
+  // furniture: the lookup that fails before it, and its message, are only
+  // made when the read fails too.
+  const library::ElementField* field = styled_field(target, name);
+  const auto look_up = [&]() -> DiagResult<Value> {
+    MessageResult<Value> found = field_by_name(target, name, sink);
+    if (found) return std::move(found).value();
+    return utils::unexpected(error_at(field_span, found.error().view()));
+  };
+  if (field == nullptr) return look_up();
   // A settable field of an element function reads the styles in force,
   // which only a known context has.
-  if (target.is_func() && target.as_func().with_inner() == nullptr && name != "label") {
-    if (std::optional<library::Element> element = target.as_func().element()) {
-      if (std::optional<std::uint8_t> id = element->field_id(name)) {
-        const library::ElementField& field = element->vtable().fields[*id];
-        utils::Expected<const library::StyleChain*, library::HintedString> styles =
-            vm.context->styles_or_error();
-        static const library::StyleChain kNoStyles;
-        std::optional<Value> value;
-        if (field.reads_styles()) {
-          value = field.get_from_styles(styles ? **styles : kNoStyles);
-        }
-        if (!value) return utils::unexpected(std::move(error));
-        if (styles) return std::move(*value);
-        return utils::unexpected(error_at(field_span, styles.error()));
-      }
-    }
-  }
-  return utils::unexpected(std::move(error));
+  utils::Expected<const library::StyleChain*, library::HintedString> styles = vm.context->styles_or_error();
+  static const library::StyleChain kNoStyles;
+  std::optional<Value> value;
+  if (field->reads_styles()) value = field->get_from_styles(styles ? **styles : kNoStyles);
+  if (!value) return look_up();
+  if (styles) return std::move(*value);
+  return utils::unexpected(error_at(field_span, styles.error()));
 }
 
 DiagResult<Value> eval_field_access(Vm& vm, ast::FieldAccess access) {

@@ -131,6 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
              "`context` expression | the `context` expression should wrap everything that "
              "depends on this function"},
         Case{"text.foo", "error: function `text` does not contain field `foo` @ `foo`"},
+        // A member of an element function's scope comes before its field of
+        // the same name.
+        Case{"figure.caption", "caption"},
         Case{"version(1, 2).minor", "2"},
         Case{"version(1, 2).patch", "error: unknown version component @ `patch`"},
         Case{"(1, 2).len", "error: cannot access fields on type array @ `len`"},
