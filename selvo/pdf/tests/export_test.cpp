@@ -271,6 +271,13 @@ TEST(Export, JoinsTouchingFillsOfOneColourInARow) {
        {fill(grey, 0, 0, 20), fill(grey, 0, 20, 20), fill(grey, 20, 0, 30), fill(grey, 20, 20, 30)},
        {"50", "50"}},
       {"a gap between cells", {fill(grey, 0, 0, 20), fill(grey, 25, 0, 30)}, {"20", "30"}},
+      // One row, as a row-by-row table draws it.
+      {"one row of three cells", {fill(grey, 0, 0, 20), fill(grey, 20, 0, 30), fill(grey, 50, 0, 10)}, {"60"}},
+      {"one row, then a gap", {fill(grey, 0, 0, 20), fill(grey, 20, 0, 30), fill(grey, 60, 0, 10)}, {"50", "10"}},
+      {"one row from right to left", {fill(grey, 20, 0, 30), fill(grey, 0, 0, 20)}, {"50"}},
+      {"a row below, then the first again",
+       {fill(grey, 0, 0, 20), fill(grey, 20, 20, 30), fill(grey, 20, 0, 30)},
+       {"50", "30"}},
       {"another colour between", {fill(grey, 0, 0, 20), fill(Paint(ProcessColor::luma(0.5f)), 20, 0, 30)}, {"20", "30"}},
       {"translucent", {fill(Paint(ProcessColor::luma(0.9f, 0.5f)), 0, 0, 20),
                        fill(Paint(ProcessColor::luma(0.9f, 0.5f)), 20, 0, 30)}, {"20", "30"}},

@@ -221,6 +221,24 @@ struct FrameCtx {
   // The font of the last text run and the writer's id for it, for the
   // same reason: a lookup hashes the font's bytes and coordinates.
   std::optional<std::pair<FontInstance, FontId>> text_font;
+  // The room of the last shape's path, for the next: a table's page draws
+  // its cells' fills and rules each as a path of a few segments.
+  std::vector<PathSegment> path_room;
+  // Plain fills of one colour as rectangles of the frame's space, those of
+  // one row that touch joined, kept for the next run of them.
+  struct FillRect {
+    library::Point at;
+    Size size;
+  };
+  std::vector<FillRect> joined_fills;
+  // A run's fills in the order they are joined in: by their rows, each
+  // numbered by its first fill, then from left to right.
+  struct FillOrder {
+    FillRect rect;
+    std::uint32_t seq = 0;  // in the run
+    std::uint32_t row = 0;  // the `seq` of the row's first fill
+  };
+  std::vector<FillOrder> fill_order;
 
   convert::State& state();
   void push_state();

@@ -65,7 +65,7 @@ DiagResult<StrokeStyle> convert_stroke(ExportCtx& ctx, const library::FixedStrok
 
 DiagResult<void> handle_shape(FrameCtx& ctx, const library::Shape& shape, Surface& surface, ExportCtx& export_ctx) {
   const auto timing = utils::TimingScope::create("handle shape");
-  PathBuilder builder;
+  PathBuilder builder(std::move(ctx.path_room));
   std::visit(
       [&](const auto& geometry) {
         using T = std::decay_t<decltype(geometry)>;
@@ -117,12 +117,14 @@ DiagResult<void> handle_shape(FrameCtx& ctx, const library::Shape& shape, Surfac
     SELVO_TRY(auto converted, convert_stroke(export_ctx, *shape.stroke, false, paint_box(shape.stroke->paint, true)));
     stroke = std::move(converted);
   }
-  if (!fill && !stroke) return {};
-  surface.push_transform(writer_transform(ctx.state().transform));
-  surface.set_fill(std::move(fill));
-  surface.set_stroke(std::move(stroke));
-  surface.draw_path(*path);
-  surface.pop();
+  if (fill || stroke) {
+    surface.push_transform(writer_transform(ctx.state().transform));
+    surface.set_fill(std::move(fill));
+    surface.set_stroke(std::move(stroke));
+    surface.draw_path(*path);
+    surface.pop();
+  }
+  ctx.path_room = std::move(path->segments);
   return {};
 }
 

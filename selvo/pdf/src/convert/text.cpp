@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "convert/context.hpp"
@@ -93,7 +94,8 @@ DiagResult<void> draw_text_run(FrameCtx& ctx, const library::TextItem& text, Sur
   const float size = to_points(text.size);
   std::vector<WriterGlyph>& glyphs = ctx.glyphs;
   glyphs.clear();
-  glyphs.reserve(text.glyphs.size());
+  // Room for the usual run at once, rather than for each longer one met.
+  glyphs.reserve(std::max<std::size_t>(text.glyphs.size(), 64));
   for (const library::Glyph& glyph : text.glyphs) {
     glyphs.push_back({glyph.id, glyph.range.start, glyph.range.end, static_cast<float>(glyph.x_advance.get()) * size,
                       static_cast<float>(glyph.x_offset.get()) * size, static_cast<float>(glyph.y_offset.get()) * size,

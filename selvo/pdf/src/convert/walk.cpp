@@ -3,7 +3,6 @@
 #include <cmath>
 #include <deque>
 #include <limits>
-#include <map>
 #include <span>
 #include <vector>
 
@@ -21,7 +20,11 @@ convert::State& FrameCtx::state() {
   return states.back();
 }
 
-void FrameCtx::push_state() { states.push_back(state()); }
+void FrameCtx::push_state() {
+  // Frames nest a few levels deep, each pushing two or three states.
+  if (states.size() == states.capacity()) states.reserve(std::max<std::size_t>(16, states.size() * 2));
+  states.push_back(state());
+}
 
 void FrameCtx::pop_state() {
   if (!states.empty()) states.pop_back();
@@ -83,7 +86,7 @@ DiagResult<void> walk_group(const library::FrameGroup& group, ExportCtx& export_
             },
             item.v);
       }
-      PathBuilder builder;
+      PathBuilder builder(std::move(ctx.path_room));
       convert_curve(mapped, builder);
       if (std::optional<Path> path = std::move(builder).finish()) {
         constexpr float kMax = std::numeric_limits<float>::max();
@@ -93,6 +96,7 @@ DiagResult<void> walk_group(const library::FrameGroup& group, ExportCtx& export_
           surface.push_clip(*path, library::FillRule::NonZero);
           clipped = true;
         }
+        ctx.path_room = std::move(path->segments);
       }
     }
   }
@@ -175,42 +179,66 @@ const library::Shape* plain_fill(const library::FrameItem& item) {
 
 // A run of plain fills of one colour, as rectangles of the frame's space
 // where those of one row that touch are joined: a table fills each cell of
-// a striped row on its own. Empty when nothing joins, so that the fills
-// are drawn as they come.
-struct FillRect {
-  library::Point at;
-  Size size;
-};
-std::vector<FillRect> joined_fills(std::span<const std::pair<library::Point, library::FrameItem>> run) {
-  // Rows by their top and height, in the order first met.
-  std::vector<std::vector<FillRect>> rows;
-  std::map<std::pair<Abs, Abs>, std::size_t> row_of;
-  for (const auto& entry : run) {
-    if (!std::isfinite(entry.first.x.to_raw()) || !std::isfinite(entry.first.y.to_raw())) return {};
-    const FillRect rect{entry.first, std::get<library::RectGeometry>(plain_fill(entry.second)->geometry).size};
-    const auto [row, added] = row_of.try_emplace({rect.at.y, rect.size.y}, rows.size());
-    if (added) rows.emplace_back();
-    rows[row->second].push_back(rect);
-  }
-  std::vector<FillRect> joined;
-  for (std::vector<FillRect>& row : rows) {
-    std::stable_sort(row.begin(), row.end(), [](const FillRect& a, const FillRect& b) { return a.at.x < b.at.x; });
-    for (const FillRect& rect : row) {
-      FillRect* last = joined.empty() ? nullptr : &joined.back();
-      const bool same_row = last != nullptr && last->at.y == rect.at.y && last->size.y == rect.size.y;
-      if (same_row && last->at.x + last->size.x == rect.at.x) {
-        last->size.x = last->size.x + rect.size.x;
-      } else {
-        joined.push_back(rect);
-      }
+// a striped row on its own. Left empty when nothing joins, so that the
+// fills are drawn as they come.
+using FillRect = FrameCtx::FillRect;
+using FillOrder = FrameCtx::FillOrder;
+void joined_fills(std::span<const std::pair<library::Point, library::FrameItem>> run, std::vector<FillRect>& joined,
+                  std::vector<FillOrder>& order) {
+  joined.clear();
+  const auto rect_of = [](const std::pair<library::Point, library::FrameItem>& entry) {
+    return FillRect{entry.first, std::get<library::RectGeometry>(plain_fill(entry.second)->geometry).size};
+  };
+  // A run that is one row's cells from left to right is joined as it comes.
+  const FillRect first = rect_of(run.front());
+  bool one_row = true;
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    const library::Point at = run[i].first;
+    if (!std::isfinite(at.x.to_raw()) || !std::isfinite(at.y.to_raw())) return;
+    if (one_row && i > 0) {
+      const FillRect rect = rect_of(run[i]);
+      one_row = rect.at.y == first.at.y && rect.size.y == first.size.y && !(rect.at.x < run[i - 1].first.x);
     }
   }
+  const auto join = [&joined](const FillRect& rect) {
+    FillRect* last = joined.empty() ? nullptr : &joined.back();
+    const bool same_row = last != nullptr && last->at.y == rect.at.y && last->size.y == rect.size.y;
+    if (same_row && last->at.x + last->size.x == rect.at.x) {
+      last->size.x = last->size.x + rect.size.x;
+    } else {
+      joined.push_back(rect);
+    }
+  };
+  if (one_row) {
+    for (const auto& entry : run) join(rect_of(entry));
+  } else {
+    // Rows by their top and height, in the order first met (a table fills
+    // column by column), each from left to right, fills at the same place
+    // in the run's order.
+    order.clear();
+    for (std::size_t i = 0; i < run.size(); ++i) order.push_back({rect_of(run[i]), static_cast<std::uint32_t>(i), 0});
+    std::sort(order.begin(), order.end(), [](const FillOrder& a, const FillOrder& b) {
+      if (a.rect.at.y != b.rect.at.y) return a.rect.at.y < b.rect.at.y;
+      if (a.rect.size.y != b.rect.size.y) return a.rect.size.y < b.rect.size.y;
+      return a.seq < b.seq;
+    });
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const bool same = i > 0 && order[i].rect.at.y == order[i - 1].rect.at.y &&
+                        order[i].rect.size.y == order[i - 1].rect.size.y;
+      order[i].row = same ? order[i - 1].row : order[i].seq;
+    }
+    std::sort(order.begin(), order.end(), [](const FillOrder& a, const FillOrder& b) {
+      if (a.row != b.row) return a.row < b.row;
+      if (a.rect.at.x != b.rect.at.x) return a.rect.at.x < b.rect.at.x;
+      return a.seq < b.seq;
+    });
+    for (const FillOrder& entry : order) join(entry.rect);
+  }
   if (joined.size() == run.size()) joined.clear();
-  return joined;
 }
 
 DiagResult<void> draw_joined_fills(FrameCtx& ctx, ExportCtx& export_ctx, Surface& surface,
-                                   const std::vector<FillRect>& rects, const library::Paint& fill) {
+                                   std::span<const FillRect> rects, const library::Paint& fill) {
   for (const FillRect& rect : rects) {
     ctx.push_state();
     ctx.state().pre_concat(Transform::translate(rect.at.x, rect.at.y));
@@ -330,7 +358,10 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
         ++end;
       }
       if (end - index > 1) {
-        const std::vector<FillRect> joined = joined_fills(items.subspan(index, end - index));
+        // Drawing the fills walks no frame, so nothing else takes the room
+        // while they are drawn.
+        std::vector<FillRect>& joined = ctx.joined_fills;
+        joined_fills(items.subspan(index, end - index), joined, ctx.fill_order);
         if (!joined.empty()) {
           SELVO_CHECK(draw_joined_fills(ctx, export_ctx, surface, joined, *first->fill));
           index = end - 1;

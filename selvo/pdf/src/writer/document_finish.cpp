@@ -325,8 +325,13 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   const auto write_pack = [&](std::size_t p) {
     Packed& into = packs[p];
     ObjectWriter writer(limits);
-    std::string header;
-    std::string body;
+    // Each thread keeps its room for the next pack: a long table's
+    // structure fills thousands. Nothing here waits on the pool, so no
+    // other pack is taken up on this thread while they are in use.
+    thread_local std::string header;
+    thread_local std::string body;
+    header.clear();
+    body.clear();
     const std::size_t end = std::min(items.size(), (p + 1) * std::size_t{kObjectsPerStream});
     for (std::size_t i = p * kObjectsPerStream; i < end; ++i) {
       const Item& item = items[i];
@@ -363,8 +368,10 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
     into.data.reserve(header.size() + body.size());
     into.data += header;
     into.data += body;
-    std::string().swap(header);
-    std::string().swap(body);
+    // A pack of large objects does not pin its room.
+    constexpr std::size_t kKeptRoom = std::size_t{1} << 20;
+    if (header.capacity() > kKeptRoom) std::string().swap(header);
+    if (body.capacity() > kKeptRoom) std::string().swap(body);
     timed_deflate(into.data, DeflateEffort::Objects);
   };
   // The streams not compressed yet are compressed together on the pool,

@@ -49,6 +49,12 @@ Dict& Dict::set(std::string key, Object value) {
       return *this;
     }
   }
+  // Most dictionaries hold a few entries: room for them at once rather
+  // than growing by one, two, four, unless room was made for them already.
+  if (keys.capacity() == 0) {
+    keys.reserve(4);
+    values.reserve(4);
+  }
   keys.push_back(std::move(key));
   values.push_back(std::move(value));
   return *this;

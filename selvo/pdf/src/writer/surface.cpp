@@ -816,9 +816,17 @@ void Surface::expect_runs(std::size_t runs, std::size_t glyphs, std::size_t late
 bool Surface::Apart::use(FontId font, std::uint16_t glyph, std::string_view text) {
   if (font.index >= first_texts.size()) first_texts.resize(std::size_t{font.index} + 1);
   std::vector<std::uint32_t>& of_font = first_texts[font.index];
-  if (glyph >= of_font.size()) of_font.resize(std::size_t{glyph} + 1, 0);
+  if (glyph >= of_font.size()) {
+    // Room for the font's glyphs from the start (up to a bound, for fonts
+    // of tens of thousands), rather than growing with each higher glyph.
+    constexpr std::size_t kFirstRoom = 4096;
+    const std::size_t room = of_font.empty() ? std::min<std::size_t>(fonts[font.index]->glyph_count, kFirstRoom) : 0;
+    of_font.resize(std::max(std::size_t{glyph} + 1, room), 0);
+  }
   std::uint32_t& at = of_font[glyph];
   if (at == 0) {
+    // A page shows some dozens of distinct glyphs.
+    if (firsts.empty()) firsts.reserve(64);
     firsts.push_back({font, glyph, std::string(text)});
     at = static_cast<std::uint32_t>(firsts.size());
     return true;

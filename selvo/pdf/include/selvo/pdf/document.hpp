@@ -120,6 +120,11 @@ struct Path {
 
 class PathBuilder final {
  public:
+  PathBuilder() = default;
+  // Builds into the room of `storage`, whose segments are dropped: a page
+  // draws thousands of rectangles and rules, each a path of its own.
+  explicit PathBuilder(std::vector<PathSegment> storage) : segments_(std::move(storage)) { segments_.clear(); }
+
   // A move right after a move replaces it.
   void move_to(PathPoint p);
   void line_to(PathPoint p);
