@@ -241,7 +241,8 @@ bool GridLayouter::lay_out_next_ahead(Engine& engine) {
     Engine task = pages::engine_with_sink(engine, cell.sink);
     const Regions regions{Size{cell.width, ahead_full_}, ahead_full_, {}, std::nullopt, ahead_expand_};
     DiagResult<Fragment> fragment =
-        cell_layout(*slot.cell, slot.x, slot.y, 0, task, regions, false, true, nullptr, &cell.first_line, &cell.tags);
+        cell_layout(*slot.cell, slot.x, slot.y, 0, task, regions, false, true, nullptr, &cell.first_line, &cell.tags,
+                    &cell.frame);
     // Unwrapped here, so that the thread that made the fragment's list of
     // frames frees it: memory another thread made is freed under that
     // thread's lock, and the thread placing the rows would free every one.
