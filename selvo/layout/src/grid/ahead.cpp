@@ -106,12 +106,19 @@ bool GridLayouter::plan_ahead() {
   std::vector<std::vector<std::uint64_t>> texts(keys ? found.size() : 0);
   const auto find_cells = [&](std::size_t run) {
     const std::size_t end = std::min(rows(), (run + 1) * kPlanRows);
+    // Room for every cell of the run once one is found: most of a long
+    // table's are.
+    const std::size_t most = (end - run * kPlanRows) * cols();
     for (std::size_t y = run * kPlanRows; y < end; ++y) {
       if (is_gutter(y) || !is_auto_row(y) || in_repeatable(y)) continue;
       for (std::size_t x = 0; x < cols(); ++x) {
         if (is_gutter(x)) continue;
         const Cell* cell = grid_.cell(x, y);
         if (cell == nullptr || effective(cell->rowspan) != 1 || !plain_text_cell(*cell)) continue;
+        if (found[run].empty()) {
+          found[run].reserve(most);
+          if (keys) texts[run].reserve(most);
+        }
         found[run].emplace_back(x, y);
         if (keys) texts[run].push_back(text_hash(*cell));
       }
@@ -241,7 +248,8 @@ bool GridLayouter::lay_out_next_ahead(Engine& engine) {
     Engine task = pages::engine_with_sink(engine, cell.sink);
     const Regions regions{Size{cell.width, ahead_full_}, ahead_full_, {}, std::nullopt, ahead_expand_};
     DiagResult<Fragment> fragment =
-        cell_layout(*slot.cell, slot.x, slot.y, 0, task, regions, false, true, nullptr, &cell.first_line, &cell.tags);
+        cell_layout(*slot.cell, slot.x, slot.y, 0, task, regions, false, true, nullptr, &cell.first_line, &cell.tags,
+                    &cell.frame);
     // Unwrapped here, so that the thread that made the fragment's list of
     // frames frees it: memory another thread made is freed under that
     // thread's lock, and the thread placing the rows would free every one.

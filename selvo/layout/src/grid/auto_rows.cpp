@@ -82,7 +82,10 @@ DiagResult<std::optional<std::vector<Abs>>> GridLayouter::size_auto_row(Engine& 
                                                                         std::vector<std::optional<MeasuredCell>>* measured) {
   const bool breakable = locked == 0;
   if (measured != nullptr) measured->assign(cols(), std::nullopt);
-  std::vector<Abs> resolved;
+  // Most rows are one region high: the room a placed row gave back holds
+  // their heights.
+  std::vector<Abs> resolved = std::exchange(heights_room_, {});
+  resolved.clear();
   std::vector<std::vector<Abs>> pending;
   std::size_t pending_last_row = y;
   if (is_gutter(y)) return std::optional<std::vector<Abs>>(std::move(resolved));
@@ -171,9 +174,13 @@ DiagResult<std::optional<std::vector<Abs>>> GridLayouter::size_auto_row(Engine& 
     }
     const bool ahead = early.has_value();
     std::optional<Fragment> laid;
+    // A frame the row may take comes without its tags, which the row's list
+    // takes in beside its items.
+    std::optional<CellTags> laid_tags;
     if (!ahead) {
-      SELVO_TRY(Fragment fragment, cell_layout(*cell, x, p, repeat, engine, regions,
-                                               row_context_.repeated_copy));
+      SELVO_TRY(Fragment fragment, cell_layout(*cell, x, p, repeat, engine, regions, row_context_.repeated_copy,
+                                               false, nullptr, nullptr,
+                                               measured != nullptr && r == 1 ? &laid_tags : nullptr));
       laid = std::move(fragment);
     }
     const std::span<const Frame> frames = ahead ? std::span<const Frame>(&*early, 1) : laid->frames();
@@ -195,7 +202,7 @@ DiagResult<std::optional<std::vector<Abs>>> GridLayouter::size_auto_row(Engine& 
       // instead of copying them and letting the cell's go.
       if (measured != nullptr && frames.size() == 1 && (ahead || plain_text_cell(*cell))) {
         (*measured)[x] = MeasuredCell{std::move(ahead ? *early : laid->frames_mut().front()), width, full,
-                                      ahead ? std::move(early_tags) : std::nullopt};
+                                      ahead ? std::move(early_tags) : std::move(laid_tags)};
       }
       continue;
     }

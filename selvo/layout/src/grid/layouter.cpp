@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -552,7 +553,7 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
                                                bool is_repeated, bool known_plain,
                                                std::optional<inline_::LinesHold>* lines_hold,
                                                std::optional<FirstLine>* first_line,
-                                               std::optional<CellTags>* tags) const {
+                                               std::optional<CellTags>* tags, std::optional<Frame>* one) const {
   const Locator locator = locator_for_cell(x, y, repeat);
   library::SplitLocator split = locator.split();
   const std::size_t entry = entry_index(x, y);
@@ -636,6 +637,18 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
   // A kept layout is copied with its tags where it lies: a copy of its
   // frame would count its list up and down on every thread that takes it.
   if (known && tag && known->frames().size() == 1) {
+    // A caller that takes the tags apart puts the kept items straight into
+    // its row: a list of the cell's own would be made here only to be
+    // emptied there, on another thread.
+    if (tags != nullptr) {
+      *tags = CellTags{library::FrameItem(library::ElementTag::start(std::move(*tag), *location, flags)),
+                       library::FrameItem(library::ElementTag::end(*location, key, flags))};
+      if (one != nullptr) {
+        *one = known->frames().front();
+        return Fragment();
+      }
+      return Fragment(known->frames().front());
+    }
     Frame frame;
     tagged(frame, known->frames().front());
     return Fragment(std::move(frame));
@@ -1240,6 +1253,7 @@ DiagResult<void> GridLayouter::place_auto_row(std::size_t y, Engine& engine, std
     SELVO_TRY(Frame frame, build_row_frame(repeat, heights.front(), y, engine, &cells));
     append_row(std::move(frame), y, true);
     if (row_context_.explicit_height) *row_context_.explicit_height += heights.front();
+    heights_room_ = std::move(heights);
     return {};
   }
   // Every piece but the last fills its region; the current region's space
@@ -1269,6 +1283,17 @@ DiagResult<void> GridLayouter::place_auto_row(std::size_t y, Engine& engine, std
   }
   return {};
 }
+
+namespace {
+
+// Whether pushing the cell's frame first into an empty row gives the row
+// the cell's list itself: spliced at the origin, and held by no other frame.
+bool takes_over_list(PlacedCell& cell) {
+  return cell.pos.x == Abs::zero() && cell.pos.y == Abs::zero() && cell.frame.kind() == library::FrameKind::Soft &&
+         !cell.frame.is_empty() && cell.frame.items_if_unique() != nullptr;
+}
+
+}  // namespace
 
 DiagResult<Frame> GridLayouter::build_row_frame(std::size_t repeat, Abs height, std::size_t y,
                                                 Engine& engine,
@@ -1302,9 +1327,10 @@ DiagResult<Frame> GridLayouter::build_row_frame(std::size_t repeat, Abs height, 
           continue;
         }
       }
-      SELVO_TRY(Fragment fragment, cell_layout(*cell, x, y, repeat, engine, region,
-                                               row_context_.repeated_copy));
-      cells.push_back(PlacedCell{Point{cell_x(dx, width), Abs::zero()}, merged(std::move(fragment)), std::nullopt});
+      std::optional<CellTags> tags;
+      SELVO_TRY(Fragment fragment, cell_layout(*cell, x, y, repeat, engine, region, row_context_.repeated_copy,
+                                               false, nullptr, nullptr, &tags));
+      cells.push_back(PlacedCell{Point{cell_x(dx, width), Abs::zero()}, merged(std::move(fragment)), std::move(tags)});
     }
     dx += column_widths_[x];
   }
@@ -1318,8 +1344,25 @@ DiagResult<Frame> GridLayouter::build_row_frame(std::size_t repeat, Abs height, 
       entries += Frame::splices(cell.frame.kind(), count, entries) ? count : 1;
     }
   }
-  out.reserve(entries);
-  for (PlacedCell& cell : cells) {
+  // The first cell's list, where no other frame shares it, becomes the
+  // row's and grows to the row's size: one allocation, where a list of the
+  // row's own took two and the cell's was freed.
+  std::size_t first = 0;
+  if (!cells.empty() && takes_over_list(cells.front())) {
+    PlacedCell& cell = cells.front();
+    const std::size_t own = cell.frame.item_count();
+    out.push_frame(cell.pos, std::move(cell.frame));
+    out.reserve(entries - own);
+    if (cell.tags) {
+      std::vector<library::FrameEntry>& list = out.items_mut();
+      list.emplace(list.begin(), Point{}, std::move(cell.tags->start));
+      list.emplace_back(Point{}, std::move(cell.tags->end));
+    }
+    first = 1;
+  } else {
+    out.reserve(entries);
+  }
+  for (PlacedCell& cell : std::span<PlacedCell>(cells).subspan(first)) {
     if (cell.tags) {
       push_tagged(out, cell.pos, std::move(cell.frame), std::move(*cell.tags));
     } else {
@@ -1419,6 +1462,15 @@ DiagResult<void> GridLayouter::close_region(Engine& engine, bool last) {
   std::vector<RowPiece> pieces;
   std::vector<Row> rows = std::move(open_rows_);
   open_rows_.clear();
+  // The region's list grows once, after the first row (whose list it takes
+  // over), to the size its rows take (a rowspan placed among them may add
+  // to it).
+  pieces.reserve(rows.size());
+  std::size_t entries = 0;
+  for (const Row& row : rows) {
+    const auto* placed = std::get_if<Row::Placed>(&row.v);
+    entries += placed != nullptr ? Frame::pushed_entries(placed->frame, entries) : 1;
+  }
   for (std::size_t i = 0; i < rows.size(); ++i) {
     Frame frame;
     std::size_t y = 0;
@@ -1468,8 +1520,15 @@ DiagResult<void> GridLayouter::close_region(Engine& engine, bool last) {
 
     const Abs h = frame.height();
     out.push_frame(Point{Abs::zero(), pos}, std::move(frame));
+    if (i == 0 && entries > out.item_count()) out.reserve(entries - out.item_count());
     pieces.push_back(RowPiece{h, y});
     pos += h;
+  }
+  // The next region's rows go into the list of this one's: grown row by
+  // row, every region made it anew.
+  if (open_rows_.empty()) {
+    rows.clear();
+    open_rows_.swap(rows);
   }
 
   commit_region(std::move(out), std::move(pieces),

@@ -318,14 +318,17 @@ class GridLayouter final {
   // empty on the long way).
   // Given `first_line`, it is set to what the direct layout of a plain text
   // cell told of its first line, where the cell was laid out directly now or
-  // when its layout was kept. Given `tags`, a layout of one frame made now
-  // is left untagged and its tags are set there (a kept one comes tagged).
+  // when its layout was kept. Given `tags`, a layout of one frame (made now
+  // or kept) is left untagged and its tags are set there; given `one` as
+  // well, a kept layout's frame is set there and the fragment left empty (a
+  // list of frames would be made for it only to be dropped).
   DiagResult<Fragment> cell_layout(const Cell& cell, std::size_t x, std::size_t y, std::size_t repeat,
                                    Engine& engine, const Regions& regions, bool is_repeated,
                                    bool known_plain = false,
                                    std::optional<inline_::LinesHold>* lines_hold = nullptr,
                                    std::optional<FirstLine>* first_line = nullptr,
-                                   std::optional<CellTags>* tags = nullptr) const;
+                                   std::optional<CellTags>* tags = nullptr,
+                                   std::optional<Frame>* one = nullptr) const;
   // Adds a cell's frame to its row's list at `pos` with the tags kept apart
   // from it, as pushing the tagged frame would.
   static void push_tagged(Frame& row, library::Point pos, Frame frame, CellTags tags);
@@ -666,6 +669,8 @@ class GridLayouter final {
   // built within it finds none and makes its own.
   std::vector<std::optional<MeasuredCell>> measured_room_;
   std::vector<PlacedCell> placed_room_;
+  // The heights an auto row is measured as, given back once it is placed.
+  std::vector<Abs> heights_room_;
   std::atomic<bool> ahead_stop_{false};
   Abs ahead_full_;
   library::Axes<bool> ahead_expand_;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -61,9 +62,11 @@ StrokePriority priority_of(const std::optional<SideStroke>& line, bool first_fla
 }
 
 // Consecutive tracks with the same stroke and priority become one segment.
-std::vector<StrokeSegment> stroke_segments(const std::vector<std::pair<std::size_t, Abs>>& tracks,
-                                     const std::function<std::optional<Decided>(std::size_t)>& stroke_at) {
-  std::vector<StrokeSegment> out;
+// `out` is emptied first: one list serves every boundary of a region.
+void stroke_segments(const std::vector<std::pair<std::size_t, Abs>>& tracks,
+                     const std::function<std::optional<Decided>(std::size_t)>& stroke_at,
+                     std::vector<StrokeSegment>& out) {
+  out.clear();
   std::optional<StrokeSegment> current;
   Abs offset;
   for (const auto& [index, size] : tracks) {
@@ -82,7 +85,6 @@ std::vector<StrokeSegment> stroke_segments(const std::vector<std::pair<std::size
     offset += size;
   }
   if (current) out.push_back(std::move(*current));
-  return out;
 }
 
 // The stroke between two cells: the preferred cell's side folded over the
@@ -177,7 +179,7 @@ Fragment GridLayouter::render_fills_strokes() {
   };
   // The stroke of the lines covering track t, folded in order; outer none
   // when no line covers it.
-  const auto line_stroke = [&](const std::vector<LineList>& lists, std::size_t t) {
+  const auto line_stroke = [&](std::span<const LineList> lists, std::size_t t) {
     std::optional<SideStroke> out;
     for (const LineList& list : lists) {
       if (list.lines == nullptr) continue;
@@ -228,9 +230,13 @@ Fragment GridLayouter::render_fills_strokes() {
     std::vector<std::pair<std::size_t, Abs>> tracks;
     tracks.reserve(pieces.size());
     for (const RowPiece& piece : pieces) tracks.emplace_back(piece.y, piece.height);
+    // Made once for all the boundaries of the region, each of which clears
+    // them: a long table has a boundary for every row.
+    std::vector<StrokeSegment> segments;
+    std::vector<LineList> lists;
     for (std::size_t x = 0; x <= cols(); ++x) {
       const Abs dx = right_to_left_ ? total_width_ - column_starts[x] : column_starts[x];
-      const std::vector<LineList> lists{lines_at(grid_.vlines, x, cols())};
+      lists.assign(1, lines_at(grid_.vlines, x, cols()));
       const auto stroke_at = [&](std::size_t y) -> std::optional<Decided> {
         const std::optional<SideStroke> line = line_stroke(lists, y);
         lg::TrackPos start;
@@ -254,7 +260,8 @@ Fragment GridLayouter::render_fills_strokes() {
         return left_flag && !right_flag ? decide(line, left, right, left_flag, right_flag)
                                         : decide(line, right, left, left_flag, right_flag);
       };
-      for (const StrokeSegment& segment : stroke_segments(tracks, stroke_at)) {
+      stroke_segments(tracks, stroke_at, segments);
+      for (const StrokeSegment& segment : segments) {
         entries.push_back(line_entry(segment, resolve(segment.stroke), true, dx, segment.start, shapes));
       }
     }
@@ -266,7 +273,7 @@ Fragment GridLayouter::render_fills_strokes() {
       const std::optional<std::size_t> top = j > 0 ? std::optional<std::size_t>(pieces[j - 1].y) : std::nullopt;
       const std::optional<std::size_t> header_end =
           info.header_rows >= 1 && j == info.header_rows ? std::optional<std::size_t>(info.header_end) : std::nullopt;
-      std::vector<LineList> lists;
+      lists.clear();
       if (top && *top + 1 != y && !(header_end && *top + 1 == *header_end)) {
         lists.push_back(lines_at(grid_.hlines, *top + 1, rows()));
       }
@@ -330,7 +337,8 @@ Fragment GridLayouter::render_fills_strokes() {
         return prefer_lower ? decide(line, lower, upper, upper_flag, lower_flag)
                             : decide(line, upper, lower, upper_flag, lower_flag);
       };
-      for (const StrokeSegment& segment : stroke_segments(columns, stroke_at)) {
+      stroke_segments(columns, stroke_at, segments);
+      for (const StrokeSegment& segment : segments) {
         const Abs x = right_to_left_ ? total_width_ - segment.start - segment.extent : segment.start;
         entries.push_back(line_entry(segment, resolve(segment.stroke), false, dy, x, shapes));
       }
