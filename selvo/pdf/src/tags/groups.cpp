@@ -55,11 +55,7 @@ void Group::push_text(const TextAttrs& attrs, MarkedRef id) {
 }
 
 GroupId Groups::push(GroupKind kind, library::Span span, std::optional<GroupId> parent) {
-  Group group;
-  group.kind = std::move(kind);
-  group.span = span;
-  group.parent = parent;
-  return list.push(std::move(group));
+  return list.emplace(std::move(kind), span, OptionalId<Group>(parent));
 }
 
 void Groups::push_group(GroupId parent, GroupId child) { list[parent].children.push_back(GroupItem{child}); }

@@ -86,11 +86,14 @@ class IdVec final {
   IdVec& operator=(const IdVec&) = delete;
   ~IdVec() { clear(); }
 
-  Id<T> push(T value) {
+  Id<T> push(T value) { return emplace(std::move(value)); }
+  // Makes the element in its place from the arguments.
+  template <class... Args>
+  Id<T> emplace(Args&&... args) {
     if (size_ >= UINT32_MAX) utils::fault("id vector full");
     const Place place = place_of(size_);
     if (place.block == blocks_.size()) blocks_.push_back(std::make_unique_for_overwrite<Slot[]>(block_size(place.block)));
-    ::new (static_cast<void*>(blocks_[place.block][place.offset].bytes)) T(std::move(value));
+    ::new (static_cast<void*>(blocks_[place.block][place.offset].bytes)) T(std::forward<Args>(args)...);
     return Id<T>{static_cast<std::uint32_t>(size_++)};
   }
   Id<T> next_id() const { return Id<T>{static_cast<std::uint32_t>(size_)}; }
@@ -478,6 +481,9 @@ struct Group {
   bool continued = false;
   // A logical child already placed in the element around it.
   bool held = false;
+
+  Group() = default;
+  Group(GroupKind made, library::Span at, OptionalId<Group> in) : kind(std::move(made)), span(at), parent(in) {}
 
   // Adds a piece of marked content; pieces with equal attributes share a run.
   void push_text(const TextAttrs& attrs, MarkedRef id);
