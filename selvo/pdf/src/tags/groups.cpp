@@ -55,26 +55,22 @@ void Group::push_text(const TextAttrs& attrs, MarkedRef id) {
 }
 
 GroupId Groups::push(GroupKind kind, library::Span span, std::optional<GroupId> parent) {
-  Group group;
-  group.kind = std::move(kind);
-  group.span = span;
-  group.parent = parent;
-  return list.push(std::move(group));
+  return list.emplace(std::move(kind), span, OptionalId<Group>(parent));
 }
 
 void Groups::push_group(GroupId parent, GroupId child) { list[parent].children.push_back(GroupItem{child}); }
 
 void Groups::push_groups(GroupId parent, const std::vector<GroupId>& children) {
   auto& list_of = list[parent].children;
+  list_of.reserve(list_of.size() + children.size());
   for (GroupId child : children) list_of.push_back(GroupItem{child});
 }
 
 void Groups::prepend_groups(GroupId parent, const std::vector<GroupId>& children) {
-  auto& list_of = list[parent].children;
   std::vector<GroupItem> front;
   front.reserve(children.size());
   for (GroupId child : children) front.push_back(GroupItem{child});
-  list_of.insert(list_of.begin(), std::make_move_iterator(front.begin()), std::make_move_iterator(front.end()));
+  list[parent].children.prepend(std::move(front));
 }
 
 GroupId Groups::new_located(library::Location location, GroupId parent, library::Span span, GroupKind kind) {

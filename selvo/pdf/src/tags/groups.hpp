@@ -4,6 +4,7 @@
 // marked content, text runs with their text attributes) and its logical
 // parent. Ids are typed indices into growable vectors that never shrink.
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -85,11 +86,14 @@ class IdVec final {
   IdVec& operator=(const IdVec&) = delete;
   ~IdVec() { clear(); }
 
-  Id<T> push(T value) {
+  Id<T> push(T value) { return emplace(std::move(value)); }
+  // Makes the element in its place from the arguments.
+  template <class... Args>
+  Id<T> emplace(Args&&... args) {
     if (size_ >= UINT32_MAX) utils::fault("id vector full");
     const Place place = place_of(size_);
     if (place.block == blocks_.size()) blocks_.push_back(std::make_unique_for_overwrite<Slot[]>(block_size(place.block)));
-    ::new (static_cast<void*>(blocks_[place.block][place.offset].bytes)) T(std::move(value));
+    ::new (static_cast<void*>(blocks_[place.block][place.offset].bytes)) T(std::forward<Args>(args)...);
     return Id<T>{static_cast<std::uint32_t>(size_++)};
   }
   Id<T> next_id() const { return Id<T>{static_cast<std::uint32_t>(size_)}; }
@@ -356,8 +360,118 @@ struct GroupItem {
   std::variant<GroupId, MarkedRef, AnnotationRef, std::unique_ptr<TextRun>> v;
 };
 
+// A group's children in the room of a vector. Most groups have one child
+// (a table cell its piece of text, a paragraph its run): that one is held
+// in place, and only a second one makes a list out of line. Positions are
+// pointers, valid until the list grows.
+class GroupChildren final {
+ public:
+  GroupChildren() {}
+  GroupChildren(GroupChildren&& other) noexcept { take(other); }
+  GroupChildren& operator=(GroupChildren&& other) noexcept {
+    if (this != &other) {
+      clear();
+      take(other);
+    }
+    return *this;
+  }
+  GroupChildren(const GroupChildren&) = delete;
+  GroupChildren& operator=(const GroupChildren&) = delete;
+  ~GroupChildren() { clear(); }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  GroupItem* begin() { return data(); }
+  GroupItem* end() { return data() + size_; }
+  const GroupItem* begin() const { return data(); }
+  const GroupItem* end() const { return data() + size_; }
+  GroupItem& operator[](std::size_t index) { return data()[index]; }
+  const GroupItem& operator[](std::size_t index) const { return data()[index]; }
+  GroupItem& front() { return data()[0]; }
+  const GroupItem& front() const { return data()[0]; }
+  GroupItem& back() { return data()[size_ - 1]; }
+  const GroupItem& back() const { return data()[size_ - 1]; }
+
+  void push_back(GroupItem item) {
+    if (size_ == 0 && capacity_ == 0) {
+      ::new (static_cast<void*>(&one_)) GroupItem(std::move(item));
+      size_ = 1;
+      return;
+    }
+    if (size_ == capacity()) grow(std::max<std::size_t>(2, std::size_t{size_} * 2));
+    ::new (static_cast<void*>(heap_ + size_)) GroupItem(std::move(item));
+    ++size_;
+  }
+  void pop_back() {
+    back().~GroupItem();
+    --size_;
+  }
+  // Room for `count` children in all; none is made for one.
+  void reserve(std::size_t count) {
+    if (count > capacity()) grow(count);
+  }
+  // The items go before the first child, in their order.
+  void prepend(std::vector<GroupItem> items) {
+    if (items.empty()) return;
+    const std::size_t total = size_ + items.size();
+    if (total > UINT32_MAX) utils::fault("a tag group of 4 billion children");
+    GroupItem* room = allocate(total);
+    std::size_t at = 0;
+    for (GroupItem& item : items) ::new (static_cast<void*>(room + at++)) GroupItem(std::move(item));
+    for (GroupItem& item : *this) ::new (static_cast<void*>(room + at++)) GroupItem(std::move(item));
+    replace(room, total, total);
+  }
+  // Lets go of the children and their room.
+  void clear() {
+    for (GroupItem& item : *this) item.~GroupItem();
+    if (capacity_ != 0) std::allocator<GroupItem>().deallocate(heap_, capacity_);
+    size_ = 0;
+    capacity_ = 0;
+  }
+
+ private:
+  // Held in place while `capacity_` is 0.
+  GroupItem* data() { return capacity_ == 0 ? &one_ : heap_; }
+  const GroupItem* data() const { return capacity_ == 0 ? &one_ : heap_; }
+  std::size_t capacity() const { return capacity_ == 0 ? 1 : capacity_; }
+  static GroupItem* allocate(std::size_t count) { return std::allocator<GroupItem>().allocate(count); }
+  void grow(std::size_t count) {
+    if (count > UINT32_MAX) utils::fault("a tag group of 4 billion children");
+    GroupItem* room = allocate(count);
+    std::size_t at = 0;
+    for (GroupItem& item : *this) ::new (static_cast<void*>(room + at++)) GroupItem(std::move(item));
+    replace(room, size_, count);
+  }
+  // Moved-from children go, and the list takes the new room.
+  void replace(GroupItem* room, std::size_t size, std::size_t capacity) {
+    clear();
+    heap_ = room;
+    size_ = static_cast<std::uint32_t>(size);
+    capacity_ = static_cast<std::uint32_t>(capacity);
+  }
+  void take(GroupChildren& other) {
+    if (other.capacity_ == 0) {
+      if (other.size_ == 1) {
+        ::new (static_cast<void*>(&one_)) GroupItem(std::move(other.one_));
+        other.one_.~GroupItem();
+      }
+    } else {
+      heap_ = other.heap_;
+    }
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+  }
+
+  union {
+    GroupItem one_;
+    GroupItem* heap_;
+  };
+  std::uint32_t size_ = 0;
+  std::uint32_t capacity_ = 0;
+};
+
 struct Group {
-  std::vector<GroupItem> children;
+  GroupChildren children;
   GroupKind kind;
   library::Span span = library::Span::detached();
   OptionalId<Group> parent;
@@ -367,6 +481,9 @@ struct Group {
   bool continued = false;
   // A logical child already placed in the element around it.
   bool held = false;
+
+  Group() = default;
+  Group(GroupKind made, library::Span at, OptionalId<Group> in) : kind(std::move(made)), span(at), parent(in) {}
 
   // Adds a piece of marked content; pieces with equal attributes share a run.
   void push_text(const TextAttrs& attrs, MarkedRef id);

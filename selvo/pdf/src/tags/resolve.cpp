@@ -386,7 +386,7 @@ class Resolver final {
   // A group is read once, when its parent is resolved: its children go
   // as soon as their nodes are made, so that the groups of a long document
   // do not all stand beside its resolved tree.
-  static void release_children(Group& g) { std::vector<GroupItem>().swap(g.children); }
+  static void release_children(Group& g) { g.children.clear(); }
 
   template <class Out>
   void group(GroupId id, std::optional<lib::Locale>& lang, BBoxAcc* acc, Out& out) {
@@ -452,7 +452,7 @@ lib::DiagResult<StructTree> resolve_tags(TagData& data) {
   std::optional<lib::Locale> root_lang = data.groups[GroupId{0}].kind.locale;
   std::vector<Node> nodes;
   // Resolution adds no groups, so the root's list stays where it is.
-  const std::vector<GroupItem>& root_children = data.groups[GroupId{0}].children;
+  const GroupChildren& root_children = data.groups[GroupId{0}].children;
   for (const GroupItem& child : root_children) resolver.item(root_lang, nullptr, nodes, child);
   if (!data.diagnostics.empty()) return utils::unexpected(data.diagnostics);
   data.groups = Groups{};

@@ -470,6 +470,11 @@ struct Finishing {
   std::vector<CellLook> looks;
   // The group of each row, once the rows are grouped.
   std::vector<GroupId> row_groups_of;
+  // The cells starting in the rows before each row, and in all after the
+  // last: a cell's tag slot is the table's first and the cells starting
+  // before it in slot order.
+  std::vector<std::uint32_t> origins_before;
+  std::uint32_t first_tag = 0;
 
   std::vector<std::string> header_ids(std::uint32_t index) const {
     std::vector<std::string> ids;
@@ -555,12 +560,15 @@ void look_at_cells(Finishing& made) {
   // Each cell's strokes and fill as the grid resolved them.
   std::vector<CellLook>& looks = made.looks;
   looks.resize(cells.cells.size());
+  made.origins_before.assign(row_count + 1, 0);
   for (std::size_t slot = 0; slot < slots.size(); ++slot) {
     if (!cells.is_origin(slot)) continue;
+    ++made.origins_before[slot / columns + 1];
     const CellLook& grid_look = table.grid_look(slot);
     if (!grid_look.present) utils::fault("a table cell at a merged position");
     looks[slots[slot]] = grid_look;
   }
+  for (std::size_t y = 1; y < made.origins_before.size(); ++y) made.origins_before[y] += made.origins_before[y - 1];
 
   // Explicit lines override the sides they lie on.
   const auto apply_lines = [&](const std::vector<std::vector<TableLine>>& lines, bool horizontal) {
@@ -700,13 +708,15 @@ void group_cells(Finishing& made, Groups& groups) {
 void tag_rows(const Finishing& made, Groups& groups, std::size_t from, std::size_t to) {
   const TableCtx& table = *made.table;
   const GridCells<TableCellData>& cells = table.cells;
+  std::uint32_t tag = made.first_tag + made.origins_before[from];
   for (std::size_t slot = from * cells.columns; slot < to * cells.columns; ++slot) {
     if (!cells.is_origin(slot)) continue;
     const std::uint32_t index = cells.slots[slot];
     const TableCellData& cell = cells.cells[index];
     Group& group = groups[cell.group];
     group.parent = made.row_groups_of[cell.row];
-    groups.tags[*group.kind.tag] = cell_tag(table, cell, made.looks[index], made.header_ids(index), table.strokes);
+    group.kind.tag = TagSlot{tag};
+    groups.tags[TagSlot{tag++}] = cell_tag(table, cell, made.looks[index], made.header_ids(index), table.strokes);
   }
 }
 
@@ -728,15 +738,15 @@ void finish_tables(IdVec<TableCtx>& tables, Groups& groups) {
   }
   // Their groups are made in table order, as ids are handed out in order.
   for (Finishing& table : made) group_cells(table, groups);
-  // The cells whose tags are made take their slots here, in table and slot
-  // order, as the slots cannot be pushed side by side; any other cell is a
-  // plain data cell.
-  for (const Finishing& table : made) {
+  // The cells whose tags are made take their slots in table and slot
+  // order. The slots are pushed here, as they cannot be pushed side by
+  // side, and each cell's group is told its slot as its tag is made; any
+  // other cell is a plain data cell.
+  for (Finishing& table : made) {
     if (!table.complete) continue;
-    const GridCells<TableCellData>& cells = table.table->cells;
-    for (std::size_t slot = 0; slot < cells.slots.size(); ++slot) {
-      if (cells.is_origin(slot)) groups[cells.cells[cells.slots[slot]].group].kind.tag = groups.tags.push(std::nullopt);
-    }
+    table.first_tag = groups.tags.next_id().index;
+    const std::uint32_t count = table.origins_before.back();
+    for (std::uint32_t k = 0; k < count; ++k) groups.tags.push(std::nullopt);
   }
   // The cells' tags, in runs of rows of about as many cells, side by side;
   // the groups are not added to meanwhile, so each run touches its own.
@@ -759,6 +769,7 @@ void finish_tables(IdVec<TableCtx>& tables, Groups& groups) {
     table.taken_lists = {};
     table.looks = {};
     table.row_groups_of = {};
+    table.origins_before = {};
   };
   struct Run {
     Finishing* table;

@@ -84,6 +84,99 @@ TEST(Groups, PrependKeepsOrder) {
   EXPECT_EQ(shape(groups, root), "Image Formula Par Link");
 }
 
+// The children list holds its first child in place and the rest out of
+// line; each case runs its steps on one list and on a vector, and after
+// every step both must hold the same children in the same order, runs
+// with their ids.
+TEST(Groups, ChildrenListKeepsItsChildrenAcrossItsForms) {
+  enum class Op { Push, PushRun, Pop, Reserve, Prepend, MoveAway, Clear };
+  struct Step {
+    Op op;
+    std::size_t count = 1;
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"one in place", {{Op::Push}}},
+      {"a second goes out of line", {{Op::Push}, {Op::PushRun}, {Op::Push, 5}}},
+      {"back in place after pops", {{Op::Push, 3}, {Op::Pop, 3}, {Op::PushRun}, {Op::Push}}},
+      {"reserved room", {{Op::Reserve, 6}, {Op::Push, 8}, {Op::Pop}}},
+      {"room for one stays in place", {{Op::Reserve, 1}, {Op::PushRun}, {Op::Reserve, 1}}},
+      {"prepend onto nothing", {{Op::Prepend, 2}}},
+      {"prepend onto one in place", {{Op::PushRun}, {Op::Prepend, 3}, {Op::Push}}},
+      {"prepend onto several", {{Op::Push, 4}, {Op::Prepend, 2}}},
+      {"moved in place", {{Op::PushRun}, {Op::MoveAway}, {Op::Push}}},
+      {"moved out of line", {{Op::Push}, {Op::PushRun, 3}, {Op::MoveAway}, {Op::Prepend, 1}}},
+      {"moved empty", {{Op::MoveAway}, {Op::Push}}},
+      {"cleared and used again", {{Op::PushRun, 4}, {Op::Clear}, {Op::Push}, {Op::Clear}, {Op::PushRun, 2}}},
+  };
+  const auto describe = [](const GroupItem& item) {
+    if (const auto* id = std::get_if<GroupId>(&item.v)) return "g" + std::to_string(id->index);
+    const auto& run = std::get<std::unique_ptr<TextRun>>(item.v);
+    return "r" + std::to_string(run->ids.front().mcid);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GroupChildren list;
+    std::vector<std::string> model;
+    std::uint32_t next = 0;
+    for (const Step& step : c.steps) {
+      for (std::size_t k = 0; k < (step.op == Op::Reserve || step.op == Op::Prepend ? 1 : step.count); ++k) {
+        switch (step.op) {
+          case Op::Push:
+            list.push_back(GroupItem{GroupId{next}});
+            model.push_back("g" + std::to_string(next++));
+            break;
+          case Op::PushRun:
+            list.push_back(GroupItem{std::make_unique<TextRun>(TextRun{strong(), {MarkedRef{0, next}}})});
+            model.push_back("r" + std::to_string(next++));
+            break;
+          case Op::Pop:
+            list.pop_back();
+            model.pop_back();
+            break;
+          case Op::Reserve: list.reserve(step.count); break;
+          case Op::Prepend: {
+            std::vector<GroupItem> front;
+            std::vector<std::string> named;
+            for (std::size_t i = 0; i < step.count; ++i) {
+              front.push_back(GroupItem{GroupId{next}});
+              named.push_back("g" + std::to_string(next++));
+            }
+            list.prepend(std::move(front));
+            model.insert(model.begin(), named.begin(), named.end());
+            break;
+          }
+          case Op::MoveAway: {
+            // Through a new list, then onto one that holds a child of its
+            // own, which goes.
+            GroupChildren moved(std::move(list));
+            EXPECT_TRUE(list.empty());
+            GroupChildren other;
+            other.push_back(GroupItem{std::make_unique<TextRun>(TextRun{strong(), {MarkedRef{0, 999}}})});
+            other = std::move(moved);
+            list = std::move(other);
+            break;
+          }
+          case Op::Clear:
+            list.clear();
+            model.clear();
+            break;
+        }
+      }
+      std::vector<std::string> held;
+      for (const GroupItem& item : list) held.push_back(describe(item));
+      ASSERT_EQ(held, model);
+      ASSERT_EQ(list.size(), model.size());
+      if (!model.empty()) {
+        EXPECT_EQ(describe(list.front()), model.front());
+        EXPECT_EQ(describe(list.back()), model.back());
+      }
+    }
+  }
+}
+
 TEST(Groups, SecondGroupOfALocationIsAmbiguous) {
   Groups groups;
   const GroupId root = groups.push(GroupKind::of(GroupType::Root), library::Span::detached(), std::nullopt);

@@ -467,3 +467,86 @@ TEST(TableCorpus, ManyTablesTagAsTheirShapesWithAnyNumberOfThreads) {
 }
 
 }  // namespace selvo::pdf
+
+namespace selvo::pdf {
+
+// Long tables broken over pages, each past the rows whose cells' tags are
+// made in one go, with row headers in the later ones and a cell across
+// both columns before some of them: at any number of threads the structure
+// is the same, and each cell's tag sits in its own row.
+TEST(TableCorpus, LongTablesTagEachCellInItsOwnRowWithAnyNumberOfThreads) {
+  constexpr std::size_t kTables = 2, kColumns = 2, kRows = 2200, kRowsPerPage = 150;
+  const std::size_t headed[] = {1, 1030, 1501, 2100, 2199};
+  constexpr std::size_t kSpanning = 1500;
+  const auto specs_of = [&](std::size_t first, std::size_t end) {
+    std::vector<CellSpec> specs;
+    for (std::size_t y = first; y < end; ++y) {
+      if (y == kSpanning) {
+        specs.push_back(CellSpec{0, y, 2, 1});
+        continue;
+      }
+      for (std::size_t x = 0; x < kColumns; ++x) {
+        CellSpec spec{x, y};
+        if (x == 0 && std::find(std::begin(headed), std::end(headed), y) != std::end(headed)) {
+          spec.kind = CellKind::header(NonZeroU32{1}, TableHeaderScope::Row);
+        }
+        specs.push_back(spec);
+      }
+    }
+    return specs;
+  };
+  const auto structure_with = [&](std::size_t threads) {
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    DocBuilder b;
+    for (std::size_t t = 0; t < kTables; ++t) {
+      if (t > 0) b.new_page();
+      const Content made = table(b, cell_grid(kColumns, kRows, {CellSpec{0, kSpanning, 2, 1}}));
+      b.start(made);
+      for (std::size_t first = 0; first < kRows; first += kRowsPerPage) {
+        if (first > 0) b.new_page();
+        cells(b, specs_of(first, std::min(kRows, first + kRowsPerPage)));
+      }
+      b.end(made);
+    }
+    StructTree structure;
+    EXPECT_TRUE(export_document(b.finish(), PdfExportOptions{}, nullptr, &structure));
+    return tags::dump_structure(structure);
+  };
+  const std::string alone = structure_with(1);
+  EXPECT_EQ(structure_with(8), alone);
+
+  // Per table, by row: the header ids and spans its cells' tags name.
+  std::size_t table = 0, row = 0;
+  std::vector<std::string> met;
+  for (const std::string& line : testing::split_lines(alone)) {
+    const std::size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    const std::string_view text = std::string_view(line).substr(first);
+    if (text.starts_with("Table")) {
+      ++table;
+      row = 0;
+    } else if (text == "TR") {
+      ++row;
+    } else if (text.starts_with("TH ") || text.starts_with("TD ") || text == "TD") {
+      const std::size_t id = text.find("id=");
+      if (id != std::string_view::npos) {
+        met.push_back(std::to_string(table) + ":" + std::to_string(row - 1) + " " +
+                      std::string(text.substr(id, text.find(' ', id) - id)));
+      }
+      if (text.find("colspan=2") != std::string_view::npos) {
+        met.push_back(std::to_string(table) + ":" + std::to_string(row - 1) + " colspan");
+      }
+    }
+  }
+  std::vector<std::string> expected;
+  for (std::size_t t = 1; t <= kTables; ++t) {
+    for (const std::size_t y : headed) {
+      if (y == kSpanning + 1) expected.push_back(std::to_string(t) + ":" + std::to_string(kSpanning) + " colspan");
+      expected.push_back(std::to_string(t) + ":" + std::to_string(y) + " id=" + std::to_string(t) + "x0y" +
+                         std::to_string(y));
+    }
+  }
+  EXPECT_EQ(met, expected);
+}
+
+}  // namespace selvo::pdf
