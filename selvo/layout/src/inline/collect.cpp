@@ -49,6 +49,15 @@ namespace collect {
 
 InlineAccumulator::InlineAccumulator(std::size_t children) { segments.reserve(children + 2); }
 
+InlineAccumulator::InlineAccumulator(std::size_t children, std::string text, std::vector<Segment> segments,
+                                     SpanMap spans)
+    : text(std::move(text)), segments(std::move(segments)), spans(std::move(spans)) {
+  this->text.clear();
+  this->segments.clear();
+  this->spans.entries.clear();
+  this->segments.reserve(children + 2);
+}
+
 void InlineAccumulator::append_item(Item item) {
   if (const auto* spacing = std::get_if<FixedSpacing>(&item.v); spacing != nullptr && spacing->weak &&
                                                                  !segments.empty()) {
@@ -352,9 +361,10 @@ std::size_t paragraph_characters(std::string_view text) {
 
 DiagResult<Collected> collect_children(Engine& engine, std::span<const Pair> children,
                                        library::SplitLocator& locator, Size region,
-                                       const ParLayoutSettings& settings, const StyleChain* paragraph) {
+                                       const ParLayoutSettings& settings, const StyleChain* paragraph,
+                                       Collected room) {
   auto scope = utils::TimingScope::create("collect");
-  InlineAccumulator acc(children.size());
+  InlineAccumulator acc(children.size(), std::move(room.text), std::move(room.segments), std::move(room.spans));
   const auto indent = [&](Abs amount) {
     const std::size_t before = acc.text.size();
     acc.append_item(Item{FixedSpacing{amount, false}});

@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "inline/lent.hpp"
 #include "selvo/layout/blocks.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/introspection/tag.hpp"
@@ -102,6 +103,24 @@ bool repeats_hyphen(Lang lang, std::string_view line_text) {
   const std::string_view code = lang.as_str();
   if (code == "cs" || code == "dsb" || code == "hr" || code == "pl" || code == "pt" || code == "sk") return true;
   return code == "es" && !line_text.empty() && !u_isupper(static_cast<UChar32>(utf8::decode(line_text, 0).c));
+}
+
+// The item lists a thread keeps for the lines it builds next: a few, each
+// of a line's worth of items.
+constexpr std::size_t kKeptItemLists = 4;
+constexpr std::size_t kMaxKeptItems = 16;
+
+std::vector<std::vector<LineItem>>& kept_item_lists() {
+  thread_local std::vector<std::vector<LineItem>> kept;
+  return kept;
+}
+
+std::vector<LineItem> fresh_items() {
+  std::vector<std::vector<LineItem>>& kept = kept_item_lists();
+  if (kept.empty()) return {};
+  std::vector<LineItem> items = std::move(kept.back());
+  kept.pop_back();
+  return items;
 }
 
 struct Collector {
@@ -265,6 +284,7 @@ Line build_line(const Tracked<World>& world, const PreparedParagraph& paragraph,
   const ParLayoutSettings& settings = *paragraph.settings;
   const std::string_view line_text = text.substr(range.start, range.size());
   Line line;
+  line.items = fresh_items();
 
   line.justify = line_text.ends_with("\u2028") || (settings.justify && !kind.is_forced());
   if (kind.is_hyphenation()) {
@@ -384,6 +404,14 @@ std::size_t justifiable_count(const Line& line) {
 
 }  // namespace
 
+void recycle_items(Line& line) {
+  line.items.clear();
+  std::vector<std::vector<LineItem>>& kept = kept_item_lists();
+  if (line.items.capacity() == 0 || line.items.capacity() > kMaxKeptItems || kept.size() >= kKeptItemLists) return;
+  if (kept.capacity() == 0) kept.reserve(kKeptItemLists);
+  kept.push_back(std::move(line.items));
+}
+
 LineFacts facts(const Line& line) {
   LineFacts out;
   out.width = line.width;
@@ -492,7 +520,8 @@ DiagResult<Frame> commit(library::Engine& engine, const PreparedParagraph& parag
     }
   }
 
-  std::vector<Placed> placed;
+  LentList<Placed> lent_placed;
+  std::vector<Placed>& placed = *lent_placed;
   placed.reserve(line.items.size());
   double top = 0;
   double bottom = 0;

@@ -9,10 +9,12 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "flow/flow.hpp"
+#include "inline/lent.hpp"
 #include "pages/pages.hpp"
 #include "selvo/layout/inline/collect.hpp"
 #include "selvo/layout/inline/layout.hpp"
@@ -84,15 +86,16 @@ DiagResult<Fragment> break_and_commit(Engine& engine, const PreparedParagraph& p
   WidthHoldQuestion* question = std::exchange(asked_hold, nullptr);
   line::Builder builder(engine.world, paragraph);
   std::optional<Abs> widest_attempt;
-  std::vector<line::Line> lines;
+  LentList<line::Line> lent_lines;
+  std::vector<line::Line>& lines = *lent_lines;
   if (settings.linebreaks == Linebreaks::Optimized) {
     lines = linebreak_optimized(paragraph, available, builder);
   } else if (question != nullptr) {
     WidestAttempt noting{builder, Abs::zero()};
-    lines = linebreak_simple(paragraph, available, noting);
+    linebreak_simple_into(paragraph, available, noting, lines);
     widest_attempt = noting.widest;
   } else {
-    lines = linebreak_simple(paragraph, available, builder);
+    linebreak_simple_into(paragraph, available, builder, lines);
   }
   auto scope = utils::TimingScope::create("finalize");
   Abs widest;
@@ -131,6 +134,7 @@ DiagResult<Fragment> break_and_commit(Engine& engine, const PreparedParagraph& p
     const Abs from = *widest_attempt + settings.hanging_indent;
     if (region.x.is_finite() && from <= region.x) question->set_answer({region.x, from});
   }
+  for (line::Line& line : lines) line::recycle_items(line);
   return Fragment(std::move(frames));
 }
 
@@ -207,7 +211,11 @@ struct ChainFacts {
 constexpr std::size_t kSettledPerChain = 4;
 
 // The slots of a thread's chain facts; a table's cells use a few chains.
+// Each chain may take either slot of its pair: two chains that a table's
+// cells take in turn (a column set apart from the others) and that pick the
+// same pair keep both their facts.
 constexpr std::size_t kChainFactsSlots = 16;
+constexpr std::size_t kChainFactsWays = 2;
 
 // The facts kept for a chain of the same content, else fresh ones that take
 // their slot. Shared, so that a paragraph nested in another (in an inline
@@ -215,6 +223,8 @@ constexpr std::size_t kChainFactsSlots = 16;
 // ever used on the thread that made it.
 std::shared_ptr<ChainFacts> chain_facts(const StyleChain& styles) {
   thread_local std::array<std::shared_ptr<ChainFacts>, kChainFactsSlots> held;
+  // Per pair, the slot taken last.
+  thread_local std::array<std::uint8_t, kChainFactsSlots / kChainFactsWays> recent{};
   // Picks the slot only, from each link's size and first entry and the
   // innermost link's entries (where a table's cells and its header differ);
   // the whole content decides, compared as it is read.
@@ -231,8 +241,8 @@ std::shared_ptr<ChainFacts> chain_facts(const StyleChain& styles) {
       mix(head.front().hash());
     }
   }
-  static_assert(kChainFactsSlots == 16, "the slot is the top four bits");
-  std::shared_ptr<ChainFacts>& slot = held[mixed >> 60];
+  static_assert(kChainFactsSlots / kChainFactsWays == 8, "the pair is the top three bits");
+  const std::size_t pair = static_cast<std::size_t>(mixed >> 61);
   const auto same_content = [&](const std::vector<utils::Hash128>& content) {
     std::size_t at = 0;
     for (const StyleChain* link = &styles; link != nullptr; link = link->tail()) {
@@ -244,13 +254,23 @@ std::shared_ptr<ChainFacts> chain_facts(const StyleChain& styles) {
     }
     return at == content.size();
   };
-  if (slot == nullptr || !same_content(slot->content)) {
-    slot = std::make_shared<ChainFacts>();
-    for (const StyleChain* link = &styles; link != nullptr; link = link->tail()) {
-      const auto head = link->head();
-      slot->content.push_back(head.size());
-      for (const library::StyleEntry& entry : head) slot->content.push_back(entry.hash());
+  for (std::size_t way = 0; way < kChainFactsWays; ++way) {
+    const std::shared_ptr<ChainFacts>& slot = held[pair * kChainFactsWays + way];
+    if (slot != nullptr && same_content(slot->content)) {
+      recent[pair] = static_cast<std::uint8_t>(way);
+      return slot;
     }
+  }
+  // An empty slot of the pair, else the one taken longer ago.
+  std::size_t way = recent[pair] == 0 ? 1 : 0;
+  if (held[pair * kChainFactsWays + recent[pair]] == nullptr) way = recent[pair];
+  recent[pair] = static_cast<std::uint8_t>(way);
+  std::shared_ptr<ChainFacts>& slot = held[pair * kChainFactsWays + way];
+  slot = std::make_shared<ChainFacts>();
+  for (const StyleChain* link = &styles; link != nullptr; link = link->tail()) {
+    const auto head = link->head();
+    slot->content.push_back(head.size());
+    for (const library::StyleEntry& entry : head) slot->content.push_back(entry.hash());
   }
   return slot;
 }
@@ -354,6 +374,57 @@ ParLayoutSettings settings_for(ChainFacts* facts, std::span<const Pair> children
   return settings;
 }
 
+// The lists a paragraph's collection and preparation fill, lent by the
+// thread (see `LentList`); those of a paragraph longer than a few lines are
+// freed.
+struct ParagraphRoom {
+  static constexpr std::size_t kMaxTextBytes = 1024;
+  static constexpr std::size_t kMaxEntries = 16;
+
+  std::string text;
+  std::vector<collect::Segment> segments;
+  SpanMap spans;
+  std::vector<ItemEntry> items;
+
+  bool worth_keeping() const {
+    return text.capacity() <= kMaxTextBytes && segments.capacity() <= kMaxEntries &&
+           spans.entries.capacity() <= kMaxEntries && items.capacity() <= kMaxEntries;
+  }
+};
+
+class LentParagraphRoom final {
+ public:
+  LentParagraphRoom() : room_(std::move(spare())) {}
+  ~LentParagraphRoom() {
+    room_.segments.clear();
+    room_.spans.entries.clear();
+    room_.items.clear();
+    if (room_.worth_keeping()) spare() = std::move(room_);
+  }
+  LentParagraphRoom(const LentParagraphRoom&) = delete;
+  LentParagraphRoom& operator=(const LentParagraphRoom&) = delete;
+
+  Collected take_collected() {
+    return Collected{std::move(room_.text), std::move(room_.segments), std::move(room_.spans)};
+  }
+  std::vector<ItemEntry> take_items() { return std::move(room_.items); }
+  // Takes the lists back once the paragraph's lines are committed.
+  void keep(Collected& collected, PreparedParagraph& paragraph) {
+    room_.text = std::move(collected.text);
+    room_.segments = std::move(collected.segments);
+    room_.spans = std::move(paragraph.spans);
+    room_.items = std::move(paragraph.items);
+  }
+
+ private:
+  static ParagraphRoom& spare() {
+    thread_local ParagraphRoom held;
+    return held;
+  }
+
+  ParagraphRoom room_;
+};
+
 // The layout of `inline_layout_body`, with the facts of the paragraph's
 // chain when every child lies under it.
 DiagResult<Fragment> lay_out_paragraph(Engine& engine, std::span<const Pair> children, SplitLocator& locator,
@@ -366,22 +437,25 @@ DiagResult<Fragment> lay_out_paragraph(Engine& engine, std::span<const Pair> chi
     question = nullptr;
   }
   const ParLayoutSettings settings = settings_for(facts, children, styles, context, base);
-  SELVO_TRY(Collected collected, collect_children(engine, children, locator, region, settings, &styles));
+  LentParagraphRoom room;
+  SELVO_TRY(Collected collected,
+            collect_children(engine, children, locator, region, settings, &styles, room.take_collected()));
   std::optional<KnownRunSetup> known;
   if (facts != nullptr) {
     if (facts->setup == nullptr) facts->setup = read_shared_run_setup(styles);
     if (facts->look == nullptr) facts->look = std::make_shared<const TextLook>(read_text_look(styles));
     known.emplace(KnownRunSetup{styles, facts->setup, facts->look});
   }
-  const PreparedParagraph paragraph =
-      prepare(engine.world, settings, collected.text, std::move(collected.segments), std::move(collected.spans),
-              known ? &*known : nullptr);
+  PreparedParagraph paragraph = prepare_in(engine.world, settings, collected.text, collected.segments,
+                                           std::move(collected.spans), known ? &*known : nullptr,
+                                           room.take_items());
   const double available = region.x.to_raw() - settings.hanging_indent.to_raw();
   // The default line stage answers the question; a stand-in leaves it.
   asked_hold = question;
   DiagResult<Fragment> lines = installed_line_stage.load()(
       engine, paragraph, Abs::raw(std::isnan(available) ? 0.0 : available), region, expand, locator);
   asked_hold = nullptr;
+  room.keep(collected, paragraph);
   return lines;
 }
 

@@ -270,6 +270,12 @@ std::optional<Lang> PreparedParagraph::hyphenation_lang_at(std::size_t offset) c
 
 PreparedParagraph prepare(const Tracked<World>& world, const ParLayoutSettings& settings, std::string_view text,
                           std::vector<collect::Segment> segments, SpanMap spans, const KnownRunSetup* known) {
+  return prepare_in(world, settings, text, segments, std::move(spans), known, {});
+}
+
+PreparedParagraph prepare_in(const Tracked<World>& world, const ParLayoutSettings& settings, std::string_view text,
+                             std::vector<collect::Segment>& segments, SpanMap spans, const KnownRunSetup* known,
+                             std::vector<ItemEntry> room) {
   auto scope = utils::TimingScope::create("prepare");
   const std::uint8_t base = settings.dir == Dir::RTL ? 1 : 0;
   // Text of ASCII alone has no right-to-left character, nor any CJK one to
@@ -278,6 +284,8 @@ PreparedParagraph prepare(const Tracked<World>& world, const ParLayoutSettings& 
   std::optional<BidiAnalysis> bidi = analyse(text, base, ascii);
 
   PreparedParagraph out;
+  out.items = std::move(room);
+  out.items.clear();
   out.items.reserve(segments.size());
   // The segments' chains, and the lists they borrow, outlive it.
   RunSetups setups(known);

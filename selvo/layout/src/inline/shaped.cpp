@@ -114,6 +114,11 @@ std::uint32_t GlyphSpacings::append(const GlyphSpacing& spacing) {
   return static_cast<std::uint32_t>(spacings_.size() - 1);
 }
 
+void GlyphSpacings::reset() {
+  spacings_.clear();
+  spacings_.emplace_back();
+}
+
 static_assert(USCRIPT_CODE_LIMIT <= 256, "a glyph keeps its script in one byte");
 
 namespace {

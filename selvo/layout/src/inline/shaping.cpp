@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "inline/lent.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/style/getters.hpp"
 #include "selvo/library/style/resolve.hpp"
@@ -319,8 +320,9 @@ std::vector<std::uint32_t> feature_words(std::span<const ShapingFeature> feature
 
 // What one call of `range_shaping` carries through the fallback recursion.
 struct ShapingState {
-  ShapingState(const Tracked<World>& world, const StyleChain& styles, const FontBook& book)
-      : world(&world), styles(styles), book(&book) {}
+  ShapingState(const Tracked<World>& world, const StyleChain& styles, const FontBook& book,
+               GlyphSpacings spacings = {})
+      : world(&world), styles(styles), book(&book), spacings(std::move(spacings)) {}
 
   // Pointers, so that a copy of the state can shape through another view
   // of the world (the one the cache of pieces records its reads on).
@@ -348,6 +350,9 @@ struct ShapingState {
   // The plan that mapped the whole text directly with the first font.
   std::shared_ptr<const ShapePlan> direct_plan;
   std::size_t depth = 0;  // of the calls of `segment_shape`
+  // Whether the glyphs may take the thread's kept faces (see `kept_face`);
+  // not those of the cache of pieces, which other threads copy.
+  bool kept_faces = true;
 };
 
 double units_per_em(const FontInstance& font) { return static_cast<double>(hb_face_get_upem(hb_font_get_face(font.face()))); }
@@ -412,6 +417,32 @@ FontInstance instance_of(const library::Font& font, const FontVariant& variant, 
   kept[next].emplace(Kept{font, variant, variations, size, instance});
   next = (next + 1) % kInstanceSlots;
   return instance;
+}
+
+// The faces lately made on this thread: a table's cells are shaped one
+// after another from one font at one size, and each run would otherwise
+// make a face of its own. Only a face of the very same instance (not an
+// equal one) is taken again, so a glyph's font is the one it would get.
+constexpr std::size_t kKeptFaces = 4;
+
+utils::Arc<GlyphFace> kept_face(const FontInstance& font, Abs size, Em rise) {
+  struct Kept {
+    hb_font_t* instance = nullptr;
+    std::uint64_t size = 0;
+    std::uint64_t rise = 0;
+    utils::Arc<GlyphFace> face;
+  };
+  thread_local std::array<std::optional<Kept>, kKeptFaces> kept;
+  thread_local std::size_t next = 0;
+  const auto size_bits = std::bit_cast<std::uint64_t>(size.to_raw());
+  const auto rise_bits = std::bit_cast<std::uint64_t>(rise.get());
+  for (const std::optional<Kept>& slot : kept) {
+    if (slot && slot->instance == font.face() && slot->size == size_bits && slot->rise == rise_bits) return slot->face;
+  }
+  utils::Arc<GlyphFace> face = utils::Arc<GlyphFace>::make(font, size, rise);
+  kept[next].emplace(Kept{font.face(), size_bits, rise_bits, face});
+  next = (next + 1) % kKeptFaces;
+  return face;
 }
 
 std::optional<FontInstance> load(ShapingState& state, std::size_t index) {
@@ -701,7 +732,8 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
                                                                  : state.features;
   const double size_raw = state.size.to_raw() * form.scale;
   const Abs glyph_size = std::isfinite(size_raw) ? Abs::raw(size_raw) : Abs::zero();
-  const utils::Arc<GlyphFace> face = utils::Arc<GlyphFace>::make(*font, glyph_size, form.dy);
+  const utils::Arc<GlyphFace> face = state.kept_faces ? kept_face(*font, glyph_size, form.dy)
+                                                     : utils::Arc<GlyphFace>::make(*font, glyph_size, form.dy);
   const bool ltr = state.dir.is_positive();
   const auto covered = [&](const hb_glyph_info_t& info) {
     return info.codepoint != 0 && admits(covers, utf8::decode(text, info.cluster).c);
@@ -1116,6 +1148,7 @@ void shape_text(ShapingState& state, std::size_t offset, std::string_view text) 
         fresh.world = &world;
         fresh.book = &book->get();
         fresh.book_hash = book->hash();
+        fresh.kept_faces = false;
         shape_pieces(fresh, 0, text);
         fresh.glyphs.shrink_to_fit();
         return std::make_shared<const ShapedPieces>(ShapedPieces{std::move(fresh.glyphs), std::move(fresh.spacings)});
@@ -1438,6 +1471,35 @@ const RunSetup& RunSetups::get(const StyleChain& styles) {
   return *slot->setup;
 }
 
+namespace {
+
+// A thread's table of spacings for one shaping at a time, as `LentList`.
+class LentSpacings final {
+ public:
+  static constexpr std::size_t kMaxKept = 64;
+
+  LentSpacings() : spacings_(std::move(spare())) { spacings_.reset(); }
+  ~LentSpacings() {
+    if (spacings_.capacity() <= kMaxKept && spacings_.capacity() > spare().capacity()) {
+      spare() = std::move(spacings_);
+    }
+  }
+  LentSpacings(const LentSpacings&) = delete;
+  LentSpacings& operator=(const LentSpacings&) = delete;
+
+  GlyphSpacings& operator*() { return spacings_; }
+
+ private:
+  static GlyphSpacings& spare() {
+    thread_local GlyphSpacings held;
+    return held;
+  }
+
+  GlyphSpacings spacings_;
+};
+
+}  // namespace
+
 ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::string_view text,
                          const StyleChain& styles, Dir dir, Lang lang, std::optional<Region> region,
                          std::size_t window, RunSetups* setups) {
@@ -1445,7 +1507,12 @@ ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::s
   if (!book) utils::fault("the world has no font book");
   std::optional<RunSetup> own;
   const RunSetup& setup = setups != nullptr ? setups->get(styles) : own.emplace(read_run_setup(styles));
-  ShapingState state{world, styles, book->get()};
+  // The table of spacings and the list of fonts entered live only while
+  // the run is shaped; the run keeps a copy of the table at its size.
+  LentSpacings lent_spacings;
+  ShapingState state{world, styles, book->get(), std::move(*lent_spacings)};
+  LentList<FontInstance> lent_fonts;
+  state.used_fonts.swap(*lent_fonts);
   state.book_hash = book->hash();
   state.size = setup.size;
   state.shift = setup.shift;
@@ -1487,7 +1554,9 @@ ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::s
   if (convention != CjkPunctuationConvention::Traditional) compress_cjk_punctuation(glyphs, spacings);
 
   ShapedText out;
-  out.glyphs = GlyphWindow(std::move(glyphs), std::move(spacings));
+  out.glyphs = GlyphWindow(std::move(glyphs), GlyphSpacings(spacings));
+  *lent_spacings = std::move(spacings);
+  state.used_fonts.swap(*lent_fonts);
   out.text = text;
   out.text_offset = offset;
   out.styles = styles;

@@ -12,12 +12,14 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <span>
 #include <mutex>
 #include <string_view>
 #include <utility>
 #include <variant>
 
 #include "inline/decorate.hpp"
+#include "inline/lent.hpp"
 #include "selvo/layout/blocks.hpp"
 #include "selvo/layout/inline/shaping.hpp"
 #include "selvo/layout/style.hpp"
@@ -292,6 +294,13 @@ std::pair<Abs, Abs> measure(const ShapedText& run, const Tracked<World>& world) 
                          library::get_text_bottom_edge(run.styles));
 }
 
+namespace {
+
+// The glyph records of a text item kept on a thread: a line's worth.
+constexpr std::size_t kKeptGlyphRecords = 128;
+
+}  // namespace
+
 Frame build(const ShapedText& run, const Tracked<World>& world, const SpanMap& spans, double ratio, Abs extra) {
   std::optional<TextLook> own;
   const TextLook& look = run.look != nullptr ? *run.look : own.emplace(read_text_look(run.styles));
@@ -312,6 +321,8 @@ Frame build(const ShapedText& run, const Tracked<World>& world, const SpanMap& s
   const bool shrink = ratio < 0;
 
   const std::span<const ShapedGlyph> glyphs = run.glyphs.all();
+  LentList<Glyph, kKeptGlyphRecords> lent_records;
+  std::vector<Glyph>& records = *lent_records;
   Abs frame_width = width;
   Abs x;
   for (std::size_t first = 0; first < glyphs.size();) {
@@ -336,8 +347,10 @@ Frame build(const ShapedText& run, const Tracked<World>& world, const SpanMap& s
     }
     item.text = library::Str(run.text.substr(start - run.text_offset, end - start));
     // Shaping gives advances in whole font units, which the list stores
-    // compactly.
-    item.glyphs = library::GlyphList(lead.font().metrics().units_per_em, last - first);
+    // compactly; the list is made once its glyphs are known, in the form
+    // they take.
+    records.clear();
+    records.reserve(last - first);
     // The item's width as `TextItem::width` sums it, without reading the
     // list back: the list keeps each advance to the bit.
     Em advances;
@@ -362,8 +375,9 @@ Frame build(const ShapedText& run, const Tracked<World>& world, const SpanMap& s
       record.span = span;
       record.span_offset = saturate32(std::uint64_t{saturate32(offset)} + source_offset);
       advances += record.x_advance;
-      item.glyphs.push_back(record);
+      records.push_back(record);
     }
+    item.glyphs = library::GlyphList(lead.font().metrics().units_per_em, std::span<const Glyph>(records));
     const Abs item_width = advances.at_size(item.size);
     std::shared_ptr<const TextItemPayload> payload = share_text_item(std::move(item));
     frame.push(Point{x, y}, library::TextItemRef{payload});

@@ -167,13 +167,26 @@ GlyphList::GlyphList(std::initializer_list<Glyph> glyphs) : GlyphList(std::vecto
 
 GlyphList::GlyphList(const std::vector<Glyph>& glyphs) { store(glyphs); }
 
-GlyphList::GlyphList(double units_per_em, std::size_t room) {
+GlyphList::GlyphList(double units_per_em, std::size_t room) { make_block(units_per_em, room, Form::Ids); }
+
+GlyphList::GlyphList(double units_per_em, std::span<const Glyph> glyphs) {
+  // Glyphs of more than one advance take the pairs of id and advance at
+  // the least: made so, the list does not move there at its second glyph.
+  // A glyph that needs more moves it on as `push_back` does.
+  const auto bits = [](const Glyph& glyph) { return std::bit_cast<std::uint64_t>(glyph.x_advance.get()); };
+  const bool one_advance = std::all_of(glyphs.begin(), glyphs.end(),
+                                       [&](const Glyph& glyph) { return bits(glyph) == bits(glyphs.front()); });
+  make_block(units_per_em, glyphs.size(), one_advance ? Form::Ids : Form::Pairs);
+  for (const Glyph& glyph : glyphs) push_back(glyph);
+}
+
+void GlyphList::make_block(double units_per_em, std::size_t room, Form form) {
   const bool whole = units_per_em >= 1 && units_per_em <= std::numeric_limits<std::uint16_t>::max() &&
                      units_per_em == std::floor(units_per_em);
   if (!whole && room == 0) return;
   if (room > std::numeric_limits<std::uint32_t>::max()) utils::fault("a text item of 4 billion glyphs");
   const auto records = static_cast<std::uint32_t>(room);
-  block_ = moved_into(Form::Ids, records, 0, records > 0 ? 1 : 0);
+  block_ = moved_into(form, records, 0, records > 0 ? 1 : 0);
   block_->units_per_em = whole ? static_cast<std::uint16_t>(units_per_em) : std::uint16_t{0};
 }
 

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,12 @@ TEST(GlyphList, GlyphsReadBackExactly) {
   EXPECT_EQ(long_list.to_vector(), many);
   for (std::size_t k = 0; k < many.size(); ++k) EXPECT_EQ(long_list[k], many[k]) << k;
   EXPECT_EQ(long_list.back(), many.back());
+  // Made at once, the lists hold the same glyphs.
+  EXPECT_EQ(GlyphList(1000, std::span<const Glyph>(glyphs)).to_vector(), glyphs);
+  const GlyphList long_at_once(1000, std::span<const Glyph>(many));
+  EXPECT_EQ(long_at_once.to_vector(), many);
+  for (std::size_t k = 0; k < many.size(); ++k) EXPECT_EQ(long_at_once[k], many[k]) << k;
+  EXPECT_EQ(long_at_once, long_list);
 
   Glyph changed = glyphs[4];
   changed.x_advance = Em(0.75);
@@ -281,6 +288,17 @@ TEST(GlyphList, NarrowRecordsWidenAtTheFirstGlyphThatDoesNotFit) {
           grown.push_back(glyphs[k]);
         }
         EXPECT_EQ(grown.to_vector(), glyphs);
+
+        // Made at once, in the form the glyphs come to, with room for them
+        // alone: it reads back the same and grows past its room.
+        GlyphList at_once(1000, std::span<const Glyph>(glyphs));
+        EXPECT_EQ(at_once.to_vector(), glyphs);
+        for (std::size_t k = 0; k < glyphs.size(); k += 7) EXPECT_EQ(at_once[k], glyphs[k]) << k;
+        EXPECT_EQ(utils::hash128(at_once), utils::hash128(glyphs));
+        at_once.push_back(plain(next));
+        EXPECT_EQ(at_once.size(), glyphs.size() + 1);
+        EXPECT_EQ(at_once.back(), plain(next));
+        EXPECT_EQ(at_once[glyphs.size() - 1], glyphs.back());
       }
     }
   }
@@ -307,6 +325,10 @@ TEST(GlyphList, AdvancesReadBackForAnyUnitsPerEm) {
     }
     EXPECT_EQ(reserved.to_vector(), glyphs);
     EXPECT_EQ(grown.to_vector(), glyphs);
+    GlyphList at_once(units, std::span<const Glyph>(glyphs));
+    EXPECT_EQ(at_once.to_vector(), glyphs);
+    at_once.push_back(Glyph{.x_advance = glyphs[0].x_advance, .range = {90, 91}, .span_offset = 90, .id = 1});
+    EXPECT_EQ(at_once.back().x_advance, glyphs[0].x_advance);
     GlyphList copy = reserved;
     EXPECT_EQ(copy.to_vector(), glyphs);
     Glyph changed = glyphs[10];
@@ -320,6 +342,7 @@ TEST(GlyphList, AdvancesReadBackForAnyUnitsPerEm) {
   GlyphList none(1000);
   EXPECT_TRUE(none.empty());
   EXPECT_EQ(GlyphList(none), GlyphList());
+  EXPECT_EQ(GlyphList(1000, std::span<const Glyph>()), GlyphList());
 }
 
 // Copies share one fill: items compare and hash by the paint, whether it was

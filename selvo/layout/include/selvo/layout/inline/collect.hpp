@@ -89,6 +89,8 @@ struct InlinePiece {
 class InlineAccumulator final {
  public:
   explicit InlineAccumulator(std::size_t children);
+  // Collects into the given lists, emptied first, keeping their room.
+  InlineAccumulator(std::size_t children, std::string text, std::vector<Segment> segments, SpanMap spans);
 
   // Appends an item's textual form and a segment holding it; weak spacing
   // right after weak spacing only widens it to the larger amount.
@@ -151,10 +153,12 @@ std::size_t paragraph_characters(std::string_view text);
 // Collects the paragraph's children into text, segments and span map,
 // after the first-line indent and the negative hanging indent of the
 // settings. Children under `paragraph`, the chain the settings were read
-// from, take the settings' direction without reading their own.
+// from, take the settings' direction without reading their own. The result
+// is made in the lists of `room` (an earlier collection's, their contents
+// dropped), which keeps their room.
 library::DiagResult<Collected> collect_children(library::Engine& engine, std::span<const library::Pair> children,
                                                 library::SplitLocator& locator, library::Size region,
                                                 const ParLayoutSettings& settings,
-                                                const StyleChain* paragraph = nullptr);
+                                                const StyleChain* paragraph = nullptr, Collected room = {});
 
 }  // namespace selvo::layout::inline_

@@ -72,6 +72,10 @@ Line build_line(const Tracked<World>& world, const PreparedParagraph& paragraph,
 // What the breakers read of a built line.
 LineFacts facts(const Line& line);
 
+// Drops the line's items and gives the room of their list to the next
+// line built on this thread.
+void recycle_items(Line& line);
+
 // The line's frame, `width` wide (finite): the space left distributed
 // (shrinking, stretching, extra space on justifiable glyphs, or shares of
 // fractional spacing), punctuation hanging into the margins, fractionally

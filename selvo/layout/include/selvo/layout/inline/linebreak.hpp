@@ -145,16 +145,29 @@ inline bool fits(Abs width, Abs available) {
 
 // The greedy breaker: each line takes as much as fits and ends at the last
 // opportunity that still fits; a line that cannot fit on its own is taken
-// overfull.
+// overfull. The lines replace the contents of `lines`, whose room a caller
+// may keep from one paragraph to the next.
 template <LineBuilder B>
-std::vector<typename B::Line> linebreak_simple(const PreparedParagraph& paragraph, Abs available, B& builder) {
+void linebreak_simple_into(const PreparedParagraph& paragraph, Abs available, B& builder,
+                           std::vector<typename B::Line>& lines) {
   using Line = typename B::Line;
   auto timing = utils::TimingScope::create("linebreak_simple");
-  std::vector<Line> lines;
-  lines.reserve(16);
-  std::size_t start = 0;
-  std::optional<std::pair<Line, std::size_t>> last;
-  for_each_break_opportunity(paragraph, [&](std::size_t end, BreakKind kind) {
+  lines.clear();
+  // The visitor holds one reference, which the opportunities' callback
+  // keeps without a block of its own.
+  struct State {
+    B& builder;
+    std::vector<Line>& lines;
+    Abs available;
+    std::size_t start = 0;
+    std::optional<std::pair<Line, std::size_t>> last;
+  } state{builder, lines, available, 0, std::nullopt};
+  for_each_break_opportunity(paragraph, [&state](std::size_t end, BreakKind kind) {
+    B& builder = state.builder;
+    std::vector<Line>& lines = state.lines;
+    std::size_t& start = state.start;
+    auto& last = state.last;
+    const Abs available = state.available;
     const Line* previous = lines.empty() ? nullptr : &lines.back();
     Line attempt = builder.build({start, end}, kind, previous);
     if (!fits(builder.width(attempt), available) && last) {
@@ -171,7 +184,14 @@ std::vector<typename B::Line> linebreak_simple(const PreparedParagraph& paragrap
       last.emplace(std::move(attempt), end);
     }
   });
-  if (last) lines.push_back(std::move(last->first));
+  if (state.last) lines.push_back(std::move(state.last->first));
+}
+
+template <LineBuilder B>
+std::vector<typename B::Line> linebreak_simple(const PreparedParagraph& paragraph, Abs available, B& builder) {
+  std::vector<typename B::Line> lines;
+  lines.reserve(16);
+  linebreak_simple_into(paragraph, available, builder, lines);
   return lines;
 }
 

@@ -89,5 +89,10 @@ class PreparedParagraph final {
 PreparedParagraph prepare(const Tracked<World>& world, const ParLayoutSettings& settings, std::string_view text,
                           std::vector<collect::Segment> segments, SpanMap spans,
                           const KnownRunSetup* known = nullptr);
+// The same, emptying `segments` (which keeps its room) and making the items
+// in the list `room`, its contents dropped.
+PreparedParagraph prepare_in(const Tracked<World>& world, const ParLayoutSettings& settings, std::string_view text,
+                             std::vector<collect::Segment>& segments, SpanMap spans, const KnownRunSetup* known,
+                             std::vector<ItemEntry> room);
 
 }  // namespace selvo::layout::inline_

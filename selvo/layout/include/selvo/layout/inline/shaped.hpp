@@ -111,6 +111,11 @@ class GlyphSpacings final {
   std::uint32_t entry_for(const GlyphSpacing& spacing);
   // A new entry, equal or not to another.
   std::uint32_t append(const GlyphSpacing& spacing);
+  // Back to entry 0 alone, keeping the room; also makes a moved-from table
+  // usable again.
+  void reset();
+  // The room, in entries.
+  std::size_t capacity() const { return spacings_.capacity(); }
 
  private:
   std::vector<GlyphSpacing> spacings_;

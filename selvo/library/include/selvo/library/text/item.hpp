@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -91,6 +92,10 @@ class GlyphList final {
   // that is not a whole number up to 65535) only advances of zero are
   // stored compactly.
   explicit GlyphList(double units_per_em, std::size_t room = 0);
+  // The glyphs stored as `push_back` stores each, with room for them and in
+  // the narrowest form their advances allow: a text item's glyphs are known
+  // before its list is made.
+  GlyphList(double units_per_em, std::span<const Glyph> glyphs);
   GlyphList(std::initializer_list<Glyph> glyphs);
   GlyphList(const std::vector<Glyph>& glyphs);  // NOLINT: a list of glyphs as any sequence of them
   GlyphList(const GlyphList& other);
@@ -199,6 +204,9 @@ class GlyphList final {
   static void release(Header* block);
   // Room for one more record, wide glyph or span stretch, in this form.
   void grow(Form form, bool record, bool wide, bool span);
+  // The empty list's first block, in this form with room for `room` glyphs
+  // (none when the units per em are not whole and there is no room).
+  void make_block(double units_per_em, std::size_t room, Form form);
 
   static SpanStretch* spans_of(Header* block);
   static Wide* wides_of(Header* block);
