@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "fixtures.hpp"
-#include "selvo/layout/dump.hpp"
+#include "laid.hpp"
 #include "selvo/layout/inline/layout.hpp"
-#include "selvo/layout/inline/text_run.hpp"
 #include "selvo/library/elements/model/par_elem.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/visualize/color.hpp"
@@ -24,31 +23,9 @@ namespace kept_chain_test {
 
 using namespace testing;  // NOLINT: the fixtures of this folder
 using library::Content;
-using library::Frame;
 using library::Length;
 using library::Pair;
 using library::Str;
-
-// A frame as the tests compare it: its dump, and each text item whole
-// (the dump leaves out the paint and the glyphs).
-struct Laid {
-  std::string dump;
-  std::vector<std::pair<library::Point, library::TextItem>> items;
-
-  friend bool operator==(const Laid&, const Laid&) = default;
-};
-
-void collect_items(const Frame& frame, library::Point at, Laid& out) {
-  for (const auto& [pos, item] : frame.items()) {
-    if (const auto* ref = std::get_if<library::TextItemRef>(&item.v)) {
-      const auto* payload = dynamic_cast<const TextItemPayload*>(ref->text.get());
-      ASSERT_NE(payload, nullptr);
-      out.items.emplace_back(at + pos, payload->item());
-    } else if (const library::FrameGroup* group = item.group()) {
-      collect_items(group->frame, at + pos, out);
-    }
-  }
-}
 
 // Where a flow's paragraph stands and what the flow read for it.
 struct Placement {
@@ -73,21 +50,13 @@ Laid lay_out(const StyleChain& outer, const std::function<void(TextStyles&)>& ce
   const auto lines = placed ? inline_layout_body(test.engine, pairs, locator, chain, region, false, placed->context,
                                                  placed->base)
                             : inline_layout(test.engine, pairs, locator, chain, region, false);
-  Laid out;
-  if (!lines.has_value()) return out;
-  for (const Frame& frame : lines->frames()) {
-    out.dump += dump_frame(frame);
-    collect_items(frame, library::Point{}, out);
-  }
-  return out;
+  return laid_of(lines);
 }
 
 // On a thread of its own, which has kept nothing yet.
 Laid lay_out_alone(const StyleChain& outer, const std::function<void(TextStyles&)>& cell,
                    const std::optional<Placement>& placed = std::nullopt) {
-  Laid out;
-  std::thread([&] { out = lay_out(outer, cell, placed); }).join();
-  return out;
+  return laid_alone([&] { return lay_out(outer, cell, placed); });
 }
 
 TEST(KeptChains, ServeOnlyChainsOfTheSameContent) {

@@ -14,9 +14,8 @@
 #include <vector>
 
 #include "fixtures.hpp"
-#include "selvo/layout/dump.hpp"
+#include "laid.hpp"
 #include "selvo/layout/inline/layout.hpp"
-#include "selvo/layout/inline/text_run.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 
 namespace selvo::layout::inline_ {
@@ -24,29 +23,8 @@ namespace kept_room_test {
 
 using namespace testing;  // NOLINT: the fixtures of this folder
 using library::Content;
-using library::Frame;
 using library::Pair;
 using library::Str;
-
-// A frame as the tests compare it: its dump, and each text item whole.
-struct Laid {
-  std::string dump;
-  std::vector<std::pair<library::Point, library::TextItem>> items;
-
-  friend bool operator==(const Laid&, const Laid&) = default;
-};
-
-void collect_items(const Frame& frame, library::Point at, Laid& out) {
-  for (const auto& [pos, item] : frame.items()) {
-    if (const auto* ref = std::get_if<library::TextItemRef>(&item.v)) {
-      const auto* payload = dynamic_cast<const TextItemPayload*>(ref->text.get());
-      ASSERT_NE(payload, nullptr);
-      out.items.emplace_back(at + pos, payload->item());
-    } else if (const library::FrameGroup* group = item.group()) {
-      collect_items(group->frame, at + pos, out);
-    }
-  }
-}
 
 struct Paragraph {
   const char* name;
@@ -73,20 +51,12 @@ Laid lay_out(const Paragraph& paragraph) {
   library::SplitLocator locator = root.split();
   const auto lines =
       inline_layout(test.engine, pairs, locator, chain, Size{Abs::pt(paragraph.width_pt), Abs::pt(500)}, false);
-  Laid out;
-  if (!lines.has_value()) return out;
-  for (const Frame& frame : lines->frames()) {
-    out.dump += dump_frame(frame);
-    collect_items(frame, library::Point{}, out);
-  }
-  return out;
+  return laid_of(lines);
 }
 
 // On a thread of its own, which has kept nothing yet.
 Laid lay_out_alone(const Paragraph& paragraph) {
-  Laid out;
-  std::thread([&] { out = lay_out(paragraph); }).join();
-  return out;
+  return laid_alone([&] { return lay_out(paragraph); });
 }
 
 std::string words(std::size_t count) {
