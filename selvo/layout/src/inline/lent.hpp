@@ -10,32 +10,42 @@
 
 namespace selvo::layout::inline_ {
 
-// A list of the thread's, emptied for its holder and kept with its room
+// A list is lent empty; a store of another kind says, by an overload found
+// with it, what empty means for it.
+template <class T>
+void empty_lent(std::vector<T>& list) {
+  list.clear();
+}
+
+// A store of the thread's, emptied for its holder and kept with its room
 // afterwards unless it grew past `kMaxKept` elements (a huge paragraph's
 // lists are freed, not pinned to the thread). A holder that finds the
-// thread's list taken (a paragraph laid out inside another's box) works on
+// thread's store taken (a paragraph laid out inside another's box) works on
 // a fresh one, as does the first on each thread.
-template <class T, std::size_t kMaxKept = 16>
-class LentList final {
+template <class Store, std::size_t kMaxKept = 16>
+class Lent final {
  public:
-  LentList() : list_(std::move(spare())) { list_.clear(); }
-  ~LentList() {
-    list_.clear();
-    if (list_.capacity() <= kMaxKept && list_.capacity() > spare().capacity()) spare() = std::move(list_);
+  Lent() : store_(std::move(spare())) { empty_lent(store_); }
+  ~Lent() {
+    empty_lent(store_);
+    if (store_.capacity() <= kMaxKept && store_.capacity() > spare().capacity()) spare() = std::move(store_);
   }
-  LentList(const LentList&) = delete;
-  LentList& operator=(const LentList&) = delete;
+  Lent(const Lent&) = delete;
+  Lent& operator=(const Lent&) = delete;
 
-  std::vector<T>& operator*() { return list_; }
-  std::vector<T>* operator->() { return &list_; }
+  Store& operator*() { return store_; }
+  Store* operator->() { return &store_; }
 
  private:
-  static std::vector<T>& spare() {
-    thread_local std::vector<T> held;
+  static Store& spare() {
+    thread_local Store held;
     return held;
   }
 
-  std::vector<T> list_;
+  Store store_;
 };
+
+template <class T, std::size_t kMaxKept = 16>
+using LentList = Lent<std::vector<T>, kMaxKept>;
 
 }  // namespace selvo::layout::inline_

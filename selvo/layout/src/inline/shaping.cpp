@@ -1471,34 +1471,9 @@ const RunSetup& RunSetups::get(const StyleChain& styles) {
   return *slot->setup;
 }
 
-namespace {
-
-// A thread's table of spacings for one shaping at a time, as `LentList`.
-class LentSpacings final {
- public:
-  static constexpr std::size_t kMaxKept = 64;
-
-  LentSpacings() : spacings_(std::move(spare())) { spacings_.reset(); }
-  ~LentSpacings() {
-    if (spacings_.capacity() <= kMaxKept && spacings_.capacity() > spare().capacity()) {
-      spare() = std::move(spacings_);
-    }
-  }
-  LentSpacings(const LentSpacings&) = delete;
-  LentSpacings& operator=(const LentSpacings&) = delete;
-
-  GlyphSpacings& operator*() { return spacings_; }
-
- private:
-  static GlyphSpacings& spare() {
-    thread_local GlyphSpacings held;
-    return held;
-  }
-
-  GlyphSpacings spacings_;
-};
-
-}  // namespace
+// A thread's table of spacings is lent as its lists are, and lent back to
+// entry 0 alone.
+static void empty_lent(GlyphSpacings& spacings) { spacings.reset(); }
 
 ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::string_view text,
                          const StyleChain& styles, Dir dir, Lang lang, std::optional<Region> region,
@@ -1509,7 +1484,7 @@ ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::s
   const RunSetup& setup = setups != nullptr ? setups->get(styles) : own.emplace(read_run_setup(styles));
   // The table of spacings and the list of fonts entered live only while
   // the run is shaped; the run keeps a copy of the table at its size.
-  LentSpacings lent_spacings;
+  Lent<GlyphSpacings, 64> lent_spacings;
   ShapingState state{world, styles, book->get(), std::move(*lent_spacings)};
   LentList<FontInstance> lent_fonts;
   state.used_fonts.swap(*lent_fonts);
