@@ -1,5 +1,6 @@
 #include "selvo/library/layout/cell_resolution.hpp"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -139,12 +140,15 @@ Cell resolve_fields(Content content, E& fields, std::uint64_t x, std::uint64_t y
   fields.stroke = stroked.field;
   fields.breakable.set(Smart<bool>(breakable));
 
-  static_assert(kMaxGridRows <= UINT32_MAX && kMaxGridPositions <= UINT32_MAX);
+  static_assert(kMaxGridRows <= UINT32_MAX && kMaxGridPositions <= UINT32_MAX && kMaxGridColumns <= UINT16_MAX);
+  // A default cell takes the set rules' spans without the check a placed
+  // cell's get; any span past the largest grid lays out as that one, so a
+  // larger one is kept as the largest that fits.
   return Cell{.body = std::move(content),
               .fill = share.share_fill(std::move(fill)),
-              .colspan = static_cast<std::uint32_t>(colspan),
-              .rowspan = static_cast<std::uint32_t>(rowspan),
               .sides = stroked.sides,
+              .rowspan = static_cast<std::uint32_t>(std::min<std::uint64_t>(rowspan, UINT32_MAX)),
+              .colspan = static_cast<std::uint16_t>(std::min<std::uint64_t>(colspan, UINT16_MAX)),
               .breakable = breakable};
 }
 

@@ -646,6 +646,45 @@ TEST(GridResolve, TableCellKinds) {
                 Rel::from_length(Length::from_abs(Abs::pt(5))))));
 }
 
+// A default cell takes the set rules' spans unchecked, as no placed cell
+// does; a span wider than any grid is kept as the widest its entry holds
+// (never wrapped: a colspan of 65,536 or a rowspan of 2^32 would become 0).
+TEST(GridResolve, DefaultCellsKeepWideSetRuleSpans) {
+  struct Case {
+    std::uint64_t colspan;
+    std::uint64_t rowspan;
+    std::uint64_t kept_colspan;
+    std::uint64_t kept_rowspan;
+  };
+  constexpr std::uint64_t kWidest = 65'535;
+  constexpr std::uint64_t kTallest = UINT32_MAX;
+  for (const Case& c : std::vector<Case>{{3, 2, 3, 2},
+                                         {kWidest, kTallest, kWidest, kTallest},
+                                         {kWidest + 1, kTallest + 1, kWidest, kTallest},
+                                         {std::uint64_t{1} << 40, std::uint64_t{1} << 40, kWidest, kTallest}}) {
+    SCOPED_TRACE(::testing::Message() << c.colspan << "x" << c.rowspan);
+    Styles styles;
+    model::TableCell::set_colspan(styles, NonZeroU64{c.colspan});
+    model::TableCell::set_rowspan(styles, NonZeroU64{c.rowspan});
+    const StyleChain chain(styles);
+    model::TableElem table{};
+    table.columns.set(TrackSizings{autos(2)});
+    model::TableCell own = {.body = Content::empty()};
+    own.colspan.set(NonZeroU64{1});
+    own.rowspan.set(NonZeroU64{1});
+    table.children = {{Content::pack(std::move(own))}};
+    testing::TestEngine test;
+    auto resolved = table_to_cellgrid(Content::pack(std::move(table)), test.engine, chain);
+    ASSERT_TRUE(resolved.has_value()) << testing::describe(resolved);
+    const auto& placed = std::get<grid::Cell>(resolved->entries[0]);
+    EXPECT_EQ(placed.colspan, 1U);
+    EXPECT_EQ(placed.rowspan, 1U);
+    const auto& filler = std::get<grid::Cell>(resolved->entries[1]);
+    EXPECT_EQ(filler.colspan, c.kept_colspan);
+    EXPECT_EQ(filler.rowspan, c.kept_rowspan);
+  }
+}
+
 // The synthesis stores the grid on the element; a failure stores nothing.
 TEST(GridResolve, SynthesisStoresTheGrid) {
   testing::TestEngine test;

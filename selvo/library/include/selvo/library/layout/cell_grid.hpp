@@ -36,6 +36,7 @@ struct Merged {
 };
 
 using CellEntry = std::variant<Cell, Merged>;
+static_assert(sizeof(CellEntry) <= 56, "a position takes its cell and the entry's index in seven words");
 
 // A resolved horizontal or vertical line. `index` is the row (column)
 // boundary it lies on, `start`..`end` the columns (rows) it covers, end

@@ -355,13 +355,15 @@ class CellStrokeShare final {
 struct Cell {
   Content body;
   CellFill fill;
-  // 32 bits hold any span: resolution refuses a cell reaching past the
-  // largest grid it makes.
-  std::uint32_t colspan = 1;
-  std::uint32_t rowspan = 1;
   // The final stroke of each side (none where no stroke is drawn) and per
   // side whether the cell's own stroke (not the grid's) drew it.
   CellSides sides;
+  // Resolution refuses a cell reaching past the largest grid it makes, so
+  // 32 bits hold any rowspan and 16 any colspan: the cell then leaves room
+  // in its last word for the index of the entry that holds it, and every
+  // position of a long table takes 56 bytes rather than 64.
+  std::uint32_t rowspan = 1;
+  std::uint16_t colspan = 1;
   bool breakable = true;
 
   const Sides<CellStroke>& stroke() const { return sides.get().stroke; }
