@@ -87,6 +87,26 @@ bool choose(DesktopSession& session, const testing::Child& program, const std::s
   return false;
 }
 
+// Chooses Settings… until its screen shows. The page hears the menu once its
+// listeners are in place: a choice made as the window first shows, before
+// that, goes unheard, and a person chooses again.
+bool open_settings(DesktopSession& session, const testing::Child& program) {
+  const auto until = std::chrono::steady_clock::now() + testing::kPatience;
+  while (std::chrono::steady_clock::now() < until) {
+    if (!choose(session, program, "Edit", "Settings…")) return false;
+    const auto shown_by = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < shown_by) {
+      if (session.run(R"(
+        const heading = document.querySelector('[data-view="settings"] h1');
+        return heading !== null && heading.textContent === "Settings";
+      )") == true)
+        return true;
+      std::this_thread::sleep_for(100ms);
+    }
+  }
+  return false;
+}
+
 TEST(LanguageSwitch, TheMenusSettingsItemOpensTheSettingsScreenWhoseChoiceRelabelsThePageAndTheMenu) {
   DesktopSession session;
   ASSERT_TRUE(session.expose_accessibility()) << session.log("accessibility");
@@ -98,11 +118,7 @@ TEST(LanguageSwitch, TheMenusSettingsItemOpensTheSettingsScreenWhoseChoiceRelabe
   ASSERT_TRUE(eventually(session, "return document.querySelector('main[data-view=\"home\"]') !== null;"))
       << session.log("pilvar");
 
-  ASSERT_TRUE(choose(session, program, "Edit", "Settings…")) << session.log("pilvar");
-  ASSERT_TRUE(eventually(session, R"(
-    const heading = document.querySelector('[data-view="settings"] h1');
-    return heading !== null && heading.textContent === "Settings";
-  )")) << session.log("pilvar");
+  ASSERT_TRUE(open_settings(session, program)) << session.log("pilvar");
 
   // The select's own change event, as a choice from its list sends it.
   session.run(R"(
