@@ -41,11 +41,19 @@ class KindPlaces final {
   }
 
   std::uintptr_t place_of(const ElementVtable& kind) const {
+    // The tags made one after another on a thread are mostly of one kind
+    // (a table's cells, a listing's lines): the kind found last is asked
+    // for again before it is looked for.
+    thread_local const ElementVtable* last = nullptr;
+    thread_local std::uintptr_t last_place = 0;
+    if (&kind == last) return last_place;
     const auto found = std::lower_bound(places_.begin(), places_.end(), &kind, [](const auto& entry, const auto* at) {
       return std::less<const ElementVtable*>()(entry.first, at);
     });
     if (found == places_.end() || found->first != &kind) utils::fault("a tag for an element of no known kind");
-    return found->second;
+    last = &kind;
+    last_place = found->second;
+    return last_place;
   }
 
  private:
