@@ -508,6 +508,65 @@ TEST(Lexer, CursorJumpColumn) {
   EXPECT_EQ(lexer.cursor(), text.size());
 }
 
+// Code takes its most common tokens (strings, commas, brackets, single
+// spaces) a quicker way. From every position of these texts, every token
+// (kind, text, tag, error message and hints, newline flag and the cursor
+// after it) must be what the general way gives.
+TEST(Lexer, QuickCodeTokensMatchTheGeneralWay) {
+  const std::string texts[] = {
+      "((\"100000\", \"Dev Patel\", \"Tampere\", ), (\"a\", ), ), ",
+      "\"a\\\"b\", \"\\\\\", \"\\n\", \"\\\"\"",
+      "(\"unclosed, ",
+      "\"ends in a backslash\\",
+      "\"\\",
+      "\"",
+      "\"na\xC3\xAFve\", \"\xE6\x95\xB0\xE6\x8D\xAE\", \xC3\xA9, \"\xFF\x80\"",
+      "( /* c */ \"a\", // d\n \"b\",/**/\"c\")",
+      "a  b, c \tb, c \n d, c \xC2\xA0x, c \x7F, c ",
+      "{a: [1; 2]}, (a: \"x\", ..b), <lbl> .5 , 1, \"x\"",
+      "\"x\"",
+      " ",
+      ",",
+  };
+  struct Seen {
+    K kind;
+    SyntaxNode::Tag tag;
+    std::string text;
+    std::string message;
+    std::vector<std::string> hints;
+    bool newline;
+    std::size_t cursor;
+    bool operator==(const Seen&) const = default;
+  };
+  const auto tokens = [](std::string_view text, std::size_t from, bool quick) {
+    Lexer lexer(text, M::Code);
+    lexer.set_fast_tokens(quick);
+    lexer.jump(from);
+    std::vector<Seen> out;
+    for (;;) {
+      auto [kind, node] = lexer.next();
+      std::vector<std::string> hints;
+      for (const auto& hint : node.hints()) hints.push_back(hint.text.str());
+      out.push_back({kind, node.tag(), node.full_text(), std::string(node.error_message()), std::move(hints),
+                     lexer.newline(), lexer.cursor()});
+      if (kind == K::End) return out;
+    }
+  };
+  for (const std::string& text : texts) {
+    for (std::size_t from = 0; from <= text.size(); ++from) {
+      const std::vector<Seen> quick = tokens(text, from, true);
+      const std::vector<Seen> general = tokens(text, from, false);
+      ASSERT_EQ(quick.size(), general.size()) << testing::PrintToString(text) << " from " << from;
+      for (std::size_t i = 0; i < quick.size(); ++i) {
+        EXPECT_TRUE(quick[i] == general[i])
+            << testing::PrintToString(text) << " from " << from << ", token " << i << ": "
+            << quick[i].kind << " " << testing::PrintToString(quick[i].text) << " against " << general[i].kind
+            << " " << testing::PrintToString(general[i].text);
+      }
+    }
+  }
+}
+
 TEST(Lexer, IllFormedInputIsLossless) {
   for (M mode : {M::Markup, M::Math, M::Code}) {
     lex("a\xFF\xFE b\xE2\x82 `\xC0` \\\xF0 \"\x80", mode);
