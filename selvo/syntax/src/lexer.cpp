@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "message_cache.hpp"
+#include "quote_scan.hpp"
 #include "selvo/syntax/chars.hpp"
 #include "selvo/utils/grapheme.hpp"
 #include "selvo/utils/math_class.hpp"
@@ -209,7 +210,7 @@ std::optional<SyntaxKind> Lexer::plain_code_token(SyntaxNode& node) {
       // As in `string`: a backslash takes the byte after it.
       std::size_t pos = end;
       for (;;) {
-        while (pos < text.size() && text[pos] != '"' && text[pos] != '\\') ++pos;
+        pos = find_quote_or_backslash(text, pos);
         if (pos >= text.size()) return std::nullopt;
         if (text[pos] == '"') break;
         pos += 2;
@@ -221,7 +222,8 @@ std::optional<SyntaxKind> Lexer::plain_code_token(SyntaxNode& node) {
     default:
       return std::nullopt;
   }
-  s_.jump(end);
+  // Every token taken here ends with an ASCII character.
+  s_.jump_to_boundary(end);
   node.assign_leaf(kind, text.substr(start, end - start));
   return kind;
 }
