@@ -123,11 +123,7 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
   return token;
 }
 
-SyntaxKind Lexer::next_into(SyntaxNode& node) {
-  newline_ = false;
-  if (mode_ == SyntaxMode::Code && fast_tokens_) {
-    if (std::optional<SyntaxKind> kind = plain_code_token(node)) return *kind;
-  }
+SyntaxKind Lexer::general_token(SyntaxNode& node) {
   error_.reset();
   built_.reset();
   std::size_t start = s_.cursor();

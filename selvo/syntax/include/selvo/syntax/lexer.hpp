@@ -67,6 +67,9 @@ class Lexer final {
   // The token at the cursor when it is one of the plain tokens of code
   // that need no decoding; nothing is moved otherwise.
   std::optional<SyntaxKind> plain_code_token(SyntaxNode& node);
+  // Any token; apart from `next_into`, so that a quick token pays neither
+  // for a call into it nor for the registers and stack it needs.
+  SyntaxKind general_token(SyntaxNode& node);
   SyntaxKind whitespace(std::size_t start);
   SyntaxKind block_comment();
   SyntaxKind raw();
@@ -108,6 +111,14 @@ class Lexer final {
   // A node the token built itself (raw blocks, math field accesses).
   std::optional<SyntaxNode> built_;
 };
+
+inline SyntaxKind Lexer::next_into(SyntaxNode& node) {
+  newline_ = false;
+  if (mode_ == SyntaxMode::Code && fast_tokens_) {
+    if (std::optional<SyntaxKind> kind = plain_code_token(node)) return *kind;
+  }
+  return general_token(node);
+}
 
 struct LinkPrefix {
   std::string_view prefix;
