@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "message_cache.hpp"
+#include "quote_scan.hpp"
 #include "selvo/syntax/chars.hpp"
 #include "selvo/utils/grapheme.hpp"
 #include "selvo/utils/math_class.hpp"
@@ -122,8 +123,7 @@ std::pair<SyntaxKind, SyntaxNode> Lexer::next() {
   return token;
 }
 
-SyntaxKind Lexer::next_into(SyntaxNode& node) {
-  newline_ = false;
+SyntaxKind Lexer::general_token(SyntaxNode& node) {
   error_.reset();
   built_.reset();
   std::size_t start = s_.cursor();
@@ -169,6 +169,58 @@ SyntaxKind Lexer::next_into(SyntaxNode& node) {
   } else {
     node.assign_leaf(kind, s_.from(start));
   }
+  return kind;
+}
+
+std::optional<SyntaxKind> Lexer::plain_code_token(SyntaxNode& node) {
+  // Code written by a program (the long literals a converted table makes)
+  // is mostly strings, commas, single spaces and brackets, which need no
+  // character decoded and no error or built node: they are taken here, and
+  // anything else (or any doubt, such as an unclosed string) goes the
+  // general way, which gives the same token for what is taken here.
+  const std::string_view text = s_.string();
+  const std::size_t start = s_.cursor();
+  if (start >= text.size()) return std::nullopt;
+  using K = SyntaxKind;
+  K kind;
+  std::size_t end = start + 1;
+  switch (text[start]) {
+    case ',': kind = K::Comma; break;
+    case '(': kind = K::LeftParen; break;
+    case ')': kind = K::RightParen; break;
+    case '[': kind = K::LeftBracket; break;
+    case ']': kind = K::RightBracket; break;
+    case '{': kind = K::LeftBrace; break;
+    case '}': kind = K::RightBrace; break;
+    case ';': kind = K::Semicolon; break;
+    case ':': kind = K::Colon; break;
+    case ' ': {
+      // As in `whitespace`: one space before a printable ASCII character.
+      if (end >= text.size()) return std::nullopt;
+      const auto next = static_cast<unsigned char>(text[end]);
+      if (next <= 0x20 || next >= 0x80) return std::nullopt;
+      kind = K::Space;
+      break;
+    }
+    case '"': {
+      // As in `string`: a backslash takes the byte after it.
+      std::size_t pos = end;
+      for (;;) {
+        pos = find_quote_or_backslash(text, pos);
+        if (pos >= text.size()) return std::nullopt;
+        if (text[pos] == '"') break;
+        pos += 2;
+      }
+      end = pos + 1;
+      kind = K::Str;
+      break;
+    }
+    default:
+      return std::nullopt;
+  }
+  // Every token taken here ends with an ASCII character.
+  s_.jump_to_boundary(end);
+  node.assign_leaf(kind, text.substr(start, end - start));
   return kind;
 }
 

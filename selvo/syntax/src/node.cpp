@@ -667,11 +667,13 @@ utils::Expected<void, Unnumberable> SyntaxNode::numberize(FileId id, std::uint64
     }
     SyntaxNode& child = level.children.front();
     level.children = level.children.subspan(1);
+    // Most children are leaves, which count one and are numbered here.
+    const bool leaf = child.tag() == Tag::Leaf;
     std::uint64_t child_start = level.next_start;
-    std::uint64_t child_end = child_start + level.stride * child.descendants();
+    std::uint64_t child_end = child_start + level.stride * (leaf ? 1 : child.descendants());
     if (child_end <= child_start) return utils::unexpected(Unnumberable{});
     level.next_start = child_end;
-    if (child.is_inner()) {
+    if (!leaf && child.is_inner()) {
       if (!open(child, child_start, child_end)) return utils::unexpected(Unnumberable{});
     } else {
       child.span_ = number_span(id, (child_start + child_end) / 2);

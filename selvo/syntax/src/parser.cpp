@@ -19,6 +19,7 @@
 #include "selvo/syntax/chars.hpp"
 #include "selvo/syntax/lexer.hpp"
 #include "message_cache.hpp"
+#include "quote_scan.hpp"
 #include "selvo/utils/math_class.hpp"
 #include "selvo/utils/timing.hpp"
 
@@ -228,14 +229,11 @@ std::optional<std::size_t> plain_group_end(std::string_view text, std::size_t op
         break;
       case '"':
         // As the lexer reads a string: a backslash takes the byte after it.
-        for (++pos;; ++pos) {
+        for (++pos;; pos += 2) {
+          pos = find_quote_or_backslash(text, pos);
           if (pos >= text.size()) {
             seen = pos;
             return std::nullopt;
-          }
-          if (text[pos] == '\\') {
-            ++pos;
-            continue;
           }
           if (text[pos] == '"') break;
         }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -506,6 +507,96 @@ TEST(Lexer, CursorJumpColumn) {
   EXPECT_EQ(kind, K::Ident);
   EXPECT_EQ(node.text(), "cd\xC3\xA9" "f");
   EXPECT_EQ(lexer.cursor(), text.size());
+}
+
+// Code takes its most common tokens (strings, commas, brackets, single
+// spaces) a quicker way. From every position of a text, every token (kind,
+// text, tag, error message and hints, newline flag and the cursor after it)
+// must be what the general way gives.
+struct SeenToken {
+  K kind;
+  SyntaxNode::Tag tag;
+  std::string text;
+  std::string message;
+  std::vector<std::string> hints;
+  bool newline;
+  std::size_t cursor;
+  bool operator==(const SeenToken&) const = default;
+};
+
+std::vector<SeenToken> code_tokens(std::string_view text, std::size_t from, bool quick) {
+  Lexer lexer(text, M::Code);
+  lexer.set_fast_tokens(quick);
+  lexer.jump(from);
+  std::vector<SeenToken> out;
+  for (;;) {
+    auto [kind, node] = lexer.next();
+    std::vector<std::string> hints;
+    for (const auto& hint : node.hints()) hints.push_back(hint.text.str());
+    out.push_back({kind, node.tag(), node.full_text(), std::string(node.error_message()), std::move(hints),
+                   lexer.newline(), lexer.cursor()});
+    if (kind == K::End) return out;
+  }
+}
+
+void expect_quick_tokens_as_general(std::string_view text) {
+  for (std::size_t from = 0; from <= text.size(); ++from) {
+    const std::vector<SeenToken> quick = code_tokens(text, from, true);
+    const std::vector<SeenToken> general = code_tokens(text, from, false);
+    ASSERT_EQ(quick.size(), general.size()) << testing::PrintToString(text) << " from " << from;
+    for (std::size_t i = 0; i < quick.size(); ++i) {
+      ASSERT_TRUE(quick[i] == general[i])
+          << testing::PrintToString(text) << " from " << from << ", token " << i << ": " << quick[i].kind << " "
+          << testing::PrintToString(quick[i].text) << " against " << general[i].kind << " "
+          << testing::PrintToString(general[i].text);
+    }
+  }
+}
+
+TEST(Lexer, QuickCodeTokensMatchTheGeneralWay) {
+  const std::string texts[] = {
+      "((\"100000\", \"Dev Patel\", \"Tampere\", ), (\"a\", ), ), ",
+      "\"a\\\"b\", \"\\\\\", \"\\n\", \"\\\"\"",
+      "(\"unclosed, ",
+      "\"ends in a backslash\\",
+      "\"\\",
+      "\"",
+      "\"na\xC3\xAFve\", \"\xE6\x95\xB0\xE6\x8D\xAE\", \xC3\xA9, \"\xFF\x80\"",
+      "( /* c */ \"a\", // d\n \"b\",/**/\"c\")",
+      "a  b, c \tb, c \n d, c \xC2\xA0x, c \x7F, c ",
+      "{a: [1; 2]}, (a: \"x\", ..b), <lbl> .5 , 1, \"x\"",
+      "\"x\"",
+      " ",
+      ",",
+      // Strings longer than a word, with their quotes and backslashes at
+      // every offset within one as the start moves.
+      "(\"abcdefghijklmno\\\"pqrstuvwxyz0123\", \"0123456\", \"01234567\", \"0123456789abcdef\\\\\")",
+      "\"0123456\\\"89abcdef\\",
+      "\"abcdefghijklmnopqrstuvw",
+      // A NUL, an escaped multi-byte character, an escaped lead byte before
+      // the quote, and a quote before a stray continuation byte.
+      std::string("\"a\0b\", \0, \"\0\"", 14),
+      "\"\\\xC3\xA9\", \"\\\xE6\x95\xB0" "abcdefgh\", \"\\\xC3\"x\", \"q\"\x80, \"\x80\x80\x80\x80\x80\x80\x80\"",
+  };
+  for (const std::string& text : texts) expect_quick_tokens_as_general(text);
+}
+
+// The same on texts made at random of the pieces the quick way looks at
+// and of those that must send it the general way.
+TEST(Lexer, QuickCodeTokensMatchTheGeneralWayOnRandomTexts) {
+  const std::string pieces[] = {
+      "\"", "\"", "\"", "\\", "\\", ",", " ", " ", "(", ")", "[", "]", "{", "}", ";", ":", "a", "7", "\n", "\t",
+      "\r\n", "  ", "abcdefgh", "0123456789abcdef", "/*", "*/", "//", "#", "=", "\xC3\xA9", "\xE6\x95\xB0",
+      "\xF0\x9F\x98\x80", "\xC2\xA0", "\x80", "\xFF", "\xC3", "\xE6\x95", std::string(1, '\0'), "\x7F",
+  };
+  std::mt19937 rng(7);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const std::size_t count = rng() % 24;
+    for (std::size_t i = 0; i < count; ++i) text += pieces[rng() % std::size(pieces)];
+    expect_quick_tokens_as_general(text);
+    if (HasFatalFailure()) return;
+  }
 }
 
 TEST(Lexer, IllFormedInputIsLossless) {

@@ -475,6 +475,8 @@ TEST(Parser, LongListsParseAsTheirItemsAlone) {
       {E::Markup, "#f(columns: 2, chunks: ", ")", {"((\"a\", \"b\", ), (\"c\", \"d\", ), )", "((\"e\", ), )"}},
       // Parentheses, quotes and backslashes inside strings.
       {E::Code, "", "", {"(\"(\", \")\\\")\", \"\\\\\", )", "(\"a\\\"b\", )"}},
+      // The same in strings longer than a word.
+      {E::Code, "", "", {"(\"((abcdefghijklm\\\"no)\", \"0123456789abcde\\\\\", )", "(\"01234567\", \"a)\\\\\\\")b\", )"}},
       // Items with errors of their own, and nesting past the depth limit.
       {E::Code, "", "", {"(1 2, )", "(a: 1, 2)", "(,)", "(\"a\" \"b\")", "(a: 1, a: 2)", deep}},
       // Pairs, spreads, names and white space across lines.

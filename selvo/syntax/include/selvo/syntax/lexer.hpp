@@ -50,6 +50,9 @@ class Lexer final {
   bool newline() const { return newline_; }
   // Characters between the last newline before `index` and `index`.
   std::size_t column(std::size_t index) const;
+  // Off: every token of code goes the general way, so that tests can
+  // compare it with the quick way for the most common tokens.
+  void set_fast_tokens(bool on) { fast_tokens_ = on; }
 
  private:
   struct PendingError {
@@ -61,6 +64,12 @@ class Lexer final {
   SyntaxKind error(std::string_view message);
   void hint(std::string_view text);
 
+  // The token at the cursor when it is one of the plain tokens of code
+  // that need no decoding; nothing is moved otherwise.
+  std::optional<SyntaxKind> plain_code_token(SyntaxNode& node);
+  // Any token; apart from `next_into`, so that a quick token pays neither
+  // for a call into it nor for the registers and stack it needs.
+  SyntaxKind general_token(SyntaxNode& node);
   SyntaxKind whitespace(std::size_t start);
   SyntaxKind block_comment();
   SyntaxKind raw();
@@ -97,10 +106,19 @@ class Lexer final {
   // The children of the raw node being built; kept so that its room is reused.
   std::vector<SyntaxNode> raw_children_;
   bool newline_ = false;
+  bool fast_tokens_ = true;
   std::optional<PendingError> error_;
   // A node the token built itself (raw blocks, math field accesses).
   std::optional<SyntaxNode> built_;
 };
+
+inline SyntaxKind Lexer::next_into(SyntaxNode& node) {
+  newline_ = false;
+  if (mode_ == SyntaxMode::Code && fast_tokens_) {
+    if (std::optional<SyntaxKind> kind = plain_code_token(node)) return *kind;
+  }
+  return general_token(node);
+}
 
 struct LinkPrefix {
   std::string_view prefix;

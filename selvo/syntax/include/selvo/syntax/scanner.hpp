@@ -104,6 +104,9 @@ class Scanner final {
 
   // Moves to `pos`, clamped to the text and moved back to a character boundary.
   void jump(std::size_t pos) { cursor_ = utf8::floor_boundary(text_, pos); }
+  // Moves to `pos`, which the caller knows to be a character boundary within
+  // the text (just past an ASCII character), with no look at the bytes.
+  void jump_to_boundary(std::size_t pos) { cursor_ = pos; }
 
   // Consumes one newline (CR LF counts as one); returns whether it did.
   bool eat_newline() {

@@ -1,0 +1,1 @@
+(("100000", "Dev Patel", "a\"b\\", ), ("é\é", "abcdefghijklmnopq", ), "�", "q"�, "unclosed\, a  b, c  d, e 　"f"
