@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -327,14 +326,24 @@ struct WarningWrapper {
 };
 
 void SyntaxNode::take_payload(SyntaxNode& other) noexcept {
-  // Every payload is a pointer, or a text inline or behind a pointer, and
-  // none points into itself: its bytes move as they are, whatever the tag,
-  // with no branch on it. `other` is then the empty leaf, whose payload
-  // needs no destruction, so none of the payload's own moves is needed.
-  static_assert(sizeof(InnerPtr) <= sizeof(utils::SharedString) &&
-                sizeof(utils::Arc<ErrorNode>) <= sizeof(utils::SharedString) &&
-                sizeof(utils::Arc<WarningWrapper>) <= sizeof(utils::SharedString));
-  std::memcpy(static_cast<void*>(&text_), static_cast<const void*>(&other.text_), sizeof text_);
+  switch (other.tag_) {
+    case Tag::Leaf:
+      ::new (&text_) utils::SharedString(std::move(other.text_));
+      other.text_.~SharedString();
+      break;
+    case Tag::Inner:
+      ::new (&inner_) InnerPtr(std::move(other.inner_));
+      other.inner_.~InnerPtr();
+      break;
+    case Tag::Error:
+      ::new (&error_) utils::Arc<ErrorNode>(std::move(other.error_));
+      other.error_.~Arc();
+      break;
+    case Tag::Warning:
+      ::new (&warning_) utils::Arc<WarningWrapper>(std::move(other.warning_));
+      other.warning_.~Arc();
+      break;
+  }
   ::new (&other.text_) utils::SharedString();
   other.tag_ = Tag::Leaf;
 }
