@@ -81,12 +81,12 @@ TEST_F(ShapeExport, DrawsGeometryWithItsFillAndStroke) {
   const Paint red = ProcessColor::rgb(1, 0, 0);
   const Case cases[] = {
       {"negative rectangle", Shape{RectGeometry{Size{Abs::pt(-20), Abs::pt(10)}}, red, FillRule::NonZero, std::nullopt},
-       "1 0 0 rg\nq\n1 0 0 1 0 0 cm\n-20 0 m\n0 0 l\n0 10 l\n-20 10 l\nh\nf\nQ\n"},
+       "1 0 0 rg\n-20 0 20 10 re\nf\n"},
       {"line with a stroke", Shape{LineGeometry{Point{Abs::pt(100), Abs::zero()}}, std::nullopt, FillRule::NonZero, stroke(2)},
        "0 G\n2 w\n0 J\n0 j\n4 M\n[] 0 d\nq\n1 0 0 1 0 0 cm\n0 0 m\n100 0 l\nS\nQ\n"},
       {"zero-thickness stroke keeps the fill",
        Shape{RectGeometry{Size{Abs::pt(5), Abs::pt(5)}}, red, FillRule::EvenOdd, stroke(0)},
-       "1 0 0 rg\nq\n1 0 0 1 0 0 cm\n0 0 m\n5 0 l\n5 5 l\n0 5 l\nh\nf*\nQ\n"},
+       "1 0 0 rg\n0 0 5 5 re\nf*\n"},
       {"neither fill nor stroke", Shape{RectGeometry{Size{Abs::pt(5), Abs::pt(5)}}, std::nullopt, FillRule::NonZero, std::nullopt},
        ""},
       {"single move", Shape{single_move, red, FillRule::NonZero, std::nullopt}, ""},
@@ -284,9 +284,9 @@ TEST(Walk, GroupsTransformAndClipTheirContent) {
   document.pages.push_back(testing::page_of({{Point{Abs::pt(10), Abs::pt(10)}, clipped},
                                              {Point{Abs::pt(100), Abs::pt(0)}, unclipped}}));
   const std::string text = testing::as_text(testing::export_ok(document, testing::untagged(true)));
-  EXPECT_NE(text.find("q\n10 10 m\n50 10 l\n50 50 l\n10 50 l\nh\nW n\n1 0 0 rg\nq\n2 0 0 2 12 12 cm\n"), std::string::npos)
+  EXPECT_NE(text.find("q\n10 10 40 40 re\nW n\n1 0 0 rg\nq\n2 0 0 2 12 12 cm\n0 0 5 5 re\n"), std::string::npos)
       << text;
-  EXPECT_NE(text.find("Q\nQ\n1 0 0 rg\nq\n1 0 0 1 101 1 cm\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Q\nQ\n1 0 0 rg\n101 1 5 5 re\n"), std::string::npos) << text;
 }
 
 }  // namespace convert_test

@@ -3,6 +3,8 @@
 #include <hb.h>
 #include <oneapi/tbb/global_control.h>
 
+#include <sstream>
+
 #include "selvo/layout/blocks.hpp"
 #include "selvo/pdf/export.hpp"
 #include "selvo/utils/utf8.hpp"
@@ -247,9 +249,8 @@ TEST(Export, PageFillCoversTheBleedAndItemsMoveByIt) {
   page.fill = Smart<Paint>(Paint(ProcessColor::luma(1)));
   document.pages.push_back(std::move(page));
   const std::string text = as_text(export_ok(document, untagged(true)));
-  EXPECT_NE(text.find("1 g\nq\n1 0 0 1 0 0 cm\n0 0 m\n110 0 l\n110 60 l\n0 60 l\nh\nf\nQ"), std::string::npos)
-      << text;
-  EXPECT_NE(text.find("0 0 1 rg\nq\n1 0 0 1 15 15 cm\n0 0 m\n20 0 l"), std::string::npos) << text;
+  EXPECT_NE(text.find("1 g\n0 0 110 60 re\nf\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("0 0 1 rg\n15 15 20 10 re\nf\n"), std::string::npos) << text;
 }
 
 TEST(Export, JoinsTouchingFillsOfOneColourInARow) {
@@ -287,10 +288,14 @@ TEST(Export, JoinsTouchingFillsOfOneColourInARow) {
     layout::PagedDocument document;
     document.pages.push_back(page_of(c.items, Size{Abs::pt(100), Abs::pt(50)}));
     const std::string text = as_text(export_ok(document, untagged(true)));
+    // Each rectangle is written as its corner, width and height.
     std::vector<std::string> widths;
-    for (std::size_t at = text.find("\n0 0 m\n"); at != std::string::npos; at = text.find("\n0 0 m\n", at + 1)) {
-      const std::size_t start = at + 7;
-      widths.push_back(text.substr(start, text.find(' ', start) - start));
+    for (const std::string& line : testing::split_lines(text)) {
+      if (!line.ends_with(" re")) continue;
+      std::istringstream words(line);
+      std::string x, y, width;
+      words >> x >> y >> width;
+      widths.push_back(width);
     }
     EXPECT_EQ(widths, std::vector<std::string>(c.widths.begin(), c.widths.end())) << text;
   }

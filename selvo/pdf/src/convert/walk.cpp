@@ -335,10 +335,13 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
                               *fill, library::FillRule::NonZero, std::nullopt};
     // A frame's fill is a background, no content of the document. In 1.7 a
     // background artifact needs a box, which a frame's fill does not give:
-    // it is an artifact without a type there.
+    // it is an artifact without a type there. A page drawn apart tags it
+    // as it is drawn, apart from the tags decided later: it is begun alone,
+    // joining none of theirs, on any page alike.
     const bool artifact = export_ctx.tags != nullptr && !surface.in_marked();
     if (artifact) {
-      surface.begin_artifact(export_ctx.options.standards.version == PdfVersion::Pdf17 ? "" : "Background");
+      surface.begin_artifact(export_ctx.options.standards.version == PdfVersion::Pdf17 ? "" : "Background",
+                             std::nullopt, {}, true);
     }
     auto filled = handle_shape(ctx, background, surface, export_ctx);
     if (artifact) surface.end_marked();

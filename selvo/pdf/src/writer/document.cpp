@@ -280,7 +280,13 @@ std::string Document::write_content(PageJob& job) {
       for (; mark != job.marks.end() && mark->offset < offset; ++mark) {
         content.append(job.raw, at, mark->offset - at);
         at = mark->offset;
-        content.append(job.mark_texts, mark->text_at, mark->text_size);
+        if (mark->joins) {
+          // The sequence before goes on: its `EMC` is taken back.
+          if (!std::string_view(content).ends_with("EMC\n")) utils::fault("a joined tag not right after an end");
+          content.resize(content.size() - 4);
+        } else {
+          content.append(job.mark_texts, mark->text_at, mark->text_size);
+        }
       }
     };
     for (const Surface::GlyphCodes& run : job.runs) {

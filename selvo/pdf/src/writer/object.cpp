@@ -132,37 +132,41 @@ std::optional<std::int64_t> real_units(double value) {
   return fifth_decimals(value);
 }
 
+void append_units(std::string& out, std::int64_t units) {
+  if (units == 0) {
+    out += '0';
+    return;
+  }
+  char digits[32];
+  char* const end = digits + sizeof digits;
+  char* at = end;
+  std::uint64_t magnitude = units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+  std::uint64_t whole = magnitude / 100000;
+  std::uint64_t part = magnitude % 100000;
+  if (part != 0) {
+    int count = 5;
+    while (part % 10 == 0) {
+      part /= 10;
+      --count;
+    }
+    for (; count > 0; --count) {
+      *--at = static_cast<char>('0' + part % 10);
+      part /= 10;
+    }
+    *--at = '.';
+  }
+  do {
+    *--at = static_cast<char>('0' + whole % 10);
+    whole /= 10;
+  } while (whole != 0);
+  if (units < 0) *--at = '-';
+  out.append(at, static_cast<std::size_t>(end - at));
+}
+
 void append_real(std::string& out, double value) {
   if (!std::isfinite(value)) value = 0;
   if (const std::optional<std::int64_t> units = fifth_decimals(value)) {
-    if (*units == 0) {
-      out += '0';
-      return;
-    }
-    char digits[32];
-    char* const end = digits + sizeof digits;
-    char* at = end;
-    std::uint64_t magnitude = *units < 0 ? 0 - static_cast<std::uint64_t>(*units) : static_cast<std::uint64_t>(*units);
-    std::uint64_t whole = magnitude / 100000;
-    std::uint64_t part = magnitude % 100000;
-    if (part != 0) {
-      int count = 5;
-      while (part % 10 == 0) {
-        part /= 10;
-        --count;
-      }
-      for (; count > 0; --count) {
-        *--at = static_cast<char>('0' + part % 10);
-        part /= 10;
-      }
-      *--at = '.';
-    }
-    do {
-      *--at = static_cast<char>('0' + whole % 10);
-      whole /= 10;
-    } while (whole != 0);
-    if (*units < 0) *--at = '-';
-    out.append(at, static_cast<std::size_t>(end - at));
+    append_units(out, *units);
     return;
   }
   char buffer[64];

@@ -83,10 +83,18 @@ void Surface::end_mark() {
   if (!replaying_) return;
   LaterMark& mark = later_marks_[next_later_++];
   mark.text_size = later_text_.size() - mark.text_at;
+  mark.joinable = joining_;
+  if (!mark.follows || !mark.joinable) return;
+  // Marked right after the sequence before it ended: it continues that one
+  // when both tags are the same artifact's. The text stays, for the next.
+  const LaterMark& before = later_marks_[next_later_ - 2];
+  const std::string_view text(later_text_.data() + mark.text_at, mark.text_size);
+  mark.joins = before.joinable && text == std::string_view(later_text_.data() + before.text_at, before.text_size);
 }
 
 std::uint32_t Surface::begin_tagged(const std::optional<std::string>& lang) {
   const std::uint32_t mcid = next_mcid_++;
+  joining_ = false;
   if (!replaying_) {
     if (marked_open_) utils::fault("marked content opened inside marked content");
     marked_open_ = true;
@@ -118,12 +126,13 @@ void Surface::begin_marked_later() {
 }
 
 void Surface::begin_artifact(std::string_view type, std::optional<std::array<float, 4>> bbox,
-                             std::string_view subtype) {
+                             std::string_view subtype, bool alone) {
   if (!replaying_) {
     if (marked_open_) utils::fault("marked content opened inside marked content");
     marked_open_ = true;
     mark_depth_ = states_.size();
   }
+  joining_ = !alone;
   if (type.empty() && !bbox) {
     start_mark() += "/Artifact BMC\n";
     end_mark();
@@ -170,19 +179,44 @@ void Surface::end_marked() {
   marked_open_ = false;
   mark_in_text_ = false;
   content_ += "EMC\n";
+  ended_at_ = content_.size();
 }
 
 void Surface::write_mark() {
   if (pending_mark_.empty() && !mark_later_) return;
+  // Nothing was written since the sequence before ended.
+  const bool follows = !text_open_ && content_.size() == ended_at_;
   mark_in_text_ = text_open_;
   mark_at_ = content_.size();
   if (mark_later_) {
-    later_marks_.push_back({content_.size(), 0, 0});
+    later_marks_.push_back({content_.size(), 0, 0, follows && last_later_});
     mark_later_ = false;
+    last_later_ = true;
+    last_tag_.clear();
+    mark_end_ = content_.size();
+    mark_line_ = line_;
+    return;
+  }
+  last_later_ = false;
+  if (follows && joining_ && pending_mark_ == last_tag_) {
+    // The sequence before goes on.
+    content_.resize(content_.size() - 4);
+    ended_at_ = std::string::npos;
+    mark_at_ = mark_end_ = content_.size();
+    mark_line_ = line_;
+    pending_mark_.clear();
+    return;
   }
   content_ += pending_mark_;
   mark_end_ = content_.size();
   mark_line_ = line_;
+  // Kept for the next sequence to compare with, the buffers swapped
+  // rather than copied.
+  if (joining_) {
+    last_tag_.swap(pending_mark_);
+  } else {
+    last_tag_.clear();
+  }
   pending_mark_.clear();
 }
 
@@ -233,6 +267,7 @@ void Surface::close_text() {
         if (!(after_tag && it->offset == from)) it->offset = moved(it->offset);
       }
     };
+    ended_at_ = std::string::npos;
     content_.insert(mark_end_, reopen);
     shift(mark_end_, static_cast<std::ptrdiff_t>(reopen.size()), true);
     if (text_at_ + 3 == mark_at_) {
@@ -274,6 +309,43 @@ void Surface::prepare_graphics(bool paint) {
 }
 
 namespace {
+
+// A segment's operator and how many points it takes.
+struct SegmentOp {
+  std::size_t points = 0;
+  std::string_view name;
+};
+
+SegmentOp segment_op(PathSegment::Kind kind) {
+  switch (kind) {
+    case PathSegment::Kind::Move: return {1, "m"};
+    case PathSegment::Kind::Line: return {1, "l"};
+    case PathSegment::Kind::Cubic: return {3, "c"};
+    case PathSegment::Kind::Close: break;
+  }
+  return {0, "h"};
+}
+
+// Whether the segments from `at` draw a rectangle as `re` does: from its
+// corner along x, then along y, and back, closed.
+bool rectangle_at(const Path& path, std::size_t at) {
+  if (at + 4 >= path.segments.size()) return false;
+  const PathSegment* s = path.segments.data() + at;
+  if (s[0].kind != PathSegment::Kind::Move || s[1].kind != PathSegment::Kind::Line ||
+      s[2].kind != PathSegment::Kind::Line || s[3].kind != PathSegment::Kind::Line ||
+      s[4].kind != PathSegment::Kind::Close) {
+    return false;
+  }
+  const PathPoint p0 = s[0].points[0], p1 = s[1].points[0], p2 = s[2].points[0], p3 = s[3].points[0];
+  return p1.y == p0.y && p2.x == p1.x && p3.y == p2.y && p3.x == p0.x;
+}
+
+bool only_rectangles(const Path& path) {
+  for (std::size_t at = 0; at < path.segments.size(); at += 5) {
+    if (!rectangle_at(path, at)) return false;
+  }
+  return true;
+}
 
 // Whether drawing with the paint sets a soft mask, which the graphics state
 // holds until its level is restored.
@@ -403,7 +475,7 @@ void Surface::push_transform(const Transform& transform) {
 
 void Surface::push_clip(const Path& path, library::FillRule rule) {
   save();
-  write_path(path);
+  if (!write_path(path, {0, 0})) write_path(path);
   op(rule == library::FillRule::EvenOdd ? "W* n" : "W n");
 }
 
@@ -423,23 +495,101 @@ void Surface::pop() {
   op("Q");
 }
 
+std::optional<std::array<std::int64_t, 2>> Surface::unwritten_shift() const {
+  // A pattern is placed by the space it is chosen in.
+  const auto plain = [](const WriterColor& color) { return !std::holds_alternative<PatternPaint>(color); };
+  if ((fill_ && !plain(fill_->paint)) || (stroke_ && !plain(stroke_->paint))) return std::nullopt;
+  const std::optional<double> limit = apart_ ? apart_->writer.limits().max_real : document_->writer_.limits().max_real;
+  std::array<std::int64_t, 2> shift{0, 0};
+  for (const State& state : states_) {
+    if (state.written) continue;
+    const Transform& t = state.pushed;
+    if (t[0] != 1 || t[1] != 0 || t[2] != 0 || t[3] != 1) return std::nullopt;
+    for (int i = 0; i < 2; ++i) {
+      const float value = t[static_cast<std::size_t>(4 + i)];
+      // A move past the limit is reported as its `cm` would be.
+      if (limit && std::isfinite(value) && std::fabs(value) > *limit) return std::nullopt;
+      const std::optional<std::int64_t> units = real_units(value);
+      if (!units) return std::nullopt;
+      shift[static_cast<std::size_t>(i)] += *units;
+    }
+  }
+  return shift;
+}
+
+bool Surface::write_path(const Path& path, std::array<std::int64_t, 2> shift) {
+  // Checked first: the path is written in one form or the other.
+  const std::optional<double> limit = writer().limits().max_real;
+  const auto fits = [&](double value) { return !limit || !std::isfinite(value) || !(std::fabs(value) > *limit); };
+  const auto units_of = [&](float value, std::size_t axis) -> std::optional<std::int64_t> {
+    const std::optional<std::int64_t> units = real_units(value);
+    if (!units) return std::nullopt;
+    const std::int64_t moved = *units + shift[axis];
+    // Past 1e6 the written form is no longer the units'.
+    if (std::llabs(moved) >= 100'000'000'000 || !fits(value) || !fits(static_cast<double>(moved) / 1e5)) {
+      return std::nullopt;
+    }
+    return moved;
+  };
+  // In units: every point, and the rectangles' sides.
+  std::array<std::int64_t, 16> small;
+  std::vector<std::int64_t> large;
+  std::size_t count = 0;
+  for (const PathSegment& segment : path.segments) count += segment_op(segment.kind).points;
+  std::int64_t* values = small.data();
+  if (2 * count > small.size()) {
+    large.resize(2 * count);
+    values = large.data();
+  }
+  std::size_t n = 0;
+  for (const PathSegment& segment : path.segments) {
+    for (std::size_t i = 0; i < segment_op(segment.kind).points; ++i) {
+      const std::optional<std::int64_t> x = units_of(segment.points[i].x, 0);
+      const std::optional<std::int64_t> y = units_of(segment.points[i].y, 1);
+      if (!x || !y) return false;
+      values[n++] = *x;
+      values[n++] = *y;
+    }
+  }
+  // Within the limit: written as they are.
+  const auto put = [&](std::int64_t units) {
+    append_units(content_, units);
+    content_ += ' ';
+  };
+  n = 0;
+  for (std::size_t at = 0; at < path.segments.size(); ++at) {
+    const PathSegment& segment = path.segments[at];
+    if (rectangle_at(path, at)) {
+      const std::int64_t width = values[n + 2] - values[n];
+      const std::int64_t height = values[n + 5] - values[n + 1];
+      if (fits(static_cast<double>(width) / 1e5) && fits(static_cast<double>(height) / 1e5)) {
+        put(values[n]);
+        put(values[n + 1]);
+        put(width);
+        put(height);
+        op("re");
+        n += 8;
+        at += 4;
+        continue;
+      }
+    }
+    const SegmentOp written = segment_op(segment.kind);
+    for (std::size_t i = 0; i < 2 * written.points; ++i) put(values[n++]);
+    op(written.name);
+  }
+  return true;
+}
+
 void Surface::write_path(const Path& path) {
   for (const PathSegment& segment : path.segments) {
-    std::size_t count = 0;
-    std::string_view name;
-    switch (segment.kind) {
-      case PathSegment::Kind::Move: count = 1; name = "m"; break;
-      case PathSegment::Kind::Line: count = 1; name = "l"; break;
-      case PathSegment::Kind::Cubic: count = 3; name = "c"; break;
-      case PathSegment::Kind::Close: name = "h"; break;
-    }
-    for (std::size_t i = 0; i < count; ++i) {
+    const SegmentOp written = segment_op(segment.kind);
+    for (std::size_t i = 0; i < written.points; ++i) {
       real(segment.points[i].x);
       content_ += ' ';
       real(segment.points[i].y);
       content_ += ' ';
     }
-    op(name);
+    op(written.name);
   }
 }
 
@@ -617,8 +767,24 @@ void Surface::draw_path(const Path& path) {
             stroke_ ? alpha_byte(stroke_->opacity) : state.stroke_alpha);
   if (fill_) apply_fill(*fill_);
   if (stroke_) apply_stroke(*stroke_);
-  prepare_graphics();
-  write_path(path);
+  // Rectangles are moved by the unwritten levels when those only move
+  // them: the paint is in force outside the levels already, nothing else
+  // would be set inside, and a rectangle's corner is written once either
+  // way. (A path of other points would repeat the moved numbers that its
+  // `cm` says once, and the same points in the levels' own space are what
+  // repeats from one path to the next: kept, it compresses better.)
+  const std::optional<std::array<std::int64_t, 2>> shift =
+      mask || !only_rectangles(path) ? std::nullopt : unwritten_shift();
+  bool written = false;
+  if (shift) {
+    close_text();
+    write_mark();
+    written = write_path(path, *shift);
+  }
+  if (!written) {
+    prepare_graphics();
+    if (!write_path(path, {0, 0})) write_path(path);
+  }
   const bool even_odd = fill_ && fill_->rule == library::FillRule::EvenOdd;
   if (fill_ && stroke_) {
     op(even_odd ? "B*" : "B");

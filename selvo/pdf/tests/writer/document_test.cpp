@@ -80,15 +80,16 @@ TEST(Document, DrawsFillsStrokesAndOpacityOnce) {
   document.finish_page();
   const auto bytes = finish(std::move(document));
   const std::string text = testing::as_text(bytes);
-  EXPECT_NE(text.find("1 0 0 -1 0 100 cm\n/G0 gs\n1 0 0 rg\n0 0 0 1 K\n2 w\n1 J\n2 j\n4 M\n[2 1] 0.5 d\n10 10 m"),
+  EXPECT_NE(text.find("1 0 0 -1 0 100 cm\n/G0 gs\n1 0 0 rg\n0 0 0 1 K\n2 w\n1 J\n2 j\n4 M\n[2 1] 0.5 d\n10 10 20 20 re"),
             std::string::npos)
       << text;
   // The second rectangle reuses every state already set.
-  EXPECT_NE(text.find("h\nB*\n40 10 m"), std::string::npos) << text;
+  EXPECT_NE(text.find("re\nB*\n40 10 20 20 re"), std::string::npos) << text;
   // A path's paint is set outside its pushed transform, so that it stays in
-  // force for the next path of the same paint.
-  EXPECT_NE(text.find("B*\n/G1 gs\n/CS0 cs\n0.25098 scn\nq\n1 0 0 1 5 5 cm\n0 0 m"), std::string::npos) << text;
-  EXPECT_NE(text.find("f\nQ\nq\n1 0 0 1 7 7 cm\n0 0 m"), std::string::npos) << text;
+  // force for the next path of the same paint (the rectangles are moved by
+  // the transforms, which only move them).
+  EXPECT_NE(text.find("B*\n/G1 gs\n/CS0 cs\n0.25098 scn\n5 5 5 5 re\nf\n7 7 5 5 re\nf\n"), std::string::npos)
+      << text;
   EXPECT_NE(text.find("/CS0 [/Separation /Gold /DeviceRGB <</FunctionType 2/Domain [0 1]/C0 [1 1 1]"),
             std::string::npos)
       << text;
@@ -115,7 +116,7 @@ TEST(Document, CompressedPagesKeepTheirOwnContentsInOrder) {
   for (int i = 1; i <= kPages; ++i) {
     at = qdf.find("%% Contents for page " + std::to_string(i) + "\n", at);
     ASSERT_NE(at, std::string::npos) << i;
-    const std::size_t drawn = qdf.find(" 7 m", at);
+    const std::size_t drawn = qdf.find(" 7 3 3 re", at);
     ASSERT_NE(drawn, std::string::npos) << i;
     const std::size_t start = qdf.rfind('\n', drawn) + 1;
     EXPECT_EQ(qdf.substr(start, drawn - start), std::to_string(i));
@@ -744,6 +745,38 @@ std::string nesting_fault(const std::string& content) {
   return {};
 }
 
+// Begins marked content where the page is drawn, or, on a page drawn
+// apart, when it is adopted.
+struct Marking {
+  bool apart = false;
+  std::vector<std::function<void(Surface&)>> later;
+  void begin(Surface& surface, std::function<void(Surface&)> mark) {
+    if (!apart) return mark(surface);
+    surface.begin_marked_later();
+    later.push_back(std::move(mark));
+  }
+};
+
+// The page drawn in place, or drawn apart and adopted.
+std::vector<std::uint8_t> drawn_page(const library::Font& font, const std::function<void(Surface&, Marking&)>& draw,
+                                     bool apart) {
+  Document document({PdfVersion::Pdf17, false, {}});
+  EXPECT_TRUE(document.add_font(font.data(), 0, {}));
+  Marking marks{apart, {}};
+  const PageSettings settings{100, 100, std::nullopt, std::nullopt};
+  if (apart) {
+    std::unique_ptr<Surface> page = document.start_page_apart(100);
+    draw(*page, marks);
+    std::size_t next = 0;
+    document.adopt_page(std::move(page), settings, [&](Surface& surface) { marks.later.at(next++)(surface); });
+    EXPECT_EQ(next, marks.later.size());
+  } else {
+    draw(document.start_page(settings), marks);
+  }
+  document.finish_page();
+  return finish(std::move(document));
+}
+
 // Text is placed by the text matrix, so that the runs of a page share one
 // text object, font and colour, moving from one to the next; what else is
 // drawn ends it, and marked sequences nest with it whatever comes first in
@@ -763,17 +796,6 @@ TEST(Document, RunsShareTextObjectsThatNestWithMarkedContent) {
     surface.set_fill(ink);
     surface.draw_path(*rect_path(0, 0, 50, 1));
     surface.pop();
-  };
-  // Begins marked content where the page is drawn, or, on a page drawn
-  // apart, when it is adopted.
-  struct Marking {
-    bool apart = false;
-    std::vector<std::function<void(Surface&)>> later;
-    void begin(Surface& surface, std::function<void(Surface&)> mark) {
-      if (!apart) return mark(surface);
-      surface.begin_marked_later();
-      later.push_back(std::move(mark));
-    }
   };
   const auto tagged = [](Surface& surface) { surface.begin_tagged(); };
   const auto artifact = [](std::string type) { return [type](Surface& surface) { surface.begin_artifact(type); }; };
@@ -801,7 +823,7 @@ TEST(Document, RunsShareTextObjectsThatNestWithMarkedContent) {
          rule_at(surface, 25);
          text_at(surface, 30, 40);
        },
-       {"ET\nq\n1 0 0 1 0 25 cm\n0 0 m\n", "Q\nBT\n1 0 0 -1 30 40 Tm\n"},
+       {"ET\n0 25 50 1 re\nf\nBT\n1 0 0 -1 30 40 Tm\n"},
        2},
       {"a sequence begun in a text object that draws a rule after its text",
        [&](Surface& surface, Marking& marks) {
@@ -815,7 +837,7 @@ TEST(Document, RunsShareTextObjectsThatNestWithMarkedContent) {
        },
        // Its text moves to a text object of its own, placed where the
        // first one's line was.
-       {"EMC\nET\n/Artifact <</Type /Layout>> BDC\nBT\n1 0 0 -1 10 20 Tm\n20 0 Td\n", "ET\nq\n1 0 0 1 0 25 cm\n"},
+       {"EMC\nET\n/Artifact <</Type /Layout>> BDC\nBT\n1 0 0 -1 10 20 Tm\n20 0 Td\n", "ET\n0 25 50 1 re\n"},
        2},
       {"a sequence whose text object opened with it, drawing a rule after its text",
        [&](Surface& surface, Marking& marks) {
@@ -824,7 +846,7 @@ TEST(Document, RunsShareTextObjectsThatNestWithMarkedContent) {
          rule_at(surface, 25);
          surface.end_marked();
        },
-       {"1 0 0 -1 0 100 cm\n/Artifact <</Type /Background>> BDC\nBT\n0 g\n", "ET\nq\n1 0 0 1 0 25 cm\n"},
+       {"1 0 0 -1 0 100 cm\n/Artifact <</Type /Background>> BDC\nBT\n0 g\n", "ET\n0 25 50 1 re\n"},
        1},
       {"an empty sequence inside a text object",
        [&](Surface& surface, Marking& marks) {
@@ -856,23 +878,7 @@ TEST(Document, RunsShareTextObjectsThatNestWithMarkedContent) {
        2},
   };
   // A page drawn apart and adopted is the page drawn in place.
-  const auto drawn = [&](const Case& c, bool apart) {
-    Document document({PdfVersion::Pdf17, false, {}});
-    EXPECT_TRUE(document.add_font(sans.data(), 0, {}));
-    Marking marks{apart, {}};
-    const PageSettings settings{100, 100, std::nullopt, std::nullopt};
-    if (apart) {
-      std::unique_ptr<Surface> page = document.start_page_apart(100);
-      c.draw(*page, marks);
-      std::size_t next = 0;
-      document.adopt_page(std::move(page), settings, [&](Surface& surface) { marks.later.at(next++)(surface); });
-      EXPECT_EQ(next, marks.later.size());
-    } else {
-      c.draw(document.start_page(settings), marks);
-    }
-    document.finish_page();
-    return finish(std::move(document));
-  };
+  const auto drawn = [&](const Case& c, bool apart) { return drawn_page(sans, c.draw, apart); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<std::uint8_t> bytes = drawn(c, false);
@@ -886,6 +892,255 @@ TEST(Document, RunsShareTextObjectsThatNestWithMarkedContent) {
     std::size_t objects = 0;
     for (std::size_t at = content.find("BT\n"); at != std::string::npos; at = content.find("BT\n", at + 1)) ++objects;
     EXPECT_EQ(objects, c.text_objects) << content;
+  }
+}
+
+// The content says what is drawn in fewer operators: an artifact begun
+// right after one of the same tag goes on as that one, a rectangle is
+// written as `re`, moved by the unwritten levels when they only move it.
+// What a level or a sequence scopes stays in it.
+TEST(Document, WritesArtifactsAndRectanglesInFewerOperators) {
+  const library::Font sans = testing::embedded_font("SourceSans3-Regular.ttf");
+  const GlyphText run = glyph_run(3, 3);
+  const std::string shown = "[<0003> 32.44<0004> 15.44<0005>] TJ\n";
+  const Fill ink{Gray{0}, 1, library::FillRule::NonZero};
+  using Transform = Surface::Transform;
+  const Transform moved{1, 0, 0, 1, 10, 20};
+  const auto fill_in = [&](Surface& surface, const Transform& transform, const Path& path) {
+    surface.push_transform(transform);
+    surface.set_fill(ink);
+    surface.set_stroke(std::nullopt);
+    surface.draw_path(path);
+    surface.pop();
+  };
+  const auto text_at = [&](Surface& surface, float x, float y) {
+    surface.push_transform({1, 0, 0, 1, x, y});
+    surface.set_fill(ink);
+    surface.draw_glyph_run(FontId{0}, 9, run.glyphs, run.text);
+    surface.pop();
+  };
+  const Path bar = *rect_path(0, 0, 30, 5);
+  const auto line = [] {
+    PathBuilder builder;
+    builder.move_to({0, 0});
+    builder.line_to({50, 0});
+    return *std::move(builder).finish();
+  }();
+  // Four lines round a rectangle, but along y first: not what `re` draws.
+  const auto upright = [] {
+    PathBuilder builder;
+    builder.move_to({0, 0});
+    builder.line_to({0, 5});
+    builder.line_to({30, 5});
+    builder.line_to({30, 0});
+    builder.close();
+    return *std::move(builder).finish();
+  }();
+  const auto artifact = [](std::string type) { return [type](Surface& surface) { surface.begin_artifact(type); }; };
+  const auto tagged = [](Surface& surface) { surface.begin_tagged(); };
+  using Draw = std::function<void(Surface&, Marking&)>;
+  // Bars one below the other, each in a sequence of its own, begun by the
+  // bar's `begin`.
+  const auto bars = [&](std::vector<Draw> begins) {
+    return [&fill_in, &bar, begins](Surface& surface, Marking& marks) {
+      float y = 20;
+      for (const Draw& begin : begins) {
+        begin(surface, marks);
+        fill_in(surface, {1, 0, 0, 1, 10, y}, bar);
+        surface.end_marked();
+        y += 10;
+      }
+    };
+  };
+  const auto later_artifact = [&](std::string type) -> Draw {
+    return [&artifact, type](Surface& surface, Marking& marks) { marks.begin(surface, artifact(type)); };
+  };
+  struct Case {
+    std::string name;
+    Draw draw;
+    std::string expected;  // after the flip to the y-down space
+  };
+  const Case cases[] = {
+      {"two artifacts in a row", bars({later_artifact("Layout"), later_artifact("Layout")}),
+       "/Artifact <</Type /Layout>> BDC\n0 g\n10 20 30 5 re\nf\n10 30 30 5 re\nf\nEMC\n"},
+      {"an artifact, tagged text, an artifact",
+       [&](Surface& surface, Marking& marks) {
+         marks.begin(surface, artifact("Layout"));
+         fill_in(surface, moved, bar);
+         surface.end_marked();
+         marks.begin(surface, tagged);
+         text_at(surface, 10, 40);
+         surface.end_marked();
+         marks.begin(surface, artifact("Layout"));
+         fill_in(surface, moved, bar);
+         surface.end_marked();
+       },
+       "/Artifact <</Type /Layout>> BDC\n0 g\n10 20 30 5 re\nf\nEMC\nBT\n/P <</MCID 0>> BDC\n/F0 9 Tf\n"
+       "1 0 0 -1 10 40 Tm\n" + shown + "EMC\nET\n/Artifact <</Type /Layout>> BDC\n10 20 30 5 re\nf\nEMC\n"},
+      {"artifacts of two types", bars({later_artifact("Layout"), later_artifact("Pagination")}),
+       "/Artifact <</Type /Layout>> BDC\n0 g\n10 20 30 5 re\nf\nEMC\n/Artifact <</Type /Pagination>> BDC\n"
+       "10 30 30 5 re\nf\nEMC\n"},
+      {"an artifact begun alone",
+       bars({[](Surface& surface, Marking&) { surface.begin_artifact("Layout", std::nullopt, {}, true); },
+             later_artifact("Layout")}),
+       "/Artifact <</Type /Layout>> BDC\n0 g\n10 20 30 5 re\nf\nEMC\n/Artifact <</Type /Layout>> BDC\n"
+       "10 30 30 5 re\nf\nEMC\n"},
+      {"an artifact of the same type with a box",
+       bars({later_artifact("Layout"),
+             [](Surface& surface, Marking& marks) {
+               marks.begin(surface, [](Surface& marked) {
+                 marked.begin_artifact("Layout", std::array<float, 4>{10, 30, 40, 35});
+               });
+             }}),
+       "/Artifact <</Type /Layout>> BDC\n0 g\n10 20 30 5 re\nf\nEMC\n"
+       "/Artifact <</Type /Layout /BBox [10 30 40 35]>> BDC\n10 30 30 5 re\nf\nEMC\n"},
+      {"artifacts of text between artifacts of rules",
+       [&](Surface& surface, Marking& marks) {
+         marks.begin(surface, artifact("Layout"));
+         fill_in(surface, moved, bar);
+         surface.end_marked();
+         for (float x : {10.0f, 30.0f}) {
+           marks.begin(surface, artifact("Layout"));
+           text_at(surface, x, 40);
+           surface.end_marked();
+         }
+         marks.begin(surface, artifact("Layout"));
+         fill_in(surface, moved, bar);
+         surface.end_marked();
+       },
+       // The text object opens before the tag of the text's sequence, which
+       // so begins anew, and so does the rule's after the text object ends.
+       "/Artifact <</Type /Layout>> BDC\n0 g\n10 20 30 5 re\nf\nEMC\nBT\n/Artifact <</Type /Layout>> BDC\n"
+       "/F0 9 Tf\n1 0 0 -1 10 40 Tm\n" + shown + "EMC\n/Artifact <</Type /Layout>> BDC\n20 0 Td\n" + shown +
+           "EMC\nET\n/Artifact <</Type /Layout>> BDC\n10 20 30 5 re\nf\nEMC\n"},
+      {"moves within moves",
+       [&](Surface& surface, Marking&) {
+         surface.push_transform({1, 0, 0, 1, 0.5f, 0.25f});
+         fill_in(surface, {1, 0, 0, 1, 10.125f, 20}, bar);
+         surface.pop();
+       },
+       "0 g\n10.625 20.25 30 5 re\nf\n"},
+      {"artifacts in levels of their own",
+       [&](Surface& surface, Marking& marks) {
+         for (int i = 0; i < 2; ++i) {
+           surface.push_transform({2, 0, 0, 2, 0, 0});
+           marks.begin(surface, artifact("Layout"));
+           fill_in(surface, {1, 0, 0, 1, 0, 0}, bar);
+           surface.end_marked();
+           surface.pop();
+         }
+       },
+       // The paint is set inside the level, and so again in the next.
+       "q\n2 0 0 2 0 0 cm\n/Artifact <</Type /Layout>> BDC\n0 g\n0 0 30 5 re\nf\nEMC\nQ\n"
+       "q\n2 0 0 2 0 0 cm\n/Artifact <</Type /Layout>> BDC\n0 g\n0 0 30 5 re\nf\nEMC\nQ\n"},
+      {"a rectangle under a scaled transform",
+       [&](Surface& surface, Marking&) { fill_in(surface, {2, 0, 0, 2, 10, 20}, bar); },
+       "0 g\nq\n2 0 0 2 10 20 cm\n0 0 30 5 re\nf\nQ\n"},
+      {"a rectangle under a rotation",
+       [&](Surface& surface, Marking&) { fill_in(surface, {0, 1, -1, 0, 10, 20}, bar); },
+       "0 g\nq\n0 1 -1 0 10 20 cm\n0 0 30 5 re\nf\nQ\n"},
+      {"a line under a move",
+       [&](Surface& surface, Marking&) { fill_in(surface, moved, line); },
+       "0 g\nq\n1 0 0 1 10 20 cm\n0 0 m\n50 0 l\nf\nQ\n"},
+      {"four lines not drawn as a rectangle is",
+       [&](Surface& surface, Marking&) { fill_in(surface, moved, upright); },
+       "0 g\nq\n1 0 0 1 10 20 cm\n0 0 m\n0 5 l\n30 5 l\n30 0 l\nh\nf\nQ\n"},
+      {"a rectangle drawn from its other corner",
+       [&](Surface& surface, Marking&) { fill_in(surface, moved, *rect_path(30, 5, -30, -5)); },
+       "0 g\n40 25 -30 -5 re\nf\n"},
+      {"a dashed stroke",
+       [&](Surface& surface, Marking&) {
+         surface.push_transform(moved);
+         surface.set_fill(std::nullopt);
+         surface.set_stroke(StrokeStyle{Gray{0}, 2, 4, library::LineCap::Butt, library::LineJoin::Miter, 1,
+                                        Dash{{2, 1}, 0.5f}});
+         surface.draw_path(bar);
+         surface.pop();
+         surface.set_stroke(std::nullopt);
+         fill_in(surface, moved, bar);
+       },
+       // The dash is in force outside the move, as it would be after the
+       // move's level too.
+       "0 G\n2 w\n0 J\n0 j\n4 M\n[2 1] 0.5 d\n10 20 30 5 re\nS\n0 g\n10 20 30 5 re\nf\n"},
+      {"a clip",
+       [&](Surface& surface, Marking&) {
+         surface.push_transform(moved);
+         surface.push_clip(bar, library::FillRule::EvenOdd);
+         fill_in(surface, {1, 0, 0, 1, 1, 1}, bar);
+         surface.pop();
+         surface.pop();
+       },
+       "q\n1 0 0 1 10 20 cm\nq\n0 0 30 5 re\nW* n\n0 g\n1 1 30 5 re\nf\nQ\nQ\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::uint8_t> bytes = drawn_page(sans, c.draw, false);
+    EXPECT_EQ(testing::qpdf_check(bytes).status, 0) << testing::qpdf_check(bytes).output;
+    const std::string content = page_content(bytes);
+    EXPECT_EQ(content, "1 0 0 -1 0 100 cm\n" + c.expected);
+    EXPECT_EQ(nesting_fault(content), "") << content;
+    EXPECT_EQ(drawn_page(sans, c.draw, true), bytes);
+  }
+}
+
+// A rectangle is moved into place by its points only where that draws
+// what the move's level would: the paint is no pattern, placed by the
+// space it is chosen in, and sets no mask, and every number is within the
+// writer's limit exactly where the level's would be.
+TEST(Document, MovesRectanglesOnlyWhereTheirPointsSayWhatTheMoveWould) {
+  auto gradient = std::make_shared<WriterGradient>();
+  gradient->coords = {0, 0, 1, 0, 0, 0};
+  gradient->stops = {{0, GradientColor{}, 1}, {1, GradientColor{}, 1}};
+  auto fading = std::make_shared<WriterGradient>(*gradient);
+  fading->stops.back().opacity = 0.25f;
+  struct Case {
+    std::string name;
+    PdfVersion version;
+    WriterColor paint;
+    Surface::Transform transform;
+    PathPoint corner;
+    float width;
+    std::string expected;  // after the flip to the y-down space
+    std::optional<LimitKind> crossed;
+  };
+  const Case cases[] = {
+      {"a plain paint", PdfVersion::Pdf17, Gray{0}, {1, 0, 0, 1, 10, 20}, {1, 2}, 30, "0 g\n11 22 30 5 re\nf\n",
+       std::nullopt},
+      {"a pattern", PdfVersion::Pdf17, PatternPaint{gradient, nullptr}, {1, 0, 0, 1, 10, 20}, {1, 2}, 30,
+       "/Pattern cs\n/P0 scn\nq\n1 0 0 1 10 20 cm\n1 2 30 5 re\nf\nQ\n", std::nullopt},
+      {"a pattern that sets a mask", PdfVersion::Pdf17, PatternPaint{fading, nullptr}, {1, 0, 0, 1, 10, 20}, {1, 2},
+       30, "q\n1 0 0 1 10 20 cm\n/M0 gs\n/Pattern cs\n/P0 scn\n1 2 30 5 re\nf\nQ\n", std::nullopt},
+      {"far points in a file of no limit", PdfVersion::Pdf17, Gray{0}, {1, 0, 0, 1, 10, 20}, {40000, 2}, 30,
+       "0 g\n40010 22 30 5 re\nf\n", std::nullopt},
+      {"a move that takes the points past the limit", PdfVersion::Pdf14, Gray{0}, {1, 0, 0, 1, 10, 20},
+       {32760, 2}, 5, "0 g\nq\n1 0 0 1 10 20 cm\n32760 2 5 5 re\nf\nQ\n", std::nullopt},
+      {"a rectangle wider than the limit", PdfVersion::Pdf14, Gray{0}, {1, 0, 0, 1, 10, 20}, {-20000, 2}, 40000,
+       "0 g\n-19990 22 m\n20010 22 l\n20010 27 l\n-19990 27 l\nh\nf\n", std::nullopt},
+      {"points past the limit moved back within it", PdfVersion::Pdf14, Gray{0}, {1, 0, 0, 1, -10, 20},
+       {32770, 2}, 5, "", LimitKind::Number},
+      {"a move past the limit that points take back", PdfVersion::Pdf14, Gray{0}, {1, 0, 0, 1, 40000, 20},
+       {-39990, 2}, 30, "", LimitKind::Number},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document document({c.version, false, {}});
+    Surface& surface = document.start_page({100, 100, std::nullopt, std::nullopt});
+    surface.push_transform(c.transform);
+    surface.set_fill(Fill{c.paint, 1, library::FillRule::NonZero});
+    surface.set_stroke(std::nullopt);
+    surface.draw_path(*rect_path(c.corner.x, c.corner.y, c.width, 5));
+    surface.pop();
+    document.finish_page();
+    auto result = std::move(document).finish();
+    if (c.crossed) {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(std::get<LimitError>(result.error()).kind, *c.crossed);
+      continue;
+    }
+    ASSERT_TRUE(result);
+    EXPECT_EQ(testing::qpdf_check(*result).status, 0) << testing::qpdf_check(*result).output;
+    const std::string content = page_content(*result);
+    EXPECT_EQ(content, "1 0 0 -1 0 100 cm\n" + c.expected);
   }
 }
 

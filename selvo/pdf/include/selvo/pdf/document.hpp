@@ -344,9 +344,13 @@ class Surface final {
   std::uint32_t begin_tagged(const std::optional<std::string>& lang = std::nullopt);
   // `bbox` (left, top, right, bottom in the surface's space) bounds what
   // the artifact covers; `subtype` tells pagination artifacts apart
-  // ("Header", "Footer", "Watermark"; empty for none).
+  // ("Header", "Footer", "Watermark"; empty for none). An artifact begun
+  // right after another of the same tag ended, nothing drawn between them,
+  // continues it, unless either was begun `alone` (what a page drawn apart
+  // tags as it is drawn, as a frame's fill, is begun alone everywhere, so
+  // that its tag is never to be compared with one decided later).
   void begin_artifact(std::string_view type, std::optional<std::array<float, 4>> bbox = std::nullopt,
-                      std::string_view subtype = {});
+                      std::string_view subtype = {}, bool alone = false);
   void end_marked();
   bool in_marked() const { return marked_open_; }
   // On a page drawn apart: marked content whose tag is decided when the
@@ -478,7 +482,17 @@ class Surface final {
   void apply_stroke(const StrokeStyle& stroke);
   void set_alpha(std::uint8_t fill_alpha, std::uint8_t stroke_alpha);
   void color_op(const WriterColor& color, bool stroke);
+  // The path's points moved by `shift` (in units of 1e-5, the sum of what
+  // the unwritten levels' `cm` would have said), each rectangle as `re`;
+  // false, with nothing written, when a point or a sum has no exact units
+  // or crosses the real limit: the plain form then writes, and reports,
+  // what the level's space says.
+  bool write_path(const Path& path, std::array<std::int64_t, 2> shift);
   void write_path(const Path& path);
+  // The sum of the unwritten levels' moves when each is a move and nothing
+  // scopes them but the path (a plain paint): the path is then drawn
+  // moved, with no `q`, `cm` and `Q`.
+  std::optional<std::array<std::int64_t, 2>> unwritten_shift() const;
   void real(double value);
   void op(std::string_view text);
   std::string color_space(const Separation& separation);
@@ -541,6 +555,13 @@ class Surface final {
     std::size_t offset = 0;
     std::size_t text_at = 0;
     std::size_t text_size = 0;
+    // Begun right after the sequence of the mark before it ended
+    // (`follows`); `joinable` when its tag as decided may continue a
+    // sequence or be continued, and `joins` when it continues the one
+    // before, decided when the page is adopted.
+    bool follows = false;
+    bool joinable = false;
+    bool joins = false;
   };
   std::vector<LaterMark> later_marks_;
   std::string later_text_;
@@ -555,6 +576,18 @@ class Surface final {
   // `mark_end_`), when it was written inside the open text object, and the
   // line matrix in force there.
   bool mark_in_text_ = false;
+  // An artifact begun right after an artifact of the same tag has ended
+  // (nothing drawn between them, no text object open) goes on as that one:
+  // its tag and the `EMC` before it are left out, on a table's rules and
+  // stripes most of what they would write. `ended_at_` is where the last
+  // sequence's `EMC` ends in the content (none once more is written),
+  // `last_tag_` its tag when it was written as drawn and may be continued
+  // (else empty), `last_later_` when its tag is decided later. The open
+  // sequence's tag may continue one when `joining_`.
+  std::size_t ended_at_ = std::string::npos;
+  std::string last_tag_;
+  bool last_later_ = false;
+  bool joining_ = false;
   std::size_t mark_at_ = 0;
   std::size_t mark_end_ = 0;
   TextLine mark_line_;

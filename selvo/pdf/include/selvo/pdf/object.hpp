@@ -145,5 +145,8 @@ void append_real(std::string& out, double value);
 // that content places things at (below 1e6); none for others, and for the
 // rare value whose rounding the shortcut cannot settle.
 std::optional<std::int64_t> real_units(double value);
+// What `append_real` writes for a value of so many units (below 1e11 in
+// magnitude: 1e6).
+void append_units(std::string& out, std::int64_t units);
 
 }  // namespace selvo::pdf
