@@ -163,6 +163,22 @@ void BM_DictInsertLookUp(benchmark::State& state) {
 }
 BENCHMARK(BM_DictInsertLookUp)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The tests the CSV template makes of every chunk of a large file's rows:
+// its cells joined, the lengths of its rows and the types of its cells.
+void BM_TableChunkTests(benchmark::State& state) {
+  race_program(state, {"let chunk = ((\"1\", \"22\", \"333\", \"4444\", \"55555\"),) * 1000\n"
+                       "let t = 0\nfor chunk in (chunk,) * 100 {\n  let cells = chunk.join()\n"
+                       "  if chunk.map(array.len).dedup() == (5,) and cells.map(type).dedup() == (str,) {\n"
+                       "    t += cells.len()\n  }\n}\nt",
+                       "chunk = [(\"1\", \"22\", \"333\", \"4444\", \"55555\")] * 1000\n"
+                       "t = 0\nfor chunk in [chunk] * 100:\n    cells = [c for row in chunk for c in row]\n"
+                       "    if list(dict.fromkeys(map(len, chunk))) == [5] and "
+                       "list(dict.fromkeys(map(type, cells))) == [str]:\n"
+                       "        t += len(cells)\nreturn t",
+                       "500000"});
+}
+BENCHMARK(BM_TableChunkTests)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The generated markup calls the templates' figure function; a document
 // defines it in markup, as the templates do.
 constexpr std::string_view kPrelude =

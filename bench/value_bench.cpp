@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -75,5 +76,21 @@ void BM_ValueEqual(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCount));
 }
 BENCHMARK(BM_ValueEqual);
+
+// A generated table's rows as a closure over them holds them: rows of short
+// texts, hashed whole as the closure's hash takes its captured values.
+void BM_TableRowsHash(benchmark::State& state) {
+  std::vector<Value> rows;
+  rows.reserve(kCount);
+  for (std::size_t i = 0; i < kCount; ++i) {
+    std::vector<Value> row;
+    for (std::size_t c = 0; c < 5; ++c) row.push_back(Value::from_str(Str(std::to_string(i * 5 + c))));
+    rows.push_back(Value::from_array(Array(std::move(row))));
+  }
+  const Value table = Value::from_array(Array(std::move(rows)));
+  for (auto _ : state) benchmark::DoNotOptimize(selvo::utils::hash128(table));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kCount * 6));
+}
+BENCHMARK(BM_TableRowsHash);
 
 }  // namespace

@@ -207,6 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
              "arguments(a: 2, b: 3, c: 5, 1, 4, 6)"},
         Case{"let rows = ((1, 2), (3,)); let cells = rows.join(); cells.push(4); (cells, rows)",
              "((1, 2, 3, 4), ((1, 2), (3,)))"},
+        Case{"let row = (1, 2); let cells = (row, (3,)).join(); (cells, row)", "((1, 2, 3), (1, 2))"},
         Case{"let a = (1,); let b = (2, 3); a += b; b.push(4); (a, b)", "((1, 2, 3), (2, 3, 4))"},
         Case{"table(columns: 2, ..(\"a\", \"b\", \"c\").map(x => x)).children.len()", "3"}));
 
@@ -218,6 +219,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"(1, \"a\", 2.5).map(type)", "(int, str, float)"},
         Case{"((1, 2), (3,), ()).map(array.len)", "(2, 1, 0)"},
+        Case{"let rows = ((1, 2), (3,)); (rows.map(array.len), rows)", "((2, 1), ((1, 2), (3,)))"},
+        Case{"let cells = (1, \"a\"); (cells.map(type), cells)", "((int, str), (1, \"a\"))"},
+        Case{"((1, 2), 3).map(array.len)", "error: expected array, found integer @ `array.len`"},
+        Case{"(1, \"a\", 2, \"b\").map(type).dedup()", "(int, str)"},
+        Case{"let a = (2, 2.0, 3, 2); (a.dedup(), a)", "((2, 3), (2, 2.0, 3, 2))"},
         Case{"(1, -2, 3).filter(calc.odd)", "(1, 3)"},
         Case{"(3, 7, 2).fold(0, calc.max)", "7"},
         Case{"(1, \"a\").map(calc.abs)", "error: expected integer, float, length, angle, ratio, fraction, or decimal, found string @ `calc.abs`"},

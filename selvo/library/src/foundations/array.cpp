@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "direct_answer.hpp"
 #include "selvo/library/foundations/int_range.hpp"
 #include "selvo/library/foundations/limits.hpp"
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/ops.hpp"
 #include "selvo/library/foundations/repr.hpp"
+#include "selvo/utils/timing.hpp"
 #include "stable_sort.hpp"
 
 namespace selvo::library {
@@ -307,13 +309,13 @@ Array split(const Array& array, const Value& at) {
 MessageResult<Value> join(Array array, std::optional<Value> separator, std::optional<Value> last,
                           std::optional<Value> fallback) {
   if (array.empty()) return fallback.value_or(Value());
-  std::vector<Value> items = take_items(array);
   if (!separator && !last) {
     // Arrays joined without a separator (a list of rows flattened) are laid
     // into one vector of their whole length: joined one by one, the result
-    // grows step by step.
+    // grows step by step. The rows are read where they lie, and their items
+    // moved out of those that nobody else holds.
     std::size_t total = 0;
-    const bool arrays = std::all_of(items.begin(), items.end(), [&total](const Value& item) {
+    const bool arrays = std::all_of(array.begin(), array.end(), [&total](const Value& item) {
       if (!item.is_array()) return false;
       total += item.as_array().size();
       return true;
@@ -321,10 +323,24 @@ MessageResult<Value> join(Array array, std::optional<Value> separator, std::opti
     if (arrays && total <= kMaxArrayLength) {
       std::vector<Value> flat;
       flat.reserve(total);
-      for (const Value& item : items) flat.insert(flat.end(), item.as_array().begin(), item.as_array().end());
+      if (array.is_unique()) {
+        for (Value& item : array.make_mut()) {
+          Array& row = item.as_array_mut();
+          if (row.is_unique()) {
+            for (Value& entry : row.make_mut()) flat.push_back(std::move(entry));
+          } else {
+            flat.insert(flat.end(), row.begin(), row.end());
+          }
+        }
+      } else {
+        for (const Value& item : array) {
+          flat.insert(flat.end(), item.as_array().begin(), item.as_array().end());
+        }
+      }
       return Value::from_array(Array(std::move(flat)));
     }
   }
+  std::vector<Value> items = take_items(array);
   Value result;
   auto append = [&](Value next) -> MessageResult<void> {
     auto joined = ops::join(std::move(result), std::move(next));
@@ -427,6 +443,28 @@ MessageResult<Dict> to_dict(Array array) {
 // ---- Iteration, folding and transformation ---------------------------------------------
 
 DiagResult<Array> map(Engine& engine, const Context& context, Array array, const Func& mapper) {
+  // The types of a large table's cells or the lengths of its rows are
+  // answered here rather than by a call per item. Calls are timed, so the
+  // direct answers are left aside while timings are taken.
+  if (const DirectAnswer direct = direct_answer(mapper);
+      direct != nullptr && !utils::ENABLED.load(std::memory_order_relaxed)) {
+    if (array.is_unique()) {
+      for (Value& item : array.make_mut()) {
+        if (direct(item, item)) continue;
+        SELVO_TRY(Value value, mapper.call(engine, context, std::span(&item, 1)));
+        item = std::move(value);
+      }
+      return array;
+    }
+    std::vector<Value> mapped(array.size());
+    for (std::size_t i = 0; i < mapped.size(); ++i) {
+      const Value& item = array[i];
+      if (direct(item, mapped[i])) continue;
+      SELVO_TRY(Value value, mapper.call(engine, context, std::span(&item, 1)));
+      mapped[i] = std::move(value);
+    }
+    return Array(std::move(mapped));
+  }
   // An array held nowhere else takes the results in its own slots (a
   // mapper sees only its item, never the array).
   if (array.is_unique()) {
@@ -767,6 +805,16 @@ std::uint64_t equality_bucket(const Value& value) {
   }
 }
 
+// ops::equal, answered without its dispatch for the keys a run of
+// duplicates most often has: one type, or one integer (a length).
+bool equal_in_run(const Value& a, const Value& b) {
+  if (a.kind() == b.kind()) {
+    if (a.kind() == Kind::Type) return a.as_type() == b.as_type();
+    if (a.kind() == Kind::Int) return a.as_int() == b.as_int();
+  }
+  return ops::equal(a, b);
+}
+
 }  // namespace
 
 DiagResult<Array> dedup(Engine& engine, const Context& context, Array array,
@@ -784,9 +832,16 @@ DiagResult<Array> dedup(Engine& engine, const Context& context, Array array,
   // to that key is one whatever else it equals; equality is not always
   // transitive, so it is the kept key, not the last item, that is compared.
   std::optional<std::size_t> last;
+  // Without a key, an item is compared where it lies and copied only when
+  // kept.
+  std::optional<Value> computed;
   for (Value& item : items) {
-    SELVO_TRY(Value item_key, key_of(engine, context, key, item));
-    if (last && ops::equal(item_key, kept_keys[*last])) continue;
+    if (key) {
+      SELVO_TRY(Value item_key, key->call(engine, context, std::span(&item, 1)));
+      computed = std::move(item_key);
+    }
+    const Value& item_key = key ? *computed : item;
+    if (last && equal_in_run(item_key, kept_keys[*last])) continue;
     std::vector<std::size_t>& bucket = buckets[equality_bucket(item_key)];
     bool duplicate = false;
     for (std::size_t kept : bucket) {
@@ -799,7 +854,7 @@ DiagResult<Array> dedup(Engine& engine, const Context& context, Array array,
     if (duplicate) continue;
     last = kept_keys.size();
     bucket.push_back(kept_keys.size());
-    kept_keys.push_back(std::move(item_key));
+    kept_keys.push_back(key ? std::move(*computed) : item);
     out.push_back(std::move(item));
   }
   return Array(std::move(out));

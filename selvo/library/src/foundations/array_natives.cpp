@@ -2,8 +2,11 @@
 // method table, declared in tools/natives/array.txt.
 
 #include "selvo/library/foundations/array.hpp"
+
+#include "direct_answer.hpp"
 #include "selvo/library/foundations/int.hpp"
 #include "selvo/library/foundations/native.hpp"
+#include "selvo/library/foundations/natives.hpp"
 #include "selvo/library/foundations/scope.hpp"
 #include "selvo/library/foundations/str.hpp"
 #include "selvo/library/foundations/types.hpp"
@@ -200,6 +203,28 @@ DiagResult<Value> array_dedup(const CallSite& call, Array self, std::optional<Fu
 const NativeFuncData* array_constructor() { return &kArrayConstruct; }
 
 }  // namespace
+
+namespace array {
+
+DirectAnswer direct_answer(const Func& func) {
+  const NativeFuncData* data = func.native();
+  if (data == &kTypeConstruct) {
+    return [](const Value& value, Value& answer) {
+      answer = Value::from_type(type_of(value));
+      return true;
+    };
+  }
+  if (data == &kArrayLen) {
+    return [](const Value& value, Value& answer) {
+      if (!value.is_array()) return false;
+      answer = size_into_value(value.as_array().size());
+      return true;
+    };
+  }
+  return nullptr;
+}
+
+}  // namespace array
 
 constinit const NativeTypeData kArrayType{
     .type = [] { return Type::of(Kind::Array); },

@@ -154,9 +154,95 @@ void hash_payload(StableHasher& hasher, const Duration& duration) {
   utils::hash_fields(hasher, duration.whole_seconds(),
                      static_cast<std::int64_t>(duration.subsec_nanoseconds()));
 }
+
+// The bytes hash_into feeds for arrays and strings, gathered in a buffer
+// and fed in blocks: a large file's rows are arrays of short strings, and
+// feeding each string's kind, bytes and terminator as writes of their own
+// cost more than the hashing. The bytes and their order are the same, and
+// any split of a byte sequence hashes alike. Any other item flushes what
+// is gathered and is hashed as hash_into hashes it.
+class GatheredBytes final {
+ public:
+  explicit GatheredBytes(StableHasher& hasher) : hasher_(hasher) {}
+  GatheredBytes(const GatheredBytes&) = delete;
+  GatheredBytes& operator=(const GatheredBytes&) = delete;
+  ~GatheredBytes() { flush(); }
+
+  void array(const Array& array) {
+    word(array.size());
+    for (const Value& item : array) {
+      switch (item.kind()) {
+        case Kind::Str: str(item.as_str()); break;
+        case Kind::Array:
+          word(static_cast<std::uint64_t>(Kind::Array));
+          this->array(item.as_array());
+          break;
+        default:
+          flush();
+          hash_into(hasher_, item);
+      }
+    }
+  }
+
+ private:
+  // Well within the stack a walk may take per level of nesting
+  // (kWalkStackPerLevel): nested arrays share one buffer, and only an item
+  // of another kind that holds arrays starts one of its own.
+  static constexpr std::size_t kCapacity = 512;
+  static constexpr unsigned char kTerminator = 0xff;
+  static constexpr std::size_t kInlineRoom = 16;
+
+  void word(std::uint64_t value) {
+    if (used_ + 8 > kCapacity) flush();
+    std::memcpy(bytes_ + used_, &value, 8);
+    used_ += 8;
+  }
+
+  void str(const Str& text) {
+    const std::size_t size = text.size();
+    if (used_ + 9 + size > kCapacity) {
+      flush();
+      if (9 + size > kCapacity) {
+        hasher_.write_usize(static_cast<std::uint64_t>(Kind::Str));
+        utils::hash_into(hasher_, text.view());
+        return;
+      }
+    }
+    const std::uint64_t kind = static_cast<std::uint64_t>(Kind::Str);
+    std::memcpy(bytes_ + used_, &kind, 8);
+    if (text.is_inline()) {
+      // An inline string's bytes lie within its own 16 bytes: all of them
+      // are copied at once, and the terminator covers what follows the text.
+      static_assert(sizeof(Str) == kInlineRoom && Str::kInlineCapacity < kInlineRoom);
+      std::memcpy(bytes_ + used_ + 8, text.data(), kInlineRoom);
+    } else {
+      std::memcpy(bytes_ + used_ + 8, text.data(), size);
+    }
+    bytes_[used_ + 8 + size] = kTerminator;
+    used_ += 9 + size;
+  }
+
+  void flush() {
+    if (used_ == 0) return;
+    hasher_.write(bytes_, used_);
+    used_ = 0;
+  }
+
+  StableHasher& hasher_;
+  std::size_t used_ = 0;
+  // Room past the capacity for the whole of an inline string.
+  unsigned char bytes_[kCapacity + kInlineRoom];
+};
+
+// Gathering pays for texts and the arrays that hold them: a short array,
+// or one that opens with an item of another kind, is fed item by item.
 void hash_payload(StableHasher& hasher, const Array& array) {
-  hasher.write_usize(array.size());
-  for (const Value& item : array) hash_into(hasher, item);
+  if (array.size() < 2 || !(array.front().is_str() || array.front().is_array())) {
+    hasher.write_usize(array.size());
+    for (const Value& item : array) hash_into(hasher, item);
+    return;
+  }
+  GatheredBytes(hasher).array(array);
 }
 void hash_payload(StableHasher& hasher, const Dict& dict) {
   hasher.write_usize(dict.size());

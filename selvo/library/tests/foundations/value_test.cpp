@@ -283,6 +283,107 @@ TEST(Value, HashTable) {
             }));
 }
 
+// What an array's hash must feed, one field at a time: its length, then
+// each item's kind and payload; a string's bytes then the terminator.
+void feed_by_fields(utils::StableHasher& h, const Value& value) {
+  if (value.is_str()) {
+    h.write_usize(static_cast<std::uint64_t>(Kind::Str));
+    const std::string_view text = value.as_str().view();
+    for (const char c : text) h.write(&c, 1);
+    const unsigned char terminator = 0xff;
+    h.write(&terminator, 1);
+  } else if (value.is_array()) {
+    h.write_usize(static_cast<std::uint64_t>(Kind::Array));
+    h.write_usize(value.as_array().size());
+    for (const Value& item : value.as_array()) feed_by_fields(h, item);
+  } else {
+    hash_into(h, value);
+  }
+}
+
+utils::Hash128 hash_by_fields(const Value& value) {
+  utils::StableHasher hasher;
+  feed_by_fields(hasher, value);
+  return hasher.finish128();
+}
+
+Value array_of(std::vector<Value> items) { return Value::from_array(Array(std::move(items))); }
+
+// Rows of texts, as a table's file gives them: `count` rows of `width`
+// cells whose texts have `length` bytes.
+Value rows_of(std::size_t count, std::size_t width, std::size_t length) {
+  std::vector<Value> rows;
+  for (std::size_t r = 0; r < count; ++r) {
+    std::vector<Value> row;
+    for (std::size_t c = 0; c < width; ++c) {
+      row.push_back(str(std::string(length, static_cast<char>('a' + (r * width + c) % 26))));
+    }
+    rows.push_back(array_of(std::move(row)));
+  }
+  return array_of(std::move(rows));
+}
+
+// Arrays of texts are hashed in blocks of bytes rather than field by field;
+// the bytes, and so the hash, must be the same for texts stored in the
+// value or apart from it, short or longer than a block, among items of
+// other kinds and in arrays at any depth.
+TEST(Value, ArrayHashFeedsItsItemsFieldByField) {
+  struct Case {
+    const char* what;
+    Value value;
+  };
+  Dict dict{{Str("k"), array_of({str("x"), str("y")})}};
+  const Case cases[] = {
+      {"empty", array_of({})},
+      {"one text", array_of({str("a")})},
+      {"empty texts", array_of({str(""), str("")})},
+      {"the longest text kept inline and one past it",
+       array_of({str(std::string(15, 'i')), str(std::string(16, 'o'))})},
+      {"texts longer than a block", array_of({str("a"), str(std::string(600, 'l')), str("b")})},
+      {"texts filling a block to its last bytes",
+       array_of({str(std::string(500, 'f')), str("abc"), str("z")})},
+      {"many short rows", rows_of(1000, 5, 3)},
+      {"rows of inline-long texts", rows_of(200, 5, 15)},
+      {"rows of texts kept apart", rows_of(200, 3, 40)},
+      {"other kinds among texts",
+       array_of({str("a"), Value::from_int(7), Value::none(), str("b"), Value::from_float(0.5),
+                 Value::from_dict(dict), str("c")})},
+      {"texts after an item of another kind",
+       array_of({Value::from_int(1), str("a"), rows_of(4, 2, 3), str(std::string(30, 'h'))})},
+      {"nested arrays",
+       array_of({array_of({}), array_of({array_of({str("deep"), str("er")})}), str("t"),
+                 array_of({str("u")}), rows_of(3, 2, 20)})},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(hash(c.value), hash_by_fields(c.value)) << c.what;
+  }
+}
+
+// Arrays share their items until one is changed: the copy's hash follows
+// its own items, the original's stays its own.
+TEST(Value, ArrayHashFollowsChangesToACopy) {
+  const Value table = rows_of(300, 5, 4);
+  const utils::Hash128 before = hash(table);
+  Value copy = table;
+  EXPECT_EQ(hash(copy), before);
+
+  Array rows = copy.as_array();
+  Value row = rows[150];
+  row.as_array_mut().at_mut(2) = str("changed");
+  rows.at_mut(150) = row;
+  const Value changed = Value::from_array(rows);
+  EXPECT_NE(hash(changed), before);
+  EXPECT_EQ(hash(changed), hash_by_fields(changed));
+  EXPECT_EQ(hash(table), before);
+
+  rows.at_mut(150) = table.as_array()[150];
+  EXPECT_EQ(hash(Value::from_array(rows)), before);
+  rows.push_back(array_of({str("one more")}));
+  const Value longer = Value::from_array(rows);
+  EXPECT_EQ(hash(longer), hash_by_fields(longer));
+  EXPECT_NE(hash(longer), before);
+}
+
 TEST(Value, HashDistinguishesWhatEqualityJoins) {
   EXPECT_NE(hash(Value::from_int(1)), hash(Value::from_float(1.0)));
   EXPECT_NE(hash(Value::from_float(0.0)), hash(Value::from_float(-0.0)));
