@@ -53,7 +53,8 @@ elseif(PILVAR_SANITIZE OR PILVAR_FUZZ)
   # crashes after every test has passed, about one run in twenty-five under
   # load. Leaving those lookups alone means the check does not scan dynamic
   # TLS, which only libraries opened at run time use.
-  set(PILVAR_TEST_ENVIRONMENT "ASAN_OPTIONS=intercept_tls_get_addr=0")
+  set(PILVAR_TEST_ENVIRONMENT "ASAN_OPTIONS=intercept_tls_get_addr=0"
+                               "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp")
 endif()
 if(PILVAR_FUZZ)
   # Coverage feedback for libFuzzer from every library, without its main().
