@@ -44,16 +44,11 @@ export function useAppEvents(): void {
     let mounted = true;
     const stops: (() => void)[] = [];
     (async () => {
-      // All at once: an event sent to the window before its listener is in
-      // place is lost (a menu's Settings choice as the window first shows),
-      // and one after another each waited for the round trips before it.
-      await Promise.all(
-        subscriptions.map(async (subscribe) => {
-          const stop = await subscribe();
-          if (mounted) stops.push(stop);
-          else stop();
-        }),
-      );
+      for (const subscribe of subscriptions) {
+        const stop = await subscribe();
+        if (mounted) stops.push(stop);
+        else stop();
+      }
       if (!mounted) return;
       handleIntakeView(await unwrap(commands.intakeCurrent()));
     })().catch((failure: unknown) => console.error("intake", failure));
