@@ -47,9 +47,11 @@ TEST_F(WindowEvents, APasteJobsWindowAsksItsPageOnlyAndStaysOpen) {
   auto other = window("job-1");
   give_job("home", open_paste_job().job);
   EXPECT_FALSE(close("home"));
-  ASSERT_EQ(home->emitted().size(), 1u);
-  EXPECT_EQ(home->emitted()[0].event, "app://close-requested");
-  EXPECT_EQ(home->emitted()[0].payload, "null");
+  // The paste job may already report its render to its window beside the
+  // question.
+  EXPECT_EQ(asked(*home), 1u);
+  for (const auto& sent : home->emitted())
+    if (sent.event == "app://close-requested") EXPECT_EQ(sent.payload, "null");
   EXPECT_TRUE(other->emitted().empty());
 }
 
