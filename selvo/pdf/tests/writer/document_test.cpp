@@ -29,6 +29,22 @@ std::optional<Path> rect_path(float x, float y, float w, float h) {
   return std::move(builder).finish();
 }
 
+// Whether a finished file was written: where a limit is to be crossed, it
+// is refused with that limit (and nothing more is read of it); else it is
+// written and passes qpdf.
+template <class Result>
+bool written_within_limits(const Result& result, std::optional<LimitKind> crossed) {
+  if (crossed) {
+    EXPECT_FALSE(result);
+    if (!result) EXPECT_EQ(std::get<LimitError>(result.error()).kind, *crossed);
+    return false;
+  }
+  EXPECT_TRUE(result);
+  if (!result) return false;
+  EXPECT_EQ(testing::qpdf_check(*result).status, 0) << testing::qpdf_check(*result).output;
+  return true;
+}
+
 TEST(PathBuilder, RefusesPathsWithoutTwoSegmentsOrWithNonFinitePoints) {
   PathBuilder single;
   single.move_to({1, 1});
@@ -244,13 +260,7 @@ TEST(Document, WritesStructureElementsAndReportsTheLimitsTheyCross) {
     tree.children.push_back(StructNode{std::shared_ptr<const StructElement>(element)});
     document.set_structure(std::move(tree));
     auto result = std::move(document).finish();
-    if (c.crossed) {
-      ASSERT_FALSE(result);
-      EXPECT_EQ(std::get<LimitError>(result.error()).kind, *c.crossed);
-      continue;
-    }
-    ASSERT_TRUE(result);
-    EXPECT_EQ(testing::qpdf_check(*result).status, 0) << testing::qpdf_check(*result).output;
+    if (!written_within_limits(result, c.crossed)) continue;
     if (c.version == PdfVersion::Pdf14) {
       const std::string text = testing::as_text(*result);
       EXPECT_NE(text.find("<</S /P/P "), std::string::npos) << text;
@@ -1132,13 +1142,7 @@ TEST(Document, MovesRectanglesOnlyWhereTheirPointsSayWhatTheMoveWould) {
     surface.pop();
     document.finish_page();
     auto result = std::move(document).finish();
-    if (c.crossed) {
-      ASSERT_FALSE(result);
-      EXPECT_EQ(std::get<LimitError>(result.error()).kind, *c.crossed);
-      continue;
-    }
-    ASSERT_TRUE(result);
-    EXPECT_EQ(testing::qpdf_check(*result).status, 0) << testing::qpdf_check(*result).output;
+    if (!written_within_limits(result, c.crossed)) continue;
     const std::string content = page_content(*result);
     EXPECT_EQ(content, "1 0 0 -1 0 100 cm\n" + c.expected);
   }
