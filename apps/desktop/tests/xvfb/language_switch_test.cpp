@@ -129,7 +129,12 @@ TEST(LanguageSwitch, TheMenusSettingsItemOpensTheSettingsScreenWhoseChoiceRelabe
   EXPECT_TRUE(eventually(session, R"(
     const heading = document.querySelector('[data-view="settings"] h1');
     return heading !== null && heading.textContent === "Configuración" && document.documentElement.lang === "es";
-  )")) << session.log("pilvar");
+  )")) << session.log("pilvar") << "the screen holds "
+       << session.run(R"(
+            const select = document.querySelector('[data-view="settings"] select');
+            const screen = document.querySelector('[data-view="settings"]');
+            return [select && select.value, document.documentElement.lang, screen && screen.innerText.slice(0, 600)];
+          )").dump();
   const std::vector<std::string> spanish = {"frame Pilvar", "menu Archivo", "menu Edición", "menu Visualización",
                                             "menu Ayuda"};
   EXPECT_EQ(wait_for(session, program, spanish), spanish) << session.log("pilvar");
