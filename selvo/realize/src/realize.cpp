@@ -439,10 +439,13 @@ DiagResult<Tags> prepare(State& state, Content& output, Styles& map, const Style
   if (std::optional<library::Location> location = output.location()) {
     const library::ElementTagFlags flags{introspectable, tagged};
     // The start tag's copy is taken before the prepared bit is set.
-    tags.start = library::tag_content(shared && same_but_location(*shared, output)
-                                          ? library::ElementTag::start(std::move(*shared), *location, flags)
-                                          : library::ElementTag::start(output, flags));
-    tags.end = library::tag_content(library::ElementTag::end(*location, key, flags));
+    const bool apart = shared && same_but_location(*shared, output);
+    tags.start = library::tag_content(apart ? library::ElementTag::start(*shared, *location, flags)
+                                            : library::ElementTag::start(output, flags));
+    // Where the start takes the element as it came and the key is its hash,
+    // the end holds it too.
+    tags.end = library::tag_content(apart && !taken ? library::ElementTag::end(*location, std::move(*shared), flags)
+                                                    : library::ElementTag::end(*location, key, flags));
   }
   output.insert_lifecycle(0);
   return tags;

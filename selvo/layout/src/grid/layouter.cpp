@@ -631,7 +631,7 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
     } else {
       for (const auto& [pos, item] : from.items()) out.push(pos, item);
     }
-    out.push(Point{}, library::FrameItem(library::ElementTag::end(*location, key, flags)));
+    out.push(Point{}, library::FrameItem(library::ElementTag::end(*location, cached->tag, flags)));
     frame = std::move(out);
   };
   // A kept layout is copied with its tags where it lies: a copy of its
@@ -642,7 +642,7 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
     // emptied there, on another thread.
     if (tags != nullptr) {
       *tags = CellTags{library::FrameItem(library::ElementTag::start(std::move(*tag), *location, flags)),
-                       library::FrameItem(library::ElementTag::end(*location, key, flags))};
+                       library::FrameItem(library::ElementTag::end(*location, cached->tag, flags))};
       if (one != nullptr) {
         *one = known->frames().front();
         return Fragment();
@@ -695,13 +695,13 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
   std::vector<Frame>& frames = fragment.frames_mut();
   if (frames.size() == 1 && tags != nullptr) {
     *tags = CellTags{library::FrameItem(library::ElementTag::start(std::move(*tag), *location, flags)),
-                     library::FrameItem(library::ElementTag::end(*location, key, flags))};
+                     library::FrameItem(library::ElementTag::end(*location, cached->tag, flags))};
   } else if (frames.size() == 1) {
     tagged(frames.front(), frames.front());
   } else if (frames.size() > 1) {
     for (Frame& frame : frames) frame.set_parent(*location, false);
     Frame& first = frames.front();
-    first.insert(0, Point{}, library::FrameItem(library::ElementTag::end(*location, key, flags)));
+    first.insert(0, Point{}, library::FrameItem(library::ElementTag::end(*location, cached->tag, flags)));
     first.insert(0, Point{}, library::FrameItem(library::ElementTag::start(std::move(*tag), *location, flags)));
   }
   return fragment;

@@ -576,7 +576,7 @@ DiagResult<Frame> commit(library::Engine& engine, const PreparedParagraph& parag
     library::Content marker = library::Content(*settings.line_number_marker).located(location);
     const library::Point at{Abs::zero(), Abs::raw(top)};
     out.push(at, library::FrameItem(library::ElementTag::start(std::move(marker), {})));
-    out.push(at, library::FrameItem(library::ElementTag::end(location, key, {})));
+    out.push(at, library::FrameItem(library::ElementTag::end(location, *settings.line_number_marker, {})));
   }
   // Visual order is logical order but where the directions mix: a table
   // cell's line, already in order, takes no sorting buffer.

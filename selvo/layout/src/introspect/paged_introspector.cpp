@@ -111,7 +111,7 @@ struct PagedIntrospector::Scan {
         } else {
           const ElementTag::End& end = *tag->as_end();
           out.add(PageFinds::Kind::End, out.ends.size());
-          out.ends.emplace_back(end.key.get(), end.location);
+          out.ends.emplace_back(end.key(), end.location);
         }
       }
     }

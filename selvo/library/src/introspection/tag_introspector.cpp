@@ -25,7 +25,7 @@ TagIntrospector::TagIntrospector(const std::vector<PlacedTag>& tags, std::vector
       const ElementTag::End& end = *placed.tag.as_end();
       auto found = by_location_.find(end.location.bits());
       if (found == by_location_.end()) continue;
-      entries_[found->second].key = end.key.get();
+      entries_[found->second].key = end.key();
       // Close up to and including the element the tag ends.
       while (!open.empty()) {
         std::size_t closed = open.back();

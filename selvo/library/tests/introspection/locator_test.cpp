@@ -207,7 +207,7 @@ TEST(ElementTag, CopiesMovesAndAssignmentsKeepTheKind) {
     moved = end;
     EXPECT_EQ(moved, end);
     EXPECT_EQ(moved.as_start(), nullptr);
-    EXPECT_EQ(moved.as_end()->key.get(), Hash128{5});
+    EXPECT_EQ(moved.as_end()->key(), Hash128{5});
     EXPECT_EQ(metadata.ref_count(), held + 1);
     moved = start;
     EXPECT_EQ(moved.as_start()->element(), metadata);

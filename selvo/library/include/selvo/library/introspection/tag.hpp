@@ -28,26 +28,28 @@ struct ElementTagFlags {
 
 class ElementTag final {
  public:
-  // Both kinds start with one word that holds the flags and whether the tag
-  // is an end, which a tag reads from either (the two share that first
-  // member): a variant keeps its index past the end tag's room, and every
-  // frame item, a tag or not, took 8 bytes more for it.
+  // Both kinds are four words, the first of which holds the flags, whether
+  // the tag is an end, and the element's box and kind where the tag holds
+  // one (the two share that first member): a variant keeps its index past
+  // the tag's room, and every frame item, a tag or not, took the room of
+  // the widest tag. Kinds are kept by their place among all kinds in the
+  // word's top bits, above every address a box is allocated at, and boxes
+  // are aligned to more than the flags take.
   //
   // A start holds its element apart from its location: a table's cells are
   // laid out from the records the table resolved, and a located copy of
   // each, the only difference being the location, doubled what a long
-  // table's cells take until the export ends. The word is then also the
-  // element's box, whose alignment leaves its low bits to the flags, and
-  // the element's handle is kept in its parts.
+  // table's cells take until the export ends. The element's handle is kept
+  // in its parts.
   class Start final {
    public:
     // The location the element is tagged at; none for an element that was
     // never located.
     std::optional<Location> location() const;
-    Element elem() const { return Element(*vtable_); }
+    Element elem() const { return Element(kind_at(head_)); }
     template <class E>
     bool is() const {
-      return vtable_ == &E::kVtable;
+      return &kind_at(head_) == &E::kVtable;
     }
     // The element as the tag holds it: its fields, label and lifecycle, but
     // a location only when it came located. Readers that look at its kind
@@ -59,20 +61,26 @@ class ElementTag final {
 
    private:
     friend class ElementTag;
-    Start(std::uintptr_t head, PackedHash128 location, const ElementVtable& vtable, Span span)
-        : head_(head), location_(location), vtable_(&vtable), span_(span) {}
+    Start(std::uintptr_t head, PackedHash128 location, Span span) : head_(head), location_(location), span_(span) {}
 
     std::uintptr_t head_;
     PackedHash128 location_;
-    const ElementVtable* vtable_;
     Span span_;
   };
+  // An end has no room for its key beside its location and flags. Most
+  // ends hold the element their key is the hash of (the start holds it
+  // too, so holding it costs one count) and hash it again where the key is
+  // read; the others hold the key in a counted record of its own.
   struct End {
+    // The key the element was located with: the element's hash before its
+    // location was set. Reading it from an end that let go of its element
+    // is an internal fault.
+    utils::Hash128 key() const;
+
+    // The first word and the last are the tag's own.
     std::uintptr_t head;
     Location location;
-    // The element's hash before its location was set: the key it was
-    // located with (in two words, as the location's bits).
-    PackedHash128 key;
+    std::uint64_t span;
   };
 
   // A start for the element at its own location (none when it has none).
@@ -80,9 +88,11 @@ class ElementTag final {
   // A start for the element at the location, whatever location the element
   // itself carries; the element is not copied.
   static ElementTag start(Content element, Location location, ElementTagFlags flags);
-  static ElementTag end(Location location, utils::Hash128 key, ElementTagFlags flags) {
-    return ElementTag(End{head_bits(flags) | kEnd, location, PackedHash128(key)});
-  }
+  // An end whose key is kept in a record of its own.
+  static ElementTag end(Location location, utils::Hash128 key, ElementTagFlags flags);
+  // An end whose key is the hash of `keyed` (utils::hash128 of it as it is
+  // passed), for an element the start holds too.
+  static ElementTag end(Location location, Content keyed, ElementTagFlags flags);
 
   ElementTag(const ElementTag& other);
   ElementTag(ElementTag&& other) noexcept;
@@ -90,11 +100,12 @@ class ElementTag final {
   ElementTag& operator=(ElementTag&& other) noexcept;
   ~ElementTag();
 
-  // A start lets go of its element and keeps its kind, location, span and
+  // A tag lets go of its element and keeps its kind, location, span and
   // flags: once the export has read a frame's tags, nothing reads their
-  // elements again, and a long table's were held by its pages' tags alone
-  // until the last page was drawn. Reading the element then is an internal
-  // fault; an end is left as it is.
+  // elements or keys again, and a long table's were held by its pages' tags
+  // alone until the last page was drawn. Reading the element (or an end's
+  // key) then is an internal fault; an end with a record of its key is left
+  // as it is.
   void let_go_of_element() noexcept;
 
   const Start* as_start() const { return is_end() ? nullptr : &value_.start; }
@@ -116,29 +127,48 @@ class ElementTag final {
   friend void hash_into(utils::StableHasher& hasher, const ElementTag& tag);
 
  private:
-  // The low bits of the first word; an element's box is aligned to more.
+  // The low bits of the first word; an element's box and a key record are
+  // aligned to more. The fourth tells a start whether it is located, an end
+  // whether it holds a key record rather than an element.
   static constexpr std::uintptr_t kQueryable = 1;
   static constexpr std::uintptr_t kMarked = 2;
   static constexpr std::uintptr_t kEnd = 4;
   static constexpr std::uintptr_t kLocated = 8;
+  static constexpr std::uintptr_t kKeyRecord = 8;
   static constexpr std::uintptr_t kBits = 15;
+  // The kind's place among all kinds, above the addresses: user space on
+  // the 64-bit targets takes at most 48 bits (x86-64 47), and a box or a
+  // record above them is an internal fault where the tag is made.
+  static_assert(sizeof(std::uintptr_t) == 8, "a tag packs an address and a kind into one word");
+  static constexpr unsigned kKindShift = 48;
+  static constexpr std::uintptr_t kPointer = ((std::uintptr_t{1} << kKindShift) - 1) & ~kBits;
   static_assert(static_cast<std::size_t>(kBoxAlignment) > kBits);
 
   static constexpr std::uintptr_t head_bits(ElementTagFlags flags) {
     return (flags.queryable ? kQueryable : 0) | (flags.marked ? kMarked : 0);
   }
+  // The first word for the element's box and kind, with the bits given.
+  static std::uintptr_t element_head(const Content& element, std::uintptr_t bits);
+  static const ElementVtable& kind_at(std::uintptr_t head);
 
   explicit ElementTag(End end) { new (&value_.end) End(end); }
   ElementTag(Content element, std::optional<Location> location, ElementTagFlags flags);
 
   // Read through the start, which shares it with the end.
   std::uintptr_t head() const { return value_.start.head_; }
+  std::uintptr_t& head_mut() { return value_.start.head_; }
   bool is_end() const { return (head() & kEnd) != 0; }
-  // The start's box, null once the tag was moved from.
-  ElementHeader* box() const { return reinterpret_cast<ElementHeader*>(head() & ~kBits); }
-  // Copies the other's parts, taking a reference of its element.
+  // Whether the tag holds an element box (rather than a key record or
+  // nothing).
+  static bool holds_box(std::uintptr_t head) {
+    return (head & kPointer) != 0 && (head & (kEnd | kKeyRecord)) != (kEnd | kKeyRecord);
+  }
+  // Counts up, or down, what the first word points to.
+  static void retain(std::uintptr_t head) noexcept;
+  static void release(std::uintptr_t head, std::uint64_t span) noexcept;
+  std::uint64_t span_word() const { return is_end() ? value_.end.span : value_.start.span_.raw(); }
   void copy_from(const ElementTag& other) noexcept;
-  // Takes the other's parts and its reference, leaving it without a box.
+  // Takes the other's parts and its reference, leaving it without any.
   void move_from(ElementTag& other) noexcept;
   void destroy() noexcept;
 

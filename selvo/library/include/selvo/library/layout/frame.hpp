@@ -225,8 +225,29 @@ struct ShapeItem {
   }
 };
 
+// An image item's payload through one counted word: the shared handle
+// takes two, and an image item that held it was the widest item, whose
+// room every item of a frame takes. Images are few; the word's record is
+// made once for each laid-out image and shared by the item's copies.
+class ImageRef final {
+ public:
+  template <class P>
+    requires std::convertible_to<std::shared_ptr<P>, PayloadRef>
+  ImageRef(std::shared_ptr<P> payload)  // NOLINT: an image item is made of the handle
+      : ref_(utils::Arc<PayloadRef>::make(std::move(payload))) {}
+
+  const ItemPayload* operator->() const { return ref_->get(); }
+  const ItemPayload& operator*() const { return **ref_; }
+  operator const PayloadRef&() const { return *ref_; }  // NOLINT: read as the handle it holds
+
+  friend void hash_into(utils::StableHasher& hasher, const ImageRef& ref) { hash_into(hasher, *ref.ref_); }
+
+ private:
+  utils::Arc<PayloadRef> ref_;
+};
+
 struct ImageItem {
-  PayloadRef image;
+  ImageRef image;
   Size size;
   Span span;
   friend void hash_into(utils::StableHasher& hasher, const ImageItem& item) {
@@ -289,9 +310,13 @@ struct FrameItem {
   }
 };
 
+// Every payload takes at most four words (a tag, an image, a link), and
+// the variant's index a fifth.
+static_assert(sizeof(FrameItem) <= 40, "an item takes its widest payload and the variant's index");
+
 using FrameEntry = std::pair<Point, FrameItem>;
 // A long listing's frames hold millions of entries until export.
-static_assert(sizeof(FrameEntry) <= 64, "a frame entry takes a position and its item's widest payload");
+static_assert(sizeof(FrameEntry) <= 56, "a frame entry takes a position and its item's widest payload");
 // A long table keeps a frame and a group for each of its rows until export.
 static_assert(sizeof(Frame) <= 40, "a frame takes its size, its baseline, its list and its kind");
 static_assert(sizeof(FrameGroup) <= 48, "a group takes its frame and one word for the fields few groups set");
