@@ -10,6 +10,13 @@
 #include "selvo/library/elements/introspection/tag_elem.hpp"
 #include "selvo/utils/fault.hpp"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#define SELVO_TAGS_TELL_LEAK_CHECK 1
+#endif
+#endif
+
 namespace selvo::library {
 
 // The kinds' shared first member is read through either.
@@ -73,6 +80,13 @@ std::uintptr_t ElementTag::element_head(const Content& element, std::uintptr_t b
   const auto word = reinterpret_cast<std::uintptr_t>(element.box());
   if ((word & kBits) != 0) utils::fault("an element box without its alignment");
   if ((word & ~kPointer & ~kBits) != 0) utils::fault("an element box above the addresses a tag keeps");
+#ifdef SELVO_TAGS_TELL_LEAK_CHECK
+  // The leak check follows a word to what it points to only where the word
+  // is the address: a tag's word hides its box, and a cached frame's tags
+  // were the only holders of many boxes when the process ended. A box a tag
+  // packs is told to the check as held, with all it holds, while it lives.
+  __lsan_ignore_object(element.box());
+#endif
   return word | bits | (kind_places().place_of(element.vtable()) << kKindShift);
 }
 
