@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <future>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "gobject.hpp"
+#include "pilvar/desktop/page_listeners.hpp"
 #include "pilvar/desktop/shell.hpp"
 
 namespace pilvar::desktop::gtk {
@@ -96,15 +96,21 @@ class WebWindow final : public shell::Window {
   void detach();
   GtkWidget* menu_bar() const { return menu_bar_; }
   GtkAccelGroup* accels() const { return accels_; }
-  // The page's listeners by id; events are delivered only for names some
-  // listener wants.
+  // The page's listeners by id. An event no listener wants yet is held
+  // until the page listens to its name; `listen` then delivers it, so the
+  // page's handler must be in place before it asks.
   std::uint64_t listen(std::string event);
   void unlisten(std::uint64_t id);
+  // A page load committed in the view: the previous page's listeners are
+  // gone with it.
+  void page_committed() { listeners_.page_committed(); }
 
  private:
   // Runs `work` with the window on the main thread; an error once it's gone.
   template <class T, class Work>
   shell::Result<T> with_window(Work&& work);
+  // Hands the event to the page's script; main thread, with a view.
+  void deliver(std::string_view event, std::string_view payload_json);
 
   GtkWindowHost& host_;
   const std::string label_;
@@ -112,8 +118,7 @@ class WebWindow final : public shell::Window {
   WebKitWebView* view_ = nullptr;
   GtkWidget* menu_bar_ = nullptr;
   GtkAccelGroup* accels_ = nullptr;
-  std::map<std::uint64_t, std::string> listeners_;
-  std::uint64_t next_listener_ = 1;
+  shell::PageListeners listeners_;
 };
 
 // The saved size every window shares, kept beside the settings.

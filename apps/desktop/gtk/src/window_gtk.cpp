@@ -84,6 +84,14 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
+// A page loaded anew in the window (a reload, or after its web process
+// stopped) listens afresh; the listeners of the page it replaces would
+// have its events delivered to a page that has no handler for them.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  if (auto window = static_cast<GtkWindowHost*>(data)->window_of(view)) window->page_committed();
+}
+
 // The page's own close (window.close(), or a driver closing the view) is
 // the ordinary close request.
 void on_view_close(WebKitWebView* view, gpointer) {
@@ -149,12 +157,13 @@ void WebWindow::detach() {
 }
 
 std::uint64_t WebWindow::listen(std::string event) {
-  const auto id = next_listener_++;
-  listeners_.emplace(id, std::move(event));
-  return id;
+  auto listened = listeners_.listen(std::move(event));
+  if (view_)
+    for (const auto& held : listened.held) deliver(held.name, held.payload_json);
+  return listened.id;
 }
 
-void WebWindow::unlisten(std::uint64_t id) { listeners_.erase(id); }
+void WebWindow::unlisten(std::uint64_t id) { listeners_.unlisten(id); }
 
 shell::Status WebWindow::set_title(std::string_view title) {
   return with_window<void>([&] { gtk_window_set_title(window_, std::string(title).c_str()); });
@@ -227,14 +236,15 @@ shell::Status WebWindow::close() {
 
 shell::Status WebWindow::emit(std::string_view event, std::string_view payload_json) {
   return with_window<void>([&] {
-    bool wanted = false;
-    for (const auto& [id, name] : listeners_) wanted = wanted || name == event;
-    if (!wanted) return;
-    const std::string script = "window.__PILVAR__ && window.__PILVAR__.deliver && window.__PILVAR__.deliver(" +
-                               nlohmann::json(std::string(event)).dump() + ", " + std::string(payload_json) + ");";
-    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    if (listeners_.offer(event, payload_json)) deliver(event, payload_json);
   });
+}
+
+void WebWindow::deliver(std::string_view event, std::string_view payload_json) {
+  const std::string script = "window.__PILVAR__ && window.__PILVAR__.deliver && window.__PILVAR__.deliver(" +
+                             nlohmann::json(std::string(event)).dump() + ", " + std::string(payload_json) + ");";
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
 }
 
 // --- GtkWindowHost -------------------------------------------------------------
@@ -298,6 +308,7 @@ shell::Result<std::shared_ptr<shell::Window>> GtkWindowHost::build(const shell::
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), this);
   g_signal_connect(view, "drag-data-received", G_CALLBACK(on_drag_data), this);
 

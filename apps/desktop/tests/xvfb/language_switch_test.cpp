@@ -87,24 +87,13 @@ bool choose(DesktopSession& session, const testing::Child& program, const std::s
   return false;
 }
 
-// Chooses Settings… until its screen shows. The page hears the menu once its
-// listeners are in place: a choice made as the window first shows, before
-// that, goes unheard, and a person chooses again.
+// Chooses Settings… once and waits for its screen. A choice made before the
+// page listens to the menu, as the window first shows, waits for it.
 bool open_settings(DesktopSession& session, const testing::Child& program) {
-  const auto until = std::chrono::steady_clock::now() + testing::kPatience;
-  while (std::chrono::steady_clock::now() < until) {
-    if (!choose(session, program, "Edit", "Settings…")) return false;
-    const auto shown_by = std::chrono::steady_clock::now() + 5s;
-    while (std::chrono::steady_clock::now() < shown_by) {
-      if (session.run(R"(
-        const heading = document.querySelector('[data-view="settings"] h1');
-        return heading !== null && heading.textContent === "Settings";
-      )") == true)
-        return true;
-      std::this_thread::sleep_for(100ms);
-    }
-  }
-  return false;
+  return choose(session, program, "Edit", "Settings…") && eventually(session, R"(
+    const heading = document.querySelector('[data-view="settings"] h1');
+    return heading !== null && heading.textContent === "Settings";
+  )");
 }
 
 TEST(LanguageSwitch, TheMenusSettingsItemOpensTheSettingsScreenWhoseChoiceRelabelsThePageAndTheMenu) {
@@ -115,9 +104,9 @@ TEST(LanguageSwitch, TheMenusSettingsItemOpensTheSettingsScreenWhoseChoiceRelabe
   auto& program = session.launch({});
   session.attach();
   ASSERT_TRUE(session.switch_to_label("home")) << session.log("pilvar");
-  ASSERT_TRUE(eventually(session, "return document.querySelector('main[data-view=\"home\"]') !== null;"))
-      << session.log("pilvar");
 
+  // Chosen as soon as the window is there, whether or not its page has
+  // painted and listens yet.
   ASSERT_TRUE(open_settings(session, program)) << session.log("pilvar");
 
   // The select's own change event, as a choice from its list sends it.

@@ -80,6 +80,64 @@ Json seen(DesktopSession& session, const std::string& name, const std::string& w
   return Json();
 }
 
+// The address of a file of the program's own page: as a document it runs
+// none of the page's script, so it listens to nothing unless the test asks.
+std::string bare_document(DesktopSession& session) {
+  const auto sheet = session.run("return document.querySelector('link[rel=\"stylesheet\"]').href;");
+  return sheet.is_string() ? sheet.get<std::string>() : "";
+}
+
+// Loads the document in the current window (anew when it shows already)
+// and records the events it receives in window.__seen.
+void load(DesktopSession& session, const std::string& address) {
+  ASSERT_FALSE(address.empty());
+  session.run("window.__left = true; location.href = " + Json(address).dump() + ";");
+  ASSERT_TRUE(testing::eventually(session, "return !window.__left && location.href === " + Json(address).dump() +
+                                               " && document.readyState === 'complete' && !!window.__PILVAR__;"));
+  session.run("window.__seen = []; window.__PILVAR__.deliver = (event, payload) => window.__seen.push({event, payload});");
+}
+
+// Switches the interface language, which every window hears of.
+void set_language(DesktopSession& session, const std::string& setting) {
+  const auto answer = post(session, {{"op", "invoke"}, {"command", "language_set"}, {"args", {{"setting", setting}}}});
+  ASSERT_EQ(answer["ok"], true) << answer.dump();
+}
+
+// The settings of the language events the current document has received.
+std::vector<std::string> languages_heard(DesktopSession& session) {
+  std::vector<std::string> settings;
+  for (const auto& entry : session.run("return window.__seen;"))
+    if (entry["event"] == "app://language-changed") settings.push_back(entry["payload"]["setting"]);
+  return settings;
+}
+
+TEST(Program, AnEventSentBeforeThePageListensReachesItOnceItDoes) {
+  DesktopSession session;
+  session.launch({});
+  session.attach();
+  ASSERT_TRUE(session.switch_to_label("home")) << session.log("pilvar");
+  ASSERT_TRUE(testing::eventually(session, "return document.querySelector('main[data-view=\"home\"]') !== null;"));
+
+  const auto bare = bare_document(session);
+
+  // The home page's listeners left with it: the events wait for the next.
+  load(session, bare);
+  set_language(session, "Es");
+  set_language(session, "En");
+  EXPECT_EQ(languages_heard(session), std::vector<std::string>{});
+  ASSERT_EQ(post(session, {{"op", "listen"}, {"event", "app://language-changed"}})["ok"], true);
+  EXPECT_EQ(languages_heard(session), (std::vector<std::string>{"Es", "En"}));
+
+  // What a document was sent but never listened to goes with it.
+  load(session, bare);
+  set_language(session, "Es");
+  load(session, bare);
+  ASSERT_EQ(post(session, {{"op", "listen"}, {"event", "app://language-changed"}})["ok"], true);
+  set_language(session, "En");
+  EXPECT_TRUE(testing::eventually(session, "return window.__seen.length > 0;"));
+  EXPECT_EQ(languages_heard(session), std::vector<std::string>{"En"});
+}
+
 TEST(Program, AMarkdownFileAsArgumentOpensAJobWindow) {
   DesktopSession session;
   session.scratch().file("notes.md", "# Notes\n\nOne page.\n");

@@ -2,7 +2,9 @@
 // The events the native side sends to the page without being asked: their
 // names, how one is sent to one window or to every window, and the event
 // sink through which the engine's render workers and batch saves report.
-// Events are fire and forget: no queue, no retry, no acknowledgement.
+// Events are fire and forget: no retry, no acknowledgement. Only the window
+// shell holds a window's newest few that its page doesn't listen to yet
+// (page_listeners.hpp), since a page listens only once it has painted.
 
 #include <optional>
 #include <string>
