@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -15,6 +14,7 @@
 #include "selvo/library/foundations/arg_instances.hpp"
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/styles.hpp"
+#include "selvo/utils/ordered_map.hpp"
 
 namespace selvo::library {
 namespace {
@@ -79,7 +79,7 @@ class TextSharing final {
   std::optional<Child> shared_string(const Value& value, std::size_t& hash) {
     if (!value.is(Kind::Str)) return std::nullopt;
     const std::string_view text = value.as_str().view();
-    hash = std::hash<std::string_view>{}(text);
+    hash = hash_of(text);
     const Slot& slot = find(text, hash);
     if (slot.held == 0 || !slot.from_string()) return std::nullopt;
     return Child{Content(children_[slot.index()].content).spanned(Span::detached())};
@@ -96,7 +96,7 @@ class TextSharing final {
     if (packed == nullptr) return;
     const std::string_view text = (*packed)->text.view();
     const bool from_string = string_hash.has_value();
-    const std::size_t hash = from_string ? *string_hash : std::hash<std::string_view>{}(text);
+    const std::size_t hash = from_string ? *string_hash : hash_of(text);
     Slot& slot = find(text, hash);
     if (slot.held == 0) {
       const std::uint32_t held = static_cast<std::uint32_t>(index + 1) << 1 | (from_string ? 1U : 0U);
@@ -156,6 +156,12 @@ class TextSharing final {
       while (slots_[at].held != 0) at = (at + 1) & mask;
       slots_[at] = slot;
     }
+  }
+
+  // The in-memory hash of short keys, inline: every child of a long table
+  // hashes its text once.
+  static std::size_t hash_of(std::string_view text) {
+    return static_cast<std::size_t>(utils::IndexHash<std::string_view>{}(text));
   }
 
   // A power of two at least twice `count`, so that that many texts fit
