@@ -1,8 +1,11 @@
 #include "pilvar/render/compile.hpp"
 
+#include <oneapi/tbb/task_group.h>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <new>
 
 #include "selvo/eval/eval.hpp"
 #include "selvo/layout/document.hpp"
@@ -34,6 +37,27 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Freeing run on the pool, waited for however the compilation ends. It
+// fails only for want of memory, which the compilation then meets itself.
+class FreedBeside final {
+ public:
+  template <class Free>
+  explicit FreedBeside(Free&& free) {
+    group_.run([free = std::forward<Free>(free)] {
+      try {
+        free();
+      } catch (const std::bad_alloc&) {
+      }
+    });
+  }
+  FreedBeside(const FreedBeside&) = delete;
+  FreedBeside& operator=(const FreedBeside&) = delete;
+  ~FreedBeside() { group_.wait(); }
+
+ private:
+  tbb::task_group group_;
+};
+
 }  // namespace
 
 lib::DiagResult<selvo::layout::PagedDocument> compile_paged(const PvrWorld& world, lib::Sink& sink,
@@ -62,11 +86,15 @@ lib::DiagResult<selvo::layout::PagedDocument> compile_paged(const PvrWorld& worl
     content = lib::display_content(std::move(module).content());
   }
   // The layout passes hold the largest memory of a long document; its tree
-  // is not among what they need. Freed here, its pages stay mapped for
-  // this thread alone while the layout allocates on the pool's: handed
-  // back, they serve the layout rather than add to the peak.
-  world.release_main_tree();
-  selvo::utils::release_free_memory();
+  // is not among what they need. Freed, its pages stay mapped for the
+  // thread that allocated them alone while the layout allocates on the
+  // pool's: handed back, they serve the layout rather than add to the peak.
+  // Both take a while for a long document, while the layout begins on this
+  // thread alone: they are done on the pool beside it.
+  const FreedBeside freed([&world] {
+    world.release_main_tree();
+    selvo::utils::release_free_memory();
+  });
   if (timings) timings->evaluate_seconds += seconds_since(started);
   started = std::chrono::steady_clock::now();
 

@@ -1,6 +1,8 @@
 #include "utf.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace pilvar::text::detail {
 
@@ -42,11 +44,44 @@ inline std::size_t control_at(const std::string& s, std::size_t i) {
   return 0;
 }
 
+// The bytes of `word` where a removable control may begin, by their high
+// bits: each one below 0x20, 0x7F or 0xC2 is marked. A borrow from a marked
+// byte may mark some above it too, so a mark is a candidate only; a word
+// without one holds no control.
+inline std::uint64_t control_candidates(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  const auto zeros = [](std::uint64_t w) { return (w - kOnes) & ~w & kHighs; };
+  const std::uint64_t below_space = (word - 0x20 * kOnes) & ~word & kHighs;
+  return below_space | zeros(word ^ (0x7F * kOnes)) | zeros(word ^ (0xC2 * kOnes));
+}
+
+// Where the first removable control begins, or the size. Most texts hold
+// none, and only their line ends and tabs look like one: the scan passes
+// eight bytes at a time and looks closer at the candidates alone.
+std::size_t first_control(const std::string& s) {
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  // The first byte in the lowest bits: the marks are taken in the order of
+  // the text, and the borrows run from earlier bytes to later ones.
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, s.data() + i, sizeof word);
+      for (std::uint64_t marks = control_candidates(word); marks != 0; marks &= marks - 1) {
+        const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+        if (control_at(s, at) != 0) return at;
+      }
+    }
+  }
+  while (i < n && control_at(s, i) == 0) ++i;
+  return i;
+}
+
 }  // namespace
 
 Cleaned remove_controls(std::string text) {
-  std::size_t i = 0;
-  while (i < text.size() && control_at(text, i) == 0) ++i;
+  std::size_t i = first_control(text);
   if (i == text.size()) return {std::move(text), 0};
   std::uint64_t removed = 0;
   std::size_t out = i;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "pilvar/text/normalize.hpp"
 #include "pilvar/text/sniff.hpp"
@@ -18,6 +20,42 @@ TEST(Normalize, DropsMarkUnifiesLinesAndCleans) {
   const Normalized clean = normalize("plain\ttext\f\n");
   EXPECT_EQ(clean.text, "plain\ttext\f\n");
   EXPECT_EQ(clean.removed, 0u);
+}
+
+// A control is found wherever it stands against the eight-byte words the
+// scan passes over, and bytes that only look like one (line ends, tabs, a
+// C2 lead of another character, C1 trail bytes after another lead) stay.
+TEST(Normalize, CleansAtEveryPlaceInTheText) {
+  struct Piece {
+    const char* name;
+    std::string bytes;
+    bool removed;
+  };
+  const std::vector<Piece> pieces = {
+      {"U+0001", "\x01", true},          {"U+000B", "\x0B", true},
+      {"U+001F", "\x1F", true},          {"U+007F", "\x7F", true},
+      {"U+0080", "\xC2\x80", true},      {"U+009F", "\xC2\x9F", true},
+      {"U+0000", "\0"s, true},           {"tab", "\t", false},
+      {"line feed", "\n", false},        {"form feed", "\f", false},
+      {"U+00A0", "\xC2\xA0", false},     {"U+00C2", "\xC3\x82", false},
+      {"U+20AC", "\xE2\x82\xAC", false}, {"U+0100", "\xC4\x80", false},
+  };
+  const std::string filler = "ab\tcd efgh\nij,kl mnop qrst";
+  for (const Piece& piece : pieces) {
+    for (std::size_t at = 0; at <= filler.size(); ++at) {
+      SCOPED_TRACE(std::string(piece.name) + " at " + std::to_string(at));
+      std::string text = filler;
+      text.insert(at, piece.bytes);
+      // The same piece again further on: the scan goes on after the first.
+      const std::size_t again = std::min(text.size(), at + piece.bytes.size() + 9);
+      text.insert(again, piece.bytes);
+      std::string cleaned = filler;
+      if (!piece.removed) cleaned = text;
+      const Normalized n = normalize(text);
+      EXPECT_EQ(n.text, cleaned);
+      EXPECT_EQ(n.removed, piece.removed ? 2u : 0u);
+    }
+  }
 }
 
 struct SniffCase {

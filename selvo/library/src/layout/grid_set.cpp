@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -15,6 +14,7 @@
 #include "selvo/library/foundations/arg_instances.hpp"
 #include "selvo/library/foundations/native.hpp"
 #include "selvo/library/foundations/styles.hpp"
+#include "selvo/utils/ordered_map.hpp"
 
 namespace selvo::library {
 namespace {
@@ -67,28 +67,36 @@ constexpr std::size_t kShareTextsFrom = 64;
 template <class Child>
 class TextSharing final {
  public:
-  explicit TextSharing(std::vector<Child>& children) : children_(children) {}
+  // For `count` children at most: the table starts with room for that many
+  // texts (within a bound), since the distinct texts of a long table grow
+  // with its rows and each growth placed every text again.
+  TextSharing(std::vector<Child>& children, std::size_t count)
+      : children_(children), slots_(first_slots(count)) {}
 
   // The cast child of a string equal to a text cast from a string before,
-  // sharing that one's element.
-  std::optional<Child> shared_string(const Value& value) {
+  // sharing that one's element. The hash of a string's text is left in
+  // `hash` for `place_last`.
+  std::optional<Child> shared_string(const Value& value, std::size_t& hash) {
     if (!value.is(Kind::Str)) return std::nullopt;
     const std::string_view text = value.as_str().view();
-    const Slot& slot = find(text, std::hash<std::string_view>{}(text));
+    hash = hash_of(text);
+    const Slot& slot = find(text, hash);
     if (slot.held == 0 || !slot.from_string()) return std::nullopt;
     return Child{Content(children_[slot.index()].content).spanned(Span::detached())};
   }
 
-  // Takes the child just placed last, cast from a string or not: it keeps
-  // its text when it is the first to hold it, else shares the first one's
-  // if equal.
-  void place_last(bool from_string) {
+  // Takes the child just placed last: it keeps its text when it is the
+  // first to hold it, else shares the first one's if equal. `string_hash`
+  // is the hash `shared_string` gave when the child was cast from a string,
+  // whose text is the string's.
+  void place_last(std::optional<std::size_t> string_hash) {
     const std::size_t index = children_.size() - 1;
     Content& content = children_[index].content;
     const auto* packed = content.template to_packed<text::TextElem>();
     if (packed == nullptr) return;
     const std::string_view text = (*packed)->text.view();
-    const std::size_t hash = std::hash<std::string_view>{}(text);
+    const bool from_string = string_hash.has_value();
+    const std::size_t hash = from_string ? *string_hash : hash_of(text);
     Slot& slot = find(text, hash);
     if (slot.held == 0) {
       const std::uint32_t held = static_cast<std::uint32_t>(index + 1) << 1 | (from_string ? 1U : 0U);
@@ -150,8 +158,25 @@ class TextSharing final {
     }
   }
 
+  // The in-memory hash of short keys, inline: every child of a long table
+  // hashes its text once.
+  static std::size_t hash_of(std::string_view text) {
+    return static_cast<std::size_t>(utils::IndexHash<std::string_view>{}(text));
+  }
+
+  // A power of two at least twice `count`, so that that many texts fit
+  // below the half-full mark, within 256 and 2^16 slots (half a MiB): a
+  // table of few distinct texts wastes no more than that, and one of more
+  // grows from there.
+  static std::size_t first_slots(std::size_t count) {
+    std::size_t slots = 256;
+    while (slots < 2 * count && slots < kMostFirstSlots) slots *= 2;
+    return slots;
+  }
+  static constexpr std::size_t kMostFirstSlots = std::size_t{1} << 16;
+
   std::vector<Child>& children_;
-  std::vector<Slot> slots_ = std::vector<Slot>(256);
+  std::vector<Slot> slots_;
   std::size_t used_ = 0;
 };
 
@@ -167,7 +192,7 @@ DiagResult<std::vector<Child>> read_children(Args& args) {
   // Never grown past this, so that the texts kept by position stay put.
   children.reserve(positional);
   std::vector<SourceDiagnostic> errors;
-  TextSharing<Child> sharing(children);
+  TextSharing<Child> sharing(children, positional);
   args.take_positional([&](Spanned<Value> value) {
     if (!errors.empty()) {
       // The children are dropped: only the errors of the others count.
@@ -175,18 +200,20 @@ DiagResult<std::vector<Child>> read_children(Args& args) {
       if (!cast.has_value()) errors.insert(errors.end(), cast.error().begin(), cast.error().end());
       return;
     }
-    if (std::optional<Child> shared = sharing.shared_string(value.v)) {
+    std::size_t hash = 0;
+    if (std::optional<Child> shared = sharing.shared_string(value.v, hash)) {
       children.push_back(std::move(*shared));
       return;
     }
-    const bool from_string = value.v.is(Kind::Str);
+    const std::optional<std::size_t> string_hash =
+        value.v.is(Kind::Str) ? std::optional<std::size_t>(hash) : std::nullopt;
     auto cast = detail::cast_at<Child>(std::move(value));
     if (!cast.has_value()) {
       errors.insert(errors.end(), cast.error().begin(), cast.error().end());
       return;
     }
     children.push_back(std::move(cast).value());
-    sharing.place_last(from_string);
+    sharing.place_last(string_hash);
   });
   if (!errors.empty()) return utils::unexpected(DiagList(std::move(errors)));
   return children;
