@@ -5,7 +5,6 @@
 // lie on top; fills and lines go beneath the cell contents.
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 #include <span>
 #include <utility>
@@ -31,13 +30,26 @@ namespace lg = library::grid;
 // Where a segment's stroke comes from, from lowest to highest priority.
 enum class StrokePriority : std::uint8_t { FromGrid = 0, FromCell = 1, FromLine = 2 };
 
+// A cell's side as the stroke it draws, shared with the cells that draw
+// the same; null where it draws none.
+using StrokeRef = const StrokeL*;
+
+// The stroke of one track: where a cell's side alone decides it, that side
+// itself (the boundaries of a long table ask for one at every cell, and
+// most are the one stroke the whole table shares); else the folded stroke.
 struct Decided {
-  StrokeL stroke;
+  StrokeRef shared;
+  std::optional<StrokeL> folded;
   StrokePriority priority;
+
+  const StrokeL& stroke() const { return shared != nullptr ? *shared : *folded; }
 };
 
 struct StrokeSegment {
   StrokeL stroke;
+  // The cell side the segment was started from, if it was one: the tracks
+  // that draw the same side then continue it without comparing strokes.
+  StrokeRef shared;
   Abs start;
   Abs extent;
   StrokePriority priority;
@@ -50,10 +62,6 @@ struct LineList {
   LinePosition position;
 };
 
-// A cell's side as the stroke it draws, shared with the cells that draw
-// the same; null where it draws none.
-using StrokeRef = const StrokeL*;
-
 StrokeRef side_of(const lg::CellStroke& side) { return side ? &*side : nullptr; }
 
 StrokePriority priority_of(const std::optional<SideStroke>& line, bool first_flag, bool second_flag) {
@@ -63,8 +71,8 @@ StrokePriority priority_of(const std::optional<SideStroke>& line, bool first_fla
 
 // Consecutive tracks with the same stroke and priority become one segment.
 // `out` is emptied first: one list serves every boundary of a region.
-void stroke_segments(const std::vector<std::pair<std::size_t, Abs>>& tracks,
-                     const std::function<std::optional<Decided>(std::size_t)>& stroke_at,
+template <class StrokeAt>
+void stroke_segments(const std::vector<std::pair<std::size_t, Abs>>& tracks, const StrokeAt& stroke_at,
                      std::vector<StrokeSegment>& out) {
   out.clear();
   std::optional<StrokeSegment> current;
@@ -72,11 +80,15 @@ void stroke_segments(const std::vector<std::pair<std::size_t, Abs>>& tracks,
   for (const auto& [index, size] : tracks) {
     std::optional<Decided> decided = stroke_at(index);
     if (decided) {
-      if (current && current->stroke == decided->stroke && current->priority == decided->priority) {
+      const bool continues = current && current->priority == decided->priority &&
+                             ((decided->shared != nullptr && decided->shared == current->shared) ||
+                              current->stroke == decided->stroke());
+      if (continues) {
         current->extent += size;
       } else {
         if (current) out.push_back(std::move(*current));
-        current = StrokeSegment{std::move(decided->stroke), offset, size, decided->priority};
+        StrokeL stroke = decided->shared != nullptr ? *decided->shared : std::move(*decided->folded);
+        current = StrokeSegment{std::move(stroke), decided->shared, offset, size, decided->priority};
       }
     } else if (current) {
       out.push_back(std::move(*current));
@@ -89,8 +101,9 @@ void stroke_segments(const std::vector<std::pair<std::size_t, Abs>>& tracks,
 
 // The stroke between two cells: the preferred cell's side folded over the
 // other's, then the explicit lines' stroke (outer none: unspecified; inner
-// none: no line) over that. Made from the cells' shared strokes with one
-// copy: the boundaries of a long table ask this for every cell.
+// none: no line) over that. A side that decides alone is handed on as the
+// cells share it, uncopied: the boundaries of a long table ask this for
+// every cell.
 std::optional<Decided> decide(const std::optional<SideStroke>& line, StrokeRef preferred, StrokeRef other,
                               bool first_flag, bool second_flag) {
   if (line && !*line) return std::nullopt;
@@ -100,11 +113,13 @@ std::optional<Decided> decide(const std::optional<SideStroke>& line, StrokeRef p
   if (preferred == nullptr) std::swap(preferred, other);
   if (!line) {
     if (preferred == nullptr) return std::nullopt;
-    return Decided{other != nullptr ? preferred->fold(*other) : *preferred, priority};
+    if (other == nullptr) return Decided{preferred, std::nullopt, priority};
+    return Decided{nullptr, preferred->fold(*other), priority};
   }
+  // The explicit lines' stroke is folded for this boundary alone.
   const StrokeL& drawn = **line;
-  if (preferred == nullptr) return Decided{drawn, priority};
-  return Decided{drawn.fold(other != nullptr ? preferred->fold(*other) : *preferred), priority};
+  if (preferred == nullptr) return Decided{nullptr, drawn, priority};
+  return Decided{nullptr, drawn.fold(other != nullptr ? preferred->fold(*other) : *preferred), priority};
 }
 
 // A line to draw: its shape is the `shape`-th that its region asks for.
