@@ -357,10 +357,13 @@ struct ShapingState {
 
 double units_per_em(const FontInstance& font) { return static_cast<double>(hb_face_get_upem(hb_font_get_face(font.face()))); }
 
-Em font_units(const FontInstance& font, double units) {
-  const double em = units / units_per_em(font);
+// Font units in ems of a font with `upem` units per em.
+Em units_in_em(double units, double upem) {
+  const double em = units / upem;
   return Em(std::isfinite(em) ? em : 0.0);
 }
+
+Em font_units(const FontInstance& font, double units) { return units_in_em(units, units_per_em(font)); }
 
 bool is_skipped(char32_t c) {
   return c == U'\t' || c == U'\n' || u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
@@ -735,6 +738,8 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
   const utils::Arc<GlyphFace> face = state.kept_faces ? kept_face(*font, glyph_size, form.dy)
                                                      : utils::Arc<GlyphFace>::make(*font, glyph_size, form.dy);
   const bool ltr = state.dir.is_positive();
+  // Read once: asked of the face for each glyph, it took two calls per glyph.
+  const double upem = units_per_em(*font);
   const auto covered = [&](const hb_glyph_info_t& info) {
     return info.codepoint != 0 && admits(covers, utf8::decode(text, info.cluster).c);
   };
@@ -785,8 +790,8 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
         const std::size_t cluster = infos[i].cluster;
         const std::size_t cluster_end = cluster_ends[i];
         ShapedGlyph glyph{face};
-        glyph.advance = font_units(*font, positions[i].x_advance);
-        glyph.spacing = state.spacings.entry_for({font_units(*font, positions[i].x_offset) + form.dx, {}});
+        glyph.advance = units_in_em(positions[i].x_advance, upem);
+        glyph.spacing = state.spacings.entry_for({units_in_em(positions[i].x_offset, upem) + form.dx, {}});
         glyph.offset_y_units = positions[i].y_offset;
         glyph.range = GlyphRange::of(offset + cluster, offset + cluster_end);
         glyph.character = utf8::decode(text, cluster).c;
@@ -1181,6 +1186,8 @@ void compress_cjk_punctuation(std::vector<ShapedGlyph>& glyphs, GlyphSpacings& s
   for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
     ShapedGlyph& g = glyphs[i];
     ShapedGlyph& n = glyphs[i + 1];
+    // No ASCII character is CJK punctuation: most pairs end here.
+    if (g.character < 0x80 || n.character < 0x80) continue;
     GlyphSpacing gs = spacings[g.spacing];
     GlyphSpacing ns = spacings[n.spacing];
     if (!g.is_cjk_punctuation(gs.adjust) || !n.is_cjk_punctuation(ns.adjust)) continue;
