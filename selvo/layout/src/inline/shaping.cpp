@@ -1525,12 +1525,12 @@ ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::s
   }
 
   const CjkPunctuationConvention convention = punctuation_convention(lang, region);
-  const JustificationLimits& limits = setup.limits;
+  const BaseAdjustability adjustability(convention, setup.limits, size);
   GlyphSpacings& spacings = state.spacings;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     const bool cluster_end = i + 1 == glyphs.size() || glyphs[i + 1].range.start != glyphs[i].range.start;
     GlyphSpacing spacing = spacings[glyphs[i].spacing];
-    spacing.adjust = glyphs[i].base_adjustability(convention, limits, cluster_end, size);
+    spacing.adjust = adjustability.of(glyphs[i], cluster_end);
     glyphs[i].spacing = spacings.entry_for(spacing);
   }
   if (convention != CjkPunctuationConvention::Traditional) compress_cjk_punctuation(glyphs, spacings);
