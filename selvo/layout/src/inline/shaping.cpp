@@ -342,7 +342,7 @@ struct ShapingState {
   FontVariant variant;
   bool fallback = true;
   Dir dir = Dir::LTR;
-  std::string language;
+  hb_language_t language = HB_LANGUAGE_INVALID;  // the run setup's
   std::optional<hb_script_t> script;
   std::size_t window = kShapingWindowBytes;
   // What the key of the cache of pieces takes from the run setup.
@@ -647,7 +647,7 @@ void fill_shaper_buffer(hb_buffer_t* buffer, const ShapingState& state, std::str
                         std::size_t to, std::optional<hb_script_t> script) {
   hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(from),
                      static_cast<int>(to - from));
-  hb_buffer_set_language(buffer, hb_language_from_string(state.language.data(), static_cast<int>(state.language.size())));
+  hb_buffer_set_language(buffer, state.language);
   if (state.script) {
     hb_buffer_set_script(buffer, *state.script);
   } else if (script) {
@@ -681,7 +681,7 @@ hb_segment_properties_t ascii_segment_properties(const ShapingState& state, std:
         std::any_of(text.begin(), text.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; });
     props.script = letter ? HB_SCRIPT_LATIN : HB_SCRIPT_UNKNOWN;
   }
-  props.language = hb_language_from_string(state.language.data(), static_cast<int>(state.language.size()));
+  props.language = state.language;
   if (props.language == HB_LANGUAGE_INVALID) props.language = hb_language_get_default();
   return props;
 }
@@ -1300,6 +1300,9 @@ struct RunSetup {
   FontVariations variations;
   bool fallback = true;
   std::string language;
+  // The shaper's handle of the language, looked up once rather than for
+  // each run shaped.
+  hb_language_t hb_language = HB_LANGUAGE_INVALID;
   std::optional<hb_script_t> script;
   double tracking_em = 0;     // between clusters
   double spacing_ratio = 1;   // of a space's advance
@@ -1337,6 +1340,7 @@ RunSetup read_run_setup(const StyleChain& styles) {
   setup.variations = library::get_text_variations(styles);
   setup.fallback = library::get_text_fallback(styles);
   setup.language = library::text::language(styles);
+  setup.hb_language = hb_language_from_string(setup.language.data(), static_cast<int>(setup.language.size()));
   const library::Smart<library::WritingScript> script_setting = library::get_text_script(styles);
   if (const auto& script = script_setting.custom()) {
     setup.script = hb_script_from_string(script->as_str().data(), static_cast<int>(script->as_str().size()));
@@ -1504,7 +1508,7 @@ ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::s
   state.fallback = setup.fallback;
   state.dir = dir;
   state.window = std::max<std::size_t>(window, 1);
-  state.language = setup.language;
+  state.language = setup.hb_language;
   state.script = setup.script;
   state.settings_key = setup.pieces_key;
 
