@@ -65,18 +65,6 @@ double to_em(Abs length, Abs text_size) {
 
 // The scalar rule: a result that is not a number is 0.
 
-// The room of a glyph that ends its cluster, by the tracking limits alone;
-// `advance` in em.
-GlyphAdjustability tracking_room(const JustificationLimits::Limits<library::Length>& tracking, Abs text_size,
-                                 double advance) {
-  const double stretch = nan_to_zero(tracking.max.em.get() + to_em(tracking.max.abs, text_size));
-  const double shrink = nan_to_zero(-(tracking.min.em.get() + to_em(tracking.min.abs, text_size)));
-  GlyphAdjustability out;
-  out.right_stretch = Em(std::max(0.0, stretch));
-  out.right_shrink = Em(std::min(shrink, 0.75 * advance));
-  return out;
-}
-
 // Spacings that layout treats alike down to the sign of a zero.
 bool same_spacing(const GlyphSpacing& a, const GlyphSpacing& b) {
   const auto bits = [](Em v) { return std::bit_cast<std::uint64_t>(v.get()); };
@@ -191,33 +179,52 @@ bool ShapedGlyph::initially_justifiable() const {
 GlyphAdjustability ShapedGlyph::base_adjustability(CjkPunctuationConvention convention,
                                                    const JustificationLimits& limits, bool cluster_end,
                                                    Abs text_size) const {
-  using Limits = JustificationLimits::Limits<library::Length>;
-  const double a = advance.get();
-  const Limits tracking = limits.tracking.value_or(Limits{});
+  return BaseAdjustability(convention, limits, text_size).of(*this, cluster_end);
+}
+
+BaseAdjustability::BaseAdjustability(CjkPunctuationConvention convention, const JustificationLimits& limits,
+                                     Abs text_size)
+    : convention_(convention),
+      tracking_(limits.tracking.value_or(Limits<library::Length>{})),
+      spacing_(limits.spacing.value_or(Limits<library::Rel>{library::Rel::from_ratio(library::Ratio(2.0 / 3.0)),
+                                                            library::Rel::from_ratio(library::Ratio(1.5))})),
+      text_size_(text_size),
+      tracking_stretch_(nan_to_zero(tracking_.max.em.get() + to_em(tracking_.max.abs, text_size))),
+      tracking_shrink_(nan_to_zero(-(tracking_.min.em.get() + to_em(tracking_.min.abs, text_size)))) {}
+
+GlyphAdjustability BaseAdjustability::tracking_room(double advance) const {
   GlyphAdjustability out;
-  if (is_space_like()) {
-    const auto spacing = limits.spacing.value_or(JustificationLimits::Limits<library::Rel>{
-        library::Rel::from_ratio(library::Ratio(2.0 / 3.0)), library::Rel::from_ratio(library::Ratio(1.5))});
-    const double stretch = nan_to_zero((spacing.max.rel.get() - 1.0) * a + spacing.max.abs.em.get() +
-                                  tracking.max.em.get() +
-                                  to_em(spacing.max.abs.abs + tracking.max.abs, text_size));
-    const double shrink = nan_to_zero((1.0 - spacing.min.rel.get()) * a - spacing.min.abs.em.get() -
-                                 tracking.min.em.get() -
-                                 to_em(spacing.min.abs.abs + tracking.min.abs, text_size));
+  out.right_stretch = Em(std::max(0.0, tracking_stretch_));
+  out.right_shrink = Em(std::min(tracking_shrink_, 0.75 * advance));
+  return out;
+}
+
+GlyphAdjustability BaseAdjustability::of(const ShapedGlyph& glyph, bool cluster_end) const {
+  const char32_t character = glyph.character;
+  const Em advance = glyph.advance;
+  const double a = advance.get();
+  GlyphAdjustability out;
+  if (glyph.is_space_like()) {
+    const double stretch = nan_to_zero((spacing_.max.rel.get() - 1.0) * a + spacing_.max.abs.em.get() +
+                                       tracking_.max.em.get() +
+                                       to_em(spacing_.max.abs.abs + tracking_.max.abs, text_size_));
+    const double shrink = nan_to_zero((1.0 - spacing_.min.rel.get()) * a - spacing_.min.abs.em.get() -
+                                      tracking_.min.em.get() -
+                                      to_em(spacing_.min.abs.abs + tracking_.min.abs, text_size_));
     out.right_stretch = Em(std::max(0.0, stretch));
     out.right_shrink = Em(std::min(shrink, 0.75 * a));
   } else if (character < 0x80) {
     // No ASCII character is CJK punctuation: to the cluster's end.
-    if (cluster_end) out = tracking_room(tracking, text_size, a);
-  } else if (cjk_punct_ink_left(character, convention, advance, Em::zero())) {
+    if (cluster_end) out = tracking_room(a);
+  } else if (cjk_punct_ink_left(character, convention_, advance, Em::zero())) {
     out.right_shrink = Em(a / 2.0);
   } else if (cjk_punct_ink_right(character, advance, Em::zero())) {
     out.left_shrink = Em(a / 2.0);
-  } else if (cjk_punct_centered(character, convention)) {
+  } else if (cjk_punct_centered(character, convention_)) {
     out.left_shrink = Em(a / 4.0);
     out.right_shrink = Em(a / 4.0);
   } else if (cluster_end) {
-    out = tracking_room(tracking, text_size, a);
+    out = tracking_room(a);
   }
   return out;
 }

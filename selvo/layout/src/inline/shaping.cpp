@@ -342,7 +342,7 @@ struct ShapingState {
   FontVariant variant;
   bool fallback = true;
   Dir dir = Dir::LTR;
-  std::string language;
+  hb_language_t language = HB_LANGUAGE_INVALID;  // the run setup's
   std::optional<hb_script_t> script;
   std::size_t window = kShapingWindowBytes;
   // What the key of the cache of pieces takes from the run setup.
@@ -357,10 +357,13 @@ struct ShapingState {
 
 double units_per_em(const FontInstance& font) { return static_cast<double>(hb_face_get_upem(hb_font_get_face(font.face()))); }
 
-Em font_units(const FontInstance& font, double units) {
-  const double em = units / units_per_em(font);
+// Font units in ems of a font with `upem` units per em.
+Em units_in_em(double units, double upem) {
+  const double em = units / upem;
   return Em(std::isfinite(em) ? em : 0.0);
 }
+
+Em font_units(const FontInstance& font, double units) { return units_in_em(units, units_per_em(font)); }
 
 bool is_skipped(char32_t c) {
   return c == U'\t' || c == U'\n' || u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
@@ -644,7 +647,7 @@ void fill_shaper_buffer(hb_buffer_t* buffer, const ShapingState& state, std::str
                         std::size_t to, std::optional<hb_script_t> script) {
   hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(from),
                      static_cast<int>(to - from));
-  hb_buffer_set_language(buffer, hb_language_from_string(state.language.data(), static_cast<int>(state.language.size())));
+  hb_buffer_set_language(buffer, state.language);
   if (state.script) {
     hb_buffer_set_script(buffer, *state.script);
   } else if (script) {
@@ -678,7 +681,7 @@ hb_segment_properties_t ascii_segment_properties(const ShapingState& state, std:
         std::any_of(text.begin(), text.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; });
     props.script = letter ? HB_SCRIPT_LATIN : HB_SCRIPT_UNKNOWN;
   }
-  props.language = hb_language_from_string(state.language.data(), static_cast<int>(state.language.size()));
+  props.language = state.language;
   if (props.language == HB_LANGUAGE_INVALID) props.language = hb_language_get_default();
   return props;
 }
@@ -735,6 +738,8 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
   const utils::Arc<GlyphFace> face = state.kept_faces ? kept_face(*font, glyph_size, form.dy)
                                                      : utils::Arc<GlyphFace>::make(*font, glyph_size, form.dy);
   const bool ltr = state.dir.is_positive();
+  // Read once: asked of the face for each glyph, it took two calls per glyph.
+  const double upem = units_per_em(*font);
   const auto covered = [&](const hb_glyph_info_t& info) {
     return info.codepoint != 0 && admits(covers, utf8::decode(text, info.cluster).c);
   };
@@ -785,8 +790,8 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
         const std::size_t cluster = infos[i].cluster;
         const std::size_t cluster_end = cluster_ends[i];
         ShapedGlyph glyph{face};
-        glyph.advance = font_units(*font, positions[i].x_advance);
-        glyph.spacing = state.spacings.entry_for({font_units(*font, positions[i].x_offset) + form.dx, {}});
+        glyph.advance = units_in_em(positions[i].x_advance, upem);
+        glyph.spacing = state.spacings.entry_for({units_in_em(positions[i].x_offset, upem) + form.dx, {}});
         glyph.offset_y_units = positions[i].y_offset;
         glyph.range = GlyphRange::of(offset + cluster, offset + cluster_end);
         glyph.character = utf8::decode(text, cluster).c;
@@ -1181,6 +1186,8 @@ void compress_cjk_punctuation(std::vector<ShapedGlyph>& glyphs, GlyphSpacings& s
   for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
     ShapedGlyph& g = glyphs[i];
     ShapedGlyph& n = glyphs[i + 1];
+    // No ASCII character is CJK punctuation: most pairs end here.
+    if (g.character < 0x80 || n.character < 0x80) continue;
     GlyphSpacing gs = spacings[g.spacing];
     GlyphSpacing ns = spacings[n.spacing];
     if (!g.is_cjk_punctuation(gs.adjust) || !n.is_cjk_punctuation(ns.adjust)) continue;
@@ -1293,6 +1300,9 @@ struct RunSetup {
   FontVariations variations;
   bool fallback = true;
   std::string language;
+  // The shaper's handle of the language, looked up once rather than for
+  // each run shaped.
+  hb_language_t hb_language = HB_LANGUAGE_INVALID;
   std::optional<hb_script_t> script;
   double tracking_em = 0;     // between clusters
   double spacing_ratio = 1;   // of a space's advance
@@ -1330,6 +1340,7 @@ RunSetup read_run_setup(const StyleChain& styles) {
   setup.variations = library::get_text_variations(styles);
   setup.fallback = library::get_text_fallback(styles);
   setup.language = library::text::language(styles);
+  setup.hb_language = hb_language_from_string(setup.language.data(), static_cast<int>(setup.language.size()));
   const library::Smart<library::WritingScript> script_setting = library::get_text_script(styles);
   if (const auto& script = script_setting.custom()) {
     setup.script = hb_script_from_string(script->as_str().data(), static_cast<int>(script->as_str().size()));
@@ -1497,7 +1508,7 @@ ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::s
   state.fallback = setup.fallback;
   state.dir = dir;
   state.window = std::max<std::size_t>(window, 1);
-  state.language = setup.language;
+  state.language = setup.hb_language;
   state.script = setup.script;
   state.settings_key = setup.pieces_key;
 
@@ -1518,12 +1529,12 @@ ShapedText range_shaping(const Tracked<World>& world, std::size_t offset, std::s
   }
 
   const CjkPunctuationConvention convention = punctuation_convention(lang, region);
-  const JustificationLimits& limits = setup.limits;
+  const BaseAdjustability adjustability(convention, setup.limits, size);
   GlyphSpacings& spacings = state.spacings;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     const bool cluster_end = i + 1 == glyphs.size() || glyphs[i + 1].range.start != glyphs[i].range.start;
     GlyphSpacing spacing = spacings[glyphs[i].spacing];
-    spacing.adjust = glyphs[i].base_adjustability(convention, limits, cluster_end, size);
+    spacing.adjust = adjustability.of(glyphs[i], cluster_end);
     glyphs[i].spacing = spacings.entry_for(spacing);
   }
   if (convention != CjkPunctuationConvention::Traditional) compress_cjk_punctuation(glyphs, spacings);

@@ -126,27 +126,29 @@ namespace {
 class SharedTextItems final {
  public:
   std::shared_ptr<const TextItemPayload> share(TextItem item) {
-    const std::uint64_t tag = tag_of(item);
-    const std::size_t slot = static_cast<std::size_t>(tag >> 52) % kSlots;
-    Lock& lock = locks_[slot % kLocks];
-    // An item of another tag is no twin of the one held: it takes the slot
-    // without a look at (and a count on) the held one.
-    if (tags_[slot].load(std::memory_order_relaxed) == tag) {
-      std::shared_ptr<const TextItemPayload> held;
-      {
-        std::lock_guard guard(lock.mutex);
-        held = slots_[slot];
-      }
-      if (held != nullptr && held->item() == item) return held;
-    }
-    auto made = std::make_shared<const TextItemPayload>(std::move(item));
-    std::shared_ptr<const TextItemPayload> replaced;
-    {
-      std::lock_guard guard(lock.mutex);
-      replaced = std::exchange(slots_[slot], made);
-      tags_[slot].store(tag, std::memory_order_relaxed);
-    }
-    return made;
+    const std::uint64_t tag = tag_of(item, item.glyphs);
+    return share(
+        tag, [&](const TextItem& held) { return held == item; }, [&] { return std::move(item); });
+  }
+
+  // The item with the glyphs given apart, their list made only for an item
+  // that finds no twin: a table's column repeats its values, and the list
+  // of each was made and thrown away again.
+  std::shared_ptr<const TextItemPayload> share(TextItem fields, double units_per_em,
+                                               std::span<const Glyph> glyphs) {
+    const std::uint64_t tag = tag_of(fields, glyphs);
+    return share(
+        tag,
+        [&](const TextItem& held) {
+          // The list reads back each glyph bit for bit, so that the records
+          // compare as the list made of them would.
+          return same_but_glyphs(held, fields) && held.glyphs.size() == glyphs.size() &&
+                 std::equal(held.glyphs.begin(), held.glyphs.end(), glyphs.begin());
+        },
+        [&] {
+          fields.glyphs = library::GlyphList(units_per_em, glyphs);
+          return std::move(fields);
+        });
   }
 
   void clear() {
@@ -169,18 +171,53 @@ class SharedTextItems final {
   // pay for nothing. The glyphs' advances and sources keep a token justified
   // or met elsewhere from taking the slot of its twin. Equal items have
   // equal tags; a tag is never 0, which an empty slot holds.
-  static std::uint64_t tag_of(const TextItem& item) {
+  template <class Glyphs>
+  static std::uint64_t tag_of(const TextItem& item, const Glyphs& glyphs) {
     constexpr std::uint64_t kOdd = 0x9e3779b97f4a7c15u;
     std::uint64_t mixed = std::hash<std::string_view>{}(item.text.view());
     const auto mix = [&](std::uint64_t word) { mixed = (mixed ^ word) * kOdd; };
     mix(std::bit_cast<std::uint64_t>(item.size.to_raw()));
-    for (const Glyph& glyph : item.glyphs) {
+    for (const Glyph& glyph : glyphs) {
       mix(glyph.id);
       mix(std::bit_cast<std::uint64_t>(glyph.x_advance.get()));
       mix(glyph.span.raw());
       mix(glyph.span_offset);
     }
     return mixed | 1;
+  }
+
+  // The held payload of the tag's slot where `same` finds it equal, else a
+  // new one of the item `make` gives, which takes the slot.
+  template <class Same, class Make>
+  std::shared_ptr<const TextItemPayload> share(std::uint64_t tag, Same&& same, Make&& make) {
+    const std::size_t slot = static_cast<std::size_t>(tag >> 52) % kSlots;
+    Lock& lock = locks_[slot % kLocks];
+    // An item of another tag is no twin of the one held: it takes the slot
+    // without a look at (and a count on) the held one.
+    if (tags_[slot].load(std::memory_order_relaxed) == tag) {
+      std::shared_ptr<const TextItemPayload> held;
+      {
+        std::lock_guard guard(lock.mutex);
+        held = slots_[slot];
+      }
+      if (held != nullptr && same(held->item())) return held;
+    }
+    auto made = std::make_shared<const TextItemPayload>(make());
+    std::shared_ptr<const TextItemPayload> replaced;
+    {
+      std::lock_guard guard(lock.mutex);
+      replaced = std::exchange(slots_[slot], made);
+      tags_[slot].store(tag, std::memory_order_relaxed);
+    }
+    return made;
+  }
+
+  // Every field of the items but their glyphs, bound by name so that a
+  // field added to items does not compile here until it is compared too.
+  static bool same_but_glyphs(const TextItem& a, const TextItem& b) {
+    const auto& [font, size, fill, stroke, lang, region, text, glyphs] = a;
+    return font == b.font && size == b.size && fill == b.fill && stroke == b.stroke && lang == b.lang &&
+           region == b.region && text == b.text;
   }
 
   struct alignas(64) Lock {
@@ -207,6 +244,20 @@ std::shared_ptr<const TextItemPayload> share_text_item(TextItem item) {
   if (item.glyphs.size() > kMaxSharedGlyphs) return std::make_shared<const TextItemPayload>(std::move(item));
   return shared_text_items().share(std::move(item));
 }
+
+namespace {
+
+// `share_text_item` of the item with these glyphs, which it holds none of.
+std::shared_ptr<const TextItemPayload> share_text_item(TextItem fields, double units_per_em,
+                                                       std::span<const Glyph> glyphs) {
+  if (glyphs.size() > kMaxSharedGlyphs) {
+    fields.glyphs = library::GlyphList(units_per_em, glyphs);
+    return std::make_shared<const TextItemPayload>(std::move(fields));
+  }
+  return shared_text_items().share(std::move(fields), units_per_em, glyphs);
+}
+
+}  // namespace
 
 void forget_shared_text_items() { shared_text_items().clear(); }
 
@@ -377,9 +428,9 @@ Frame build(const ShapedText& run, const Tracked<World>& world, const SpanMap& s
       advances += record.x_advance;
       records.push_back(record);
     }
-    item.glyphs = library::GlyphList(lead.font().metrics().units_per_em, std::span<const Glyph>(records));
     const Abs item_width = advances.at_size(item.size);
-    std::shared_ptr<const TextItemPayload> payload = share_text_item(std::move(item));
+    std::shared_ptr<const TextItemPayload> payload =
+        share_text_item(std::move(item), lead.font().metrics().units_per_em, std::span<const Glyph>(records));
     frame.push(Point{x, y}, library::TextItemRef{payload});
     for (const library::Decoration& decoration : decorations) {
       decorate_text_item(frame, decoration, payload->item(), item_width, shift, Point{x, y});

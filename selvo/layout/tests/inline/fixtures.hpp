@@ -280,6 +280,10 @@ class TextStyles final {
     TextElem::set_fill(styles_, std::move(paint));
     return *this;
   }
+  TextStyles& stroke(library::Stroke<library::Length> value) {
+    TextElem::set_stroke(styles_, std::move(value));
+    return *this;
+  }
   TextStyles& edges(library::TopEdge top, library::BottomEdge bottom) {
     TextElem::set_top_edge(styles_, std::move(top));
     TextElem::set_bottom_edge(styles_, std::move(bottom));

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "fixtures.hpp"
 #include "selvo/layout/inline/shaping.hpp"
+#include "selvo/library/visualize/color.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace selvo::layout::inline_ {
@@ -341,6 +343,50 @@ TEST(Build, ShortItemsOfEqualValueShareOnePayload) {
   const std::shared_ptr<const TextItemPayload> fresh = share_text_item(copy);
   EXPECT_NE(fresh.get(), payloads_of(first)[0]);
   EXPECT_EQ(fresh->item(), copy);
+}
+
+// Items of the same text, size and glyphs that differ in another field (the
+// font, a paint, the language or region) take no payload of one another,
+// made in either order.
+TEST(Build, ItemsThatDifferInOneFieldKeepTheirOwnPayloads) {
+  struct Case {
+    const char* name;
+    std::function<void(TextStyles&)> style;
+    std::function<void(ShapedText&)> run = [](ShapedText&) {};
+  };
+  const std::vector<Case> cases{
+      {"font", [](TextStyles& s) { s.fonts({family("gamma")}); }},
+      {"fill", [](TextStyles& s) { s.fill(library::Paint(library::colors::kRed)); }},
+      {"stroke", [](TextStyles& s) { s.stroke(library::Stroke<library::Length>{}); }},
+      // A run's language and region are its paragraph's.
+      {"language", [](TextStyles&) {}, [](ShapedText& run) { run.lang = *Lang::from_code("de"); }},
+      {"region", [](TextStyles&) {}, [](ShapedText& run) { run.region = Region::from_code("GB"); }},
+  };
+  const Tracked<World> world(test_world());
+  SpanMap spans;
+  spans.entries = {{2, syntax::Span::from_raw(7)}};
+  for (const Case& c : cases) {
+    TextStyles plain;
+    plain.fonts({family("alpha")}).size_pt(10);
+    TextStyles other;
+    other.fonts({family("alpha")}).size_pt(10);
+    c.style(other);
+    const ShapedText plain_run = shape(plain.chain(), "ab");
+    ShapedText other_run = shape(other.chain(), "ab");
+    c.run(other_run);
+    for (const bool plain_first : {true, false}) {
+      forget_shared_text_items();
+      const Frame first = build(plain_first ? plain_run : other_run, world, spans, 0.0, Abs::zero());
+      const Frame second = build(plain_first ? other_run : plain_run, world, spans, 0.0, Abs::zero());
+      ASSERT_EQ(items_of(first).size(), 1u) << c.name;
+      ASSERT_EQ(items_of(second).size(), 1u) << c.name;
+      EXPECT_NE(payloads_of(first), payloads_of(second)) << c.name;
+      EXPECT_NE(*items_of(first)[0], *items_of(second)[0]) << c.name;
+      // The same item again finds the one made last.
+      const Frame again = build(plain_first ? other_run : plain_run, world, spans, 0.0, Abs::zero());
+      EXPECT_EQ(payloads_of(again), payloads_of(second)) << c.name;
+    }
+  }
 }
 
 }  // namespace text_run_test

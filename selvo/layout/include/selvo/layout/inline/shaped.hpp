@@ -187,6 +187,33 @@ struct ShapedGlyph {
 // A paragraph of a 2 MiB word holds 2 Mi of them.
 static_assert(sizeof(ShapedGlyph) <= 40);
 
+// `ShapedGlyph::base_adjustability` for the glyphs of one run, with what
+// they share (the limits in force, the tracking's room) read once rather
+// than for each glyph.
+class BaseAdjustability final {
+ public:
+  BaseAdjustability(CjkPunctuationConvention convention, const JustificationLimits& limits, Abs text_size);
+
+  GlyphAdjustability of(const ShapedGlyph& glyph, bool cluster_end) const;
+
+ private:
+  template <class T>
+  using Limits = JustificationLimits::Limits<T>;
+
+  // The room of a glyph that ends its cluster, by the tracking limits
+  // alone; `advance` in em.
+  GlyphAdjustability tracking_room(double advance) const;
+
+  CjkPunctuationConvention convention_;
+  Limits<library::Length> tracking_;
+  Limits<library::Rel> spacing_;
+  Abs text_size_;
+  // The tracking room's stretch and shrink in em, before the advance of a
+  // glyph bounds the shrink.
+  double tracking_stretch_;
+  double tracking_shrink_;
+};
+
 // CJK punctuation whose ink sits in the left half of its advance.
 bool cjk_punct_ink_left(char32_t c, CjkPunctuationConvention convention, Em advance, Em right_stretch);
 // CJK punctuation whose ink sits in the right half of its advance.
