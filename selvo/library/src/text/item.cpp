@@ -412,6 +412,27 @@ void GlyphList::store(const std::vector<Glyph>& glyphs) {
 
 std::vector<Glyph> GlyphList::to_vector() const { return {begin(), end()}; }
 
+void GlyphList::advances(std::vector<Advance>& out) const {
+  out.clear();
+  const std::size_t count = size();
+  if (count == 0) return;
+  out.reserve(count);
+  // As `read` gives them: a narrow advance in units, a wide one beside the
+  // records, the wide glyphs in the order of their indices.
+  const double per_em = units_per_em();
+  const Wide* entries = wides();
+  std::size_t wide = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Record record = record_of(block_, i);
+    if (record.advance != kWide) {
+      out.push_back({record.id, Em(record.advance == 0 ? 0.0 : record.advance / per_em)});
+      continue;
+    }
+    while (entries[wide].index < i) ++wide;
+    out.push_back({record.id, entries[wide].x_advance});
+  }
+}
+
 bool operator==(const GlyphList& a, const GlyphList& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
