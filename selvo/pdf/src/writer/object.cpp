@@ -186,10 +186,10 @@ void append_units(std::string& out, std::int64_t units) {
     // The five decimals, written whole and then cut after the last that
     // is not zero.
     char decimals[5];
-    for (int k = 4; k >= 0; --k) {
-      decimals[k] = static_cast<char>('0' + part % 10);
-      part /= 10;
-    }
+    decimals[0] = static_cast<char>('0' + part / 10000);
+    part %= 10000;
+    std::memcpy(decimals + 1, kDigitPairs + 2 * (part / 100), 2);
+    std::memcpy(decimals + 3, kDigitPairs + 2 * (part % 100), 2);
     std::size_t count = 5;
     while (decimals[count - 1] == '0') --count;
     at -= count;
