@@ -124,6 +124,10 @@ class WalkSink {
   virtual void page(double width, double height) = 0;
   virtual void run(const TextRun& run, std::string_view text) = 0;
   virtual void image(ImageBox image) = 0;
+  // Whether handing the sink this run of a page of this size could change
+  // what it makes; one that cannot need not be held for it. Asked from
+  // any thread.
+  virtual bool wants(const TextRun&, double /*width*/, double /*height*/) const { return true; }
 };
 
 // The vertical extent of each glyph of one font instance, asked of the
@@ -139,25 +143,26 @@ class GlyphBoxes {
   explicit GlyphBoxes(lib::FontInstance font) : font_(std::move(font)) {}
 
   Extent of(std::uint16_t glyph) {
-    if (glyph >= known_.size()) {
-      known_.resize(glyph + std::size_t{1}, false);
-      extents_.resize(glyph + std::size_t{1});
-    }
-    if (!known_[glyph]) {
+    if (glyph >= extents_.size()) extents_.resize(glyph + std::size_t{1});
+    Known& known = extents_[glyph];
+    if (!known.asked) {
       if (const std::optional<lib::GlyphBox> box = font_.glyph_box(glyph)) {
-        extents_[glyph] = {box->y_min, box->y_max, true};
+        known.extent = {box->y_min, box->y_max, true};
       }
-      known_[glyph] = true;
+      known.asked = true;
     }
-    return extents_[glyph];
+    return known.extent;
   }
 
  private:
+  struct Known {
+    Extent extent;
+    bool asked = false;
+  };
   // Held so that the font, whose shaper font keys the walk's table, lives
   // as long as the table.
   lib::FontInstance font_;
-  std::vector<bool> known_;
-  std::vector<Extent> extents_;
+  std::vector<Known> extents_;
 };
 
 class Walker {
@@ -216,15 +221,23 @@ class Walker {
     // The advances are summed as the item's own width sums them, in the
     // same pass that reads the glyphs' boxes.
     lib::Em advance;
-    TextRun run;
-    for (const lib::Glyph& glyph : text->glyphs) {
-      advance += glyph.x_advance;
-      if (const GlyphBoxes::Extent extent = boxes.of(glyph.id); extent.inked) {
+    bool missing = false;
+    text->glyphs.advances(advances_);
+    for (const auto& [id, x_advance] : advances_) {
+      advance += x_advance;
+      if (const GlyphBoxes::Extent extent = boxes.of(id); extent.inked) {
         bottom = std::min(bottom, static_cast<double>(extent.y_min));
         top = std::max(top, static_cast<double>(extent.y_max));
         inked = true;
       }
-      if (glyph.id == 0) {
+      missing = missing || id == 0;
+    }
+    TextRun run;
+    // The characters are read from the glyphs themselves only for the few
+    // runs that miss any.
+    if (missing) {
+      for (const lib::Glyph& glyph : text->glyphs) {
+        if (glyph.id != 0) continue;
         const std::string_view chars = text->text_of(glyph);
         for (std::size_t at = 0; at < chars.size();) run.missing.push_back(selvo::utils::utf8::next(chars, at));
       }
@@ -275,6 +288,8 @@ class Walker {
 
   WalkSink* out_;
   std::uint64_t page_ = 0;
+  // The glyphs of the run being looked at, kept for the next.
+  std::vector<lib::GlyphList::Advance> advances_;
   std::unordered_map<const hb_font_t*, std::unique_ptr<GlyphBoxes>> boxes_;
   const hb_font_t* last_face_ = nullptr;
   GlyphBoxes* last_boxes_ = nullptr;
@@ -298,8 +313,14 @@ void walk_into(const selvo::layout::PagedDocument& document, WalkSink& sink) {
 // texts are views into the page's frame, which is held as long.
 class PageRecord final : public WalkSink {
  public:
+  // Only the runs `final` wants are kept: most text of a page is plainly
+  // in place, drawn and large enough.
+  explicit PageRecord(const WalkSink* final = nullptr) : final_(final) {}
+
   void page(double width, double height) override { size_ = {width, height}; }
-  void run(const TextRun& run, std::string_view text) override { runs_.emplace_back(run, text); }
+  void run(const TextRun& run, std::string_view text) override {
+    if (final_ == nullptr || final_->wants(run, size_.first, size_.second)) runs_.emplace_back(run, text);
+  }
   void image(ImageBox image) override { images_.push_back(image); }
 
   void replay(WalkSink& sink) const {
@@ -313,6 +334,7 @@ class PageRecord final : public WalkSink {
   std::unordered_set<selvo::utils::Hash128, Hash128Hash> equations;
 
  private:
+  const WalkSink* final_;
   std::pair<double, double> size_;
   std::vector<std::pair<TextRun, std::string_view>> runs_;
   std::vector<ImageBox> images_;
@@ -332,7 +354,7 @@ void walk_releasing(selvo::layout::PagedDocument& document, WalkSink& sink) {
   std::vector<PageRecord> records;
   for (std::size_t first = 0; first < pages; first += kBatch) {
     const std::size_t count = std::min(kBatch, pages - first);
-    records.assign(count, PageRecord{});
+    records.assign(count, PageRecord(&sink));
     tbb::parallel_for(std::size_t{0}, count, [&](std::size_t i) {
       Walker& walker = walkers.local();
       walker.to(records[i]);
@@ -354,7 +376,7 @@ void walk_releasing(selvo::layout::PagedDocument& document, WalkSink& sink) {
         artifacts = again.open_artifacts();
         equations = again.open_equations();
       }
-      records[i] = PageRecord{};
+      records[i] = PageRecord(&sink);
       document.pages[page].frame = lib::Frame();
     }
   }
@@ -382,14 +404,19 @@ class Checks final : public WalkSink {
 
   void page(double width, double height) override { page_sizes_.emplace_back(width, height); }
 
+  bool wants(const TextRun& run, double width, double height) const override {
+    const Margins side = side_of(run.page, run.in_artifact);
+    return !run.missing.empty() || run.size < size_limit(run) - 0.000001 ||
+           overflows(run.box, width, height, side.left, side.right, limits_.overflow_tolerance);
+  }
+
   void run(const TextRun& run, std::string_view text) override {
     test(run.page, run.box, run.in_artifact, text);
     for (char32_t c : run.missing) {
       if (!first_missing_page_) first_missing_page_ = run.page;
       if (std::find(missing_.begin(), missing_.end(), c) == missing_.end()) missing_.push_back(c);
     }
-    const double limit = run.in_equation ? limits_.min_equation_text : limits_.min_text;
-    if (run.size < limit - 0.000001 && (!smallest_ || run.size < smallest_->second)) {
+    if (run.size < size_limit(run) - 0.000001 && (!smallest_ || run.size < smallest_->second)) {
       smallest_.emplace(run.page, run.size);
     }
   }
@@ -419,10 +446,18 @@ class Checks final : public WalkSink {
   }
 
  private:
+  double size_limit(const TextRun& run) const {
+    return run.in_equation ? limits_.min_equation_text : limits_.min_text;
+  }
+
+  Margins side_of(std::uint64_t page, bool artifact) const {
+    return page >= 1 && page <= margins_.size() && !artifact ? margins_[page - 1] : Margins{};
+  }
+
   void test(std::uint64_t page, const Box& box, bool artifact, std::string_view text) {
     if (page < 1 || page > page_sizes_.size()) return;
     const auto [width, height] = page_sizes_[page - 1];
-    const Margins side = page <= margins_.size() && !artifact ? margins_[page - 1] : Margins{};
+    const Margins side = side_of(page, artifact);
     if (overflows(box, width, height, side.left, side.right, limits_.overflow_tolerance)) {
       overflows_.emplace_back(core::Warning::Overflow{page, std::string(text)});
     }

@@ -274,12 +274,16 @@ TEST(DiagnoseDocument, TinyTextAndMissingGlyphsOfARealPage) {
 
 // Handed over, a document's pages are walked some at a time on the pool:
 // the report is the one of the pages walked in turn, across the pages
-// walked together, and what an equation opens stays within it.
+// walked together, and what an equation opens stays within it. The runs
+// plainly in place are dropped as the pages are walked; those past the
+// page's edges give their warnings, with their texts, in their order.
 TEST(DiagnoseDocument, HandedOverManyPagesGiveTheSameReport) {
   RenderSettings settings;
   settings.system_fonts = false;
-  std::string source = "#set page(height: 120pt)\n";
+  std::string source = "#set page(width: 200pt, height: 120pt, margin: 20pt)\n";
   for (int i = 1; i <= 150; ++i) {
+    if (i % 30 == 0) source += "#place(dx: 170pt)[past " + std::to_string(i) + "]\n";
+    if (i % 45 == 0) source += "#place(dx: -30pt)[left " + std::to_string(i) + "]\n";
     source += "Line " + std::to_string(i) + " $x + #text(size: 5pt)[y]$\n#pagebreak()\n";
     if (i == 140) source += "#text(size: 6pt)[late] and \u0710\n\n";
   }
@@ -302,6 +306,14 @@ TEST(DiagnoseDocument, HandedOverManyPagesGiveTheSameReport) {
   const auto missing = of_kind<core::Warning::MissingGlyph>(again.warnings);
   ASSERT_EQ(missing.size(), 1u);
   EXPECT_EQ(missing[0].page, of_kind<core::Warning::MissingGlyph>(report.warnings)[0].page);
+  const auto overflows = of_kind<core::Warning::Overflow>(report.warnings);
+  const auto handed_overflows = of_kind<core::Warning::Overflow>(again.warnings);
+  ASSERT_EQ(overflows.size(), 8u);
+  ASSERT_EQ(handed_overflows.size(), overflows.size());
+  for (std::size_t i = 0; i < overflows.size(); ++i) {
+    EXPECT_EQ(handed_overflows[i].page, overflows[i].page) << i;
+    EXPECT_EQ(handed_overflows[i].place, overflows[i].place) << i;
+  }
 }
 
 // A text item of `count` glyphs of the first embedded face, 0.6 em apart.

@@ -412,6 +412,53 @@ void GlyphList::store(const std::vector<Glyph>& glyphs) {
 
 std::vector<Glyph> GlyphList::to_vector() const { return {begin(), end()}; }
 
+void GlyphList::advances(std::vector<Advance>& out) const {
+  const std::size_t count = size();
+  out.resize(count);
+  if (count == 0) return;
+  // As `read` gives them, form by form: a narrow advance in units (the
+  // narrow forms hold no wide glyph), a wide one beside the records, the
+  // wide glyphs in the order of their indices.
+  const double per_em = units_per_em();
+  const auto em = [per_em](std::int16_t advance) { return Em(advance == 0 ? 0.0 : advance / per_em); };
+  const std::byte* records = records_of(block_);
+  switch (block_->form) {
+    case Form::Ids: {
+      std::int16_t advance = 0;
+      std::memcpy(&advance, records, sizeof advance);
+      const Em each = em(advance);
+      for (std::size_t i = 0; i < count; ++i) {
+        std::uint16_t id = 0;
+        std::memcpy(&id, records + (i + 1) * sizeof id, sizeof id);
+        out[i] = {id, each};
+      }
+      return;
+    }
+    case Form::Pairs:
+      for (std::size_t i = 0; i < count; ++i) {
+        Pair pair;
+        std::memcpy(&pair, records + i * sizeof pair, sizeof pair);
+        out[i] = {pair.id, em(pair.advance)};
+      }
+      return;
+    case Form::Full: {
+      const Wide* entries = wides();
+      std::size_t wide = 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        Record record;
+        std::memcpy(&record, records + i * sizeof record, sizeof record);
+        if (record.advance != kWide) {
+          out[i] = {record.id, em(record.advance)};
+          continue;
+        }
+        while (entries[wide].index < i) ++wide;
+        out[i] = {record.id, entries[wide].x_advance};
+      }
+      return;
+    }
+  }
+}
+
 bool operator==(const GlyphList& a, const GlyphList& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }

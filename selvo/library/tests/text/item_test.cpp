@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <hb.h>
 
+#include <bit>
 #include <fstream>
 #include <iterator>
 #include <span>
@@ -40,6 +41,19 @@ TextItem item_of(const FontInstance& font, std::string text, double advance) {
                                 .id = glyph_of(font, static_cast<unsigned char>(text[i]))});
   }
   return item;
+}
+
+// The ids and advances read apart are those of the glyphs, bit for bit.
+void expect_advances(const GlyphList& list, const std::vector<Glyph>& glyphs) {
+  std::vector<GlyphList::Advance> advances = {{1, Em(1.0)}};  // replaced
+  list.advances(advances);
+  ASSERT_EQ(advances.size(), glyphs.size());
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    EXPECT_EQ(advances[i].id, glyphs[i].id) << i;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(advances[i].x_advance.get()),
+              std::bit_cast<std::uint64_t>(glyphs[i].x_advance.get()))
+        << i;
+  }
 }
 
 TEST(TextItem, EmptyAndSpaceOnlyItemsHaveNoInk) {
@@ -141,6 +155,8 @@ TEST(GlyphList, GlyphsReadBackExactly) {
     ++i;
   }
   EXPECT_EQ(list.to_vector(), glyphs);
+  expect_advances(list, glyphs);
+  expect_advances(GlyphList(), {});
   EXPECT_EQ(utils::hash128(list), utils::hash128(glyphs));
   EXPECT_EQ(list, GlyphList(glyphs));
 
@@ -158,6 +174,7 @@ TEST(GlyphList, GlyphsReadBackExactly) {
     return made;
   }();
   EXPECT_EQ(long_list.to_vector(), many);
+  expect_advances(long_list, many);
   for (std::size_t k = 0; k < many.size(); ++k) EXPECT_EQ(long_list[k], many[k]) << k;
   EXPECT_EQ(long_list.back(), many.back());
   // Made at once, the lists hold the same glyphs.
@@ -272,6 +289,7 @@ TEST(GlyphList, NarrowRecordsWidenAtTheFirstGlyphThatDoesNotFit) {
         for (const Glyph& glyph : glyphs) list.push_back(glyph);
         ASSERT_EQ(list.size(), glyphs.size());
         EXPECT_EQ(list.to_vector(), glyphs);
+        expect_advances(list, glyphs);
         for (std::size_t k = 0; k < glyphs.size(); k += 7) EXPECT_EQ(list[k], glyphs[k]) << k;
         EXPECT_EQ(list.back(), glyphs.back());
         EXPECT_EQ(utils::hash128(list), utils::hash128(glyphs));
@@ -293,6 +311,7 @@ TEST(GlyphList, NarrowRecordsWidenAtTheFirstGlyphThatDoesNotFit) {
         // alone: it reads back the same and grows past its room.
         GlyphList at_once(1000, std::span<const Glyph>(glyphs));
         EXPECT_EQ(at_once.to_vector(), glyphs);
+        expect_advances(at_once, glyphs);
         for (std::size_t k = 0; k < glyphs.size(); k += 7) EXPECT_EQ(at_once[k], glyphs[k]) << k;
         EXPECT_EQ(utils::hash128(at_once), utils::hash128(glyphs));
         at_once.push_back(plain(next));
@@ -325,6 +344,8 @@ TEST(GlyphList, AdvancesReadBackForAnyUnitsPerEm) {
     }
     EXPECT_EQ(reserved.to_vector(), glyphs);
     EXPECT_EQ(grown.to_vector(), glyphs);
+    expect_advances(reserved, glyphs);
+    expect_advances(grown, glyphs);
     GlyphList at_once(units, std::span<const Glyph>(glyphs));
     EXPECT_EQ(at_once.to_vector(), glyphs);
     at_once.push_back(Glyph{.x_advance = glyphs[0].x_advance, .range = {90, 91}, .span_offset = 90, .id = 1});

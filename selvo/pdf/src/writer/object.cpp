@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "selvo/utils/utf8.hpp"
@@ -113,6 +114,45 @@ Limits Limits::of(PdfVersion version) {
 
 namespace {
 
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the decimal digits of `value` so that they end just before `end`,
+// and gives where they begin. Two digits at a time, and in 32 bits while
+// the value fits: the writer puts out millions of numbers, mostly below a
+// million, and the general conversion took most of the time.
+char* digits_before(char* end, std::uint64_t value) {
+  char* at = end;
+  while (value > UINT32_MAX) {
+    *--at = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  auto rest = static_cast<std::uint32_t>(value);
+  while (rest >= 100) {
+    const std::uint32_t pair = rest % 100;
+    rest /= 100;
+    at -= 2;
+    std::memcpy(at, kDigitPairs + 2 * pair, 2);
+  }
+  if (rest >= 10) {
+    at -= 2;
+    std::memcpy(at, kDigitPairs + 2 * rest, 2);
+  } else {
+    *--at = static_cast<char>('0' + rest);
+  }
+  return at;
+}
+
+// The integer in decimal with its sign, ending just before `end`.
+char* integer_before(char* end, std::int64_t value) {
+  const std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  char* at = digits_before(end, magnitude);
+  if (value < 0) *--at = '-';
+  return at;
+}
+
 // The value in units of 1e-5, rounded to the nearest, when the product is
 // far enough from a half unit that its rounding error cannot change that:
 // a page draws many coordinates, and this spares the general conversion.
@@ -140,25 +180,23 @@ void append_units(std::string& out, std::int64_t units) {
   char digits[32];
   char* const end = digits + sizeof digits;
   char* at = end;
-  std::uint64_t magnitude = units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
-  std::uint64_t whole = magnitude / 100000;
-  std::uint64_t part = magnitude % 100000;
-  if (part != 0) {
-    int count = 5;
-    while (part % 10 == 0) {
-      part /= 10;
-      --count;
-    }
-    for (; count > 0; --count) {
-      *--at = static_cast<char>('0' + part % 10);
-      part /= 10;
-    }
+  const std::uint64_t magnitude =
+      units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+  if (auto part = static_cast<std::uint32_t>(magnitude % 100000); part != 0) {
+    // The five decimals, written whole and then cut after the last that
+    // is not zero.
+    char decimals[5];
+    decimals[0] = static_cast<char>('0' + part / 10000);
+    part %= 10000;
+    std::memcpy(decimals + 1, kDigitPairs + 2 * (part / 100), 2);
+    std::memcpy(decimals + 3, kDigitPairs + 2 * (part % 100), 2);
+    std::size_t count = 5;
+    while (decimals[count - 1] == '0') --count;
+    at -= count;
+    std::memcpy(at, decimals, count);
     *--at = '.';
   }
-  do {
-    *--at = static_cast<char>('0' + whole % 10);
-    whole /= 10;
-  } while (whole != 0);
+  at = digits_before(at, magnitude / 100000);
   if (units < 0) *--at = '-';
   out.append(at, static_cast<std::size_t>(end - at));
 }
@@ -193,10 +231,23 @@ void ObjectWriter::write_real(std::string& out, double value) {
 void ObjectWriter::write_int(std::string& out, std::int64_t value) {
   if (value > 2'147'483'647 || value < -2'147'483'648) violate(LimitKind::Number);
   char buffer[24];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  char* const end = buffer + sizeof buffer;
+  const char* const at = integer_before(end, value);
   // By length: a pair of pointers takes the string's general replacing
   // path, and a long table's structure writes millions of numbers.
-  out.append(buffer, static_cast<std::size_t>(end - buffer));
+  out.append(at, static_cast<std::size_t>(end - at));
+}
+
+void ObjectWriter::write_ref(std::string& out, Ref ref) {
+  if (ref.id > 2'147'483'647) violate(LimitKind::Number);
+  // The number and what follows it in one append: a long table's structure
+  // refers to millions of objects.
+  static constexpr std::string_view kTail = " 0 R";
+  char buffer[24 + kTail.size()];
+  char* const end = buffer + sizeof buffer;
+  std::memcpy(end - kTail.size(), kTail.data(), kTail.size());
+  const char* const at = integer_before(end - kTail.size(), ref.id);
+  out.append(at, static_cast<std::size_t>(end - at));
 }
 
 void ObjectWriter::write_name(std::string& out, std::string_view name) {
@@ -304,8 +355,7 @@ void ObjectWriter::write_at(std::string& out, const Object& object, std::size_t 
           }
           out += ">>";
         } else if constexpr (std::is_same_v<T, Ref>) {
-          write_int(out, value.id);
-          out += " 0 R";
+          write_ref(out, value);
         }
       },
       object.v);

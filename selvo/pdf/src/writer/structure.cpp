@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -487,20 +488,26 @@ class StructWriter final : public StructElements {
     }
   }
 
+  // A key the writer names itself, with the space after it, in one append:
+  // such names are short and plain, so none is escaped or long, and a long
+  // table's elements write millions of them.
+  template <std::size_t N>
+  static void write_key(std::string& out, const char (&name)[N]) {
+    char token[N + 1];
+    token[0] = '/';
+    std::memcpy(token + 1, name, N - 1);
+    token[N] = ' ';
+    out.append(token, N + 1);
+  }
+
   void write_element(std::size_t index, ObjectWriter& writer, std::string& out) const {
     const Numbered& numbered = numbered_[index];
     const StructTag& tag = numbered.node->tag;
     const bool document = index == 0;
     const std::vector<StructNode>& children = document ? *document_children_ : numbered.node->children;
     const OptionalText& lang = document ? *document_lang_ : tag.lang;
-    const auto key = [&](std::string_view name) {
-      writer.write_name(out, name);
-      out += ' ';
-    };
-    const auto ref = [&](Ref value) {
-      writer.write_int(out, value.id);
-      out += " 0 R";
-    };
+    const auto key = [&]<std::size_t N>(const char (&name)[N]) { write_key(out, name); };
+    const auto ref = [&](Ref value) { writer.write_ref(out, value); };
     // The page of the first marked content: the others on it are given by
     // their numbers alone.
     std::optional<std::uint32_t> page;
@@ -595,7 +602,7 @@ class StructWriter final : public StructElements {
       if (dicts > 1) out += ']';
     }
     const StructTagRare& rare = tag.rare();
-    const auto string = [&](std::string_view name, const String& value) {
+    const auto string = [&]<std::size_t N>(const char (&name)[N], const String& value) {
       key(name);
       writer.write_string(out, value);
     };
@@ -607,8 +614,9 @@ class StructWriter final : public StructElements {
   }
 
   // Appends what the attribute dictionaries of the tag are written from,
-  // each field with whether it is set, so that equal bytes give equal
-  // dictionaries; false when the tag has no attributes.
+  // the fields that are set and then a bit for each field telling whether
+  // it is, so that equal bytes give equal dictionaries; false when the tag
+  // has no attributes.
   bool attribute_fields(const StructTag& tag, std::string& out) const {
     const StructTagRare& rare = tag.rare();
     const auto raw = [&out](const auto& value) {
@@ -619,10 +627,10 @@ class StructWriter final : public StructElements {
       raw(value.size());
       out += value;
     };
-    bool any = false;
+    std::uint32_t set_fields = 0;
+    int field = 0;
     const auto set = [&](bool present) {
-      any = any || present;
-      out += present ? '\1' : '\0';
+      set_fields |= static_cast<std::uint32_t>(present) << field++;
       return present;
     };
     if (set(tag.placement.has_value())) raw(*tag.placement);
@@ -650,7 +658,8 @@ class StructWriter final : public StructElements {
     }
     if (set(rare.row_span.has_value())) raw(*rare.row_span);
     if (set(rare.col_span.has_value())) raw(*rare.col_span);
-    return any;
+    raw(set_fields);
+    return set_fields != 0;
   }
 
   Array attribute_dicts(const StructTag& tag) const {

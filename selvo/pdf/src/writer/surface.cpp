@@ -1020,9 +1020,17 @@ void Surface::write_glyph_codes(ObjectWriter& writer, std::string& out, const Gl
   std::size_t string_glyphs = 0;
   double pending = 0;
   float rise = 0;
+  // The open string's codes, gathered and appended to `out` together: a
+  // glyph's code is a few bytes, and appending each on its own cost more
+  // than all else done for the glyph. Nothing else is written to `out`
+  // while a string is open.
+  char gathered[256];
+  std::size_t gathered_size = 0;
   auto close_string = [&] {
     if (open_string) {
-      out += '>';
+      gathered[gathered_size++] = '>';
+      out.append(gathered, gathered_size);
+      gathered_size = 0;
       open_string = false;
     }
   };
@@ -1092,19 +1100,23 @@ void Surface::write_glyph_codes(ObjectWriter& writer, std::string& out, const Gl
         out += '[';
         open_array = true;
       }
-      out += '<';
+      gathered[gathered_size++] = '<';
       open_string = true;
       string_glyphs = 0;
       ++elements;
     }
-    const char hex[4] = {kHex[code.code >> 12], kHex[(code.code >> 8) & 15], kHex[(code.code >> 4) & 15],
-                         kHex[code.code & 15]};
-    // A bitmap font's codes are one byte.
-    if (bitmap) {
-      out.append(hex + 2, 2);
-    } else {
-      out.append(hex, 4);
+    // Room for four digits and the closing bracket.
+    if (gathered_size + 5 > sizeof gathered) {
+      out.append(gathered, gathered_size);
+      gathered_size = 0;
     }
+    // A bitmap font's codes are one byte.
+    if (!bitmap) {
+      gathered[gathered_size++] = kHex[code.code >> 12];
+      gathered[gathered_size++] = kHex[(code.code >> 8) & 15];
+    }
+    gathered[gathered_size++] = kHex[(code.code >> 4) & 15];
+    gathered[gathered_size++] = kHex[code.code & 15];
     ++string_glyphs;
     pending = (glyph.x_advance - glyph.x_offset) * per_point - data.width(glyph.id);
   }

@@ -78,6 +78,74 @@ TEST(AppendReal, MatchesTheGeneralConversion) {
   }
 }
 
+// Whole units of 1e-5 as the general conversion writes their value, the
+// trailing zeros of the decimals cut, up to the magnitude content uses.
+TEST(AppendUnits, MatchesTheGeneralConversion) {
+  std::vector<std::int64_t> units = {0, 1, 9, 10, 11, 99'999, 100'000, 100'001, 123'450, 120'000, 4'294'967'295,
+                                     4'294'967'296, 99'999'999'999, 100'000'000'000};
+  std::uint64_t state = 2468;
+  for (int i = 0; i < 100000; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    units.push_back(static_cast<std::int64_t>((state >> 11) % 100'000'000'000));
+    // With zeros at the end of the decimals, or none.
+    units.push_back(units.back() / 1000 * 1000);
+  }
+  for (const std::int64_t unit : units) {
+    for (const std::int64_t signed_units : {unit, -unit}) {
+      std::string out;
+      append_units(out, signed_units);
+      ASSERT_EQ(out, general_real(static_cast<double>(signed_units) / 1e5)) << signed_units;
+    }
+  }
+}
+
+// Integers and references as the general conversion writes them, with the
+// limit of 32 bits reported past either end: the digits are made two at a
+// time, and in 32 bits while they fit.
+TEST(WriteInt, MatchesTheGeneralConversion) {
+  std::vector<std::int64_t> values = {0,
+                                      1,
+                                      -1,
+                                      9,
+                                      -9,
+                                      2'147'483'647,
+                                      -2'147'483'647,
+                                      -2'147'483'648,
+                                      2'147'483'648,
+                                      -2'147'483'649,
+                                      4'294'967'295,
+                                      4'294'967'296,
+                                      -4'294'967'296,
+                                      std::numeric_limits<std::int64_t>::max(),
+                                      std::numeric_limits<std::int64_t>::min(),
+                                      std::numeric_limits<std::int64_t>::min() + 1};
+  // Around each power of ten, where the count of digits and pairs changes.
+  std::int64_t power = 1;
+  for (int digits = 1; digits <= 18; ++digits) {
+    power *= 10;
+    for (const std::int64_t near : {power - 1, power, power + 1}) {
+      values.push_back(near);
+      values.push_back(-near);
+    }
+  }
+  for (const std::int64_t value : values) {
+    char buffer[24];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const bool outside = value > 2'147'483'647 || value < -2'147'483'648;
+    ObjectWriter writer(Limits::of(PdfVersion::Pdf17));
+    std::string out = "x";
+    writer.write_int(out, value);
+    EXPECT_EQ(out, "x" + std::string(buffer, end)) << value;
+    EXPECT_EQ(writer.violation.has_value(), outside) << value;
+    if (value < 0 || value > std::numeric_limits<std::uint32_t>::max()) continue;
+    ObjectWriter refs(Limits::of(PdfVersion::Pdf17));
+    out = "x";
+    refs.write_ref(out, Ref{static_cast<std::uint32_t>(value)});
+    EXPECT_EQ(out, "x" + std::string(buffer, end) + " 0 R") << value;
+    EXPECT_EQ(refs.violation.has_value(), outside) << value;
+  }
+}
+
 // The quick rounding must give `std::round`'s very bits, the sign of zero
 // and the halves included, on both sides of where it hands over.
 TEST(Rounding, MatchesTheLibraryBitForBit) {

@@ -120,6 +120,8 @@ class ObjectWriter final {
   // A number in content streams and elsewhere outside objects.
   void write_real(std::string& out, double value);
   void write_int(std::string& out, std::int64_t value);
+  // "id 0 R".
+  void write_ref(std::string& out, Ref ref);
   void write_name(std::string& out, std::string_view name);
   void write_string(std::string& out, const String& string);
 

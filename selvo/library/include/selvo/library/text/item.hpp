@@ -131,6 +131,16 @@ class GlyphList final {
   }
   std::vector<Glyph> to_vector() const;
 
+  // A glyph's id and advance, as reading the glyph gives them.
+  struct Advance {
+    std::uint16_t id = 0;
+    Em x_advance;
+  };
+  // Each glyph's id and advance in order, in place of what `out` held: for
+  // walks that need nothing else of the glyphs, whose texts' ranges and
+  // sources are then not read.
+  void advances(std::vector<Advance>& out) const;
+
   friend bool operator==(const GlyphList& a, const GlyphList& b);
   // As the sequence of the glyphs it holds.
   friend void hash_into(utils::StableHasher& hasher, const GlyphList& list);
