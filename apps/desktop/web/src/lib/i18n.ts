@@ -185,6 +185,11 @@ async function setLanguageChoice(setting: UiLanguage): Promise<void> {
   applyLanguageView(await unwrap(commands.languageSet(setting)));
 }
 
+/** The interface language setting the native side last confirmed. */
+export function languageSetting(): UiLanguage {
+  return languageStore.getState().setting;
+}
+
 export function useLanguageSetting(): UiLanguage {
   return languageStore((state) => state.setting);
 }

@@ -53,9 +53,11 @@ export async function launch() {
  * a value {__error: x} rejects with x. Every command's name goes to
  * `__fakeShell.invoked`, and with its arguments and time to
  * `__fakeShell.calls`; every message's operation to `__fakeShell.ops`.
+ * The commands named in `held` are answered only once the page calls
+ * `__fakeShell.release(name)`, as replies that come late.
  * Console errors and page errors are collected in `problems`.
  */
-export async function openPage(browser, folder, { window = "home", answers = {}, platform = "linux" } = {}) {
+export async function openPage(browser, folder, { window = "home", answers = {}, platform = "linux", held = [] } = {}) {
   const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
   await context.route(`${kOrigin}/**`, async (route) => {
     let path = new URL(route.request().url()).pathname;
@@ -66,13 +68,19 @@ export async function openPage(browser, folder, { window = "home", answers = {},
     await route.fulfill({ status: 200, headers, body: readFileSync(join(folder, path)) });
   });
   await context.addInitScript(
-    ({ window: label, answers, platform }) => {
+    ({ window: label, answers, platform, held }) => {
       const invoked = [];
       const calls = [];
       const ops = [];
+      const waiting = new Map(held.map((name) => [name, []]));
       let nextId = 1;
       window.__PILVAR__ = { window: label, platform };
-      window.__fakeShell = { invoked, calls, ops, answers };
+      const release = (name) => {
+        const replies = waiting.get(name) ?? [];
+        waiting.delete(name);
+        for (const reply of replies) reply();
+      };
+      window.__fakeShell = { invoked, calls, ops, answers, release };
       window.webkit = {
         messageHandlers: {
           pilvar: {
@@ -83,6 +91,7 @@ export async function openPage(browser, folder, { window = "home", answers = {},
               if (message.op !== "invoke") return JSON.stringify({ ok: true, value: null });
               invoked.push(message.command);
               calls.push({ command: message.command, args: message.args, at: performance.now() });
+              if (waiting.has(message.command)) await new Promise((reply) => waiting.get(message.command).push(reply));
               const answer = answers[message.command] ?? null;
               if (answer !== null && typeof answer === "object" && "__error" in answer)
                 return JSON.stringify({ ok: false, error: answer.__error });
@@ -92,7 +101,7 @@ export async function openPage(browser, folder, { window = "home", answers = {},
         },
       };
     },
-    { window, answers, platform },
+    { window, answers, platform, held },
   );
   const page = await context.newPage();
   const problems = [];

@@ -6,7 +6,7 @@ import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
-import { kNoIntake, kOrigin, languageView, openPage, pageFixture, screenshotPath, sendEvent } from "./fake_shell.mjs";
+import { kNoIntake, kOrigin, languageView, openPage, pageFixture, screenshotPath, sendEvent, waitForCall } from "./fake_shell.mjs";
 
 const require = createRequire(import.meta.url);
 const catalogues = Object.fromEntries(
@@ -242,6 +242,37 @@ describe("the Settings screen", () => {
         assert.deepEqual((await calls(page, "right_click_set")).map((call) => call.args), [{ enabled: true }]);
       },
     );
+  });
+
+  it("asks for the language chosen even when the screen's record arrives before the change reaches it", async () => {
+    await withPage({ answers: answers("en", { language_set: languageView("es") }), held: ["settings_get"] }, async (page) => {
+      await page.getByRole("button", { name: "Settings" }).click();
+      const select = page.getByRole("combobox", { name: text("en", "settings.section.language") });
+      // The list holds the choice, the record's reply draws the screen again, then the change arrives.
+      await select.evaluate((element) => {
+        element.value = "Es";
+      });
+      await page.evaluate(() => window.__fakeShell.release("settings_get"));
+      await page.getByRole("heading", { level: 2, name: text("en", "settings.section.defaults") }).waitFor();
+      await select.evaluate((element) => element.dispatchEvent(new Event("change", { bubbles: true })));
+      assert.deepEqual(await waitForCall(page, "language_set"), [{ setting: "Es" }]);
+      await page.getByRole("heading", { level: 1, name: text("es", "settings.title") }).waitFor();
+      assert.equal(await page.getByRole("combobox", { name: text("es", "settings.section.language") }).inputValue(), "Es");
+    });
+  });
+
+  it("shows the choice while it is sent, and the saved language again when it could not be", async () => {
+    const failure = { kind: "settings", code: "settings.write", message: "disk full", detail: "disk full", hint: null, texts: [] };
+    await withPage({ answers: answers("en", { language_set: { __error: failure } }), held: ["language_set"] }, async (page) => {
+      await page.getByRole("button", { name: "Settings" }).click();
+      const select = page.getByRole("combobox", { name: text("en", "settings.section.language") });
+      await select.selectOption("Es");
+      await waitForCall(page, "language_set");
+      assert.equal(await select.inputValue(), "Es");
+      await page.evaluate(() => window.__fakeShell.release("language_set"));
+      await page.getByRole("alert").filter({ hasText: failure.message }).waitFor();
+      assert.equal(await select.inputValue(), "En");
+    });
   });
 
   it("leaves Escape to a focused select", async () => {

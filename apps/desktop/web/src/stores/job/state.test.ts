@@ -103,6 +103,38 @@ describe("render events", () => {
   });
 });
 
+describe("render outcomes that come before the reply bringing their job or document", () => {
+  const intake = (fields: Partial<JobInfo>): JobAction => ({ type: "intake", view: view({ job: info(fields) }) });
+  it.each([
+    // [what, actions, shown revision, failed revision]
+    ["a render before the window's first intake", [{ type: "rendered", event: rendered(1) }, intake({ rev: 1 })], 1, null],
+    ["a failure before the window's first intake", [{ type: "renderFailed", event: failed(1) }, intake({ rev: 1 })], null, 1],
+    [
+      "a render before the window's first intake, past a job-less one",
+      [{ type: "rendered", event: rendered(1) }, { type: "intake", view: view({}) }, intake({ rev: 1 })],
+      1,
+      null,
+    ],
+    [
+      "a render of the newly selected document before the update that selects it",
+      [{ type: "opened", info: info() }, { type: "rendered", event: rendered(2, 8) }, { type: "jobUpdated", info: info({ doc: 8, rev: 2 }) }],
+      2,
+      null,
+    ],
+    ["a render older than the revision the intake asks for", [{ type: "rendered", event: rendered(1) }, intake({ rev: 2 })], null, null],
+    ["a render of another job", [{ type: "rendered", event: rendered(1, 7, 2) }, intake({ rev: 1 })], null, null],
+  ] as [string, JobAction[], number | null, number | null][])("counts %s", (_, actions, shownRev, failedRev) => {
+    const state = run(...actions);
+    expect(state.shown?.rev ?? null).toBe(shownRev);
+    expect(state.failed?.rev ?? null).toBe(failedRev);
+  });
+
+  it("keeps the state as it was for a stale render of the job and document held", () => {
+    const before = run({ type: "opened", info: info({ rev: 3 }) });
+    expect(jobReducer(before, { type: "rendered", event: rendered(2) })).toBe(before);
+  });
+});
+
 describe("intake", () => {
   const error = { kind: "io", code: "engine.read", message: "no", detail: null, hint: null, texts: [] };
 

@@ -54,9 +54,18 @@ export type JobState = {
   save: SaveState;
   batch: { done: number; total: number; current: FileId | null } | null;
   paste: PasteState;
+  /**
+   * The last render outcome that did not count for the job and document
+   * held: the reply that brings its job or document may reach the page
+   * after it, though the shell answered it before the render ended.
+   */
+  early: RenderOutcome | null;
 };
 
+type RenderOutcome = { type: "rendered"; event: RenderedEvent } | { type: "renderFailed"; event: RenderFailedEvent };
+
 export type JobAction =
+  | RenderOutcome
   | { type: "intake"; view: IntakeView }
   | { type: "opened"; info: JobInfo }
   | { type: "openFailed"; error: AppError }
@@ -66,8 +75,6 @@ export type JobAction =
   | { type: "fieldValid"; field: OptionField; valid: boolean }
   | { type: "sent"; rev: number; options: ConvertOptions }
   | { type: "sendFailed"; error: AppError }
-  | { type: "rendered"; event: RenderedEvent }
-  | { type: "renderFailed"; event: RenderFailedEvent }
   | { type: "spinnerDue"; rev: number }
   | { type: "zoom"; zoom: Zoom }
   | { type: "saveStarted" }
@@ -105,6 +112,7 @@ export const initialJobState: JobState = {
   save: { status: "idle" },
   batch: null,
   paste: { text: null, textDirty: false, view: "preview", question: null },
+  early: null,
 };
 
 function shownFrom(event: RenderedEvent | null): Shown | null {
@@ -113,8 +121,13 @@ function shownFrom(event: RenderedEvent | null): Shown | null {
   return { rev, pages, warnings, source, images, title };
 }
 
+/** `state` with the early render outcome applied, if it counts for it now. */
+function withEarly(state: JobState, early: RenderOutcome | null): JobState {
+  return early === null ? state : jobReducer({ ...state, early: null }, early);
+}
+
 function fresh(state: JobState, info: JobInfo): JobState {
-  return {
+  const next: JobState = {
     ...initialJobState,
     zoom: state.zoom,
     customUnit: state.customUnit,
@@ -124,12 +137,14 @@ function fresh(state: JobState, info: JobInfo): JobState {
     shown: shownFrom(info.rendered),
     failed: info.failed,
   };
+  return withEarly(next, state.early);
 }
 
 function merge(state: JobState, info: JobInfo): JobState {
   const requestedRev = Math.max(state.requestedRev, info.rev);
   if (state.job !== null && info.doc !== state.job.doc) {
-    return { ...state, requestedRev, job: info, shown: shownFrom(info.rendered), failed: info.failed, spinner: false };
+    const next = { ...state, requestedRev, job: info, shown: shownFrom(info.rendered), failed: info.failed, spinner: false };
+    return withEarly(next, state.early);
   }
   const newer = info.rendered !== null && info.rendered.rev > (state.shown?.rev ?? 0);
   return { ...state, requestedRev, job: info, shown: newer ? shownFrom(info.rendered) : state.shown };
@@ -157,6 +172,13 @@ function saveFrom(outcome: SaveOutcome): SaveState {
   }
 }
 
+/** Keeps an outcome for another job or document until a reply brings it; a stale revision is dropped. */
+function heldBack(state: JobState, outcome: RenderOutcome): JobState {
+  const { event } = outcome;
+  if (sameJob(state, event.job) && state.job!.doc === event.doc) return state;
+  return { ...state, early: outcome };
+}
+
 export function jobReducer(state: JobState, action: JobAction): JobState {
   switch (action.type) {
     case "intake": {
@@ -166,7 +188,7 @@ export function jobReducer(state: JobState, action: JobAction): JobState {
         return { ...next, opening: view.opening, notice: sameJob(state, view.job.job) ? view.error : next.notice };
       }
       if (state.job !== null) return { ...state, opening: view.opening, notice: view.error };
-      return { ...initialJobState, zoom: state.zoom, opening: view.opening, homeError: view.error };
+      return { ...initialJobState, zoom: state.zoom, opening: view.opening, homeError: view.error, early: state.early };
     }
     case "opened":
       return sameJob(state, action.info.job) ? state : fresh(state, action.info);
@@ -192,11 +214,11 @@ export function jobReducer(state: JobState, action: JobAction): JobState {
     case "sendFailed":
       return { ...state, notice: action.error, dirty: false };
     case "rendered":
-      return accepts(state, action.event)
-        ? { ...state, shown: shownFrom(action.event), failed: null, spinner: false }
-        : state;
+      if (accepts(state, action.event)) return { ...state, shown: shownFrom(action.event), failed: null, spinner: false };
+      return heldBack(state, action);
     case "renderFailed":
-      return accepts(state, action.event) ? { ...state, failed: action.event, spinner: false } : state;
+      if (accepts(state, action.event)) return { ...state, failed: action.event, spinner: false };
+      return heldBack(state, action);
     case "spinnerDue":
       return { ...state, spinner: action.rev === state.requestedRev && isRendering(state) };
     case "zoom":
