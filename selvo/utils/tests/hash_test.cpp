@@ -106,6 +106,32 @@ TEST(StableHasher, ShortWritesAfterAnyPendingBytes) {
   }
 }
 
+// Long writes read whole words at both ends of the run: after every number
+// of pending bytes, every length from just past a word to several words
+// gives what the same bytes fed one at a time give. Each run is copied to
+// a buffer of its own size, so that a read past either end would be a read
+// outside it.
+TEST(StableHasher, LongWritesAfterAnyPendingBytes) {
+  std::vector<unsigned char> bytes(64);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(0x3c ^ (i * 57));
+  for (std::size_t pending = 0; pending <= 8; ++pending) {
+    for (std::size_t size = 9; size <= 40; ++size) {
+      StableHasher hasher;
+      StableHasher one_by_one;
+      for (std::size_t i = 0; i < pending; ++i) one_by_one.write(&bytes[i], 1);
+      hasher.write(bytes.data(), pending);
+      const std::vector<unsigned char> run(bytes.begin() + static_cast<long>(pending),
+                                           bytes.begin() + static_cast<long>(pending + size));
+      hasher.write(run.data(), run.size());
+      for (const unsigned char byte : run) one_by_one.write(&byte, 1);
+      // What the run left pending is taken up by the next write.
+      hasher.write(bytes.data() + pending + size, 5);
+      for (std::size_t i = pending + size; i < pending + size + 5; ++i) one_by_one.write(&bytes[i], 1);
+      ASSERT_EQ(hasher.finish128(), one_by_one.finish128()) << pending << " " << size;
+    }
+  }
+}
+
 TEST(StableHasher, FeedingConventions) {
   // A machine word is its 8 little-endian bytes.
   StableHasher word;

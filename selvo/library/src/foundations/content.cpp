@@ -1,5 +1,6 @@
 #include "selvo/library/foundations/content.hpp"
 
+#include <array>
 #include <limits>
 
 #include "selvo/library/elements/foundations/sequence_elem.hpp"
@@ -215,11 +216,30 @@ void hash_parts(utils::StableHasher& hasher, const ElementVtable* elem, const st
                 Span span) {
   hasher.write_usize(utils::static_offset(elem));
   hash_into(hasher, label);
-  hasher.write_usize(location ? 1 : 0);
-  if (location) hash_into(hasher, location->bits());
-  hash_into(hasher, lifecycle);
-  hash_into(hasher, fields);
-  hash_into(hasher, span);
+  // What follows is whole words, gathered and fed as one write: every
+  // element hashed feeds them, and a write per word would store the
+  // hasher's state back after each. Only a lifecycle with overflow words,
+  // which few elements have, is fed by itself.
+  std::array<std::uint64_t, 8> words{};
+  std::size_t count = 0;
+  const auto put = [&](std::uint64_t word) { words[count++] = word; };
+  const auto put_hash = [&](utils::Hash128 hash) {
+    put(static_cast<std::uint64_t>(hash));
+    put(static_cast<std::uint64_t>(hash >> 64));
+  };
+  put(location ? 1 : 0);
+  if (location) put_hash(location->bits());
+  if (lifecycle.overflow().empty()) {
+    put(lifecycle.inline_word());
+    put(0);
+  } else {
+    hasher.write(words.data(), count * sizeof(std::uint64_t));
+    count = 0;
+    hash_into(hasher, lifecycle);
+  }
+  put_hash(fields);
+  put(span.raw());
+  hasher.write(words.data(), count * sizeof(std::uint64_t));
 }
 
 }  // namespace

@@ -94,24 +94,36 @@ class StableHasher final {
     tail_ = tail_size_ != 0 ? word >> (8 * taken) : 0;
   }
 
-  // Kept out of the callers, which inline the short writes.
+  // Kept out of the callers, which inline the short writes. More than
+  // eight bytes: whole words can be read at both ends of the run, where
+  // only the pending word's remainder or the run's last few bytes are
+  // taken. The state is worked on in locals: the bytes may lie anywhere,
+  // the hasher included, so compressing into the members would store them
+  // back before every read of the next word.
   [[gnu::noinline]] void write_long(const unsigned char* bytes, std::size_t size) {
     length_ += size;
+    const unsigned char* const end = bytes + size;
+    std::uint64_t v0 = v0_, v1 = v1_, v2 = v2_, v3 = v3_;
     if (tail_size_ != 0) {
-      const std::size_t take = 8 - tail_size_;
-      compress(tail_ | (load_partial(bytes, take) << (8 * tail_size_)));
-      bytes += take;
-      size -= take;
-      tail_ = 0;
-      tail_size_ = 0;
+      // The shift drops the bytes the pending word has no room for.
+      compress(v0, v1, v2, v3, tail_ | (load_word(bytes) << (8 * tail_size_)));
+      bytes += 8 - tail_size_;
     }
-    for (; size >= 8; bytes += 8, size -= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes, 8);
-      compress(word);
-    }
-    tail_ = load_partial(bytes, size);
-    tail_size_ = static_cast<unsigned>(size);
+    for (; end - bytes >= 8; bytes += 8) compress(v0, v1, v2, v3, load_word(bytes));
+    const auto rest = static_cast<unsigned>(end - bytes);
+    // The last `rest` bytes are the high ones of the run's last word.
+    tail_ = rest != 0 ? load_word(end - 8) >> (8 * (8 - rest)) : 0;
+    tail_size_ = rest;
+    v0_ = v0;
+    v1_ = v1;
+    v2_ = v2;
+    v3_ = v3;
+  }
+
+  static std::uint64_t load_word(const unsigned char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return word;
   }
 
   // The first `count` (at most 8) bytes as a little-endian word, zero above.
@@ -143,11 +155,13 @@ class StableHasher final {
     v2 = std::rotl(v2, 32);
   }
 
-  void compress(std::uint64_t word) {
-    v3_ ^= word;
-    round(v0_, v1_, v2_, v3_);
-    v0_ ^= word;
+  static void compress(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, std::uint64_t& v3,
+                       std::uint64_t word) {
+    v3 ^= word;
+    round(v0, v1, v2, v3);
+    v0 ^= word;
   }
+  void compress(std::uint64_t word) { compress(v0_, v1_, v2_, v3_, word); }
 
   // Initial state for the zero key; v1 carries the 128-bit mode's 0xee.
   std::uint64_t v0_ = 0x736f6d6570736575;
