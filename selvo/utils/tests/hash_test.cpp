@@ -132,6 +132,36 @@ TEST(StableHasher, LongWritesAfterAnyPendingBytes) {
   }
 }
 
+// A run of words feeds what the words would feed one by one: runs shorter
+// and longer than it holds at once, a hash as its low word then its high
+// one, and direct writes after `feed`, behind pending bytes or not.
+TEST(WordRun, FeedsTheWordsAsTheirOwnWritesWould) {
+  for (std::size_t pending = 0; pending <= 3; pending += 3) {
+    for (std::size_t count = 0; count <= 40; count += 7) {
+      StableHasher run_fed;
+      StableHasher one_by_one;
+      run_fed.write("abc", pending);
+      one_by_one.write("abc", pending);
+      {
+        WordRun words(run_fed);
+        for (std::uint64_t i = 0; i < count; ++i) {
+          const std::uint64_t word = 0x0102030405060708 * (i + 1);
+          words.put(word);
+          one_by_one.write_usize(word);
+        }
+        words.put_hash(make_hash(0x1111, 0x2222));
+        hash_into(one_by_one, make_hash(0x1111, 0x2222));
+        words.feed();
+        run_fed.write("x", 1);
+        one_by_one.write("x", 1);
+        words.put(7);
+        one_by_one.write_usize(7);
+      }
+      ASSERT_EQ(run_fed.finish128(), one_by_one.finish128()) << pending << " " << count;
+    }
+  }
+}
+
 TEST(StableHasher, FeedingConventions) {
   // A machine word is its 8 little-endian bytes.
   StableHasher word;

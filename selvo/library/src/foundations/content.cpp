@@ -1,6 +1,5 @@
 #include "selvo/library/foundations/content.hpp"
 
-#include <array>
 #include <limits>
 
 #include "selvo/library/elements/foundations/sequence_elem.hpp"
@@ -216,30 +215,21 @@ void hash_parts(utils::StableHasher& hasher, const ElementVtable* elem, const st
                 Span span) {
   hasher.write_usize(utils::static_offset(elem));
   hash_into(hasher, label);
-  // What follows is whole words, gathered and fed as one write: every
-  // element hashed feeds them, and a write per word would store the
-  // hasher's state back after each. Only a lifecycle with overflow words,
-  // which few elements have, is fed by itself.
-  std::array<std::uint64_t, 8> words{};
-  std::size_t count = 0;
-  const auto put = [&](std::uint64_t word) { words[count++] = word; };
-  const auto put_hash = [&](utils::Hash128 hash) {
-    put(static_cast<std::uint64_t>(hash));
-    put(static_cast<std::uint64_t>(hash >> 64));
-  };
-  put(location ? 1 : 0);
-  if (location) put_hash(location->bits());
+  // What follows is whole words, fed as one write: every element hashed
+  // feeds them. Only a lifecycle with overflow words, which few elements
+  // have, is fed by itself.
+  utils::WordRun words(hasher);
+  words.put(location ? 1 : 0);
+  if (location) words.put_hash(location->bits());
   if (lifecycle.overflow().empty()) {
-    put(lifecycle.inline_word());
-    put(0);
+    words.put(lifecycle.inline_word());
+    words.put(0);
   } else {
-    hasher.write(words.data(), count * sizeof(std::uint64_t));
-    count = 0;
+    words.feed();
     hash_into(hasher, lifecycle);
   }
-  put_hash(fields);
-  put(span.raw());
-  hasher.write(words.data(), count * sizeof(std::uint64_t));
+  words.put_hash(fields);
+  words.put(span.raw());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 // A type takes part by providing `void hash_into(StableHasher&, const T&)`
 // where argument-dependent lookup finds it (usually as a hidden friend).
 
+#include <array>
 #include <atomic>
 #include <bit>
 #include <concepts>
@@ -171,6 +172,40 @@ class StableHasher final {
   std::uint64_t length_ = 0;
   std::uint64_t tail_ = 0;
   unsigned tail_size_ = 0;
+};
+
+// Word-sized fields gathered and fed as one write, with the bytes their
+// own writes would feed. Every write of its own loads the hasher's state
+// and stores it back, which for a record of many flags and numbers (a
+// stroke, an element's parts) costs more than compressing them. What it
+// holds is fed when it is full, when asked and when it ends; the hasher is
+// fed directly only after `feed`.
+class WordRun final {
+ public:
+  explicit WordRun(StableHasher& hasher) : hasher_(hasher) {}
+  WordRun(const WordRun&) = delete;
+  WordRun& operator=(const WordRun&) = delete;
+  ~WordRun() { feed(); }
+
+  void put(std::uint64_t word) {
+    if (count_ == kWords) feed();
+    words_[count_++] = word;
+  }
+  // As `hash_into` feeds a 128-bit hash: the low word first.
+  void put_hash(Hash128 hash) {
+    put(static_cast<std::uint64_t>(hash));
+    put(static_cast<std::uint64_t>(hash >> 64));
+  }
+  void feed() {
+    if (count_ != 0) hasher_.write(words_.data(), count_ * sizeof(std::uint64_t));
+    count_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kWords = 16;
+  StableHasher& hasher_;
+  std::array<std::uint64_t, kWords> words_;
+  std::size_t count_ = 0;
 };
 
 // ---- Feeding the common types --------------------------------------------

@@ -36,8 +36,19 @@ class Paint final {
 
   friend bool operator==(const Paint& a, const Paint& b) { return a.data_ == b.data_; }
   friend void hash_into(utils::StableHasher& hasher, const Paint& paint) {
-    hasher.write_usize(paint.data_.index());
+    utils::WordRun words(hasher);
+    if (paint.put_words(words)) return;
+    words.put(paint.data_.index());
+    words.feed();
     std::visit([&](const auto& p) { hash_into(hasher, p); }, paint.data_);
+  }
+  // What `hash_into` feeds, put into a run of words, when that is words
+  // alone (a process colour's); other paints put nothing and say so.
+  bool put_words(utils::WordRun& words) const {
+    const Color* solid = color();
+    if (solid == nullptr || !solid->is_process()) return false;
+    words.put(data_.index());
+    return solid->put_words(words);
   }
 
  private:
