@@ -160,6 +160,18 @@ TEST(WordRun, FeedsTheWordsAsTheirOwnWritesWould) {
       ASSERT_EQ(run_fed.finish128(), one_by_one.finish128()) << pending << " " << count;
     }
   }
+  // Words kept instead of fed, then fed whole, feed the same.
+  std::vector<std::uint64_t> kept;
+  {
+    WordRun words(kept);
+    for (std::uint64_t i = 0; i < 20; ++i) words.put(i * 0x9e3779b97f4a7c15);
+  }
+  ASSERT_EQ(kept.size(), 20U);
+  StableHasher whole;
+  StableHasher one_by_one;
+  whole.write(kept.data(), kept.size() * sizeof(std::uint64_t));
+  for (std::uint64_t i = 0; i < 20; ++i) one_by_one.write_usize(i * 0x9e3779b97f4a7c15);
+  EXPECT_EQ(whole.finish128(), one_by_one.finish128());
 }
 
 TEST(StableHasher, FeedingConventions) {

@@ -166,18 +166,11 @@ void put_length(utils::WordRun& words, const Length& length) {
 }
 void put_length(utils::WordRun& words, Abs length) { words.put(hash_word(length)); }
 
-// Every property is words (flags, enumerations as their index, numbers as
-// their bits), and so is a process colour's paint: a table's cells feed
-// four strokes each, in one write apiece.
+// Every property after the paint is words: flags, enumerations as their
+// index, numbers as their bits.
 template <class T>
-void hash_stroke(utils::StableHasher& hasher, const Stroke<T>& stroke) {
-  utils::WordRun words(hasher);
+void put_after_paint(utils::WordRun& words, const Stroke<T>& stroke) {
   auto flag = [&](bool set) { words.put(set ? 1 : 0); };
-  flag(stroke.paint.has_value());
-  if (stroke.paint && !stroke.paint->put_words(words)) {
-    words.feed();
-    hash_into(hasher, *stroke.paint);
-  }
   flag(stroke.thickness.has_value());
   if (stroke.thickness) put_length(words, *stroke.thickness);
   flag(stroke.cap.has_value());
@@ -201,6 +194,19 @@ void hash_stroke(utils::StableHasher& hasher, const Stroke<T>& stroke) {
   if (stroke.miter_limit) words.put(std::bit_cast<std::uint64_t>(*stroke.miter_limit));
 }
 
+// So is a process colour's paint: a table's cells feed four strokes each,
+// in one write apiece.
+template <class T>
+void hash_stroke(utils::StableHasher& hasher, const Stroke<T>& stroke) {
+  utils::WordRun words(hasher);
+  words.put(stroke.paint.has_value() ? 1 : 0);
+  if (stroke.paint && !stroke.paint->put_words(words)) {
+    words.feed();
+    hash_into(hasher, *stroke.paint);
+  }
+  put_after_paint(words, stroke);
+}
+
 }  // namespace
 
 void hash_into(utils::StableHasher& hasher, const FixedStroke& stroke) {
@@ -212,6 +218,13 @@ void hash_into(utils::StableHasher& hasher, const FixedStroke& stroke) {
 
 void hash_into(utils::StableHasher& hasher, const Stroke<Length>& stroke) {
   hash_stroke(hasher, stroke);
+}
+bool put_words(utils::WordRun& words, const Stroke<Length>& stroke) {
+  if (stroke.paint && !stroke.paint->fed_as_words()) return false;
+  words.put(stroke.paint.has_value() ? 1 : 0);
+  if (stroke.paint) stroke.paint->put_words(words);
+  put_after_paint(words, stroke);
+  return true;
 }
 void hash_into(utils::StableHasher& hasher, const Stroke<Abs>& stroke) {
   hash_stroke(hasher, stroke);

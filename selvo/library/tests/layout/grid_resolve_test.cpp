@@ -975,7 +975,16 @@ TEST(GridResolve, ResolvedCellsHashAsTheirFieldsOneByOne) {
   model::TableCell tall = body("tall");
   tall.rowspan.set(NonZeroU64{2});
   std::vector<model::TableCell> cells = {body("a"), own_stroke, body("b"), own_inset, no_fill, red_fill,
-                                         wide,      tall,       body("c"), body("d"),   body("e")};
+                                         wide,      tall,       body("c"), body("d")};
+  // Cells of strokes of their own between cells of the table's: more sets
+  // of strokes than a thread keeps the feeds of.
+  for (int i = 1; i <= 6; ++i) {
+    model::TableCell thick = body("thick");
+    thick.stroke.set(SideStrokes::splat(SideStroke(Stroke<Length>::with_thickness(Length::from_abs(Abs::pt(i))))));
+    cells.push_back(std::move(thick));
+    cells.push_back(body("between"));
+  }
+  cells.push_back(body("e"));
   utils::SharedVec<TableChild> children;
   for (model::TableCell& cell : cells) children.push_back({Content::pack(std::move(cell))});
   table.children = std::move(children);

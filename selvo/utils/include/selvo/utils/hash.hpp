@@ -182,7 +182,10 @@ class StableHasher final {
 // fed directly only after `feed`.
 class WordRun final {
  public:
-  explicit WordRun(StableHasher& hasher) : hasher_(hasher) {}
+  explicit WordRun(StableHasher& hasher) : hasher_(&hasher) {}
+  // Keeps the words instead, for a feed that is made once and fed whole
+  // again and again.
+  explicit WordRun(std::vector<std::uint64_t>& kept) : kept_(&kept) {}
   WordRun(const WordRun&) = delete;
   WordRun& operator=(const WordRun&) = delete;
   ~WordRun() { feed(); }
@@ -197,16 +200,30 @@ class WordRun final {
     put(static_cast<std::uint64_t>(hash >> 64));
   }
   void feed() {
-    if (count_ != 0) hasher_.write(words_.data(), count_ * sizeof(std::uint64_t));
+    if (count_ == 0) return;
+    if (hasher_ != nullptr) {
+      hasher_->write(words_.data(), count_ * sizeof(std::uint64_t));
+    } else {
+      kept_->insert(kept_->end(), words_.begin(), words_.begin() + static_cast<std::ptrdiff_t>(count_));
+    }
     count_ = 0;
   }
 
  private:
   static constexpr std::size_t kWords = 16;
-  StableHasher& hasher_;
+  StableHasher* hasher_ = nullptr;
+  std::vector<std::uint64_t>* kept_ = nullptr;
   std::array<std::uint64_t, kWords> words_;
   std::size_t count_ = 0;
 };
+
+// Types for which `put_words(WordRun&, const T&)`, found by argument-
+// dependent lookup, puts what `hash_into` feeds for a value when that is
+// words alone, and otherwise puts nothing and gives false. A holder that
+// shares such values between many records may then make a value's feed
+// once and feed it whole.
+template <class T>
+inline constexpr bool kPutsWords = false;
 
 // ---- Feeding the common types --------------------------------------------
 
