@@ -106,6 +106,74 @@ TEST(StableHasher, ShortWritesAfterAnyPendingBytes) {
   }
 }
 
+// Long writes read whole words at both ends of the run: after every number
+// of pending bytes, every length from just past a word to several words
+// gives what the same bytes fed one at a time give. Each run is copied to
+// a buffer of its own size, so that a read past either end would be a read
+// outside it.
+TEST(StableHasher, LongWritesAfterAnyPendingBytes) {
+  std::vector<unsigned char> bytes(64);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(0x3c ^ (i * 57));
+  for (std::size_t pending = 0; pending <= 8; ++pending) {
+    for (std::size_t size = 9; size <= 40; ++size) {
+      StableHasher hasher;
+      StableHasher one_by_one;
+      for (std::size_t i = 0; i < pending; ++i) one_by_one.write(&bytes[i], 1);
+      hasher.write(bytes.data(), pending);
+      const std::vector<unsigned char> run(bytes.begin() + static_cast<long>(pending),
+                                           bytes.begin() + static_cast<long>(pending + size));
+      hasher.write(run.data(), run.size());
+      for (const unsigned char byte : run) one_by_one.write(&byte, 1);
+      // What the run left pending is taken up by the next write.
+      hasher.write(bytes.data() + pending + size, 5);
+      for (std::size_t i = pending + size; i < pending + size + 5; ++i) one_by_one.write(&bytes[i], 1);
+      ASSERT_EQ(hasher.finish128(), one_by_one.finish128()) << pending << " " << size;
+    }
+  }
+}
+
+// A run of words feeds what the words would feed one by one: runs shorter
+// and longer than it holds at once, a hash as its low word then its high
+// one, and direct writes after `feed`, behind pending bytes or not.
+TEST(WordRun, FeedsTheWordsAsTheirOwnWritesWould) {
+  for (std::size_t pending = 0; pending <= 3; pending += 3) {
+    for (std::size_t count = 0; count <= 40; count += 7) {
+      StableHasher run_fed;
+      StableHasher one_by_one;
+      run_fed.write("abc", pending);
+      one_by_one.write("abc", pending);
+      {
+        WordRun words(run_fed);
+        for (std::uint64_t i = 0; i < count; ++i) {
+          const std::uint64_t word = 0x0102030405060708 * (i + 1);
+          words.put(word);
+          one_by_one.write_usize(word);
+        }
+        words.put_hash(make_hash(0x1111, 0x2222));
+        hash_into(one_by_one, make_hash(0x1111, 0x2222));
+        words.feed();
+        run_fed.write("x", 1);
+        one_by_one.write("x", 1);
+        words.put(7);
+        one_by_one.write_usize(7);
+      }
+      ASSERT_EQ(run_fed.finish128(), one_by_one.finish128()) << pending << " " << count;
+    }
+  }
+  // Words kept instead of fed, then fed whole, feed the same.
+  std::vector<std::uint64_t> kept;
+  {
+    WordRun words(kept);
+    for (std::uint64_t i = 0; i < 20; ++i) words.put(i * 0x9e3779b97f4a7c15);
+  }
+  ASSERT_EQ(kept.size(), 20U);
+  StableHasher whole;
+  StableHasher one_by_one;
+  whole.write(kept.data(), kept.size() * sizeof(std::uint64_t));
+  for (std::uint64_t i = 0; i < 20; ++i) one_by_one.write_usize(i * 0x9e3779b97f4a7c15);
+  EXPECT_EQ(whole.finish128(), one_by_one.finish128());
+}
+
 TEST(StableHasher, FeedingConventions) {
   // A machine word is its 8 little-endian bytes.
   StableHasher word;

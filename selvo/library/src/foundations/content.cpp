@@ -215,11 +215,21 @@ void hash_parts(utils::StableHasher& hasher, const ElementVtable* elem, const st
                 Span span) {
   hasher.write_usize(utils::static_offset(elem));
   hash_into(hasher, label);
-  hasher.write_usize(location ? 1 : 0);
-  if (location) hash_into(hasher, location->bits());
-  hash_into(hasher, lifecycle);
-  hash_into(hasher, fields);
-  hash_into(hasher, span);
+  // What follows is whole words, fed as one write: every element hashed
+  // feeds them. Only a lifecycle with overflow words, which few elements
+  // have, is fed by itself.
+  utils::WordRun words(hasher);
+  words.put(location ? 1 : 0);
+  if (location) words.put_hash(location->bits());
+  if (lifecycle.overflow().empty()) {
+    words.put(lifecycle.inline_word());
+    words.put(0);
+  } else {
+    words.feed();
+    hash_into(hasher, lifecycle);
+  }
+  words.put_hash(fields);
+  words.put(span.raw());
 }
 
 }  // namespace

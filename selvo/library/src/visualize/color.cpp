@@ -240,8 +240,17 @@ bool operator==(const ProcessColor& a, const ProcessColor& b) {
 }
 
 void hash_into(utils::StableHasher& hasher, const ProcessColor& color) {
-  hasher.write_usize(static_cast<std::uint64_t>(color.variant_));
-  for (std::uint32_t part : color.canonical_key()) utils::hash_into(hasher, part);
+  utils::WordRun words(hasher);
+  color.put_words(words);
+}
+
+// The variant as a word, then the key's four 32-bit parts, two to a word
+// (the first in the low half, as they would be fed one by one).
+void ProcessColor::put_words(utils::WordRun& words) const {
+  const Key key = canonical_key();
+  words.put(static_cast<std::uint64_t>(variant_));
+  words.put(key[0] | std::uint64_t{key[1]} << 32);
+  words.put(key[2] | std::uint64_t{key[3]} << 32);
 }
 
 std::string ProcessColor::to_hex() const {
@@ -527,11 +536,18 @@ std::string debug(const Color& color) {
 
 std::string Color::repr() const { return is_process() ? process().repr() : spot().repr(); }
 
+bool Color::put_words(utils::WordRun& words) const {
+  if (!is_process()) return false;
+  words.put(data_.index());
+  process().put_words(words);
+  return true;
+}
+
 void hash_into(utils::StableHasher& hasher, const Color& color) {
-  hasher.write_usize(color.data_.index());
-  if (color.is_process()) {
-    hash_into(hasher, color.process());
-  } else {
+  utils::WordRun words(hasher);
+  if (!color.put_words(words)) {
+    words.put(color.data_.index());
+    words.feed();
     hash_into(hasher, *color.spot().colorant);
     utils::hash_into(hasher, canonical_bits(color.spot().tint));
   }

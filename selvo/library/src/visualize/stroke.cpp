@@ -5,6 +5,8 @@
 #include "selvo/library/visualize/stroke.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace selvo::library {
 
@@ -157,37 +159,52 @@ FixedStroke unwrap_or(Stroke<Abs> stroke, FixedStroke fallback) {
 
 namespace {
 
-void hash_length(utils::StableHasher& hasher, const Length& length) { hash_into(hasher, length); }
-void hash_length(utils::StableHasher& hasher, Abs length) {
-  utils::hash_into(hasher, length.to_raw());
+// A length as its hash feeds it: the absolute part, then the em part.
+void put_length(utils::WordRun& words, const Length& length) {
+  words.put(hash_word(length.abs));
+  words.put(hash_word(length.em));
 }
+void put_length(utils::WordRun& words, Abs length) { words.put(hash_word(length)); }
 
+// Every property after the paint is words: flags, enumerations as their
+// index, numbers as their bits.
 template <class T>
-void hash_stroke(utils::StableHasher& hasher, const Stroke<T>& stroke) {
-  auto flag = [&](bool set) { hasher.write_usize(set ? 1 : 0); };
-  flag(stroke.paint.has_value());
-  if (stroke.paint) hash_into(hasher, *stroke.paint);
+void put_after_paint(utils::WordRun& words, const Stroke<T>& stroke) {
+  auto flag = [&](bool set) { words.put(set ? 1 : 0); };
   flag(stroke.thickness.has_value());
-  if (stroke.thickness) hash_length(hasher, *stroke.thickness);
+  if (stroke.thickness) put_length(words, *stroke.thickness);
   flag(stroke.cap.has_value());
-  if (stroke.cap) utils::hash_into(hasher, *stroke.cap);
+  if (stroke.cap) words.put(static_cast<std::uint64_t>(*stroke.cap));
   flag(stroke.join.has_value());
-  if (stroke.join) utils::hash_into(hasher, *stroke.join);
+  if (stroke.join) words.put(static_cast<std::uint64_t>(*stroke.join));
   flag(stroke.dash.has_value());
   if (stroke.dash) {
     flag(stroke.dash->has_value());
     if (*stroke.dash) {
       const auto& pattern = **stroke.dash;
-      hasher.write_usize(pattern.array.size());
+      words.put(pattern.array.size());
       for (const DashLength<T>& item : pattern.array) {
-        hasher.write_usize(item.index());
-        if (const auto* length = std::get_if<T>(&item)) hash_length(hasher, *length);
+        words.put(item.index());
+        if (const auto* length = std::get_if<T>(&item)) put_length(words, *length);
       }
-      hash_length(hasher, pattern.phase);
+      put_length(words, pattern.phase);
     }
   }
   flag(stroke.miter_limit.has_value());
-  if (stroke.miter_limit) utils::hash_into(hasher, *stroke.miter_limit);
+  if (stroke.miter_limit) words.put(std::bit_cast<std::uint64_t>(*stroke.miter_limit));
+}
+
+// So is a process colour's paint: a table's cells feed four strokes each,
+// in one write apiece.
+template <class T>
+void hash_stroke(utils::StableHasher& hasher, const Stroke<T>& stroke) {
+  utils::WordRun words(hasher);
+  words.put(stroke.paint.has_value() ? 1 : 0);
+  if (stroke.paint && !stroke.paint->put_words(words)) {
+    words.feed();
+    hash_into(hasher, *stroke.paint);
+  }
+  put_after_paint(words, stroke);
 }
 
 }  // namespace
@@ -201,6 +218,13 @@ void hash_into(utils::StableHasher& hasher, const FixedStroke& stroke) {
 
 void hash_into(utils::StableHasher& hasher, const Stroke<Length>& stroke) {
   hash_stroke(hasher, stroke);
+}
+bool put_words(utils::WordRun& words, const Stroke<Length>& stroke) {
+  if (stroke.paint && !stroke.paint->fed_as_words()) return false;
+  words.put(stroke.paint.has_value() ? 1 : 0);
+  if (stroke.paint) stroke.paint->put_words(words);
+  put_after_paint(words, stroke);
+  return true;
 }
 void hash_into(utils::StableHasher& hasher, const Stroke<Abs>& stroke) {
   hash_stroke(hasher, stroke);

@@ -183,6 +183,22 @@ Smart<SideStrokes> fold(Smart<SideStrokes> inner, const Smart<SideStrokes>& oute
   return fold(*inner.custom(), *outer.custom());
 }
 
+bool put_words(utils::WordRun& words, const SideStrokes& sides) {
+  const std::array<const std::optional<SideStroke>*, 4> all = {&sides.left, &sides.top, &sides.right, &sides.bottom};
+  // Checked first, so that a set it cannot put leaves the run as it was.
+  for (const std::optional<SideStroke>* side : all) {
+    if (*side && **side && (***side).paint && !(***side).paint->fed_as_words()) return false;
+  }
+  // As the optionals feed: a flag, then what they hold.
+  for (const std::optional<SideStroke>* side : all) {
+    words.put(side->has_value() ? 1 : 0);
+    if (!*side) continue;
+    words.put((*side)->has_value() ? 1 : 0);
+    if (**side) put_words(words, ***side);
+  }
+  return true;
+}
+
 template struct FromValue<SideStrokes>;
 
 Value into_value(const SideStrokes& sides) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "engine_fixture.hpp"
@@ -32,9 +34,13 @@
 #include "selvo/library/layout/abs.hpp"
 #include "selvo/library/layout/cell_grid.hpp"
 #include "selvo/library/layout/length.hpp"
+#include "selvo/library/layout/rel.hpp"
 #include "selvo/library/visualize/color.hpp"
+#include "selvo/library/visualize/stroke.hpp"
+#include "selvo/library/visualize/stroke_casts.hpp"
 #include "selvo/syntax/source.hpp"
 #include "selvo/utils/fault.hpp"
+#include "selvo/utils/hash.hpp"
 #include "selvo/utils/shared_vec.hpp"
 
 namespace selvo::library {
@@ -806,6 +812,194 @@ TEST(GridResolve, GridHashTellsCellLooksApart) {
       EXPECT_NE(hashes[a], hashes[b]) << "variants " << a << " and " << b;
     }
   }
+}
+
+// What hashing a resolved cell feeds, written out with a write of its own
+// for every word (a flag, an index, a number's bits) and every part of a
+// color's key: what the record's fields feed one by one, whichever runs
+// the hasher is handed them in.
+class OneByOne final {
+ public:
+  void word(std::uint64_t value) { hasher_.write(&value, sizeof value); }
+  void flag(bool set) { word(set ? 1 : 0); }
+  void number(double value) { word(std::bit_cast<std::uint64_t>(value)); }
+  void length(const Length& length) {
+    number(length.abs.to_raw());
+    number(length.em.get());
+  }
+  void rel(const Rel& rel) {
+    number(rel.rel.get());
+    length(rel.abs);
+  }
+  // Solid RGB paints only, which is what the table below gives.
+  void paint(const Paint& paint) {
+    ASSERT_NE(paint.color(), nullptr);
+    ASSERT_TRUE(paint.color()->is_process());
+    const ProcessColor& color = paint.color()->process();
+    word(0);  // solid
+    word(0);  // a process color
+    word(static_cast<std::uint64_t>(ColorVariant::Rgb));
+    for (const std::uint8_t part : color.to_vec4_u8()) {
+      const std::uint32_t key = part;
+      hasher_.write(&key, sizeof key);
+    }
+  }
+  void stroke(const Stroke<Length>& stroke) {
+    flag(stroke.paint.has_value());
+    if (stroke.paint) paint(*stroke.paint);
+    flag(stroke.thickness.has_value());
+    if (stroke.thickness) length(*stroke.thickness);
+    flag(stroke.cap.has_value());
+    if (stroke.cap) word(static_cast<std::uint64_t>(*stroke.cap));
+    flag(stroke.join.has_value());
+    if (stroke.join) word(static_cast<std::uint64_t>(*stroke.join));
+    flag(stroke.dash.has_value());
+    if (stroke.dash) {
+      flag(stroke.dash->has_value());
+      if (*stroke.dash) {
+        word((*stroke.dash)->array.size());
+        for (const DashLength<Length>& item : (*stroke.dash)->array) {
+          word(item.index());
+          if (const Length* dash = std::get_if<Length>(&item)) length(*dash);
+        }
+        length((*stroke.dash)->phase);
+      }
+    }
+    flag(stroke.miter_limit.has_value());
+    if (stroke.miter_limit) number(*stroke.miter_limit);
+  }
+  // An element without label or location, with its field hash.
+  void content(const Content& content, utils::Hash128 fields) {
+    ASSERT_FALSE(content.location().has_value());
+    ASSERT_TRUE(content.box()->lifecycle.overflow().empty());
+    word(utils::static_offset(&content.vtable()));
+    flag(false);  // no label
+    flag(false);  // no location
+    word(content.box()->lifecycle.inline_word());
+    word(0);  // no lifecycle overflow
+    word(static_cast<std::uint64_t>(fields));
+    word(static_cast<std::uint64_t>(fields >> 64));
+    word(content.span().raw());
+  }
+  // The fields of a table cell in the record's order. The ones fed as
+  // their generic kinds feed (counts, spans, alignment, flags) are handed
+  // over as they are.
+  void cell_fields(const model::TableCell& cell) {
+    content(cell.body, cell.body.field_hash());
+    utils::hash_fields(hasher_, cell.x, cell.y, cell.colspan, cell.rowspan);
+    flag(cell.inset.is_set());
+    if (cell.inset.is_set()) {
+      const Smart<Sides<std::optional<Rel>>>& inset = cell.inset.get();
+      flag(!inset.is_auto());
+      if (!inset.is_auto()) {
+        const Sides<std::optional<Rel>>& sides = *inset.custom();
+        for (const std::optional<Rel>* side : {&sides.left, &sides.top, &sides.right, &sides.bottom}) {
+          flag(side->has_value());
+          if (*side) rel(**side);
+        }
+      }
+    }
+    hash_into(hasher_, cell.align);
+    flag(cell.fill.is_set());
+    if (cell.fill.is_set()) {
+      const Smart<std::optional<Paint>>& fill = cell.fill.get();
+      flag(!fill.is_auto());
+      if (!fill.is_auto()) {
+        flag(fill.custom()->has_value());
+        if (*fill.custom()) paint(**fill.custom());
+      }
+    }
+    flag(cell.stroke.is_set());
+    if (cell.stroke.is_set()) {
+      const SideStrokes& sides = cell.stroke.get();
+      for (const std::optional<SideStroke>* side : {&sides.left, &sides.top, &sides.right, &sides.bottom}) {
+        flag(side->has_value());
+        if (!*side) continue;
+        flag((*side)->has_value());
+        if (**side) stroke(***side);
+      }
+    }
+    utils::hash_fields(hasher_, cell.breakable, cell.kind, cell.is_repeated);
+  }
+  utils::Hash128 finish() const { return hasher_.finish128(); }
+
+ private:
+  utils::StableHasher hasher_;
+};
+
+utils::Hash128 cell_hash_one_by_one(const Content& cell) {
+  OneByOne fields;
+  fields.cell_fields(fields_of<model::TableCell>(cell));
+  OneByOne whole;
+  whole.content(cell, fields.finish());
+  return whole.finish();
+}
+
+// A table's resolved cells hash as their fields fed one by one: the cells
+// sharing the table's stroke, inset and fill, cells with a stroke (every
+// property set, a side removed), an inset or a fill of their own, spans,
+// and the empty cells that fill the last row (behind "e").
+TEST(GridResolve, ResolvedCellsHashAsTheirFieldsOneByOne) {
+  const auto red = Paint(ProcessColor::rgb(1, 0, 0));
+  const auto blue = Paint(ProcessColor::rgb(0, 0.5f, 1, 0.25f));
+  Stroke<Length> thin = Stroke<Length>::with_thickness(Length{Abs::pt(1), Em(0.5)});
+  thin.paint = red;
+  Stroke<Length> dashed = thin;
+  dashed.paint = blue;
+  dashed.cap = LineCap::Round;
+  dashed.join = LineJoin::Bevel;
+  dashed.dash = LengthDashPattern{{DashLength<Length>(Length::from_abs(Abs::pt(2))), LineWidth{}},
+                                  Length::from_abs(Abs::pt(1))};
+  dashed.miter_limit = 3.5;
+  Stroke<Length> solid = thin;
+  solid.dash = std::optional<LengthDashPattern>();
+  const auto rel = [](double ratio, double pt, double em) { return Rel{Ratio(ratio), Length{Abs::pt(pt), Em(em)}}; };
+
+  model::TableElem table{};
+  table.columns.set(TrackSizings{autos(3)});
+  table.stroke.set(PerCell<SideStrokes>(SideStrokes::splat(SideStroke(thin))));
+  table.inset.set(PerCell<Sides<std::optional<Rel>>>(Sides<std::optional<Rel>>::splat(rel(0.25, 2, 1))));
+  table.fill.set(PerCell<std::optional<Paint>>(blue));
+  const auto body = [](std::string_view text_of) { return model::TableCell{.body = text(text_of)}; };
+  model::TableCell own_stroke = body("stroke");
+  own_stroke.stroke.set(SideStrokes{SideStroke(dashed), SideStroke(std::nullopt), std::nullopt, SideStroke(solid)});
+  model::TableCell own_inset = body("inset");
+  own_inset.inset.set(Smart<Sides<std::optional<Rel>>>(Sides<std::optional<Rel>>{rel(0, 5, 0), std::nullopt,
+                                                                                  rel(0.5, 0, 0), rel(1, -1, 2)}));
+  model::TableCell no_fill = body("no fill");
+  no_fill.fill.set(Smart<std::optional<Paint>>(std::optional<Paint>()));
+  model::TableCell red_fill = body("red");
+  red_fill.fill.set(Smart<std::optional<Paint>>(std::optional<Paint>(red)));
+  model::TableCell wide = body("wide");
+  wide.colspan.set(NonZeroU64{2});
+  model::TableCell tall = body("tall");
+  tall.rowspan.set(NonZeroU64{2});
+  std::vector<model::TableCell> cells = {body("a"), own_stroke, body("b"), own_inset, no_fill, red_fill,
+                                         wide,      tall,       body("c"), body("d")};
+  // Cells of strokes of their own between cells of the table's: more sets
+  // of strokes than a thread keeps the feeds of.
+  for (int i = 1; i <= 6; ++i) {
+    model::TableCell thick = body("thick");
+    thick.stroke.set(SideStrokes::splat(SideStroke(Stroke<Length>::with_thickness(Length::from_abs(Abs::pt(i))))));
+    cells.push_back(std::move(thick));
+    cells.push_back(body("between"));
+  }
+  cells.push_back(body("e"));
+  utils::SharedVec<TableChild> children;
+  for (model::TableCell& cell : cells) children.push_back({Content::pack(std::move(cell))});
+  table.children = std::move(children);
+
+  testing::TestEngine test;
+  const DiagResult<CellGrid> resolved = table_to_cellgrid(Content::pack(std::move(table)), test.engine, StyleChain());
+  ASSERT_TRUE(resolved.has_value()) << testing::describe(resolved);
+  std::size_t empty = 0;
+  for (std::size_t i = 0; i < resolved->entries.size(); ++i) {
+    const auto* cell = std::get_if<grid::Cell>(&resolved->entries[i]);
+    if (cell == nullptr) continue;
+    if (fields_of<model::TableCell>(cell->body).body == Content::empty()) ++empty;
+    EXPECT_EQ(utils::hash128(cell->body), cell_hash_one_by_one(cell->body)) << "entry " << i;
+  }
+  EXPECT_GT(empty, 0U);
 }
 
 }  // namespace grid_resolve_test

@@ -11,6 +11,7 @@
 // A type takes part by providing `void hash_into(StableHasher&, const T&)`
 // where argument-dependent lookup finds it (usually as a hidden friend).
 
+#include <array>
 #include <atomic>
 #include <bit>
 #include <concepts>
@@ -94,24 +95,36 @@ class StableHasher final {
     tail_ = tail_size_ != 0 ? word >> (8 * taken) : 0;
   }
 
-  // Kept out of the callers, which inline the short writes.
+  // Kept out of the callers, which inline the short writes. More than
+  // eight bytes: whole words can be read at both ends of the run, where
+  // only the pending word's remainder or the run's last few bytes are
+  // taken. The state is worked on in locals: the bytes may lie anywhere,
+  // the hasher included, so compressing into the members would store them
+  // back before every read of the next word.
   [[gnu::noinline]] void write_long(const unsigned char* bytes, std::size_t size) {
     length_ += size;
+    const unsigned char* const end = bytes + size;
+    std::uint64_t v0 = v0_, v1 = v1_, v2 = v2_, v3 = v3_;
     if (tail_size_ != 0) {
-      const std::size_t take = 8 - tail_size_;
-      compress(tail_ | (load_partial(bytes, take) << (8 * tail_size_)));
-      bytes += take;
-      size -= take;
-      tail_ = 0;
-      tail_size_ = 0;
+      // The shift drops the bytes the pending word has no room for.
+      compress(v0, v1, v2, v3, tail_ | (load_word(bytes) << (8 * tail_size_)));
+      bytes += 8 - tail_size_;
     }
-    for (; size >= 8; bytes += 8, size -= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes, 8);
-      compress(word);
-    }
-    tail_ = load_partial(bytes, size);
-    tail_size_ = static_cast<unsigned>(size);
+    for (; end - bytes >= 8; bytes += 8) compress(v0, v1, v2, v3, load_word(bytes));
+    const auto rest = static_cast<unsigned>(end - bytes);
+    // The last `rest` bytes are the high ones of the run's last word.
+    tail_ = rest != 0 ? load_word(end - 8) >> (8 * (8 - rest)) : 0;
+    tail_size_ = rest;
+    v0_ = v0;
+    v1_ = v1;
+    v2_ = v2;
+    v3_ = v3;
+  }
+
+  static std::uint64_t load_word(const unsigned char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return word;
   }
 
   // The first `count` (at most 8) bytes as a little-endian word, zero above.
@@ -143,11 +156,13 @@ class StableHasher final {
     v2 = std::rotl(v2, 32);
   }
 
-  void compress(std::uint64_t word) {
-    v3_ ^= word;
-    round(v0_, v1_, v2_, v3_);
-    v0_ ^= word;
+  static void compress(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, std::uint64_t& v3,
+                       std::uint64_t word) {
+    v3 ^= word;
+    round(v0, v1, v2, v3);
+    v0 ^= word;
   }
+  void compress(std::uint64_t word) { compress(v0_, v1_, v2_, v3_, word); }
 
   // Initial state for the zero key; v1 carries the 128-bit mode's 0xee.
   std::uint64_t v0_ = 0x736f6d6570736575;
@@ -158,6 +173,57 @@ class StableHasher final {
   std::uint64_t tail_ = 0;
   unsigned tail_size_ = 0;
 };
+
+// Word-sized fields gathered and fed as one write, with the bytes their
+// own writes would feed. Every write of its own loads the hasher's state
+// and stores it back, which for a record of many flags and numbers (a
+// stroke, an element's parts) costs more than compressing them. What it
+// holds is fed when it is full, when asked and when it ends; the hasher is
+// fed directly only after `feed`.
+class WordRun final {
+ public:
+  explicit WordRun(StableHasher& hasher) : hasher_(&hasher) {}
+  // Keeps the words instead, for a feed that is made once and fed whole
+  // again and again.
+  explicit WordRun(std::vector<std::uint64_t>& kept) : kept_(&kept) {}
+  WordRun(const WordRun&) = delete;
+  WordRun& operator=(const WordRun&) = delete;
+  ~WordRun() { feed(); }
+
+  void put(std::uint64_t word) {
+    if (count_ == kWords) feed();
+    words_[count_++] = word;
+  }
+  // As `hash_into` feeds a 128-bit hash: the low word first.
+  void put_hash(Hash128 hash) {
+    put(static_cast<std::uint64_t>(hash));
+    put(static_cast<std::uint64_t>(hash >> 64));
+  }
+  void feed() {
+    if (count_ == 0) return;
+    if (hasher_ != nullptr) {
+      hasher_->write(words_.data(), count_ * sizeof(std::uint64_t));
+    } else {
+      kept_->insert(kept_->end(), words_.begin(), words_.begin() + static_cast<std::ptrdiff_t>(count_));
+    }
+    count_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kWords = 16;
+  StableHasher* hasher_ = nullptr;
+  std::vector<std::uint64_t>* kept_ = nullptr;
+  std::array<std::uint64_t, kWords> words_;
+  std::size_t count_ = 0;
+};
+
+// Types for which `put_words(WordRun&, const T&)`, found by argument-
+// dependent lookup, puts what `hash_into` feeds for a value when that is
+// words alone, and otherwise puts nothing and gives false. A holder that
+// shares such values between many records may then make a value's feed
+// once and feed it whole.
+template <class T>
+inline constexpr bool kPutsWords = false;
 
 // ---- Feeding the common types --------------------------------------------
 

@@ -5,6 +5,7 @@
 // field accessors), written once as templates over the element's field
 // record and instantiated by the generated tables.
 
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -196,6 +197,9 @@ class Settable final {
     return a.as_optional() == b.as_optional();
   }
   friend void hash_into(utils::StableHasher& hasher, const Settable& settable) {
+    if constexpr (kOutOfLine && utils::kPutsWords<T>) {
+      if (settable.value_ && feed_shared(hasher, settable.value_)) return;
+    }
     hash_into(hasher, settable.as_optional());
   }
   friend std::uint32_t nesting_depth(const Settable& settable) {
@@ -213,6 +217,42 @@ class Settable final {
     } else {
       return Storage(std::move(value));
     }
+  }
+
+  // Feeds a box's value as `hash_into` feeds the optional, from the words
+  // kept for the last few boxes this thread fed: resolution gives a long
+  // table's cells a few shared boxes (their strokes), and each cell's hash
+  // would walk the same value again. A kept box is held, so its address
+  // stays its own and its value unchanged while it is kept. False, having
+  // fed nothing, for a value whose feed is not words alone.
+  static bool feed_shared(utils::StableHasher& hasher, const Storage& box)
+    requires kOutOfLine
+  {
+    struct Kept {
+      Storage box;
+      std::vector<std::uint64_t> words;
+    };
+    static constexpr std::size_t kKept = 4;
+    thread_local std::array<Kept, kKept> kept;
+    thread_local std::size_t next = 0;
+    for (const Kept& entry : kept) {
+      if (entry.box.get() == box.get()) {
+        hasher.write(entry.words.data(), entry.words.size() * sizeof(std::uint64_t));
+        return true;
+      }
+    }
+    std::vector<std::uint64_t> words;
+    {
+      utils::WordRun run(words);
+      if (!box->has_value()) return false;
+      run.put(1);  // the optional's flag: a value is set
+      if (!put_words(run, **box)) return false;
+    }
+    Kept& entry = kept[next];
+    next = (next + 1) % kKept;
+    entry = Kept{box, std::move(words)};
+    hasher.write(entry.words.data(), entry.words.size() * sizeof(std::uint64_t));
+    return true;
   }
 
   static inline const std::optional<T> kUnset;

@@ -46,8 +46,10 @@ struct Rel {
   // The ratio, then the absolute part, then the em part.
   friend bool operator==(const Rel&, const Rel&) = default;
   friend void hash_into(utils::StableHasher& hasher, const Rel& value) {
-    hash_into(hasher, value.rel);
-    hash_into(hasher, value.abs);
+    utils::WordRun words(hasher);
+    words.put(hash_word(value.rel));
+    words.put(hash_word(value.abs.abs));
+    words.put(hash_word(value.abs.em));
   }
 };
 

@@ -6,7 +6,9 @@
 // for unbounded space. Because no NaN gets in, equality and ordering are
 // total.
 
+#include <bit>
 #include <compare>
+#include <cstdint>
 
 #include "selvo/utils/hash.hpp"
 
@@ -100,7 +102,9 @@ class ScalarUnit {
   T max(T o) const { return make(v_.max(o.v_)); }
   T clamp(T lo, T hi) const { return make(v_.clamp(lo.v_, hi.v_)); }
 
-  friend void hash_into(utils::StableHasher& hasher, T value) { hash_into(hasher, value.v_); }
+  // What hashing feeds for the value: the bit pattern of its number.
+  friend std::uint64_t hash_word(T value) { return std::bit_cast<std::uint64_t>(value.v_.get()); }
+  friend void hash_into(utils::StableHasher& hasher, T value) { hasher.write_usize(hash_word(value)); }
 
  protected:
   constexpr ScalarUnit() = default;

@@ -133,6 +133,9 @@ class ProcessColor final {
   // that it is reflexive and agrees with the hash.
   friend bool operator==(const ProcessColor& a, const ProcessColor& b);
   friend void hash_into(utils::StableHasher& hasher, const ProcessColor& color);
+  // What `hash_into` feeds, put into a run of words that a holder of the
+  // color feeds its own words around.
+  void put_words(utils::WordRun& words) const;
 
  private:
   using Key = std::array<std::uint32_t, 4>;
@@ -240,6 +243,9 @@ class Color final {
 
   friend bool operator==(const Color& a, const Color& b) { return a.data_ == b.data_; }
   friend void hash_into(utils::StableHasher& hasher, const Color& color);
+  // What `hash_into` feeds, put into a run of words, when that is words
+  // alone: a process colour's. A spot colour puts nothing and says so.
+  bool put_words(utils::WordRun& words) const;
 
  private:
   std::variant<ProcessColor, SpotColor> data_;

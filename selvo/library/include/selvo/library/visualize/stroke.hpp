@@ -36,8 +36,19 @@ class Paint final {
 
   friend bool operator==(const Paint& a, const Paint& b) { return a.data_ == b.data_; }
   friend void hash_into(utils::StableHasher& hasher, const Paint& paint) {
-    hasher.write_usize(paint.data_.index());
+    utils::WordRun words(hasher);
+    if (paint.put_words(words)) return;
+    words.put(paint.data_.index());
+    words.feed();
     std::visit([&](const auto& p) { hash_into(hasher, p); }, paint.data_);
+  }
+  // Whether what `hash_into` feeds is words alone: a process colour's.
+  bool fed_as_words() const { return color() != nullptr && color()->is_process(); }
+  // Puts that into a run of words; other paints put nothing and say so.
+  bool put_words(utils::WordRun& words) const {
+    if (!fed_as_words()) return false;
+    words.put(data_.index());
+    return color()->put_words(words);
   }
 
  private:
@@ -141,6 +152,9 @@ Stroke<Abs> resolve(const Stroke<Length>& stroke, Abs font_size);
 FixedStroke unwrap_or(Stroke<Abs> stroke, FixedStroke fallback);
 
 void hash_into(utils::StableHasher& hasher, const Stroke<Length>& stroke);
+// What `hash_into` feeds, put into a run of words, when its paint is none
+// or fed as words; otherwise it puts nothing and says so.
+bool put_words(utils::WordRun& words, const Stroke<Length>& stroke);
 void hash_into(utils::StableHasher& hasher, const Stroke<Abs>& stroke);
 // The identity of a fixed stroke: paint, thickness, cap, join, miter limit,
 // then the optional dash pattern.

@@ -107,6 +107,11 @@ utils::Expected<Stroke<Length>, E> read_stroke(Take&& take) {
 using SideStroke = std::optional<Stroke<Length>>;
 using SideStrokes = Sides<std::optional<SideStroke>>;
 
+// What hashing a set feeds, put into a run of words when every stroke's
+// feed is words alone; otherwise nothing, and false. The cells of a long
+// table share a few sets, which every cell's hash feeds.
+bool put_words(utils::WordRun& words, const SideStrokes& sides);
+
 // How strokes combine when styles fold (inner: nearer to the content).
 // Part by part: each property of the inner stroke unless it is auto.
 Stroke<Length> fold(Stroke<Length> inner, const Stroke<Length>& outer);
@@ -138,3 +143,8 @@ extern template struct FromValue<SideStrokes>;
 Value into_value(const SideStrokes& sides);
 
 }  // namespace selvo::library
+
+namespace selvo::utils {
+template <>
+inline constexpr bool kPutsWords<library::SideStrokes> = true;
+}  // namespace selvo::utils
