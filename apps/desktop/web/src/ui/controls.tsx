@@ -4,6 +4,7 @@ import { Minus, Plus } from "lucide-react";
 import { useId, useRef, type CSSProperties, type InputHTMLAttributes, type KeyboardEvent, type ReactNode } from "react";
 import { cn } from "../lib/cn";
 import { Button } from "./Button";
+import { showTicked, useHeldChoice } from "./heldChoice";
 import { Tooltip, TooltipContent, TooltipTrigger } from "./Tooltip";
 
 export function OptionSection({ title, children }: { title: string; children: ReactNode }) {
@@ -151,6 +152,29 @@ export function Switch(props: {
     >
       <span className="knob" />
     </button>
+  );
+}
+
+/** A radio button or tick box showing a saved tick; the person's own stays until it is handled. */
+export function HeldTick({
+  ticked,
+  onTick,
+  ...props
+}: Omit<InputHTMLAttributes<HTMLInputElement>, "checked" | "defaultChecked" | "onChange"> & {
+  ticked: boolean;
+  onTick: (ticked: boolean) => void | Promise<void>;
+}) {
+  const box = useHeldChoice(ticked, showTicked);
+  return (
+    <input
+      ref={box.ref}
+      defaultChecked={ticked}
+      onChange={(event) => {
+        const next = event.target.checked;
+        void box.choose(() => onTick(next));
+      }}
+      {...props}
+    />
   );
 }
 
