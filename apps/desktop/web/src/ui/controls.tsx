@@ -4,7 +4,7 @@ import { Minus, Plus } from "lucide-react";
 import { useId, useRef, type CSSProperties, type InputHTMLAttributes, type KeyboardEvent, type ReactNode } from "react";
 import { cn } from "../lib/cn";
 import { Button } from "./Button";
-import { showTicked, useHeldChoice } from "./heldChoice";
+import { showText, showTicked, useHeldChoice } from "./heldChoice";
 import { Tooltip, TooltipContent, TooltipTrigger } from "./Tooltip";
 
 export function OptionSection({ title, children }: { title: string; children: ReactNode }) {
@@ -172,6 +172,32 @@ export function HeldTick({
       onChange={(event) => {
         const next = event.target.checked;
         void box.choose(() => onTick(next));
+      }}
+      {...props}
+    />
+  );
+}
+
+/** A text box showing a saved text; what the person types stays until it is handled. */
+export function HeldInput({
+  value,
+  onValue,
+  className,
+  ...props
+}: Omit<InputHTMLAttributes<HTMLInputElement>, "value" | "defaultValue" | "onChange"> & {
+  value: string;
+  onValue: (text: string) => void;
+}) {
+  const box = useHeldChoice(value, showText);
+  return (
+    <input
+      data-slot="input"
+      ref={box.ref}
+      className={cn("input", className)}
+      defaultValue={value}
+      onChange={(event) => {
+        const text = event.target.value;
+        void box.choose(() => onValue(text));
       }}
       {...props}
     />

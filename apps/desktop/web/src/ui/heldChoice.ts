@@ -1,5 +1,5 @@
-// A native choice control (a list, a radio button, a tick box) whose value
-// comes from saved state and whose change is sent on.
+// A native control (a list, a radio button, a tick box, a text box) whose
+// value comes from saved state and whose change is sent on.
 
 import { useLayoutEffect, useRef, useState, type MutableRefObject } from "react";
 
@@ -41,6 +41,11 @@ export function useHeldChoice<E extends HTMLElement, V>(
 /** Shows a value in a drop-down list. */
 export const showInList = (element: HTMLSelectElement, value: string) => {
   element.value = value;
+};
+
+/** Shows a text in a text box; the caret stays where it is when the text is already there. */
+export const showText = (element: HTMLInputElement, text: string) => {
+  if (element.value !== text) element.value = text;
 };
 
 /** Ticks a radio button or a tick box, or takes its tick away. */

@@ -321,6 +321,43 @@ describe("the Settings screen", () => {
     });
   }
 
+  for (const { field, name, open, sent, expected } of [
+    { field: "author", name: text("en", "options.author"), sent: (defaults) => defaults.author, expected: "7" },
+    {
+      field: "header's left part",
+      name: text("en", "options.slot_label", { part: text("en", "options.header"), slot: text("en", "options.slot.left") }),
+      sent: (defaults) => defaults.header.left,
+      expected: "7",
+    },
+    {
+      field: "top margin",
+      name: text("en", "options.margin.top"),
+      // One inch, typed on to seventeen.
+      open: (page) => page.locator(".settings-defaults").getByRole("radio", { name: "Custom", exact: true }).click(),
+      sent: (defaults) => defaults.margins.Custom.top,
+      expected: 17 * 72,
+    },
+  ]) {
+    it(`keeps a key typed in the ${field} when a late reply draws the screen before the typing reaches the page`, async () => {
+      await withLateLanguage(async (page) => {
+        await open?.(page);
+        const box = await page.getByRole("textbox", { name, exact: true }).elementHandle();
+        const before = (await waitForCall(page, "settings_set", 0)).length;
+        await box.focus();
+        await page.keyboard.press("End");
+        // The reply lands once the key's text has reached the page, before the page's own handler.
+        await page.evaluate(() =>
+          window.addEventListener("input", () => window.__fakeShell.release("language_set"), { capture: true, once: true }),
+        );
+        await page.keyboard.press("7");
+        await page.getByRole("heading", { level: 1, name: text("es", "settings.title") }).waitFor();
+        assert.match(await box.evaluate((element) => element.value), /7$/);
+        const sets = await waitForCall(page, "settings_set", before + 1);
+        assert.equal(sent(sets.at(-1).settings.defaults), expected);
+      });
+    });
+  }
+
   it("leaves Escape to a focused select", async () => {
     await withPage({ answers: answers("en") }, async (page) => {
       await page.getByRole("button", { name: "Settings" }).click();

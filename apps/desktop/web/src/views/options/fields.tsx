@@ -4,7 +4,7 @@
 import { useEffect, useId, useState, type ReactNode } from "react";
 import type { OptionField, Unit } from "../../bindings/bindings";
 import { translate } from "../../lib/i18n";
-import { Input, LabelledField, SegmentedChoice, Switch, SwitchRow, type SegmentedOption } from "../../ui/controls";
+import { HeldInput, LabelledField, SegmentedChoice, Switch, SwitchRow, type SegmentedOption } from "../../ui/controls";
 import { showInList, useHeldChoice } from "../../ui/heldChoice";
 import { useOptionsForm } from "./form";
 import { formatMeasure, fromPoints, optionLabel, parseMeasure, toPoints, unitLabel } from "./units";
@@ -144,14 +144,13 @@ export function MeasureField(props: { field: OptionField; label: string; pt: num
         {props.label}
       </label>
       <div className="measure-row">
-        <Input
+        <HeldInput
           id={id}
           className="measure-input"
           inputMode="decimal"
           value={value}
           {...(message !== null ? { "aria-invalid": true, "aria-describedby": `${id}-message` } : {})}
-          onChange={(event) => {
-            const text = event.target.value;
+          onValue={(text) => {
             const number = parseMeasure(text);
             setFieldValid(field, number !== null);
             if (number === null) {
