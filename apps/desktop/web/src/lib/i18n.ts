@@ -185,11 +185,6 @@ async function setLanguageChoice(setting: UiLanguage): Promise<void> {
   applyLanguageView(await unwrap(commands.languageSet(setting)));
 }
 
-/** The interface language setting the native side last confirmed. */
-export function languageSetting(): UiLanguage {
-  return languageStore.getState().setting;
-}
-
 export function useLanguageSetting(): UiLanguage {
   return languageStore((state) => state.setting);
 }

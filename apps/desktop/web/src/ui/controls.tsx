@@ -4,6 +4,7 @@ import { Minus, Plus } from "lucide-react";
 import { useId, useRef, type CSSProperties, type InputHTMLAttributes, type KeyboardEvent, type ReactNode } from "react";
 import { cn } from "../lib/cn";
 import { Button } from "./Button";
+import { showText, showTicked, useHeldChoice } from "./heldChoice";
 import { Tooltip, TooltipContent, TooltipTrigger } from "./Tooltip";
 
 export function OptionSection({ title, children }: { title: string; children: ReactNode }) {
@@ -151,6 +152,55 @@ export function Switch(props: {
     >
       <span className="knob" />
     </button>
+  );
+}
+
+/** A radio button or tick box showing a saved tick; the person's own stays until it is handled. */
+export function HeldTick({
+  ticked,
+  onTick,
+  ...props
+}: Omit<InputHTMLAttributes<HTMLInputElement>, "checked" | "defaultChecked" | "onChange"> & {
+  ticked: boolean;
+  onTick: (ticked: boolean) => void | Promise<void>;
+}) {
+  const box = useHeldChoice(ticked, showTicked);
+  return (
+    <input
+      ref={box.ref}
+      defaultChecked={ticked}
+      onChange={(event) => {
+        const next = event.target.checked;
+        void box.choose(() => onTick(next));
+      }}
+      {...props}
+    />
+  );
+}
+
+/** A text box showing a saved text; what the person types stays until it is handled. */
+export function HeldInput({
+  value,
+  onValue,
+  className,
+  ...props
+}: Omit<InputHTMLAttributes<HTMLInputElement>, "value" | "defaultValue" | "onChange"> & {
+  value: string;
+  onValue: (text: string) => void;
+}) {
+  const box = useHeldChoice(value, showText);
+  return (
+    <input
+      data-slot="input"
+      ref={box.ref}
+      className={cn("input", className)}
+      defaultValue={value}
+      onChange={(event) => {
+        const text = event.target.value;
+        void box.choose(() => onValue(text));
+      }}
+      {...props}
+    />
   );
 }
 

@@ -112,10 +112,11 @@ const held = pageFixture();
  * image asked for and answers after `delay(url)` milliseconds (404 when the
  * delay is null).
  */
-async function openJob(info, { lang = "en", answers = {}, delay = () => 0 } = {}) {
+async function openJob(info, { lang = "en", answers = {}, delay = () => 0, late = [] } = {}) {
   const opened = await openPage(held.browser, held.folder, {
     window: "job-1",
     platform: "windows",
+    held: late,
     answers: {
       language_get: languageView(lang),
       intake_current: { window: "job-1", job: info, error: null, opening: false },
@@ -472,6 +473,26 @@ describe("the folder section", () => {
       await page.getByRole("status").filter({ hasText: "12" }).waitFor();
       assert.equal(await page.getByRole("switch", { name: en["scan.skip_hidden"] }).isDisabled(), true);
       assert.deepEqual(problems, []);
+    } finally {
+      await close();
+    }
+  });
+
+  it("sends the kind ticked even when the last change's late answer draws the section inside the click", async () => {
+    const scan = { options: { subfolders: false, kinds: ["Pdf"], skip_hidden: true }, kinds: ["Markdown", "Text", "Pdf"] };
+    const info = jobInfo({ mode: "Separate", files: [fileView(1, "a.md")], scan });
+    const rescanned = { ...info, scan: { ...scan, options: { ...scan.options, subfolders: true } } };
+    const { page, close } = await openJob(info, { answers: { job_set_scan: rescanned }, late: ["job_set_scan"] });
+    try {
+      await page.getByRole("switch", { name: en["scan.subfolders"] }).click();
+      await waitForCall(page, "job_set_scan");
+      // The answer lands once the click has reached the page, before the page's own handler.
+      await page.evaluate(() =>
+        window.addEventListener("click", () => window.__fakeShell.release("job_set_scan"), { capture: true, once: true }),
+      );
+      await page.getByRole("checkbox", { name: en["scan.kind.markdown"] }).click();
+      const sent = await waitForCall(page, "job_set_scan", 2);
+      assert.deepEqual(sent[1].scan, { subfolders: true, kinds: ["Markdown", "Pdf"], skip_hidden: true });
     } finally {
       await close();
     }

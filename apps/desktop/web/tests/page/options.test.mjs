@@ -53,10 +53,11 @@ function jobInfo(kind, extra = {}) {
 
 const held = pageFixture();
 
-async function openJob(info, answers = {}) {
+async function openJob(info, answers = {}, { late = [] } = {}) {
   const opened = await openPage(held.browser, held.folder, {
     window: "job-1",
     platform: "windows",
+    held: late,
     answers: {
       language_get: languageView("en"),
       intake_current: { window: "job-1", job: info, error: null, opening: false },
@@ -425,6 +426,28 @@ describe("the paste editor", () => {
       const closes = await waitForCall(page, "window_close", 3);
       assert.deepEqual(closes[2], { discard: true });
       assert.deepEqual(problems, []);
+    } finally {
+      await close();
+    }
+  });
+
+  it("keeps a key typed when the last edit's late answer draws the editor before the typing reaches the page", async () => {
+    const answers = { job_paste_text: "# Notes", job_update_text: { rev: 2, output: kOutput } };
+    const { page, close } = await openJob(pasteJob(), answers, { late: ["job_update_text"] });
+    try {
+      await page.getByRole("radio", { name: "Text", exact: true }).click();
+      const editor = page.getByLabel("Pasted text", { exact: true });
+      await waitUntil(page, () => document.querySelector("textarea")?.value === "# Notes");
+      await editor.press("End");
+      await editor.pressSequentially(" and");
+      await waitForCall(page, "job_update_text");
+      // The answer lands once the key's text has reached the page, before the page's own handler.
+      await page.evaluate(() =>
+        window.addEventListener("input", () => window.__fakeShell.release("job_update_text"), { capture: true, once: true }),
+      );
+      await editor.press("!");
+      assert.equal(await editor.inputValue(), "# Notes and!");
+      assert.deepEqual((await waitForCall(page, "job_update_text", 2))[1], { job: 3, text: "# Notes and!" });
     } finally {
       await close();
     }

@@ -275,6 +275,89 @@ describe("the Settings screen", () => {
     });
   });
 
+  // A late reply runs its follow-up code inside the next user event: the person picks Spanish,
+  // whose reply is held, and the screen draws itself again in Spanish between their next choice
+  // and the page's handler for it.
+  async function withLateLanguage(body) {
+    await withPage({ answers: answers("en", { language_set: languageView("es") }), held: ["language_set"] }, async (page) => {
+      await page.getByRole("button", { name: "Settings" }).click();
+      await page.getByRole("combobox", { name: text("en", "settings.section.language") }).selectOption("Es");
+      await waitForCall(page, "language_set");
+      await body(page);
+    });
+  }
+
+  it("sends the page size chosen for new PDFs even when a late reply draws the screen before the change reaches it", async () => {
+    await withLateLanguage(async (page) => {
+      const size = await page.getByRole("combobox", { name: text("en", "options.size") }).elementHandle();
+      await size.evaluate((element) => {
+        element.value = "A4";
+      });
+      await page.evaluate(() => window.__fakeShell.release("language_set"));
+      await page.getByRole("heading", { level: 1, name: text("es", "settings.title") }).waitFor();
+      await size.evaluate((element) => element.dispatchEvent(new Event("change", { bubbles: true })));
+      const [set] = await waitForCall(page, "settings_set");
+      assert.equal(set.settings.defaults.page_size, "A4");
+      assert.equal(await size.evaluate((element) => element.value), "A4");
+    });
+  });
+
+  for (const { role, key, edit } of [
+    { role: "radio", key: "settings.after_save.close_window", edit: { after_save: "CloseWindow" } },
+    { role: "switch", key: "settings.keep_extension", edit: { keep_original_extension: true } },
+  ]) {
+    it(`sends the ${role} clicked even when a late reply draws the screen inside the click`, async () => {
+      await withLateLanguage(async (page) => {
+        const control = await page.getByRole(role, { name: text("en", key), exact: true }).elementHandle();
+        // The reply lands once the click has reached the page, before the page's own handler.
+        await page.evaluate(() =>
+          window.addEventListener("click", () => window.__fakeShell.release("language_set"), { capture: true, once: true }),
+        );
+        await control.click();
+        assert.deepEqual(await waitForCall(page, "settings_set"), [{ settings: { ...kSettings, ...edit } }]);
+        await page.getByRole("heading", { level: 1, name: text("es", "settings.title") }).waitFor();
+        assert.equal(await control.evaluate((element) => element.checked ?? element.getAttribute("aria-checked") === "true"), true);
+      });
+    });
+  }
+
+  for (const { field, name, open, sent, expected } of [
+    { field: "author", name: text("en", "options.author"), sent: (defaults) => defaults.author, expected: "7" },
+    {
+      field: "header's left part",
+      name: text("en", "options.slot_label", { part: text("en", "options.header"), slot: text("en", "options.slot.left") }),
+      sent: (defaults) => defaults.header.left,
+      expected: "7",
+    },
+    {
+      field: "top margin",
+      name: text("en", "options.margin.top"),
+      // One inch, typed on to seventeen.
+      open: (page) => page.locator(".settings-defaults").getByRole("radio", { name: "Custom", exact: true }).click(),
+      sent: (defaults) => defaults.margins.Custom.top,
+      expected: 17 * 72,
+    },
+  ]) {
+    it(`keeps a key typed in the ${field} when a late reply draws the screen before the typing reaches the page`, async () => {
+      await withLateLanguage(async (page) => {
+        await open?.(page);
+        const box = await page.getByRole("textbox", { name, exact: true }).elementHandle();
+        const before = (await waitForCall(page, "settings_set", 0)).length;
+        await box.focus();
+        await page.keyboard.press("End");
+        // The reply lands once the key's text has reached the page, before the page's own handler.
+        await page.evaluate(() =>
+          window.addEventListener("input", () => window.__fakeShell.release("language_set"), { capture: true, once: true }),
+        );
+        await page.keyboard.press("7");
+        await page.getByRole("heading", { level: 1, name: text("es", "settings.title") }).waitFor();
+        assert.match(await box.evaluate((element) => element.value), /7$/);
+        const sets = await waitForCall(page, "settings_set", before + 1);
+        assert.equal(sent(sets.at(-1).settings.defaults), expected);
+      });
+    });
+  }
+
   it("leaves Escape to a focused select", async () => {
     await withPage({ answers: answers("en") }, async (page) => {
       await page.getByRole("button", { name: "Settings" }).click();

@@ -5,7 +5,7 @@ import type { SourceKind } from "../../bindings/bindings";
 import { translate } from "../../lib/i18n";
 import { useJobState } from "../../stores/job/store";
 import { useScanProgress } from "../../stores/scanProgress";
-import { LabelledField, OptionSection, Switch, SwitchRow } from "../../ui/controls";
+import { HeldTick, LabelledField, OptionSection, Switch, SwitchRow } from "../../ui/controls";
 import { ScanProgressLine } from "../../ui/Spinner";
 import { effectiveScan, kindsWith, useSetScan } from "./hooks";
 
@@ -47,11 +47,11 @@ export function ScanSection() {
         <div role="group" aria-labelledby={`${id}-kinds`} className="kind-grid">
           {scan.kinds.map((kind) => (
             <label key={kind} className="kind-box text-sm">
-              <input
+              <HeldTick
                 type="checkbox"
-                checked={current.kinds.includes(kind)}
+                ticked={current.kinds.includes(kind)}
                 disabled={disabled}
-                onChange={(event) => tick(kind, event.target.checked)}
+                onTick={(ticked) => tick(kind, ticked)}
               />
               {translate(`scan.kind.${kind.toLowerCase()}`)}
             </label>

@@ -7,7 +7,7 @@ import { EXTRAS_LIMITS, HF_TOKENS, type HeaderFooter, type Watermark } from "../
 import { translate } from "../../lib/i18n";
 import { useJobState } from "../../stores/job/store";
 import { Button } from "../../ui/Button";
-import { Input, LabelledField, SegmentedChoice } from "../../ui/controls";
+import { HeldInput, LabelledField, SegmentedChoice } from "../../ui/controls";
 import { Popover, PopoverContent, PopoverTrigger } from "../../ui/Popover";
 import { Select, Toggle } from "./fields";
 import { useOptionsForm } from "./form";
@@ -25,12 +25,12 @@ export function TitleAuthorFields({ title = true }: { title?: boolean }) {
           <label htmlFor={titleId} className="caption">
             {translate("options.doc_title")}
           </label>
-          <Input
+          <HeldInput
             id={titleId}
             maxLength={EXTRAS_LIMITS.title}
             aria-describedby={`${titleId}-hint`}
             value={options.title ?? derived}
-            onChange={(event) => edit({ ...options, title: event.target.value })}
+            onValue={(title) => edit({ ...options, title })}
             onBlur={(event) => {
               if (event.target.value.trim() === "" && options.title !== null) edit({ ...options, title: null });
             }}
@@ -44,11 +44,11 @@ export function TitleAuthorFields({ title = true }: { title?: boolean }) {
         <label htmlFor={authorId} className="caption">
           {translate("options.author")}
         </label>
-        <Input
+        <HeldInput
           id={authorId}
           maxLength={EXTRAS_LIMITS.author}
           value={options.author ?? ""}
-          onChange={(event) => edit({ ...options, author: event.target.value === "" ? null : event.target.value })}
+          onValue={(author) => edit({ ...options, author: author === "" ? null : author })}
         />
       </div>
     </>
@@ -80,11 +80,11 @@ export function WatermarkField() {
           <label htmlFor={textId} className="sr-only">
             {translate("options.watermark_text")}
           </label>
-          <Input
+          <HeldInput
             id={textId}
             maxLength={EXTRAS_LIMITS.watermark}
             value={customText}
-            onChange={(event) => edit({ ...options, watermark: { Custom: event.target.value } })}
+            onValue={(text) => edit({ ...options, watermark: { Custom: text } })}
           />
         </>
       )}
@@ -127,13 +127,13 @@ function SlotRow({ part }: { part: "header" | "footer" }) {
       <div className="text-xs text-muted">{caption}</div>
       <div className="slot-row">
         {kSlots.map((slot) => (
-          <Input
+          <HeldInput
             key={slot}
             className="text-xs slot-input"
             maxLength={EXTRAS_LIMITS.slot}
             aria-label={translate("options.slot_label", { part: caption, slot: translate(`options.slot.${slot}`) })}
             value={slots[slot] ?? ""}
-            onChange={(event) => edit({ ...options, [part]: { ...slots, [slot]: event.target.value } })}
+            onValue={(text) => edit({ ...options, [part]: { ...slots, [slot]: text } })}
           />
         ))}
       </div>

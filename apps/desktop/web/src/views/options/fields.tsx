@@ -4,7 +4,8 @@
 import { useEffect, useId, useState, type ReactNode } from "react";
 import type { OptionField, Unit } from "../../bindings/bindings";
 import { translate } from "../../lib/i18n";
-import { Input, LabelledField, SegmentedChoice, Switch, SwitchRow, type SegmentedOption } from "../../ui/controls";
+import { HeldInput, LabelledField, SegmentedChoice, Switch, SwitchRow, type SegmentedOption } from "../../ui/controls";
+import { showInList, useHeldChoice } from "../../ui/heldChoice";
 import { useOptionsForm } from "./form";
 import { formatMeasure, fromPoints, optionLabel, parseMeasure, toPoints, unitLabel } from "./units";
 
@@ -87,15 +88,22 @@ export function Select(props: {
   selectRef?: (element: HTMLSelectElement | null) => void;
 }) {
   const id = useId();
+  const list = useHeldChoice(props.value, showInList);
   return (
     <LabelledField label={props.label} id={id}>
       <select
-        ref={props.selectRef}
+        ref={(element) => {
+          list.ref.current = element;
+          props.selectRef?.(element);
+        }}
         className="input select"
         aria-labelledby={id}
-        value={props.value}
+        defaultValue={props.value}
         disabled={props.disabled}
-        onChange={(event) => props.onChange(event.target.value)}
+        onChange={(event) => {
+          const value = event.target.value;
+          void list.choose(() => props.onChange(value));
+        }}
       >
         {props.entries.map((entry) => (
           <option key={entry.value} value={entry.value}>
@@ -136,14 +144,13 @@ export function MeasureField(props: { field: OptionField; label: string; pt: num
         {props.label}
       </label>
       <div className="measure-row">
-        <Input
+        <HeldInput
           id={id}
           className="measure-input"
           inputMode="decimal"
           value={value}
           {...(message !== null ? { "aria-invalid": true, "aria-describedby": `${id}-message` } : {})}
-          onChange={(event) => {
-            const text = event.target.value;
+          onValue={(text) => {
             const number = parseMeasure(text);
             setFieldValid(field, number !== null);
             if (number === null) {

@@ -2,22 +2,15 @@
 // the native record and sent back whole.
 
 import { X } from "lucide-react";
-import { useEffect, useId, useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import { useEffect, useId, useState, type ReactNode } from "react";
 import type { AfterSave, PageSize, RightClickView, Settings, UiLanguage } from "../../bindings/bindings";
 import { useAppInfo } from "../../app/queries";
 import { errorMessage, toAppError, type AppError } from "../../lib/bridge";
-import {
-  languageSetting,
-  translate,
-  translateIn,
-  translateStrong,
-  useLanguageSetting,
-  useSetLanguage,
-  useSystemLanguage,
-} from "../../lib/i18n";
+import { translate, translateIn, translateStrong, useLanguageSetting, useSetLanguage, useSystemLanguage } from "../../lib/i18n";
 import { setSettingsFlush, useCloseSettings, useOpenAbout } from "../../stores/overlay";
 import { Button } from "../../ui/Button";
-import { OptionSection, Switch, SwitchRow } from "../../ui/controls";
+import { HeldTick, OptionSection, Switch, SwitchRow } from "../../ui/controls";
+import { showInList, useHeldChoice } from "../../ui/heldChoice";
 import {
   CodeSection,
   DataSection,
@@ -117,30 +110,16 @@ function LanguageSection() {
   const [error, setError] = useState<AppError | null>(null);
   const labelId = useId();
   const hintId = useId();
-  // The list holds the person's choice from the moment they make it. Were
-  // its value React's, any drawing of the screen before the change reached
-  // the handler (a reply that lands in between, such as the screen's own
-  // record) would put the saved setting back over the choice, and the
-  // handler would send that instead. So the list follows the setting only
-  // when it changes, and never while a choice of its own is on its way.
-  const select = useRef<HTMLSelectElement>(null);
-  const pending = useRef(0);
-  const show = (value: UiLanguage) => {
-    if (select.current !== null && pending.current === 0) select.current.value = value;
-  };
-  useLayoutEffect(() => show(setting), [setting]);
-  const change = async (next: UiLanguage) => {
-    pending.current += 1;
-    setError(null);
-    try {
-      await setLanguage(next);
-    } catch (failure) {
-      setError(toAppError(failure));
-    } finally {
-      pending.current -= 1;
-      show(languageSetting());
-    }
-  };
+  const list = useHeldChoice(setting, showInList);
+  const change = (next: UiLanguage) =>
+    list.choose(async () => {
+      setError(null);
+      try {
+        await setLanguage(next);
+      } catch (failure) {
+        setError(toAppError(failure));
+      }
+    });
   return (
     <SettingsSection title={translate("settings.section.language")}>
       <div className="settings-row column">
@@ -151,7 +130,7 @@ function LanguageSection() {
           className="select"
           aria-labelledby={labelId}
           aria-describedby={hintId}
-          ref={select}
+          ref={list.ref}
           defaultValue={setting}
           onChange={(event) => void change(event.target.value as UiLanguage)}
         >
@@ -238,12 +217,12 @@ function RecordSections({ settings }: { settings: Settings }) {
             const id = `${ids.group}-${choice.value}`;
             return (
               <div key={choice.value} className="radio-line">
-                <input
+                <HeldTick
                   type="radio"
                   id={id}
                   name={ids.group}
-                  checked={settings.after_save === choice.value}
-                  onChange={() => edit({ ...settings, after_save: choice.value })}
+                  ticked={settings.after_save === choice.value}
+                  onTick={() => edit({ ...settings, after_save: choice.value })}
                 />
                 <label htmlFor={id} className="text-sm">
                   {translate(choice.key)}
