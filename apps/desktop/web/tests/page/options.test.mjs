@@ -577,7 +577,12 @@ describe("the document fields and the image choices", () => {
       await page.getByRole("radio", { name: "One per page" }).click();
       assert.equal(await captions.getAttribute("aria-checked"), "false");
       await page.getByRole("radiogroup", { name: "Placement" }).waitFor();
-      assert.deepEqual((await lastSent(page, 1)).image_layout, "OnePerPage");
+      // The two choices go out as one send or as two, by how far apart the
+      // clicks land: the last one sent carries the second.
+      await waitUntil(page, () => {
+        const sent = window.__fakeShell.calls.filter((call) => call.command === "job_set_options");
+        return sent.at(-1)?.args.options.image_layout === "OnePerPage";
+      });
     } finally {
       await close();
     }
