@@ -254,8 +254,10 @@ Fragment GridLayouter::render_fills_strokes() {
       lists.assign(1, lines_at(grid_.vlines, x, cols()));
       const auto stroke_at = [&](std::size_t y) -> std::optional<Decided> {
         const std::optional<SideStroke> line = line_stroke(lists, y);
+        // The cell right of the boundary, looked up once for both questions.
         lg::TrackPos start;
-        if (x != 0 && x != cols() && covering(x, y, &start) != nullptr && start.x < x) return std::nullopt;
+        const Cell* const after = x < cols() ? covering(x, y, &start) : nullptr;
+        if (x != 0 && after != nullptr && start.x < x) return std::nullopt;
         StrokeRef left = nullptr;
         StrokeRef right = nullptr;
         bool left_flag = false;
@@ -266,11 +268,9 @@ Fragment GridLayouter::render_fills_strokes() {
             left_flag = cell->stroke_overridden().right;
           }
         }
-        if (x < cols()) {
-          if (const Cell* cell = covering(x, y, nullptr)) {
-            right = side_of(cell->stroke().left);
-            right_flag = cell->stroke_overridden().left;
-          }
+        if (after != nullptr) {
+          right = side_of(after->stroke().left);
+          right_flag = after->stroke_overridden().left;
         }
         return left_flag && !right_flag ? decide(line, left, right, left_flag, right_flag)
                                         : decide(line, right, left, left_flag, right_flag);
@@ -308,8 +308,10 @@ Fragment GridLayouter::render_fills_strokes() {
       }
       const auto stroke_at = [&](std::size_t x) -> std::optional<Decided> {
         const std::optional<SideStroke> line = line_stroke(lists, x);
+        // The cell below the boundary, looked up once for both questions.
         lg::TrackPos start;
-        if (y != 0 && y != rows() && covering(x, y, &start) != nullptr && start.y < y) {
+        const Cell* const beneath = y < rows() ? covering(x, y, &start) : nullptr;
+        if (y != 0 && beneath != nullptr && start.y < y) {
           const auto first = std::find_if(pieces.begin(), pieces.end(),
                                           [&](const RowPiece& piece) { return piece.y >= start.y; });
           if (first != pieces.end() && first->y < y) return std::nullopt;
@@ -336,11 +338,9 @@ Fragment GridLayouter::render_fills_strokes() {
             lower = side_of(cell->stroke().bottom);
             lower_flag = cell->stroke_overridden().bottom;
           }
-        } else if (y < rows()) {
-          if (const Cell* cell = covering(x, y, nullptr)) {
-            lower = side_of(cell->stroke().top);
-            lower_flag = cell->stroke_overridden().top;
-          }
+        } else if (beneath != nullptr) {
+          lower = side_of(beneath->stroke().top);
+          lower_flag = beneath->stroke_overridden().top;
         }
         bool prefer_lower = true;
         const bool footer_rule = has_repeating_footer() && footer_start() > (top ? *top + 1 : 1) &&
