@@ -251,6 +251,25 @@ DiagResult<Fragment> layout_breakable(Engine& engine, Locator& locator, const Co
 
 utils::Hash128 region_hash(const Regions& regions) { return regions_hash(regions); }
 
+// The key a child keeps its last layout under. A layout that may have
+// stopped early (Regions::skip_empty_first) stops only where it leaves its
+// first region empty: one that filled it is whole, the answer to the same
+// regions without the flag, which the block's continuation in the next
+// region asks for.
+template <class T>
+utils::Hash128 kept_key(utils::Hash128 key, const LayoutRegion&, const DiagResult<T>&) {
+  return key;
+}
+template <class T>
+utils::Hash128 kept_key(utils::Hash128 key, const Regions& regions, const DiagResult<T>& result) {
+  if (!regions.skip_empty_first || !result || result->frames().empty() || result->frames().front().is_empty()) {
+    return key;
+  }
+  Regions whole = regions;
+  whole.skip_empty_first = false;
+  return region_hash(whole);
+}
+
 // Answers from the child's one-entry cache, else lays the block out with
 // `layout`, memoised over the engine's tracked parts and the locator (with
 // a local locator linked to the tracked one). The region reaches the
@@ -281,7 +300,7 @@ DiagResult<T> cached_layout(Child& child, Engine& engine, const R& received, Lay
           : cache.call(layout_key(engine, elem, child.locator, styles, region_hash(adjusted)), body,
                        engine.world, engine.introspector, engine.traced, engine.sink,
                        engine.route.track(), Tracked<Locator>(child.locator));
-  child.cache.emplace(key, result);
+  child.cache.emplace(kept_key(key, received, result), result);
   return result;
 }
 

@@ -185,14 +185,17 @@ class RegionFiller final {
     }
     if (block.ahead != nullptr) block.ahead->before(block.piece, regions_);
     const Regions at_start = regions_;
-    DiagResult<Fragment> laid_out = breakable_block(block, composer_.engine, regions_);
+    const bool movable = may_progress();
+    Regions asked = regions_;
+    asked.skip_empty_first = movable;
+    DiagResult<Fragment> laid_out = breakable_block(block, composer_.engine, asked);
     if (!laid_out) return CompositionStop::failed(std::move(laid_out).error());
     std::span<const Frame> frames = laid_out->frames();
     if (frames.empty()) utils::fault("a breakable block without frames");
     const bool more = frames.size() > 1;
     const bool has_content =
         std::any_of(frames.begin(), frames.end(), [](const Frame& f) { return !f.is_empty(); });
-    if (frames.front().is_empty() && more && has_content && may_progress()) {
+    if (frames.front().is_empty() && more && has_content && movable) {
       return CompositionStop::end_region(false);
     }
     if (Step stop = push_content_frame(frames.front(), block.align, block.sticky, true)) {

@@ -91,6 +91,8 @@ DiagList error_list(Span span, std::string_view message) {
 void hash_regions_into(utils::StableHasher& hasher, const Regions& regions) {
   utils::hash_fields(hasher, regions.size, regions.full, regions.backlog, regions.last,
                      regions.expand);
+  // A layout that may stop early is never the answer to one that may not.
+  if (regions.skip_empty_first) hasher.write_usize(1);
 }
 
 using FragmentCache = utils::MemoCache<DiagResult<Fragment>, Tracked<World>, Tracked<Introspector>,
@@ -165,6 +167,9 @@ DiagResult<Fragment> layout_fragment_memoized(const Engine& engine, TrackedMut<S
                                               std::uint64_t count, Rel gutter,
                                               utils::Hash128 apart = 0) {
   static auto& cache = *new FragmentCache;
+  // A flow decides for each of its own blocks whether it may stop early;
+  // the flow itself is laid out whole, and shared by callers of either kind.
+  regions.skip_empty_first = false;
   utils::StableHasher hasher = fragment_key(engine, content, locator, styles);
   hash_regions_into(hasher, regions);
   utils::hash_fields(hasher, count, gutter);

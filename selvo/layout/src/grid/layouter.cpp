@@ -290,6 +290,7 @@ GridLayouter::GridLayouter(const CellGrid& grid, const Regions& regions, const L
     : grid_(grid), regions_(regions), styles_(styles), span_(span) {
   // Columns are fixed before any cell is measured, so cells may fill them.
   regions_.expand = {true, false};
+  skip_empty_first_ = std::exchange(regions_.skip_empty_first, false);
   font_size_ = library::resolve_font_size(styles);
   column_widths_.assign(cols(), Abs::zero());
   make_locators(locator);
@@ -773,7 +774,7 @@ DiagResult<Fragment> GridLayouter::place_rows(Engine& engine) {
   }
   std::size_t y = 0;
   std::size_t consecutive = 0;
-  while (y < rows()) {
+  while (y < rows() && !thrown_away_) {
     const std::size_t ahead = grid_.headers.size() - ahead_begin_;
     if (consecutive < ahead) {
       const lg::Header& header = grid_.headers[ahead_begin_ + consecutive].value;
@@ -796,6 +797,7 @@ DiagResult<Fragment> GridLayouter::place_rows(Engine& engine) {
     confirm_headers();
     ++y;
   }
+  if (thrown_away_) return render_fills_strokes();
   SELVO_CHECK(close_region(engine, true));
   std::vector<Rowspan> left = std::move(open_rowspans_);
   open_rowspans_.clear();
@@ -1553,6 +1555,12 @@ DiagResult<void> GridLayouter::close_region(Engine& engine, bool last) {
 void GridLayouter::commit_region(Frame frame, std::vector<RowPiece> pieces, FinishedHeaderRowInfo info) {
   finished_frames_.push_back(std::move(frame));
   region_rows_.push_back(std::move(pieces));
+  // What the flow makes of a layout that left the first region empty and
+  // filled this one is known: it moves the grid on and lays it out again.
+  if (skip_empty_first_ && finished_frames_.size() >= 2 && finished_frames_.front().is_empty() &&
+      !finished_frames_.back().is_empty()) {
+    thrown_away_ = true;
+  }
   regions_.next();
   region_.start_size = regions_.size;
   region_.free_after_repeats = regions_.size.y;

@@ -560,6 +560,10 @@ class GridLayouter final {
   // Whether the grid is laid out for its width only, the one layout whose
   // columns' bound is read: its text cells are then measured for theirs.
   bool width_only_ = false;
+  // The caller throws the layout away if it leaves the first region empty
+  // (Regions::skip_empty_first), and it did: the rows left are not placed.
+  bool skip_empty_first_ = false;
+  bool thrown_away_ = false;
   // The selectors of show rules that may tell cells apart by their
   // position (those of cells that look at fields), or nothing when a rule
   // may look at anything but elements and text: cells of text that differ

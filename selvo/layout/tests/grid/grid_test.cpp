@@ -411,6 +411,47 @@ TEST(GridLayout, NestedTablesMeasuredForTheirWidthMatchFullLayouts) {
   }
 }
 
+// A table that leaves the rest of a region empty (its header alone would
+// fit there) moves on to the next region and is laid out again there; the
+// first layout, which stops at the first region it fills, is thrown away
+// whole. Without a region to move on to, the table stays.
+TEST(GridLayout, ATableThatLeavesItsFirstRegionEmptyMovesOnWhole) {
+  constexpr std::size_t kRows = 40;
+  struct Row {
+    std::string name;
+    std::vector<double> heights;
+    // The frames of the layout, the first holding the filler, and the
+    // first of them with the table's cells.
+    std::size_t frames;
+    std::size_t first_with_cells;
+  };
+  const std::vector<Row> rows = {
+      // The header and five rows a region after the filler's.
+      {"regions to move on to", std::vector<double>(12, 110), 9, 1},
+      {"no region to move on to", {110}, 1, 0},
+  };
+  for (const Row& row : rows) {
+    Paged paged;
+    std::vector<Content> children = {header({cell(blk("h:10:20"))})};
+    for (std::size_t i = 0; i < kRows; ++i) children.push_back(cell(blk("r:20:20")));
+    const Content content = Content::sequence(
+        {blk("filler:95"), table({.columns = {fixed(100)}, .children = std::move(children)})});
+    const DiagResult<Fragment> result = paged.layout(content, 100, row.heights);
+    ASSERT_TRUE(result.has_value()) << row.name << "\n" << describe_grid(result);
+    EXPECT_EQ(result->size(), row.frames) << row.name;
+    std::vector<library::Location> cells_found;
+    std::size_t first_with_cells = result->size();
+    for (std::size_t i = 0; i < result->size(); ++i) {
+      const std::size_t before = cells_found.size();
+      collect_cell_locations(result->frames()[i], cells_found);
+      if (cells_found.size() != before && first_with_cells == result->size()) first_with_cells = i;
+    }
+    EXPECT_EQ(first_with_cells, row.first_with_cells) << row.name;
+    // Every body cell once, and the header in each frame the table is in.
+    EXPECT_EQ(cells_found.size(), kRows + row.frames - row.first_with_cells) << row.name;
+  }
+}
+
 // A rowspan taller than its rows grows the last auto row it spans, wherever
 // that row lies among them; over fixed rows alone the rows keep their sizes.
 TEST(GridLayout, RowspanGrowsItsLastAutoRow) {

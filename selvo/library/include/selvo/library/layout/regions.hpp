@@ -37,6 +37,12 @@ struct Regions {
   std::span<const Abs> backlog;
   std::optional<Abs> last;
   Axes<bool> expand;
+  // Set by a flow that moves a block on to the next region, throwing its
+  // layout away, when the block leaves this region empty and fills a later
+  // one. A layouter that leaves this region empty may then stop after the
+  // first region it fills: a long table that starts below its header's
+  // room was otherwise laid out whole, twice.
+  bool skip_empty_first = false;
 
   // Exactly one region.
   static Regions one(Size size, Axes<bool> expand) {
