@@ -18,6 +18,7 @@
 #include "pilvar/render/export.hpp"
 #include "pilvar/render/log.hpp"
 #include "pilvar/render/math_fallback.hpp"
+#include "pilvar/render/theme.hpp"
 #include "selvo/eval/cancel.hpp"
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/heap.hpp"
@@ -79,11 +80,21 @@ selvo::utils::Expected<Converted, ConvertError> run(const PreparedDoc& prepared,
   // their elements once the pre-pass has read them.
   const bool large = document.pages.size() > diagnose::kLargeDocumentPages;
   Converted out;
+  // The templates' reports, the one part of the diagnosis that asks the
+  // introspector, are read first (a few milliseconds for 100,000 CSV
+  // rows): the diagnosis then holds no introspector, which holds every
+  // element the document located, and it is freed as the export lets go of
+  // it, before the tags' pre-pass allocates, not whenever the diagnosis
+  // got to it (it was 30 MB more at the peak when that came later).
+  const auto reading = std::chrono::steady_clock::now();
+  const std::vector<theme::TemplateReport> reports = theme::theme_warnings(document);
+  if (timings) timings->diagnose_seconds += seconds_since(reading);
   selvo::layout::PagedDocument looked_over = document;
+  looked_over.introspector = nullptr;
   tbb::task_group diagnosis;
   diagnosis.run([&] {
     const auto started = std::chrono::steady_clock::now();
-    out.report = diagnose::diagnose(std::move(looked_over), kLimits);
+    out.report = diagnose::diagnose(std::move(looked_over), reports, kLimits);
     if (timings) timings->diagnose_seconds += seconds_since(started);
   });
   if (settings.single_render || large) {

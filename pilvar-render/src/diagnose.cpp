@@ -546,9 +546,9 @@ LayoutReport diagnose_walk(const LayoutWalk& walk, const std::vector<theme::Temp
 
 namespace {
 
-LayoutReport diagnose_pages(const selvo::layout::PagedDocument& document, const Limits& limits,
+LayoutReport diagnose_pages(const selvo::layout::PagedDocument& document,
+                            const std::vector<theme::TemplateReport>& reports, const Limits& limits,
                             selvo::layout::PagedDocument* releasing) {
-  const std::vector<theme::TemplateReport> reports = theme::theme_warnings(document);
   // Handed over, the document's introspector goes at once: the walk does
   // not ask it, it holds every element the document located, and the
   // export lets go of its own once it has made the outline.
@@ -565,11 +565,17 @@ LayoutReport diagnose_pages(const selvo::layout::PagedDocument& document, const 
 }  // namespace
 
 LayoutReport diagnose(const selvo::layout::PagedDocument& document, const Limits& limits) {
-  return diagnose_pages(document, limits, nullptr);
+  return diagnose_pages(document, theme::theme_warnings(document), limits, nullptr);
 }
 
 LayoutReport diagnose(selvo::layout::PagedDocument&& document, const Limits& limits) {
-  return diagnose_pages(document, limits, &document);
+  const std::vector<theme::TemplateReport> reports = theme::theme_warnings(document);
+  return diagnose_pages(document, reports, limits, &document);
+}
+
+LayoutReport diagnose(selvo::layout::PagedDocument&& document, const std::vector<theme::TemplateReport>& reports,
+                      const Limits& limits) {
+  return diagnose_pages(document, reports, limits, &document);
 }
 
 }  // namespace pilvar::render::diagnose

@@ -272,6 +272,30 @@ TEST(DiagnoseDocument, TinyTextAndMissingGlyphsOfARealPage) {
   EXPECT_FALSE(compiled->document.pages[0].frame.is_empty());
 }
 
+// The templates' reports read before the document is handed over, as the
+// render does so that the diagnosis holds no introspector, give the report
+// of the document diagnosed whole.
+TEST(DiagnoseDocument, ReportsReadBeforeHandingOverGiveTheSameReport) {
+  RenderSettings settings;
+  settings.system_fonts = false;
+  auto compiled = compile::compile(
+      "#metadata((kind: \"shrunk-table\", from: 11, to: 9, landscape: true)) <pvr-warning>\n"
+      "#text(size: 5pt)[small] and \u0710",
+      {}, settings);
+  ASSERT_TRUE(compiled) << compiled.error().message;
+  const auto report = diagnose::diagnose(compiled->document, kLimits);
+  ASSERT_EQ(of_kind<core::Warning::ShrunkTable>(report.warnings).size(), 1u);
+  const std::vector<theme::TemplateReport> reports = theme::theme_warnings(compiled->document);
+  selvo::layout::PagedDocument handed = compiled->document;
+  handed.introspector = nullptr;
+  const auto again = diagnose::diagnose(std::move(handed), reports, kLimits);
+  EXPECT_EQ(again.page_sizes, report.page_sizes);
+  ASSERT_EQ(again.warnings.size(), report.warnings.size());
+  for (std::size_t i = 0; i < report.warnings.size(); ++i) {
+    EXPECT_EQ(again.warnings[i].kind().index(), report.warnings[i].kind().index()) << i;
+  }
+}
+
 // Handed over, a document's pages are walked some at a time on the pool:
 // the report is the one of the pages walked in turn, across the pages
 // walked together, and what an equation opens stays within it. The runs

@@ -84,5 +84,9 @@ LayoutReport diagnose(const selvo::layout::PagedDocument& document, const Limits
 // The same for a document handed over (a copy sharing the frames of one
 // being exported, say): each page's frame is let go once it is looked over.
 LayoutReport diagnose(selvo::layout::PagedDocument&& document, const Limits& limits);
+// The same with the templates' reports read before (theme::theme_warnings),
+// the only part that asks the introspector: the document may come without.
+LayoutReport diagnose(selvo::layout::PagedDocument&& document, const std::vector<theme::TemplateReport>& reports,
+                      const Limits& limits);
 
 }  // namespace pilvar::render::diagnose

@@ -429,6 +429,10 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&&
   // on the layout's threads, whose heaps keep what is freed for them
   // alone: it is handed back before the file is assembled, by a task that
   // waits for the last frames while the tags are resolved here.
+  // Every 512 pages freed, what they held is handed back too: freed on the
+  // pool, it stayed with the layout's threads while this one went on
+  // allocating for the pages drawn (a long table's peak was in the export).
+  std::atomic<std::size_t> freed{0};
   tbb::task_group freeing;
   const WaitOnExit freeing_wait{freeing};
   tbb::task_group releasing;
@@ -443,7 +447,10 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&&
   const auto done = [&](std::size_t page) {
     auto frame = std::make_shared<library::Frame>(std::move(document.pages[page].frame));
     document.pages[page].frame = library::Frame();
-    freeing.run([frame] { *frame = library::Frame(); });
+    freeing.run([frame, &freed] {
+      *frame = library::Frame();
+      if (freed.fetch_add(1, std::memory_order_relaxed) % 512 == 511) utils::release_free_memory();
+    });
     if (page + 1 == document.pages.size()) {
       releasing.run([&freeing] {
         freeing.wait();
