@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include <oneapi/tbb/enumerable_thread_specific.h>
@@ -570,7 +571,7 @@ LayoutReport diagnose(const selvo::layout::PagedDocument& document, const Limits
 
 LayoutReport diagnose(selvo::layout::PagedDocument&& document, const Limits& limits) {
   const std::vector<theme::TemplateReport> reports = theme::theme_warnings(document);
-  return diagnose_pages(document, reports, limits, &document);
+  return diagnose(std::move(document), reports, limits);
 }
 
 LayoutReport diagnose(selvo::layout::PagedDocument&& document, const std::vector<theme::TemplateReport>& reports,
