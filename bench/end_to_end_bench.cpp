@@ -119,6 +119,9 @@ struct Measure {
   double peak_rss_mib = 0;
   double pdf_mib = 0;
   std::size_t pages = 0;
+  // Wall time of each stage, so a change shows where it moved the time.
+  double prepare_seconds = 0;
+  render::ConvertTimings stages;
 };
 
 double cpu_seconds() {
@@ -147,11 +150,12 @@ Measure render_in_child(Input (*make)(), std::size_t threads) {
   render::tools::Ahead ahead(settings.system_fonts);
   auto prepared = prepare(input, options);
   ahead.wait();
+  measure.prepare_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (!prepared) {
     std::fprintf(stderr, "%s\n", prepared.error().str().c_str());
     return measure;
   }
-  auto rendered = render::convert::render_prepared(*prepared, settings);
+  auto rendered = render::convert::render_prepared(*prepared, settings, &measure.stages);
   measure.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   measure.cpu_seconds = cpu_seconds() - cpu_before;
   if (!rendered) {
@@ -194,7 +198,7 @@ void end_to_end(benchmark::State& state, Input (*make)()) {
   const std::size_t threads =
       state.range(0) == 1 ? 1 : static_cast<std::size_t>(std::max(tbb::info::default_concurrency(), 1));
   Measure last;
-  double cpu = 0, peak = 0;
+  double cpu = 0, peak = 0, prepare = 0, evaluate = 0, layout = 0, diagnose = 0, exported = 0;
   for (auto _ : state) {
     const std::optional<Measure> measure = measured(make, threads);
     if (!measure) {
@@ -203,12 +207,22 @@ void end_to_end(benchmark::State& state, Input (*make)()) {
     }
     state.SetIterationTime(measure->wall_seconds);
     cpu += measure->cpu_seconds;
+    prepare += measure->prepare_seconds;
+    evaluate += measure->stages.compile.evaluate_seconds;
+    layout += measure->stages.compile.layout_seconds;
+    diagnose += measure->stages.diagnose_seconds;
+    exported += measure->stages.export_seconds;
     peak = std::max(peak, measure->peak_rss_mib);
     last = *measure;
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["threads"] = static_cast<double>(threads);
   state.counters["cpu_ms"] = cpu * 1000 / n;
+  state.counters["prepare_ms"] = prepare * 1000 / n;
+  state.counters["evaluate_ms"] = evaluate * 1000 / n;
+  state.counters["layout_ms"] = layout * 1000 / n;
+  state.counters["diagnose_ms"] = diagnose * 1000 / n;
+  state.counters["export_ms"] = exported * 1000 / n;
   state.counters["peak_rss_mib"] = peak;
   state.counters["pages"] = static_cast<double>(last.pages);
   state.counters["pdf_mib"] = last.pdf_mib;

@@ -468,12 +468,33 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&&
   };
   // Once the tags' pre-pass has read them, the frames' tags let go of their
   // elements: with the introspector, they held a long table's cells until
-  // the last page was drawn.
+  // the last page was drawn. The pages read are let go of on the pool, in
+  // order, while the pre-pass reads the next (freeing a long table's cells
+  // took a quarter of its time); only a page's own frames are touched,
+  // which the pre-pass has passed. The pre-pass lets go of a page itself
+  // when the pool falls behind: what is freed serves what the pre-pass
+  // makes next, which otherwise adds to the peak. Letting go of all pages
+  // waits for those tasks first.
+  std::atomic<std::size_t> pages_read{0};
+  std::atomic<std::size_t> pages_claimed{0};
+  const auto let_go_of_next = [&document, &pages_read, &pages_claimed] {
+    std::size_t page = pages_claimed.load(std::memory_order_relaxed);
+    do {
+      if (page >= pages_read.load(std::memory_order_acquire)) return;
+    } while (!pages_claimed.compare_exchange_weak(page, page + 1, std::memory_order_acq_rel));
+    let_go_of_tag_elements(document.pages[page].frame);
+  };
+  constexpr std::size_t kPagesBehind = 4;
+  tbb::task_group letting_go;
+  const WaitOnExit letting_go_wait{letting_go};
   const auto tags_read = [&](std::size_t first, std::size_t end) {
     if (end - first == 1) {
-      let_go_of_tag_elements(document.pages[first].frame);
+      pages_read.store(end, std::memory_order_release);
+      letting_go.run(let_go_of_next);
+      while (end - pages_claimed.load(std::memory_order_acquire) > kPagesBehind) let_go_of_next();
       return;
     }
+    letting_go.wait();
     tbb::parallel_for(first, end, [&](std::size_t page) { let_go_of_tag_elements(document.pages[page].frame); });
   };
   return export_document(document, options, timings, nullptr, done, answered, tags_read);
