@@ -6,6 +6,8 @@
 #include <variant>
 #include <vector>
 
+#include <oneapi/tbb/parallel_for.h>
+
 #include "selvo/library/elements/math/equation_elem.hpp"
 #include "selvo/library/elements/visualize/image_elem.hpp"
 #include "tags/tree.hpp"
@@ -128,9 +130,39 @@ void set_alt(StructTag& tag, std::optional<std::string> text) {
   if (text) tag.make_rare().alt = std::move(text);
 }
 
+// A group with a tag as resolving its children left it: its tag, its box,
+// its language and its children's nodes.
+struct Resolved {
+  std::optional<StructTag> tag;
+  BBoxAcc own;
+  std::optional<lib::Locale> own_lang;
+  std::vector<StructNode> children;
+};
+
 class Resolver final {
  public:
   explicit Resolver(TagData& data) : data_(data) {}
+
+  // Resolves the children of a table the root holds, as meeting it among
+  // the root's children would. A table carries its language, so what its
+  // children settle stays in its own; nothing about the root is read. Not
+  // under PDF/UA-1, whose heading and structure checks read what was met
+  // before and report in document order.
+  Resolved resolve_table_ahead(GroupId id) {
+    if (data_.ua1) utils::fault("a table resolved ahead under PDF/UA-1");
+    Group& g = data_.groups[id];
+    if (g.kind.type != GroupType::Table || !carries_locale(g.kind.type)) utils::fault("a table to resolve ahead");
+    Resolved resolved;
+    resolved.own = own_bbox(g.kind);
+    resolved.tag = resolve_tag(g);
+    if (!resolved.tag) utils::fault("a table without its tag");
+    resolved.own_lang = g.kind.locale;
+    // The root gives its children no box to grow.
+    resolved.children = children_of(g, *resolved.tag, resolved.own_lang, g.kind.has_bbox() ? &resolved.own : nullptr);
+    return resolved;
+  }
+  // The tables resolved ahead, in the order the root holds them.
+  void take_ahead(std::vector<std::pair<GroupId, Resolved>> ahead) { ahead_ = std::move(ahead); }
 
   // Resolves a child into `out`, a list of nodes or a structure element's
   // children.
@@ -391,6 +423,10 @@ class Resolver final {
   template <class Out>
   void group(GroupId id, std::optional<lib::Locale>& lang, BBoxAcc* acc, Out& out) {
     Group& g = data_.groups[id];
+    if (next_ahead_ < ahead_.size() && ahead_[next_ahead_].first == id) {
+      finish_group(g, std::move(ahead_[next_ahead_++].second), lang, acc, out);
+      return;
+    }
     BBoxAcc own = own_bbox(g.kind);
     BBoxAcc* inner_acc = g.kind.has_bbox() ? &own : acc;
     std::optional<StructTag> tag = resolve_tag(g);
@@ -409,34 +445,50 @@ class Resolver final {
 
     std::optional<lib::Locale> own_lang = carries_locale(g.kind.type) ? g.kind.locale : std::nullopt;
     std::optional<lib::Locale>& slot = carries_locale(g.kind.type) ? own_lang : lang;
+    std::vector<StructNode> children = children_of(g, *tag, slot, inner_acc);
+    finish_group(g, Resolved{std::move(tag), own, std::move(own_lang), std::move(children)}, lang, acc, out);
+  }
+
+  // The children of a group that has a tag, resolved into its list.
+  std::vector<StructNode> children_of(Group& g, const StructTag& tag, std::optional<lib::Locale>& slot,
+                                      BBoxAcc* inner_acc) {
     const bool outer_alt = inside_alt_;
-    if (tag->rare().alt) inside_alt_ = true;
-    NodeList list(tag->type, g.children.size());
+    if (tag.rare().alt) inside_alt_ = true;
+    NodeList list(tag.type, g.children.size());
     for (const GroupItem& child : g.children) item(slot, inner_acc, list, child);
     release_children(g);
     inside_alt_ = outer_alt;
-    std::vector<StructNode> children = std::move(list).finish();
+    return std::move(list).finish();
+  }
 
-    if (g.kind.has_bbox() && acc) own.merge_into(*acc);
-    if (g.omit_if_empty && children.empty()) return;
+  // A group with a tag whose children are resolved goes into its parent's
+  // list; its box and language go to what holds it.
+  template <class Out>
+  void finish_group(const Group& g, Resolved resolved, std::optional<lib::Locale>& lang, BBoxAcc* acc, Out& out) {
+    StructTag& tag = *resolved.tag;
+    if (g.kind.has_bbox() && acc) resolved.own.merge_into(*acc);
+    if (g.omit_if_empty && resolved.children.empty()) return;
+    const std::optional<lib::Locale>& own_lang = resolved.own_lang;
     if (carries_locale(g.kind.type) && own_lang) {
       if (!lang || (lang->lang == own_lang->lang && lang->region == own_lang->region)) {
         lang = own_lang;
       } else {
-        tag->lang = std::string(own_lang->rfc_3066().view());
+        tag.lang = std::string(own_lang->rfc_3066().view());
       }
     }
-    if ((tag->type == StructType::Table || tag->type == StructType::Figure || tag->type == StructType::Formula) &&
-        g.kind.has_bbox() && !own.invalid && own.box) {
-      tag->make_rare().bbox = own.box;
+    if ((tag.type == StructType::Table || tag.type == StructType::Figure || tag.type == StructType::Formula) &&
+        g.kind.has_bbox() && !resolved.own.invalid && resolved.own.box) {
+      tag.make_rare().bbox = resolved.own.box;
     }
-    if (data_.ua1) check_children(*tag, g.span, children);
-    out.push_back(element_node(std::move(*tag), g.span, std::move(children)));
+    if (data_.ua1) check_children(tag, g.span, resolved.children);
+    out.push_back(element_node(std::move(tag), g.span, std::move(resolved.children)));
   }
 
   TagData& data_;
   std::uint16_t last_heading_ = 0;
   bool inside_alt_ = false;
+  std::vector<std::pair<GroupId, Resolved>> ahead_;
+  std::size_t next_ahead_ = 0;
 };
 
 }  // namespace
@@ -453,6 +505,28 @@ lib::DiagResult<StructTree> resolve_tags(TagData& data) {
   std::vector<Node> nodes;
   // Resolution adds no groups, so the root's list stays where it is.
   const GroupChildren& root_children = data.groups[GroupId{0}].children;
+  // The tables the root holds are resolved side by side first: a long
+  // table's cells are most of a document's elements. Each touches only its
+  // own groups and tags, and what it leaves for the root is taken in order
+  // as the root's children are resolved below.
+  if (!data.ua1) {
+    std::vector<std::pair<GroupId, Resolved>> ahead;
+    for (const GroupItem& child : root_children) {
+      const auto* id = std::get_if<GroupId>(&child.v);
+      if (id != nullptr && data.groups[*id].kind.type == GroupType::Table) ahead.emplace_back(*id, Resolved{});
+    }
+    // A group is resolved once, where its one parent lists it.
+    std::vector<GroupId> ids;
+    for (const auto& [id, resolved] : ahead) ids.push_back(id);
+    std::sort(ids.begin(), ids.end(), [](GroupId a, GroupId b) { return a.index < b.index; });
+    if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) utils::fault("a table listed twice by the root");
+    if (ahead.size() > 1) {
+      tbb::parallel_for(std::size_t{0}, ahead.size(), [&](std::size_t i) {
+        ahead[i].second = Resolver(data).resolve_table_ahead(ahead[i].first);
+      });
+      resolver.take_ahead(std::move(ahead));
+    }
+  }
   for (const GroupItem& child : root_children) resolver.item(root_lang, nullptr, nodes, child);
   if (!data.diagnostics.empty()) return utils::unexpected(data.diagnostics);
   data.groups = Groups{};

@@ -550,3 +550,77 @@ TEST(TableCorpus, LongTablesTagEachCellInItsOwnRowWithAnyNumberOfThreads) {
 }
 
 }  // namespace selvo::pdf
+
+namespace selvo::pdf {
+
+// Tables side by side in a document without a language, their cells in
+// German and French, one holding a table of its own and a figure with its
+// box: the first table's language becomes the document's, a table or cell
+// in another keeps its own, and what follows the tables compares with the
+// language they settled, as if the tables had been met one by one.
+TEST(TableCorpus, TablesSideBySideSettleLanguagesInDocumentOrder) {
+  const Locale german{*Lang::from_code("de"), std::nullopt};
+  const Locale french{*Lang::from_code("fr"), std::nullopt};
+  DocBuilder b;
+  const auto table_in = [&](const std::vector<const Locale*>& languages, const std::function<void()>& inside) {
+    const std::size_t count = languages.size();
+    b.wrap(table(b, cell_grid(2, (count + 1) / 2, {})), [&] {
+      const std::vector<CellSpec> specs = grid_specs(2, 0, (count + 1) / 2);
+      for (std::size_t i = 0; i < count; ++i) {
+        b.wrap(table_cell(b, specs[i]), [&] {
+          b.text_in(*languages[i], "cell " + std::to_string(i));
+          if (i == 0 && inside) inside();
+        });
+      }
+    });
+  };
+  table_in({&german, &german}, nullptr);
+  table_in({&french, &french, &french, &french}, nullptr);
+  table_in({&german, &french}, [&] {
+    table_in({&french, &german}, nullptr);
+    model::FigureElem figure;
+    b.wrap(b.make(std::move(figure)), [&] { b.rect(20, 10); });
+  });
+  b.wrap(b.make(model::ParElem{}), [&] { b.text_in(french, "après"); });
+  StructTree structure;
+  ASSERT_TRUE(export_document(b.finish(std::nullopt), PdfExportOptions{}, nullptr, &structure));
+  const std::string table_border = " border-thickness=[1,1,1,1] border-color=[#000000,#000000,#000000,#000000]";
+  const std::string cell_border = " border-style=[Solid,Solid,Solid,Solid]";
+  const std::string expected =
+      "Document lang=de\n"
+      "  Table bbox=p0:40.506,32.168,63.034,55.532" + table_border + "\n"
+      "    TR\n"
+      "      TD" + cell_border + "\n"
+      "        mc p0:0\n"
+      "      TD" + cell_border + "\n"
+      "        mc p0:1\n"
+      "  Table lang=fr bbox=p0:40.506,62.968,63.034,117.132" + table_border + "\n"
+      "    TR\n"
+      "      TD" + cell_border + "\n"
+      "        mc p0:2\n"
+      "      TD" + cell_border + "\n"
+      "        mc p0:3\n"
+      "    TR\n"
+      "      TD" + cell_border + "\n"
+      "        mc p0:4\n"
+      "      TD" + cell_border + "\n"
+      "        mc p0:5\n"
+      "  Table bbox=p0:40,124.568,63.034,192.732" + table_border + "\n"
+      "    TR\n"
+      "      TD" + cell_border + "\n"
+      "        mc p0:6\n"
+      "        Table lang=fr bbox=p0:40.506,139.968,63.034,163.332" + table_border + "\n"
+      "          TR\n"
+      "            TD" + cell_border + "\n"
+      "              mc p0:7\n"
+      "            TD lang=de" + cell_border + "\n"
+      "              mc p0:8\n"
+      "        Figure placement=Block bbox=p0:40,178.6,60,188.6\n"
+      "      TD lang=fr" + cell_border + "\n"
+      "        mc p0:9\n"
+      "  P lang=fr\n"
+      "    mc p0:10\n";
+  EXPECT_EQ(tags::dump_structure(structure), expected);
+}
+
+}  // namespace selvo::pdf
