@@ -729,6 +729,22 @@ std::uint64_t GridLayouter::text_hash(const Cell& cell) {
   return body != nullptr ? static_cast<std::uint64_t>(body->field_hash()) : 0;
 }
 
+void GridLayouter::mark_lone_text_cells() {
+  std::vector<std::vector<std::pair<std::size_t, std::size_t>>> cells(1);
+  std::vector<std::vector<std::uint64_t>> texts(1);
+  for (std::size_t y = 0; y < rows(); ++y) {
+    // As the cells laid out ahead: those of a row of its own.
+    if (is_gutter(y) || !is_auto_row(y) || in_repeatable(y)) continue;
+    for (std::size_t x = 0; x < cols(); ++x) {
+      const Cell* cell = is_gutter(x) ? nullptr : grid_.cell(x, y);
+      if (cell == nullptr || effective(cell->rowspan) != 1) continue;
+      cells.front().emplace_back(x, y);
+      texts.front().push_back(text_hash(*cell));
+    }
+  }
+  mark_lone_texts(cells, texts);
+}
+
 std::optional<utils::Hash128> GridLayouter::text_layout_key(const Cell& cell, const Regions& regions) const {
   if (!cell_filters_) return std::nullopt;
   utils::StableHasher hasher;
@@ -751,6 +767,11 @@ std::optional<utils::Hash128> GridLayouter::text_layout_key(const Cell& cell, co
 DiagResult<Fragment> GridLayouter::run(Engine& engine) {
   const bool width_only = std::exchange(width_only_request, false);
   width_only_ = width_only;
+  // Where no cell can be laid out ahead, the cells whose text no other
+  // cell has are found before any is laid out, as they are where they are
+  // laid out ahead: such a cell makes no key, and a column of ids or
+  // amounts is all such.
+  if (text_key_bits_ != 0 && lone_text_.empty() && !pages::nested_work_shared()) mark_lone_text_cells();
   DiagResult<void> sized = size_columns(engine);
   // Written after the cells' own measurements, which may have written it.
   if (width_only) width_only_report = WidthOnlyReport{regions_.size.x, sized ? columns_hold_from_ : std::nullopt};

@@ -433,6 +433,8 @@ class GridLayouter final {
   // row order, from their texts' hashes by the same runs.
   void mark_lone_texts(const std::vector<std::vector<std::pair<std::size_t, std::size_t>>>& cells,
                        const std::vector<std::vector<std::uint64_t>>& texts);
+  // Sets `lone_text_` for the cells of rows of their own, from their texts.
+  void mark_lone_text_cells();
   // Lays the planned cells out in row order until none is left or the rows
   // are placed; the pool's other threads run it while the rows are placed.
   void lay_out_ahead(Engine& engine);
