@@ -218,11 +218,15 @@ describe("typed values and sending", () => {
       const last = await page.evaluate(async () => {
         const pick = (name) => [...document.querySelectorAll("[role=radio]")].find((b) => b.textContent === name).click();
         const names = ["Landscape", "Portrait", "Landscape", "Portrait", "Landscape"];
+        // Timed at the last edit itself: the pause after it runs long on a
+        // loaded machine, which made the send look early.
+        let edited = 0;
         for (const name of names) {
           pick(name);
+          edited = performance.now();
           await new Promise((resolve) => setTimeout(resolve, 60));
         }
-        return performance.now() - 60;
+        return edited;
       });
       await waitForCall(page, "job_set_options");
       await page.waitForTimeout(500);
