@@ -340,9 +340,11 @@ describe("the Settings screen", () => {
   ]) {
     it(`keeps a key typed in the ${field} when a late reply draws the screen before the typing reaches the page`, async () => {
       await withLateLanguage(async (page) => {
-        await open?.(page);
+        // What opening the field sends is counted before the key: counted
+        // while still on its way, it was taken for the key's.
+        const opened = open ? (await open(page), 1) : 0;
         const box = await page.getByRole("textbox", { name, exact: true }).elementHandle();
-        const before = (await waitForCall(page, "settings_set", 0)).length;
+        const before = (await waitForCall(page, "settings_set", opened)).length;
         await box.focus();
         await page.keyboard.press("End");
         // The reply lands once the key's text has reached the page, before the page's own handler.
