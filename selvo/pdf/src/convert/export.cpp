@@ -474,7 +474,11 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&&
   // which the pre-pass has passed. The pre-pass lets go of a page itself
   // when the pool falls behind: what is freed serves what the pre-pass
   // makes next, which otherwise adds to the peak. Letting go of all pages
-  // waits for those tasks first.
+  // waits for those tasks first. What they free was made on the layout's
+  // threads and stays with their heaps: it is handed back every 512 pages,
+  // as the pages drawn are. When the introspector was not the last to hold
+  // a long table's cells, they were freed here instead, kept from the
+  // pre-pass, and the peak rose by 30 MB in a run in three.
   std::atomic<std::size_t> pages_read{0};
   std::atomic<std::size_t> pages_claimed{0};
   const auto let_go_of_next = [&document, &pages_read, &pages_claimed] {
@@ -483,6 +487,7 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&&
       if (page >= pages_read.load(std::memory_order_acquire)) return;
     } while (!pages_claimed.compare_exchange_weak(page, page + 1, std::memory_order_acq_rel));
     let_go_of_tag_elements(document.pages[page].frame);
+    if (page % 512 == 511) utils::release_free_memory();
   };
   constexpr std::size_t kPagesBehind = 4;
   tbb::task_group letting_go;
