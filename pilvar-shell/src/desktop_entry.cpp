@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include <gio/gio.h>
@@ -40,6 +43,25 @@ using OwnedError = std::unique_ptr<GError, ErrorFree>;
 
 constexpr const char* kEntryGroup = "Desktop Entry";
 constexpr const char* kAssociationsGroup = "Added Associations";
+
+// Extensions that the MIME database gives to a format the program does not
+// read ("ts" is a Qt translation or an MPEG transport stream there, "vb" a
+// game cartridge): the entry lists instead the types that file managers
+// assign to the program's own files of that name, if any.
+struct NamedElsewhere {
+  std::string_view extension;
+  std::span<const std::string_view> types;
+};
+constexpr std::string_view kTypeScriptTypes[] = {"text/x-typescript", "application/typescript"};
+constexpr NamedElsewhere kNamedElsewhere[] = {{"ts", kTypeScriptTypes}, {"vb", {}}};
+
+// Whether a type the database guessed from a name is one the program reads:
+// text of any kind, pictures, PDF documents and e-books. Anything else means
+// the extension names another format on this system.
+bool readable_format(const gchar* content_type, std::string_view mime) {
+  return g_content_type_is_a(content_type, "text/plain") || mime.starts_with("image/") ||
+         mime == "application/pdf" || mime == "application/epub+zip";
+}
 
 std::string action_group() { return "Desktop Action " + std::string(kActionId); }
 
@@ -120,15 +142,23 @@ Places Places::of_user() {
 std::vector<std::string> mime_types_of(const std::vector<std::string_view>& extensions) {
   std::vector<std::string> types;
   std::unordered_set<std::string> seen;
+  const auto add = [&](std::string type) {
+    if (seen.insert(type).second) types.push_back(std::move(type));
+  };
   for (const std::string_view extension : extensions) {
+    const auto override = std::find_if(std::begin(kNamedElsewhere), std::end(kNamedElsewhere),
+                                       [&](const NamedElsewhere& entry) { return entry.extension == extension; });
+    if (override != std::end(kNamedElsewhere)) {
+      for (const std::string_view type : override->types) add(std::string(type));
+      continue;
+    }
     const std::string name = "file." + std::string(extension);
     gboolean uncertain = FALSE;
     const OwnedText content_type(g_content_type_guess(name.c_str(), nullptr, 0, &uncertain));
     if (!content_type || g_content_type_is_unknown(content_type.get())) continue;
     const OwnedText mime(g_content_type_get_mime_type(content_type.get()));
-    if (!mime) continue;
-    std::string type(mime.get());
-    if (seen.insert(type).second) types.push_back(std::move(type));
+    if (!mime || !readable_format(content_type.get(), mime.get())) continue;
+    add(mime.get());
   }
   return types;
 }
@@ -203,6 +233,10 @@ Expected<void, std::error_code> remove(const Places& places) {
     }
   }
   if (!changed) return {};
+  // A group we emptied would stay behind as a bare header.
+  gsize left = 0;
+  const OwnedList rest(g_key_file_get_keys(associations->get(), kAssociationsGroup, &left, nullptr));
+  if (left == 0) g_key_file_remove_group(associations->get(), kAssociationsGroup, nullptr);
   return save(associations->get(), places.mimeapps);
 }
 

@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <gio/gio.h>
 #include <glib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "pilvar/core/kinds.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace desktop_entry_test {
@@ -132,6 +136,44 @@ TEST_F(DesktopEntry, ExecutablePathsAreQuotedForTheExecLine) {
 TEST(MimeTypes, ComeFromTheMimeDatabaseWithoutRepeatsOrUnknowns) {
   const std::vector<std::string> types = entry::mime_types_of({"md", "txt", "markdown", "pilvar-unknown", "pdf"});
   EXPECT_EQ(types, (std::vector<std::string>{"text/markdown", "text/plain", "application/pdf"}));
+}
+
+// Extensions the database gives to formats the program does not read.
+TEST(MimeTypes, NamesOfOtherFormatsAreNotOffered) {
+  struct Case {
+    std::string_view extension;
+    std::vector<std::string> types;
+  };
+  const Case cases[] = {
+      {"ts", {"text/x-typescript", "application/typescript"}},  // not a Qt translation or a video
+      {"vb", {}},                                                // not a game cartridge
+      {"py", {"text/x-python"}},
+      {"png", {"image/png"}},
+      {"epub", {"application/epub+zip"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(entry::mime_types_of({c.extension}), c.types) << c.extension;
+}
+
+// The list the program installs, from the kinds it reads: every type is one
+// of theirs, and the kinds' main types are there.
+TEST(MimeTypes, TheProgramsListHoldsOnlyWhatItReads) {
+  const std::vector<std::string> types = entry::mime_types_of(pilvar::core::kinds::enabled_extensions());
+  for (const std::string& type : types) {
+    const std::unique_ptr<gchar, GFree> content_type(g_content_type_from_mime_type(type.c_str()));
+    const bool readable = (content_type && g_content_type_is_a(content_type.get(), "text/plain")) ||
+                          type.starts_with("text/") || type.starts_with("image/") || type == "application/pdf" ||
+                          type == "application/epub+zip" || type == "application/typescript";
+    EXPECT_TRUE(readable) << type;
+  }
+  for (const char* expected : {"text/markdown", "text/plain", "text/csv", "image/jpeg", "application/pdf",
+                               "application/epub+zip", "application/x-ipynb+json", "text/x-typescript"})
+    EXPECT_NE(std::find(types.begin(), types.end(), expected), types.end()) << expected;
+}
+
+TEST_F(DesktopEntry, TurningTheEntryOffLeavesNoEmptyAssociationsGroup) {
+  ASSERT_TRUE(entry::install(places(), sample()));
+  ASSERT_TRUE(entry::remove(places()));
+  EXPECT_EQ(read(places().mimeapps).find("Added Associations"), std::string::npos) << read(places().mimeapps);
 }
 
 }  // namespace desktop_entry_test

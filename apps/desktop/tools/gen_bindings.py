@@ -79,10 +79,6 @@ def parse_type(text, where):
     return ("prim", text) if text in PRIMITIVES else ("ref", text)
 
 
-def sentence(text):
-    return text[:1].upper() + text[1:] + ("" if text.endswith((".", "?", "!")) else ".")
-
-
 def read_shapes(option_enums, option_fields):
     types = {}
     for folder in SHAPE_DIRS:
@@ -127,10 +123,16 @@ def read_shapes(option_enums, option_fields):
                         current["variants"] += [{"name": v, "doc": [], "data": None, "member": None}
                                                 for v in option_enums[rest]]
                     elif word == "fields-of":
-                        for name, type_, meaning in option_fields:
+                        for name, type_, _ in option_fields:
                             current["fields"].append({"name": name, "type": parse_type(type_, where),
-                                                      "doc": [sentence(meaning)], "member": name,
+                                                      "doc": [], "member": name,
                                                       "default": False})
+                    elif word == "field-doc":
+                        name, _, text = rest.partition(" ")
+                        known = [f for f in current["fields"] if f["name"] == name]
+                        if not known:
+                            fail(where, f"{name} is not a field of {current['name']}")
+                        known[0]["doc"].append(text)
                     elif word == "field":
                         name, type_, *member = rest.split()
                         item = {"name": name, "type": parse_type(type_, where), "doc": [],
@@ -497,25 +499,31 @@ def registry_type(types, type_):
     return {"optional" if kind == "opt" else "list": registry_type(types, inner)}
 
 
+def doc_text(lines):
+    """A doc comment as the registry publishes it: each line with the one
+    leading space of its source comment, the lines joined by a line feed."""
+    return "\n".join(f" {line}" if line else "" for line in lines)
+
+
 def registry(types, order, commands, events, constants):
     definitions = {}
     for name in order:
         t = types[name]
-        entry = {"name": name, "module": t["module"], "doc": t["doc"], "kind": t["kind"]}
+        entry = {"name": name, "module": t["module"], "doc": doc_text(t["doc"]), "kind": t["kind"]}
         if t["rules"]:
             entry["rules"] = t["rules"]
         if t["kind"] in ("record", "wrapper"):
             entry["fields"] = []
             for field in t["fields"]:
                 item = {"name": field_name(t, field["name"]), "type": registry_type(types, field["type"]),
-                        "doc": field["doc"]}
+                        "doc": doc_text(field["doc"])}
                 if field["default"]:
                     item["rules"] = {"default": True}
                 entry["fields"].append(item)
         if t["kind"] == "enum":
             entry["variants"] = []
             for variant in t["variants"]:
-                item = {"name": variant_name(t, variant["name"]), "doc": variant["doc"]}
+                item = {"name": variant_name(t, variant["name"]), "doc": doc_text(variant["doc"])}
                 data = variant["data"]
                 if data and data[0] == "one":
                     item["value"] = registry_type(types, data[1])
@@ -533,7 +541,7 @@ def registry(types, order, commands, events, constants):
             result["error"] = {"ref": key_of(types, "AppError")}
         out["commands"].append({"name": command["name"], "async": command["async"],
                                 "args": [{"name": a, "type": registry_type(types, t)} for a, t in command["args"]],
-                                "result": result, "doc": command["doc"]})
+                                "result": result, "doc": doc_text(command["doc"])})
     for name, payload in sorted(events):
         out["events"][name] = {"ref": key_of(types, payload)}
     return json.dumps(out, ensure_ascii=False, indent=1).splitlines()

@@ -51,7 +51,9 @@ struct Entry {
 
 // The MIME types of file-name extensions (without the dot), in their order
 // and without repeats, from the system's MIME database; extensions it does
-// not know are left out.
+// not know, or gives to a format the program does not read, are left out,
+// and the few whose database name belongs to another format bring the types
+// file managers assign to the program's files instead.
 std::vector<std::string> mime_types_of(const std::vector<std::string_view>& extensions);
 
 // Writes the desktop file, replacing an earlier one of ours, and adds the

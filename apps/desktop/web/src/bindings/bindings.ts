@@ -14,7 +14,10 @@ export type AppInfo = {
   shellVersion: string;
   osName: string;
   osVersion: string;
-  /** The app can stay open with no window, so Settings shows Keep running. */
+  /**
+   * The app can stay open with no window, so Settings shows Keep running
+   * (Linux, M3.1).
+   */
   canKeepRunning: boolean;
 };
 
@@ -33,7 +36,7 @@ export type AppError = {
   detail: string | null;
   /** What the user can do about it (for files Pilvar doesn't convert). */
   hint: string | null;
-  /** The message and hint in every language. */
+  /** The message and hint in every language (M8.1). */
   texts: ErrorText[];
 };
 
@@ -58,7 +61,7 @@ export type JobInfo = {
   selected: FileId | null;
   /** The document the preview shows: the selected file's id, or 0 for the merged PDF (`MERGED_DOC`). */
   doc: number;
-  /** The selected (or first) file's name, for the window title. */
+  /** The selected (or first) file's name, for the window title; for a job of one folder, the folder's name. */
   file_name: string;
   kind: SourceKind;
   /** The latest requested options (the defaults, on open). */
@@ -103,11 +106,11 @@ export type FileView = {
   folder: string | null;
   /** Null when the file was skipped before its kind was known. */
   kind: SourceKind | null;
-  /** An added PDF's page count, which the row shows beside the name. */
+  /** An added PDF's page count, which the row shows beside the name (report.pdf · 12 pages). */
   pages: number | null;
-  /** Set for a file with a Readable view: the options panel offers the view choice before anything has rendered. */
+  /** Set for a JSON or JSON Lines file, which has a Readable view: the options panel offers the view choice before anything has rendered. */
   data: DataFormat | null;
-  /** The file becomes a PDF, or part of one, in the job's mode. */
+  /** The file becomes a PDF, or part of one, in the job's mode: false for files Pilvar can't convert, and for a PDF when the job is not in `Merge` mode. */
   converts: boolean;
   /** The name of the PDF the file is saved as in `Separate` mode, with the .pdf extension. */
   output_name: string;
@@ -160,9 +163,9 @@ export type ErrorView = {
   message: string;
   detail: string | null;
   hint: string | null;
-  /** The PDF-standard switches that would fix the error, which the preview offers to turn off. */
+  /** The PDF-standard switches that would fix the error, which the preview offers to turn off. Neither switch is set for other errors. */
   turn_off: StandardSwitches;
-  /** The message and hint in every interface language. */
+  /** The message and hint in every interface language, so an error the page keeps on screen switches with the language from its code, without asking again. */
   texts: ErrorText[];
 };
 
@@ -175,97 +178,65 @@ export type StandardSwitches = {
 };
 
 export type ConvertOptions = {
-  /** Paper size. */
   page_size: PageSize;
-  /** Page orientation. */
   orientation: Orientation;
-  /** Page margins. */
   margins: Margins;
-  /** Family of the body text. */
   body_font: BodyFont;
-  /** Size of the body text in points, 9 to 14. */
+  /** 9–14 (the body text size in points). */
   body_size_pt: number;
-  /** Page numbers. */
   page_numbers: AutoToggle;
-  /** Colouring of source code. */
   code_theme: CodeTheme;
-  /** The file stem as title of a Markdown document without a level-one heading. */
+  /** Add the file stem as a title when a Markdown document has no first-level heading. */
   title_from_filename: boolean;
-  /** Markdown front matter. */
   md_front_matter: FrontMatter;
-  /** Character encoding of a text source. */
   encoding: EncodingChoice;
-  /** Plain text as a document or in a monospaced face. */
   text_style: TextStyle;
-  /** Tab stop width in columns: 2, 4 or 8. */
+  /** 2, 4 or 8. */
   tab_width: number;
-  /** A text source as plain text or as Markdown. */
   read_as: ReadAs;
-  /** How an image sits on its page. */
   image_placement: ImagePlacement;
-  /** One image per page, or a contact sheet. */
   image_layout: ImageLayout;
-  /** Caption of each image. */
   image_caption: ImageCaption;
   /** Downscale images to 200 dpi at their placed size. */
   reduce_images: boolean;
-  /** Line numbers in code listings. */
   line_numbers: AutoToggle;
-  /** Re-indent JSON. */
   pretty_json: AutoToggle;
-  /** Whether the first table row is a header. */
   table_header: TableHeader;
-  /** Field separator of a delimited table. */
   csv_delimiter: CsvDelimiter;
-  /** Striped table rows. */
   row_stripes: boolean;
-  /** Table row numbers. */
   row_numbers: boolean;
-  /** Repeat the first column in each column group of a wide table. */
+  /** Repeat the first column in column groups. */
   key_column: boolean;
-  /** Page size of pages taken from added PDFs. */
   pdf_page_size: PdfPageSize;
-  /** LaTeX math in Markdown typeset or shown as source. */
+  /** Typeset LaTeX maths in Markdown, or show it as its source. */
   math: MathMode;
-  /** Conform to PDF/A-2b. */
   pdf_a: boolean;
-  /** Conform to PDF/UA-1. */
   pdf_ua: boolean;
-  /** Watermark text on every page. */
   watermark: Watermark;
-  /** Header slot templates. */
   header: HeaderFooter;
-  /** Footer slot templates. */
   footer: HeaderFooter;
-  /** No header and footer on the first page. */
   skip_first_page_hf: boolean;
-  /** How dates are written. */
   date_style: DateStyle;
-  /** Document title; overrides the derived title. */
+  /** Overrides the derived title. */
   title: string | null;
-  /** Document author. */
   author: string | null;
-  /** Lyric timestamps. */
   lrc_timestamps: LrcTimestamps;
-  /** Lyric lines in time order or in file order. */
   lrc_order: LrcOrder;
-  /** Seconds of pause that start a new stanza: 0 (off), 2, 4 or 8. */
+  /** 0 (off), 2, 4 or 8 seconds. */
   lrc_stanza_gap_s: number;
-  /** JSON, JSON Lines and XML as code or as a readable document. */
+  /** JSON, JSON Lines and XML shown as code or as a readable document. */
   data_view: DataView;
-  /** Re-indent XML in the code view. */
+  /** Re-indent XML in the Code view; `Auto` re-indents a well-formed file that looks minified. */
   pretty_xml: AutoToggle;
-  /** Namespace prefixes in the readable XML view. */
   xml_prefixes: XmlPrefixes;
-  /** A notebook's code cells; Hide gives report mode. */
+  /** A notebook's code cells, or report mode. */
   nb_code: NbCode;
-  /** A notebook's outputs. */
   nb_outputs: NbOutputs;
-  /** "In [n]:" and "Out [n]:" labels; ignored when code is hidden. */
+  /** The "In [n]:" and "Out [n]:" labels; ignored when code is hidden. */
   nb_prompts: boolean;
   /** Lines of one output shown before a note: 0 (all), 50, 200 or 1000. */
   nb_output_max_lines: number;
-  /** Leave out what the notebook hides. */
+  /** Honour hidden cells, Colab forms and Jupyter Book "remove-*" tags. */
   nb_respect_hidden: boolean;
 };
 
@@ -461,7 +432,7 @@ export type RenderedEvent = {
   source: SourceFacts;
   /** Sizes before and after Reduce for sharing, when that option is on. */
   images: ImagesReduced | null;
-  /** The title Pilvar derived, which the Title field shows until one is typed. */
+  /** The title Pilvar derived (the first level-1 heading, the front matter, the file stem, the paste name or the merge name), which the Title field shows until one is typed. */
   title: string;
 };
 
@@ -482,28 +453,28 @@ export type WarningView = {
 export type SourceFacts = {
   /** The kind the source was read as, after the `read_as` option. */
   kind: SourceKind;
-  /** What automatic detection found, as people name it; null for pasted text. */
+  /** What automatic detection found, as people name it (Windows-1252); null for pasted text, which arrives as Unicode. */
   detected_encoding: string | null;
-  /** The style a Text document was set in. */
+  /** The style a Text document was set in (`Document` or `Monospace`). */
   text_style: TextStyle | null;
-  /** Whether a .json file is pretty-printed; null for every other file. */
+  /** Whether a .json file is pretty-printed: the explicit choice, or what automatic detection decided for the file's text. Null for every other file, for which the options panel then does not offer the choice. In a merged document, true when any part is. */
   pretty_json: boolean | null;
-  /** Whether an XML file is pretty-printed in Code view; null for every other file. */
+  /** Whether an XML file is pretty-printed in Code view: the choice, or what automatic detection decided, for a well-formed file. Null for every other file; in a merged document, true when any part is. */
   pretty_xml: boolean | null;
-  /** A CSV or TSV file's delimiter, as one character; null for every other file. */
+  /** A CSV or TSV file's delimiter, as one character: the choice, the file's `sep=` hint line, or what automatic detection found. Null for every other file. */
   table_delimiter: string | null;
-  /** Whether a CSV or TSV file's first row is its header; null for every other file. */
+  /** Whether a CSV or TSV file's first row is its header: the choice, or what automatic detection decided. Null for every other file. */
   table_header: boolean | null;
-  /** A data file's Readable view: whether it has one, and the view shown. */
+  /** A JSON or JSON Lines file's Readable view: whether it has one, and the view shown. Null for every other file; in a merged document, the first data file's. */
   data: DataFacts | null;
 };
 
 /** What the options panel shows about a data file's views. */
 export type DataFacts = {
   format: DataFormat;
-  /** The file has a Readable view. */
+  /** The file has a Readable view: valid JSON nested no deeper than the Readable view's depth limit (JSON Lines always has one). */
   readable: boolean;
-  /** The line where the JSON stops being valid, counted from 1; null when it is valid, or too deep. */
+  /** The line where the JSON stops being valid, counted from 1, when it is not valid; null when it is valid, or too deep. */
   error_line: number | null;
   /** The view this render shows. */
   view: DataView;
@@ -560,7 +531,7 @@ export type ScanOptions = {
   subfolders: boolean;
   /** The kinds to list; a file of any other kind is left out. */
   kinds: SourceKind[];
-  /** Leave out hidden files and folders, and the folders of the skipped-folders list (`SKIPPED_FOLDERS`). */
+  /** Leave out hidden files and folders, and the folders named in the shared model's list of skipped folders (`SKIPPED_FOLDERS`). */
   skip_hidden: boolean;
 };
 
@@ -726,15 +697,15 @@ export type Settings = {
   after_save: AfterSave;
   /** The saved name keeps the source file's extension: `notes.md` becomes `notes.md.pdf`. */
   keep_original_extension: boolean;
-  /** Keep running after the last window closes. */
+  /** On Linux, keep running after the last window closes. */
   keep_running: boolean;
   /** Where the PDF of the last pasted text was saved. Kept by the engine; the Settings screen neither shows nor changes it. */
   last_paste_folder: string | null;
-  /** The right-click menu item. Kept by the engine: only the right-click commands change it. */
+  /** The right-click menu item. Kept by the engine: only the right-click commands change it, so it always matches the item's registration with the system. */
   right_click: RightClick;
   /** The interface language. Only the language command changes it, so every window, menu and job switches with it. */
   ui_language: UiLanguage;
-  /** Whether a language was ever chosen: on the first-run picker, in the settings, or by an installer's seed. */
+  /** Whether a language was ever chosen: on the first-run picker, in the settings, or by an installer's seed. This alone decides whether the home window asks first; that the settings file exists does not, since other first-run steps write it. */
   language_chosen: boolean;
 };
 
@@ -769,7 +740,7 @@ export type LanguageView = {
   setting: UiLanguage;
   /** The language it means on this computer. */
   lang: Lang;
-  /** A language was ever chosen; until then Home asks first. */
+  /** A language was ever chosen (M8.1); until then Home asks first. */
   chosen: boolean;
   /** The language System gives here: the picker's suggestion, and "System (Español)". */
   system: Lang;
@@ -799,7 +770,7 @@ export type CloseOutcome =
 
 /** What the UI shows: Home's question, and the Settings switch or text. */
 export type RightClickView = {
-  /** This OS has the menu item. */
+  /** This OS has the menu item (Windows, Linux). */
   supported: boolean;
   /** How: a switch (Registry) or an explanation (Services). */
   mechanism: Mechanism;
@@ -809,7 +780,10 @@ export type RightClickView = {
   enabled: boolean;
   /** The file types it covers, as `.md`. */
   extensions: string[];
-  /** Where the system shows it while it's on; null elsewhere and while it's off. */
+  /**
+   * Where Windows 11 shows it while it's on; null elsewhere (Windows 10,
+   * Linux) and while it's off.
+   */
   placement: Placement | null;
 };
 
@@ -817,38 +791,38 @@ export type RightClickView = {
 export type Mechanism =
   /** No right-click item on this OS. */
   | "None"
-  /** Menu entries Pilvar writes and removes. */
+  /** Explorer verbs Pilvar writes and removes (Windows). */
   | "Registry"
-  /** A Services item the app bundle declares. */
+  /** A Services item the app bundle declares (macOS; not used on Linux). */
   | "Services";
 
-/** Where the system shows the item. */
+/** Where Windows 11 shows the item (spec M6.0 §4). */
 export type Placement =
-  /** The main menu: the package is registered for this install. */
+  /** The main menu: the sparse package is registered for this install. */
   | "MainMenu"
   /** Under "Show more options": the classic verbs only. */
   | "MoreOptions";
 
 /**
- * The window was asked to close while it holds pasted text: the UI
+ * The window was asked to close while it holds pasted text (M2.3): the UI
  * sends its waiting edits, then calls `window_close`. Sent to that window.
  */
 export type AppCloseRequested = null;
 
 /**
- * Settings → Language changed: the choice and the language in use.
+ * Settings → Language changed (M6.4): the choice and the language in use.
  * Sent to every window, each by its label.
  */
 export type AppLanguageChanged = LanguageView;
 
 /**
- * The app menu's About Pilvar item was chosen. Sent to the focused
+ * The app menu's About Pilvar item was chosen (M5.0). Sent to the focused
  * window.
  */
 export type AppOpenAbout = null;
 
 /**
- * The app menu's Settings item (or Ctrl/Cmd+,) was chosen. Sent to the
+ * The app menu's Settings item (or Ctrl+,) was chosen. Sent to the
  * focused window.
  */
 export type AppOpenSettings = null;
@@ -861,7 +835,7 @@ export type AppOpenSettings = null;
 export type IntakeJobCreated = IntakeView;
 
 /**
- * Where a window's open, add or rescan of folders stands: "Found
+ * Where a window's open, add or rescan of folders stands (M6.1): "Found
  * 132 files…", "Opening 40 of 132…". Sent to that window.
  */
 export type IntakeScanProgress = ScanProgressView;
@@ -884,7 +858,7 @@ export type JobRenderFailed = RenderFailedEvent;
 
 export type JobRendered = RenderedEvent;
 
-/** A batch save moved on to the next file, or finished one. */
+/** A batch save moved on to the next file, or finished one (M2.2). */
 export type JobSaveProgress = SaveProgressEvent;
 
 /** A batch save moved on: files done of the total, the file being saved, and the row that changed. */
@@ -909,7 +883,7 @@ export async function appInfo(): Promise<Result<AppInfo, AppError>> {
 }
 
 /**
- * Opens the files as the calling window's job (one list), replacing
+ * Opens the files as the calling window's job (one list, M2.2), replacing
  * the one it had.
  */
 export async function jobOpen(paths: string[]): Promise<Result<JobInfo, AppError>> {
@@ -923,7 +897,7 @@ export async function jobOpen(paths: string[]): Promise<Result<JobInfo, AppError
 
 /**
  * Asks for a re-render with new options; returns the new revision, and the
- * job's info when files now wait for the large-file question.
+ * job's info when files now wait for the large-file question (M7.2).
  */
 export async function jobSetOptions(job: JobId, options: ConvertOptions): Promise<Result<OptionsSet, AppError>> {
   try {
@@ -943,7 +917,7 @@ export async function jobInfo(job: JobId): Promise<Result<JobInfo, AppError>> {
   }
 }
 
-/** Answers the large-file question: render them, or skip them. */
+/** Answers the large-file question (M4.0 §5): render them, or skip them. */
 export async function jobAnswerLarge(job: JobId, render: boolean): Promise<Result<JobInfo, AppError>> {
   try {
     return { status: "ok", data: (await invoke("job_answer_large", { job, render })) as JobInfo };
@@ -1038,7 +1012,7 @@ export async function jobUseSourceFolders(job: JobId): Promise<Result<JobInfo, A
 }
 
 /**
- * Scans the job's folders again with new options, with progress to
+ * Scans the job's folders again with new options (M6.1), with progress to
  * the calling window and its Cancel.
  */
 export async function jobSetScan(job: JobId, scan: ScanOptions): Promise<Result<JobInfo, AppError>> {
@@ -1050,7 +1024,7 @@ export async function jobSetScan(job: JobId, scan: ScanOptions): Promise<Result<
   }
 }
 
-/** Separate: each PDF in the mirrored `<folder> (PDF)` tree, or not. */
+/** Separate: each PDF in the mirrored `<folder> (PDF)` tree, or not (M6.1). */
 export async function jobSetMirror(job: JobId, mirror: boolean): Promise<Result<JobInfo, AppError>> {
   try {
     return { status: "ok", data: (await invoke("job_set_mirror", { job, mirror })) as JobInfo };
@@ -1151,7 +1125,7 @@ export async function jobOpenPdf(job: JobId): Promise<Result<null, AppError>> {
   }
 }
 
-/** Shows the saved PDF in the file manager. */
+/** Shows the saved PDF in the file manager or Explorer. */
 export async function jobRevealPdf(job: JobId): Promise<Result<null, AppError>> {
   try {
     return { status: "ok", data: (await invoke("job_reveal_pdf", { job })) as null };
@@ -1299,7 +1273,7 @@ export async function jobPaste(job: JobId, replaceEdits: boolean): Promise<Resul
 
 /**
  * Use the image instead: the clipboard's image replaces the pasted text it
- * came with. Edited text is replaced only with
+ * came with (spec M4.1 §6). Edited text is replaced only with
  * `replace_edits`; otherwise the answer is to ask first.
  */
 export async function jobPasteImage(job: JobId, replaceEdits: boolean): Promise<Result<PasteResult, AppError>> {
@@ -1331,7 +1305,7 @@ export async function jobPasteText(job: JobId): Promise<Result<string, AppError>
   }
 }
 
-/** Copy Summary: the last batch's summary as plain text. */
+/** Copy Summary (spec M6.1 §3): the last batch's summary as plain text. */
 export async function jobCopySummary(job: JobId): Promise<Result<null, AppError>> {
   try {
     return { status: "ok", data: (await invoke("job_copy_summary", { job })) as null };
@@ -1385,7 +1359,10 @@ export async function rightClickSet(enabled: boolean): Promise<Result<RightClick
   }
 }
 
-/** Opens the settings where the person can hide or move the item. */
+/**
+ * Open the right-click settings (Linux): Pilvar's Settings screen, where the person can
+ * switch the item off.
+ */
 export async function rightClickOpenSettings(): Promise<Result<null, AppError>> {
   try {
     return { status: "ok", data: (await invoke("right_click_open_settings", {})) as null };

@@ -5,10 +5,14 @@ import {
   formatNumber,
   pseudoLocalize,
   resetLanguageForTests,
+  currentLanguage,
+  languageStore,
   setLanguage,
   translate,
   translateCount,
+  useSetLanguage,
 } from "./i18n";
+import { setTransport } from "../bindings/transport";
 import { pluralForm } from "./plural";
 
 afterEach(() => {
@@ -102,5 +106,47 @@ describe("pseudo-language", () => {
     expect(translate("app.name")).toBe("⟦Pîlvår ~~~⟧");
     setLanguage("es");
     expect(translate("app.name")).toBe(catalogues.es["app.name"]);
+  });
+});
+
+/** A native side whose language_set answers only when `settle` is called. */
+function heldLanguageSet() {
+  let settle: (answer: { ok: unknown } | { fail: unknown }) => void = () => {};
+  setTransport({
+    invoke: (command) =>
+      command === "language_set"
+        ? new Promise((resolve, reject) => {
+            settle = (answer) => ("ok" in answer ? resolve(answer.ok) : reject(answer.fail));
+          })
+        : Promise.resolve(null),
+    listen: async () => () => {},
+    emit: async () => {},
+  });
+  return (answer: { ok: unknown } | { fail: unknown }) => settle(answer);
+}
+
+describe("choosing a language", () => {
+  it("switches the page before the native side has answered", async () => {
+    languageStore.setState({ lang: "en", setting: "System", chosen: false, system: "en" });
+    const settle = heldLanguageSet();
+    const done = useSetLanguage()("Es", { early: true });
+    expect(currentLanguage()).toBe("es");
+    // The picker stays, busy, until the choice is stored.
+    expect(languageStore.getState().chosen).toBe(false);
+    expect(translate("settings.done")).not.toBe("Done");
+    settle({ ok: { setting: "Es", lang: "es", chosen: true, system: "en", pseudo: false } });
+    await done;
+    expect(currentLanguage()).toBe("es");
+    expect(languageStore.getState().chosen).toBe(true);
+  });
+
+  it("goes back to the language in use when the choice could not be stored", async () => {
+    languageStore.setState({ lang: "en", setting: "System", chosen: false, system: "en" });
+    const settle = heldLanguageSet();
+    const done = useSetLanguage()("Es", { early: true });
+    settle({ fail: { kind: "io", code: "settings.write", message: "", detail: null, hint: null, texts: [] } });
+    await expect(done).rejects.toBeTruthy();
+    expect(currentLanguage()).toBe("en");
+    expect(languageStore.getState().chosen).toBe(false);
   });
 });

@@ -82,10 +82,15 @@ export function pseudoLocalize(text: string): string {
   return `${out} ${"~".repeat(Math.ceil((35 * points) / 100))}⟧`;
 }
 
-function fill(text: string, values?: Values): string {
+/** A placeholder's value as text: numbers in the language's own number format. */
+function valueText(lang: Lang, value: Values[string]): string {
+  return typeof value === "number" ? formatNumberIn(lang, value) : String(value);
+}
+
+function fill(lang: Lang, text: string, values?: Values): string {
   if (values === undefined) return text;
   return text.replace(/\{([^{}]+)\}/g, (whole, name: string) =>
-    Object.prototype.hasOwnProperty.call(values, name) ? String(values[name]) : whole,
+    Object.prototype.hasOwnProperty.call(values, name) ? valueText(lang, values[name]) : whole,
   );
 }
 
@@ -96,7 +101,7 @@ function finish(lang: Lang, text: string): string {
 /** The text of `key` in language `lang`. */
 export function translateIn(lang: string, key: string, values?: Values): string {
   const code: Lang = hasCatalogue(lang) ? lang : "en";
-  return fill(finish(code, pickForm(code, key, lookupMessage(code, key))), values);
+  return fill(code, finish(code, pickForm(code, key, lookupMessage(code, key))), values);
 }
 
 /** The text of `key` in the interface language. */
@@ -108,7 +113,7 @@ export function translate(key: string, values?: Values): string {
 export function translateCount(key: string, count: number, values?: Values): string {
   const lang = currentLanguage();
   const text = finish(lang, pickForm(lang, key, lookupMessage(lang, key), count));
-  return fill(text, { ...values, count: formatNumber(count) });
+  return fill(lang, text, { ...values, count: formatNumber(count) });
 }
 
 function runs(key: string, values: Values, wrap: "em" | "strong"): ReactNode {
@@ -120,7 +125,7 @@ function runs(key: string, values: Values, wrap: "em" | "strong"): ReactNode {
     ...pieces.map((piece, index) => {
       const name = /^\{([^{}]+)\}$/.exec(piece)?.[1];
       if (name === undefined || !Object.prototype.hasOwnProperty.call(values, name)) return piece;
-      return createElement(wrap, { key: index }, String(values[name]));
+      return createElement(wrap, { key: index }, valueText(currentLanguage(), values[name]));
     }),
   );
 }
@@ -137,7 +142,11 @@ export function translateStrong(key: string, values: Values): ReactNode {
 
 /** The number formatted for the interface language's "number.locale". */
 export function formatNumber(value: number): string {
-  const locale = catalogues[currentLanguage()]["number.locale"];
+  return formatNumberIn(currentLanguage(), value);
+}
+
+function formatNumberIn(lang: Lang, value: number): string {
+  const locale = catalogues[lang]["number.locale"];
   return new Intl.NumberFormat(typeof locale === "string" ? locale : "en-US").format(value);
 }
 
@@ -177,12 +186,25 @@ export async function loadLanguage(): Promise<void> {
   }
 }
 
-export function useSetLanguage(): (setting: UiLanguage) => Promise<void> {
+/**
+ * Stores a language choice. With `early` the page speaks the choice at once,
+ * while the native side stores it and relabels its menus and titles (the
+ * first-run picker, where nothing else is on screen to keep); its answer then
+ * settles the view, and a failure brings the language in use back.
+ */
+export function useSetLanguage(): (setting: UiLanguage, options?: { early?: boolean }) => Promise<void> {
   return setLanguageChoice;
 }
 
-async function setLanguageChoice(setting: UiLanguage): Promise<void> {
-  applyLanguageView(await unwrap(commands.languageSet(setting)));
+async function setLanguageChoice(setting: UiLanguage, { early = false }: { early?: boolean } = {}): Promise<void> {
+  const before = languageStore.getState();
+  if (early) setLanguage(setting === "En" ? "en" : setting === "Es" ? "es" : before.system);
+  try {
+    applyLanguageView(await unwrap(commands.languageSet(setting)));
+  } catch (failure) {
+    setLanguage(before.lang);
+    throw failure;
+  }
 }
 
 export function useLanguageSetting(): UiLanguage {

@@ -102,7 +102,7 @@ function LanguagePicker() {
     setPending(true);
     setError(null);
     try {
-      await setLanguage(setting);
+      await setLanguage(setting, { early: true });
     } catch (failure) {
       setError(toAppError(failure));
     } finally {

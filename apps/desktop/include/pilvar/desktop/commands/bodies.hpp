@@ -27,14 +27,14 @@ namespace pilvar::desktop::commands {
 
 // Heartbeat: the engine's identity plus the versions of the app, the window shell and the system.
 Reply<pilvar::desktop::AppInfo> app_info(Call& call);
-// Opens the files as the calling window's job (one list), replacing
+// Opens the files as the calling window's job (one list, M2.2), replacing
 // the one it had.
 Reply<pilvar::engine::JobInfo> job_open(Call& call, std::vector<std::string> paths);
 // Asks for a re-render with new options; returns the new revision, and the
-// job's info when files now wait for the large-file question.
+// job's info when files now wait for the large-file question (M7.2).
 Reply<pilvar::engine::OptionsSet> job_set_options(Call& call, std::uint32_t job, pilvar::core::ConvertOptions options);
 Reply<pilvar::engine::JobInfo> job_info(Call& call, std::uint32_t job);
-// Answers the large-file question: render them, or skip them.
+// Answers the large-file question (M4.0 §5): render them, or skip them.
 Reply<pilvar::engine::JobInfo> job_answer_large(Call& call, std::uint32_t job, bool render);
 Done job_close(Call& call, std::uint32_t job);
 // Adds files to the list (Add Files…). Reads them, so off the main thread.
@@ -48,10 +48,10 @@ Reply<pilvar::engine::JobInfo> job_sort_by_name(Call& call, std::uint32_t job);
 Reply<pilvar::engine::JobInfo> job_set_file_output_name(Call& call, std::uint32_t job, std::uint32_t file, std::string name);
 // Each PDF next to its original again (Separate mode).
 Reply<pilvar::engine::JobInfo> job_use_source_folders(Call& call, std::uint32_t job);
-// Scans the job's folders again with new options, with progress to
+// Scans the job's folders again with new options (M6.1), with progress to
 // the calling window and its Cancel.
 Reply<pilvar::engine::JobInfo> job_set_scan(Call& call, std::uint32_t job, pilvar::core::ScanOptions scan);
-// Separate: each PDF in the mirrored `<folder> (PDF)` tree, or not.
+// Separate: each PDF in the mirrored `<folder> (PDF)` tree, or not (M6.1).
 Reply<pilvar::engine::JobInfo> job_set_mirror(Call& call, std::uint32_t job, bool mirror);
 // Saves where the Output section says: one PDF, or every file of a
 // Separate job. Asks rather than replacing anything.
@@ -74,7 +74,7 @@ Reply<pilvar::engine::OutputView> job_set_output_name(Call& call, std::uint32_t 
 Reply<std::optional<pilvar::engine::OutputView>> job_choose_folder(Call& call, std::uint32_t job, pilvar::desktop::FolderStart start);
 // Opens the saved PDF in the default app.
 Done job_open_pdf(Call& call, std::uint32_t job);
-// Shows the saved PDF in the file manager.
+// Shows the saved PDF in the file manager or Explorer.
 Done job_reveal_pdf(Call& call, std::uint32_t job);
 // Lets the user pick files to convert, over the calling window. Empty if
 // cancelled.
@@ -108,14 +108,14 @@ Reply<pilvar::engine::JobInfo> clipboard_paste(Call& call);
 // otherwise the answer is to ask first.
 Reply<pilvar::engine::PasteResult> job_paste(Call& call, std::uint32_t job, bool replace_edits);
 // Use the image instead: the clipboard's image replaces the pasted text it
-// came with. Edited text is replaced only with
+// came with (spec M4.1 §6). Edited text is replaced only with
 // `replace_edits`; otherwise the answer is to ask first.
 Reply<pilvar::engine::PasteResult> job_paste_image(Call& call, std::uint32_t job, bool replace_edits);
 // The editor's text, rendered as a new revision.
 Reply<pilvar::engine::TextUpdate> job_update_text(Call& call, std::uint32_t job, std::string text);
 // The pasted text, for the editor.
 Reply<std::string> job_paste_text(Call& call, std::uint32_t job);
-// Copy Summary: the last batch's summary as plain text.
+// Copy Summary (spec M6.1 §3): the last batch's summary as plain text.
 Done job_copy_summary(Call& call, std::uint32_t job);
 // Closes the calling window, or says to ask "Discard your edits?" first.
 // `discard` is the person's answer to that question.
@@ -128,7 +128,8 @@ Reply<pilvar::desktop::RightClickView> right_click_status(Call& call);
 // Add / switch on (`true`), or Not Now / switch off (`false`). Takes effect
 // at once.
 Reply<pilvar::desktop::RightClickView> right_click_set(Call& call, bool enabled);
-// Opens the settings where the person can hide or move the item.
+// Open the right-click settings (Linux): Pilvar's Settings screen, where the person can
+// switch the item off.
 Done right_click_open_settings(Call& call);
 // Opens Pilvar's web site in the default browser.
 Done about_open_website(Call& call);

@@ -2,7 +2,7 @@
 // support actions.
 
 import { useMutation } from "@tanstack/react-query";
-import { useEffect, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import logoMark from "../../assets/logo-mark.svg";
 import { useAppInfo, useLicences } from "../../app/queries";
 import { commands, errorMessage, toAppError, unwrap, type AppError } from "../../lib/bridge";
@@ -10,7 +10,9 @@ import { translate } from "../../lib/i18n";
 import { useCloseAbout } from "../../stores/overlay";
 import { Button } from "../../ui/Button";
 import { ProductName } from "../../ui/Product";
+import { Spinner } from "../../ui/Spinner";
 import { ErrorLine } from "../ErrorLine";
+import { readNotices, type Block, type Inline } from "./notices";
 import { SupportActions } from "./support";
 import "../screens.css";
 
@@ -23,6 +25,8 @@ export function useOpenWebsite() {
 export function AboutScreen() {
   const close = useCloseAbout();
   const [licences, setLicences] = useState(false);
+  // Asked for as soon as About opens, so the notices are there when they are chosen.
+  useLicences();
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       if (event.key !== "Escape" || event.defaultPrevented) return;
@@ -83,11 +87,77 @@ function AboutBody({ onLicences }: { onLicences: () => void }) {
   );
 }
 
+// Blocks drawn at once, then per frame: the first screenful shows at once
+// and the rest (over two megabytes of licence texts) fills in behind it.
+const kFirstBlocks = 60;
+const kBlocksPerFrame = 120;
+
 function LicencesText() {
   const licences = useLicences();
+  const blocks = useMemo(() => readNotices(licences.data ?? ""), [licences.data]);
+  const [shown, setShown] = useState(kFirstBlocks);
+  useEffect(() => {
+    if (shown >= blocks.length) return;
+    const frame = requestAnimationFrame(() => setShown((count) => count + kBlocksPerFrame));
+    return () => cancelAnimationFrame(frame);
+  }, [shown, blocks.length]);
   return (
-    <pre className="licences" aria-label={translate("about.licences")} tabIndex={0}>
-      {licences.data ?? ""}
-    </pre>
+    <article
+      className="licences"
+      aria-label={translate("about.licences")}
+      aria-busy={licences.isPending || shown < blocks.length}
+      tabIndex={0}
+    >
+      {licences.isPending && <Spinner label={translate("about.licences")} />}
+      {blocks.slice(0, shown).map((block, index) => (
+        <NoticeBlock key={index} block={block} />
+      ))}
+    </article>
   );
+}
+
+function InlineText({ inline }: { inline: Inline[] }) {
+  return (
+    <>
+      {inline.map((part, index) =>
+        part.kind === "link" ? (
+          <span key={index} className="notice-link" title={part.href}>
+            {part.text}
+          </span>
+        ) : (
+          part.text
+        ),
+      )}
+    </>
+  );
+}
+
+function NoticeBlock({ block }: { block: Block }) {
+  switch (block.kind) {
+    case "heading": {
+      // The screen's own title is the page's first heading.
+      const Tag = (["h2", "h3", "h4"] as const)[block.level - 1];
+      return <Tag>{block.text}</Tag>;
+    }
+    case "paragraph":
+      return (
+        <p>
+          <InlineText inline={block.inline} />
+        </p>
+      );
+    case "list": {
+      const List = block.ordered ? "ol" : "ul";
+      return (
+        <List>
+          {block.items.map((item, index) => (
+            <li key={index}>
+              <InlineText inline={item} />
+            </li>
+          ))}
+        </List>
+      );
+    }
+    case "code":
+      return <pre>{block.text}</pre>;
+  }
 }

@@ -301,7 +301,9 @@ function FileRow({ file, index, count, order, indented, mode, selected, busy, dr
           onClick={() => void selectFile(file.id)}
         >
           <Icon aria-hidden="true" width={16} height={16} />
-          <span className="truncate">{file.name}</span>
+          <span className="truncate" title={file.name}>
+            {file.name}
+          </span>
           {file.pages !== null && (
             <span className="text-muted">
               {translate("files.pages", { pages: translateCount("footer.pages", file.pages) })}

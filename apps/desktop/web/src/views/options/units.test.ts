@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { ConvertOptions, DataFacts } from "../../bindings/bindings";
+import { setLanguage, translate, translateIn } from "../../lib/i18n";
 import {
   chooseMargins,
   choosePageSize,
@@ -76,6 +77,19 @@ describe("sizes and margins in points", () => {
     expect(pageSizeRowLabel("Letter", "Mm")).toBe("Letter (8.5 × 11 in)");
     expect(pageSizeRowLabel("A4", "Inch")).toBe("A4 (210 × 297 mm)");
     expect(pageSizeRowLabel({ Custom: { w_pt: toPoints(200, "Mm"), h_pt: toPoints(300, "Mm") } }, "Mm")).toBe("Custom (200 × 300 mm)");
+  });
+
+  it("writes every number in the interface language's number format", () => {
+    const format = (lang: string, value: number) => new Intl.NumberFormat(translateIn(lang, "number.locale")).format(value);
+    for (const lang of ["en", "es"]) {
+      setLanguage(lang);
+      const name = translate("options.page_size.executive");
+      expect(pageSizeRowLabel("Executive", "Inch")).toBe(`${name} (${format(lang, 7.25)} × ${format(lang, 10.5)} in)`);
+      const wide = toPoints(1234.5, "Mm");
+      expect(pageSizeRowLabel({ Custom: { w_pt: wide, h_pt: wide } }, "Mm")).toContain(`${format(lang, 1234.5)} × `);
+      expect(translate("options.image_grid.cell", { cols: 12000, rows: 3 })).toBe(`${format(lang, 12000)} × 3`);
+    }
+    setLanguage("en");
   });
 });
 

@@ -26,9 +26,15 @@ export const fromPoints = (points: number, unit: Unit): number => points / point
 export const toPoints = (value: number, unit: Unit): number => value * pointsPerUnit(unit);
 
 /** The number to the nearest hundredth, in its shortest decimal form with a full stop in every language. */
-export function formatMeasure(value: number): string {
+/** A length to two decimals, never -0. */
+export function roundMeasure(value: number): number {
   const rounded = Math.round(value * 100) / 100;
-  return String(Object.is(rounded, -0) ? 0 : rounded);
+  return Object.is(rounded, -0) ? 0 : rounded;
+}
+
+/** A length as a typed field shows it (the field reads a point or a comma back). */
+export function formatMeasure(value: number): string {
+  return String(roundMeasure(value));
 }
 
 const kMeasure = /^-?(\d+(\.\d*)?|\.\d+)$/;
@@ -105,8 +111,8 @@ export function pageSizeRowLabel(size: PageSize, unit: Unit): string {
   }
   return translate("options.size_row", {
     name: pageSizeName(size),
-    w: formatMeasure(fromPoints(size.Custom.w_pt ?? 0, unit)),
-    h: formatMeasure(fromPoints(size.Custom.h_pt ?? 0, unit)),
+    w: roundMeasure(fromPoints(size.Custom.w_pt ?? 0, unit)),
+    h: roundMeasure(fromPoints(size.Custom.h_pt ?? 0, unit)),
     unit: unitLabel(unit),
   });
 }
