@@ -24,6 +24,7 @@
 #include "pilvar/core/utf8.hpp"
 #include "pilvar/engine/logging.hpp"
 #include "pilvar/engine/save/atomic.hpp"
+#include "pilvar/engine/save/stale.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace pilvar::engine::crash {
@@ -312,6 +313,7 @@ void install_hook() {
 }
 
 void set_dir(const fs::path& dir) {
+  save::stale::remove_stale_once(dir);
   std::error_code ignored;
   if (fs::is_regular_file(dir / kMarkerName, ignored)) {
     fs::remove(dir / kPendingName, ignored);

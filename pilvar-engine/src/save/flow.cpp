@@ -11,6 +11,7 @@
 #include "pilvar/engine/events.hpp"
 #include "pilvar/engine/job.hpp"
 #include "pilvar/engine/save/probe.hpp"
+#include "pilvar/engine/save/stale.hpp"
 #include "pilvar/engine/shapes.hpp"
 #include "pilvar/render/engine_error.hpp"
 
@@ -90,6 +91,7 @@ Flowed save_pdf(std::string_view bytes, const OutputTarget& target, std::optiona
                 const std::optional<std::filesystem::path>& home, core::Lang lang, const atomic::SystemCalls& calls) {
   const std::filesystem::path path = target_path(target);
   const std::filesystem::path folder = folder_of(path);
+  stale::remove_stale_once(folder);
   if (!decision) {
     if (!probe::probe_writable(folder, calls)) return {SaveOutcome{ask(DecisionKind::Unwritable, target, home)}, {}};
     if (anything_at(path)) return {SaveOutcome{ask(DecisionKind::Collision, target, home)}, {}};

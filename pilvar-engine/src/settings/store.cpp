@@ -11,6 +11,7 @@
 #include "pilvar/core/error.hpp"
 #include "pilvar/core/utf8.hpp"
 #include "pilvar/engine/logging.hpp"
+#include "pilvar/engine/save/stale.hpp"
 
 namespace pilvar::engine::settings {
 namespace {
@@ -87,6 +88,7 @@ std::shared_ptr<SettingsStore> SettingsStore::load(std::filesystem::path dir) {
   auto store = std::make_shared<SettingsStore>(std::move(dir));
   const std::filesystem::path file = store->dir_ / kSettingsFileName;
   const std::filesystem::path backup = store->dir_ / kBackupFileName;
+  save::stale::remove_stale_once(store->dir_);
 
   auto bytes = file_bytes::read_whole(file, kMaxSettingsFileBytes);
   const bool present = bytes || !bytes.error().missing();

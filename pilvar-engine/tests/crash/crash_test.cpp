@@ -253,6 +253,22 @@ TEST_P(OutsidePending, IsTakenOnceAsAnEmptyRecord) {
 
 INSTANTIATE_TEST_SUITE_P(Files, OutsidePending, testing::Values(Found::Fifo, Found::DevZeroLink, Found::Oversized));
 
+// A crash while the record was written leaves its temporary behind; the
+// next start removes it and leaves other files of the folder alone.
+TEST(SetDir, RemovesTheTemporaryOfAKilledRecord) {
+  const ScratchFolder dir;
+  const fs::path temp = dir / ".last-crash.toml.pilvar-00112233445566ff.tmp";
+  const fs::path other = dir / ".last-crash.toml.swp";
+  write_text(temp, "version = ");
+  write_text(other, "kept");
+  for (const fs::path& path : {temp, other}) {
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
+  next_start(dir);
+  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_TRUE(fs::exists(other));
+}
+
 TEST(MarkerText, ReadsBackAsTheSameRecord) {
   const ScratchFolder dir;
   const CrashMarker marker{"1.8.3", "2025-03-14T09:26:53Z", "a \"quoted\" \\ path.cpp:1:2", "main"};

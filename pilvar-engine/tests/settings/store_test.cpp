@@ -258,6 +258,22 @@ TEST(SettingsStore, ResetsOnlyInvalidDefaults) {
   EXPECT_EQ(SettingsStore::load(dir.path())->get(), expected);
 }
 
+// A stale temporary of an earlier run's write goes at start; a fresh one
+// of the same pattern, and every other file, stays.
+TEST(SettingsStore, RemovesTheTemporariesOfAKilledWriteAtStart) {
+  const ScratchFolder dir;
+  const fs::path stale = dir / ".settings.json.pilvar-0123456789abcdef.tmp";
+  const fs::path fresh = dir / ".settings.json.pilvar-fedcba9876543210.tmp";
+  const fs::path other = dir / ".settings.json.other-0123456789abcdef.tmp";
+  for (const fs::path& path : {stale, fresh, other}) write_text(path, "{");
+  fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  fs::last_write_time(other, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  const auto store = SettingsStore::load(dir.path());
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(fresh));
+  EXPECT_TRUE(fs::exists(other));
+}
+
 TEST(SettingsStore, SetKeepsTheFieldsTheEngineKeeps) {
   const ScratchFolder dir;
   write_text(dir / "settings.json",

@@ -44,6 +44,7 @@ class SettingsStore final {
   // read, gives way to the settings of "settings.json.bak" when that reads
   // (with the notice); without a usable backup the built-in settings are
   // used, a regular file being kept as the backup and any other left alone.
+  // Also removes this program's stale temporary files from `dir`.
   static std::shared_ptr<SettingsStore> load(std::filesystem::path dir);
 
   const std::filesystem::path& dir() const { return dir_; }
