@@ -618,6 +618,7 @@ struct Shape<pilvar::engine::settings::Settings> {
   static constexpr std::string_view kName = "Settings";
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = true;
+  static constexpr bool kIgnoreUnknown = true;
   static constexpr std::array<std::string_view, 10> kFields = {
       "schema_version",
       "defaults",
