@@ -73,6 +73,12 @@ std::string_view to_string(DecisionKind kind) {
   return "InUse";
 }
 
+bool completed(const SaveOutcome& outcome) {
+  if (std::holds_alternative<Saved>(outcome.value)) return true;
+  const auto* finished = std::get_if<Finished>(&outcome.value);
+  return finished != nullptr && finished->summary.completed();
+}
+
 std::filesystem::path target_path(const OutputTarget& target) { return target.folder / (target.name + ".pdf"); }
 
 NeedsDecision ask(DecisionKind kind, const OutputTarget& target, const std::optional<std::filesystem::path>& home) {

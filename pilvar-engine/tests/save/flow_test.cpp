@@ -194,5 +194,44 @@ TEST(SaveFlow, KeepBothTakesTheNextFreeNumber) {
   EXPECT_EQ(read_text(folder / "report (2).pdf"), "2");
 }
 
+// Whether a save step is one the after-save action follows.
+struct AfterSaveCase {
+  const char* name;
+  flow::SaveOutcome outcome;
+  bool completed;
+};
+
+flow::SaveOutcome batch_of(std::uint32_t saved, std::uint32_t failed, std::uint32_t skipped, std::uint32_t not_saved,
+                           bool cancelled) {
+  BatchSummary summary;
+  summary.saved = saved;
+  summary.failed = failed;
+  summary.skipped = skipped;
+  summary.not_saved = not_saved;
+  summary.cancelled = cancelled;
+  return {flow::Finished{summary}};
+}
+
+class AfterSave : public testing::TestWithParam<AfterSaveCase> {};
+
+TEST_P(AfterSave, FollowsOnlyASaveThatDidWhatItWasAsked) {
+  EXPECT_EQ(flow::completed(GetParam().outcome), GetParam().completed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, AfterSave,
+    testing::Values(AfterSaveCase{"OnePdf", {flow::Saved{"a.pdf", "~/a.pdf"}}, true},
+                    AfterSaveCase{"AQuestion", {flow::NeedsDecision{}}, false},
+                    AfterSaveCase{"AFailure", {flow::Failed{}}, false},
+                    AfterSaveCase{"AllSaved", batch_of(3, 0, 0, 0, false), true},
+                    AfterSaveCase{"SavedAndSkipped", batch_of(3, 0, 2, 0, false), true},
+                    AfterSaveCase{"AllSkipped", batch_of(0, 0, 4, 0, false), false},
+                    AfterSaveCase{"Empty", batch_of(0, 0, 0, 0, false), false},
+                    AfterSaveCase{"OneFailed", batch_of(3, 1, 0, 0, false), false},
+                    AfterSaveCase{"LeftUnsaved", batch_of(2, 0, 0, 1, false), false},
+                    AfterSaveCase{"CancelledAfterSaving", batch_of(2, 0, 0, 0, true), false},
+                    AfterSaveCase{"CancelledAtOnce", batch_of(0, 0, 0, 3, true), false}),
+    [](const testing::TestParamInfo<AfterSaveCase>& info) { return std::string(info.param.name); });
+
 }  // namespace flow_test
 }  // namespace pilvar::engine::save

@@ -81,6 +81,12 @@ struct SaveOutcome {
   nlohmann::ordered_json to_json() const;
 };
 
+// A save step that ended as asked: a PDF was written (`Saved`), or a batch
+// finished that completed (`BatchSummary::completed`). Questions, failures
+// and batches that saved nothing, failed, left files unsaved or were
+// cancelled are not.
+bool completed(const SaveOutcome& outcome);
+
 // The outcome of one save, with the path it wrote when it saved.
 struct Flowed {
   SaveOutcome outcome;
