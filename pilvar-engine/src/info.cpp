@@ -79,6 +79,10 @@ Json JobInfo::to_json() const {
 namespace info {
 
 JobInfo info_of(JobId job, const slot::Slot& slot, OutputView output) {
+  return info_of(job, slot, std::move(output), slot.output_plan(slot.separate_folder));
+}
+
+JobInfo info_of(JobId job, const slot::Slot& slot, OutputView output, std::vector<slot::PlannedOutput> plan) {
   JobInfo info;
   info.job = job;
   info.mode = slot.mode;
@@ -104,7 +108,7 @@ JobInfo info_of(JobId job, const slot::Slot& slot, OutputView output) {
   }
 
   std::map<ids::FileId, std::string> planned;
-  for (slot::PlannedOutput& each : slot.output_plan(slot.separate_folder)) {
+  for (slot::PlannedOutput& each : plan) {
     planned.emplace(each.file, std::move(each.plan.stem) + ".pdf");
   }
   const bool one_tree = slot.one_tree();

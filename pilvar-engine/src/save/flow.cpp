@@ -134,15 +134,31 @@ constexpr std::chrono::milliseconds kSaveRecheck{250};
 
 selvo::utils::Expected<SaveOutcome, render::EngineError> JobManager::save(JobId job) {
   bool batch_started = false;
-  {
-    const std::lock_guard lock(shared_->mutex);
+  // The batch's plan is made without the lock (it asks the file system),
+  // from what the slot held, and taken once the slot holds the same again.
+  std::optional<slot::PlanRequest> planned_from;
+  std::vector<slot::PlannedOutput> plan;
+  for (int attempt = 0;; ++attempt) {
+    std::unique_lock lock(shared_->mutex);
     slot::Slot* slot = find(job);
     if (slot == nullptr) return unexpected(render::EngineError::of_no_job());
     if (slot->busy()) return unexpected(render::EngineError::of_busy());
     if (!slot->held.empty()) return unexpected(render::EngineError::of_held());
-    if (slot->mode == JobMode::Separate) {
+    if (slot->mode != JobMode::Separate) break;
+    slot::PlanRequest request = slot->plan_request(slot->separate_folder);
+    if (!planned_from || !(*planned_from == request)) {
+      if (attempt < slot::kPlanAttempts) {
+        planned_from = std::move(request);
+        lock.unlock();
+        plan = slot::plan_outputs(*planned_from, shared_->identity);
+        continue;
+      }
+      // The list changed under every attempt: planned here, once.
+      plan = slot::plan_outputs(request, shared_->identity);
+    }
+    {
       slot::BatchState batch;
-      batch.items = batch::collect_items(*slot, slot->output_plan(slot->separate_folder));
+      batch.items = batch::collect_items(*slot, plan);
       for (const JobFile& file : slot->files) {
         if (const SharedError* failed = std::get_if<SharedError>(&file.source)) {
           batch.results.push_back({file.name, file.id, {FileOutcome::Skipped{ErrorView::of(**failed, slot->lang)}}});
@@ -157,6 +173,7 @@ selvo::utils::Expected<SaveOutcome, render::EngineError> JobManager::save(JobId 
       slot->last_saved.reset();
       batch_started = true;
     }
+    break;
   }
   if (batch_started) return run_batch(job, std::nullopt);
   return save_when_rendered(job, std::nullopt);
