@@ -118,7 +118,12 @@ JobInfo info_of(JobId job, const slot::Slot& slot, OutputView output, std::vecto
         FileView::of(slot, file, name == planned.end() ? std::string() : std::move(name->second), one_tree));
   }
 
-  if (row != nullptr) info.file_name = row->name;
+  // A job of one folder is known by the folder's name.
+  if (slot.one_tree()) {
+    info.file_name = display_file_name(slot.folder->roots.front().native());
+  } else if (row != nullptr) {
+    info.file_name = row->name;
+  }
   info.skipped = skipped_of(slot);
   info.busy = slot.busy();
   info.paste = PasteInfo::of(slot);

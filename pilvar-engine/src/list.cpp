@@ -119,8 +119,16 @@ void Slot::plan_output() {
     images = images && (*source)->kind == core::SourceKind::Image;
   }
   if (paths.empty()) return;
-  // A job of one folder puts its merged PDF next to the folder once folder
-  // jobs keep their roots; until then the first file decides.
+  // A job of one folder puts its merged PDF next to the folder, named after
+  // it: never inside it, where a later scan would find it as an input.
+  if (const auto beside = one_folder_output()) {
+    if (!folder_chosen) target.folder = beside->first;
+    if (name_typed) return;
+    target.name = beside->second;
+    target.name_input = target.name;
+    target.blocked.reset();
+    return;
+  }
   if (!folder_chosen) target.folder = paths.front().parent_path();
   if (name_typed) return;
   if (images) {

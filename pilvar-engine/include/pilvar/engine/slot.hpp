@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -193,6 +194,12 @@ class Slot final {
   // The job is one folder and nothing else: its rows' labels leave out the
   // root's name. Reads every file, so a pass over the list asks it once.
   bool one_tree() const;
+  // The job's one root folder, when it is a job of one folder (`one_tree`)
+  // whose root ends in a normal name.
+  std::optional<std::filesystem::path> one_folder() const;
+  // Where such a job's merged PDF goes: the root's parent folder, and the
+  // root's name as the stem.
+  std::optional<std::pair<std::filesystem::path, std::string>> one_folder_output() const;
   // The folder names the list shows the file under; empty outside folders.
   std::vector<std::string> folder_segments(const JobFile& file, bool one_tree) const;
   // The file's mirrored output folder, when the job mirrors and the file
