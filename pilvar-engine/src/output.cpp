@@ -50,7 +50,7 @@ OutputTarget OutputTarget::for_input(const std::filesystem::path& input, bool ke
 
 void OutputTarget::set_typed(std::string_view typed) {
   naming::sanitize::Filtered kept = naming::sanitize::filter_typed(typed);
-  name = naming::sanitize::sanitize(kept.text);
+  name = naming::sanitize::typed_stem(kept.text);
   name_input = std::move(kept.text);
   blocked = kept.reason;
 }
