@@ -199,7 +199,8 @@ TEST(Shapes, SaveOutcomesAreTaggedByTheirStatus) {
   question.batch = save::flow::BatchAsk{1, 3, 2};
   golden(SaveOutcome{question},
          R"({"status":"NeedsDecision","kind":"Collision","file_name":"notes.pdf","folder":"~/Documents",)"
-         R"("folder_name":"Documents","keep_both_name":"notes (1).pdf","batch":{"done":1,"total":3,"remaining":2}})");
+         R"("folder_name":"Documents","keep_both_name":"notes (1).pdf","batch":{"done":1,"total":3,"remaining":2},)"
+         R"("missing":false})");
   golden(SaveOutcome{save::flow::Failed{error_view()}},
          std::string(R"({"status":"Failed","error":)") + std::string(kErrorJson) + "}");
 

@@ -1,9 +1,12 @@
 #include "pilvar/engine/save/flow.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <system_error>
 #include <utility>
+
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -89,6 +92,10 @@ NeedsDecision ask(DecisionKind kind, const OutputTarget& target, const std::opti
   question.folder_name = paths::folder_name(target.folder, home);
   if (kind == DecisionKind::Collision) {
     question.keep_both_name = free_name(target.folder, question.file_name).filename().string();
+  }
+  if (kind == DecisionKind::Unwritable) {
+    struct stat seen {};
+    question.missing = ::lstat(folder_of(target_path(target)).c_str(), &seen) != 0 && errno == ENOENT;
   }
   return question;
 }

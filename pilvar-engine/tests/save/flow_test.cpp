@@ -108,6 +108,24 @@ TEST(SaveFlow, AFolderThatCantTakeFilesAsksUnwritable) {
   // The answer Replace reaches the writer, which asks the same.
   const flow::Flowed again = flow::save_pdf("new", target, SaveDecision::Replace, std::nullopt, core::Lang::En);
   EXPECT_EQ(question_of(again).kind, DecisionKind::Unwritable);
+  // Something stands where the folder goes: it is there, but takes nothing.
+  EXPECT_FALSE(question.missing);
+}
+
+// A folder moved or deleted since it was chosen is asked about as missing,
+// not as one that refuses new files, whichever step finds it gone.
+TEST(SaveFlow, AFolderThatVanishedIsAskedAboutAsMissing) {
+  const ScratchFolder folder;
+  const OutputTarget target = target_in(folder / "gone", "report");
+  for (const std::optional<SaveDecision> decision : {std::optional<SaveDecision>(), std::optional(SaveDecision::Replace),
+                                                     std::optional(SaveDecision::KeepBoth)}) {
+    const flow::Flowed flowed = flow::save_pdf("new", target, decision, std::nullopt, core::Lang::En);
+    const flow::NeedsDecision& question = question_of(flowed);
+    EXPECT_EQ(question.kind, DecisionKind::Unwritable);
+    EXPECT_TRUE(question.missing);
+    EXPECT_EQ(flowed.outcome.to_json()["missing"], true);
+  }
+  EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 
 int refused_probes = 0;

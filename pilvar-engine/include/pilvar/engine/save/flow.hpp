@@ -57,6 +57,10 @@ struct NeedsDecision {
   std::optional<std::string> keep_both_name;
   // Present while a batch asks.
   std::optional<BatchAsk> batch;
+  // An `Unwritable` folder that isn't there at all (moved or deleted since
+  // it was chosen), which the question says instead of a folder that
+  // refuses new files.
+  bool missing = false;
 };
 
 // Nothing was written and nothing was left behind.
