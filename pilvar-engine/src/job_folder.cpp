@@ -58,9 +58,14 @@ Expected<JobInfo, EngineError> JobManager::open_intake(const std::vector<std::fi
     SELVO_TRY(Gathered deeper, gather_paths(split.folders, 0, split.files, 0, scan, reporter));
     gathered = std::move(deeper);
   }
-  // Unreadable subfolders are no files found.
+  // Unreadable subfolders are no files found. The message names the folders:
+  // it is read at Home, where no scan switch is offered.
   if (!split.folders.empty() && gathered.files.empty()) {
-    return unexpected(EngineError::of_folder_empty());
+    std::string names;
+    for (const std::filesystem::path& folder : split.folders) {
+      names += (names.empty() ? "" : ", ") + display_file_name(folder.native());
+    }
+    return unexpected(EngineError::of_folder_nothing(names));
   }
   const Places places = places_of(gathered);
   SELVO_TRY(LoadedPaths loaded, load_gathered(gathered, {}, reporter));

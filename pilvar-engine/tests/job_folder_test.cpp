@@ -65,7 +65,8 @@ TEST_F(JobFolder, OpeningRefusesWhatGivesNoJob) {
 
   auto nothing = open({empty});
   ASSERT_FALSE(nothing);
-  EXPECT_EQ(nothing.error().code(), "engine.folder_empty");
+  EXPECT_EQ(nothing.error().code(), "engine.folder_nothing");
+  EXPECT_EQ(nothing.error().detail, "empty");
 
   // A folder with nothing to convert beside a file that converts: a folder
   // job of that one file.
@@ -232,10 +233,16 @@ TEST_F(JobFolder, AFolderOfSubfoldersOpensWithSubfoldersIncluded) {
   EXPECT_FALSE(flat->scan->options.subfolders);
   EXPECT_EQ(rows_of(*flat), (std::vector<std::string>{"top.md"}));
 
+  // Nothing to convert at any depth: the message names the folders, and
+  // offers no switch that Home doesn't have.
   scratch_.file("Nothing/sub/picture.xyz");
-  auto nothing = open({scratch_.path() / "Nothing"});
+  scratch_.folder("Bare");
+  auto nothing = open({scratch_.path() / "Nothing", scratch_.path() / "Bare"});
   ASSERT_FALSE(nothing);
-  EXPECT_EQ(nothing.error().code(), "engine.folder_empty");
+  EXPECT_EQ(nothing.error().code(), "engine.folder_nothing");
+  const ErrorView view = ErrorView::of(nothing.error(), core::Lang::En);
+  EXPECT_EQ(view.message, "There are no files Pilvar can convert in Nothing, Bare, subfolders included.");
+  EXPECT_FALSE(view.hint);
 }
 
 TEST_F(JobFolder, TwoRootsOfOneNameInterleave) {
