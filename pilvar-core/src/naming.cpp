@@ -164,8 +164,8 @@ std::string typed_stem(std::string_view typed) {
     for (std::size_t i = 0; i < kPdf.size(); ++i) pdf = pdf && ascii_upper(chars[at + i]) == kPdf[i];
     if (pdf) chars.resize(at);
   }
-  trim_start(chars);
-  const auto named = std::find_if(chars.begin(), chars.end(), [](char32_t c) { return c != U'.'; });
+  const auto named =
+      std::find_if(chars.begin(), chars.end(), [](char32_t c) { return c != U'.' && !utf8::is_white_space(c); });
   chars.erase(chars.begin(), named);
   return sanitize_chars(std::move(chars));
 }

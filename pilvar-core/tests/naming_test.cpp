@@ -86,6 +86,7 @@ TEST(Sanitize, TypedStem) {
       {"..\\..\\x.pdf", "x"},
       {".hidden", "hidden"},
       {"  . notes", "notes"},
+      {" . .x.pdf", "x"},
       {"con.pdf", "con_"},
       {"My: report?.pdf", "My report"},
   };
