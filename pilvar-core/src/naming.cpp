@@ -153,6 +153,23 @@ bool is_forbidden(char32_t c) {
 
 std::string sanitize(std::string_view text) { return sanitize_chars(decode(text)); }
 
+std::string typed_stem(std::string_view typed) {
+  std::u32string chars = decode(typed);
+  remove_forbidden(chars);
+  trim_end_space_and_dots(chars);
+  static constexpr std::u32string_view kPdf = U".PDF";
+  if (chars.size() >= kPdf.size()) {
+    const std::size_t at = chars.size() - kPdf.size();
+    bool pdf = true;
+    for (std::size_t i = 0; i < kPdf.size(); ++i) pdf = pdf && ascii_upper(chars[at + i]) == kPdf[i];
+    if (pdf) chars.resize(at);
+  }
+  const auto named =
+      std::find_if(chars.begin(), chars.end(), [](char32_t c) { return c != U'.' && !utf8::is_white_space(c); });
+  chars.erase(chars.begin(), named);
+  return sanitize_chars(std::move(chars));
+}
+
 Filtered filter_typed(std::string_view text) {
   std::u32string chars = decode(text);
   const std::size_t before = chars.size();

@@ -109,7 +109,7 @@ std::vector<OutputPlan> plan_outputs(const std::vector<PlanInput>& inputs, bool 
     } else {
       plan.folder = input.source.parent_path();
     }
-    plan.stem = input.typed_name ? sanitize::sanitize(*input.typed_name)
+    plan.stem = input.typed_name ? sanitize::typed_stem(*input.typed_name)
                                  : default_output_stem(input.source, keep_original_extension);
     folders.push_back(folder_key(plan.folder));
     plans.push_back(std::move(plan));

@@ -70,6 +70,29 @@ TEST(Sanitize, NeverLeavesPathsOrTraversal) {
   EXPECT_EQ(sanitize::sanitize("../../etc/passwd"), "....etcpasswd");
 }
 
+// A typed name is saved once with ".pdf" and never as a hidden file; what
+// else it holds is sanitised as any name is.
+TEST(Sanitize, TypedStem) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"report", "report"},
+      {"report.pdf", "report"},
+      {"Report.PDF", "Report"},
+      {"report.Pdf. ", "report"},
+      {"report.pdf.pdf", "report.pdf"},
+      {"report.pdfx", "report.pdfx"},
+      {"report pdf", "report pdf"},
+      {".pdf", "document"},
+      {"../../x", "x"},
+      {"..\\..\\x.pdf", "x"},
+      {".hidden", "hidden"},
+      {"  . notes", "notes"},
+      {" . .x.pdf", "x"},
+      {"con.pdf", "con_"},
+      {"My: report?.pdf", "My report"},
+  };
+  for (const auto& [typed, stem] : cases) EXPECT_EQ(sanitize::typed_stem(typed), stem) << typed;
+}
+
 TEST(Sanitize, InvalidUtf8BecomesReplacementCharacters) {
   // Each maximal subpart of a broken sequence is one replaced character.
   EXPECT_EQ(sanitize::sanitize("a\xff" "b\xe2\x82"), "a\uFFFDb\uFFFD");

@@ -187,7 +187,7 @@ selvo::utils::Expected<SaveOutcome, render::EngineError> JobManager::run_batch(J
       before.file = progress_view(*slot, item.id, item.target.name + ".pdf");
       if (!taken) inputs = slot->files;
     }
-    if (!taken) taken.emplace(inputs);
+    if (!taken) taken.emplace(inputs, shared_->identity);
     shared_->sink->save_progress(std::move(before));
 
     slot::PdfBytes pdf;
@@ -277,15 +277,35 @@ selvo::utils::Expected<SaveOutcome, render::EngineError> JobManager::save_use_fo
                                                                                     const std::filesystem::path& folder,
                                                                                     bool apply_to_all) {
   Resume resume;
+  const auto waiting = [](const slot::Slot& slot) {
+    return slot.batch && slot.batch->question && slot.batch->cursor < slot.batch->items.size();
+  };
+  // The new plan asks the file system, so it is made without the lock; the
+  // waiting batch holds the job, so nothing it is made from changes
+  // meanwhile but the mirror base this answer sets.
+  slot::PlanRequest request;
+  {
+    const std::lock_guard lock(shared_->mutex);
+    slot::Slot* slot = find(job);
+    if (slot == nullptr) return unexpected(render::EngineError::of_no_job());
+    if (!waiting(*slot)) return unexpected(render::EngineError::of_not_asking());
+    const bool mirrors = slot->folder && slot->folder->mirror;
+    if (mirrors && apply_to_all) {
+      const std::optional<std::filesystem::path> base = std::exchange(slot->folder->mirror_base, folder);
+      request = slot->plan_request(slot->separate_folder);
+      slot->folder->mirror_base = base;
+    } else {
+      request = slot->plan_request(mirrors ? slot->separate_folder : folder);
+    }
+  }
+  std::vector<slot::PlannedOutput> plan = slot::plan_outputs(request, shared_->identity);
   {
     const std::lock_guard lock(shared_->mutex);
     slot::Slot* slot = find(job);
     if (slot == nullptr) return unexpected(render::EngineError::of_no_job());
     // Checked before anything changes, so that a refused answer leaves the
     // job as it was.
-    if (!slot->batch || !slot->batch->question || slot->batch->cursor >= slot->batch->items.size()) {
-      return unexpected(render::EngineError::of_not_asking());
-    }
+    if (!waiting(*slot)) return unexpected(render::EngineError::of_not_asking());
     const bool mirrors = slot->folder && slot->folder->mirror;
     if (mirrors && apply_to_all) slot->folder->mirror_base = folder;
     std::map<ids::FileId, std::filesystem::path> mirrored;
@@ -299,7 +319,7 @@ selvo::utils::Expected<SaveOutcome, render::EngineError> JobManager::save_use_fo
       }
     }
     std::map<ids::FileId, core::naming::plan::OutputPlan> planned;
-    for (slot::PlannedOutput& entry : slot->output_plan(mirrors ? slot->separate_folder : folder)) {
+    for (slot::PlannedOutput& entry : plan) {
       if (mirrors && !mirrored.contains(entry.file)) entry.plan.folder = folder;
       planned.insert_or_assign(entry.file, std::move(entry.plan));
     }

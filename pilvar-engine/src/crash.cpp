@@ -24,6 +24,7 @@
 #include "pilvar/core/utf8.hpp"
 #include "pilvar/engine/logging.hpp"
 #include "pilvar/engine/save/atomic.hpp"
+#include "pilvar/engine/save/stale.hpp"
 #include "selvo/utils/fault.hpp"
 
 namespace pilvar::engine::crash {
@@ -43,6 +44,8 @@ constexpr std::size_t kMarkerRoom = 256;
 // The length of "2025-03-14T09:26:53Z" and of a Linux thread name.
 constexpr std::size_t kTimeLength = 20;
 constexpr std::size_t kThreadNameRoom = 16;
+// A record is four short strings; the reader takes no more than this.
+constexpr std::uint64_t kMaxRecordBytes = 64 * 1024;
 
 // What the signal handler reads: filled before `signal_ready` says so, and
 // never changed afterwards, so that the handler needs no lock and no
@@ -310,6 +313,7 @@ void install_hook() {
 }
 
 void set_dir(const fs::path& dir) {
+  save::stale::remove_stale_once(dir);
   std::error_code ignored;
   if (fs::is_regular_file(dir / kMarkerName, ignored)) {
     fs::remove(dir / kPendingName, ignored);
@@ -328,20 +332,29 @@ void set_dir(const fs::path& dir) {
 
 std::optional<CrashMarker> take_pending(const fs::path& dir) {
   const fs::path path = dir / kPendingName;
-  auto bytes = file_bytes::read_whole(path);
-  if (!bytes) return std::nullopt;
+  auto bytes = file_bytes::read_whole(path, kMaxRecordBytes);
   std::error_code ignored;
+  if (!bytes) {
+    const file_bytes::ReadError& error = bytes.error();
+    if (error.missing()) return std::nullopt;
+    logging::warn(kTarget, "the last run's crash record can't be read: " + error.text());
+    if (error.kind == file_bytes::ReadError::Kind::Io) return std::nullopt;
+    // Something stands under the record's name: it is taken as a record
+    // that doesn't parse, once.
+    fs::remove(path, ignored);
+    return CrashMarker{};
+  }
   fs::remove(path, ignored);
   CrashMarker marker;
   try {
     const toml::table table = toml::parse(core::utf8::to_valid(*bytes));
     const std::pair<const char*, std::string*> fields[] = {
         {"version", &marker.version}, {"time", &marker.time}, {"location", &marker.location}, {"thread", &marker.thread}};
+    // A key that holds something else than a string leaves only its own
+    // field empty.
     for (const auto& [key, field] : fields) {
       const toml::node* node = table.get(key);
-      if (node == nullptr) continue;
-      if (!node->is_string()) return CrashMarker{};
-      *field = node->as_string()->get();
+      if (node != nullptr && node->is_string()) *field = node->as_string()->get();
     }
   } catch (const toml::parse_error&) {
     return CrashMarker{};

@@ -62,6 +62,9 @@ std::string right_click_value(std::string_view status, core::Lang lang, const Al
   const bool rest_ok = rest.empty() || rest == "(Registry)" || rest == "(Services)";
   if (!word_ok || !rest_ok) return allow(status, false);
   std::string shown = core::i18n::t(lang, "diagnostics.right_click_" + std::string(word));
+  // The published mechanism `Registry` is, on this system, the desktop
+  // entry that the program installs; the line says what the user has.
+  if (rest == "(Registry)") return shown + " (desktop entry)";
   if (!rest.empty()) shown += " " + std::string(rest);
   return shown;
 }
@@ -128,8 +131,9 @@ std::string render(const DiagnosticsFacts& facts, const std::optional<crash::Cra
       {"webview", facts.webview ? allow(*facts.webview, of_class(*facts.webview, 1, 32,
                                                                  [](char c) { return digit(c) || c == '.'; }))
                                 : unknown},
+      // A language tag or a POSIX locale name ("en_US.UTF-8", "sr_RS@latin").
       {"locale", facts.locale ? allow(*facts.locale, of_class(*facts.locale, 1, 35,
-                                                              [](char c) { return alnum(c) || any_of("-_", c); }))
+                                                              [](char c) { return alnum(c) || any_of("-_.@", c); }))
                               : unknown},
       {"kinds", kinds},
       {"right_click", right_click_value(facts.right_click, lang, allow)},

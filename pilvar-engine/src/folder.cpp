@@ -124,6 +124,19 @@ bool Slot::one_tree() const {
          std::all_of(files.begin(), files.end(), [](const JobFile& f) { return f.place.has_value(); });
 }
 
+std::optional<std::filesystem::path> Slot::one_folder() const {
+  if (!one_tree()) return std::nullopt;
+  const std::filesystem::path root(path_key(folder->roots.front()));
+  if (file_name_text(root.native()).empty()) return std::nullopt;
+  return root;
+}
+
+std::optional<std::pair<std::filesystem::path, std::string>> Slot::one_folder_output() const {
+  const std::optional<std::filesystem::path> root = one_folder();
+  if (!root) return std::nullopt;
+  return std::pair{root->parent_path(), core::naming::sanitize::sanitize(file_name_text(root->native()))};
+}
+
 std::vector<std::string> Slot::folder_segments(const JobFile& file, bool one_tree) const {
   if (!folder || !places_root(*folder, file)) return {};
   std::vector<std::string> out;

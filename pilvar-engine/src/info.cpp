@@ -79,6 +79,10 @@ Json JobInfo::to_json() const {
 namespace info {
 
 JobInfo info_of(JobId job, const slot::Slot& slot, OutputView output) {
+  return info_of(job, slot, std::move(output), slot.output_plan(slot.separate_folder));
+}
+
+JobInfo info_of(JobId job, const slot::Slot& slot, OutputView output, std::vector<slot::PlannedOutput> plan) {
   JobInfo info;
   info.job = job;
   info.mode = slot.mode;
@@ -104,7 +108,7 @@ JobInfo info_of(JobId job, const slot::Slot& slot, OutputView output) {
   }
 
   std::map<ids::FileId, std::string> planned;
-  for (slot::PlannedOutput& each : slot.output_plan(slot.separate_folder)) {
+  for (slot::PlannedOutput& each : plan) {
     planned.emplace(each.file, std::move(each.plan.stem) + ".pdf");
   }
   const bool one_tree = slot.one_tree();
@@ -114,7 +118,12 @@ JobInfo info_of(JobId job, const slot::Slot& slot, OutputView output) {
         FileView::of(slot, file, name == planned.end() ? std::string() : std::move(name->second), one_tree));
   }
 
-  if (row != nullptr) info.file_name = row->name;
+  // A job of one folder is known by the folder's name.
+  if (slot.one_tree()) {
+    info.file_name = display_file_name(slot.folder->roots.front().native());
+  } else if (row != nullptr) {
+    info.file_name = row->name;
+  }
   info.skipped = skipped_of(slot);
   info.busy = slot.busy();
   info.paste = PasteInfo::of(slot);

@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "job_edit.hpp"
 
@@ -49,26 +50,44 @@ slot::Slot* JobManager::find(JobId job) {
 }
 
 selvo::utils::Expected<JobInfo, render::EngineError> JobManager::finish(JobId job, const OutputSource& source) {
-  // The view looks at the file system: never with the table locked.
+  // The view and the output plan look at the file system: never with the
+  // table locked. The plan is made from what the slot held, and used once
+  // the slot is found to hold the same again.
   OutputView view = source.view();
-  const std::lock_guard lock(shared_->mutex);
-  const slot::Slot* slot = find(job);
-  if (slot == nullptr) return unexpected(render::EngineError::of_no_job());
-  return info::info_of(job, *slot, std::move(view));
+  std::optional<slot::PlanRequest> planned_from;
+  std::vector<slot::PlannedOutput> plan;
+  for (int attempt = 0;; ++attempt) {
+    {
+      const std::lock_guard lock(shared_->mutex);
+      const slot::Slot* slot = find(job);
+      if (slot == nullptr) return unexpected(render::EngineError::of_no_job());
+      slot::PlanRequest request = slot->plan_request(slot->separate_folder);
+      if (planned_from && *planned_from == request) return info::info_of(job, *slot, std::move(view), std::move(plan));
+      // A list that changes under every attempt (edits in a quick row) is
+      // planned here, with the lock, rather than not at all.
+      if (attempt == slot::kPlanAttempts) {
+        return info::info_of(job, *slot, std::move(view), slot::plan_outputs(request, shared_->identity));
+      }
+      planned_from = std::move(request);
+    }
+    plan = slot::plan_outputs(*planned_from, shared_->identity);
+  }
 }
 
 JobInfo JobManager::register_job(slot::Slot slot) {
   OutputView view = OutputSource::of(slot).view();
+  std::vector<slot::PlannedOutput> plan = slot::plan_outputs(slot.plan_request(slot.separate_folder), shared_->identity);
   const std::lock_guard lock(shared_->mutex);
   worker::JobTable& jobs = shared_->jobs;
   // The manager's language changed while the job was being made.
   if (slot.lang != jobs.lang) {
     slot.relabel(jobs.lang);
     view = OutputSource::of(slot).view();
+    plan = slot::plan_outputs(slot.plan_request(slot.separate_folder), shared_->identity);
   }
   const JobId id = jobs.next_id;
   ++jobs.next_id;
-  JobInfo info = info::info_of(id, slot, std::move(view));
+  JobInfo info = info::info_of(id, slot, std::move(view), std::move(plan));
   const bool queued = slot.queued;
   jobs.slots.insert_or_assign(id, std::move(slot));
   if (queued) shared_->enqueue(id);

@@ -49,11 +49,23 @@ Expected<JobInfo, EngineError> JobManager::open_intake(const std::vector<std::fi
   // any folder is scanned.
   if (paths.size() > kMaxJobFiles) return unexpected(EngineError::of_too_many_files(kMaxJobFiles));
   const SplitPaths split = split_paths(paths);
-  const core::ScanOptions scan = default_scan();
+  core::ScanOptions scan = default_scan();
   SELVO_TRY(Gathered gathered, gather_paths(split.folders, 0, split.files, 0, scan, reporter));
-  // Unreadable subfolders are no files found.
+  // Folders whose files all sit in subfolders open with Include subfolders
+  // on: the page where that switch lives only exists once the job is open.
   if (!split.folders.empty() && gathered.files.empty()) {
-    return unexpected(EngineError::of_folder_empty());
+    scan.subfolders = true;
+    SELVO_TRY(Gathered deeper, gather_paths(split.folders, 0, split.files, 0, scan, reporter));
+    gathered = std::move(deeper);
+  }
+  // Unreadable subfolders are no files found. The message names the folders:
+  // it is read at Home, where no scan switch is offered.
+  if (!split.folders.empty() && gathered.files.empty()) {
+    std::string names;
+    for (const std::filesystem::path& folder : split.folders) {
+      names += (names.empty() ? "" : ", ") + display_file_name(folder.native());
+    }
+    return unexpected(EngineError::of_folder_nothing(names));
   }
   const Places places = places_of(gathered);
   SELVO_TRY(LoadedPaths loaded, load_gathered(gathered, {}, reporter));

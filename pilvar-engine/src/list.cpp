@@ -119,8 +119,16 @@ void Slot::plan_output() {
     images = images && (*source)->kind == core::SourceKind::Image;
   }
   if (paths.empty()) return;
-  // A job of one folder puts its merged PDF next to the folder once folder
-  // jobs keep their roots; until then the first file decides.
+  // A job of one folder puts its merged PDF next to the folder, named after
+  // it: never inside it, where a later scan would find it as an input.
+  if (const auto beside = one_folder_output()) {
+    if (!folder_chosen) target.folder = beside->first;
+    if (name_typed) return;
+    target.name = beside->second;
+    target.name_input = target.name;
+    target.blocked.reset();
+    return;
+  }
   if (!folder_chosen) target.folder = paths.front().parent_path();
   if (name_typed) return;
   if (images) {
@@ -132,27 +140,43 @@ void Slot::plan_output() {
   target.blocked.reset();
 }
 
-std::vector<PlannedOutput> Slot::output_plan(const std::optional<std::filesystem::path>& folder) const {
-  std::vector<naming::plan::PlanInput> items;
-  std::vector<const JobFile*> planned;
+PlanRequest Slot::plan_request(const std::optional<std::filesystem::path>& folder) const {
+  PlanRequest request;
   for (const JobFile& file : files) {
+    if (!file.path.empty()) request.inputs.push_back(file.path);
     if (file.loaded() == nullptr || file.is_pdf()) continue;
-    items.push_back({file.path, file.typed_name, mirrored_folder(file)});
-    planned.push_back(&file);
+    request.items.push_back({file.path, file.typed_name, mirrored_folder(file)});
+    request.files.push_back(file.id);
   }
-  if (items.empty()) return {};
-  std::vector<naming::plan::OutputPlan> plans = naming::plan::plan_outputs(items, keep_original_extension, folder);
-  const output::TakenNames taken(files);
+  request.keep_original_extension = keep_original_extension;
+  request.folder = folder;
+  return request;
+}
+
+bool PlanRequest::operator==(const PlanRequest& other) const {
+  const auto same_item = [](const naming::plan::PlanInput& a, const naming::plan::PlanInput& b) {
+    return a.source == b.source && a.typed_name == b.typed_name && a.mirror_folder == b.mirror_folder;
+  };
+  return files == other.files && inputs == other.inputs && keep_original_extension == other.keep_original_extension &&
+         folder == other.folder &&
+         std::equal(items.begin(), items.end(), other.items.begin(), other.items.end(), same_item);
+}
+
+std::vector<PlannedOutput> plan_outputs(const PlanRequest& request, const output::IdentityOf& identity) {
+  if (request.items.empty()) return {};
+  std::vector<naming::plan::OutputPlan> plans =
+      naming::plan::plan_outputs(request.items, request.keep_original_extension, request.folder);
+  const output::TakenNames taken(request.inputs, identity);
   std::vector<PlannedOutput> out;
   out.reserve(plans.size());
   for (std::size_t i = 0; i < plans.size(); ++i) {
     naming::plan::OutputPlan& plan = plans[i];
     // A PDF that would replace one of the job's inputs takes the input's
     // whole name as its stem ("report.md.pdf" beside "report.pdf").
-    if (!planned[i]->typed_name && taken.contains(plan.folder / (plan.stem + ".pdf"))) {
+    if (!request.items[i].typed_name && taken.contains(plan.folder / (plan.stem + ".pdf"))) {
       plan.stem = naming::default_output_stem(plan.source, true);
     }
-    out.push_back({planned[i]->id, std::move(plan)});
+    out.push_back({request.files[i], std::move(plan)});
   }
   return out;
 }

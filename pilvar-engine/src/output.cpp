@@ -50,7 +50,7 @@ OutputTarget OutputTarget::for_input(const std::filesystem::path& input, bool ke
 
 void OutputTarget::set_typed(std::string_view typed) {
   naming::sanitize::Filtered kept = naming::sanitize::filter_typed(typed);
-  name = naming::sanitize::sanitize(kept.text);
+  name = naming::sanitize::typed_stem(kept.text);
   name_input = std::move(kept.text);
   blocked = kept.reason;
 }
@@ -123,15 +123,24 @@ std::optional<std::filesystem::path> home_folder() {
   return std::filesystem::path(found->pw_dir);
 }
 
-TakenNames::TakenNames(const std::vector<JobFile>& files) {
-  for (const JobFile& file : files) {
-    if (file.path.empty()) continue;
-    texts_.insert(naming::paths::folded_path(file.path));
-    struct stat info {};
-    if (::stat(file.path.c_str(), &info) == 0) {
-      identities_.emplace(static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino));
-    }
-  }
+std::optional<FileIdentity> stat_identity(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+TakenNames::TakenNames(const std::vector<JobFile>& files, IdentityOf identity) : identity_(std::move(identity)) {
+  for (const JobFile& file : files) add(file.path);
+}
+
+TakenNames::TakenNames(const std::vector<std::string>& paths, IdentityOf identity) : identity_(std::move(identity)) {
+  for (const std::string& path : paths) add(path);
+}
+
+void TakenNames::add(const std::string& path) {
+  if (path.empty()) return;
+  texts_.insert(naming::paths::folded_path(path));
+  if (auto known = identity_(path)) identities_.insert(*known);
 }
 
 bool TakenNames::contains(const std::filesystem::path& path) const {
@@ -140,9 +149,9 @@ bool TakenNames::contains(const std::filesystem::path& path) const {
   // reached through a symbolic link, "." and ".." steps and hard links.
   // A final symbolic link is followed too: writing through it would
   // replace the input it points at.
-  struct stat info {};
-  if (identities_.empty() || ::stat(path.c_str(), &info) != 0) return false;
-  return identities_.contains({static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
+  if (identities_.empty()) return false;
+  const auto known = identity_(path);
+  return known && identities_.contains(*known);
 }
 
 }  // namespace output
@@ -222,7 +231,7 @@ selvo::utils::Expected<bool, render::EngineError> JobManager::writes_over_input(
     files = slot->files;
   }
   // The files' identities are read without the lock.
-  return output::TakenNames(files).contains(path);
+  return output::TakenNames(files, shared_->identity).contains(path);
 }
 
 selvo::utils::Expected<std::optional<std::filesystem::path>, render::EngineError> JobManager::last_saved(JobId job) {

@@ -198,7 +198,11 @@ void* thread_main(void* arg) {
 }  // namespace
 
 Shared::Shared(std::shared_ptr<EventSink> sink, const ManagerConfig& config)
-    : sink(std::move(sink)), settings(config.settings), render(config.render), previews(config.preview_budget) {
+    : sink(std::move(sink)),
+      settings(config.settings),
+      render(config.render),
+      identity(config.identity ? config.identity : output::IdentityOf(output::stat_identity)),
+      previews(config.preview_budget) {
   jobs.lang = config.lang;
 }
 

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -154,6 +159,55 @@ TEST(Concurrency, AskingForInformationQueuesARenderOnce) {
   ASSERT_TRUE(info);
   ASSERT_TRUE(info->rendered);
   EXPECT_EQ(info->rendered->rev, 1u);
+}
+
+// The guard over a job's inputs asks the file system for every input and
+// every planned output; it does so with the job table free. Each question
+// it asks sends another thread to read the table, which can't finish while
+// the asking thread holds the table's lock.
+TEST(Concurrency, TheInputGuardAsksTheFileSystemWithTheTableFree) {
+  std::atomic<JobManager*> manager{nullptr};
+  std::atomic<int> asked{0};
+  std::atomic<int> under_lock{0};
+  std::atomic<int> readers{0};
+  // Enough checked questions to cover the inputs and outputs of every
+  // operation below; the rest are only counted.
+  constexpr int kChecked = 64;
+  FakeRunning running(1, [&](ManagerConfig& config) {
+    config.identity = [&](const std::filesystem::path& path) -> std::optional<output::FileIdentity> {
+      // Every path a file of its own, so that outputs are asked about too.
+      const output::FileIdentity identity{1, std::hash<std::string>{}(path.native())};
+      JobManager* const table = manager.load();
+      // One question found under the lock is enough.
+      if (++asked > kChecked || table == nullptr || under_lock.load() > 0) return identity;
+      auto done = std::make_shared<std::promise<void>>();
+      std::future<void> read = done->get_future();
+      ++readers;
+      std::thread([table, done, &readers] {
+        static_cast<void>(table->last_saved(1));
+        done->set_value();
+        --readers;
+      }).detach();
+      // The reader takes the lock at once unless the asking thread holds it;
+      // render workers hold it only for moments.
+      if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) ++under_lock;
+      return identity;
+    };
+  });
+  manager = &running.manager();
+  std::vector<SharedLoaded> sources;
+  for (int i = 0; i < 8; ++i) sources.push_back(testing::markdown("part " + std::to_string(i) + ".md"));
+  const JobId job = running.manager().register_job(testing::slot_of(sources, JobMode::Separate)).job;
+  ASSERT_TRUE(running.manager().info(job));
+  ASSERT_TRUE(running.manager().select_file(job, 2));
+  ASSERT_TRUE(running.manager().set_mode(job, JobMode::Merge));
+  EXPECT_GE(asked.load(), 3 * 16);
+  EXPECT_EQ(under_lock.load(), 0);
+  const auto until = std::chrono::steady_clock::now() + testing::kPatience;
+  while (readers.load() > 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  manager = nullptr;
 }
 
 }  // namespace concurrency_test

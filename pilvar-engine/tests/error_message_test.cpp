@@ -194,13 +194,17 @@ std::vector<Case> cases() {
        "zip.entry_too_large", "unsupported", "zip.entry_too_large: OEBPS/big.xhtml",
        "A part of this file (OEBPS/big.xhtml) unpacks to more than 64 MB.",
        "Una parte de este archivo (OEBPS/big.xhtml) ocupa más de 64 MB al descomprimirse."},
+      {EngineError::of_folder_nothing("Notes"), Variant::FolderNothing, "engine.folder_nothing", "invalid",
+       "no files to convert in Notes or its subfolders",
+       "There are no files Pilvar can convert in Notes, subfolders included.",
+       "No hay archivos que Pilvar pueda convertir en Notes, incluidas sus subcarpetas."},
   };
 }
 
 TEST(EngineErrorTexts, EveryVariantInOrder) {
   const std::vector<Case> all = cases();
   // The published order has 41 variants.
-  ASSERT_EQ(EngineError::kVariantCount, 41u);
+  ASSERT_EQ(EngineError::kVariantCount, 42u);
   ASSERT_EQ(all.size(), EngineError::kVariantCount);
   for (std::size_t i = 0; i < all.size(); ++i) {
     const Case& c = all[i];

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "pilvar/engine/job.hpp"
@@ -64,7 +65,8 @@ TEST_F(JobFolder, OpeningRefusesWhatGivesNoJob) {
 
   auto nothing = open({empty});
   ASSERT_FALSE(nothing);
-  EXPECT_EQ(nothing.error().code(), "engine.folder_empty");
+  EXPECT_EQ(nothing.error().code(), "engine.folder_nothing");
+  EXPECT_EQ(nothing.error().detail, "empty");
 
   // A folder with nothing to convert beside a file that converts: a folder
   // job of that one file.
@@ -176,6 +178,71 @@ TEST_F(JobFolder, TreeOrderAndLabels) {
   ASSERT_TRUE(mixed);
   EXPECT_EQ(rows_of(*mixed), (std::vector<std::string>{"loose.md", "Notes/a9.md", "Notes/a10.md", "Notes/b.md",
                                                        "Notes/2026/intro.md", "Notes/2026/june/plan.md"}));
+}
+
+// A Merge job of one folder is the folder's: its PDF goes beside the
+// folder under the folder's name, never inside it, so a later scan never
+// finds it as an input; the job is known by the folder's name.
+TEST_F(JobFolder, AMergedFolderIsSavedBesideItUnderItsName) {
+  scratch_.file("Notes/a.md", "# A\n");
+  scratch_.file("Notes/b.md", "# B\n");
+  auto opened = open({scratch_.path() / "Notes"});
+  ASSERT_TRUE(opened);
+  const JobId job = opened->job;
+  EXPECT_EQ(opened->file_name, "Notes");
+  auto merged = manager().set_mode(job, JobMode::Merge);
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(merged->output.file_name, "Notes.pdf");
+  EXPECT_EQ(manager().output_folder(job).value(), scratch_.path());
+  EXPECT_EQ(merged->file_name, "Notes");
+
+  auto saved = manager().save(job);
+  ASSERT_TRUE(saved) << saved.error().code();
+  ASSERT_TRUE(std::holds_alternative<save::flow::Saved>(saved->value));
+  EXPECT_TRUE(fs::exists(scratch_.path() / "Notes.pdf"));
+  EXPECT_FALSE(fs::exists(scratch_.path() / "Notes" / "Notes.pdf"));
+  core::ScanOptions pdfs_too = with_subfolders();
+  auto again = rescan(job, pdfs_too);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(rows_of(*again), (std::vector<std::string>{"a.md", "b.md"}));
+
+  // A loose file added makes it a job of more than the folder.
+  scratch_.file("loose.md", "# Loose\n");
+  auto mixed = add(job, {scratch_.path() / "loose.md"});
+  ASSERT_TRUE(mixed);
+  EXPECT_NE(mixed->file_name, "Notes");
+  EXPECT_NE(mixed->output.file_name, "Notes.pdf");
+}
+
+// A folder whose files all sit in subfolders opens with Include subfolders
+// on; a folder with nothing to convert at any depth still refuses.
+TEST_F(JobFolder, AFolderOfSubfoldersOpensWithSubfoldersIncluded) {
+  scratch_.file("Deep/2026/june/plan.md", "# Plan\n");
+  scratch_.file("Deep/2025/notes.md", "# Notes\n");
+  scratch_.file("Deep/readme.xyz");
+  auto opened = open({scratch_.path() / "Deep"});
+  ASSERT_TRUE(opened) << opened.error().code();
+  ASSERT_TRUE(opened->scan);
+  EXPECT_TRUE(opened->scan->options.subfolders);
+  EXPECT_EQ(rows_of(*opened), (std::vector<std::string>{"2025/notes.md", "2026/june/plan.md"}));
+
+  scratch_.file("Flat/top.md", "# Top\n");
+  scratch_.file("Flat/sub/below.md", "# Below\n");
+  auto flat = open({scratch_.path() / "Flat"});
+  ASSERT_TRUE(flat);
+  EXPECT_FALSE(flat->scan->options.subfolders);
+  EXPECT_EQ(rows_of(*flat), (std::vector<std::string>{"top.md"}));
+
+  // Nothing to convert at any depth: the message names the folders, and
+  // offers no switch that Home doesn't have.
+  scratch_.file("Nothing/sub/picture.xyz");
+  scratch_.folder("Bare");
+  auto nothing = open({scratch_.path() / "Nothing", scratch_.path() / "Bare"});
+  ASSERT_FALSE(nothing);
+  EXPECT_EQ(nothing.error().code(), "engine.folder_nothing");
+  const ErrorView view = ErrorView::of(nothing.error(), core::Lang::En);
+  EXPECT_EQ(view.message, "There are no files Pilvar can convert in Nothing, Bare, subfolders included.");
+  EXPECT_FALSE(view.hint);
 }
 
 TEST_F(JobFolder, TwoRootsOfOneNameInterleave) {

@@ -92,6 +92,13 @@ TEST(OutputTarget, TypedNamesKeepWhatTheFieldShows) {
   EXPECT_EQ(target.name, "Plan");
   EXPECT_FALSE(target.blocked);
   EXPECT_EQ(target.folder, fs::path("/home/ana"));
+  // A typed ".pdf" is saved once; a typed path is no hidden name.
+  target.set_typed("Report.PDF");
+  EXPECT_EQ(target.name, "Report");
+  EXPECT_EQ(target.name_input, "Report.PDF");
+  target.set_typed("../../x");
+  EXPECT_EQ(target.name, "x");
+  EXPECT_EQ(target.blocked, BlockReason::InvalidChar);
 }
 
 TEST(OutputView, OneTargetAndTheSeparateLine) {

@@ -159,6 +159,15 @@ TEST(Shapes, SettingsReadMissingMembersFromTheDefaults) {
   EXPECT_EQ(read->keep_running, defaults.keep_running);
   EXPECT_TRUE(read->use_region_paper_size);
 
+  // A member the record doesn't have is skipped at the top level; inside
+  // the options it is still refused.
+  written["added_later"] = {1, 2};
+  const auto with_unknown = wire::read<settings::Settings>(written);
+  ASSERT_TRUE(with_unknown) << with_unknown.error().str();
+  EXPECT_TRUE(with_unknown->use_region_paper_size);
+  written["defaults"]["added_later"] = true;
+  EXPECT_FALSE(wire::read<settings::Settings>(written));
+
   settings::SettingsView view;
   view.region_page_size.kind = core::PageSize::Kind::A4;
   EXPECT_TRUE(wire::write(view).at("notice").is_null());
@@ -190,7 +199,8 @@ TEST(Shapes, SaveOutcomesAreTaggedByTheirStatus) {
   question.batch = save::flow::BatchAsk{1, 3, 2};
   golden(SaveOutcome{question},
          R"({"status":"NeedsDecision","kind":"Collision","file_name":"notes.pdf","folder":"~/Documents",)"
-         R"("folder_name":"Documents","keep_both_name":"notes (1).pdf","batch":{"done":1,"total":3,"remaining":2}})");
+         R"("folder_name":"Documents","keep_both_name":"notes (1).pdf","batch":{"done":1,"total":3,"remaining":2},)"
+         R"("missing":false})");
   golden(SaveOutcome{save::flow::Failed{error_view()}},
          std::string(R"({"status":"Failed","error":)") + std::string(kErrorJson) + "}");
 

@@ -116,6 +116,10 @@ TEST_F(Commands, SettingsAreReadStoredAndTheirNoticeDismissed) {
   EXPECT_EQ(ok("settings_save_defaults", R"({"options":{"title":"Kept out"}})")["keep_running"], true);
   EXPECT_EQ(refused("settings_set", R"({"settings":{"after_save":"Explode"}})").get<std::string>().substr(0, 52),
             "command settings_set can't read its argument `settin");
+  // A top-level key the settings don't have is ignored; one inside the
+  // options is refused.
+  EXPECT_EQ(ok("settings_set", R"({"settings":{"keep_running":false,"added_later":1}})")["keep_running"], false);
+  EXPECT_TRUE(refused("settings_set", R"({"settings":{"defaults":{"added_later":1}}})").is_string());
   EXPECT_EQ(refused("settings_save_defaults", R"({"options":{"body_size_pt":40}})")["code"], "engine.options");
   EXPECT_TRUE(ok("settings_dismiss_notice").is_null());
 }

@@ -120,6 +120,10 @@ TEST_F(Saves, ASecondCallCancelsTheBatchThatWaits) {
 }
 
 TEST_F(Saves, ASecondCallCancelsTheBatchThatSaves) {
+  // A cancelled batch is no completed save: the window stays.
+  auto settings = state().settings->get();
+  settings.after_save = engine::settings::AfterSave::CloseWindow;
+  ASSERT_TRUE(state().settings->set(settings));
   const engine::JobInfo job = open_files({"a.md", "b.md", "c.md"});
   ASSERT_TRUE(ok("job_set_mode", job_args(job.job, R"("mode":"Separate")")).is_object());
   sink().wait_rendered(job.job);
@@ -137,6 +141,7 @@ TEST_F(Saves, ASecondCallCancelsTheBatchThatSaves) {
   const Json done = Json::parse(saving->json);
   ASSERT_EQ(done["outcome"]["status"], "Finished") << done.dump();
   EXPECT_EQ(done["outcome"]["summary"]["cancelled"], true);
+  EXPECT_EQ(done["close_window"], false);
   // What was under way when the cancel came is finished; the rest is not.
   EXPECT_LT(done["outcome"]["summary"]["saved"].get<int>(), 3);
   EXPECT_TRUE(fs::exists(folder() / "a.pdf"));
@@ -172,6 +177,52 @@ TEST_F(Saves, TheSavedPdfIsOpenedAndRevealed) {
   EXPECT_EQ(failed["code"], "shell.reveal_failed");
   EXPECT_EQ(failed["detail"], "no viewer");
   EXPECT_EQ(refused("job_open_pdf", job_args(job.job + 50))["code"], "engine.no_job");
+}
+
+// A PDF deleted after it was saved can't be shown in its folder, as it
+// can't be opened; one reached through a link is shown where it really is.
+TEST_F(Saves, ADeletedPdfIsNotRevealed) {
+  fs::create_directories(folder() / "real");
+  fs::create_directory_symlink(folder() / "real", folder() / "linked");
+  const engine::JobInfo job = rendered(open_file_job("notes.md"));
+  ASSERT_TRUE(state().jobs->set_output_folder(job.job, folder() / "linked"));
+  ASSERT_EQ(ok("job_save", job_args(job.job))["outcome"]["status"], "Saved");
+  EXPECT_TRUE(ok("job_reveal_pdf", job_args(job.job)).is_null());
+  ASSERT_EQ(shell().opener.revealed().size(), 1u);
+  EXPECT_EQ(shell().opener.revealed()[0], fs::canonical(folder()) / "real" / "notes.pdf");
+  fs::remove(folder() / "real" / "notes.pdf");
+  const Json gone = refused("job_reveal_pdf", job_args(job.job));
+  EXPECT_EQ(gone["code"], "shell.reveal_failed");
+  EXPECT_FALSE(gone["detail"].get<std::string>().empty());
+  EXPECT_EQ(shell().opener.revealed().size(), 1u);
+}
+
+// An after-save action follows only a save that did what it was asked:
+// a batch whose files were all skipped, or that was cancelled, closes
+// nothing and opens nothing.
+TEST_F(Saves, ABatchThatSavedNothingRunsNoAfterSaveAction) {
+  for (const auto action : {engine::settings::AfterSave::CloseWindow, engine::settings::AfterSave::OpenPdfAndClose}) {
+    auto settings = state().settings->get();
+    settings.after_save = action;
+    ASSERT_TRUE(state().settings->set(settings));
+    std::ofstream(folder() / "a.pdf") << "old";
+    std::ofstream(folder() / "b.pdf") << "old";
+    const engine::JobInfo job = open_files({"a.md", "b.md"});
+    ASSERT_TRUE(ok("job_set_mode", job_args(job.job, R"("mode":"Separate")")).is_object());
+    ASSERT_EQ(ok("job_save", job_args(job.job))["outcome"]["status"], "NeedsDecision");
+    const Json skipped = ok("job_save_answer", job_args(job.job, R"("answer":{"choice":"Skip","apply_to_all":true})"));
+    ASSERT_EQ(skipped["outcome"]["status"], "Finished") << skipped.dump();
+    EXPECT_EQ(skipped["outcome"]["summary"]["saved"], 0);
+    EXPECT_EQ(skipped["close_window"], false);
+
+    fs::remove(folder() / "a.pdf");
+    ASSERT_EQ(ok("job_save", job_args(job.job))["outcome"]["status"], "NeedsDecision");
+    const Json cancelled = ok("job_save_answer", job_args(job.job, R"("answer":{"choice":"Replace","apply_to_all":false})"));
+    ASSERT_EQ(cancelled["outcome"]["status"], "Finished") << cancelled.dump();
+    EXPECT_EQ(cancelled["close_window"], true);
+    EXPECT_TRUE(ok("job_close", job_args(job.job)).is_null());
+  }
+  EXPECT_EQ(shell().opener.opened().size(), 1u);
 }
 
 TEST_F(Saves, TheFolderDialogCancelledChangesNothing) {

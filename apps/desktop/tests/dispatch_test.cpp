@@ -76,9 +76,11 @@ TEST_F(Dispatch, AMissingArgumentIsRefusedByItsKey) {
 }
 
 TEST_F(Dispatch, AWrongValueIsRefusedWithTheReadersReason) {
-  // An object with an unknown member fits no argument of any command.
+  // An object with an unknown member fits no argument of any command; the
+  // settings skip unknown members of their own, not of their options.
   for (const FirstKey& each : kFirstKeys) {
-    const Json answer = refused(each.command, std::string(R"({")") + each.key + R"(":{"deep":1}})");
+    const std::string value = std::string(each.command) == "settings_set" ? R"({"defaults":{"deep":1}})" : R"({"deep":1})";
+    const Json answer = refused(each.command, std::string(R"({")") + each.key + R"(":)" + value + "}");
     const std::string prefix = std::string("command ") + each.command + " can't read its argument `" + each.key + "`: ";
     ASSERT_TRUE(answer.is_string());
     EXPECT_EQ(answer.get<std::string>().substr(0, prefix.size()), prefix);

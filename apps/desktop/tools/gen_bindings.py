@@ -245,6 +245,8 @@ def check(types, commands, events):
                 fail(t["where"], f"{name} is not a published type")
         if t["kind"] == "enum" and not t["variants"]:
             fail(t["where"], "an enumeration needs variants")
+        if "unknown" in t["rules"] and (t["kind"] != "record" or t["rules"]["unknown"] != "ignore"):
+            fail(t["where"], "only a record ignores unknown members (`rule unknown ignore`)")
         if t["kind"] == "wrapper" and (len(t["fields"]) != 1 or t["rules"].get("transparent") is not True):
             fail(t["where"], "a wrapper has one field and the transparent rule")
         if "tag" in t["rules"] and any(v["data"] and v["data"][0] == "one" for v in t["variants"]):
@@ -604,6 +606,7 @@ def cxx_shape(types, t):
         field_defaults = ["true" if f["default"] else "false" for f in fields]
         out += ["  static constexpr ShapeKind kKind = ShapeKind::Record;",
                 f"  static constexpr bool kDefault = {default};",
+                *(["  static constexpr bool kIgnoreUnknown = true;"] if t["rules"].get("unknown") else []),
                 *cxx_array("std::string_view", "kFields", cxx_strings(field_name(t, f["name"]) for f in fields)),
                 *cxx_array("bool", "kFieldDefault", field_defaults),
                 "", "  template <class Self, class Visit>",

@@ -1,8 +1,8 @@
 // Names made from any text are safe to create: no separators, no control or
 // reserved characters, no device names, never empty, "." or "..", within the
-// length limit, and stable when sanitized again. Typed names only lose
-// characters, plans never give two files one name, and the natural order is
-// a consistent order. The input is a list of names separated by line feeds.
+// length limit, and stable when sanitized again; a typed output name is
+// never a hidden one. Typed names only lose characters, plans never give two
+// files one name, and the natural order is a consistent order. The input is a list of names separated by line feeds.
 
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
   check_name(sanitize::sanitize(input));
+  // A typed output name is a safe name and never a hidden one.
+  const std::string stem = sanitize::typed_stem(input);
+  check_name(stem);
+  check(stem.front() != '.');
 
   const auto typed = sanitize::filter_typed(input);
   std::u32string chars;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -142,6 +143,9 @@ selvo::utils::Expected<void, std::error_code> write_atomic(const std::filesystem
     if (fd < 0 && errno != EEXIST) return unexpected(last_error());
   }
   if (fd < 0) return unexpected(std::make_error_code(std::errc::file_exists));
+  // Held until the file is closed, so that a later run's clean-up of stale
+  // temporaries (save/stale.hpp) never takes a file still being written.
+  ::flock(fd, LOCK_EX | LOCK_NB);
 
   std::error_code failure;
   if (auto wrote = write_all(calls, fd, bytes); !wrote) {

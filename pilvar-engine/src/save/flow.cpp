@@ -1,9 +1,12 @@
 #include "pilvar/engine/save/flow.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <system_error>
 #include <utility>
+
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +14,7 @@
 #include "pilvar/engine/events.hpp"
 #include "pilvar/engine/job.hpp"
 #include "pilvar/engine/save/probe.hpp"
+#include "pilvar/engine/save/stale.hpp"
 #include "pilvar/engine/shapes.hpp"
 #include "pilvar/render/engine_error.hpp"
 
@@ -72,6 +76,12 @@ std::string_view to_string(DecisionKind kind) {
   return "InUse";
 }
 
+bool completed(const SaveOutcome& outcome) {
+  if (std::holds_alternative<Saved>(outcome.value)) return true;
+  const auto* finished = std::get_if<Finished>(&outcome.value);
+  return finished != nullptr && finished->summary.completed();
+}
+
 std::filesystem::path target_path(const OutputTarget& target) { return target.folder / (target.name + ".pdf"); }
 
 NeedsDecision ask(DecisionKind kind, const OutputTarget& target, const std::optional<std::filesystem::path>& home) {
@@ -83,6 +93,10 @@ NeedsDecision ask(DecisionKind kind, const OutputTarget& target, const std::opti
   if (kind == DecisionKind::Collision) {
     question.keep_both_name = free_name(target.folder, question.file_name).filename().string();
   }
+  if (kind == DecisionKind::Unwritable) {
+    struct stat seen {};
+    question.missing = ::lstat(folder_of(target_path(target)).c_str(), &seen) != 0 && errno == ENOENT;
+  }
   return question;
 }
 
@@ -90,6 +104,7 @@ Flowed save_pdf(std::string_view bytes, const OutputTarget& target, std::optiona
                 const std::optional<std::filesystem::path>& home, core::Lang lang, const atomic::SystemCalls& calls) {
   const std::filesystem::path path = target_path(target);
   const std::filesystem::path folder = folder_of(path);
+  stale::remove_stale_once(folder);
   if (!decision) {
     if (!probe::probe_writable(folder, calls)) return {SaveOutcome{ask(DecisionKind::Unwritable, target, home)}, {}};
     if (anything_at(path)) return {SaveOutcome{ask(DecisionKind::Collision, target, home)}, {}};
@@ -126,15 +141,31 @@ constexpr std::chrono::milliseconds kSaveRecheck{250};
 
 selvo::utils::Expected<SaveOutcome, render::EngineError> JobManager::save(JobId job) {
   bool batch_started = false;
-  {
-    const std::lock_guard lock(shared_->mutex);
+  // The batch's plan is made without the lock (it asks the file system),
+  // from what the slot held, and taken once the slot holds the same again.
+  std::optional<slot::PlanRequest> planned_from;
+  std::vector<slot::PlannedOutput> plan;
+  for (int attempt = 0;; ++attempt) {
+    std::unique_lock lock(shared_->mutex);
     slot::Slot* slot = find(job);
     if (slot == nullptr) return unexpected(render::EngineError::of_no_job());
     if (slot->busy()) return unexpected(render::EngineError::of_busy());
     if (!slot->held.empty()) return unexpected(render::EngineError::of_held());
-    if (slot->mode == JobMode::Separate) {
+    if (slot->mode != JobMode::Separate) break;
+    slot::PlanRequest request = slot->plan_request(slot->separate_folder);
+    if (!planned_from || !(*planned_from == request)) {
+      if (attempt < slot::kPlanAttempts) {
+        planned_from = std::move(request);
+        lock.unlock();
+        plan = slot::plan_outputs(*planned_from, shared_->identity);
+        continue;
+      }
+      // The list changed under every attempt: planned here, once.
+      plan = slot::plan_outputs(request, shared_->identity);
+    }
+    {
       slot::BatchState batch;
-      batch.items = batch::collect_items(*slot, slot->output_plan(slot->separate_folder));
+      batch.items = batch::collect_items(*slot, plan);
       for (const JobFile& file : slot->files) {
         if (const SharedError* failed = std::get_if<SharedError>(&file.source)) {
           batch.results.push_back({file.name, file.id, {FileOutcome::Skipped{ErrorView::of(**failed, slot->lang)}}});
@@ -149,6 +180,7 @@ selvo::utils::Expected<SaveOutcome, render::EngineError> JobManager::save(JobId 
       slot->last_saved.reset();
       batch_started = true;
     }
+    break;
   }
   if (batch_started) return run_batch(job, std::nullopt);
   return save_when_rendered(job, std::nullopt);

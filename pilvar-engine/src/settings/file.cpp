@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
@@ -61,21 +62,23 @@ selvo::utils::Expected<void, render::EngineError> write_settings(const std::file
   return {};
 }
 
-selvo::utils::MessageResult<Settings> decode_settings(std::string_view bytes) {
+selvo::utils::MessageResult<DecodedSettings> decode_settings(std::string_view bytes) {
   auto parsed = strict::parse_document(bytes, false);
   if (!parsed) return unexpected(parsed.error());
   const Json& document = *parsed;
   if (!document.is_object()) return unexpected(std::string("not a JSON object"));
-  Settings settings;
+  DecodedSettings decoded;
+  Settings& settings = decoded.settings;
   bool chosen_given = false;
-  try {
-    for (const auto& [key, value] : document.items()) {
+  for (const auto& [key, value] : document.items()) {
+    // A member that doesn't read is left at its built-in value.
+    try {
       if (key == "schema_version") {
         settings.schema_version = strict::read_width<std::uint32_t>(value, key);
       } else if (key == "defaults") {
-        auto options = decode_options(value);
-        if (!options) return unexpected(options.error());
-        settings.defaults = std::move(*options);
+        DecodedOptions options = decode_options(value);
+        settings.defaults = std::move(options.options);
+        for (std::string& problem : options.problems) decoded.problems.push_back(std::move(problem));
       } else if (key == "use_region_paper_size") {
         settings.use_region_paper_size = strict::read_bool(value, key);
       } else if (key == "after_save") {
@@ -98,13 +101,14 @@ selvo::utils::MessageResult<Settings> decode_settings(std::string_view bytes) {
         settings.language_chosen = strict::read_bool(value, key);
         chosen_given = true;
       }
+    } catch (const strict::StrictError& error) {
+      decoded.problems.push_back(error.message);
     }
-  } catch (const strict::StrictError& error) {
-    return unexpected(error.message);
   }
-  // Files from before the choice was recorded: a set language was chosen.
+  // Files from before the choice was recorded, and files whose choice
+  // doesn't read: a set language was chosen.
   if (!chosen_given) settings.language_chosen = settings.ui_language != UiLanguage::System;
-  return settings;
+  return decoded;
 }
 
 }  // namespace pilvar::engine::settings

@@ -15,6 +15,8 @@ using strict::Json;
 
 constexpr std::string_view kTarget = "pilvar_engine::settings::seed";
 constexpr std::uint32_t kSeedSchema = 1;
+// An installer's seed is a line of JSON; anything far larger is not one.
+constexpr std::uint64_t kMaxSeedBytes = 64 * 1024;
 
 // The seed's record; `installed_version` is read and not used.
 struct Seed {
@@ -37,8 +39,10 @@ selvo::utils::MessageResult<Seed> read_seed(std::string_view bytes) {
     Seed seed;
     seed.schema = strict::read_width<std::uint32_t>(required("schema"), "schema");
     seed.ui_language = strict::read_string(required("ui_language"), "ui_language");
-    if (const auto version = document.find("installed_version"); version != document.end() && !version->is_null()) {
-      strict::read_string(*version, "installed_version");
+    // Read by nobody: a wrong value costs nothing but a line in the log.
+    if (const auto version = document.find("installed_version");
+        version != document.end() && !version->is_null() && !version->is_string()) {
+      logging::info(kTarget, "the install seed's installed_version is not a text; it is not used");
     }
     return seed;
   } catch (const strict::StrictError& error) {
@@ -62,12 +66,13 @@ SeedOutcome apply_install_seed(SettingsStore& store, const std::filesystem::path
     return Waiting{};
   }
 
-  auto bytes = file_bytes::read_whole(path);
+  auto bytes = file_bytes::read_whole(path, kMaxSeedBytes);
   if (!bytes) {
-    if (bytes.error() == std::errc::no_such_file_or_directory) return NoSeed{};
+    if (bytes.error().missing()) return NoSeed{};
+    const std::string reason = bytes.error().text();
     delete_seed(path);
-    logging::warn(kTarget, "the install seed can't be read; ignored: " + bytes.error().message());
-    return Ignored{bytes.error().message()};
+    logging::warn(kTarget, "the install seed can't be read; ignored: " + reason);
+    return Ignored{reason};
   }
 
   std::optional<std::string> reason;

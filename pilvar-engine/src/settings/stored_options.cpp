@@ -197,41 +197,50 @@ void read_stored(const Json& value, core::HeaderFooter& out, std::string_view me
 
 nlohmann::ordered_json encode_options(const core::ConvertOptions& options) { return options.to_json(); }
 
-selvo::utils::MessageResult<core::ConvertOptions> decode_options(const nlohmann::ordered_json& value) {
-  core::ConvertOptions options;
-  try {
-    if (value.is_object()) {
-      std::size_t known = 0;
-      core::ConvertOptions::for_each_field(options, [&](std::string_view name, auto& field) {
-        const auto it = value.find(std::string(name));
-        if (it == value.end()) return;
-        read_stored(*it, field, name);
-        ++known;
-      });
-      if (known != value.size()) {
-        for (auto it = value.begin(); it != value.end(); ++it) {
-          const std::string& key = it.key();
-          bool listed = false;
-          core::ConvertOptions::for_each_field(options, [&](std::string_view name, auto&) { listed |= name == key; });
-          if (!listed) fail("defaults", "unknown option \"" + key + "\"");
-        }
-      }
-    } else if (value.is_array()) {
-      if (value.size() > core::ConvertOptions::kFieldCount) {
-        fail("defaults", "more than " + std::to_string(core::ConvertOptions::kFieldCount) + " options");
-      }
-      std::size_t index = 0;
-      core::ConvertOptions::for_each_field(options, [&](std::string_view name, auto& field) {
-        if (index < value.size()) read_stored(value[index], field, name);
-        ++index;
-      });
-    } else {
-      fail("defaults", std::string("expected an object, found ") + value.type_name());
+DecodedOptions decode_options(const nlohmann::ordered_json& value) {
+  DecodedOptions decoded;
+  core::ConvertOptions& options = decoded.options;
+  // One option that doesn't read keeps its built-in value; the others stay.
+  const auto read_one = [&](const Json& stored, auto& field, std::string_view name) {
+    auto read = field;
+    try {
+      read_stored(stored, read, name);
+    } catch (const strict::StrictError& error) {
+      decoded.problems.push_back("defaults." + error.message);
+      return;
     }
-  } catch (const strict::StrictError& error) {
-    return selvo::utils::unexpected(error.message);
+    field = std::move(read);
+  };
+  if (value.is_object()) {
+    std::size_t known = 0;
+    core::ConvertOptions::for_each_field(options, [&](std::string_view name, auto& field) {
+      const auto it = value.find(std::string(name));
+      if (it == value.end()) return;
+      read_one(*it, field, name);
+      ++known;
+    });
+    if (known != value.size()) {
+      for (auto it = value.begin(); it != value.end(); ++it) {
+        const std::string& key = it.key();
+        bool listed = false;
+        core::ConvertOptions::for_each_field(options, [&](std::string_view name, auto&) { listed |= name == key; });
+        if (!listed) decoded.problems.push_back("defaults: unknown option \"" + key + "\"");
+      }
+    }
+  } else if (value.is_array()) {
+    if (value.size() > core::ConvertOptions::kFieldCount) {
+      decoded.problems.push_back("defaults: more than " + std::to_string(core::ConvertOptions::kFieldCount) +
+                                 " options; the rest are left out");
+    }
+    std::size_t index = 0;
+    core::ConvertOptions::for_each_field(options, [&](std::string_view name, auto& field) {
+      if (index < value.size()) read_one(value[index], field, name);
+      ++index;
+    });
+  } else {
+    decoded.problems.push_back(std::string("defaults: expected an object, found ") + value.type_name());
   }
-  return options;
+  return decoded;
 }
 
 }  // namespace pilvar::engine::settings

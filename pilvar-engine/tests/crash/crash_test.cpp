@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -213,8 +215,59 @@ INSTANTIATE_TEST_SUITE_P(
     Files, TakePending,
     testing::Values(Pending{"time = \"2025-03-14T09:26:53Z\"\nthread = \"main\"\nother = 3\n",
                             {"", "2025-03-14T09:26:53Z", "", "main"}},
-                    Pending{"time = 5\nthread = \"main\"\n", {}}, Pending{"version = \"1\"\nversion = \"2\"\n", {}},
+                    // One field that isn't a string costs only itself.
+                    Pending{"time = 5\nthread = \"main\"\n", {"", "", "", "main"}},
+                    Pending{"version = \"1\"\nversion = \"2\"\n", {}},
+                    Pending{"version = \"1.8.3\"\ntime = \"2025-03-14T09:26", {}},
                     Pending{"not toml at all [", {}}, Pending{"thread = \"m\xff\"\n", {"", "", "", "m\xef\xbf\xbd"}}));
+
+// What else may stand under the record's name: it is taken without
+// blocking or reading without bound, counts as a record that doesn't parse
+// and is gone afterwards (a link without its target).
+enum class Found { Fifo, DevZeroLink, Oversized };
+
+class OutsidePending : public testing::TestWithParam<Found> {};
+
+TEST_P(OutsidePending, IsTakenOnceAsAnEmptyRecord) {
+  const ScratchFolder dir;
+  const fs::path pending = dir / "pending-crash.toml";
+  switch (GetParam()) {
+    case Found::Fifo:
+      ASSERT_EQ(::mkfifo(pending.c_str(), 0600), 0);
+      break;
+    case Found::DevZeroLink:
+      fs::create_symlink("/dev/zero", pending);
+      break;
+    case Found::Oversized:
+      write_text(pending, "version = \"1.8.3\"\n" + std::string(1 << 20, '#'));
+      break;
+  }
+  const test::LogCapture log;
+  EXPECT_EQ(take_pending(dir.path()), CrashMarker{});
+  EXPECT_FALSE(fs::exists(fs::symlink_status(pending)));
+  EXPECT_FALSE(take_pending(dir.path()));
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(log.lines()[0].starts_with("warning [pilvar::crash] the last run's crash record can't be read: "));
+  EXPECT_TRUE(fs::exists("/dev/zero"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OutsidePending, testing::Values(Found::Fifo, Found::DevZeroLink, Found::Oversized));
+
+// A crash while the record was written leaves its temporary behind; the
+// next start removes it and leaves other files of the folder alone.
+TEST(SetDir, RemovesTheTemporaryOfAKilledRecord) {
+  const ScratchFolder dir;
+  const fs::path temp = dir / ".last-crash.toml.pilvar-00112233445566ff.tmp";
+  const fs::path other = dir / ".last-crash.toml.swp";
+  write_text(temp, "version = ");
+  write_text(other, "kept");
+  for (const fs::path& path : {temp, other}) {
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
+  next_start(dir);
+  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_TRUE(fs::exists(other));
+}
 
 TEST(MarkerText, ReadsBackAsTheSameRecord) {
   const ScratchFolder dir;

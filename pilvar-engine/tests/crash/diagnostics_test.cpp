@@ -23,7 +23,7 @@ TEST(Diagnostics, ShowsEveryLineInOrder) {
             "WebView: 2.42.5\n"
             "Locale: en-US\n"
             "Enabled kinds: markdown, text, pdf\n"
-            "Right-click: on (Registry)\n"
+            "Right-click: on (desktop entry)\n"
             "Last crash: pilvar-engine/src/job.cpp:12:5 on thread pilvar-render-1, 2025-03-14T09:26:53Z "
             "(version 1.8.3)\n");
 }
@@ -33,7 +33,7 @@ TEST(Diagnostics, WithholdsWhatFailsItsTestAndNothingElse) {
   odd.product = "pilvar";
   odd.os_version = "12 /home/someone";
   odd.webview.reset();
-  odd.locale = "en_US.UTF-8";
+  odd.locale = "en_US/home";
   odd.kinds = {"markdown", "Text", ""};
   odd.right_click = "ask";
   const std::string text = render(odd, crash::CrashMarker{}, std::nullopt, core::Lang::En);
@@ -47,6 +47,24 @@ TEST(Diagnostics, WithholdsWhatFailsItsTestAndNothingElse) {
             std::string::npos);
   EXPECT_NE(render(facts(), std::nullopt, std::nullopt, core::Lang::En).find("Last crash: none\n"), std::string::npos);
 }
+
+class Locales : public testing::TestWithParam<std::pair<const char*, bool>> {};
+
+// Language tags and POSIX locale names are shown; anything that could name
+// a place is not.
+TEST_P(Locales, ShowOnlyLocaleNames) {
+  DiagnosticsFacts given = facts();
+  given.locale = GetParam().first;
+  const std::string text = render(given, std::nullopt, std::nullopt, core::Lang::En);
+  const std::string shown = GetParam().second ? std::string(GetParam().first) : "(withheld)";
+  EXPECT_NE(text.find("Locale: " + shown + "\n"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, Locales,
+                         testing::Values(std::pair{"en_US.UTF-8", true}, std::pair{"es-MX", true},
+                                         std::pair{"sr_RS.UTF-8@latin", true}, std::pair{"C", true},
+                                         std::pair{"en_US/home", false}, std::pair{"../x", false},
+                                         std::pair{"de DE", false}, std::pair{"", false}));
 
 struct Shown {
   const char* right_click;
@@ -64,7 +82,7 @@ TEST_P(RightClick, ShowsTheVocabularyOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Words, RightClick,
                          testing::Values(Shown{"on (Services)", "on (Services)"}, Shown{"on", "on"},
-                                         Shown{"off (Registry)", "off (Registry)"}, Shown{"none", "not available"},
+                                         Shown{"off (Registry)", "off (desktop entry)"}, Shown{"none", "not available"},
                                          Shown{"on (Other)", "(withheld)"}, Shown{"yes", "(withheld)"},
                                          Shown{"on ", "on"}, Shown{"", "(withheld)"}));
 

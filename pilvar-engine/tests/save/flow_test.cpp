@@ -108,6 +108,24 @@ TEST(SaveFlow, AFolderThatCantTakeFilesAsksUnwritable) {
   // The answer Replace reaches the writer, which asks the same.
   const flow::Flowed again = flow::save_pdf("new", target, SaveDecision::Replace, std::nullopt, core::Lang::En);
   EXPECT_EQ(question_of(again).kind, DecisionKind::Unwritable);
+  // Something stands where the folder goes: it is there, but takes nothing.
+  EXPECT_FALSE(question.missing);
+}
+
+// A folder moved or deleted since it was chosen is asked about as missing,
+// not as one that refuses new files, whichever step finds it gone.
+TEST(SaveFlow, AFolderThatVanishedIsAskedAboutAsMissing) {
+  const ScratchFolder folder;
+  const OutputTarget target = target_in(folder / "gone", "report");
+  for (const std::optional<SaveDecision> decision : {std::optional<SaveDecision>(), std::optional(SaveDecision::Replace),
+                                                     std::optional(SaveDecision::KeepBoth)}) {
+    const flow::Flowed flowed = flow::save_pdf("new", target, decision, std::nullopt, core::Lang::En);
+    const flow::NeedsDecision& question = question_of(flowed);
+    EXPECT_EQ(question.kind, DecisionKind::Unwritable);
+    EXPECT_TRUE(question.missing);
+    EXPECT_EQ(flowed.outcome.to_json()["missing"], true);
+  }
+  EXPECT_TRUE(fs::is_empty(folder.path()));
 }
 
 int refused_probes = 0;
@@ -193,6 +211,45 @@ TEST(SaveFlow, KeepBothTakesTheNextFreeNumber) {
   EXPECT_EQ(flowed.written, folder / "report (2).pdf");
   EXPECT_EQ(read_text(folder / "report (2).pdf"), "2");
 }
+
+// Whether a save step is one the after-save action follows.
+struct AfterSaveCase {
+  const char* name;
+  flow::SaveOutcome outcome;
+  bool completed;
+};
+
+flow::SaveOutcome batch_of(std::uint32_t saved, std::uint32_t failed, std::uint32_t skipped, std::uint32_t not_saved,
+                           bool cancelled) {
+  BatchSummary summary;
+  summary.saved = saved;
+  summary.failed = failed;
+  summary.skipped = skipped;
+  summary.not_saved = not_saved;
+  summary.cancelled = cancelled;
+  return {flow::Finished{summary}};
+}
+
+class AfterSave : public testing::TestWithParam<AfterSaveCase> {};
+
+TEST_P(AfterSave, FollowsOnlyASaveThatDidWhatItWasAsked) {
+  EXPECT_EQ(flow::completed(GetParam().outcome), GetParam().completed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, AfterSave,
+    testing::Values(AfterSaveCase{"OnePdf", {flow::Saved{"a.pdf", "~/a.pdf"}}, true},
+                    AfterSaveCase{"AQuestion", {flow::NeedsDecision{}}, false},
+                    AfterSaveCase{"AFailure", {flow::Failed{}}, false},
+                    AfterSaveCase{"AllSaved", batch_of(3, 0, 0, 0, false), true},
+                    AfterSaveCase{"SavedAndSkipped", batch_of(3, 0, 2, 0, false), true},
+                    AfterSaveCase{"AllSkipped", batch_of(0, 0, 4, 0, false), false},
+                    AfterSaveCase{"Empty", batch_of(0, 0, 0, 0, false), false},
+                    AfterSaveCase{"OneFailed", batch_of(3, 1, 0, 0, false), false},
+                    AfterSaveCase{"LeftUnsaved", batch_of(2, 0, 0, 1, false), false},
+                    AfterSaveCase{"CancelledAfterSaving", batch_of(2, 0, 0, 0, true), false},
+                    AfterSaveCase{"CancelledAtOnce", batch_of(0, 0, 0, 3, true), false}),
+    [](const testing::TestParamInfo<AfterSaveCase>& info) { return std::string(info.param.name); });
 
 }  // namespace flow_test
 }  // namespace pilvar::engine::save

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -33,7 +35,7 @@ TEST(InstallSeed, SetsTheLanguageOnceAndIsDeleted) {
   EXPECT_EQ(apply_install_seed(*store, dir.path()), SeedOutcome{Applied{UiLanguage::Es}});
   EXPECT_EQ(store->get().ui_language, UiLanguage::Es);
   EXPECT_TRUE(store->get().language_chosen);
-  EXPECT_EQ(decode_settings(read_text(dir / "settings.json"))->ui_language, UiLanguage::Es);
+  EXPECT_EQ(decode_settings(read_text(dir / "settings.json"))->settings.ui_language, UiLanguage::Es);
   EXPECT_FALSE(fs::exists(dir / "install-seed.json"));
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_EQ(log.lines()[0], "info [pilvar_engine::settings::seed] the install seed set the language (Es)");
@@ -80,8 +82,66 @@ INSTANTIATE_TEST_SUITE_P(
                     Malformed{R"({"schema": 1, "ui_language": "es", "schema": 1})", ""},
                     Malformed{R"({"schema": 1, "ui_language": "es"} x)", ""},
                     Malformed{R"({"schema": 1.0, "ui_language": "es"})", ""},
-                    Malformed{R"({"schema": 1, "ui_language": "es", "installed_version": 3})", ""},
                     Malformed{R"(["es"])", ""}, Malformed{"", ""}));
+
+// What stands under the seed's name, as an installer or a mishap left it.
+enum class Found { Fifo, DevZeroLink, Oversized, Truncated, OneBadField };
+
+struct SeedFile {
+  const char* name;
+  Found found;
+  // The outcome's case: the language is applied, or the seed is ignored.
+  bool applied;
+};
+
+class OutsideSeeds : public testing::TestWithParam<SeedFile> {};
+
+// The seed is read without blocking and within its cap; every path that
+// looked at it removes it, and a link is removed without touching its target.
+TEST_P(OutsideSeeds, AreReadSafelyAndRemoved) {
+  const ScratchFolder dir;
+  const fs::path seed = dir / "install-seed.json";
+  switch (GetParam().found) {
+    case Found::Fifo:
+      ASSERT_EQ(::mkfifo(seed.c_str(), 0600), 0);
+      break;
+    case Found::DevZeroLink:
+      fs::create_symlink("/dev/zero", seed);
+      break;
+    case Found::Oversized:
+      write_text(seed, R"({"schema": 1, "ui_language": "es"})" + std::string(1 << 20, ' '));
+      break;
+    case Found::Truncated:
+      write_text(seed, R"({"schema": 1, "ui_lang)");
+      break;
+    case Found::OneBadField:
+      write_text(seed, R"({"schema": 1, "ui_language": "es", "installed_version": 3})");
+      break;
+  }
+  const auto store = SettingsStore::load(dir.path());
+  const LogCapture log;
+  const SeedOutcome outcome = apply_install_seed(*store, dir.path());
+  if (GetParam().applied) {
+    EXPECT_EQ(outcome, SeedOutcome{Applied{UiLanguage::Es}});
+  } else {
+    const auto* ignored = std::get_if<Ignored>(&outcome);
+    ASSERT_TRUE(ignored);
+    EXPECT_FALSE(ignored->reason.empty());
+    EXPECT_EQ(store->get(), Settings{});
+    ASSERT_FALSE(log.lines().empty());
+    EXPECT_TRUE(log.lines()[0].starts_with("warning [pilvar_engine::settings::seed] the install seed ")) << log.lines()[0];
+  }
+  EXPECT_FALSE(fs::exists(fs::symlink_status(seed)));
+  EXPECT_TRUE(fs::exists("/dev/zero"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, OutsideSeeds,
+                         testing::Values(SeedFile{"Fifo", Found::Fifo, false},
+                                         SeedFile{"DevZero", Found::DevZeroLink, false},
+                                         SeedFile{"Oversized", Found::Oversized, false},
+                                         SeedFile{"Truncated", Found::Truncated, false},
+                                         SeedFile{"OneBadField", Found::OneBadField, true}),
+                         [](const testing::TestParamInfo<SeedFile>& info) { return std::string(info.param.name); });
 
 TEST(InstallSeed, WaitsWhileTheSettingsCannotBeRead) {
   const ScratchFolder dir;

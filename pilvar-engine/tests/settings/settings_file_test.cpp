@@ -52,7 +52,8 @@ TEST(SettingsText, ReadsBackToTheSameRecord) {
   for (const Settings& settings : {Settings{}, varied_settings()}) {
     const auto decoded = decode_settings(*settings_text(settings));
     ASSERT_TRUE(decoded) << decoded.error().view();
-    EXPECT_EQ(*decoded, settings);
+    EXPECT_TRUE(decoded->problems.empty());
+    EXPECT_EQ(decoded->settings, settings);
   }
 }
 
@@ -65,96 +66,131 @@ TEST(SettingsText, RefusesAPathThatIsNotUtf8) {
   EXPECT_EQ(settings_text(settings).error(), std::errc::illegal_byte_sequence);
 }
 
+// How a document reads: refused as a whole (not one JSON object), or read
+// with every member (clean) or with some members at their built-in values.
+enum class Reads { Refused, Clean, InPart };
+
 struct Document {
   const char* json;
-  bool accepted;
+  Reads reads;
 };
 
 class Decoding : public testing::TestWithParam<Document> {};
 
-// Every refusal at any depth refuses the whole file; what is accepted here
-// still passes through the options check when the store loads it.
-TEST_P(Decoding, AcceptsOrRefusesTheWholeDocument) {
+// Only a document that is not one JSON object is refused; a member that
+// doesn't read, at any depth, costs only itself.
+TEST_P(Decoding, RefusesOnlyWhatIsNotAnObject) {
   const auto decoded = decode_settings(GetParam().json);
-  EXPECT_EQ(decoded.has_value(), GetParam().accepted) << GetParam().json;
+  const Reads reads = !decoded ? Reads::Refused : decoded->problems.empty() ? Reads::Clean : Reads::InPart;
+  EXPECT_EQ(reads, GetParam().reads) << GetParam().json;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, Decoding,
     testing::Values(
-        Document{"{}", true}, Document{"{}\n \t\r\n", true}, Document{"", false}, Document{"{", false},
-        Document{"{} x", false}, Document{"[]", false}, Document{"\"settings\"", false},
-        Document{R"({"schema_version": 7})", true}, Document{R"({"schema_version": 1.0})", false},
-        Document{R"({"schema_version": -1})", false}, Document{R"({"schema_version": 4294967296})", false},
-        Document{R"({"something_new": [1, 2]})", true}, Document{R"({"keep_running": 1})", false},
-        Document{R"({"ui_language": "en"})", false}, Document{R"({"ui_language": {"Es": null}})", true},
-        Document{R"({"ui_language": {"Es": true}})", false}, Document{R"({"ui_language": {}})", false},
-        Document{R"({"ui_language": {"Es": null, "En": null}})", false},
-        Document{R"({"last_paste_folder": 3})", false}, Document{R"({"defaults": {"tab_width": 4}})", true},
-        Document{R"({"defaults": {"tab_width": 4.0}})", false}, Document{R"({"defaults": {"tab_width": -1}})", false},
-        Document{R"({"defaults": {"tab_width": 256}})", false}, Document{R"({"defaults": {"tab_width": 3}})", true},
-        Document{R"({"defaults": {"page_size": "a4"}})", false},
-        Document{R"({"defaults": {"nb_code": "show"}})", false},
-        Document{R"({"defaults": {"page_size": {"A4": null}}})", true},
-        Document{R"({"defaults": {"page_size": {"A4": 1}}})", false},
-        Document{R"({"defaults": {"page_size": {}}})", false},
-        Document{R"({"defaults": {"page_size": "Custom"}})", false},
-        Document{R"({"defaults": {"page_size": {"Custom": {"w_pt": 500}}}})", false},
-        Document{R"({"defaults": {"page_size": {"Custom": [500, 600]}}})", false},
-        Document{R"({"defaults": {"encoding": {"Named": 1252}}})", false},
-        Document{R"({"defaults": {"encoding": {"Named": "no such label"}}})", true},
-        Document{R"({"defaults": {"header": {"top": ""}}})", false},
-        Document{R"({"defaults": {"header": ["a", "b", "c", "d"]}})", false},
-        Document{R"({"defaults": {"title": null, "author": "x"}})", true},
-        Document{R"({"defaults": {"nb_output_max_lines": 4294967296}})", false},
-        Document{R"({"defaults": {"page_size": "A4", "extra": true}})", false},
-        Document{R"({"defaults": "A4"})", false}));
+        Document{"{}", Reads::Clean}, Document{"{}\n \t\r\n", Reads::Clean}, Document{"", Reads::Refused},
+        Document{"{", Reads::Refused}, Document{"{} x", Reads::Refused}, Document{"[]", Reads::Refused},
+        Document{"\"settings\"", Reads::Refused}, Document{R"({"schema_version": 7})", Reads::Clean},
+        Document{R"({"schema_version": 1.0})", Reads::InPart}, Document{R"({"schema_version": -1})", Reads::InPart},
+        Document{R"({"schema_version": 4294967296})", Reads::InPart},
+        Document{R"({"something_new": [1, 2]})", Reads::Clean}, Document{R"({"keep_running": 1})", Reads::InPart},
+        Document{R"({"ui_language": "en"})", Reads::InPart}, Document{R"({"ui_language": {"Es": null}})", Reads::Clean},
+        Document{R"({"ui_language": {"Es": true}})", Reads::InPart}, Document{R"({"ui_language": {}})", Reads::InPart},
+        Document{R"({"ui_language": {"Es": null, "En": null}})", Reads::InPart},
+        Document{R"({"last_paste_folder": 3})", Reads::InPart},
+        Document{R"({"defaults": {"tab_width": 4}})", Reads::Clean},
+        Document{R"({"defaults": {"tab_width": 4.0}})", Reads::InPart},
+        Document{R"({"defaults": {"tab_width": -1}})", Reads::InPart},
+        Document{R"({"defaults": {"tab_width": 256}})", Reads::InPart},
+        Document{R"({"defaults": {"tab_width": 3}})", Reads::Clean},
+        Document{R"({"defaults": {"page_size": "a4"}})", Reads::InPart},
+        Document{R"({"defaults": {"nb_code": "show"}})", Reads::InPart},
+        Document{R"({"defaults": {"page_size": {"A4": null}}})", Reads::Clean},
+        Document{R"({"defaults": {"page_size": {"A4": 1}}})", Reads::InPart},
+        Document{R"({"defaults": {"page_size": {}}})", Reads::InPart},
+        Document{R"({"defaults": {"page_size": "Custom"}})", Reads::InPart},
+        Document{R"({"defaults": {"page_size": {"Custom": {"w_pt": 500}}}})", Reads::InPart},
+        Document{R"({"defaults": {"page_size": {"Custom": [500, 600]}}})", Reads::InPart},
+        Document{R"({"defaults": {"encoding": {"Named": 1252}}})", Reads::InPart},
+        Document{R"({"defaults": {"encoding": {"Named": "no such label"}}})", Reads::Clean},
+        Document{R"({"defaults": {"header": {"top": ""}}})", Reads::InPart},
+        Document{R"({"defaults": {"header": ["a", "b", "c", "d"]}})", Reads::InPart},
+        Document{R"({"defaults": {"title": null, "author": "x"}})", Reads::Clean},
+        Document{R"({"defaults": {"nb_output_max_lines": 4294967296}})", Reads::InPart},
+        Document{R"({"defaults": {"page_size": "A4", "extra": true}})", Reads::InPart},
+        Document{R"({"defaults": "A4"})", Reads::InPart}));
+
+// One wrong member among good ones: the good ones keep their values, the
+// wrong one takes its built-in value, at the top level and in the options.
+TEST(DecodeSettings, KeepsTheMembersThatRead) {
+  const auto decoded = decode_settings(R"({"keep_running": "yes", "ui_language": "Es", "language_chosen": true,
+      "after_save": "CloseWindow", "right_click": "Sometimes",
+      "defaults": {"page_size": "A4", "tab_width": 4.0, "margins": "Wide", "colour": "red"}})");
+  ASSERT_TRUE(decoded);
+  Settings expected;
+  expected.ui_language = UiLanguage::Es;
+  expected.language_chosen = true;
+  expected.after_save = AfterSave::CloseWindow;
+  expected.defaults.page_size = {core::PageSize::Kind::A4};
+  expected.defaults.margins = {core::Margins::Kind::Wide};
+  EXPECT_EQ(decoded->settings, expected);
+  ASSERT_EQ(decoded->problems.size(), 4u);
+  EXPECT_TRUE(decoded->problems[0].starts_with("keep_running: ")) << decoded->problems[0];
+  EXPECT_TRUE(decoded->problems[1].starts_with("right_click: ")) << decoded->problems[1];
+  EXPECT_TRUE(decoded->problems[2].starts_with("defaults.tab_width: ")) << decoded->problems[2];
+  EXPECT_EQ(decoded->problems[3], "defaults: unknown option \"colour\"");
+
+  // A choice of language that doesn't read is inferred as a missing one is.
+  EXPECT_TRUE(decode_settings(R"({"ui_language": "Es", "language_chosen": "yes"})")->settings.language_chosen);
+}
 
 TEST(DecodeSettings, FillsMissingMembersAndTakesTheLastOfARepeatedKey) {
   const auto empty = decode_settings("{}");
   ASSERT_TRUE(empty);
-  EXPECT_EQ(*empty, Settings{});
-  EXPECT_FALSE(empty->language_chosen);
+  EXPECT_EQ(empty->settings, Settings{});
+  EXPECT_FALSE(empty->settings.language_chosen);
 
   const auto repeated = decode_settings(R"({"keep_running": true, "keep_running": false, "last_paste_folder": null})");
   ASSERT_TRUE(repeated);
-  EXPECT_FALSE(repeated->keep_running);
-  EXPECT_FALSE(repeated->last_paste_folder);
+  EXPECT_FALSE(repeated->settings.keep_running);
+  EXPECT_FALSE(repeated->settings.last_paste_folder);
 }
 
 TEST(DecodeSettings, ASetLanguageCountsAsChosenOnlyWhenTheFileDoesNotSay) {
-  EXPECT_TRUE(decode_settings(R"({"ui_language": "Es"})")->language_chosen);
-  EXPECT_FALSE(decode_settings(R"({"ui_language": "System"})")->language_chosen);
-  EXPECT_FALSE(decode_settings(R"({"ui_language": "Es", "language_chosen": false})")->language_chosen);
+  EXPECT_TRUE(decode_settings(R"({"ui_language": "Es"})")->settings.language_chosen);
+  EXPECT_FALSE(decode_settings(R"({"ui_language": "System"})")->settings.language_chosen);
+  EXPECT_FALSE(decode_settings(R"({"ui_language": "Es", "language_chosen": false})")->settings.language_chosen);
 }
 
 TEST(DecodeOptions, ReadsTheStoredForms) {
   using Json = nlohmann::ordered_json;
   const auto custom = decode_options(Json::parse(R"({"page_size": {"Custom": {"w_pt": 500, "h_pt": 600, "x": 1}},
       "body_size_pt": 11, "header": {"center": "c"}, "image_layout": {"ContactSheet": {"cols": 2, "rows": 3}}})"));
-  ASSERT_TRUE(custom) << custom.error().view();
-  EXPECT_EQ(custom->page_size, core::PageSize::custom(500, 600));
-  EXPECT_EQ(custom->header, (core::HeaderFooter{"", "c", ""}));
-  EXPECT_EQ(custom->image_layout, core::ImageLayout::contact_sheet(2, 3));
-  EXPECT_NE(encode_options(*custom).dump().find("\"body_size_pt\":11.0"), std::string::npos);
+  EXPECT_TRUE(custom.problems.empty());
+  EXPECT_EQ(custom.options.page_size, core::PageSize::custom(500, 600));
+  EXPECT_EQ(custom.options.header, (core::HeaderFooter{"", "c", ""}));
+  EXPECT_EQ(custom.options.image_layout, core::ImageLayout::contact_sheet(2, 3));
+  EXPECT_NE(encode_options(custom.options).dump().find("\"body_size_pt\":11.0"), std::string::npos);
 
   // The array form gives the members in field order; the rest keep their
   // built-in values.
   const auto listed = decode_options(Json::parse(R"(["A4", "Landscape", "Wide"])"));
-  ASSERT_TRUE(listed);
+  EXPECT_TRUE(listed.problems.empty());
   ConvertOptions expected;
   expected.page_size = {core::PageSize::Kind::A4};
   expected.orientation = core::Orientation::Landscape;
   expected.margins = {core::Margins::Kind::Wide};
-  EXPECT_EQ(*listed, expected);
-  EXPECT_EQ(decode_options(Json::parse(R"({"header": ["l", "c"]})"))->header, (core::HeaderFooter{"l", "c", ""}));
+  EXPECT_EQ(listed.options, expected);
+  EXPECT_EQ(decode_options(Json::parse(R"({"header": ["l", "c"]})")).options.header, (core::HeaderFooter{"l", "c", ""}));
 
   Json too_long = Json::array();
   for (const auto& member : encode_options({})) too_long.push_back(member);
-  EXPECT_TRUE(decode_options(too_long));
+  EXPECT_TRUE(decode_options(too_long).problems.empty());
   too_long.push_back(true);
-  EXPECT_FALSE(decode_options(too_long));
-  EXPECT_EQ(*decode_options(Json::object()), ConvertOptions{});
+  const DecodedOptions cut = decode_options(too_long);
+  EXPECT_EQ(cut.problems.size(), 1u);
+  EXPECT_EQ(cut.options, ConvertOptions{});
+  EXPECT_EQ(decode_options(Json::object()).options, ConvertOptions{});
 }
 
 }  // namespace settings_file_test

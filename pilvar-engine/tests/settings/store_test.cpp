@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -50,6 +53,7 @@ TEST_P(SetAside, KeepsTheFileAsBackupAndShowsTheNotice) {
   const auto store = SettingsStore::load(dir.path());
   EXPECT_EQ(store->get(), Settings{});
   EXPECT_EQ(store->view(std::nullopt).notice, SettingsNotice::Recovered);
+  EXPECT_FALSE(store->unreadable());
   EXPECT_FALSE(fs::exists(dir / "settings.json"));
   EXPECT_EQ(read_text(dir / "settings.json.bak"), GetParam());
   EXPECT_TRUE(logged(log, "warning [pilvar_engine::settings::store] the settings file can't be read as settings: "));
@@ -59,8 +63,155 @@ TEST_P(SetAside, KeepsTheFileAsBackupAndShowsTheNotice) {
 
 INSTANTIATE_TEST_SUITE_P(Files, SetAside,
                          testing::Values("", "[]", "{", "{\"keep_running\": true} }", "\"text\"",
-                                         "{\"defaults\": {\"page_size\": \"A4\", \"extra\": 1}}",
-                                         "{\"defaults\": [\"A4\", 1]}"));
+                                         "{\"ui_language\": \"Es\", \"keep_run",
+                                         "PK\x03\x04\x14\x00\x08\x00\xff\xfe"));
+
+// The choices kept in the backup below, and the backup itself.
+Settings backup_settings() {
+  Settings settings;
+  settings.ui_language = UiLanguage::Es;
+  settings.language_chosen = true;
+  settings.keep_running = true;
+  return settings;
+}
+constexpr const char* kBackup = R"({"ui_language": "Es", "language_chosen": true, "keep_running": true})";
+
+// What stands at "settings.json" when the program starts.
+enum class Found { Fifo, DevZeroLink, Oversized, Truncated, OneBadField, Nothing };
+
+struct StartCase {
+  const char* name;
+  Found found;
+  bool backup;
+  // What the store holds after loading.
+  Settings settings;
+  bool notice;
+  bool unreadable;
+  // The start of a warning logged, or empty when nothing is logged.
+  const char* logged;
+};
+
+// The good members the one bad field stands among.
+Settings good_members() {
+  Settings settings;
+  settings.ui_language = UiLanguage::Es;
+  settings.language_chosen = true;
+  settings.after_save = AfterSave::CloseWindow;
+  settings.defaults.page_size = {core::PageSize::Kind::A4};
+  return settings;
+}
+constexpr const char* kOneBadField =
+    R"({"ui_language": "Es", "language_chosen": true, "keep_running": "yes", "after_save": "CloseWindow",
+        "defaults": {"page_size": "A4"}})";
+
+void place(const ScratchFolder& dir, Found found) {
+  const fs::path file = dir / "settings.json";
+  switch (found) {
+    case Found::Fifo:
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+      break;
+    case Found::DevZeroLink:
+      fs::create_symlink("/dev/zero", file);
+      break;
+    case Found::Oversized:
+      write_text(file, "{\"keep_running\": true}" + std::string(kMaxSettingsFileBytes, ' '));
+      break;
+    case Found::Truncated:
+      write_text(file, std::string(kOneBadField).substr(0, 40));
+      break;
+    case Found::OneBadField:
+      write_text(file, kOneBadField);
+      break;
+    case Found::Nothing:
+      break;
+  }
+}
+
+class OutsideFiles : public testing::TestWithParam<StartCase> {};
+
+// Whatever stands under the settings' name, loading neither blocks nor
+// reads without bound, and keeps every choice it can: the members that
+// read, else the backup's.
+TEST_P(OutsideFiles, LoadKeepsWhatReads) {
+  const StartCase& start = GetParam();
+  const ScratchFolder dir;
+  place(dir, start.found);
+  if (start.backup) write_text(dir / "settings.json.bak", kBackup);
+  const LogCapture log;
+  const auto store = SettingsStore::load(dir.path());
+  EXPECT_EQ(store->get(), start.settings);
+  EXPECT_EQ(store->view(std::nullopt).notice.has_value(), start.notice);
+  EXPECT_EQ(store->unreadable(), start.unreadable);
+  if (*start.logged == '\0') {
+    EXPECT_TRUE(log.lines().empty());
+  } else {
+    EXPECT_TRUE(logged(log, std::string("warning [pilvar_engine::settings::store] ") + start.logged))
+        << testing::PrintToString(log.lines());
+  }
+
+  const fs::path file = dir / "settings.json";
+  switch (start.found) {
+    case Found::Fifo:
+      EXPECT_TRUE(fs::is_fifo(fs::symlink_status(file)));
+      break;
+    case Found::DevZeroLink:
+      EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+      break;
+    case Found::Oversized:
+      EXPECT_GT(fs::file_size(file), kMaxSettingsFileBytes);
+      break;
+    case Found::Truncated:
+      if (start.backup) {
+        // The backup's record stands in the file's place; the backup stays.
+        EXPECT_EQ(decode_settings(read_text(file))->settings, start.settings);
+      } else {
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(read_text(dir / "settings.json.bak"), std::string(kOneBadField).substr(0, 40));
+      }
+      break;
+    case Found::OneBadField: {
+      // The file as it was is the backup; the repaired one reads whole.
+      EXPECT_EQ(read_text(dir / "settings.json.bak"), kOneBadField);
+      const auto again = decode_settings(read_text(file));
+      EXPECT_TRUE(again->problems.empty());
+      EXPECT_EQ(again->settings, start.settings);
+      EXPECT_EQ(SettingsStore::load(dir.path())->view(std::nullopt).notice, std::nullopt);
+      break;
+    }
+    case Found::Nothing:
+      EXPECT_FALSE(fs::exists(file));
+      break;
+  }
+  if (start.backup && start.found != Found::OneBadField) EXPECT_EQ(read_text(dir / "settings.json.bak"), kBackup);
+
+  // A change replaces whatever stood there with a regular settings file.
+  ASSERT_TRUE(store->set_right_click(RightClick::Disabled));
+  EXPECT_EQ(decode_settings(read_text(file))->settings.right_click, RightClick::Disabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, OutsideFiles,
+    testing::Values(
+        StartCase{"Fifo", Found::Fifo, false, Settings{}, true, true, "couldn't read the settings: not a regular file"},
+        StartCase{"FifoWithBackup", Found::Fifo, true, backup_settings(), true, true,
+                  "using the settings kept in settings.json.bak"},
+        StartCase{"DevZero", Found::DevZeroLink, false, Settings{}, true, true,
+                  "couldn't read the settings: not a regular file"},
+        StartCase{"DevZeroWithBackup", Found::DevZeroLink, true, backup_settings(), true, true,
+                  "using the settings kept in settings.json.bak"},
+        StartCase{"Oversized", Found::Oversized, false, Settings{}, true, true,
+                  "couldn't read the settings: larger than 1048576 bytes"},
+        StartCase{"TruncatedWithBackup", Found::Truncated, true, backup_settings(), true, false,
+                  "using the settings kept in settings.json.bak"},
+        StartCase{"Truncated", Found::Truncated, false, Settings{}, true, false,
+                  "the settings file can't be read as settings: "},
+        StartCase{"OneBadField", Found::OneBadField, false, good_members(), true, false,
+                  "a setting in settings.json doesn't read and takes its built-in value: keep_running: "},
+        StartCase{"OneBadFieldWithBackup", Found::OneBadField, true, good_members(), true, false,
+                  "a setting in settings.json doesn't read and takes its built-in value: keep_running: "},
+        StartCase{"BackupAlone", Found::Nothing, true, backup_settings(), false, false,
+                  "using the settings kept in settings.json.bak"}),
+    [](const testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
 TEST(SettingsStore, ReadsAnEmptyObjectAsTheBuiltInSettings) {
   const ScratchFolder dir;
@@ -77,11 +228,11 @@ TEST(SettingsStore, LeavesAFileItCannotReadAlone) {
   const LogCapture log;
   const auto store = SettingsStore::load(dir.path());
   EXPECT_TRUE(store->unreadable());
-  EXPECT_FALSE(store->view(std::nullopt).notice);
+  EXPECT_EQ(store->view(std::nullopt).notice, SettingsNotice::Recovered);
   EXPECT_EQ(store->get(), Settings{});
   EXPECT_TRUE(fs::is_directory(dir / "settings.json"));
   EXPECT_FALSE(fs::exists(dir / "settings.json.bak"));
-  EXPECT_TRUE(logged(log, "warning [pilvar_engine::settings::store] couldn't read the settings, using the defaults: "));
+  EXPECT_TRUE(logged(log, "warning [pilvar_engine::settings::store] couldn't read the settings: "));
 }
 
 // Defaults that fail the options check cost only the defaults: the
@@ -101,10 +252,26 @@ TEST(SettingsStore, ResetsOnlyInvalidDefaults) {
   EXPECT_EQ(store->get(), expected);
   EXPECT_EQ(store->view(std::nullopt).notice, SettingsNotice::Recovered);
   EXPECT_EQ(read_text(dir / "settings.json.bak"), file);
-  EXPECT_EQ(*decode_settings(read_text(dir / "settings.json")), expected);
+  EXPECT_EQ(decode_settings(read_text(dir / "settings.json"))->settings, expected);
   EXPECT_TRUE(logged(log, "warning [pilvar_engine::settings::store] the saved defaults aren't valid; starting from "
                           "the built-in ones"));
   EXPECT_EQ(SettingsStore::load(dir.path())->get(), expected);
+}
+
+// A stale temporary of an earlier run's write goes at start; a fresh one
+// of the same pattern, and every other file, stays.
+TEST(SettingsStore, RemovesTheTemporariesOfAKilledWriteAtStart) {
+  const ScratchFolder dir;
+  const fs::path stale = dir / ".settings.json.pilvar-0123456789abcdef.tmp";
+  const fs::path fresh = dir / ".settings.json.pilvar-fedcba9876543210.tmp";
+  const fs::path other = dir / ".settings.json.other-0123456789abcdef.tmp";
+  for (const fs::path& path : {stale, fresh, other}) write_text(path, "{");
+  fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  fs::last_write_time(other, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  const auto store = SettingsStore::load(dir.path());
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(fresh));
+  EXPECT_TRUE(fs::exists(other));
 }
 
 TEST(SettingsStore, SetKeepsTheFieldsTheEngineKeeps) {
@@ -168,7 +335,7 @@ TEST(SettingsStore, WritesOnlyChangesThatChangeSomething) {
   EXPECT_FALSE(fs::exists(dir / "settings.json"));
 
   EXPECT_EQ(store->remember_paste_folder("/a/c")->last_paste_folder, fs::path("/a/c"));
-  EXPECT_EQ(decode_settings(read_text(dir / "settings.json"))->last_paste_folder, fs::path("/a/c"));
+  EXPECT_EQ(decode_settings(read_text(dir / "settings.json"))->settings.last_paste_folder, fs::path("/a/c"));
 }
 
 TEST(SettingsStore, AFolderThatIsNotUtf8IsNotRemembered) {
@@ -178,7 +345,7 @@ TEST(SettingsStore, AFolderThatIsNotUtf8IsNotRemembered) {
   const auto kept = store->remember_paste_folder(fs::path(std::string("/a/\xff\xfe")));
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->last_paste_folder, fs::path("/a/c"));
-  EXPECT_EQ(decode_settings(read_text(dir / "settings.json"))->last_paste_folder, fs::path("/a/c"));
+  EXPECT_EQ(decode_settings(read_text(dir / "settings.json"))->settings.last_paste_folder, fs::path("/a/c"));
 }
 
 TEST(SettingsStore, AFailedWriteKeepsTheSettingsInMemoryAndOnDisk) {

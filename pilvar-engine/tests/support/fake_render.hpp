@@ -5,6 +5,7 @@
 // that a test sees a render in flight without racing a real one.
 
 #include <chrono>
+#include <functional>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -109,9 +110,12 @@ class FakeRender final {
 // A manager whose workers render with a `FakeRender`.
 class FakeRunning final {
  public:
-  explicit FakeRunning(std::size_t workers = 1) : sink_(std::make_shared<FakeSink>()) {
+  // `adjust` changes the configuration before the manager starts.
+  explicit FakeRunning(std::size_t workers = 1, const std::function<void(ManagerConfig&)>& adjust = {})
+      : sink_(std::make_shared<FakeSink>()) {
     ManagerConfig config = config_of(workers);
     config.render = render_.as_render();
+    if (adjust) adjust(config);
     auto made = JobManager::create(sink_, config);
     if (!made) throw std::system_error(made.error());
     manager_.emplace(std::move(*made));

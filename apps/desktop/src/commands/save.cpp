@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "commands/places.hpp"
@@ -19,7 +20,8 @@ namespace {
 
 constexpr std::string_view kSaveTarget = "pilvar_desktop_lib::save_actions";
 
-bool completed(const engine::save::flow::SaveOutcome& outcome) {
+// The step wrote a PDF or ran a batch to its end.
+bool saved_or_finished(const engine::save::flow::SaveOutcome& outcome) {
   return std::holds_alternative<engine::save::flow::Saved>(outcome.value) ||
          std::holds_alternative<engine::save::flow::Finished>(outcome.value);
 }
@@ -31,7 +33,7 @@ Reply<SaveResult> finish(Call& call, std::uint32_t job,
   if (!step) return selvo::utils::unexpected(engine_error(step.error()));
   engine::save::flow::SaveOutcome outcome = std::move(*step);
   bool close_window = false;
-  if (completed(outcome)) {
+  if (engine::save::flow::completed(outcome)) {
     if (auto folder = call.state.jobs->paste_folder_saved(job)) {
       if (auto kept = call.state.settings->remember_paste_folder(std::move(*folder)); !kept) {
         engine::logging::warn(kSaveTarget, "couldn't remember the paste folder: " + kept.error().log_text());
@@ -40,7 +42,7 @@ Reply<SaveResult> finish(Call& call, std::uint32_t job,
     close_window = save_actions::after_save(call.app, call.window, job);
   }
   auto result = save_actions::save_result(call.app, job, outcome, close_window);
-  if (!result && completed(outcome)) {
+  if (!result && saved_or_finished(outcome)) {
     // The job closed after its PDF was written: the page still hears that
     // the file was saved, with an empty Output section and file list.
     return SaveResult{std::move(outcome), {}, {}, close_window};
@@ -103,7 +105,15 @@ Done job_open_pdf(Call& call, std::uint32_t job) { return save_actions::open_pdf
 Done job_reveal_pdf(Call& call, std::uint32_t job) {
   auto path = save_actions::saved_path(call.app, job, error::ShellCode::RevealFailed);
   if (!path) return selvo::utils::unexpected(std::move(path).error());
-  if (auto shown = call.app.shell().opener.reveal_path(*path); !shown) {
+  // The file manager is shown the file where it really is; a PDF moved or
+  // deleted since it was saved can't be shown, as it can't be opened.
+  std::error_code gone;
+  const std::filesystem::path found = std::filesystem::canonical(*path, gone);
+  if (gone) {
+    return selvo::utils::unexpected(
+        error::AppError::from(error::ShellCode::RevealFailed, shell::Error{gone.message()}, language::current()));
+  }
+  if (auto shown = call.app.shell().opener.reveal_path(found); !shown) {
     return selvo::utils::unexpected(
         error::AppError::from(error::ShellCode::RevealFailed, shown.error(), language::current()));
   }

@@ -41,6 +41,12 @@ bool is_forbidden(char32_t c);
 // with "_", and never empty ("document" instead).
 std::string sanitize(std::string_view text);
 
+// A name the person typed for a PDF as the stem it is saved under: as
+// `sanitize`, and besides a ".pdf" the name ends with (in any case) is taken
+// off, since the saved name gets it again, and leading dots go, so that a
+// typed path such as "../../x" is never saved as a hidden "....x.pdf".
+std::string typed_stem(std::string_view typed);
+
 struct Filtered {
   std::string text;
   std::optional<BlockReason> reason;

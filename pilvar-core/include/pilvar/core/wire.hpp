@@ -14,7 +14,7 @@
 //
 // Reading is strict: only the JSON kind a member is declared with, integers
 // only as integer tokens within their width, every unknown member named with
-// the accepted names listed, the array form of a record, an enumeration as
+// the accepted names listed (a record declared to ignore them skips them), the array form of a record, an enumeration as
 // its spelling or a one-member object ({"A4": null} for a unit variant).
 // Object members are visited in ascending byte order of their names, so the
 // failure reported among several is the same whatever the sender's order.
@@ -189,7 +189,10 @@ void read_record(const Json& json, T& out) {
     for (const auto& [name, value] : sorted_members(json)) {
       std::size_t index = 0;
       while (index < count && S::kFields[index] != name) ++index;
-      if (index == count) unknown_field(name, S::kFields.data(), count);
+      if (index == count) {
+        if constexpr (requires { S::kIgnoreUnknown; }) continue;
+        unknown_field(name, S::kFields.data(), count);
+      }
       S::visit(out, [&, value = value](std::size_t at, auto& member) {
         if (at == index) read_into(*value, member);
       });

@@ -62,6 +62,12 @@ struct BatchSummary {
   std::uint32_t not_saved = 0;
   bool cancelled = false;
 
+  // The batch did what it was asked: it saved something, and nothing
+  // failed, was left unsaved or was cancelled (skipped files don't count
+  // against it). Only then does the after-save action follow, and only then
+  // is it a success.
+  bool completed() const { return saved > 0 && failed == 0 && not_saved == 0 && !cancelled; }
+
   nlohmann::ordered_json to_json() const;
 };
 

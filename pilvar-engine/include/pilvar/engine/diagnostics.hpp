@@ -28,7 +28,8 @@ struct DiagnosticsFacts {
   std::optional<std::string> locale;
   // The enabled input kinds in lower case.
   std::vector<std::string> kinds;
-  // A word, optionally a space and the mechanism in parentheses: "on (Registry)".
+  // A word, optionally a space and the mechanism in parentheses: "on (Registry)"
+  // (shown as the desktop entry it is here).
   std::string right_click;
 };
 

@@ -28,6 +28,7 @@ namespace pilvar::engine {
 
 namespace slot {
 class Slot;
+struct PlannedOutput;
 }
 
 std::string_view to_string(JobMode mode);
@@ -81,7 +82,11 @@ struct JobInfo {
 
 namespace info {
 
-// The job's information; reads the slot only, under the caller's lock.
+// The job's information; reads the slot only, under the caller's lock,
+// with the Separate output plan made from the slot's `plan_request` without
+// the lock.
+JobInfo info_of(JobId job, const slot::Slot& slot, OutputView output, std::vector<slot::PlannedOutput> plan);
+// The same with the plan made here, for a slot no other thread can reach.
 JobInfo info_of(JobId job, const slot::Slot& slot, OutputView output);
 
 }  // namespace info

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -105,20 +106,34 @@ namespace output {
 // The current user's home folder, when it can be told.
 std::optional<std::filesystem::path> home_folder();
 
+// The file a path names (following links), by its device and inode.
+using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;
+// How the input guard asks the file system who a path is; none when it
+// can't be told. The guard's only file-system work, so a test can count it.
+using IdentityOf = std::function<std::optional<FileIdentity>(const std::filesystem::path&)>;
+// The system's answer (`stat`).
+std::optional<FileIdentity> stat_identity(const std::filesystem::path& path);
+
 // The input paths of a job, by their text and by the files they name, so
 // that an output path that spells an input differently (another case, a
 // symbolic link in a folder, "./" or "..", another hard link) is still
-// known for what it is.
+// known for what it is. It asks the file system, so it is never made or
+// asked with the job table locked.
 class TakenNames final {
  public:
-  explicit TakenNames(const std::vector<JobFile>& files);
+  explicit TakenNames(const std::vector<JobFile>& files, IdentityOf identity = stat_identity);
+  // The inputs by their paths; empty ones (pasted content) name nothing.
+  explicit TakenNames(const std::vector<std::string>& paths, IdentityOf identity = stat_identity);
 
   // The path names one of the job's inputs.
   bool contains(const std::filesystem::path& path) const;
 
  private:
+  void add(const std::string& path);
+
+  IdentityOf identity_;
   std::set<std::string> texts_;
-  std::set<std::pair<std::uint64_t, std::uint64_t>> identities_;
+  std::set<FileIdentity> identities_;
 };
 
 }  // namespace output

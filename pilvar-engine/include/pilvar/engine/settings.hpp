@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -78,9 +79,17 @@ core::PageSize region_page_size(std::optional<std::string_view> locale);
 
 // The stored form of conversion options: all 46 members in field order.
 nlohmann::ordered_json encode_options(const core::ConvertOptions& options);
-// Reads the stored form strictly: an object (unknown members refused) or an
-// array in field order; the message is for the log.
-selvo::utils::MessageResult<core::ConvertOptions> decode_options(const nlohmann::ordered_json& value);
+
+// Options read back member by member: each member is read strictly, and one
+// that doesn't read (or isn't an option) keeps the built-in value and
+// leaves a line for the log in `problems`, so one bad member costs only
+// itself.
+struct DecodedOptions {
+  core::ConvertOptions options;
+  std::vector<std::string> problems;
+};
+// Reads the stored form: an object or an array in field order.
+DecodedOptions decode_options(const nlohmann::ordered_json& value);
 
 // The text of "settings.json": two-space indentation, a final line feed.
 // Fails with invalid data when a text or path is not valid UTF-8.
@@ -89,9 +98,17 @@ selvo::utils::Expected<std::string, std::error_code> settings_text(const Setting
 // atomically; "settings.write" with the file's path and the system's error.
 selvo::utils::Expected<void, render::EngineError> write_settings(const std::filesystem::path& dir,
                                                                  const Settings& settings);
+// The settings as read from the file's bytes. A member that doesn't read
+// takes its built-in value, as a missing one does, and leaves a line for the
+// log in `problems`; the members that read keep their values.
+struct DecodedSettings {
+  Settings settings;
+  std::vector<std::string> problems;
+};
 // Reads the file's bytes: missing members take their built-in values,
-// unknown top-level members are ignored, anything else wrong refuses it.
-selvo::utils::MessageResult<Settings> decode_settings(std::string_view bytes);
+// unknown top-level members are ignored. Only bytes that are not one JSON
+// object are refused (the message is for the log).
+selvo::utils::MessageResult<DecodedSettings> decode_settings(std::string_view bytes);
 
 // The settings folder: the user's configuration folder joined with
 // "com.pilvar.app".

@@ -618,6 +618,7 @@ struct Shape<pilvar::engine::settings::Settings> {
   static constexpr std::string_view kName = "Settings";
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = true;
+  static constexpr bool kIgnoreUnknown = true;
   static constexpr std::array<std::string_view, 10> kFields = {
       "schema_version",
       "defaults",
@@ -856,6 +857,7 @@ struct Shape<pilvar::engine::save::flow::SaveOutcome> {
       visit("folder_name", self.folder_name);
       visit("keep_both_name", self.keep_both_name);
       visit("batch", self.batch);
+      visit("missing", self.missing);
     } else if constexpr (std::is_same_v<Plain, pilvar::engine::save::flow::SaveOutcome::Failed>) {
       visit("error", self.error);
     } else if constexpr (std::is_same_v<Plain, pilvar::engine::save::flow::SaveOutcome::Finished>) {
@@ -872,6 +874,7 @@ static_assert(std::is_same_v<decltype(pilvar::engine::save::flow::SaveOutcome::N
 static_assert(std::is_same_v<decltype(pilvar::engine::save::flow::SaveOutcome::NeedsDecision::folder_name), std::string>);
 static_assert(std::is_same_v<decltype(pilvar::engine::save::flow::SaveOutcome::NeedsDecision::keep_both_name), std::optional<std::string>>);
 static_assert(std::is_same_v<decltype(pilvar::engine::save::flow::SaveOutcome::NeedsDecision::batch), std::optional<pilvar::engine::save::flow::BatchAsk>>);
+static_assert(std::is_same_v<decltype(pilvar::engine::save::flow::SaveOutcome::NeedsDecision::missing), bool>);
 static_assert(std::is_same_v<std::variant_alternative_t<1, decltype(pilvar::engine::save::flow::SaveOutcome::value)>, pilvar::engine::save::flow::SaveOutcome::NeedsDecision>);
 static_assert(std::is_same_v<decltype(pilvar::engine::save::flow::SaveOutcome::Failed::error), pilvar::engine::ErrorView>);
 static_assert(std::is_same_v<std::variant_alternative_t<2, decltype(pilvar::engine::save::flow::SaveOutcome::value)>, pilvar::engine::save::flow::SaveOutcome::Failed>);

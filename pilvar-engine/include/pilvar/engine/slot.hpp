@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -96,6 +97,32 @@ struct PlannedOutput {
   core::naming::plan::OutputPlan plan;
 };
 
+// What a Separate job's output plan is made from, copied out of the slot
+// with the job table locked; `plan_outputs` makes the plan from it without
+// the lock, since the guard over the inputs asks the file system.
+struct PlanRequest {
+  // The files that convert, in list order.
+  std::vector<core::naming::plan::PlanInput> items;
+  std::vector<ids::FileId> files;
+  // The path of every input, for the guard.
+  std::vector<std::string> inputs;
+  bool keep_original_extension = false;
+  std::optional<std::filesystem::path> folder;
+
+  bool operator==(const PlanRequest& other) const;
+};
+
+// The Separate output of each requested file; a PDF that would land on one
+// of the job's inputs takes the input's whole name as its stem
+// ("report.md.pdf" beside "report.pdf"). Asks the file system through
+// `identity`.
+std::vector<PlannedOutput> plan_outputs(const PlanRequest& request,
+                                        const output::IdentityOf& identity = output::stat_identity);
+// Times a caller makes the plan without the lock and finds the slot changed
+// meanwhile before it makes the plan with the lock held, so that a stream of
+// edits can't keep it from answering.
+inline constexpr int kPlanAttempts = 3;
+
 // A revision raised, and whether the caller must queue the job.
 struct Bumped {
   Rev rev = 0;
@@ -167,6 +194,12 @@ class Slot final {
   // The job is one folder and nothing else: its rows' labels leave out the
   // root's name. Reads every file, so a pass over the list asks it once.
   bool one_tree() const;
+  // The job's one root folder, when it is a job of one folder (`one_tree`)
+  // whose root ends in a normal name.
+  std::optional<std::filesystem::path> one_folder() const;
+  // Where such a job's merged PDF goes: the root's parent folder, and the
+  // root's name as the stem.
+  std::optional<std::pair<std::filesystem::path, std::string>> one_folder_output() const;
   // The folder names the list shows the file under; empty outside folders.
   std::vector<std::string> folder_segments(const JobFile& file, bool one_tree) const;
   // The file's mirrored output folder, when the job mirrors and the file
@@ -175,9 +208,15 @@ class Slot final {
   // Plans the target of a Single or Merge job again after its list or mode
   // changed, keeping a typed name and a chosen folder where they hold.
   void plan_output();
-  // The Separate output of every file that converts, in list order, into
-  // `folder` when one is given; never over one of the job's inputs.
-  std::vector<PlannedOutput> output_plan(const std::optional<std::filesystem::path>& folder) const;
+  // What the Separate output of every file that converts, in list order,
+  // into `folder` when one is given, is planned from.
+  PlanRequest plan_request(const std::optional<std::filesystem::path>& folder) const;
+  // That plan, made at once: never over one of the job's inputs. It asks
+  // the file system, so the job table's callers use `plan_request` and
+  // `plan_outputs` with the lock let go in between.
+  std::vector<PlannedOutput> output_plan(const std::optional<std::filesystem::path>& folder) const {
+    return plan_outputs(plan_request(folder));
+  }
   // Brings the held list up to date with the Readable view of data files.
   void hold_large_data();
   // A batch save runs or waits for an answer.

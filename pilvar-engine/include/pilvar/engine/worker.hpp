@@ -44,6 +44,9 @@ struct ManagerConfig {
   render::RenderSettings settings;
   // Empty for the render bridge's render.
   RenderFn render;
+  // How the guard over a job's inputs asks the file system; a test counts
+  // the calls and where they happen.
+  output::IdentityOf identity = output::stat_identity;
 
   // What the program starts with: half the processors the system reports
   // (at least one, and one when it can't tell) and the full preview budget.
@@ -78,6 +81,7 @@ class Shared final {
   const std::shared_ptr<EventSink> sink;
   const render::RenderSettings settings;
   const RenderFn render;
+  const output::IdentityOf identity;
 
   // Guards `jobs`. Never held while the preview cache's own lock is taken.
   std::mutex mutex;

@@ -558,8 +558,8 @@ export type SaveResult = {
 export type SaveOutcome =
   /** The PDF is written; `path` is for display. */
   | { status: "Saved"; file_name: string; path: string }
-  /** The person must choose; the answer goes to the command `job_save_with`. */
-  | { status: "NeedsDecision"; kind: DecisionKind; file_name: string; folder: string; folder_name: string; keep_both_name: string | null; batch: BatchAsk | null }
+  /** The person must choose; the answer goes to the command `job_save_with`. `missing`: the folder of an `Unwritable` question isn't there any more (moved or deleted), rather than refusing new files. */
+  | { status: "NeedsDecision"; kind: DecisionKind; file_name: string; folder: string; folder_name: string; keep_both_name: string | null; batch: BatchAsk | null; missing: boolean }
   /** Nothing was written and nothing was left behind. */
   | { status: "Failed"; error: ErrorView }
   /** A batch save ended: every file's outcome. */

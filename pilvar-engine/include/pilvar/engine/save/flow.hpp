@@ -57,6 +57,10 @@ struct NeedsDecision {
   std::optional<std::string> keep_both_name;
   // Present while a batch asks.
   std::optional<BatchAsk> batch;
+  // An `Unwritable` folder that isn't there at all (moved or deleted since
+  // it was chosen), which the question says instead of a folder that
+  // refuses new files.
+  bool missing = false;
 };
 
 // Nothing was written and nothing was left behind.
@@ -80,6 +84,12 @@ struct SaveOutcome {
   // An object whose "status" names the variant.
   nlohmann::ordered_json to_json() const;
 };
+
+// A save step that ended as asked: a PDF was written (`Saved`), or a batch
+// finished that completed (`BatchSummary::completed`). Questions, failures
+// and batches that saved nothing, failed, left files unsaved or were
+// cancelled are not.
+bool completed(const SaveOutcome& outcome);
 
 // The outcome of one save, with the path it wrote when it saved.
 struct Flowed {

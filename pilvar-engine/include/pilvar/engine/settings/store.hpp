@@ -3,6 +3,7 @@
 // Every read hands out a copy; every change writes the whole file first and
 // takes effect only when the write succeeded.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -17,9 +18,12 @@
 
 namespace pilvar::engine::settings {
 
-// Why the settings screen shows a notice: the file couldn't be used and was
-// kept as "settings.json.bak" (catalogue text "settings.notice.recovered").
+// Why the settings screen shows a notice: the file, or some of its
+// members, couldn't be used (catalogue text "settings.notice.recovered").
 enum class SettingsNotice { Recovered };
+
+// The largest settings file read; the program's own is a few KiB.
+inline constexpr std::uint64_t kMaxSettingsFileBytes = std::uint64_t{1} << 20;
 
 // What the settings screen reads.
 struct SettingsView {
@@ -33,9 +37,14 @@ using SettingsResult = selvo::utils::Expected<Settings, render::EngineError>;
 
 class SettingsStore final {
  public:
-  // Reads "settings.json" in `dir`; never fails. A file that can't be used is
-  // kept as "settings.json.bak" with a notice; one that can't be read at all
-  // is left alone.
+  // Reads "settings.json" in `dir`; never fails. Members that don't read
+  // take their built-in values and the others are kept: the file as it was
+  // becomes "settings.json.bak", the repaired record is written and the
+  // view carries the notice. A file that isn't settings at all, or can't be
+  // read, gives way to the settings of "settings.json.bak" when that reads
+  // (with the notice); without a usable backup the built-in settings are
+  // used, a regular file being kept as the backup and any other left alone.
+  // Also removes this program's stale temporary files from `dir`.
   static std::shared_ptr<SettingsStore> load(std::filesystem::path dir);
 
   const std::filesystem::path& dir() const { return dir_; }
