@@ -610,6 +610,7 @@ struct BoxWord {
   double x;
   double y;
   std::size_t page;
+  double x_max = 0;
 };
 
 std::vector<BoxWord> box_words(const std::string& boxes) {
@@ -623,8 +624,10 @@ std::vector<BoxWord> box_words(const std::string& boxes) {
     const std::size_t open = line.find('>');
     const std::size_t close = line.find("</word>");
     if (x_at == std::string::npos || y_at == std::string::npos || close == std::string::npos) continue;
+    const std::size_t x_max_at = line.find("xMax=\"");
     words.push_back({line.substr(open + 1, close - open - 1), std::stod(line.substr(x_at + 6)),
-                     std::stod(line.substr(y_at + 6)), pages == 0 ? 0 : pages - 1});
+                     std::stod(line.substr(y_at + 6)), pages == 0 ? 0 : pages - 1,
+                     x_max_at == std::string::npos ? 0 : std::stod(line.substr(x_max_at + 6))});
   }
   return words;
 }
@@ -878,6 +881,64 @@ TEST(EndToEndTables, TallHeaderIsShownOnceWithAWarning) {
       ++shown;
     }
     EXPECT_EQ(shown, c.tall ? 1U : rendered->pages.size()) << name;
+  }
+}
+
+// Wide CSV files whose values are single words of digits and hyphens, set
+// on landscape pages or split into column groups that repeat the key
+// column. Every value must stand whole in its cell on every page:
+// pdftotext then reads each as a word of its own (a value running into the
+// next cell would read as one word with its neighbour), and no two words
+// of a row overlap.
+TEST(EndToEndTables, OneWordValuesStayInsideTheirColumns) {
+  struct Case {
+    const char* name;
+    int columns;
+    bool grouped;  // known to need column groups
+    const char* header;  // before each column's number
+  };
+  // Headers of several words make their columns want more than their
+  // longest word, as the key column does.
+  const Case cases[] = {{"wide", 25, false, ""}, {"grouped", 24, true, "Total private employment "}};
+  for (const Case& c : cases) {
+    std::string source = "period";
+    for (int col = 1; col < c.columns; ++col) source += "," + (c.header + std::to_string(col));
+    source += '\n';
+    std::vector<std::string> values;
+    for (int r = 0; r < 30; ++r) {
+      char date[16];
+      std::snprintf(date, sizeof date, "2010-%02d-%02d", r % 12 + 1, r % 28 + 1);
+      source += date;
+      values.emplace_back(date);
+      for (int col = 1; col < c.columns; ++col) {
+        const std::string v = std::to_string(10000 + (r * 7919 + col * 104729) % 90000);
+        source += ',' + v;
+        values.push_back(v);
+      }
+      source += '\n';
+    }
+    const std::optional<Rendered> rendered = render_source(source, "wide.csv", core::ConvertOptions{});
+    ASSERT_TRUE(rendered) << c.name;
+    // Each group opens under a heading "Columns 1–9 of 24".
+    const std::string text = pdf_text(*rendered, "wide", "");
+    if (c.grouped) ASSERT_NE(text.find(" of " + std::to_string(c.columns) + "\n"), std::string::npos) << c.name;
+    const std::vector<BoxWord> words = box_words(pdf_text(*rendered, "wide", "-bbox"));
+    std::size_t found = 0;
+    std::size_t dates = 0;
+    for (const BoxWord& word : words) {
+      if (std::find(values.begin(), values.end(), word.text) != values.end()) ++found;
+      if (word.text.starts_with("2010-")) {
+        ++dates;
+        EXPECT_EQ(word.text.size(), 10U) << c.name << ", page " << word.page + 1 << ": " << word.text;
+      }
+      for (const BoxWord& other : words) {
+        if (&other == &word || other.page != word.page || std::abs(other.y - word.y) > 0.5 || other.x < word.x) continue;
+        EXPECT_GE(other.x, word.x_max - 0.1)
+            << c.name << ", page " << word.page + 1 << ": " << word.text << " runs into " << other.text;
+      }
+    }
+    EXPECT_GE(dates, 30U) << c.name;
+    EXPECT_GE(found, values.size()) << c.name;
   }
 }
 
