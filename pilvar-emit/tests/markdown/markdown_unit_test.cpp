@@ -481,6 +481,29 @@ TEST(MathAndLinks, DollarsInAddressesStayAddresses) {
   }
 }
 
+// White space between two inline HTML elements is one space; only at a
+// line's start or between block elements does it write nothing.
+TEST(InlineHtml, SpaceBetweenElementsStays) {
+  struct Case {
+    const char* text;
+    const char* plain;
+  };
+  const Case cases[] = {
+      {"<code>SIGUSR1</code> <code>SIGUSR2</code>", "SIGUSR1 SIGUSR2\n"},
+      {"<b>a</b> <i>b</i>", "a b\n"},
+      {"<kbd>Ctrl</kbd>\n<kbd>C</kbd>", "Ctrl C\n"},
+      {"<span><b>a</b> <i>b</i></span>", "a b\n"},
+      {"<div>\n<b>a</b> <i>b</i>\n</div>", "a b\n"},
+      {"<div>\n<p>a</p>\n<p>b</p>\n</div>", "a\nb\n"},
+      {"<div>\n<b>a</b>\n<br> <i>b</i>\n</div>", "a\nb\n"},
+      {"<table><tr> <td>a</td> <td>b</td> </tr></table>", "a b\n"},
+  };
+  for (const Case& c : cases) {
+    const EmitBody body = emit_body(c.text, "", core::ConvertOptions{}, EmitContext{});
+    EXPECT_EQ(body.plain, c.plain) << c.text << "\n" << body.buf.markup;
+  }
+}
+
 // Links keep only web and contact addresses; every other target is its
 // text, and the refused ones (not places in the text) make one counted
 // warning naming the first. Inline HTML links meet the same rule.
