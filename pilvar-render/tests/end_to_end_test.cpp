@@ -942,6 +942,49 @@ TEST(EndToEndTables, OneWordValuesStayInsideTheirColumns) {
   }
 }
 
+// A notebook output whose wide table turns onto a landscape page takes its
+// prompt along: the prompt and the table's first row stand on one page.
+TEST(EndToEndTables, TheLeadOfATurnedTableTurnsWithIt) {
+  std::string html = "<table><thead><tr><th></th>";
+  for (int c = 0; c < 40; ++c) html += "<th>column_" + std::to_string(c) + "</th>";
+  html += "</tr></thead><tbody>";
+  for (int r = 0; r < 5; ++r) {
+    html += "<tr><th>row" + std::to_string(r) + "</th>";
+    for (int c = 0; c < 40; ++c) html += "<td>" + std::to_string(1000 + r * 40 + c) + "</td>";
+    html += "</tr>";
+  }
+  html += "</tbody></table>";
+  nlohmann::json notebook = {
+      {"nbformat", 4},
+      {"nbformat_minor", 5},
+      {"metadata", nlohmann::json::object()},
+      {"cells",
+       {{{"cell_type", "markdown"}, {"metadata", nlohmann::json::object()}, {"source", "# Factors\n\nSome words."}},
+        {{"cell_type", "code"},
+         {"metadata", nlohmann::json::object()},
+         {"execution_count", 2},
+         {"source", "frame.head()"},
+         {"outputs",
+          {{{"output_type", "execute_result"},
+            {"execution_count", 2},
+            {"metadata", nlohmann::json::object()},
+            {"data", {{"text/html", html}, {"text/plain", "frame"}}}}}}}}}};
+  const std::optional<Rendered> rendered = render_source(notebook.dump(), "factors.ipynb", core::ConvertOptions{});
+  ASSERT_TRUE(rendered);
+  std::size_t prompt_page = 0;
+  std::size_t row_page = 0;
+  for (const BoxWord& word : box_words(pdf_text(*rendered, "factors", "-bbox"))) {
+    if (word.text == "Out" && prompt_page == 0) prompt_page = word.page + 1;
+    if (word.text == "row0" && row_page == 0) row_page = word.page + 1;
+  }
+  ASSERT_NE(prompt_page, 0U);
+  EXPECT_EQ(prompt_page, row_page);
+  EXPECT_TRUE(std::any_of(rendered->warnings.begin(), rendered->warnings.end(), [](const core::Warning& w) {
+    const auto* shrunk = std::get_if<core::Warning::ShrunkTable>(&w.kind());
+    return shrunk != nullptr && shrunk->landscape;
+  }));
+}
+
 // Markup rendered to a PDF that must pass qpdf's check and come out the same
 // twice: its text through pdftotext and its objects through qpdf's JSON.
 struct WrittenMarkup {
