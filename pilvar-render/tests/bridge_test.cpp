@@ -286,6 +286,8 @@ std::string outline_of(const std::vector<std::uint8_t>& pdf, const std::string& 
   const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / (stem + ".pdf");
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(pdf.data()),
                                               static_cast<std::streamsize>(pdf.size()));
+  const Tool check = run("qpdf --check '" + path.string() + "'");
+  EXPECT_EQ(check.status, 0) << stem << ": " << check.output;
   const Tool json = run("qpdf --json --json-key=outlines '" + path.string() + "'");
   std::filesystem::remove(path);
   EXPECT_EQ(json.status, 0) << json.output;

@@ -590,13 +590,16 @@ std::optional<Rendered> render_source(const std::string& source, const char* nam
   return std::move(rendered).value();
 }
 
-// What pdftotext, given `flags`, reads from the rendered PDF.
+// What pdftotext, given `flags`, reads from the rendered PDF, which must
+// pass qpdf's check.
 std::string pdf_text(const Rendered& rendered, const std::string& name, const std::string& flags) {
   const std::filesystem::path pdf = std::filesystem::path(::testing::TempDir()) / (name + ".pdf");
   {
     std::ofstream out(pdf, std::ios::binary);
     out.write(reinterpret_cast<const char*>(rendered.pdf->data()), static_cast<std::streamsize>(rendered.pdf->size()));
   }
+  const Tool check = run("qpdf --check '" + pdf.string() + "'");
+  EXPECT_EQ(check.status, 0) << name << ": " << check.output;
   const Tool text = run("pdftotext -enc UTF-8 " + flags + " '" + pdf.string() + "' -");
   std::filesystem::remove(pdf);
   EXPECT_EQ(text.status, 0) << text.output;
