@@ -28,6 +28,27 @@ TEST(Hints, KeepsTheThreeWidestPiecesSplitAfterHyphens) {
             (std::vector<Hint>{{"state-", Style::Plain}, {"known", Style::Plain}, {"well-", Style::Plain}}));
 }
 
+// No line breaks between a hyphen and a digit: a value of one word made of
+// digits and hyphens (a date, a range, a code) is one piece, as wide as
+// the column must be to hold it.
+TEST(Hints, AHyphenBeforeADigitDoesNotSplit) {
+  struct Case {
+    std::string_view text;
+    std::vector<Hint> kept;
+  };
+  const Case cases[] = {
+      {"2010-08-01", {{"2010-08-01", Style::Plain}}},
+      {"10-12 x", {{"10-12", Style::Plain}, {"x", Style::Plain}}},
+      {"A-113", {{"A-113", Style::Plain}}},
+      {"-5", {{"-5", Style::Plain}}},
+      {"2012-01-03T10:00", {{"2012-01-03T10:00", Style::Plain}}},
+      {"\u0661\u0662-\u0663", {{"\u0661\u0662-\u0663", Style::Plain}}},
+      {"x-1-y", {{"x-1-", Style::Plain}, {"y", Style::Plain}}},
+      {"ab-cd", {{"ab-", Style::Plain}, {"cd", Style::Plain}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hints_of({{c.text, Style::Plain}}), c.kept) << c.text;
+}
+
 // An option in code is one piece: its column must hold it unbroken.
 TEST(Hints, CodeIsNotSplitAfterHyphens) {
   EXPECT_EQ(hints_of({{"--allow-stage-publish", Style::Mono}, {"null", Style::Mono}}),

@@ -97,8 +97,7 @@ selvo::utils::Expected<PreparedDoc, EngineError> merged_document(const RevisionR
     warnings.insert(warnings.end(), kind.warnings.begin(), kind.warnings.end());
     dispatch::fold_facts(facts, kind.facts);
     file_base += kind.body.files.size();
-    std::string label = part.kind == core::SourceKind::Lyrics ? kind.body.name : name;
-    merged.push_back({std::move(kind.body), std::move(label), places[i]});
+    merged.push_back({std::move(kind.body), name, places[i]});
   }
   emit::EmitOutput output = emit::merge::emit_merged(std::move(merged), request.options, request.merge_name);
   warnings.insert(warnings.end(), output.warnings.begin(), output.warnings.end());

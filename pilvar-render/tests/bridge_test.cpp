@@ -4,6 +4,7 @@
 // merged document of several kinds; a preview picture of its first page.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cctype>
 #include <filesystem>
@@ -254,8 +255,8 @@ TEST(Merge, ImagesAloneMakeOneImageDocument) {
   checked_words(*rendered->pdf, "pictures");
 }
 
-// The virtual files of all parts are one sequence; a lyrics part is
-// bookmarked by its song's title, other parts by their names.
+// The virtual files of all parts are one sequence; every part is
+// bookmarked by its name, a lyrics part's song title heading its sheet.
 TEST(Merge, PartsNumberTheirFilesInOneSequence) {
   const test::ScratchFolder folder;
   folder.file("one.png", fixtures::encoded_picture(".png"));
@@ -277,6 +278,68 @@ TEST(Merge, PartsNumberTheirFilesInOneSequence) {
   EXPECT_EQ(paths[2], "/inputs/2.png") << "the image part's file follows the two of the first part";
   EXPECT_NE(prepared->output.markup.find("Song title"), std::string::npos);
   EXPECT_NE(prepared->output.markup.find("c.png"), std::string::npos);
+}
+
+// The outline of a PDF, one line per entry: two spaces per level of
+// nesting, then the title.
+std::string outline_of(const std::vector<std::uint8_t>& pdf, const std::string& stem) {
+  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / (stem + ".pdf");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(pdf.data()),
+                                              static_cast<std::streamsize>(pdf.size()));
+  const Tool check = run("qpdf --check '" + path.string() + "'");
+  EXPECT_EQ(check.status, 0) << stem << ": " << check.output;
+  const Tool json = run("qpdf --json --json-key=outlines '" + path.string() + "'");
+  std::filesystem::remove(path);
+  EXPECT_EQ(json.status, 0) << json.output;
+  const nlohmann::json parsed = nlohmann::json::parse(json.output, nullptr, false);
+  std::string out;
+  const auto walk = [&](const auto& self, const nlohmann::json& entries, std::size_t level) -> void {
+    if (!entries.is_array()) return;
+    for (const nlohmann::json& entry : entries) {
+      out += std::string(2 * level, ' ') + entry.value("title", std::string()) + '\n';
+      if (entry.contains("kids")) self(self, entry["kids"], level + 1);
+    }
+  };
+  if (parsed.is_object() && parsed.contains("outlines")) walk(walk, parsed["outlines"], 0);
+  return out;
+}
+
+// Every part of a merge has its bookmark, its own headings one level below
+// it, and the folders it sits in above it, as the folders nest.
+TEST(Merge, OutlineNestsHeadingsUnderTheirFilesAndFilesUnderTheirFolders) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, std::vector<std::string>>> parts;  // file and its folders
+    const char* outline;
+  };
+  const Case cases[] = {
+      {"flat",
+       {{"song.lrc", {}}, {"guide.md", {}}, {"notes.txt", {}}},
+       "song.lrc\n  Song title\nguide.md\n  Field Guide\n    Setting up\n  Using it\nnotes.txt\n"},
+      {"folders",
+       {{"guide.md", {}}, {"notes.txt", {"docs"}}, {"ref.md", {"docs", "api"}}, {"song.lrc", {"more"}}},
+       "guide.md\n  Field Guide\n    Setting up\n  Using it\ndocs\n  notes.txt\n  api\n    ref.md\n      Reference\n"
+       "more\n  song.lrc\n    Song title\n"},
+  };
+  const test::ScratchFolder folder;
+  folder.file("song.lrc", "[ti:Song title]\n[00:01.00]La la\n");
+  folder.file("guide.md", "# Field Guide\n\n## Setting up\n\nWords.\n\n# Using it\n\nMore words.\n");
+  folder.file("notes.txt", "Plain notes.\n");
+  folder.file("ref.md", "# Reference\n\nCalls.\n");
+  for (const Case& c : cases) {
+    worker::RevisionRequest request;
+    std::vector<worker::SharedLoaded> parts;
+    for (const auto& [file, folders] : c.parts) {
+      parts.push_back(loaded_or_fail((folder.path() / file).string()));
+      request.folders.push_back(folders);
+    }
+    request.docs = parts;
+    request.merge_name = "Combined";
+    ReduceLru cache;
+    const auto rendered = worker::render_revision(request, cache, test_settings());
+    ASSERT_TRUE(rendered) << c.name << ": " << rendered.error().code();
+    EXPECT_EQ(outline_of(*rendered->pdf, "outline"), c.outline) << c.name;
+  }
 }
 
 TEST(Merge, FactsFoldAcrossParts) {

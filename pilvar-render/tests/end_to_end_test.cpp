@@ -590,13 +590,16 @@ std::optional<Rendered> render_source(const std::string& source, const char* nam
   return std::move(rendered).value();
 }
 
-// What pdftotext, given `flags`, reads from the rendered PDF.
+// What pdftotext, given `flags`, reads from the rendered PDF, which must
+// pass qpdf's check.
 std::string pdf_text(const Rendered& rendered, const std::string& name, const std::string& flags) {
   const std::filesystem::path pdf = std::filesystem::path(::testing::TempDir()) / (name + ".pdf");
   {
     std::ofstream out(pdf, std::ios::binary);
     out.write(reinterpret_cast<const char*>(rendered.pdf->data()), static_cast<std::streamsize>(rendered.pdf->size()));
   }
+  const Tool check = run("qpdf --check '" + pdf.string() + "'");
+  EXPECT_EQ(check.status, 0) << name << ": " << check.output;
   const Tool text = run("pdftotext -enc UTF-8 " + flags + " '" + pdf.string() + "' -");
   std::filesystem::remove(pdf);
   EXPECT_EQ(text.status, 0) << text.output;
@@ -610,6 +613,7 @@ struct BoxWord {
   double x;
   double y;
   std::size_t page;
+  double x_max = 0;
 };
 
 std::vector<BoxWord> box_words(const std::string& boxes) {
@@ -623,8 +627,10 @@ std::vector<BoxWord> box_words(const std::string& boxes) {
     const std::size_t open = line.find('>');
     const std::size_t close = line.find("</word>");
     if (x_at == std::string::npos || y_at == std::string::npos || close == std::string::npos) continue;
+    const std::size_t x_max_at = line.find("xMax=\"");
     words.push_back({line.substr(open + 1, close - open - 1), std::stod(line.substr(x_at + 6)),
-                     std::stod(line.substr(y_at + 6)), pages == 0 ? 0 : pages - 1});
+                     std::stod(line.substr(y_at + 6)), pages == 0 ? 0 : pages - 1,
+                     x_max_at == std::string::npos ? 0 : std::stod(line.substr(x_max_at + 6))});
   }
   return words;
 }
@@ -879,6 +885,107 @@ TEST(EndToEndTables, TallHeaderIsShownOnceWithAWarning) {
     }
     EXPECT_EQ(shown, c.tall ? 1U : rendered->pages.size()) << name;
   }
+}
+
+// Wide CSV files whose values are single words of digits and hyphens, set
+// on landscape pages or split into column groups that repeat the key
+// column. Every value must stand whole in its cell on every page:
+// pdftotext then reads each as a word of its own (a value running into the
+// next cell would read as one word with its neighbour), and no two words
+// of a row overlap.
+TEST(EndToEndTables, OneWordValuesStayInsideTheirColumns) {
+  struct Case {
+    const char* name;
+    int columns;
+    bool grouped;  // known to need column groups
+    const char* header;  // before each column's number
+  };
+  // Headers of several words make their columns want more than their
+  // longest word, as the key column does.
+  const Case cases[] = {{"wide", 25, false, ""}, {"grouped", 24, true, "Total private employment "}};
+  for (const Case& c : cases) {
+    std::string source = "period";
+    for (int col = 1; col < c.columns; ++col) source += "," + (c.header + std::to_string(col));
+    source += '\n';
+    std::vector<std::string> values;
+    for (int r = 0; r < 30; ++r) {
+      char date[16];
+      std::snprintf(date, sizeof date, "2010-%02d-%02d", r % 12 + 1, r % 28 + 1);
+      source += date;
+      values.emplace_back(date);
+      for (int col = 1; col < c.columns; ++col) {
+        const std::string v = std::to_string(10000 + (r * 7919 + col * 104729) % 90000);
+        source += ',' + v;
+        values.push_back(v);
+      }
+      source += '\n';
+    }
+    const std::optional<Rendered> rendered = render_source(source, "wide.csv", core::ConvertOptions{});
+    ASSERT_TRUE(rendered) << c.name;
+    // Each group opens under a heading "Columns 1–9 of 24".
+    const std::string text = pdf_text(*rendered, "wide", "");
+    if (c.grouped) ASSERT_NE(text.find(" of " + std::to_string(c.columns) + "\n"), std::string::npos) << c.name;
+    const std::vector<BoxWord> words = box_words(pdf_text(*rendered, "wide", "-bbox"));
+    std::size_t found = 0;
+    std::size_t dates = 0;
+    for (const BoxWord& word : words) {
+      if (std::find(values.begin(), values.end(), word.text) != values.end()) ++found;
+      if (word.text.starts_with("2010-")) {
+        ++dates;
+        EXPECT_EQ(word.text.size(), 10U) << c.name << ", page " << word.page + 1 << ": " << word.text;
+      }
+      for (const BoxWord& other : words) {
+        if (&other == &word || other.page != word.page || std::abs(other.y - word.y) > 0.5 || other.x < word.x) continue;
+        EXPECT_GE(other.x, word.x_max - 0.1)
+            << c.name << ", page " << word.page + 1 << ": " << word.text << " runs into " << other.text;
+      }
+    }
+    EXPECT_GE(dates, 30U) << c.name;
+    EXPECT_GE(found, values.size()) << c.name;
+  }
+}
+
+// A notebook output whose wide table turns onto a landscape page takes its
+// prompt along: the prompt and the table's first row stand on one page.
+TEST(EndToEndTables, TheLeadOfATurnedTableTurnsWithIt) {
+  std::string html = "<table><thead><tr><th></th>";
+  for (int c = 0; c < 40; ++c) html += "<th>column_" + std::to_string(c) + "</th>";
+  html += "</tr></thead><tbody>";
+  for (int r = 0; r < 5; ++r) {
+    html += "<tr><th>row" + std::to_string(r) + "</th>";
+    for (int c = 0; c < 40; ++c) html += "<td>" + std::to_string(1000 + r * 40 + c) + "</td>";
+    html += "</tr>";
+  }
+  html += "</tbody></table>";
+  nlohmann::json notebook = {
+      {"nbformat", 4},
+      {"nbformat_minor", 5},
+      {"metadata", nlohmann::json::object()},
+      {"cells",
+       {{{"cell_type", "markdown"}, {"metadata", nlohmann::json::object()}, {"source", "# Factors\n\nSome words."}},
+        {{"cell_type", "code"},
+         {"metadata", nlohmann::json::object()},
+         {"execution_count", 2},
+         {"source", "frame.head()"},
+         {"outputs",
+          {{{"output_type", "execute_result"},
+            {"execution_count", 2},
+            {"metadata", nlohmann::json::object()},
+            {"data", {{"text/html", html}, {"text/plain", "frame"}}}}}}}}}};
+  const std::optional<Rendered> rendered = render_source(notebook.dump(), "factors.ipynb", core::ConvertOptions{});
+  ASSERT_TRUE(rendered);
+  std::size_t prompt_page = 0;
+  std::size_t row_page = 0;
+  for (const BoxWord& word : box_words(pdf_text(*rendered, "factors", "-bbox"))) {
+    if (word.text == "Out" && prompt_page == 0) prompt_page = word.page + 1;
+    if (word.text == "row0" && row_page == 0) row_page = word.page + 1;
+  }
+  ASSERT_NE(prompt_page, 0U);
+  EXPECT_EQ(prompt_page, row_page);
+  EXPECT_TRUE(std::any_of(rendered->warnings.begin(), rendered->warnings.end(), [](const core::Warning& w) {
+    const auto* shrunk = std::get_if<core::Warning::ShrunkTable>(&w.kind());
+    return shrunk != nullptr && shrunk->landscape;
+  }));
 }
 
 // Markup rendered to a PDF that must pass qpdf's check and come out the same

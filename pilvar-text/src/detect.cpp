@@ -104,6 +104,7 @@ namespace {
 struct Reading {
   std::size_t non_ascii = 0;
   std::size_t hangul = 0;    // syllables and letters
+  std::size_t korean = 0;    // Hangul, Hanja and the symbols, box drawing and punctuation Korean text sets with them
   std::size_t kana = 0;      // full-width hiragana and katakana
   std::size_t japanese = 0;  // kana, ideographs and the symbols and punctuation Japanese text sets with them
 };
@@ -121,7 +122,12 @@ std::optional<Reading> read_sample(const EncodingSpec& encoding, std::string_vie
   for (const char32_t c : selvo::utils::utf8::chars(*text)) {
     if (c < 0x80) continue;
     ++reading.non_ascii;
-    if ((c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x3131 && c <= 0x318E)) ++reading.hangul;
+    const bool hangul = (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x3131 && c <= 0x318E);
+    if (hangul) ++reading.hangul;
+    if (hangul || (c >= 0x2010 && c <= 0x27FF) || (c >= 0x3000 && c <= 0x303F) || (c >= 0x3200 && c <= 0x32FF) ||
+        (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF01 && c <= 0xFFEE)) {
+      ++reading.korean;
+    }
     const bool kana = (c >= 0x3041 && c <= 0x30FF) || (c >= 0x31F0 && c <= 0x31FF);
     if (kana) ++reading.kana;
     if (kana || (c >= 0x2010 && c <= 0x27FF) || (c >= 0x3000 && c <= 0x303F) || (c >= 0x3400 && c <= 0x4DBF) ||
@@ -147,7 +153,9 @@ bool has_pair_outside_euc(std::string_view sample) {
 
 // Korean text in Johab, which the detector does not know and takes for
 // GB18030 or a single-byte code page: the sample decodes as Johab without
-// a fault and nine in ten of its characters are Hangul. Johab's
+// a fault, holds a few Hangul syllables and nine in ten of its characters
+// are Korean text (Hangul, Hanja, and the symbols and box drawing set with
+// them, which tables of Korean text are drawn with). Johab's
 // letter code rejects the byte pairs of other encodings' text within a few
 // characters, except the EUC encodings' pairs (kana of EUC-JP are valid
 // syllables): those leave the answer to the detector.
@@ -156,7 +164,7 @@ constexpr std::size_t kMinJohabLetters = 4;
 bool reads_as_johab(std::string_view sample, bool cut) {
   static const EncodingSpec& kJohab = encoding_named("Johab");
   const std::optional<Reading> reading = read_sample(kJohab, sample, cut);
-  return reading && reading->hangul >= kMinJohabLetters && reading->hangul * 10 >= reading->non_ascii * 9 &&
+  return reading && reading->hangul >= kMinJohabLetters && reading->korean * 10 >= reading->non_ascii * 9 &&
          has_pair_outside_euc(sample);
 }
 
@@ -178,6 +186,46 @@ bool has_c1_byte(std::string_view sample) {
     const auto b = static_cast<std::uint8_t>(c);
     return b >= 0x80 && b <= 0x9F;
   });
+}
+
+// Whether the encoding reads some byte of the sample as a C1 control (or
+// not at all) where windows-1252 has a quote, dash, ellipsis or bullet,
+// and every such byte is one of those: Western punctuation the detector
+// took for another code page.
+bool quotes_read_as_controls(const EncodingSpec& encoding, std::string_view sample) {
+  static const EncodingSpec& kWindows1252 = encoding_named("windows-1252");
+  bool any = false;
+  for (const char byte : sample) {
+    const auto b = static_cast<std::uint8_t>(byte);
+    if (b < 0x80 || b > 0x9F) continue;
+    const std::optional<char32_t> read = decode_single_byte(encoding, b);
+    if (read && *read != 0xFFFD && (*read < 0x80 || *read > 0x9F)) continue;
+    const std::optional<char32_t> western = decode_single_byte(kWindows1252, b);
+    const bool punctuation = western && ((*western >= 0x2013 && *western <= 0x2014) ||
+                                         (*western >= 0x2018 && *western <= 0x201E) || *western == 0x2022 ||
+                                         *western == 0x2026 || *western == 0x2039 || *western == 0x203A);
+    if (!punctuation) return false;
+    any = true;
+  }
+  return any;
+}
+
+// The Windows code page that sets the letters of an ISO code page where it
+// does, with quotes and dashes where the ISO page has C1 controls; nothing
+// for the others.
+const EncodingSpec* windows_page_of(const EncodingSpec& encoding) {
+  struct Sibling {
+    std::string_view iso;
+    std::string_view windows;
+  };
+  static constexpr Sibling kSiblings[] = {{"ISO-8859-2", "windows-1250"},  {"ISO-8859-16", "windows-1250"},
+                                          {"ISO-8859-4", "windows-1257"},  {"ISO-8859-13", "windows-1257"},
+                                          {"ISO-8859-7", "windows-1253"},  {"ISO-8859-8", "windows-1255"},
+                                          {"ISO-8859-8-I", "windows-1255"}};
+  for (const Sibling& sibling : kSiblings) {
+    if (encoding.name == sibling.iso) return &encoding_named(sibling.windows);
+  }
+  return nullptr;
 }
 
 // The Mac code pages of Latin letters, which set letters where windows-1252
@@ -245,14 +293,22 @@ const EncodingSpec& detect(std::string_view bytes, const DetectorMaker& make, bo
   }
   if (found == &kWindows1252) return refine_windows_1252(sample);
   // On a few words the detector takes Western text for another single-byte
-  // code page (its curly quotes and dashes for C1 controls or letters);
-  // such an answer stands only when it reads the sample no worse. A Mac
-  // code page, like macintosh in the refinement, stands against
+  // code page: its curly quotes and dashes for C1 controls, or for the
+  // letters a Mac code page sets there. Only those readings are set aside:
+  // any other answer stands, whatever a count of likely neighbours says.
+  // A Mac code page, like macintosh in the refinement, stands against
   // windows-1252 only with a strictly better reading.
   if (single_byte) {
-    const int western = score_sample(kWindows1252, sample);
-    const int answer = score_sample(*found, sample);
-    if (western > answer || (western == answer && is_mac_latin(*found) && has_c1_byte(sample))) {
+    if (quotes_read_as_controls(*found, sample)) {
+      // The detector's letters stand: the Windows code page of the same
+      // letters sets the quotes there.
+      if (const EncodingSpec* windows = windows_page_of(*found); windows && !quotes_read_as_controls(*windows, sample)) {
+        return *windows;
+      }
+      return refine_windows_1252(sample);
+    }
+    if (is_mac_latin(*found) && has_c1_byte(sample) &&
+        score_sample(kWindows1252, sample) >= score_sample(*found, sample)) {
       return refine_windows_1252(sample);
     }
   }

@@ -149,18 +149,36 @@ TEST(Detect, NamesBeyondTheStandardAreDecodedWithIcuOrReportedUnknown) {
   }
 }
 
-TEST(Detect, ASingleByteAnswerThatReadsWorseThanWindows1252Falls) {
-  // Curly quotes and a dash, which the detector took for another code
-  // page; in ISO-8859-2 they are C1 controls.
+// Curly quotes and a dash that the detector took for another code page,
+// where they are C1 controls: such an answer falls to the Windows code page
+// of its letters, or to windows-1252. Any other answer stands, however a
+// count of likely neighbours reads the text.
+TEST(Detect, AnAnswerReadingQuotesAsControlsFalls) {
+  struct Case {
+    std::string_view said;
+    std::string bytes;
+    std::string_view expected;
+  };
   const std::string western = "It\x92s \x93" "done\x94 \x96 finally.";
-  for (const std::string_view said : {"ISO-8859-2", "ISO-8859-3", "IBM852"}) {
-    SCOPED_TRACE(said);
-    Script script{{{"", std::string(said)}}, {}};
-    EXPECT_EQ(detect(western, maker(script)).name, "windows-1252");
+  const Case cases[] = {
+      {"ISO-8859-3", western, "windows-1252"},
+      {"ISO-8859-2", western, "windows-1250"},
+      // „Ştiinţa” in Romanian: the letters stand, the quotes are Windows ones.
+      {"ISO-8859-16", "\x84\xAA" "tiin\xFE" "a\x94 e bun\xE3.", "windows-1250"},
+      // A code page that sets letters there: the answer stands.
+      {"IBM852", western, "IBM852"},
+      // Text of the answer's own stands.
+      {"windows-1250", "P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2", "windows-1250"},
+      // A byte that is no quote in windows-1252 either: the answer stands.
+      {"ISO-8859-2", "Ko\xB3o \x9A", "ISO-8859-2"},
+      // A stray Latin letter beside a Cyrillic one does not decide.
+      {"KOI8-R", "\xF0\xD2\xC9\xD7\xC5\xD4\x9A" "vim", "KOI8-R"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    Script script{{{"", std::string(c.said)}}, {}};
+    EXPECT_EQ(detect(c.bytes, maker(script)).name, c.expected);
   }
-  // Text of the answer's own stands.
-  Script script{{{"", "windows-1250"}}, {}};
-  EXPECT_EQ(detect("P\xF8\xEDli\x9A \x9Elu\x9Dou\xE8k\xFD k\xF9\xF2", maker(script)).name, "windows-1250");
 }
 
 TEST(Detect, AMacAnswerTiedWithWindows1252Falls) {

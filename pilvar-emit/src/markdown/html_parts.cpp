@@ -66,7 +66,24 @@ void line_break(MdContext& ctx, svo::SvoBuf& buf) {
 
 bool html_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-void write_text(MdContext& ctx, std::string_view text, svo::SvoBuf& buf) {
+// Whether the piece is the tag of an element that stands as a block (or a
+// table's row or cell): white space beside it separates no words.
+bool at_block_tag(const Piece& piece) {
+  std::string_view name;
+  if (const Start* start = start_of(piece)) {
+    name = start->name;
+  } else if (const End* end = end_of(piece)) {
+    name = end->name;
+  } else {
+    return false;
+  }
+  return is_block_name(name) || name == "table" || name == "tr" || name == "td" || name == "th" || name == "br" ||
+         name == "hr" || name == "pre";
+}
+
+// `separates`: the text stands between two inline pieces, where white space
+// alone is still the space between two words.
+void write_text(MdContext& ctx, std::string_view text, svo::SvoBuf& buf, bool separates) {
   std::string collapsed;
   for (char c : text) {
     if (html_space(c)) {
@@ -76,7 +93,7 @@ void write_text(MdContext& ctx, std::string_view text, svo::SvoBuf& buf) {
     }
   }
   if (ctx.line_start && collapsed.starts_with(' ')) collapsed.erase(0, 1);
-  if (collapsed.empty() || collapsed == " ") return;
+  if (collapsed.empty() || (collapsed == " " && !separates)) return;
   buf.text(collapsed);
   ctx.plain += collapsed;
   ctx.line_start = false;
@@ -273,7 +290,8 @@ void emit_range(MdContext& ctx, const std::vector<Piece>& pieces, std::size_t fr
     }
     const Token& token = std::get<Token>(piece);
     if (const Text* text = std::get_if<Text>(&token)) {
-      write_text(ctx, text->text, buf);
+      const bool separates = i > from && i + 1 < to && !at_block_tag(pieces[i - 1]) && !at_block_tag(pieces[i + 1]);
+      write_text(ctx, text->text, buf, separates);
       ++i;
     } else if (start_of(piece)) {
       i = emit_start(ctx, pieces, i, to, buf, block);

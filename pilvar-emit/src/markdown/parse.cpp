@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -58,10 +59,19 @@ std::mutex gParseMutex;
 // Where the last scan for a closing "$" came up empty, per subject: a later
 // opener in the same subject cannot find one either, which keeps a text of
 // many openers linear.
+// A formula opened inside a link's text ends with that text, so where a
+// scan met the text's end first, openers before that end find nothing
+// either. Brackets are counted from the subject's start up to the opener,
+// to know whether it stands inside a link's text.
 struct MathScan {
   const cmark_node* subject = nullptr;
   int no_single_after = -1;
   int no_double_after = -1;
+  int no_single_before = -1;
+  int no_double_before = -1;
+  int counted_to = 0;
+  int open_brackets = 0;
+  int addresses_read_to = -1;  // see AddressSkip
   int no_paren_after = -1;
   int no_bracket_after = -1;
 };
@@ -186,8 +196,153 @@ bool at_eof(cmark_inline_parser* p, int pos) {
 
 bool is_space(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+bool is_word_char(unsigned char c) { return std::isalnum(c) != 0 || c >= 0x80; }
+
+// Where a link destination "](…)", an autolink "<scheme:…>" or a bare web
+// address starts at `at`, the position just past it; otherwise `at`. The
+// parser reads these as a whole when it reaches them, so a dollar inside
+// one is part of an address and must not close a formula opened before it.
+// A look-ahead that finds no address is not repeated over the stretch it
+// read (in the whole subject), which keeps the scans linear.
+class AddressSkip final {
+ public:
+  explicit AddressSkip(int& read_to) : read_until_(read_to) {}
+
+  template <typename Peek>
+  int past(const Peek& peek, int at) {
+    const unsigned char c = peek(at);
+    if ((c == ']' && peek(at + 1) == '(') || c == '<') {
+      if (at < read_until_) return at;
+      const int end = c == '<' ? past_autolink(peek, at) : past_destination(peek, at + 2);
+      return end > at ? end : at;
+    }
+    if (at > 0 && is_word_char(peek(at - 1))) return at;
+    for (const std::string_view lead : {"https://", "http://", "ftp://", "www."}) {
+      bool same = true;
+      for (std::size_t k = 0; same && k < lead.size(); ++k)
+        same = std::tolower(peek(at + static_cast<int>(k))) == lead[k];
+      if (!same) continue;
+      int rest = at + static_cast<int>(lead.size());
+      while (peek(rest) != '\0' && !is_space(peek(rest)) && peek(rest) != '<') ++rest;
+      return rest;
+    }
+    return at;
+  }
+
+ private:
+  int fail(int reached) {
+    read_until_ = std::max(read_until_, reached);
+    return -1;
+  }
+
+  template <typename Peek>
+  int past_autolink(const Peek& peek, int at) {
+    bool address = false;
+    for (int i = at + 1;; ++i) {
+      const unsigned char ch = peek(i);
+      if (ch == '\0' || ch == '<' || is_space(ch)) return fail(i);
+      if (ch == '>') return address ? i + 1 : fail(i);
+      address = address || ch == ':' || ch == '@';
+    }
+  }
+
+  // From just inside "(": the destination, an optional title and ")".
+  template <typename Peek>
+  int past_destination(const Peek& peek, int i) {
+    while (is_space(peek(i))) ++i;
+    if (peek(i) == '<') {
+      for (++i; peek(i) != '>'; ++i) {
+        if (peek(i) == '\0' || peek(i) == '\n' || peek(i) == '<') return fail(i);
+        if (peek(i) == '\\' && peek(i + 1) != '\0') ++i;
+      }
+      ++i;
+    } else {
+      for (int depth = 0; peek(i) != '\0' && !is_space(peek(i)); ++i) {
+        const unsigned char ch = peek(i);
+        if (ch == '\\' && peek(i + 1) != '\0') {
+          ++i;
+        } else if (ch == '(') {
+          ++depth;
+        } else if (ch == ')') {
+          if (depth == 0) return i + 1;
+          --depth;
+        }
+      }
+    }
+    while (is_space(peek(i))) ++i;
+    const unsigned char open = peek(i);
+    if (open == '"' || open == '\'' || open == '(') {
+      const unsigned char close = open == '(' ? ')' : open;
+      for (++i; peek(i) != close; ++i) {
+        if (peek(i) == '\0') return fail(i);
+        if (peek(i) == '\\' && peek(i + 1) != '\0') ++i;
+      }
+      ++i;
+      while (is_space(peek(i))) ++i;
+    }
+    return peek(i) == ')' ? i + 1 : fail(i);
+  }
+
+  int& read_until_;
+};
+
+struct Closer {
+  int at = -1;             // where the closer starts
+  int link_text_end = -1;  // where the link's text holding the opener ends
+};
+
+// Whether a "[" opened before `start` is still open there: the opener then
+// stands inside a link's text (or brackets of text, which the destination
+// test below tells apart).
+bool inside_brackets(cmark_inline_parser* p, int start) {
+  if (start < gScan.counted_to) {
+    gScan.counted_to = 0;
+    gScan.open_brackets = 0;
+  }
+  for (; gScan.counted_to < start; ++gScan.counted_to) {
+    const unsigned char ch = cmark_inline_parser_peek_at(p, gScan.counted_to);
+    if (ch == '[') ++gScan.open_brackets;
+    if (ch == ']' && gScan.open_brackets > 0) --gScan.open_brackets;
+  }
+  return gScan.open_brackets > 0;
+}
+
+// The first closer from `from` on, skipping escapes, link destinations and
+// addresses; a formula opened in a link's text stops where that text ends.
+template <typename IsCloser>
+Closer find_closer(cmark_inline_parser* p, int start, int from, const IsCloser& is_closer) {
+  const auto peek = [&](int pos) { return at_eof(p, pos) ? '\0' : cmark_inline_parser_peek_at(p, pos); };
+  const bool in_link_text = inside_brackets(p, start);
+  AddressSkip addresses(gScan.addresses_read_to);
+  int depth = 0;
+  for (int i = from; !at_eof(p, i); ++i) {
+    const unsigned char ch = peek(i);
+    if (ch == '\\' && !at_eof(p, i + 1)) {
+      ++i;
+      continue;
+    }
+    if (is_closer(i)) return Closer{i, -1};
+    if (ch == '[') {
+      ++depth;
+    } else if (ch == ']') {
+      const int past = peek(i + 1) == '(' ? addresses.past(peek, i) : i;
+      if (depth == 0) {
+        if (in_link_text && past > i) return Closer{-1, i};
+        continue;
+      }
+      --depth;
+      if (past > i) i = past - 1;
+    } else if (const int past = addresses.past(peek, i); past > i) {
+      i = past - 1;
+    }
+  }
+  return Closer{};
+}
+
 // "$$…$$" display maths, "$`…`$" maths code spans and "$…$" inline maths
-// whose inside neither starts nor ends with white space.
+// whose inside neither starts nor ends with white space. A dollar inside a
+// link's destination or an address neither opens (the parser takes those
+// whole) nor closes a formula.
 // A mark: "\\(…\\)" inline or "\\[…\\]" display maths when a closer of the
 // kind follows in the paragraph and the inside is not blank; otherwise the
 // escaped character alone, which opens no link.
@@ -234,14 +389,14 @@ cmark_node* match_math(cmark_syntax_extension*, cmark_parser*, cmark_node* subje
 
   if (peek(start + 1) == '$') {
     if (gScan.no_double_after >= 0 && start >= gScan.no_double_after) return nullptr;
-    for (int i = start + 2; !at_eof(p, i); ++i) {
-      if (peek(i) == '\\' && !at_eof(p, i + 1)) {
-        ++i;
-        continue;
-      }
-      if (peek(i) == '$' && peek(i + 1) == '$') return make_math(p, start + 2, i, i + 2, true);
+    if (start < gScan.no_double_before) return nullptr;
+    const Closer found = find_closer(p, start, start + 2, [&](int i) { return peek(i) == '$' && peek(i + 1) == '$'; });
+    if (found.at >= 0) return make_math(p, start + 2, found.at, found.at + 2, true);
+    if (found.link_text_end >= 0) {
+      gScan.no_double_before = found.link_text_end;
+    } else {
+      gScan.no_double_after = start;
     }
-    gScan.no_double_after = start;
     return nullptr;
   }
   if (peek(start + 1) == '`') {
@@ -263,15 +418,16 @@ cmark_node* match_math(cmark_syntax_extension*, cmark_parser*, cmark_node* subje
   if (gScan.no_single_after >= 0 && start >= gScan.no_single_after) return nullptr;
   const unsigned char first = peek(start + 1);
   if (first == '\0' || is_space(first)) return nullptr;
-  for (int i = start + 1; !at_eof(p, i); ++i) {
-    const unsigned char ch = peek(i);
-    if (ch == '\\' && !at_eof(p, i + 1)) {
-      ++i;
-      continue;
-    }
-    if (ch == '$' && i > start + 1 && !is_space(peek(i - 1))) return make_math(p, start + 1, i, i + 1, false);
+  if (start < gScan.no_single_before) return nullptr;
+  const Closer found = find_closer(p, start, start + 1, [&](int i) {
+    return peek(i) == '$' && i > start + 1 && !is_space(static_cast<unsigned char>(peek(i - 1)));
+  });
+  if (found.at >= 0) return make_math(p, start + 1, found.at, found.at + 1, false);
+  if (found.link_text_end >= 0) {
+    gScan.no_single_before = found.link_text_end;
+  } else {
+    gScan.no_single_after = start;
   }
-  gScan.no_single_after = start;
   return nullptr;
 }
 

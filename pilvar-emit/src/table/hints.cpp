@@ -37,6 +37,17 @@ bool unspaced_script(char32_t c) {
          (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x3FFFF);
 }
 
+// Whether a digit starts at `at`. No line breaks between a hyphen and a
+// digit after it, so a date such as "2010-08-01", a range "10-12" or a code
+// "A-113" is one unbreakable piece, as wide as the whole value.
+bool digit_at(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return false;
+  const auto byte = static_cast<unsigned char>(text[at]);
+  if (byte < 0x80) return byte >= '0' && byte <= '9';
+  const char32_t c = selvo::utils::utf8::next(text, at);
+  return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_LINE_BREAK) == U_LB_NUMERIC;
+}
+
 template <std::size_t N>
 void add(std::vector<hints::Hint>& list, std::array<std::uint8_t, N>& counts, std::string_view piece,
          std::uint8_t count, hints::Style style) {
@@ -78,7 +89,8 @@ void Hints::text(std::uint64_t column, std::string_view text, hints::Style style
   std::vector<hints::Hint>& list = columns_[column];
   std::array<std::uint8_t, kPerColumn>& counts = counts_[column];
   // One pass over the characters: words end at white space, and pieces of
-  // text end after every hyphen as well, where a line may break; code is
+  // text end after every hyphen not followed by a digit as well, where a
+  // line may break; code is
   // not broken there (an option such as "--dry-run" stays whole), so its
   // word is its piece. A piece is offered when it has fewer than kMaxChars
   // characters and none of an unspaced script.
@@ -119,7 +131,7 @@ void Hints::text(std::uint64_t column, std::string_view text, hints::Style style
     ++decoded;
     for (std::size_t b = at; b < i; ++b) leads += selvo::utils::utf8::is_continuation(text[b]) ? 0 : 1;
     if (unspaced_script(c)) unspaced = true;
-    if (c == '-' && style != hints::Style::Mono) {
+    if (c == '-' && style != hints::Style::Mono && !digit_at(text, i)) {
       finish(i);
       start = i;
     }

@@ -388,6 +388,41 @@ TEST_P(BookSuite, SvgCoverPointsAtItsPictureAndTakesItsSize) {
   EXPECT_EQ(test::warning_lines(out.body.warnings), (std::vector<std::string>{"missing_image.not_found img/gone.png"}));
 }
 
+// A cover SVG "100%" wide and high stands alone with the size its view box
+// gives, else the size its picture is drawn at, so that it is not drawn
+// as a dot.
+TEST_P(BookSuite, SvgCoverTakesItsViewBoxOrItsPicturesOwnSize) {
+  struct Case {
+    const char* name;
+    const char* svg;  // the attributes of the svg element and its content
+    const char* size;  // what the standalone file's svg element must carry
+  };
+  const Case cases[] = {
+      {"view box", R"(width="100%" height="100%" viewBox="0 0 600 800"><rect width="600" height="800"/>)"
+                   R"(<image width="600" height="800" xlink:href="img/cover.png"/>)",
+       R"(viewBox="0 0 600 800" width="600" height="800")"},
+      {"picture's own size", R"(><rect width="10" height="10"/><image width="600px" height="800px" xlink:href="img/cover.png"/>)",
+       R"(width="600" height="800" viewBox="0 0 600 800")"},
+      {"view box, no picture", R"(width="100%" viewBox="0,0,300.5,400"><rect width="10" height="10"/>)",
+       R"(viewBox="0,0,300.5,400" width="300.5" height="400")"},
+      {"own size kept", R"(width="50" height="70"><rect width="10" height="10"/><image xlink:href="img/cover.png"/>)",
+       R"(width="50" height="70")"},
+  };
+  for (const Case& c : cases) {
+    BookSpec spec{
+        chapter_items(1) + R"(<item id="p" href="img/cover.png" media-type="image/png"/>)", spine_of(1), "", {}, ""};
+    spec.files = {{"c1.xhtml", chapter(std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" )"
+                                                   R"(xmlns:xlink="http://www.w3.org/1999/xlink" )") +
+                                       c.svg + "</svg>")},
+                  {"img/cover.png", text_of(test::grey_png(60, 80))}};
+    const Emitted out = emit(spec);
+    ASSERT_FALSE(out.body.files.empty()) << c.name;
+    const std::string svg = text_of(*out.body.files.back().bytes);
+    EXPECT_NE(svg.find(c.size), std::string::npos) << c.name << "\n" << svg;
+    EXPECT_EQ(svg.find("100%"), std::string::npos) << c.name << "\n" << svg;
+  }
+}
+
 TEST_P(BookSuite, FilesContinueTheNumberingOfEarlierParts) {
   BookSpec spec{
       chapter_items(1) + R"(<item id="p" href="img/p.png" media-type="image/png"/>)", spine_of(1), "", {}, ""};

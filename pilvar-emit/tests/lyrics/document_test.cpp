@@ -138,9 +138,10 @@ TEST(LyricsDocument, WidestIsFirstOfTheLongest) {
   EXPECT_NE(body_of("[59:00.00]a\n[60:00.00]b").buf.markup.find("widest: \"59:00.00\""), std::string::npos);
 }
 
-TEST(LyricsDocument, MergedPartLeavesBookmarkToMerge) {
+// The merge bookmarks the file; the song's title is bookmarked below it.
+TEST(LyricsDocument, MergedPartBookmarksItsTitleBelowTheFile) {
   for (const std::uint32_t number : {1U, 7U}) {
-    EXPECT_NE(body_of("[00:01.00]a", kShown, number).buf.markup.find("bookmark: false"), std::string::npos);
+    EXPECT_NE(body_of("[00:01.00]a", kShown, number).buf.markup.find("bookmark: true"), std::string::npos);
   }
 }
 

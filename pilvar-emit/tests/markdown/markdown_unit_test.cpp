@@ -448,6 +448,62 @@ TEST(BracketEscapes, LinkDestinationsAndCodeKeepTheirText) {
   EXPECT_NE(body.buf.markup.find("#raw(\"\\\\[y\\\\]\""), std::string::npos) << body.buf.markup;
 }
 
+// A dollar inside a link's destination or an address is part of it: it
+// neither opens nor closes a formula, so the link keeps its text.
+TEST(MathAndLinks, DollarsInAddressesStayAddresses) {
+  struct Case {
+    const char* text;
+    const char* plain;
+    const char* target;  // a link the markup must hold; empty for none
+    std::size_t formulas;
+  };
+  const Case cases[] = {
+      {"[$http service](https://docs.x.org/api/ng/service/$http)", "$http service\n",
+       "https://docs.x.org/api/ng/service/$http", 0},
+      {"[$a](https://x.org/$b) and $c$", "$a and c\n", "https://x.org/$b", 1},
+      {"$x [y](https://x.org/$z \"t$\") w$", "x [y](https://x.org/$z \"t$\") w\n", "", 1},
+      {"$5 or <https://x.org/$d> now", "$5 or https://x.org/$d now\n", "https://x.org/$d", 0},
+      {"$5 or https://x.org/$d now", "$5 or https://x.org/$d now\n", "https://x.org/$d", 0},
+      {"$a$ then [b](https://x.org/) $c$", "a then b c\n", "https://x.org/", 2},
+      {"$a](b$", "a](b\n", "", 1},
+      {"[a $$b](https://x.org/$$) $$c$$", "a $$b \nc\n", "https://x.org/$$", 1},
+      {"[a $$b$$](https://x.org/)", "a \nb\n", "https://x.org/", 1},
+      {"[$a [b](https://x.org/$c) d$](https://y.org/)", "a [b](https://x.org/$c) d\n", "https://y.org/", 1},
+      {"[$a] and b$", "[a] and b\n", "", 1},
+  };
+  for (const Case& c : cases) {
+    const EmitBody body = emit_body(c.text, "", core::ConvertOptions{}, EmitContext{});
+    EXPECT_EQ(body.plain, c.plain) << c.text << "\n" << body.buf.markup;
+    if (*c.target != '\0')
+      EXPECT_NE(body.buf.markup.find(std::string("#link(\"") + c.target + "\")"), std::string::npos)
+          << c.text << "\n" << body.buf.markup;
+    EXPECT_EQ(body.buf.formulas.size(), c.formulas) << c.text << "\n" << body.buf.markup;
+  }
+}
+
+// White space between two inline HTML elements is one space; only at a
+// line's start or between block elements does it write nothing.
+TEST(InlineHtml, SpaceBetweenElementsStays) {
+  struct Case {
+    const char* text;
+    const char* plain;
+  };
+  const Case cases[] = {
+      {"<code>SIGUSR1</code> <code>SIGUSR2</code>", "SIGUSR1 SIGUSR2\n"},
+      {"<b>a</b> <i>b</i>", "a b\n"},
+      {"<kbd>Ctrl</kbd>\n<kbd>C</kbd>", "Ctrl C\n"},
+      {"<span><b>a</b> <i>b</i></span>", "a b\n"},
+      {"<div>\n<b>a</b> <i>b</i>\n</div>", "a b\n"},
+      {"<div>\n<p>a</p>\n<p>b</p>\n</div>", "a\nb\n"},
+      {"<div>\n<b>a</b>\n<br> <i>b</i>\n</div>", "a\nb\n"},
+      {"<table><tr> <td>a</td> <td>b</td> </tr></table>", "a b\n"},
+  };
+  for (const Case& c : cases) {
+    const EmitBody body = emit_body(c.text, "", core::ConvertOptions{}, EmitContext{});
+    EXPECT_EQ(body.plain, c.plain) << c.text << "\n" << body.buf.markup;
+  }
+}
+
 // Links keep only web and contact addresses; every other target is its
 // text, and the refused ones (not places in the text) make one counted
 // warning naming the first. Inline HTML links meet the same rule.

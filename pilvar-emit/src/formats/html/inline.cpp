@@ -1,9 +1,14 @@
 // Inline content: text runs, emphasis, links, breaks, inline code, images
 // and inline SVG.
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <iomanip>
+#include <locale>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +16,7 @@
 #include "pilvar/core/i18n.hpp"
 #include "pilvar/core/options.hpp"
 #include "pilvar/core/utf8.hpp"
+#include "pilvar/emit/image/info.hpp"
 #include "pilvar/emit/links.hpp"
 #include "pilvar/emit/svo/literal.hpp"
 #include "pilvar/emit/svo/templates.hpp"
@@ -88,24 +94,73 @@ HtmlNode with_book_images(const HtmlNode& node, BookHooks& hooks,
   return copy;
 }
 
-// A cover drawn as an SVG "100%" wide and high without a view box has no size
-// of its own once it stands alone; it takes the size of its picture, so that
-// it fills the page as the picture would.
+// A length of an SVG attribute in user units ("600", "600px", "6in"), or
+// nothing for a relative, absent or unusable one.
+std::optional<double> svg_attr_length(const HtmlNode& node, std::string_view name) {
+  const std::optional<std::string_view> value = node.attr(name);
+  if (!value) return std::nullopt;
+  const std::optional<double> length = pilvar::emit::image::info::svg_length(trim(*value));
+  if (!length || !std::isfinite(*length) || *length <= 0) return std::nullopt;
+  return length;
+}
+
+// The width and height of a view box "min-x min-y width height", when both
+// are positive.
+std::optional<std::pair<double, double>> svg_view_box_size(const HtmlNode& svg) {
+  const std::optional<std::string_view> value = svg.attr("viewBox");
+  if (!value) return std::nullopt;
+  pilvar::emit::image::info::ViewBoxNumbers numbers(*value);
+  double box[4] = {0, 0, 0, 0};
+  for (double& n : box) {
+    const std::optional<double> next = numbers.next();
+    if (!next || !std::isfinite(*next)) return std::nullopt;
+    n = *next;
+  }
+  if (box[2] <= 0 || box[3] <= 0) return std::nullopt;
+  return std::pair{box[2], box[3]};
+}
+
+const HtmlNode* svg_first_image(const HtmlNode& node) {
+  if (!node.is_element()) return nullptr;
+  if (node.name == "image") return &node;
+  for (const HtmlNode& child : node.children)
+    if (const HtmlNode* found = svg_first_image(child)) return found;
+  return nullptr;
+}
+
+std::string svg_user_units(double n) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << std::setprecision(10) << n;
+  return out.str();
+}
+
+// An SVG standing alone as a file has no size of its own where its width and
+// height are relative ("100%", as covers write it) or absent: it takes the
+// size its view box gives, else its picture's own width and height, else
+// the picture's pixels, so that it fills the page as the picture would.
+// Without a view box one is added over that size, so the drawing scales.
 void size_by_picture(HtmlNode& svg, std::optional<std::pair<std::uint32_t, std::uint32_t>> px) {
-  if (!px || px->first == 0 || px->second == 0 || svg.attr("viewBox")) return;
-  const auto relative = [&](std::string_view name) {
-    const std::optional<std::string_view> value = svg.attr(name);
-    return !value || trim(*value).empty() || trim(*value).ends_with('%');
-  };
-  if (!relative("width") || !relative("height")) return;
+  if (svg_attr_length(svg, "width") || svg_attr_length(svg, "height")) return;
+  std::optional<std::pair<double, double>> size = svg_view_box_size(svg);
+  const bool boxed = size.has_value();
+  if (!size) {
+    if (const HtmlNode* image = svg_first_image(svg)) {
+      const std::optional<double> w = svg_attr_length(*image, "width");
+      const std::optional<double> h = svg_attr_length(*image, "height");
+      if (w && h) size = std::pair{*w, *h};
+    }
+  }
+  if (!size && px && px->first != 0 && px->second != 0) size = std::pair<double, double>(px->first, px->second);
+  if (!size) return;
   std::erase_if(svg.attrs, [](const HtmlAttr& a) {
     return equals_ascii_nocase(a.name, "width") || equals_ascii_nocase(a.name, "height");
   });
-  const std::string w = std::to_string(px->first);
-  const std::string h = std::to_string(px->second);
+  const std::string w = svg_user_units(size->first);
+  const std::string h = svg_user_units(size->second);
   svg.attrs.push_back(HtmlAttr{"width", w});
   svg.attrs.push_back(HtmlAttr{"height", h});
-  svg.attrs.push_back(HtmlAttr{"viewBox", "0 0 " + w + " " + h});
+  if (!boxed) svg.attrs.push_back(HtmlAttr{"viewBox", "0 0 " + w + " " + h});
 }
 
 }  // namespace
@@ -324,6 +379,10 @@ void Writer::inline_svg(const HtmlNode& node, svo::SvoBuf& buf) {
     HtmlNode linked = with_book_images(node, hooks(), first_px);
     size_by_picture(linked, first_px);
     serialize_svg(linked, true, facts.xlink, svg_text);
+  } else if (!svg_attr_length(node, "width") && !svg_attr_length(node, "height")) {
+    HtmlNode sized = node;
+    size_by_picture(sized, std::nullopt);
+    serialize_svg(sized, true, facts.xlink, svg_text);
   } else {
     serialize_svg(node, true, facts.xlink, svg_text);
   }

@@ -176,7 +176,7 @@ std::string time_text(std::uint64_t ms) {
 }
 
 EmitBody emit_body(std::string_view text, std::string_view name, const LyricsOptions& options,
-                   std::uint32_t document_number, core::Lang lang) {
+                   std::uint32_t /*document_number*/, core::Lang lang) {
   const LrcSheet sheet = parse::parse(text);
 
   EmitBody body;
@@ -213,7 +213,9 @@ EmitBody emit_body(std::string_view text, std::string_view name, const LyricsOpt
   markup += kPvrLyrics;
   markup += '(';
   arg("title", svo::str_lit(body.name));
-  arg("bookmark", document_number == 0 ? "true" : "false");
+  // In a merged PDF too: the merge bookmarks the file, the song's title
+  // stands below it as its heading.
+  arg("bookmark", "true");
   arg("meta", meta ? svo::str_lit(*meta) : "none");
   arg("credits", credits ? svo::str_lit(*credits) : "none");
   arg("times", times ? "true" : "false");

@@ -31,7 +31,8 @@ std::string time_text(std::uint64_t ms);
 // The body of a lyrics document. `name` is the document name (for a file,
 // its name without the extension), used when the sheet has no title;
 // `document_number` is 0 for a document of its own and n for part n of a
-// merged document, where the merge writes the song's bookmark. Never fails.
+// merged document, where the merge bookmarks the file and the song's title
+// is bookmarked below it. Never fails.
 EmitBody emit_body(std::string_view text, std::string_view name, const LyricsOptions& options,
                    std::uint32_t document_number, core::Lang lang);
 
