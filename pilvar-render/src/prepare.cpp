@@ -24,6 +24,7 @@
 #include "pilvar/emit/formats/notebook/read.hpp"
 #include "pilvar/emit/formats/zipread/limits.hpp"
 #include "pilvar/emit/formats/zipread/zip_book.hpp"
+#include "pilvar/emit/image/reduce.hpp"
 #include "pilvar/emit/markdown/markdown.hpp"
 #include "pilvar/render/pdf_info.hpp"
 #include "pilvar/text/decode.hpp"
@@ -31,8 +32,13 @@
 #include "pilvar/text/normalize.hpp"
 #include "pilvar/text/sniff.hpp"
 #include "pilvar/text/table.hpp"
+#include "selvo/library/visualize/raster_image.hpp"
 
 namespace pilvar::render::prepare {
+
+// Pictures are reduced on load exactly when the typesetter would refuse them.
+static_assert(emit::image::reduce::kTypesetterPixels == selvo::library::visualize::kMaxDecodedPixels);
+
 namespace {
 
 using selvo::utils::unexpected;
