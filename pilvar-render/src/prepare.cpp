@@ -1,6 +1,7 @@
 #include "pilvar/render/prepare.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -353,8 +354,18 @@ LoadResult load_pdf(const std::string& path, std::vector<std::uint8_t> bytes) {
   auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
   auto pages = pdf_info::inspect(shared);
   if (!pages) {
-    return unexpected(pages.error() == pdf_info::Refusal::Protected ? EngineError::of_pdf_protected()
-                                                                        : EngineError::of_pdf_damaged());
+    switch (pages.error()) {
+      case pdf_info::Refusal::Protected:
+        return unexpected(EngineError::of_pdf_protected());
+      case pdf_info::Refusal::Inflates:
+        return unexpected(EngineError::of_render(
+            fmt::format("a stream of this PDF unpacks to more than {} MiB, the most an added PDF's stream may hold",
+                        pdf_info::kMaxUnpackedStreamBytes >> 20),
+            std::nullopt));
+      case pdf_info::Refusal::Damaged:
+        break;
+    }
+    return unexpected(EngineError::of_pdf_damaged());
   }
   Loaded loaded = loaded_file(path, core::SourceKind::Pdf);
   loaded.pdf = std::make_shared<const emit::pdf::PreparedPdf>(
