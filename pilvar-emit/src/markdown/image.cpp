@@ -39,6 +39,9 @@ struct LoadedImage {
   std::string_view ext;
   std::optional<formats::embed::PixelSize> size;
   std::string path;  // when already registered
+  // An SVG that links to other files: they are not loaded, and the drawing
+  // is placed without them.
+  bool svg_external_refs = false;
 };
 
 struct Remote {};
@@ -138,6 +141,8 @@ Outcome load_local(const EmitContext& context, const std::filesystem::path& path
   // it is typeset.
   if (!page.bytes || !readable(context, *page.bytes, page.format)) return MissingImageReason::Unreadable;
   LoadedImage out{path.string(), std::move(page.bytes), formats::embed::extension_of(page.format), std::nullopt, {}};
+  out.svg_external_refs = std::find(prepared->notes.begin(), prepared->notes.end(),
+                                    emit::image::ImageNote::SvgExternalRefs) != prepared->notes.end();
   if (page.format != emit::image::ImageFileFormat::Svg) {
     const auto pixels = [](double v) -> std::uint32_t {
       if (!(v > 0)) return 0;
@@ -336,6 +341,14 @@ void emit_image(MdContext& ctx, std::string_view url, std::string_view alt, svo:
       args.push_back({"px", svo::Val::array({svo::Val::raw(std::to_string(loaded->size->width)),
                                              svo::Val::raw(std::to_string(loaded->size->height))})});
     buf.call_void(svo::templates::kPvrImage, args);
+    if (loaded->svg_external_refs) {
+      std::string name = pilvar::emit::excerpt(u);
+      const bool told = std::any_of(ctx.warnings.begin(), ctx.warnings.end(), [&](const core::Warning& warning) {
+        const auto* refs = std::get_if<core::Warning::SvgExternalRefs>(&warning.kind());
+        return refs != nullptr && refs->name == name;
+      });
+      if (!told) ctx.warnings.emplace_back(core::Warning::SvgExternalRefs{std::move(name)});
+    }
     return;
   }
   // Warnings and placeholders quote a short excerpt of the address; a data
