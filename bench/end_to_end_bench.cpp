@@ -12,6 +12,13 @@
 // The tiny inputs, a 10-row CSV table and a one-line text, show what every
 // render pays whatever its size.
 //
+// The budgets of large data (`BM_Budget*`, each with its `budget_mib`
+// beside `peak_rss_mib`): 4 MB of JSON (200,000 small objects) and 500,000
+// JSON Lines within 600 MiB, a million lyric lines at 1 KiB a line, a PDF
+// whose one stream unpacks to 400 MiB within 300 MiB (refused at load:
+// `refused` is 1 and the figures are the load's), 300,000 CSV rows at
+// 1 KiB a row.
+//
 // Each prints `wall_ms`, `cpu_ms` (user and system time of all threads),
 // `peak_rss_mib`, the pages and the size of the PDF. Generating the input
 // is not timed. Run e.g. `build/rel/bench/end_to_end_bench
@@ -23,6 +30,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -114,6 +122,8 @@ render::tools::Prepared prepare(Input input, const pilvar::core::ConvertOptions&
 // What a child reports about its render.
 struct Measure {
   bool ok = false;
+  // The input was refused with a clear message, within its budget.
+  bool refused = false;
   double wall_seconds = 0;
   double cpu_seconds = 0;
   double peak_rss_mib = 0;
@@ -153,6 +163,12 @@ Measure render_in_child(Input (*make)(), std::size_t threads) {
   measure.prepare_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (!prepared) {
     std::fprintf(stderr, "%s\n", prepared.error().str().c_str());
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    measure.refused = true;
+    measure.wall_seconds = measure.prepare_seconds;
+    measure.cpu_seconds = cpu_seconds() - cpu_before;
+    measure.peak_rss_mib = static_cast<double>(usage.ru_maxrss) * 1024 / kMiB;
     return measure;
   }
   auto rendered = render::convert::render_prepared(*prepared, settings, &measure.stages);
@@ -190,7 +206,9 @@ std::optional<Measure> measured(Input (*make)(), std::size_t threads) {
   close(channel[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  if (!read_all || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !measure.ok) return std::nullopt;
+  if (!read_all || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !(measure.ok || measure.refused)) {
+    return std::nullopt;
+  }
   return measure;
 }
 
@@ -226,6 +244,7 @@ void end_to_end(benchmark::State& state, Input (*make)()) {
   state.counters["peak_rss_mib"] = peak;
   state.counters["pages"] = static_cast<double>(last.pages);
   state.counters["pdf_mib"] = last.pdf_mib;
+  if (last.refused) state.counters["refused"] = 1;
 }
 
 Input csv_10() { return one_file("table.csv", csv_rows(10)); }
@@ -241,6 +260,106 @@ Input epub_160kb() {
   const auto archive = pilvar::bench::book_of(160 << 10);
   return Input{{{"book.epub", std::vector<std::uint8_t>(archive->begin(), archive->end())}}};
 }
+
+// ---- Memory budgets of large data ----------------------------------------
+// Each reports `budget_mib` beside `peak_rss_mib`: the most the render may
+// hold for an input of this size.
+
+// 200,000 small objects in one array, about 4 MB.
+Input json_objects() {
+  std::string out = "[";
+  for (std::size_t n = 0; n < 200'000; ++n) {
+    out += n == 0 ? "\n" : ",\n";
+    out += "{\"id\":" + std::to_string(100000 + n) + ",\"v\":1}";
+  }
+  out += "\n]\n";
+  return one_file("objects.json", out);
+}
+
+// 500,000 records, one a line.
+Input json_lines() {
+  std::string out;
+  for (std::size_t n = 0; n < 500'000; ++n) out += "{\"id\":" + std::to_string(n) + ",\"v\":\"x\"}\n";
+  return one_file("records.jsonl", out);
+}
+
+// A million timed lyric lines, about 18 MB.
+Input lyrics_lines() {
+  std::string out = "[ti:Long song]\n";
+  char stamp[32];
+  for (std::size_t n = 0; n < 1'000'000; ++n) {
+    std::snprintf(stamp, sizeof stamp, "[%02zu:%02zu.%02zu]", n / 6000 % 100, n / 100 % 60, n % 100);
+    out += stamp;
+    out += "la la la\n";
+  }
+  return one_file("song.lrc", out);
+}
+
+// A PDF of one page whose content stream inflates to 400 MiB of spaces
+// after a line of text: about 400 KB on disk.
+Input inflating_pdf() {
+  constexpr std::size_t kInflated = std::size_t{400} << 20;
+  std::string deflated;
+  z_stream zs{};
+  deflateInit(&zs, 9);
+  const std::string head = "BT /F1 12 Tf 72 720 Td (Inflating stream) Tj ET\n";
+  const std::string spaces(1 << 20, ' ');
+  std::vector<unsigned char> out(1 << 16);
+  const auto pump = [&](const std::string& chunk, int flush) {
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+    zs.avail_in = static_cast<uInt>(chunk.size());
+    do {
+      zs.next_out = out.data();
+      zs.avail_out = static_cast<uInt>(out.size());
+      deflate(&zs, flush);
+      deflated.append(reinterpret_cast<const char*>(out.data()), out.size() - zs.avail_out);
+    } while (zs.avail_out == 0);
+  };
+  pump(head, Z_NO_FLUSH);
+  for (std::size_t done = 0; done < kInflated; done += spaces.size()) pump(spaces, Z_NO_FLUSH);
+  pump(std::string(), Z_FINISH);
+  deflateEnd(&zs);
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
+      "/Contents 5 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Length " + std::to_string(deflated.size()) + " /Filter /FlateDecode >>\nstream\n" + deflated +
+          "\nendstream",
+  };
+  std::string pdf = "%PDF-1.7\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  char entry[24];
+  for (const std::size_t offset : offsets) {
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+    pdf += entry;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return one_file("inflating.pdf", pdf);
+}
+
+Input csv_300k() { return one_file("table.csv", csv_rows(300'000)); }
+
+void budget(benchmark::State& state, Input (*make)(), double budget_mib) {
+  end_to_end(state, make);
+  state.counters["budget_mib"] = budget_mib;
+}
+
+// JSON of 4 MB and JSON Lines within 600 MiB, lyrics at most 1 KiB a line,
+// the inflating stream within 300 MiB, CSV at most 1 KiB a row.
+void BM_BudgetJson4MB(benchmark::State& state) { budget(state, json_objects, 600); }
+void BM_BudgetJsonLines500k(benchmark::State& state) { budget(state, json_lines, 600); }
+void BM_BudgetLyrics1M(benchmark::State& state) { budget(state, lyrics_lines, 1'000'000.0 / 1024); }
+void BM_BudgetInflatingPdf(benchmark::State& state) { budget(state, inflating_pdf, 300); }
+void BM_BudgetCsv300k(benchmark::State& state) { budget(state, csv_300k, 300'000.0 / 1024); }
 
 void BM_Csv10Rows(benchmark::State& state) { end_to_end(state, csv_10); }
 void BM_TextLine(benchmark::State& state) { end_to_end(state, text_line); }
@@ -269,5 +388,10 @@ PILVAR_END_TO_END(BM_Json512KB);
 PILVAR_END_TO_END(BM_MinifiedJs133KB);
 PILVAR_END_TO_END(BM_Jpeg100Merged);
 PILVAR_END_TO_END(BM_Epub160KB);
+PILVAR_END_TO_END(BM_BudgetJson4MB);
+PILVAR_END_TO_END(BM_BudgetJsonLines500k);
+PILVAR_END_TO_END(BM_BudgetLyrics1M);
+PILVAR_END_TO_END(BM_BudgetInflatingPdf);
+PILVAR_END_TO_END(BM_BudgetCsv300k);
 
 }  // namespace

@@ -124,13 +124,15 @@ TEST(CsvDocument, ShortRowsAreFilledUpInTheMarkup) {
     std::string_view chunks;
     std::string_view plain;
   };
-  const std::string wide = "a,b" + std::string(18, ',') + "\n1\n";
+  const std::string wide = "a,b" + std::string(18, ',') + "z\n1\n";
   const Case cases[] = {
       // A few missing cells are written out like the others.
       {"a,b,c\n1\n", "(\"a\", \"b\", \"c\", )", "(((\"1\", \"\", \"\", ), ), )", "a b c \n1   \n"},
       {"x,y\n1,2,3\n", "(\"x\", \"y\", \"\", )", "(((\"1\", \"2\", \"3\", ), ), )", "x y  \n1 2 3 \n"},
       // Many are written as one repetition.
       {wide, "", "(((\"1\", ..((\"\", ) * 19), ), ), )", ""},
+      // Empty cells at the ends of every record make no columns.
+      {"a,b,,,\n1,,\n", "(\"a\", \"b\", \"\", \"\", \"\", )", "(((\"1\", \"\", \"\", ), ), )", ""},
   };
   for (const Case& c : cases) {
     const EmitBody body = body_of(parsed(c.text, core::TableHeader::Yes));
@@ -146,14 +148,26 @@ TEST(CsvDocument, ShortRowsAreFilledUpInTheMarkup) {
 }
 
 TEST(CsvDocument, RaggedTableMarkupStaysProportionalToItsText) {
-  // One record of 20,000 cells above 2,000 one-cell records.
-  std::string text(19'999, ';');
+  // One record of 20,000 cells, the last with text, above 2,000 one-cell
+  // records.
+  std::string text = std::string(19'999, ';') + "e";
   for (int i = 0; i < 2000; ++i) text += "\n7";
   const EmitBody body =
       body_of(text::table::parse_table(text, "csv", core::CsvDelimiter::Semicolon, core::TableHeader::No));
   EXPECT_LT(body.buf.markup.size(), 40 * text.size());
   EXPECT_LT(body.plain.size(), 4 * text.size());
   EXPECT_NE(body.buf.markup.find("(\"7\", ..((\"\", ) * 19999), ), "), std::string::npos);
+}
+
+TEST(CsvDocument, EmptyCellsAtTheEndsOfRecordsMakeNoColumns) {
+  // One record of 2,000 empty cells above 2,000 one-cell records: one column.
+  std::string text(1'999, '\t');
+  for (int i = 0; i < 2000; ++i) text += "\nx";
+  const text::table::Table table = text::table::parse_table(text, "tsv", core::CsvDelimiter::Tab, core::TableHeader::No);
+  EXPECT_EQ(shown_columns(table), 1u);
+  const EmitBody body = body_of(table);
+  EXPECT_NE(body.buf.markup.find("columns: 1,"), std::string::npos);
+  EXPECT_EQ(body.buf.markup.find(") * "), std::string::npos) << "no row is filled up";
 }
 
 TEST(GridArgs, CellsBeyondTheColumnCountAreWrittenWithoutHints) {

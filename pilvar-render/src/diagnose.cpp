@@ -15,6 +15,7 @@
 #include <oneapi/tbb/enumerable_thread_specific.h>
 #include <oneapi/tbb/parallel_for.h>
 
+#include "pilvar/emit/excerpt.hpp"
 #include "selvo/library/elements/math/equation_elem.hpp"
 #include "selvo/library/elements/pdf/artifact_elem.hpp"
 #include "selvo/library/foundations/content.hpp"
@@ -407,8 +408,9 @@ class Checks final : public WalkSink {
 
   bool wants(const TextRun& run, double width, double height) const override {
     const Margins side = side_of(run.page, run.in_artifact);
+    const bool warned = run.page >= 1 && run.page <= overflow_pages_.size() && overflow_pages_[run.page - 1];
     return !run.missing.empty() || run.size < size_limit(run) - 0.000001 ||
-           overflows(run.box, width, height, side.left, side.right, limits_.overflow_tolerance);
+           (!warned && overflows(run.box, width, height, side.left, side.right, limits_.overflow_tolerance));
   }
 
   void run(const TextRun& run, std::string_view text) override {
@@ -459,8 +461,12 @@ class Checks final : public WalkSink {
     if (page < 1 || page > page_sizes_.size()) return;
     const auto [width, height] = page_sizes_[page - 1];
     const Margins side = side_of(page, artifact);
+    // One warning a page: every further overflow there would read the same.
+    if (overflow_pages_.size() < page) overflow_pages_.resize(page_sizes_.size(), false);
+    if (overflow_pages_[page - 1]) return;
     if (overflows(box, width, height, side.left, side.right, limits_.overflow_tolerance)) {
-      overflows_.emplace_back(core::Warning::Overflow{page, std::string(text)});
+      overflow_pages_[page - 1] = true;
+      overflows_.emplace_back(core::Warning::Overflow{page, pilvar::emit::excerpt(text)});
     }
   }
 
@@ -469,7 +475,11 @@ class Checks final : public WalkSink {
       if (const auto* shrunk = std::get_if<theme::ShrunkTable>(&item)) {
         warnings.emplace_back(core::Warning::ShrunkTable{shrunk->from, shrunk->to, shrunk->landscape});
       } else if (const auto* table = std::get_if<theme::TableOverflow>(&item)) {
-        warnings.emplace_back(core::Warning::Overflow{table->page, {}});
+        const bool told = std::any_of(warnings.begin(), warnings.end(), [&](const core::Warning& w) {
+          const auto* overflow = std::get_if<core::Warning::Overflow>(&w.kind());
+          return overflow != nullptr && overflow->page == table->page;
+        });
+        if (!told) warnings.emplace_back(core::Warning::Overflow{table->page, {}});
       } else if (const auto* image = std::get_if<theme::ImageScaled>(&item)) {
         warnings.emplace_back(core::Warning::ImageScaledToFit{image->name});
       } else if (std::holds_alternative<theme::TallHeader>(item)) {
@@ -486,6 +496,7 @@ class Checks final : public WalkSink {
   Limits limits_;
   std::vector<std::pair<double, double>> page_sizes_;
   std::vector<core::Warning> overflows_;
+  std::vector<bool> overflow_pages_;  // by page: already warned of
   std::vector<ImageBox> images_;
   std::vector<char32_t> missing_;  // distinct, in the order met
   std::optional<std::uint64_t> first_missing_page_;

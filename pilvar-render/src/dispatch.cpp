@@ -1,5 +1,8 @@
 #include "pilvar/render/dispatch.hpp"
 
+#include <fmt/format.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <span>
 
@@ -187,6 +190,14 @@ selvo::utils::Expected<KindOutput, EngineError> text_kinds(const prepare::Loaded
     }
     case SourceKind::Table: {
       const text::table::Table table = text::table::parse_table(read.text, ext, options.csv_delimiter, options.table_header);
+      const std::uint64_t cells =
+          (table.rows.size() + (table.header ? 1 : 0)) * emit::table::csv::shown_columns(table);
+      if (cells > emit::table::csv::kMaxTableCells) {
+        return unexpected(EngineError::of_render(
+            fmt::format("this table has {} cells (rows times columns); tables of up to {} cells are converted",
+                        cells, emit::table::csv::kMaxTableCells),
+            std::nullopt));
+      }
       out.facts.table_delimiter = std::string(1, table.delimiter);
       out.facts.table_header = table.header.has_value();
       if (table.quotes_ignored) out.warnings.emplace_back(core::Warning::CsvQuotesIgnored{name});

@@ -68,6 +68,9 @@ selvo::utils::Expected<std::vector<core::PageDims>, Refusal> inspect(
   if (!bytes || !ends_with_marker(*bytes)) return selvo::utils::unexpected(Refusal::Damaged);
   SELVO_TRY(auto boxes, read_boxes(*bytes));
   if (boxes.empty()) return selvo::utils::unexpected(Refusal::Damaged);
+  if (!qpdf_boxes::streams_within(bytes->data(), bytes->size(), kMaxUnpackedStreamBytes)) {
+    return selvo::utils::unexpected(Refusal::Inflates);
+  }
   std::vector<core::PageDims> pages;
   pages.reserve(boxes.size());
   for (const PageBoxes& page : boxes) pages.push_back(shown_size(page));

@@ -1,6 +1,7 @@
 #include "pilvar/render/prepare.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include "pilvar/emit/formats/notebook/read.hpp"
 #include "pilvar/emit/formats/zipread/limits.hpp"
 #include "pilvar/emit/formats/zipread/zip_book.hpp"
+#include "pilvar/emit/image/reduce.hpp"
 #include "pilvar/emit/markdown/markdown.hpp"
 #include "pilvar/render/pdf_info.hpp"
 #include "pilvar/text/decode.hpp"
@@ -31,8 +33,13 @@
 #include "pilvar/text/normalize.hpp"
 #include "pilvar/text/sniff.hpp"
 #include "pilvar/text/table.hpp"
+#include "selvo/library/visualize/raster_image.hpp"
 
 namespace pilvar::render::prepare {
+
+// Pictures are reduced on load exactly when the typesetter would refuse them.
+static_assert(emit::image::reduce::kTypesetterPixels == selvo::library::visualize::kMaxDecodedPixels);
+
 namespace {
 
 using selvo::utils::unexpected;
@@ -347,8 +354,18 @@ LoadResult load_pdf(const std::string& path, std::vector<std::uint8_t> bytes) {
   auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
   auto pages = pdf_info::inspect(shared);
   if (!pages) {
-    return unexpected(pages.error() == pdf_info::Refusal::Protected ? EngineError::of_pdf_protected()
-                                                                        : EngineError::of_pdf_damaged());
+    switch (pages.error()) {
+      case pdf_info::Refusal::Protected:
+        return unexpected(EngineError::of_pdf_protected());
+      case pdf_info::Refusal::Inflates:
+        return unexpected(EngineError::of_render(
+            fmt::format("a stream of this PDF unpacks to more than {} MiB, the most an added PDF's stream may hold",
+                        pdf_info::kMaxUnpackedStreamBytes >> 20),
+            std::nullopt));
+      case pdf_info::Refusal::Damaged:
+        break;
+    }
+    return unexpected(EngineError::of_pdf_damaged());
   }
   Loaded loaded = loaded_file(path, core::SourceKind::Pdf);
   loaded.pdf = std::make_shared<const emit::pdf::PreparedPdf>(

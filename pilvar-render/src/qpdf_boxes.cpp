@@ -5,6 +5,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/Pipeline.hh>
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +41,50 @@ Boxes boxes_of(QPDFObjectHandle object) {
   return boxes;
 }
 
+// Counts what passes and stops the stream once past the limit.
+class CountingSink final : public Pipeline {
+ public:
+  struct Past {};
+
+  CountingSink(std::uint64_t limit) : Pipeline("count", nullptr), limit_(limit) {}
+  void write(unsigned char const* /*data*/, size_t length) override {
+    count_ += length;
+    if (count_ > limit_) throw Past{};
+  }
+  void finish() override {}
+  void reset() { count_ = 0; }
+
+ private:
+  std::uint64_t limit_;
+  std::uint64_t count_ = 0;
+};
+
 }  // namespace
+
+bool streams_within(const std::uint8_t* data, std::size_t size, std::uint64_t limit) {
+  try {
+    QPDF reader;
+    reader.setSuppressWarnings(true);
+    reader.setAttemptRecovery(true);
+    reader.processMemoryFile("added", reinterpret_cast<const char*>(data), size, kNoPassword);
+    CountingSink sink(limit);
+    for (QPDFObjectHandle& object : reader.getAllObjects()) {
+      if (!object.isStream()) continue;
+      sink.reset();
+      try {
+        object.pipeStreamData(&sink, 0, qpdf_dl_generalized, true);
+      } catch (const CountingSink::Past&) {
+        return false;
+      } catch (const std::exception&) {
+        // A stream that does not unpack is the reader's to report where it
+        // is used, as before.
+      }
+    }
+  } catch (const std::exception&) {
+    // The document's own failure is told by `read`.
+  }
+  return true;
+}
 
 Status read(const std::uint8_t* data, std::size_t size, std::vector<Boxes>& pages) {
   pages.clear();

@@ -97,6 +97,23 @@ TEST(Overflow, WithoutMarginsThePageEdgeCounts) {
   EXPECT_EQ(overflows[1].place, "");
 }
 
+TEST(Overflow, RepeatsOnAPageFoldIntoOneWarningWithAnExcerpt) {
+  LayoutWalk walk = letter_pages(2);
+  const std::string long_text(5000, 'w');
+  for (int i = 0; i < 1000; ++i) {
+    walk.runs.push_back(run(2, {600, 10.0 + i * 0.5, 20, 10}));
+    walk.runs.back().text = long_text;
+  }
+  walk.runs.push_back(run(1, {600, 10, 20, 10}));
+  walk.images.push_back({2, {0, 0, 700, 10}, false});
+  const auto warnings = diagnose::overflowing(walk, diagnose::page_margins({}, 2), 0.5);
+  const auto overflows = of_kind<core::Warning::Overflow>(warnings);
+  ASSERT_EQ(overflows.size(), 2u);
+  EXPECT_EQ(overflows[0].page, 2u);
+  EXPECT_LT(overflows[0].place.size(), 300u);
+  EXPECT_EQ(overflows[1].page, 1u);
+}
+
 TEST(PageMargins, LastReportWinsAndStrayPagesAreIgnored) {
   const std::vector<theme::TemplateReport> reports{theme::PageMargins{1, 1, 2, 3, 4}, theme::PageMargins{1, 5, 6, 7, 8},
                                                    theme::PageMargins{0, 9, 9, 9, 9}, theme::PageMargins{3, 9, 9, 9, 9},
@@ -332,7 +349,8 @@ TEST(DiagnoseDocument, HandedOverManyPagesGiveTheSameReport) {
   EXPECT_EQ(missing[0].page, of_kind<core::Warning::MissingGlyph>(report.warnings)[0].page);
   const auto overflows = of_kind<core::Warning::Overflow>(report.warnings);
   const auto handed_overflows = of_kind<core::Warning::Overflow>(again.warnings);
-  ASSERT_EQ(overflows.size(), 8u);
+  // Page 90 runs past both edges: one warning a page, so 7 for 8 overflows.
+  ASSERT_EQ(overflows.size(), 7u);
   ASSERT_EQ(handed_overflows.size(), overflows.size());
   for (std::size_t i = 0; i < overflows.size(); ++i) {
     EXPECT_EQ(handed_overflows[i].page, overflows[i].page) << i;

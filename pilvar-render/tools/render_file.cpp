@@ -12,11 +12,13 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "pilvar/core/i18n.hpp"
@@ -83,6 +85,15 @@ int main(int argc, char** argv) {
   if (args.size() != 2) {
     std::cerr << "usage: pilvar-render-file [--debug] [--deterministic] [--archival] [--accessible] [--threads N] INPUT OUTPUT.pdf\n";
     return 2;
+  }
+  // Writing the PDF over its own input would destroy the input, whether the
+  // output names the same file, a link to it or another name of it.
+  {
+    std::error_code error;
+    if (std::filesystem::equivalent(std::filesystem::path(args[0]), std::filesystem::path(args[1]), error)) {
+      std::cerr << "the output " << args[1] << " is the input file; choose another name\n";
+      return 2;
+    }
   }
   pilvar::render::tools::Ahead ahead(settings.system_fonts);
   auto prepared = pilvar::render::tools::prepare_file(std::string(args[0]), options);

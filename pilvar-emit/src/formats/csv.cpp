@@ -97,11 +97,27 @@ void write_chunk(const TableView& table, std::size_t start, const CellMaker& cel
 
 }  // namespace
 
+std::uint64_t shown_columns(const pilvar::text::table::Table& table) {
+  std::uint64_t columns = 0;
+  const auto take = [&](const std::vector<std::string>& record) {
+    for (std::size_t column = record.size(); column > columns; --column) {
+      if (!record[column - 1].empty()) {
+        columns = column;
+        return;
+      }
+    }
+  };
+  if (table.header) take(*table.header);
+  for (const std::vector<std::string>& row : table.rows) take(row);
+  return columns;
+}
+
 TableView TableView::of(const pilvar::text::table::Table& table) {
   TableView view;
   view.rows = table.rows;
+  view.columns = shown_columns(table);
   view.numeric = table.numeric;
-  view.columns = table.width;
+  view.numeric.resize(view.columns);
   if (table.header) view.header = std::span<const std::string>(*table.header);
   return view;
 }
@@ -215,7 +231,7 @@ EmitBody emit_body(const pilvar::text::table::Table& table, const SourceFacts& s
   body.lang = context.lang;
   body.kind = core::SourceKind::Table;
 
-  const bool empty = table.width == 0 || (!table.header && table.rows.empty());
+  const bool empty = shown_columns(table) == 0 || (!table.header && table.rows.empty());
   if (empty) {
     if (source.mark) body.buf.call_void(svo::templates::kPvrFileStart, {{"", source.mark->val()}});
     body.buf.call_void(svo::templates::kPvrEmpty, {});

@@ -7,6 +7,7 @@
 
 #include "pilvar/emit/image/convert.hpp"
 #include "pilvar/emit/image/info.hpp"
+#include "pilvar/emit/image/reduce.hpp"
 
 namespace pilvar::emit::image {
 
@@ -90,6 +91,17 @@ Expected<PreparedImage, PrepareError> prepare(SharedBytes bytes) {
           PreparedPage{dpi, std::move(bytes), new_id(), size->first, size->second, *format});
       break;
     }
+  }
+  // More pixels than the typesetter decodes: a smaller copy is placed, or
+  // nothing when none can be made.
+  for (PreparedPage& page : out.pages) {
+    if (page.format == ImageFileFormat::Svg ||
+        !(page.width * page.height > static_cast<double>(reduce::kTypesetterPixels))) {
+      continue;
+    }
+    std::optional<PreparedPage> reduced = reduce::reduce_over_cap(page);
+    if (!reduced) return unexpected(unreadable("too many pixels to read"));
+    page = std::move(*reduced);
   }
   return out;
 }

@@ -156,7 +156,100 @@ std::optional<std::vector<std::uint8_t>> encode_png(const vips::VImage& image) {
   return std::move(png.value());
 }
 
+// The opaque or transparent encoding of reduced pixels, as `make_reduced`
+// chooses it.
+std::optional<Reduced> encode_reduced(vips::VImage image) {
+  const bool alpha = image.bands() == 2 || image.bands() == 4;
+  const bool opaque = !alpha || image.extract_band(image.bands() - 1).min() >= 255;
+  if (opaque && alpha) image = image.extract_band(0, vips::VImage::option()->set("n", image.bands() - 1));
+  std::optional<std::vector<std::uint8_t>> encoded = opaque ? encode_jpeg(image) : encode_png(image);
+  if (!encoded) return std::nullopt;
+  return Reduced{std::make_shared<const std::vector<std::uint8_t>>(std::move(*encoded)),
+                 opaque ? ImageFileFormat::Jpeg : ImageFileFormat::Png};
+}
+
+// A GIF is opened only when room for its canvas was found (`room_for`).
+bool gif_room(std::span<const std::uint8_t> bytes, ImageFileFormat format) {
+  return format != ImageFileFormat::Gif || detail::room_for(2 * detail::gif_canvas_bytes(bytes));
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> stored_px(std::span<const std::uint8_t> bytes,
+                                                                 ImageFileFormat format) {
+  const std::optional<std::pair<double, double>> shown = info::shown_px(bytes, format);
+  if (!shown || !(shown->first >= 0) || !(shown->second >= 0)) return std::nullopt;
+  return std::pair{static_cast<std::uint64_t>(shown->first), static_cast<std::uint64_t>(shown->second)};
+}
+
 }  // namespace
+
+bool within_decode_budget(std::span<const std::uint8_t> bytes, ImageFileFormat format) {
+  const auto at = [&](std::size_t i) -> std::uint64_t { return i < bytes.size() ? bytes[i] : 0; };
+  if (format == ImageFileFormat::Png) {
+    if (bytes.size() < 29) return true;
+    const std::uint64_t width = at(16) << 24 | at(17) << 16 | at(18) << 8 | at(19);
+    const std::uint64_t height = at(20) << 24 | at(21) << 16 | at(22) << 8 | at(23);
+    // Rows of a non-interlaced file stream through; an interlaced one is
+    // decoded whole, at up to four 16-bit samples a pixel.
+    const bool interlaced = at(28) != 0;
+    return !interlaced || width * height * 4 * (at(24) == 16 ? 2 : 1) <= kDecodeLimit;
+  }
+  if (format == ImageFileFormat::Gif) {
+    if (bytes.size() < 10) return true;
+    const std::uint64_t width = at(6) | at(7) << 8;
+    const std::uint64_t height = at(8) | at(9) << 8;
+    // The decoder composes every frame on an RGBA canvas of the screen's
+    // size and keeps a second one to restore disposed frames from; the
+    // pixels it hands out are a third.
+    return width * height * 4 * 3 <= kDecodeLimit;
+  }
+  return true;
+}
+
+std::optional<PreparedPage> reduce_over_cap(const PreparedPage& page) {
+  switch (page.format) {
+    case ImageFileFormat::Png:
+    case ImageFileFormat::Jpeg:
+    case ImageFileFormat::Gif:
+    case ImageFileFormat::WebP: break;
+    default: return std::nullopt;
+  }
+  if (!page.bytes || !detail::ensure_vips()) return std::nullopt;
+  const std::vector<std::uint8_t>& source = *page.bytes;
+  const std::optional<std::pair<std::uint64_t, std::uint64_t>> size = stored_px(source, page.format);
+  if (!size || size->first == 0 || size->second == 0) return std::nullopt;
+  if (size->first * size->second > kMaxStreamedPixels || !within_decode_budget(source, page.format) ||
+      !gif_room(source, page.format)) {
+    return std::nullopt;
+  }
+  std::optional<Reduced> reduced;
+  const auto shared = detail::vips_shared();
+  vips_error_clear();
+  try {
+    const Blob blob(vips_blob_new(nullptr, source.data(), source.size()));
+    // The thumbnail reads the rows in order (JPEG and WebP already shrunk
+    // by their decoders), turns the picture upright and keeps only the
+    // reduced rows; it never holds the full-size pixels.
+    vips::VImage image = vips::VImage::thumbnail_buffer(
+        blob.get(), static_cast<int>(kOverCapSide),
+        vips::VImage::option()
+            ->set("height", static_cast<int>(kOverCapSide))
+            ->set("size", VIPS_SIZE_DOWN));
+    if (image.bands() > 4) return std::nullopt;
+    reduced = encode_reduced(eight_bit(image).copy_memory());
+    if (!reduced) return std::nullopt;
+    PreparedPage out = page;
+    out.width = image.width();
+    out.height = image.height();
+    // The same physical size when the file gave one.
+    if (page.dpi && page.width > 0) out.dpi = *page.dpi * out.width / page.width;
+    out.bytes = reduced->bytes;
+    out.format = reduced->format;
+    return out;
+  } catch (const vips::VError&) {
+    vips_error_clear();
+    return std::nullopt;
+  }
+}
 
 std::optional<Reduced> NoCache::get_or_make(const ReduceKey& /*key*/, const MakeReduced& make) {
   return make();
@@ -185,6 +278,7 @@ bool decodes(std::span<const std::uint8_t> bytes, ImageFileFormat format) {
     case ImageFileFormat::WebP: break;
     default: return true;
   }
+  if (!within_decode_budget(bytes, format) || !gif_room(bytes, format)) return false;
   // Without the library the typesetter reports the failure itself.
   if (!detail::ensure_vips()) return true;
   const auto shared = detail::vips_shared();
@@ -210,6 +304,7 @@ std::optional<Reduced> make_reduced(const PreparedPage& page, std::uint32_t widt
   }
   if (!page.bytes || width == 0 || height == 0 || !detail::ensure_vips()) return std::nullopt;
   const std::vector<std::uint8_t>& source = *page.bytes;
+  if (!within_decode_budget(source, page.format) || !gif_room(source, page.format)) return std::nullopt;
 
   std::optional<std::vector<std::uint8_t>> encoded;
   ImageFileFormat format = ImageFileFormat::Png;

@@ -1,13 +1,23 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 #include <uriparser/Uri.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <iterator>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
+#include <memory>
+#include <variant>
+#include <vector>
 
 #include "markdown/context.hpp"
 #include "pilvar/core/i18n.hpp"
+#include "pilvar/emit/excerpt.hpp"
 #include "pilvar/emit/formats/embed.hpp"
 #include "pilvar/emit/image/prepare.hpp"
 #include "pilvar/emit/image/reduce.hpp"
@@ -20,7 +30,6 @@ namespace pilvar::emit::markdown::image {
 namespace {
 
 using pilvar::emit::detail::equals_ascii_nocase;
-using pilvar::emit::detail::starts_with_ascii_nocase;
 
 using core::MissingImageReason;
 
@@ -30,6 +39,9 @@ struct LoadedImage {
   std::string_view ext;
   std::optional<formats::embed::PixelSize> size;
   std::string path;  // when already registered
+  // An SVG that links to other files: they are not loaded, and the drawing
+  // is placed without them.
+  bool svg_external_refs = false;
 };
 
 struct Remote {};
@@ -42,20 +54,83 @@ bool readable(const EmitContext& context, std::span<const std::uint8_t> bytes, e
   return emit::image::reduce::decodes(bytes, format);
 }
 
-Outcome load_local(const EmitContext& context, const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::error_code error;
-  const bool regular = std::filesystem::is_regular_file(path, error);
-  if (!in || !regular) {
-    const bool exists = std::filesystem::exists(path, error);
-    return exists && regular ? MissingImageReason::Unreadable : MissingImageReason::NotFound;
+// Closes the descriptor on every path out of a read.
+class LocalFile final {
+ public:
+  explicit LocalFile(int fd) : fd_(fd) {}
+  LocalFile(const LocalFile&) = delete;
+  LocalFile& operator=(const LocalFile&) = delete;
+  ~LocalFile() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  // The budget of image data holds before anything is read.
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error || size > formats::embed::kMaxBytes) return MissingImageReason::Unreadable;
-  auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
-                                                           std::istreambuf_iterator<char>());
-  if (in.bad()) return MissingImageReason::Unreadable;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Whether the file lives on one of the kernel's own file systems (process,
+// device and tracing information), whose files claim a size they do not
+// have, or none, and change as they are read.
+bool kernel_file_system(const struct statfs& where) {
+  static constexpr std::uint32_t kKinds[] = {
+      0x00009fa0,  // proc
+      0x62656572,  // sysfs
+      0x64626720,  // debugfs
+      0x74726163,  // tracefs
+      0x73636673,  // securityfs
+      0x0027e0eb,  // cgroup
+      0x63677270,  // cgroup2
+      0x62656570,  // configfs
+      0xcafe4a11,  // bpf
+      0xde5e81e4,  // efivarfs
+  };
+  const auto kind = static_cast<std::uint32_t>(where.f_type);
+  return std::find(std::begin(kKinds), std::end(kKinds), kind) != std::end(kKinds);
+}
+
+// The checks every named file passes before a byte of it is read, whether
+// it was named relative to the document, by an absolute path or by a file
+// URL: the path's metadata (through links) must show a regular file with a
+// real size within the budget, outside the kernel's own file systems; the
+// descriptor opened without blocking must show the same file.
+std::variant<std::shared_ptr<std::vector<std::uint8_t>>, MissingImageReason> read_local(
+    const std::filesystem::path& path) {
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0) {
+    return errno == EACCES ? MissingImageReason::Unreadable : MissingImageReason::NotFound;
+  }
+  // A device, a pipe, a socket or a folder is no picture.
+  if (!S_ISREG(named.st_mode)) return MissingImageReason::NotFound;
+  struct statfs where {};
+  if (::statfs(path.c_str(), &where) != 0 || kernel_file_system(where)) return MissingImageReason::NotFound;
+  if (named.st_size <= 0 || static_cast<std::uintmax_t>(named.st_size) > formats::embed::kMaxBytes) {
+    return MissingImageReason::Unreadable;
+  }
+  const LocalFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (file.get() < 0) return MissingImageReason::Unreadable;
+  struct stat opened {};
+  // A file swapped in between the checks and the open is not read either.
+  if (::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev ||
+      opened.st_ino != named.st_ino) {
+    return MissingImageReason::NotFound;
+  }
+  const auto size = static_cast<std::size_t>(named.st_size);
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>(size);
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::read(file.get(), bytes->data() + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return MissingImageReason::Unreadable;
+    got += static_cast<std::size_t>(n);
+  }
+  return bytes;
+}
+
+Outcome load_local(const EmitContext& context, const std::filesystem::path& path) {
+  auto read = read_local(path);
+  if (const auto* reason = std::get_if<MissingImageReason>(&read)) return *reason;
+  auto bytes = std::get<std::shared_ptr<std::vector<std::uint8_t>>>(std::move(read));
   auto prepared = emit::image::prepare(std::move(bytes));
   if (!prepared)
     return prepared.error().kind == emit::image::PrepareError::Kind::Unsupported ? MissingImageReason::Unsupported
@@ -66,6 +141,8 @@ Outcome load_local(const EmitContext& context, const std::filesystem::path& path
   // it is typeset.
   if (!page.bytes || !readable(context, *page.bytes, page.format)) return MissingImageReason::Unreadable;
   LoadedImage out{path.string(), std::move(page.bytes), formats::embed::extension_of(page.format), std::nullopt, {}};
+  out.svg_external_refs = std::find(prepared->notes.begin(), prepared->notes.end(),
+                                    emit::image::ImageNote::SvgExternalRefs) != prepared->notes.end();
   if (page.format != emit::image::ImageFileFormat::Svg) {
     const auto pixels = [](double v) -> std::uint32_t {
       if (!(v > 0)) return 0;
@@ -264,26 +341,30 @@ void emit_image(MdContext& ctx, std::string_view url, std::string_view alt, svo:
       args.push_back({"px", svo::Val::array({svo::Val::raw(std::to_string(loaded->size->width)),
                                              svo::Val::raw(std::to_string(loaded->size->height))})});
     buf.call_void(svo::templates::kPvrImage, args);
+    if (loaded->svg_external_refs) {
+      std::string name = pilvar::emit::excerpt(u);
+      const bool told = std::any_of(ctx.warnings.begin(), ctx.warnings.end(), [&](const core::Warning& warning) {
+        const auto* refs = std::get_if<core::Warning::SvgExternalRefs>(&warning.kind());
+        return refs != nullptr && refs->name == name;
+      });
+      if (!told) ctx.warnings.emplace_back(core::Warning::SvgExternalRefs{std::move(name)});
+    }
     return;
   }
+  // Warnings and placeholders quote a short excerpt of the address; a data
+  // URI always shows only its header.
+  std::string shown = pilvar::emit::excerpt(u);
+  if (pilvar::emit::detail::starts_with_ascii_nocase(u, "data:")) {
+    const std::string_view header = std::string_view(u).substr(0, u.find(','));
+    shown = std::string(pilvar::emit::excerpt_detail::first_chars(header, pilvar::emit::kDataHeaderChars).first) +
+            ",\xE2\x80\xA6";
+  }
   if (std::holds_alternative<Remote>(outcome)) {
-    ctx.warnings.emplace_back(core::Warning::RemoteImageSkipped{u});
-    emit_missing(ctx, buf, "pdf.image.remote", alt, u);
+    ctx.warnings.emplace_back(core::Warning::RemoteImageSkipped{shown});
+    emit_missing(ctx, buf, "pdf.image.remote", alt, shown);
     return;
   }
   const MissingImageReason reason = std::get<MissingImageReason>(outcome);
-  std::string shown = u;
-  if (starts_with_ascii_nocase(u, "data:")) {
-    std::string_view head = std::string_view(u).substr(0, u.find(','));
-    std::string cut;
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < head.size() && chars < 60; ++i) {
-      cut += head[i];
-      const bool continues = i + 1 < head.size() && (static_cast<unsigned char>(head[i + 1]) & 0xC0) == 0x80;
-      if (!continues) ++chars;
-    }
-    shown = cut + ",\xE2\x80\xA6";
-  }
   ctx.warnings.emplace_back(core::Warning::MissingImage{shown, reason});
   const std::string key = "pdf.image." + std::string(core::code_of(reason));
   emit_missing(ctx, buf, key, alt,

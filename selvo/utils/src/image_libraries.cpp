@@ -200,6 +200,10 @@ VImage VImage::webpload_buffer(VipsBlob* buffer, VOption* options) {
   SELVO_LAZY_CPP(VImage(VipsBlob*, VOption*), "_ZN4vips6VImage15webpload_bufferEP9_VipsBlobPNS_7VOptionE",
                  (buffer, options));
 }
+VImage VImage::thumbnail_buffer(VipsBlob* buffer, int width, VOption* options) {
+  SELVO_LAZY_CPP(VImage(VipsBlob*, int, VOption*), "_ZN4vips6VImage16thumbnail_bufferEP9_VipsBlobiPNS_7VOptionE",
+                 (buffer, width, options));
+}
 VImage VImage::magickload_buffer(VipsBlob* buffer, VOption* options) {
   SELVO_LAZY_CPP(VImage(VipsBlob*, VOption*), "_ZN4vips6VImage17magickload_bufferEP9_VipsBlobPNS_7VOptionE",
                  (buffer, options));

@@ -2,6 +2,8 @@
 
 #include <vips/vips8>
 
+#include <cstdlib>
+
 namespace selvo::utils {
 
 bool ensure_vips() {
@@ -42,6 +44,23 @@ std::string vips_message(const vips::VError& error) {
     start = end + 1;
   }
   return out.empty() ? "the image could not be decoded" : out;
+}
+
+bool room_for(std::uint64_t bytes) {
+  if (bytes > SIZE_MAX / 2) return false;
+  // Large blocks are mapped on their own and unmapped when freed, so the
+  // room found is given back whole for the decoder to take.
+  void* probe = std::malloc(static_cast<std::size_t>(bytes));
+  if (probe == nullptr) return false;
+  std::free(probe);
+  return true;
+}
+
+std::uint64_t gif_canvas_bytes(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 10) return 0;
+  const std::uint64_t width = bytes[6] | std::uint64_t{bytes[7]} << 8;
+  const std::uint64_t height = bytes[8] | std::uint64_t{bytes[9]} << 8;
+  return width * height * 4;
 }
 
 }  // namespace selvo::utils

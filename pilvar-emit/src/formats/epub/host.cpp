@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "pilvar/core/utf8.hpp"
+#include "pilvar/emit/excerpt.hpp"
 #include "pilvar/emit/formats/embed.hpp"
 #include "pilvar/emit/formats/epub/paths.hpp"
 #include "pilvar/emit/formats/html/node.hpp"
@@ -68,9 +69,9 @@ const std::string& BookHost::Hooks::chapter_path() const { return state_.book.ch
 
 selvo::utils::Unexpected<ImageFailure> BookHost::Hooks::missing(std::string_view address, ImageFailure failure) {
   if (failure == ImageFailure::Remote) {
-    state_.warnings.emplace_back(core::Warning::RemoteImageSkipped{std::string(address)});
+    state_.warnings.emplace_back(core::Warning::RemoteImageSkipped{pilvar::emit::excerpt(address)});
   } else {
-    state_.warnings.emplace_back(core::Warning::MissingImage{std::string(address), reason_of(failure)});
+    state_.warnings.emplace_back(core::Warning::MissingImage{pilvar::emit::excerpt(address), reason_of(failure)});
   }
   return unexpected(failure);
 }

@@ -16,6 +16,7 @@
 #include "pilvar/core/i18n.hpp"
 #include "pilvar/core/options.hpp"
 #include "pilvar/core/utf8.hpp"
+#include "pilvar/emit/excerpt.hpp"
 #include "pilvar/emit/image/info.hpp"
 #include "pilvar/emit/links.hpp"
 #include "pilvar/emit/svo/literal.hpp"
@@ -319,9 +320,12 @@ void Writer::write_book_image(const ImageRef& ref, std::string_view alt, svo::Sv
 
 void Writer::missing_image(std::string_view address, std::string_view alt, ImageFailure failure,
                            svo::SvoBuf& buf) {
+  // The placeholder shows a short excerpt of a long address (a data URI
+  // shows its header), as the warning does.
+  const std::string shown = pilvar::emit::excerpt(address);
   std::vector<std::string_view> lines;
   if (!alt.empty()) lines.push_back(alt);
-  if (!address.empty()) lines.push_back(address);
+  if (!shown.empty()) lines.push_back(shown);
 
   flush_space(buf);
   buf.markup += '#';

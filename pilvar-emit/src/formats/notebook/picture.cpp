@@ -4,12 +4,15 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "formats/notebook/writer.hpp"
 #include "pilvar/core/i18n.hpp"
 #include "pilvar/emit/formats/embed.hpp"
+#include "pilvar/emit/image/info.hpp"
 #include "pilvar/emit/svo/templates.hpp"
 
 namespace pilvar::emit::formats::notebook::picture {
@@ -80,6 +83,17 @@ bool NbWriter::picture(MimeKind kind, const Json& value, const std::optional<Jso
   if (kind == MimeKind::Svg) source = std::make_shared<const std::vector<std::uint8_t>>(text->begin(), text->end());
   auto registered = embed::register_embedded(session.files(), std::move(key), source, mime);
   if (!registered) return false;
+  // A drawing's links to other files are not followed; it is placed without
+  // their pictures, which the notebook is told once.
+  if (kind == MimeKind::Svg) {
+    const std::optional<image::info::SvgInfo> svg =
+        image::info::svg_info({reinterpret_cast<const std::uint8_t*>(text->data()), text->size()});
+    std::vector<core::Warning>& warnings = session.warnings();
+    const bool told = std::any_of(warnings.begin(), warnings.end(), [](const core::Warning& warning) {
+      return std::holds_alternative<core::Warning::SvgExternalRefs>(warning.kind());
+    });
+    if (svg && svg->external_refs && !told) warnings.emplace_back(core::Warning::SvgExternalRefs{session.source_name()});
+  }
 
   std::vector<svo::Arg> args;
   args.push_back({"", svo::Val::str(registered->path)});

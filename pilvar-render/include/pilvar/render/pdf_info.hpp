@@ -12,7 +12,12 @@
 
 namespace pilvar::render::pdf_info {
 
-enum class Refusal : std::uint8_t { Protected, Damaged };
+// A stream of an added PDF unpacks to at most this many bytes: the export
+// holds a copied stream whole, a few times over, while it writes it.
+inline constexpr std::uint64_t kMaxUnpackedStreamBytes = std::uint64_t{64} << 20;
+
+// `Inflates`: a stream unpacks past `kMaxUnpackedStreamBytes`.
+enum class Refusal : std::uint8_t { Protected, Damaged, Inflates };
 
 // The box values of one page as the file gives them, in points.
 struct PageBoxes {

@@ -389,6 +389,11 @@ PixelBuffer decode_deferred(const Bytes& data, ExchangeFormat format, std::uint3
 utils::MessageResult<RasterImageInner> decode_exchange_held(const Bytes& data, ExchangeFormat format,
                                                             const std::optional<Bytes>& passed_icc) {
   const std::span<const std::uint8_t> bytes = data.as_slice();
+  // The GIF decoder's canvas comes from an allocator that ends the process
+  // when memory runs out: it is decoded only when the room was found.
+  if (format == ExchangeFormat::Gif && !utils::room_for(2 * utils::gif_canvas_bytes(bytes))) {
+    return unexpected(utils::SharedString("not enough memory to decode the image"));
+  }
   try {
     std::unique_ptr<VipsBlob, BlobDeleter> blob(vips_blob_new(nullptr, bytes.data(), bytes.size()));
     vips::VImage image = open_image(blob.get(), format);

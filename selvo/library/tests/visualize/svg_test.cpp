@@ -622,8 +622,7 @@ TEST(SvgLinks, ImagesThroughTheWorld) {
     const char* name;
     std::string href;
     const char* pixel;                 // at the image's place
-    std::string warning_or_error;      // a warning's or the error's text, or empty
-    bool error = false;
+    std::string warning;               // its text ("*" ends a prefix), or empty
   };
   const Case cases[] = {
       {"a sibling png", "red.png", kRed, ""},
@@ -639,38 +638,39 @@ TEST(SvgLinks, ImagesThroughTheWorld) {
       {"outside the SVG's folder", "../secret.png", kNone,
        "failed to load linked image ../secret.png in SVG (the file is outside the folder of the SVG)"},
       {"a missing file", "gone.png", kNone,
-       "failed to load linked image gone.png in SVG (file not found, searched at *)", true},
+       "failed to load linked image gone.png in SVG (file not found, searched at *)"},
       {"a linked SVG", "nested.svg", kNone,
-       "failed to load linked image nested.svg in SVG (SVG images are not supported yet)", true},
+       "failed to load linked image nested.svg in SVG (SVG images are not supported yet)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WorldFixture f;
     auto image = f.load(doc("<image width=\"50\" height=\"50\" href=\"" + c.href + "\"/>"));
-    if (c.error) {
-      ASSERT_FALSE(image.has_value());
-      std::string got = image.error().message.str();
-      const std::size_t star = c.warning_or_error.find('*');
-      if (star != std::string::npos && got.size() > star) got = got.substr(0, star) + "*)";
-      EXPECT_EQ(got, c.warning_or_error);
-      continue;
-    }
+    // A link that may not be followed or cannot be read leaves the
+    // drawing without that picture, never without the drawing.
     ASSERT_TRUE(image.has_value()) << image.error().message.str();
     EXPECT_EQ(pixel_at(image->tree(), 25, 25), c.pixel);
-    if (c.warning_or_error.empty()) {
+    if (c.warning.empty()) {
       EXPECT_TRUE(image->warnings().empty());
     } else {
       ASSERT_EQ(image->warnings().size(), 1u);
-      EXPECT_EQ(image->warnings()[0], c.warning_or_error);
+      std::string got = image->warnings()[0];
+      const std::size_t star = c.warning.find('*');
+      if (star != std::string::npos && got.size() > star) got = got.substr(0, star) + "*)";
+      EXPECT_EQ(got, c.warning);
     }
   }
 }
 
-TEST(SvgLinks, OnlyTheFirstFailingLinkIsTried) {
+TEST(SvgLinks, EveryFailingLinkWarnsAndTheRestIsDrawn) {
   WorldFixture f;
-  auto image = f.load(doc("<image width=\"9\" height=\"9\" href=\"gone.png\"/><image width=\"9\" height=\"9\" href=\"lost.png\"/>"));
-  ASSERT_FALSE(image.has_value());
-  EXPECT_NE(image.error().message.str().find("gone.png"), std::string::npos);
+  auto image = f.load(doc("<image width=\"9\" height=\"9\" href=\"gone.png\"/><image width=\"9\" height=\"9\" href=\"lost.png\"/>"
+                          "<image x=\"20\" y=\"20\" width=\"10\" height=\"10\" href=\"red.png\"/>"));
+  ASSERT_TRUE(image.has_value()) << image.error().message.str();
+  ASSERT_EQ(image->warnings().size(), 2u);
+  EXPECT_NE(image->warnings()[0].find("gone.png"), std::string::npos);
+  EXPECT_NE(image->warnings()[1].find("lost.png"), std::string::npos);
+  EXPECT_EQ(pixel_at(image->tree(), 25, 25), kRed);
 }
 
 // The ink of the tree drawn at 200 x 100: the count of visible pixels.

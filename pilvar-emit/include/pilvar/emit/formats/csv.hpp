@@ -28,6 +28,16 @@ namespace pilvar::emit::table::csv {
 // same widths, which lays out far faster than one huge table.
 inline constexpr std::size_t kChunkRows = 1000;
 
+// The most cells a table is laid out with (its rows, header included, times
+// its columns): every one costs the typesetter memory whether the file held
+// it or it fills a short row. A larger table is refused.
+inline constexpr std::uint64_t kMaxTableCells = 2'000'000;
+
+// The columns a table is written with: up to the last cell that holds text
+// in any record (the header's included). Empty cells at the ends of all
+// records show nothing, so however many a record has they cost nothing.
+std::uint64_t shown_columns(const pilvar::text::table::Table& table);
+
 // What the argument builder reads of a table.
 struct TableView {
   // A row (or the header) shorter than `columns` is written filled up with

@@ -54,7 +54,9 @@ struct PrepareError {
 };
 
 // Prepares the file's bytes; the result shares them (never copies them) for
-// the formats the typesetter places as they are.
+// the formats the typesetter places as they are, except for a picture with
+// more pixels than the typesetter decodes, which is reduced on load (see
+// `reduce::reduce_over_cap`) or refused as unreadable.
 selvo::utils::Expected<PreparedImage, PrepareError> prepare(SharedBytes bytes);
 
 // A page for one converted picture; adds `ImageConverted` to `notes` once

@@ -75,6 +75,31 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> target_px(const PreparedP
 std::optional<Reduced> make_reduced(const PreparedPage& page, std::uint32_t width,
                                     std::uint32_t height);
 
+// The typesetter decodes at most this many pixels of one picture (width
+// times height); the engine checks that its own cap is the same.
+inline constexpr std::uint64_t kTypesetterPixels = std::uint64_t{1} << 26;
+// A picture over that cap is reduced on load so that its longer side fills
+// the longest side of the largest page the program makes (a tabloid sheet's
+// 17 in) at 200 pixels per inch: no place on a page needs more.
+inline constexpr std::uint32_t kOverCapSide = 3400;
+// Pixels a reduction on load streams through at most (width times height):
+// beyond, the picture takes too long to read for what it shows.
+inline constexpr std::uint64_t kMaxStreamedPixels = std::uint64_t{1} << 30;
+
+// Whether the decoder can read the picture within the memory it is allowed,
+// from its header alone and before anything is allocated for it: a GIF's
+// canvas, and the whole image of an interlaced PNG (which is decoded at
+// once), must fit the allowance. Other formats and unknown headers pass;
+// their decoders stream or fail cleanly.
+bool within_decode_budget(std::span<const std::uint8_t> bytes, ImageFileFormat format);
+
+// A page whose picture has more than `kTypesetterPixels` pixels, reduced on
+// load to fit within `kOverCapSide` × `kOverCapSide` (upright, 8-bit, JPEG
+// when opaque, else PNG); the decoder streams the rows and keeps only the
+// reduced copy. None when the picture cannot be read so, or has more than
+// `kMaxStreamedPixels`.
+std::optional<PreparedPage> reduce_over_cap(const PreparedPage& page);
+
 // Whether PNG, JPEG, GIF or WebP bytes decode to their end as the
 // typesetter will decode them: a file cut short or damaged past its header
 // fails only there. Streams the pixels without keeping them; other formats

@@ -32,6 +32,8 @@ class MdSession final {
   void cell(std::string_view text, const Attachments* attachments, svo::SvoBuf& target);
   // Ends the plain text's line after what the notebook writes itself.
   void end_block();
+  // The name of the source, as its warnings name it.
+  const std::string& source_name() const { return source_name_; }
   // Appends text the notebook writes itself to the plain text and ends the
   // line.
   void add_plain(std::string_view text);

@@ -73,29 +73,23 @@ class WorldCallbacks final : public svg::SvgCallbacks {
     return id < fonts_.size() ? &fonts_[id].second : nullptr;
   }
 
+  // A linked picture that may not be followed or cannot be read is left
+  // out with a warning; the rest of the drawing is kept.
   std::optional<svg::LinkedImage> load_href(std::string_view href) override {
     const std::lock_guard lock(mutex_);
-    if (error_) return std::nullopt;
     auto result = load(href);
     if (result) return std::move(*result);
-    const std::string message =
-        "failed to load linked image " + std::string(href) + " in SVG (" + result.error().reason + ")";
-    if (result.error().refused) {
-      warnings_.push_back(message);
-    } else {
-      error_ = LoadError{ErrorPosition::unknown(), SharedString(message)};
-    }
+    warnings_.push_back("failed to load linked image " + std::string(href) + " in SVG (" + result.error().reason +
+                        ")");
     return std::nullopt;
   }
 
   utils::Hash128 used_fonts_hash() { return hasher_.finish128(); }
-  const std::optional<LoadError>& error() const { return error_; }
   std::vector<std::string> take_warnings() { return std::move(warnings_); }
 
  private:
   struct Failure {
     std::string reason;
-    bool refused = false;  // a link that may not be followed, not one that failed
   };
 
   std::optional<std::size_t> select(const std::string& family, const FontVariant& variant) {
@@ -120,22 +114,22 @@ class WorldCallbacks final : public svg::SvgCallbacks {
   utils::Expected<svg::LinkedImage, Failure> load(std::string_view href) {
     std::string_view rest = href;
     if (rest.size() >= 7 && rest.starts_with("file://")) rest.remove_prefix(7);
-    if (rest.starts_with("/")) return utils::unexpected(Failure{"absolute paths are not allowed", true});
+    if (rest.starts_with("/")) return utils::unexpected(Failure{"absolute paths are not allowed"});
     if (const std::size_t scheme = rest.find("://"); scheme != std::string_view::npos) {
       const bool all_scheme = std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(scheme), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
       });
-      if (all_scheme) return utils::unexpected(Failure{"URLs are not allowed", true});
+      if (all_scheme) return utils::unexpected(Failure{"URLs are not allowed"});
     }
     auto resolved = PathOrStr(std::string(rest)).resolve_if_some(file_);
-    if (!resolved) return utils::unexpected(Failure{resolved.error().message, false});
+    if (!resolved) return utils::unexpected(Failure{resolved.error().message});
     // Only files in the SVG's own folder and below it.
     const syntax::RootedPath& svg_path = file_->get();
     const std::optional<syntax::VirtualPath> folder = svg_path.vpath().parent();
     std::string prefix(folder ? folder->text() : std::string_view("/"));
     if (!prefix.ends_with('/')) prefix.push_back('/');
     if (!(resolved->root() == svg_path.root()) || !resolved->vpath().text().starts_with(prefix)) {
-      return utils::unexpected(Failure{"the file is outside the folder of the SVG", true});
+      return utils::unexpected(Failure{"the file is outside the folder of the SVG"});
     }
     const FileId id = FileId::create(*resolved);
     auto data = world_.file(id);
@@ -156,8 +150,7 @@ class WorldCallbacks final : public svg::SvgCallbacks {
                   return "unexpected error: " + data.error().to_string();
                 }
               },
-              data.error().variant()),
-          false});
+              data.error().variant())});
     }
     const Bytes bytes = Bytes::copy_from(data->as_slice());
     std::optional<ImageFormat> format = format_from_extension(resolved->vpath());
@@ -166,13 +159,13 @@ class WorldCallbacks final : public svg::SvgCallbacks {
     }
     if (!format && svg::is_svg_data(bytes.as_slice())) format = ImageFormat{VectorFormat::Svg};
     if (!format && is_pdf(bytes.as_slice())) format = ImageFormat{VectorFormat::Pdf};
-    if (!format) return utils::unexpected(Failure{"unknown image format", false});
+    if (!format) return utils::unexpected(Failure{"unknown image format"});
     if (const RasterFormat* raster = format->raster()) {
       if (const auto* exchange = std::get_if<ExchangeFormat>(&raster->v)) return svg::LinkedImage{bytes, *exchange};
-      return utils::unexpected(Failure{"unknown image format", false});
+      return utils::unexpected(Failure{"unknown image format"});
     }
-    if (*format->vector() == VectorFormat::Svg) return utils::unexpected(Failure{"SVG images are not supported yet", false});
-    return utils::unexpected(Failure{"PDF documents are not supported", false});
+    if (*format->vector() == VectorFormat::Svg) return utils::unexpected(Failure{"SVG images are not supported yet"});
+    return utils::unexpected(Failure{"PDF documents are not supported"});
   }
 
   const utils::Tracked<World>& world_;
@@ -182,7 +175,6 @@ class WorldCallbacks final : public svg::SvgCallbacks {
   mutable std::mutex mutex_;
   std::vector<std::pair<std::size_t, Font>> fonts_;  // book index and face, by reader id
   utils::StableHasher hasher_;
-  std::optional<LoadError> error_;
   std::vector<std::string> warnings_;
 };
 
@@ -215,7 +207,6 @@ utils::Expected<SvgImage, LoadError> SvgImage::with_fonts_images(const Bytes& by
         WorldCallbacks callbacks(tracked, families, file);
         auto tree = svg::parse_svg(bytes.as_slice(), &callbacks);
         if (!tree) return utils::unexpected(parse_error(tree.error()));
-        if (callbacks.error()) return utils::unexpected(*callbacks.error());
         auto inner = std::make_shared<SvgImageInner>();
         inner->svg_tree = std::move(*tree);
         inner->source_bytes = bytes;

@@ -11,8 +11,10 @@
 // process-wide, so a decode whose error text is reported holds the library
 // alone, and the text is its own; work that reports no text shares it.
 
+#include <cstdint>
 #include <mutex>
 #include <shared_mutex>
+#include <span>
 #include <string>
 
 namespace vips {
@@ -30,5 +32,15 @@ std::shared_lock<std::shared_mutex> vips_shared();
 // The library's message for a failure, its lines joined, and its error
 // buffer cleared.
 std::string vips_message(const vips::VError& error);
+
+// Whether `bytes` can be allocated now. The library's GIF decoder takes its
+// canvas (four bytes a pixel of the screen) from an allocator that ends the
+// process when memory runs out; a GIF is decoded only after twice its
+// canvas was found free here, so that a lack of memory fails the decode
+// instead of the process.
+bool room_for(std::uint64_t bytes);
+// The bytes a GIF's canvas takes, from its screen size; 0 for too short a
+// header.
+std::uint64_t gif_canvas_bytes(std::span<const std::uint8_t> bytes);
 
 }  // namespace selvo::utils

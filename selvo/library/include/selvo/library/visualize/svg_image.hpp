@@ -36,7 +36,8 @@ struct SvgImageInner {
   // Every font used while parsing, in order of first use.
   utils::Hash128 used_fonts_hash = 0;
   // Links that were refused (absolute paths, URLs, files outside the
-  // SVG's folder): the image loads without them.
+  // SVG's folder) or failed (missing or unusable files): the image loads
+  // without their pictures.
   std::vector<std::string> warnings;
 };
 
