@@ -22,6 +22,20 @@ if(PILVAR_SANITIZE STREQUAL "thread")
   endif()
   target_compile_options(pilvar_sanitizers INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(pilvar_sanitizers INTERFACE -fsanitize=thread)
+  # The pool's hand-overs made visible to the sanitizer (scripts/tsan_pool.c):
+  # the inlined templates announce them, and the collector loaded into each
+  # test run turns them into edges. The suppressions then keep only what the
+  # pool's own objects report, so a race on the program's data shows.
+  target_compile_definitions(pilvar_sanitizers INTERFACE TBB_USE_PROFILING_TOOLS=2)
+  add_library(pilvar_tsan_pool SHARED ${PROJECT_SOURCE_DIR}/scripts/tsan_pool.c)
+  target_link_libraries(pilvar_tsan_pool PRIVATE ${CMAKE_DL_LIBS})
+  # Ahead of the pool's library on every link line, so that its `enqueue`
+  # is the one the program calls; needed even where nothing names it.
+  target_link_options(pilvar_sanitizers INTERFACE "LINKER:--push-state,--no-as-needed"
+                      $<TARGET_FILE:pilvar_tsan_pool> "LINKER:--pop-state")
+  target_link_libraries(pilvar_sanitizers INTERFACE pilvar_tsan_pool)
+  set(PILVAR_TEST_ENVIRONMENT "INTEL_LIBITTNOTIFY64=$<TARGET_FILE:pilvar_tsan_pool>" "INTEL_ITTNOTIFY_GROUPS=sync"
+                               "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/tsan.supp")
 elseif(PILVAR_SANITIZE OR PILVAR_FUZZ)
   # The undefined-behaviour checks on every pointer use (null, alignment,
   # object size, pointer overflow) cost about a quarter of a sanitized file's
@@ -244,6 +258,9 @@ function(_pilvar_test exe sources)
   add_executable(${exe} ${sources})
   _pilvar_test_settings(${exe} ${ARGN})
   target_precompile_headers(${exe} REUSE_FROM ${pch})
+  if(TARGET pilvar_tsan_pool)
+    add_dependencies(${exe} pilvar_tsan_pool)
+  endif()
   # One process per executable: starting a sanitized executable once per test
   # cost about half a second each, most of the test run on two cores.
   # `--gtest_filter` picks single tests.

@@ -23,5 +23,6 @@ cmake -C scripts/ci.cmake -S . -B build/ci -G Ninja
 # misses, about a twentieth of the build's CPU. Only the build: the sanitized
 # tests allocate through the sanitizers' own allocator.
 GLIBC_TUNABLES=glibc.malloc.hugetlb=1 cmake --build build/ci -j "$jobs"
-ctest --test-dir build/ci -j "$jobs" --output-on-failure -LE fuzz
+# The stress renders (label `stress`) are run by hand, not here.
+ctest --test-dir build/ci -j "$jobs" --output-on-failure -LE "fuzz|stress"
 ctest --test-dir build/ci -j "$jobs" --output-on-failure -L fuzz

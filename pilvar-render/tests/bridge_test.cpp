@@ -5,16 +5,23 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <oneapi/tbb/global_control.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "pilvar/render/dispatch.hpp"
 #include "pilvar/render/preview.hpp"
 #include "pilvar/render/reduce_lru.hpp"
+#include "selvo/layout/document.hpp"
+#include "selvo/utils/memo.hpp"
 #include "support/inputs.hpp"
 #include "support/render_fixtures.hpp"
 #include "support/scratch_folder.hpp"
@@ -339,6 +346,86 @@ TEST(Merge, OutlineNestsHeadingsUnderTheirFilesAndFilesUnderTheirFolders) {
     const auto rendered = worker::render_revision(request, cache, test_settings());
     ASSERT_TRUE(rendered) << c.name << ": " << rendered.error().code();
     EXPECT_EQ(outline_of(*rendered->pdf, "outline"), c.outline) << c.name;
+  }
+}
+
+// A PDF of `pages` pages, each a line of text in the one font they share.
+std::string many_page_pdf(int pages) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "",
+                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  std::string kids;
+  for (int i = 0; i < pages; ++i) {
+    kids += std::to_string(4 + 2 * i) + " 0 R ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 3 0 R >> >> "
+                      "/Contents " + std::to_string(5 + 2 * i) + " 0 R >>");
+    const std::string content = "BT /F1 18 Tf 20 100 Td (Added page " + std::to_string(i + 1) + ") Tj ET";
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+  return selvo::library::testing::pdf_of(objects);
+}
+
+// The names of the fonts a PDF writes, one for each font it embeds or
+// names, in file order.
+std::vector<std::string> font_names(const std::vector<std::uint8_t>& pdf) {
+  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) / "fonts.pdf";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(pdf.data()),
+                                              static_cast<std::streamsize>(pdf.size()));
+  const Tool expanded = run("qpdf --qdf --object-streams=disable '" + path.string() + "' -");
+  std::filesystem::remove(path);
+  std::vector<std::string> names;
+  std::istringstream lines(expanded.output);
+  for (std::string line; std::getline(lines, line);) {
+    // Embedded fonts by their descriptors, named ones by their font.
+    for (const char* key : {"/FontName /", "/BaseFont /Helvetica"}) {
+      const std::size_t at = line.find(key);
+      if (at != std::string::npos) names.push_back(line.substr(at));
+    }
+  }
+  return names;
+}
+
+// A merge of Markdown, a table, code and an added PDF of many pages,
+// rendered afresh (nothing left in the memo) at each thread count: the same
+// bytes every time, and every font written once.
+TEST(Merge, SameBytesAtEveryThreadCount) {
+  const test::ScratchFolder folder;
+  folder.file("a.md", "# Merged start\n\nFirst part *words* and `code`.\n\n## Second\n\nMore words.\n");
+  folder.file("b.csv", "city,count\nLyon,3\nOslo,5\n");
+  folder.file("c.py", "def f(x):\n    return x * 2\n");
+  folder.file("d.pdf", many_page_pdf(20));
+  worker::RevisionRequest request;
+  std::vector<worker::SharedLoaded> parts;
+  for (const char* name : {"a.md", "b.csv", "c.py", "d.pdf"}) parts.push_back(loaded_or_fail((folder.path() / name).string()));
+  request.docs = parts;
+  request.merge_name = "Merged";
+  const auto render_at = [&](std::size_t threads) -> std::vector<std::uint8_t> {
+    selvo::utils::evict(0);
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads + 1);
+    selvo::layout::pages::set_page_threads(threads);
+    ReduceLru cache;
+    const auto rendered = worker::render_revision(request, cache, test_settings());
+    selvo::layout::pages::set_page_threads(0);
+    EXPECT_TRUE(rendered) << rendered.error().code();
+    return rendered ? *rendered->pdf : std::vector<std::uint8_t>{};
+  };
+  const std::vector<std::uint8_t> alone = render_at(1);
+  ASSERT_FALSE(alone.empty());
+  checked_words(alone, "merged-fonts");
+  std::vector<std::string> names = font_names(alone);
+  ASSERT_FALSE(names.empty());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "a font written twice";
+  struct Case {
+    std::size_t threads;
+    int runs;
+  };
+  for (const Case c : {Case{2, 3}, Case{4, 20}, Case{8, 3}}) {
+    for (int run = 0; run < c.runs; ++run) {
+      const std::vector<std::uint8_t> pdf = render_at(c.threads);
+      ASSERT_EQ(pdf, alone) << c.threads << " threads, run " << run << ": fonts " << font_names(pdf).size()
+                            << " against " << names.size();
+    }
   }
 }
 

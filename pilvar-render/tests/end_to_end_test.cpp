@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <oneapi/tbb/global_control.h>
 #include <vips/vips8>
 
 #include <algorithm>
@@ -123,6 +124,17 @@ TEST_P(EndToEnd, BecomesACheckedPdf) {
   selvo::layout::pages::set_page_threads(0);
   ASSERT_TRUE(alone);
   EXPECT_EQ(*first->pdf, *alone->pdf) << "one layout thread gave other bytes";
+  // Laid out and exported afresh on a pool of each size, as the render
+  // tool's thread count sets it.
+  for (const std::size_t threads : {1U, 2U, 4U, 8U}) {
+    selvo::utils::evict(0);
+    const tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads + 1);
+    selvo::layout::pages::set_page_threads(threads);
+    auto pooled = convert::render_prepared(prepared, settings);
+    selvo::layout::pages::set_page_threads(0);
+    ASSERT_TRUE(pooled);
+    EXPECT_EQ(*first->pdf, *pooled->pdf) << threads << " threads gave other bytes";
+  }
   ASSERT_EQ(first->pages.size(), c.pages);
   // A formula that fails to lay out falls back to its source text, which
   // the words below would not notice.

@@ -14,6 +14,7 @@
 #include "convert/context.hpp"
 #include "selvo/library/layout/payload.hpp"
 #include "selvo/library/visualize/pdf_image.hpp"
+#include "selvo/utils/memo.hpp"
 #include "support/export.hpp"
 #include "support/images.hpp"
 #include "support/readback.hpp"
@@ -267,6 +268,26 @@ TEST(Images, PdfPagesArePlacedAsForms) {
             "the current export target is PDF 1.4, while the PDF has version PDF 1.7");
 }
 
+// A file of the given objects (the first the catalog), numbered from 1,
+// with its cross-reference table.
+std::vector<std::uint8_t> pdf_of(const std::vector<std::string>& objects) {
+  std::string out = "%PDF-1.5\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (const std::size_t offset : offsets) {
+    const std::string number = std::to_string(offset);
+    out += std::string(10 - number.size(), '0') + number + " 00000 n \n";
+  }
+  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return {out.begin(), out.end()};
+}
+
 // A file of `pages` pages whose contents compress well, all sharing one
 // picture that does not.
 std::vector<std::uint8_t> shared_picture_pdf(int pages) {
@@ -292,21 +313,7 @@ std::vector<std::uint8_t> shared_picture_pdf(int pages) {
                       contents + "\nendstream");
   }
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
-  std::string out = "%PDF-1.5\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (const std::size_t offset : offsets) {
-    const std::string number = std::to_string(offset);
-    out += std::string(10 - number.size(), '0') + number + " 00000 n \n";
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return {out.begin(), out.end()};
+  return pdf_of(objects);
 }
 
 TEST(Images, PlacedPdfPagesStaySmall) {
@@ -334,6 +341,63 @@ TEST(Images, PlacedPdfPagesStaySmall) {
     ++pictures;
   }
   EXPECT_EQ(pictures, 1u);
+}
+
+TEST(Images, PagesOfOneFileShareItsObjectsWhicheverReaderOpenedThem) {
+  // Two threads that first load a file at once each open a reader of it,
+  // and pages of the file then hold either: its picture is written once.
+  const std::vector<std::uint8_t> input = shared_picture_pdf(2);
+  std::vector<visualize::PdfDocument> opened;
+  layout::PagedDocument document;
+  for (std::size_t i = 0; i < 2; ++i) {
+    // Nothing left in the memo: the file is opened afresh.
+    utils::evict(0);
+    auto file = visualize::PdfDocument::create(Bytes::copy_from(input));
+    ASSERT_TRUE(file);
+    opened.push_back(*file);
+    auto page = visualize::PdfImage::create(*file, i);
+    ASSERT_TRUE(page);
+    document.pages.push_back(testing::page_of(
+        {{Point{Abs::pt(20), Abs::pt(20)}, visualize::image_item(visualize::Image::new_impl(*page, std::nullopt, {}),
+                                                                 Size{Abs::pt(120), Abs::pt(120)}, Span::detached())}}));
+  }
+  ASSERT_NE(opened[0].inner().reader_document, opened[1].inner().reader_document);
+  const std::string text = testing::as_text(export_ok(document, untagged()));
+  std::size_t pictures = 0;
+  for (std::size_t at = text.find("/Subtype /Image"); at != std::string::npos; at = text.find("/Subtype /Image", at + 1)) {
+    ++pictures;
+  }
+  EXPECT_EQ(pictures, 1u);
+}
+
+TEST(Images, PlacedPdfPagesLoseExternalStreamData) {
+  // A picture and the page's contents that name data in files of the
+  // reader's machine, beside data of their own.
+  const std::string drawing = "q 100 0 0 100 0 0 cm /P Do Q";
+  const std::vector<std::uint8_t> input = pdf_of({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [4 0 R] /Count 1 >>",
+      "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+      "/F (/etc/passwd) /FFilter /ASCIIHexDecode /FDecodeParms << /Columns 1 >> /Length 1 >>\nstream\n\x80\nendstream",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R /Resources << /XObject << /P 3 0 R >> >> >>",
+      "<< /F << /FS /URL /F (http://example.com/c) >> /FFilter [/ASCIIHexDecode] /Length " +
+          std::to_string(drawing.size()) + " >>\nstream\n" + drawing + "\nendstream",
+  });
+  auto opened = visualize::PdfDocument::create(Bytes::copy_from(input));
+  ASSERT_TRUE(opened);
+  auto page = visualize::PdfImage::create(*opened, 0);
+  ASSERT_TRUE(page);
+  auto read = read_back(export_ok(with_images({visualize::Image::new_impl(*page, std::nullopt, {})}), untagged()));
+  const auto forms = page_images(read);
+  ASSERT_EQ(forms.size(), 1u);
+  const auto pictures = read.resolve(read.resolve(forms[0]["/Resources"])["/XObject"]);
+  ASSERT_EQ(pictures.size(), 1u);
+  const auto picture = read.resolve(pictures.begin().value());
+  EXPECT_EQ(text_of(picture["/Subtype"]), "/Image");
+  EXPECT_EQ(picture["/Width"].get<int>(), 1);
+  for (const nlohmann::json& stream : {forms[0], picture}) {
+    for (const char* key : {"/F", "/FFilter", "/FDecodeParms"}) EXPECT_FALSE(stream.contains(key)) << key;
+  }
 }
 
 TEST(Images, PdfPageFailuresAreToldApart) {

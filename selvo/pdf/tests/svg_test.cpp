@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "convert/context.hpp"
 #include "selvo/library/engine.hpp"
@@ -190,6 +194,59 @@ TEST(SvgExport, DrawingsAtTheReadersLimitsPassTheCheck) {
   for (const std::string& text : cases) {
     const visualize::Image image = svg_image(text);
     export_ok(with_image(image, Size{Abs::pt(200), Abs::pt(100)}), untagged());
+  }
+}
+
+// The first page's contents, decoded by the reader.
+std::string page_contents(const std::vector<std::uint8_t>& pdf) {
+  const std::string all = testing::run_on_pdf(pdf, "sh -c 'qpdf --qdf --object-streams=disable \"$0\" -'").output;
+  const std::size_t page = all.find("%% Contents for page 1");
+  if (page == std::string::npos) return {};
+  const std::size_t start = all.find("stream\n", page);
+  const std::size_t end = all.find("endstream", start);
+  if (start == std::string::npos || end == std::string::npos) return {};
+  return all.substr(start, end - start);
+}
+
+// The longest run of digits in a text.
+std::size_t longest_digit_run(std::string_view text) {
+  std::size_t longest = 0;
+  std::size_t run = 0;
+  for (const char c : text) {
+    run = c >= '0' && c <= '9' ? run + 1 : 0;
+    longest = std::max(longest, run);
+  }
+  return longest;
+}
+
+TEST(SvgExport, GeometryFarPastThePageStaysWithinWhatReadersHold) {
+  struct Case {
+    const char* name;
+    std::string element;
+  };
+  const Case cases[] = {
+      {"far path", "<path d=\"M0 0 L1e30 1e30 L-1e30 5\" stroke=\"black\"/>"},
+      {"wide stroke", "<path d=\"M0 0 L50 50\" stroke=\"black\" stroke-width=\"1e20\"/>"},
+      {"both", "<path d=\"M0 0 L1e30 1e30\" stroke=\"black\" stroke-width=\"1e20\" stroke-dasharray=\"1e25 1e25\"/>"},
+      {"dashes round to nothing", "<path d=\"M0 0 L50 50\" stroke=\"black\" stroke-dasharray=\"1e-20 1e-20\"/>"},
+      {"far rectangle", "<rect x=\"-1e30\" y=\"-1e30\" width=\"2e30\" height=\"2e30\" fill=\"red\"/>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const visualize::Image image =
+        svg_image("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">" + c.element + "</svg>");
+    PdfExportOptions archival = testing::under_standards({PdfStandard::A2b});
+    archival.tagged = false;
+    archival.readable_output = true;
+    for (const PdfExportOptions& options : {untagged(true), archival}) {
+      const std::vector<std::uint8_t> pdf = export_ok(with_image(image, Size{Abs::pt(100), Abs::pt(100)}), options);
+      ASSERT_FALSE(pdf.empty());
+      const std::string contents = page_contents(pdf);
+      ASSERT_FALSE(contents.empty());
+      // 2147483647 and five decimals at most: no integer past 32 bits.
+      EXPECT_LE(longest_digit_run(contents), 10u) << contents;
+      EXPECT_EQ(contents.find("[0 0] "), std::string::npos) << "a dash pattern of zeros";
+    }
   }
 }
 

@@ -291,15 +291,16 @@ void convert_curve(const library::Curve& curve, PathBuilder& builder);
 // it is left out); `answered`, when given, is called once nothing more of
 // the export asks the document's introspector (the outline is made, or
 // before the pages are drawn when what it asks was answered then);
-// `tags_read`, when given, is told a range of pages [first, end) once
-// nothing more of the export reads the elements of their frames' tags:
-// each page as the tags' pre-pass passes it, then every page before the
-// pages are drawn.
+// `page_tags_read`, when given, is told the index of each page as the
+// tags' pre-pass passes it, and `tags_read` is called once every page has
+// been read, before any is drawn: from then on nothing of the export reads
+// the elements of those frames' tags. Each is called on the caller's
+// thread, and the export goes on when it returns.
 library::DiagResult<std::vector<std::uint8_t>> export_document(
     const layout::PagedDocument& document, const PdfExportOptions& options, ExportTimings* timings,
     StructTree* structure_out, const std::function<void(std::size_t)>& done = {},
-    const std::function<void()>& answered = {},
-    const std::function<void(std::size_t first, std::size_t end)>& tags_read = {});
+    const std::function<void()>& answered = {}, const std::function<void(std::size_t)>& page_tags_read = {},
+    const std::function<void()>& tags_read = {});
 // Images, links and the steps before and after the pages.
 DiagResult<void> handle_image(FrameCtx& ctx, const library::visualize::Image& image, Size size, Surface& surface,
                               ExportCtx& export_ctx, const library::Span& span);

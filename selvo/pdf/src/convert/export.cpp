@@ -468,41 +468,25 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&&
   };
   // Once the tags' pre-pass has read them, the frames' tags let go of their
   // elements: with the introspector, they held a long table's cells until
-  // the last page was drawn. The pages read are let go of on the pool, in
-  // order, while the pre-pass reads the next (freeing a long table's cells
-  // took a quarter of its time); only a page's own frames are touched,
-  // which the pre-pass has passed. The pre-pass lets go of a page itself
-  // when the pool falls behind: what is freed serves what the pre-pass
-  // makes next, which otherwise adds to the peak. Letting go of all pages
-  // waits for those tasks first. What they free was made on the layout's
-  // threads and stays with their heaps: it is handed back every 512 pages,
-  // as the pages drawn are. When the introspector was not the last to hold
-  // a long table's cells, they were freed here instead, kept from the
-  // pre-pass, and the peak rose by 30 MB in a run in three.
-  std::atomic<std::size_t> pages_read{0};
-  std::atomic<std::size_t> pages_claimed{0};
-  const auto let_go_of_next = [&document, &pages_read, &pages_claimed] {
-    std::size_t page = pages_claimed.load(std::memory_order_relaxed);
-    do {
-      if (page >= pages_read.load(std::memory_order_acquire)) return;
-    } while (!pages_claimed.compare_exchange_weak(page, page + 1, std::memory_order_acq_rel));
+  // the last page was drawn. A frame or a group is changed only where
+  // nothing else holds it, which stays true only while no other thread can
+  // take hold of it or free it: each page is let go of here, as the
+  // pre-pass passes it, since a task of the pool could still be at a page
+  // when this thread draws it and frees its frame. Every page is let go of
+  // once more, side by side, before the first is drawn (what was shared as
+  // the pre-pass passed may be held alone by then), and that returns only
+  // when all are done. What they free was made on the layout's threads and
+  // stays with their heaps: it is handed back every 512 pages, as the pages
+  // drawn are.
+  const auto page_tags_read = [&document](std::size_t page) {
     let_go_of_tag_elements(document.pages[page].frame);
     if (page % 512 == 511) utils::release_free_memory();
   };
-  constexpr std::size_t kPagesBehind = 4;
-  tbb::task_group letting_go;
-  const WaitOnExit letting_go_wait{letting_go};
-  const auto tags_read = [&](std::size_t first, std::size_t end) {
-    if (end - first == 1) {
-      pages_read.store(end, std::memory_order_release);
-      letting_go.run(let_go_of_next);
-      while (end - pages_claimed.load(std::memory_order_acquire) > kPagesBehind) let_go_of_next();
-      return;
-    }
-    letting_go.wait();
-    tbb::parallel_for(first, end, [&](std::size_t page) { let_go_of_tag_elements(document.pages[page].frame); });
+  const auto tags_read = [&document] {
+    tbb::parallel_for(std::size_t{0}, document.pages.size(),
+                      [&](std::size_t page) { let_go_of_tag_elements(document.pages[page].frame); });
   };
-  return export_document(document, options, timings, nullptr, done, answered, tags_read);
+  return export_document(document, options, timings, nullptr, done, answered, page_tags_read, tags_read);
 }
 
 library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::PagedDocument& document,
@@ -510,7 +494,8 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
                                                                StructTree* structure_out,
                                                                const std::function<void(std::size_t)>& done,
                                                                const std::function<void()>& answered,
-                                                               const std::function<void(std::size_t, std::size_t)>& tags_read) {
+                                                               const std::function<void(std::size_t)>& page_tags_read,
+                                                               const std::function<void()>& tags_read) {
   const auto timing = utils::TimingScope::create("convert document");
   Document writer(WriterSettings{options.standards.version, !options.readable_output, options.standards.set()});
   ExportCtx ctx(writer, document, options);
@@ -569,7 +554,7 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
     tags::TagTreeBuilder builder(document.info.locale, options.standards.ua, options.standards.set().listed());
     for (std::size_t i = 0; i < document.pages.size(); ++i) {
       SELVO_CHECK(builder.visit_frame(document.pages[i].frame));
-      if (tags_read) tags_read(i, i + 1);
+      if (page_tags_read) page_tags_read(i);
     }
     SELVO_TRY(tags::TagData finished, std::move(builder).finish());
     tag_data.emplace(std::move(finished));
@@ -581,7 +566,7 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
   measuring.wait();
   // Nothing reads the frames' tags' elements any more: this lets go of
   // those the pre-pass could not, whose frames were shared as it passed.
-  if (tags_read) tags_read(0, document.pages.size());
+  if (tags_read) tags_read();
   // Pages are drawn on the pool, a bounded window of them ahead of the one
   // put into the document, and put into it in page order. Drawing goes on
   // up to the next page that must be drawn on this thread in its turn, as

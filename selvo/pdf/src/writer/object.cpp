@@ -203,6 +203,7 @@ void append_units(std::string& out, std::int64_t units) {
 
 void append_real(std::string& out, double value) {
   if (!std::isfinite(value)) value = 0;
+  if (std::fabs(value) > kLargestWritten) value = std::copysign(kLargestWritten, value);
   if (const std::optional<std::int64_t> units = fifth_decimals(value)) {
     append_units(out, *units);
     return;

@@ -78,6 +78,10 @@ struct Copier {
         // The writer gives every stream its own length; a link up to the
         // page tree would copy the whole file.
         if (handle.isStream() && key == "/Length") continue;
+        // A stream whose data lives in another file: a reader that follows
+        // it would read that file on the reader's machine. The data copied
+        // is the stream's own.
+        if (handle.isStream() && (key == "/F" || key == "/FFilter" || key == "/FDecodeParms")) continue;
         if (key == "/Parent") continue;
         if (item.isNull()) continue;
         out.keys.push_back(key.substr(1));

@@ -1,7 +1,10 @@
 // Pages of other PDF files placed as forms: copied out of the reader when
 // the document is finished, so that their failures are reported then.
 
+#include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "selvo/pdf/document.hpp"
 #include "writer/font.hpp"
@@ -56,14 +59,21 @@ Object convert_value(const pdf_import::Value& value, const std::vector<Ref>& ref
 }  // namespace
 
 std::optional<EmbeddedPdfError> Document::write_pdf_pages(std::vector<IndirectObject>& objects) {
-  // The objects already written for each reader: pages of one file share
-  // fonts and pictures, which are written once.
-  std::map<const QPDF*, std::map<pdf_import::ObjectId, Ref>> written;
+  // The objects already written for each file: pages of one file share
+  // fonts and pictures, which are written once. Kept by the file's bytes,
+  // not by its reader: two threads that first load a file at once each
+  // open a reader of it, and which of them a page holds depends on their
+  // timing. Both number the file's objects as the file does (the one object
+  // a reader adds, the page's form, is never looked up here).
+  std::vector<std::pair<library::Bytes, std::map<pdf_import::ObjectId, Ref>>> written;
   for (const PdfPageEntry& entry : pdf_pages_) {
     EmbeddedPdfError error;
     error.location = entry.location;
     if (!entry.pdf->reader) return error;
-    std::map<pdf_import::ObjectId, Ref>& copied = written[entry.pdf->reader.get()];
+    auto file = std::find_if(written.begin(), written.end(),
+                             [&](const auto& known) { return known.first == entry.pdf->bytes; });
+    if (file == written.end()) file = written.emplace(written.end(), entry.pdf->bytes, std::map<pdf_import::ObjectId, Ref>{});
+    std::map<pdf_import::ObjectId, Ref>& copied = file->second;
     pdf_import::Imported imported = pdf_import::import_page(
         *entry.pdf->reader, entry.page, [&](pdf_import::ObjectId id) { return copied.contains(id); });
     switch (imported.status) {

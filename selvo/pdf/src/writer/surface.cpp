@@ -741,15 +741,23 @@ void Surface::apply_stroke(const StrokeStyle& stroke) {
     op(" M");
   }
   if (!line || line->dash != stroke.dash) {
+    // A pattern whose lengths are all written as zero is an error to a
+    // reader; dashes that short draw as a solid line.
+    const auto written = [](float length) {
+      const std::optional<std::int64_t> units = real_units(length);
+      return !units || *units != 0;
+    };
+    const bool dashed =
+        stroke.dash && std::any_of(stroke.dash->array.begin(), stroke.dash->array.end(), written);
     content_ += '[';
-    if (stroke.dash) {
+    if (dashed) {
       for (std::size_t i = 0; i < stroke.dash->array.size(); ++i) {
         if (i > 0) content_ += ' ';
         real(stroke.dash->array[i]);
       }
     }
     content_ += "] ";
-    real(stroke.dash ? stroke.dash->offset : 0);
+    real(dashed ? stroke.dash->offset : 0);
     op(" d");
   }
   state.line = stroke;

@@ -140,8 +140,17 @@ class ObjectWriter final {
   Limits limits_;
 };
 
-// Shortest decimal form with at most five fractional digits; non-finite
-// values, which no caller passes on purpose, become 0.
+// The largest magnitude a number is written with. A reader holds integers
+// in 32 bits and reads a whole number written without a point as one, so a
+// larger one breaks the file where it stands (a coordinate or a width from
+// a drawing far past any page). It is written as this, a point thousands
+// of kilometres out, where a line towards the value's point still runs
+// past the page, at a slightly other angle.
+inline constexpr double kLargestWritten = 2'147'483'647.0;
+
+// Shortest decimal form with at most five fractional digits, within
+// `kLargestWritten`; non-finite values, which no caller passes on purpose,
+// become 0.
 void append_real(std::string& out, double value);
 // The value `append_real` writes, in units of 1e-5, for the magnitudes
 // that content places things at (below 1e6); none for others, and for the
