@@ -1,6 +1,7 @@
 // Pilvar's archival and accessible output checked by the reference PDF/A
 // and PDF/UA validator, the independent judge of what our own checks pass:
-// colour emoji under PDF/A-2b, a footnote under PDF/UA-1, and both together.
+// colour emoji under PDF/A-2b, a footnote under PDF/UA-1, both together, and
+// a CMYK photo without a profile under PDF/A-2b.
 // The validator runs on Java and takes a few seconds a file; without Java
 // or its libraries the cases are skipped.
 
@@ -28,7 +29,7 @@ using fixtures::Tool;
 struct Case {
   const char* name;
   const char* file;  // named for its kind
-  const char* text;
+  std::string (*content)();
   bool archival;
   bool accessible;
 };
@@ -49,7 +50,8 @@ TEST_P(Validator, PassesTheReferenceValidator) {
   core::ConvertOptions options;
   options.pdf_a = c.archival;
   options.pdf_ua = c.accessible;
-  const std::string text = c.text;
+  const std::string text = c.content();
+  ASSERT_FALSE(text.empty());
   const auto read = tools::prepare_bytes(std::vector<std::uint8_t>(text.begin(), text.end()), c.file, options);
   ASSERT_TRUE(read) << read.error();
   RenderSettings settings;
@@ -74,16 +76,22 @@ TEST_P(Validator, PassesTheReferenceValidator) {
   std::filesystem::remove(pdf);
 }
 
-constexpr const char* kEmoji = "Smiles \U0001F600 and a cat \U0001F431 on one line.\n";
-constexpr const char* kFootnote = "# Notes\n\nA sentence with a footnote.[^1] And another.[^2]\n\n"
-                                  "[^1]: The first footnote.\n[^2]: The second footnote.\n";
+std::string emoji_line() { return "Smiles \U0001F600 and a cat \U0001F431 on one line.\n"; }
+
+std::string footnotes() {
+  return "# Notes\n\nA sentence with a footnote.[^1] And another.[^2]\n\n"
+         "[^1]: The first footnote.\n[^2]: The second footnote.\n";
+}
+
+std::string both() { return "# Both\n\nA smile \U0001F600 with a note.[^1]\n\n[^1]: The note.\n"; }
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, Validator,
-    ::testing::Values(Case{"emoji_archival", "emoji.txt", kEmoji, true, false},
-                      Case{"footnotes_accessible", "notes.md", kFootnote, false, true},
-                      Case{"emoji_and_footnotes_both", "both.md",
-                           "# Both\n\nA smile \U0001F600 with a note.[^1]\n\n[^1]: The note.\n", true, true}),
+    ::testing::Values(Case{"emoji_archival", "emoji.txt", &emoji_line, true, false},
+                      Case{"footnotes_accessible", "notes.md", &footnotes, false, true},
+                      Case{"emoji_and_footnotes_both", "both.md", &both, true, true},
+                      // A CMYK photo without a profile, brought to sRGB.
+                      Case{"cmyk_picture_archival", "inks.jpg", &fixtures::cmyk_jpeg, true, false}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace validator_test
