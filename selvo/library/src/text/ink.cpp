@@ -11,7 +11,7 @@ namespace selvo::library {
 
 // What is known of each glyph's ink, one byte per glyph of a face.
 struct GlyphInk::Table {
-  enum State : std::uint8_t { kUnknown = 0, kBlank = 1, kInked = 2 };
+  enum State : std::uint8_t { Unknown = 0, Blank = 1, Inked = 2 };
   Table(unsigned count, bool judged)
       : count(count), judged(judged), states(std::make_unique<std::atomic<std::uint8_t>[]>(judged ? count : 0)) {}
   unsigned count;
@@ -39,18 +39,19 @@ bool has_glyph_data(hb_face_t* face) {
   return false;
 }
 
-hb_user_data_key_t kInkKey;
+// Its address names the ink table among the face's data.
+hb_user_data_key_t ink_key;
 
 void destroy_ink_table(void* table) { delete static_cast<GlyphInk::Table*>(table); }
 
 // The face's table, made on first use. Two threads may make one each; the
 // face keeps the first and the other is dropped.
 GlyphInk::Table* ink_table_of(hb_face_t* face) {
-  if (auto* table = static_cast<GlyphInk::Table*>(hb_face_get_user_data(face, &kInkKey))) return table;
+  if (auto* table = static_cast<GlyphInk::Table*>(hb_face_get_user_data(face, &ink_key))) return table;
   auto* made = new GlyphInk::Table(hb_face_get_glyph_count(face), has_glyph_data(face));
-  if (hb_face_set_user_data(face, &kInkKey, made, destroy_ink_table, false)) return made;
+  if (hb_face_set_user_data(face, &ink_key, made, destroy_ink_table, false)) return made;
   delete made;
-  if (auto* table = static_cast<GlyphInk::Table*>(hb_face_get_user_data(face, &kInkKey))) return table;
+  if (auto* table = static_cast<GlyphInk::Table*>(hb_face_get_user_data(face, &ink_key))) return table;
   // The empty face takes no data; it has no glyphs either.
   static GlyphInk::Table& none = *new GlyphInk::Table(0, true);
   return &none;
@@ -89,10 +90,10 @@ bool GlyphInk::has_ink(std::uint32_t glyph) const {
   if (!table_->judged) return true;
   std::atomic<std::uint8_t>& state = table_->states[glyph];
   const std::uint8_t known = state.load(std::memory_order_relaxed);
-  if (known != Table::kUnknown) return known == Table::kInked;
+  if (known != Table::Unknown) return known == Table::Inked;
   // Threads that meet here measure the same answer.
   const bool inked = measure_ink(font_, glyph);
-  state.store(inked ? Table::kInked : Table::kBlank, std::memory_order_relaxed);
+  state.store(inked ? Table::Inked : Table::Blank, std::memory_order_relaxed);
   return inked;
 }
 
