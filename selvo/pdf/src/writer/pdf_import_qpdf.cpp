@@ -193,9 +193,12 @@ std::optional<Extent> page_extent(QPDF& reader, std::size_t page) {
   const std::lock_guard guard(import_lock());
   try {
     if (reader.isEncrypted()) return std::nullopt;
-    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(reader).getAllPages();
+    // The reader's own list, not a copy: asked once for every placed page,
+    // a copy of a long file's list each time would cost its square.
+    const std::vector<QPDFObjectHandle>& pages = reader.getAllPages();
     if (page >= pages.size()) return std::nullopt;
-    const Placement placement = placement_of(pages[page]);
+    QPDFPageObjectHelper helper(pages[page]);
+    const Placement placement = placement_of(helper);
     return Extent{placement.width, placement.height};
   } catch (const std::exception&) {
     return std::nullopt;
