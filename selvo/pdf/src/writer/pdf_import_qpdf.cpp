@@ -12,14 +12,15 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <initializer_list>
-#include <string>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace selvo::pdf::pdf_import {
 namespace {
