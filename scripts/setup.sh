@@ -41,6 +41,10 @@ packages=(
   # the accessibility bus through which the desktop tests read the native
   # menus and window titles
   libatspi2.0-dev at-spi2-core
+  # the reference PDF/A and PDF/UA validator beside the repository, which the
+  # tests labelled validator run: Java and the libraries it links
+  default-jre-headless librhino-java libjaxb-api-java libjaxb-java libjackson2-databind-java libbcprov-java
+  libactivation-java libsaxonhe-java libpdfbox2-java libcommons-logging-java
 )
 
 missing=()

@@ -10,6 +10,7 @@
 
 #include <oneapi/tbb/task_group.h>
 
+#include "archival_images.hpp"
 #include "pilvar/core/i18n.hpp"
 #include "pilvar/core/number.hpp"
 #include "pilvar/core/caught.hpp"
@@ -128,13 +129,29 @@ selvo::utils::Expected<Converted, ConvertError> run(const PreparedDoc& prepared,
 selvo::utils::Expected<Rendered, ConvertError> render_prepared(const PreparedDoc& prepared,
                                                                const RenderSettings& settings,
                                                                ConvertTimings* timings) {
+  // PDF/A takes no device CMYK picture: such pictures are brought into the
+  // output intent's colour space first, with a warning, rather than refuse
+  // the whole document.
+  std::optional<PreparedDoc> archived;
   std::optional<selvo::utils::Expected<Converted, ConvertError>> result;
-  if (!guard([&] { result = run(prepared, settings, timings); })) result.reset();
+  if (!guard([&] {
+        if (prepared.archival) {
+          std::vector<emit::VirtualFile> files = prepared.output.files;
+          if (archival_images::convert_device_cmyk(files) > 0) {
+            archived = prepared;
+            archived->output.files = std::move(files);
+            archived->warnings.emplace_back(core::Warning::ImageConverted{prepared.output.name});
+          }
+        }
+        result = run(archived ? *archived : prepared, settings, timings);
+      })) {
+    result.reset();
+  }
   if (!result) return unexpected(render_failure(RenderError::plain(std::string(kInternalFaultMessage))));
   if (!*result) return unexpected(std::move(*result).error());
 
   Converted& converted = **result;
-  const PreparedDoc& document = converted.rewritten ? *converted.rewritten : prepared;
+  const PreparedDoc& document = converted.rewritten ? *converted.rewritten : archived ? *archived : prepared;
   Rendered rendered;
   for (const auto& [width, height] : converted.report.page_sizes) rendered.pages.push_back({width, height});
   rendered.warnings = document.warnings;

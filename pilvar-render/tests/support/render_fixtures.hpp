@@ -70,6 +70,29 @@ inline std::string encoded_picture(const char* suffix, int orientation = 0) {
   return out;
 }
 
+// A 40 x 30 CMYK JPEG without a colour profile, its inks in bands.
+inline std::string cmyk_jpeg() {
+  if (!selvo::utils::ensure_vips()) return {};
+  const auto lock = selvo::utils::vips_shared();
+  constexpr int kWidth = 40;
+  constexpr int kHeight = 30;
+  std::vector<std::uint8_t> inks(static_cast<std::size_t>(kWidth) * kHeight * 4);
+  for (int i = 0; i < kWidth * kHeight; ++i) {
+    inks[static_cast<std::size_t>(i) * 4] = 200;
+    inks[static_cast<std::size_t>(i) * 4 + 1] = static_cast<std::uint8_t>((i % kWidth) * 6);
+    inks[static_cast<std::size_t>(i) * 4 + 2] = 30;
+    inks[static_cast<std::size_t>(i) * 4 + 3] = 10;
+  }
+  vips::VImage image = vips::VImage::new_from_memory(inks.data(), inks.size(), kWidth, kHeight, 4, VIPS_FORMAT_UCHAR)
+                           .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_CMYK));
+  void* buffer = nullptr;
+  std::size_t size = 0;
+  image.write_to_buffer(".jpg", &buffer, &size, vips::VImage::option()->set("strip", true));
+  std::string out(static_cast<const char*>(buffer), size);
+  g_free(buffer);
+  return out;
+}
+
 // A PDF of two landscape pages, a line of text on each.
 inline std::string two_page_pdf() {
   std::vector<std::string> objects = {

@@ -11,6 +11,7 @@
 #include "selvo/html/css.hpp"
 #include "selvo/html/mathml.hpp"
 #include "selvo/library/elements/foundations/styled_elem.hpp"
+#include "selvo/library/math/ir/resolve.hpp"
 #include "selvo/utils/utf8.hpp"
 
 namespace selvo::html::mathml {
@@ -113,7 +114,10 @@ Content build_operator(const OperatorRequest& request, MathmlConverter& converte
   if (stretch && !horizontal && !info.properties.has(OperatorProperties::kSymmetric)) {
     op.attr(names.symmetric, truth(true));
   }
-  if (stretch && half != nullptr && half->has_value() && (*half)->size.has_value()) {
+  // A size of exactly 100% asks for nothing: nested stretches may compose
+  // to one.
+  if (stretch && half != nullptr && half->has_value() && (*half)->size.has_value() &&
+      !lib::math::ir::is_exactly_full(*(*half)->size)) {
     op.attr(names.minsize, lib::Str(css::to_css(*(*half)->size)));
   }
   if (request.largeop != info.properties.has(OperatorProperties::kLargeop)) {

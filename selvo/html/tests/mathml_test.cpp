@@ -163,6 +163,10 @@ INSTANTIATE_TEST_SUITE_P(
         Formula{"multiscripts", "$attach(x, tl: 1, br: 2) attach(y, bl: a, tr: b)$"},
         Formula{"primes", "$f'(x) + g''' + h'^2$"},
         Formula{"stretchy_parenthesis", "$ lr((a/b)) + (x) + lr(|x|, size: #120%) $"},
+        // Sizes compose: 50% of 200% is exactly 100%, which asks for no
+        // minimum size; 50% of 150% is 75%.
+        Formula{"nested_stretches",
+                "$ stretch(stretch(->, size: #50%), size: #200%) x stretch(stretch(->, size: #50%), size: #150%) $"},
         Formula{"limits", "$ sum_(i=0)^n i + integral_0^1 f $"},
         Formula{"limits_inline", "$sum_(i=0)^n i lim_(x -> 0) x$"},
         Formula{"matrix", "$mat(1, 2; 3, 4) vec(a, b)$"},

@@ -201,7 +201,7 @@ TEST(PagesGolden, NumbersAndMarginals) {
        {Flow::par("a:1:10")}},
       {"the page counter set to 10 on page 1: pages 10 and 11", numbered,
        {set_page_counter(10), Flow::par("a:25:10")}},
-      {"a header ascent beyond the margin leaves the header no room",
+      {"a header ascent beyond the margin sets the header wholly above the body",
        [](Styles& styles) {
          small_pages(styles);
          PageElem::set_header(styles, Smart<std::optional<Content>>(std::optional<Content>(text("Head"))));

@@ -364,6 +364,30 @@ TEST(Export, ColourBitmapGlyphsArePicturesWithTheirText) {
   EXPECT_EQ(export_ok(one_run(emoji, text), untagged(true)), bytes);
 }
 
+// Glyph pictures are scaled smoothly where the standards allow it; PDF/A
+// forbids interpolation in every image, those inside glyphs included, so
+// there they are not, and the export is not refused for them.
+TEST(Export, GlyphPicturesInterpolateOnlyWhereAllowed) {
+  const Font emoji = testing::embedded_font("NotoColorEmoji.ttf");
+  const std::string text = "\xF0\x9F\x98\x80\xF0\x9F\x8E\x89";
+  PdfExportOptions archival = testing::under_standards({PdfStandard::A2b});
+  archival.tagged = false;
+  archival.readable_output = true;
+  struct Case {
+    std::string_view name;
+    PdfExportOptions options;
+    std::size_t interpolated;  // images and their masks
+  };
+  const Case cases[] = {{"no standard", untagged(true), 4}, {"PDF/A-2b", archival, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto bytes = export_ok(one_run(emoji, text), c.options);
+    const std::string file = as_text(bytes);
+    EXPECT_EQ(occurrences(file, "/Subtype /Image"), 4u);
+    EXPECT_EQ(occurrences(file, "/Interpolate true"), c.interpolated);
+  }
+}
+
 TEST(Export, MoreThan256BitmapGlyphsSpreadOverSeveralType3Fonts) {
   const Font emoji = testing::embedded_font("NotoColorEmoji.ttf");
   const FontInstance instance = FontInstance::build(emoji, {});

@@ -23,6 +23,7 @@
 #include "selvo/library/style/getters.hpp"
 #include "selvo/library/style/resolve.hpp"
 #include "selvo/library/text/font_book.hpp"
+#include "selvo/library/text/ink.hpp"
 #include "selvo/library/text/internal_fields.hpp"
 #include "selvo/library/text/shift.hpp"
 #include "selvo/utils/fault.hpp"
@@ -710,7 +711,13 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
   }
   if (!font && state.fallback) {
     const library::FontInfo* like = state.used_fonts.empty() ? nullptr : &state.used_fonts.front().font().info();
-    if (const std::optional<std::size_t> index = state.book->select_fallback(like, state.variant, text)) {
+    // Only a face not used around this call that really draws the
+    // character: a face may list it and leave its glyph blank.
+    const auto draws = [&](std::size_t index, char32_t c) {
+      const std::optional<FontInstance> candidate = load(state, index);
+      return candidate && library::GlyphInk(candidate->face()).draws(c);
+    };
+    if (const std::optional<std::size_t> index = state.book->select_fallback(like, state.variant, text, draws)) {
       font = load(state, *index);
     }
   }
@@ -740,8 +747,13 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
   const bool ltr = state.dir.is_positive();
   // Read once: asked of the face for each glyph, it took two calls per glyph.
   const double upem = units_per_em(*font);
+  // A glyph the map gives a visible character but that draws nothing
+  // leaves the character to the next font.
+  const library::GlyphInk ink(font->face());
   const auto covered = [&](const hb_glyph_info_t& info) {
-    return info.codepoint != 0 && admits(covers, utf8::decode(text, info.cluster).c);
+    if (info.codepoint == 0) return false;
+    const char32_t c = utf8::decode(text, info.cluster).c;
+    return admits(covers, c) && ink.stands_for(info.codepoint, c);
   };
 
   // Takes the first `count` glyphs of a shaped window, in visual order;

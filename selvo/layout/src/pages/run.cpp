@@ -342,10 +342,11 @@ DiagResult<std::vector<run::LayoutedPage>> page_run_body(Engine& engine,
   MarginalLayouts laid_out(engine, locator, run, chain);
   for (std::size_t at = 0; at < body.frames().size(); ++at) {
     const Frame& frame = body.frames()[at];
-    // A header whose ascent reaches past the margin gets no room rather
-    // than a negative height.
-    const Abs header_height = std::max(number(margin.top - ascent), Abs::zero());
-    const Abs footer_height = std::max(number(margin.bottom - descent), Abs::zero());
+    // Not clamped: a header whose ascent reaches past the margin gets a
+    // negative height, and standing on its bottom edge it is set wholly
+    // above the body.
+    const Abs header_height = number(margin.top - ascent);
+    const Abs footer_height = number(margin.bottom - descent);
     const Size whole{number(frame.width() + margin.left + margin.right + bleed.left + bleed.right),
                      number(frame.height() + margin.top + margin.bottom + bleed.top + bleed.bottom)};
     run::LayoutedPage& page = pages.emplace_back();

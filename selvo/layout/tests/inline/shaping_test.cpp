@@ -185,6 +185,73 @@ TEST(Shaping, FallbackTable) {
   }
 }
 
+// A face of `face_builder` with outlines: a triangle for each glyph whose
+// character is in `inked`, an empty glyph for the others.
+std::vector<std::uint8_t> outlined_face(std::u16string_view family, const std::vector<GlyphSpec>& glyphs,
+                                        std::u32string_view inked) {
+  using selvo::library::testing::os2_table;
+  FontBuilder builder = face_builder(family, 1000, glyphs);
+  Buf glyf;
+  Buf loca;  // short offsets: halves
+  loca.u16(0).u16(0);  // notdef, empty
+  for (const GlyphSpec& g : glyphs) {
+    if (inked.find(g.c) != std::u32string_view::npos) {
+      glyf.i16(1).i16(0).i16(0).i16(500).i16(500).u16(2).u16(0);
+      glyf.u8(1).u8(1).u8(1).i16(0).i16(500).i16(-250).i16(0).i16(0).i16(500).u8(0);
+    }
+    loca.u16(static_cast<std::uint16_t>(glyf.size() / 2));
+  }
+  if (glyf.size() == 0) glyf.zeros(2);
+  builder.table("glyf", glyf.data());
+  builder.table("loca", loca.data());
+  builder.table("OS/2", os2_table(96, {{0, 4}, {4, 400}, {6, 5}, {68, 800}, {70, static_cast<std::uint16_t>(-200)}}));
+  return builder.build();
+}
+
+// A face may map a character to a glyph that draws nothing: the glyph does
+// not stand for the character, which goes to a later family or to the
+// fallback that draws it, or is a notdef glyph where no face draws it.
+// Spaces need no ink and stay with the face.
+TEST(Shaping, GlyphsThatDrawNothingLeaveTheirCharacters) {
+  // "Hang" lists 中 and 丁 but draws only Hangul; "HanFull" draws 中.
+  const std::vector<std::uint8_t> hang =
+      outlined_face(u"Hang", uniform(U"\uD55C\uAD6D\u4E2D\u4E01 \u3000", 1000), U"\uD55C\uAD6D");
+  const std::vector<std::uint8_t> han_full = outlined_face(u"HanFull", uniform(U"\u4E2D\uD55C", 1000), U"\u4E2D\uD55C");
+  const FontWorld world({alpha_face(), hang, han_full});
+  const Tracked<World> tracked(world);
+  struct Case {
+    std::string_view name;
+    std::vector<library::FontFamily> families;
+    std::string_view text;
+    std::vector<std::string> fonts;
+    std::vector<std::uint16_t> notdef;  // indices of notdef glyphs
+  };
+  const Case cases[] = {
+      {"the fallback that draws the character, not the shorter name that lists it", {family("alpha")},
+       "a\u4E2D", {"Alpha", "HanFull"}, {}},
+      {"a listed family's blank glyph goes to the fallback", {family("hang")}, "\uD55C\u4E2D\uAD6D",
+       {"Hang", "HanFull", "Hang"}, {}},
+      {"a later family draws it", {family("hang"), family("hanfull")}, "\u4E2D", {"HanFull"}, {}},
+      {"nothing draws it: a notdef glyph", {family("hang")}, "\uD55C\u4E01", {"Hang", "Hang"}, {1}},
+      {"nothing draws it, by fallback: the first font's notdef", {family("alpha")}, "a\u4E01", {"Alpha", "Alpha"},
+       {1}},
+      {"spaces need no ink", {family("hang")}, "\uD55C \u3000\uAD6D",
+       {"Hang", "Hang", "Hang", "Hang"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextStyles styles;
+    styles.fonts(c.families).fallback(true);
+    const StyleChain chain = styles.chain();
+    const ShapedText run = range_shaping(tracked, 0, c.text, chain, Dir::LTR, Lang::english(), std::nullopt);
+    EXPECT_EQ(families(run), c.fonts);
+    for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+      const bool notdef = std::find(c.notdef.begin(), c.notdef.end(), i) != c.notdef.end();
+      EXPECT_EQ(run.glyphs.all()[i].glyph_id == 0, notdef) << i;
+    }
+  }
+}
+
 // A letter with a combining mark its font lacks: a font that has both
 // shapes the two, else the mark comes from a font of its own and sits over
 // the letter without an advance.

@@ -9,7 +9,9 @@
 #include <unicode/utf8.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "foundations/unicode_text.hpp"
@@ -263,6 +265,12 @@ std::optional<std::size_t> FontBook::select(std::string_view family,
 std::optional<std::size_t> FontBook::select_fallback(const FontInfo* like,
                                                      const FontVariant& variant,
                                                      std::string_view text) const {
+  return select_fallback(like, variant, text, [](std::size_t, char32_t) { return true; });
+}
+
+std::optional<std::size_t> FontBook::select_fallback(
+    const FontInfo* like, const FontVariant& variant, std::string_view text,
+    const std::function<bool(std::size_t, char32_t)>& accept) const {
   const std::optional<char32_t> c = first_visible(text);
   if (!c) return std::nullopt;
   const std::vector<char32_t> marks = marks_after_first_visible(text);
@@ -291,8 +299,9 @@ std::optional<std::size_t> FontBook::select_fallback(const FontInfo* like,
     return better_variant(a.distance, a.variable, b.distance, b.variable);
   };
 
-  std::optional<std::size_t> best;
-  Key best_key;
+  // The candidates in book order; the best of those not yet refused is
+  // offered, so that equal keys still go to the earlier face.
+  std::vector<std::pair<std::size_t, Key>> candidates;
   for (std::size_t index = 0; index < infos_.size(); ++index) {
     const FontInfo& info = infos_[index];
     if (!info.coverage.contains(*c)) continue;
@@ -307,12 +316,20 @@ std::optional<std::size_t> FontBook::select_fallback(const FontInfo* like,
     }
     key.distance = variant_distance(info, variant);
     key.variable = info.flags.has(FontFlags::kVariable);
-    if (!best || better(key, best_key)) {
-      best = index;
-      best_key = key;
-    }
+    candidates.emplace_back(index, key);
   }
-  return best;
+  std::vector<bool> refused(candidates.size(), false);
+  for (std::size_t offered = 0; offered < candidates.size(); ++offered) {
+    std::optional<std::size_t> best;
+    for (std::size_t at = 0; at < candidates.size(); ++at) {
+      if (refused[at]) continue;
+      if (!best || better(candidates[at].second, candidates[*best].second)) best = at;
+    }
+    if (!best) break;
+    if (accept(candidates[*best].first, *c)) return candidates[*best].first;
+    refused[*best] = true;
+  }
+  return std::nullopt;
 }
 
 }  // namespace selvo::library

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -170,6 +172,40 @@ TEST(FontBook, FallbackOrder) {
     EXPECT_EQ(book.select_fallback(c.like ? &*c.like : nullptr, want(FontStyle::Normal, 400), c.text),
               c.expected)
         << c.name;
+  }
+}
+
+// Faces the caller refuses (one that lists the character but draws it
+// blank) are passed over, best first, each asked once, with the character
+// looked for.
+TEST(FontBook, FallbackPassesOverRefusedFaces) {
+  const FontInfo sans = face("Noto Sans", FontStyle::Normal, 400);
+  FontBook book;
+  book.push(face("Noto Sans Symbols", FontStyle::Normal, 400));  // shares two words: the best
+  book.push(face("Short", FontStyle::Normal, 400));              // the shortest name: next
+  book.push(face("A Much Longer Name", FontStyle::Normal, 400));
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> refused;
+    std::optional<std::size_t> expected;
+    std::vector<std::size_t> asked;
+  };
+  const Case cases[] = {
+      {"none refused: the best", {}, 0, {0}},
+      {"the best refused: the next", {0}, 1, {0, 1}},
+      {"two refused: the last", {0, 1}, 2, {0, 1, 2}},
+      {"all refused: none", {0, 1, 2}, std::nullopt, {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::size_t> asked;
+    const auto accept = [&](std::size_t index, char32_t looked_for) {
+      EXPECT_EQ(looked_for, U'A');
+      asked.push_back(index);
+      return std::find(c.refused.begin(), c.refused.end(), index) == c.refused.end();
+    };
+    EXPECT_EQ(book.select_fallback(&sans, want(FontStyle::Normal, 400), " A", accept), c.expected);
+    EXPECT_EQ(asked, c.asked);
   }
 }
 

@@ -594,10 +594,12 @@ struct WorldFixture {
   testing::FakeWorld world{file_id("/main.svo")};
   FileId svg_file = file_id("/img/a.svg");
 
-  WorldFixture() {
+  // The faces, as paths under the machine's font folder.
+  explicit WorldFixture(std::vector<std::string> faces = {"noto/NotoSans-Regular.ttf", "noto/NotoSerif-Regular.ttf",
+                                                          "noto/NotoSansHebrew-Regular.ttf"}) {
     auto book = std::make_shared<FontBook>();
-    for (const char* name : {"NotoSans-Regular.ttf", "NotoSerif-Regular.ttf", "NotoSansHebrew-Regular.ttf"}) {
-      const std::string data = read_file(std::string("/usr/share/fonts/truetype/noto/") + name);
+    for (const std::string& name : faces) {
+      const std::string data = read_file("/usr/share/fonts/truetype/" + name);
       auto font = Font::make(Bytes::copy_from(span_of(data)), 0);
       if (!font) continue;
       book->push(font->info());
@@ -701,6 +703,30 @@ TEST(SvgText, SetInTheEnginesFonts) {
     auto image = f.load(doc(c.body, "width=\"200\" height=\"100\""), c.families);
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(ink(image->tree()) > 100, c.drawn);
+  }
+}
+
+// A Hangul face lists Han characters it leaves blank; the fallback that
+// draws them is taken, though the blank one has the shorter name, and with
+// none the text face's missing-glyph boxes stand for them: never a blank.
+TEST(SvgText, FallbackThatDrawsTheCharacter) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> faces;
+    bool inked;
+  };
+  const Case cases[] = {
+      {"the CJK face draws it", {"noto/NotoSans-Regular.ttf", "nanum/NanumSquareR.ttf",
+                                 "droid/DroidSansFallbackFull.ttf"}, true},
+      {"no face draws it", {"noto/NotoSans-Regular.ttf", "nanum/NanumSquareR.ttf"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorldFixture f(c.faces);
+    auto image = f.load(doc("<text x=\"10\" y=\"60\" font-family=\"Noto Sans\" font-size=\"40\">\u4E2D\u6587</text>",
+                            "width=\"200\" height=\"100\""));
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(ink(image->tree()) > 100, c.inked);
   }
 }
 

@@ -41,7 +41,8 @@ bool same_color(const library::Color& a, const library::Color& b) {
 }
 
 // The glyphs of a colour bitmap font are PNG pictures: each is decoded once,
-// as any PNG image is, and handed to the writer. A picture that cannot be
+// as any PNG image is, and handed to the writer, scaled smoothly where the
+// chosen standards allow it. A picture that cannot be
 // decoded leaves its glyph blank, as a font without the glyph would.
 void give_glyph_pictures(ExportCtx& export_ctx, FontId font, const library::TextItem& text) {
   if (!export_ctx.writer.has_glyph_pictures(font)) return;
@@ -52,7 +53,7 @@ void give_glyph_pictures(ExportCtx& export_ctx, FontId font, const library::Text
         library::Bytes::copy_from({reinterpret_cast<const std::uint8_t*>(png->data()), png->size()}),
         library::visualize::RasterFormat{library::visualize::ExchangeFormat::Png}, std::nullopt);
     if (!raster) continue;
-    auto image = raster_to_pdf_image(*raster, true);
+    auto image = raster_to_pdf_image(*raster, export_ctx.writer.smooth_glyph_pictures());
     if (image) export_ctx.writer.set_glyph_picture(font, glyph.id, *image);
   }
 }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <string>
 
 #include "selvo/library/elements/foundations/context_elem.hpp"
 #include "selvo/library/elements/layout/grid_cell.hpp"
@@ -225,7 +226,12 @@ void TagTreeBuilder::visit_start(const Content& element, std::optional<lib::Loca
   } else if (element.is<lib::model::FootnoteElem>()) {
     push_group(element, with_element(GroupType::LogicalParent), true);
   } else if (element.is<lib::model::FootnoteEntry>()) {
-    standard(StructType::Note);
+    // Every note has an id of its own, by which readers tell notes apart;
+    // the ids of table headers begin with a digit, so the two never meet.
+    StructTag tag;
+    tag.type = StructType::Note;
+    tag.id = "note" + std::to_string(++notes_);
+    push_standard(element, std::move(tag));
   } else if (const auto* quote = element.to_packed<lib::model::QuoteElem>()) {
     standard(field_true<void>((*quote)->block) ? StructType::BlockQuote : StructType::Quote);
   } else if (const auto* raw = element.to_packed<lib::text::RawElem>()) {

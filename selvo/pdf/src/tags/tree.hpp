@@ -109,6 +109,8 @@ class TagTreeBuilder final {
   // In blocks, as the cells' records.
   IdVec<std::pair<library::Location, GroupId>> located_;
   std::uint32_t tables_ = 0;
+  // The notes opened so far, which number their ids.
+  std::uint32_t notes_ = 0;
   // The tables' contexts are made on the pool while the pre-pass goes on;
   // each task fills the context its table's group was given. Declared
   // after the data, the tasks are waited for before it goes.

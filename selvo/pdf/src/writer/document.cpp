@@ -147,6 +147,11 @@ std::optional<std::string> Document::glyph_png_wanted(FontId id, std::uint16_t g
 void Document::set_glyph_picture(FontId id, std::uint16_t glyph, const WriterImage& image) {
   FontData& data = font(id);
   if (data.outlines != Outlines::Bitmap || !image) return;
+  if (image->interpolate) {
+    Violation v;
+    v.kind = ViolationKind::SmoothScaling;
+    report(std::move(v), true, false);
+  }
   data.pictures[glyph] = data.picture_box(glyph, image_ref(image));
 }
 

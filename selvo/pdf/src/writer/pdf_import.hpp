@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,11 +44,23 @@ enum class Status : std::uint8_t { Ok, Encrypted, Corrupt, PageOutOfRange };
 
 struct Imported {
   Status status = Status::Corrupt;
-  // The first object is the page as a form whose matrix fits it into the
-  // unit square; references point into this list.
+  // The first object is the page as a form that draws what a viewer shows
+  // of it (the media box inside the crop box, turned as the page says)
+  // from the origin up to its `page_extent`; references point into this
+  // list.
   std::vector<Object> objects;
   std::string version;  // the file's, such as "1.7"
 };
+
+// The width and height of what a placed page shows, turned as the page
+// says, in its own units.
+struct Extent {
+  double width = 1;
+  double height = 1;
+};
+
+// None when the page cannot be read; never throws.
+std::optional<Extent> page_extent(QPDF& reader, std::size_t page);
 
 // Never throws; imports run one at a time. Objects for which `known` is
 // true (fonts and pictures that pages share) are not copied again.

@@ -9,15 +9,28 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace selvo::pdf::pdf_import {
 namespace {
+
+// The reader's documents are shared by every export and change when a page
+// is made a form: one reading at a time.
+std::mutex& import_lock() {
+  static std::mutex& lock = *new std::mutex;
+  return lock;
+}
 
 // Objects of other files can nest without end when damaged; deeper ones
 // count as a damaged file.
@@ -104,13 +117,101 @@ struct Copier {
   }
 };
 
+// An array of reals.
+Value numbers(std::initializer_list<double> values) {
+  Value out;
+  out.kind = Value::Kind::Array;
+  for (double v : values) {
+    Value number;
+    number.kind = Value::Kind::Real;
+    number.real = v;
+    out.items.push_back(number);
+  }
+  return out;
+}
+
+void set_entry(Value& dict, const std::string& key, const Value& value) {
+  for (std::size_t i = 0; i < dict.keys.size(); ++i) {
+    if (dict.keys[i] == key) {
+      dict.items[i] = value;
+      return;
+    }
+  }
+  dict.keys.push_back(key);
+  dict.items.push_back(value);
+}
+
+// A box with its corners ordered; none when it is not four numbers.
+bool ordered_box(QPDFObjectHandle box, QPDFObjectHandle::Rectangle& out) {
+  if (!box.isRectangle()) return false;
+  const QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
+  out = QPDFObjectHandle::Rectangle(std::min(r.llx, r.urx), std::min(r.lly, r.ury), std::max(r.llx, r.urx),
+                                    std::max(r.lly, r.ury));
+  return true;
+}
+
+// The part of the media box inside the crop box (the crop box defaults to
+// the media box); empty when the page has no media box.
+QPDFObjectHandle::Rectangle visible_box(QPDFPageObjectHelper& page) {
+  QPDFObjectHandle::Rectangle media(0, 0, 0, 0);
+  if (!ordered_box(page.getMediaBox(), media)) return media;
+  QPDFObjectHandle::Rectangle crop = media;
+  if (!ordered_box(page.getCropBox(), crop)) crop = media;
+  return QPDFObjectHandle::Rectangle(std::max(media.llx, crop.llx), std::max(media.lly, crop.lly),
+                                     std::min(media.urx, crop.urx), std::min(media.ury, crop.ury));
+}
+
+// Where a page's form puts what it shows.
+struct Placement {
+  // The part of the media box inside the crop box, as the page's size was
+  // measured; a unit box when that is empty.
+  QPDFObjectHandle::Rectangle shown;
+  bool sized = false;
+  // The page's rotation and scaling, then the shift that brings the lower
+  // left corner of the turned box to the origin.
+  QPDFMatrix matrix;
+  double width = 1;
+  double height = 1;
+};
+
+Placement placement_of(QPDFPageObjectHelper& page) {
+  Placement out;
+  out.shown = visible_box(page);
+  out.sized = out.shown.urx > out.shown.llx && out.shown.ury > out.shown.lly;
+  if (!out.sized) out.shown = QPDFObjectHandle::Rectangle(0, 0, 1, 1);
+  const QPDFMatrix own(page.getMatrixForTransformations());
+  const QPDFObjectHandle::Rectangle turned = own.transformRectangle(out.shown);
+  const double width = turned.urx - turned.llx;
+  const double height = turned.ury - turned.lly;
+  if (width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height)) {
+    out.width = width;
+    out.height = height;
+  }
+  out.matrix = QPDFMatrix(1, 0, 0, 1, -turned.llx, -turned.lly);
+  out.matrix.concat(own);
+  return out;
+}
+
 }  // namespace
 
+std::optional<Extent> page_extent(QPDF& reader, std::size_t page) {
+  const std::lock_guard guard(import_lock());
+  try {
+    if (reader.isEncrypted()) return std::nullopt;
+    // The reader's own list, not a copy: asked once for every placed page,
+    // a copy of a long file's list each time would cost its square.
+    const std::vector<QPDFObjectHandle>& pages = reader.getAllPages();
+    if (page >= pages.size()) return std::nullopt;
+    QPDFPageObjectHelper helper(pages[page]);
+    const Placement placement = placement_of(helper);
+    return Extent{placement.width, placement.height};
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 Imported import_page(QPDF& reader, std::size_t page, const std::function<bool(ObjectId)>& known) {
-  // The reader's documents are shared by every export and change when a
-  // page is made a form: one import at a time.
-  static std::mutex lock;
-  const std::lock_guard guard(lock);
+  const std::lock_guard guard(import_lock());
   Imported out;
   try {
     if (reader.isEncrypted()) {
@@ -124,14 +225,8 @@ Imported import_page(QPDF& reader, std::size_t page, const std::function<bool(Ob
       return out;
     }
     QPDFPageObjectHelper& helper = pages[page];
-    QPDFObjectHandle form = helper.getFormXObjectForPage(true);
-    // The placement that fits the form into the unit square, applied after
-    // the form's own matrix (its rotation).
-    const QPDFMatrix placement = helper.getMatrixForFormXObjectPlacement(
-        form, QPDFObjectHandle::Rectangle(0, 0, 1, 1), false, true, true);
-    QPDFMatrix own;
-    QPDFObjectHandle matrix = form.getDict().getKey("/Matrix");
-    if (matrix.isMatrix()) own = QPDFMatrix(matrix.getArrayAsMatrix());
+    QPDFObjectHandle form = helper.getFormXObjectForPage(false);
+    const Placement placement = placement_of(helper);
 
     Copier copier{out.objects, known, {}, {}};
     out.objects.emplace_back();
@@ -143,32 +238,12 @@ Imported import_page(QPDF& reader, std::size_t page, const std::function<bool(Ob
       copier.pending.pop_back();
       copier.fill(copier.indices.at(next.getObjGen()), next);
     }
-    // The form's matrix: its own, then the placement.
-    const double total[6] = {own.a * placement.a + own.b * placement.c,
-                             own.a * placement.b + own.b * placement.d,
-                             own.c * placement.a + own.d * placement.c,
-                             own.c * placement.b + own.d * placement.d,
-                             own.e * placement.a + own.f * placement.c + placement.e,
-                             own.e * placement.b + own.f * placement.d + placement.f};
-    Value entry;
-    entry.kind = Value::Kind::Array;
-    for (double v : total) {
-      Value number;
-      number.kind = Value::Kind::Real;
-      number.real = v;
-      entry.items.push_back(number);
-    }
     Value& dict = out.objects[0].value;
-    bool replaced = false;
-    for (std::size_t i = 0; i < dict.keys.size(); ++i) {
-      if (dict.keys[i] == "Matrix") {
-        dict.items[i] = entry;
-        replaced = true;
-      }
-    }
-    if (!replaced) {
-      dict.keys.push_back("Matrix");
-      dict.items.push_back(entry);
+    const QPDFMatrix& m = placement.matrix;
+    set_entry(dict, "Matrix", numbers({m.a, m.b, m.c, m.d, m.e, m.f}));
+    if (placement.sized) {
+      const QPDFObjectHandle::Rectangle& box = placement.shown;
+      set_entry(dict, "BBox", numbers({box.llx, box.lly, box.urx, box.ury}));
     }
     out.status = Status::Ok;
   } catch (const std::exception&) {

@@ -4,11 +4,14 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/utf8.hpp"
 #include "util/rounding.hpp"
 #include "writer/font.hpp"
+#include "writer/pdf_import.hpp"
 
 namespace selvo::pdf {
 
@@ -1225,7 +1228,25 @@ void Surface::draw_pdf_page(const WriterPdf& pdf, std::size_t page, float width,
   if (!pdf || !(width > 0) || !(height > 0)) return;
   // What the page holds cannot be checked against the standards.
   report(ViolationKind::EmbeddedPdf, true, true);
-  draw_xobject(shared().pdf_page_ref(pdf, page, location_), width, height);
+  const Ref ref = shared().pdf_page_ref(pdf, page, location_);
+  // The form draws the page in its own units from the origin; it is scaled
+  // here to the size laid out, each axis apart. A page that cannot be read
+  // is reported when the document is finished.
+  const std::optional<pdf_import::Extent> extent =
+      pdf->reader ? pdf_import::page_extent(*pdf->reader, page) : std::nullopt;
+  if (!extent) return;
+  const std::string key = resource_key(xobjects_, "X", ref);
+  save();
+  real(width / extent->width);
+  content_ += " 0 0 ";
+  real(-height / extent->height);
+  content_ += " 0 ";
+  real(height);
+  op(" cm");
+  writer().write_name(content_, key);
+  op(" Do");
+  states_.pop_back();
+  op("Q");
 }
 
 void Surface::draw_group(const std::shared_ptr<const WriterTiling>& content, float opacity,

@@ -11,6 +11,8 @@
 #include "selvo/library/foundations/path.hpp"
 #include "selvo/library/text/font.hpp"
 #include "selvo/library/text/font_book.hpp"
+#include "selvo/library/text/ink.hpp"
+#include "selvo/library/text/instance.hpp"
 #include "selvo/library/visualize/pdf_image.hpp"
 #include "selvo/library/visualize/svg_parse.hpp"
 #include "selvo/library/visualize/svg_tree.hpp"
@@ -61,7 +63,12 @@ class WorldCallbacks final : public svg::SvgCallbacks {
       variant = like->variant;
     }
     const std::string text = utils::utf8::encode(c);
-    auto index = book_ ? book_->get().select_fallback(like, variant, text) : std::nullopt;
+    // A face whose map lists the character may leave its glyph blank.
+    const auto draws = [&](std::size_t candidate, char32_t wanted) {
+      const std::optional<Font> font = world_.font(candidate);
+      return font && GlyphInk(FontInstance::build(*font, {}).face()).draws(wanted);
+    };
+    auto index = book_ ? book_->get().select_fallback(like, variant, text, draws) : std::nullopt;
     if (!index) return std::nullopt;
     auto id = register_font(*index);
     if (!id || std::find(used.begin(), used.end(), *id) != used.end()) return std::nullopt;

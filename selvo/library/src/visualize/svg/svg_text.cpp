@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "selvo/library/text/font.hpp"
+#include "selvo/library/text/ink.hpp"
 #include "selvo/utils/utf8.hpp"
 
 namespace selvo::library::visualize::svg {
@@ -174,7 +175,9 @@ std::vector<SpanOutline> layout_svg_text(SvgCallbacks& callbacks, std::span<cons
       for (const std::size_t id : used) {
         hb_font_t* font = hb_font_for(id);
         hb_codepoint_t glyph = 0;
-        if (font != nullptr && hb_font_get_nominal_glyph(font, c, &glyph)) {
+        // A face that lists the character but leaves its glyph blank does
+        // not draw it.
+        if (font != nullptr && hb_font_get_nominal_glyph(font, c, &glyph) && GlyphInk(font).draws(c)) {
           chosen = id;
           break;
         }

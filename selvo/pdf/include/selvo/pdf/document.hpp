@@ -664,7 +664,11 @@ class Document final {
   // never given a picture draws as blank space.
   bool has_glyph_pictures(FontId font);
   std::optional<std::string> glyph_png_wanted(FontId font, std::uint16_t glyph);
+  // A picture that is scaled smoothly breaks PDF/A, as any image would.
   void set_glyph_picture(FontId font, std::uint16_t glyph, const WriterImage& image);
+  // Whether glyph pictures may be scaled smoothly: not under PDF/A, which
+  // forbids interpolation.
+  bool smooth_glyph_pictures() const { return !settings_.conformance.pdfa; }
 
   // At most one page is open at a time.
   Surface& start_page(PageSettings settings);

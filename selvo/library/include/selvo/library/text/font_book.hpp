@@ -5,6 +5,7 @@
 // documents must pick the same faces on every run.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -54,6 +55,12 @@ class FontBook final {
   // wins, so that a letter and its marks come from one face.
   std::optional<std::size_t> select_fallback(const FontInfo* like, const FontVariant& variant,
                                              std::string_view text) const;
+  // As above, among the faces `accept` takes (given a face and the
+  // character looked for), asked of the candidates best first until one is
+  // taken: a face whose map lists the character may still leave it blank.
+  std::optional<std::size_t> select_fallback(const FontInfo* like, const FontVariant& variant,
+                                             std::string_view text,
+                                             const std::function<bool(std::size_t, char32_t)>& accept) const;
 
   const std::vector<FontInfo>& infos() const { return infos_; }
   const FontInfo* info(std::size_t index) const {
