@@ -107,7 +107,8 @@ TEST(Registry, TypesAreRegisteredOnceUnderTheirKeys) {
   const Json& types = registry().at("types");
   EXPECT_TRUE(types.contains("pilvar_engine::settings::Settings"));
   EXPECT_TRUE(types.contains("pilvar_core::EngineInfo"));
-  EXPECT_EQ(types.at("pilvar_core::options::ConvertOptions").at("doc"), Json::array());
+  // A type without documentation publishes an empty doc comment.
+  EXPECT_EQ(types.at("pilvar_core::options::ConvertOptions").at("doc"), "");
   EXPECT_EQ(types.at("pilvar_core::EngineInfo").at("fields")[2].at("name"), "targetOs");
   EXPECT_EQ(types.at("pilvar_engine::paste::PasteResult").at("variants")[0].at("fields")[0].at("type"),
             (Json{{"ref", "pilvar_engine::info::JobInfo"}}));
