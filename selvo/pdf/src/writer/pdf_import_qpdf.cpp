@@ -6,7 +6,6 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFMatrix.hh>
 #include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <exception>
@@ -15,6 +14,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace selvo::pdf::pdf_import {
 namespace {
@@ -114,12 +114,15 @@ Imported import_page(QPDF& reader, std::size_t page, const std::function<bool(Ob
       return out;
     }
     out.version = reader.getPDFVersion();
-    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(reader).getAllPages();
+    // The reader's own list of the pages, made once per document: a list of
+    // helpers made afresh for every page imported cost the square of the
+    // page count (a PDF of 10,000 pages added whole).
+    const std::vector<QPDFObjectHandle>& pages = reader.getAllPages();
     if (page >= pages.size()) {
       out.status = Status::PageOutOfRange;
       return out;
     }
-    QPDFPageObjectHelper& helper = pages[page];
+    QPDFPageObjectHelper helper(pages[page]);
     QPDFObjectHandle form = helper.getFormXObjectForPage(true);
     // The placement that fits the form into the unit square, applied after
     // the form's own matrix (its rotation).
