@@ -129,7 +129,8 @@ selvo::utils::Expected<Rendered, ConvertError> render_prepared(const PreparedDoc
                                                                const RenderSettings& settings,
                                                                ConvertTimings* timings) {
   std::optional<selvo::utils::Expected<Converted, ConvertError>> result;
-  if (!guard([&] { result = run(prepared, settings, timings); })) result.reset();
+  const Guarded guarded = guard([&] { result = run(prepared, settings, timings); });
+  if (!guarded) return unexpected(render_failure(RenderError::plain(std::string(guarded.failure))));
   if (!result) return unexpected(render_failure(RenderError::plain(std::string(kInternalFaultMessage))));
   if (!*result) return unexpected(std::move(*result).error());
 
@@ -156,22 +157,27 @@ ConvertError export_failure(RenderError error) {
   return ConvertError{code, RenderError::plain(std::move(error.message)), failure};
 }
 
-bool guard(const std::function<void()>& work) {
+Guarded guard(const std::function<void()>& work) {
   const core::CaughtScope caught;
   try {
     work();
-    return true;
+    return {};
   } catch (const selvo::eval::Cancelled&) {
     throw;
+  } catch (const std::bad_alloc& fault) {
+    // The pool hands a worker's allocation failure back as itself, so a
+    // failure anywhere in the layout or export is told as what it is.
+    log::debug("pilvar_render::convert", fault.what());
+    return {kOutOfMemoryMessage};
   } catch (const std::exception& fault) {
     // Internal faults, allocation failures and any other escape of the
     // typesetter end this conversion alone; the person sees one message,
     // the log keeps the fault's own.
     log::debug("pilvar_render::convert", fault.what());
-    return false;
+    return {kInternalFaultMessage};
   } catch (...) {
     log::debug("pilvar_render::convert", "an exception of an unknown type");
-    return false;
+    return {kInternalFaultMessage};
   }
 }
 
