@@ -134,19 +134,18 @@ selvo::utils::Expected<Rendered, ConvertError> render_prepared(const PreparedDoc
   // the whole document.
   std::optional<PreparedDoc> archived;
   std::optional<selvo::utils::Expected<Converted, ConvertError>> result;
-  if (!guard([&] {
-        if (prepared.archival) {
-          std::vector<emit::VirtualFile> files = prepared.output.files;
-          if (archival_images::convert_device_cmyk(files) > 0) {
-            archived = prepared;
-            archived->output.files = std::move(files);
-            archived->warnings.emplace_back(core::Warning::ImageConverted{prepared.output.name});
-          }
-        }
-        result = run(archived ? *archived : prepared, settings, timings);
-      })) {
-    result.reset();
-  }
+  const Guarded guarded = guard([&] {
+    if (prepared.archival) {
+      std::vector<emit::VirtualFile> files = prepared.output.files;
+      if (archival_images::convert_device_cmyk(files) > 0) {
+        archived = prepared;
+        archived->output.files = std::move(files);
+        archived->warnings.emplace_back(core::Warning::ImageConverted{prepared.output.name});
+      }
+    }
+    result = run(archived ? *archived : prepared, settings, timings);
+  });
+  if (!guarded) return unexpected(render_failure(RenderError::plain(std::string(guarded.failure))));
   if (!result) return unexpected(render_failure(RenderError::plain(std::string(kInternalFaultMessage))));
   if (!*result) return unexpected(std::move(*result).error());
 
@@ -173,22 +172,27 @@ ConvertError export_failure(RenderError error) {
   return ConvertError{code, RenderError::plain(std::move(error.message)), failure};
 }
 
-bool guard(const std::function<void()>& work) {
+Guarded guard(const std::function<void()>& work) {
   const core::CaughtScope caught;
   try {
     work();
-    return true;
+    return {};
   } catch (const selvo::eval::Cancelled&) {
     throw;
+  } catch (const std::bad_alloc& fault) {
+    // The pool hands a worker's allocation failure back as itself, so a
+    // failure anywhere in the layout or export is told as what it is.
+    log::debug("pilvar_render::convert", fault.what());
+    return {kOutOfMemoryMessage};
   } catch (const std::exception& fault) {
     // Internal faults, allocation failures and any other escape of the
     // typesetter end this conversion alone; the person sees one message,
     // the log keeps the fault's own.
     log::debug("pilvar_render::convert", fault.what());
-    return false;
+    return {kInternalFaultMessage};
   } catch (...) {
     log::debug("pilvar_render::convert", "an exception of an unknown type");
-    return false;
+    return {kInternalFaultMessage};
   }
 }
 

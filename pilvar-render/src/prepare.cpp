@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "pilvar/core/code_langs.hpp"
 #include "pilvar/core/i18n.hpp"
@@ -33,6 +36,7 @@
 #include "pilvar/text/normalize.hpp"
 #include "pilvar/text/sniff.hpp"
 #include "pilvar/text/table.hpp"
+#include "selvo/layout/inline/collect.hpp"
 #include "selvo/library/visualize/raster_image.hpp"
 
 namespace pilvar::render::prepare {
@@ -118,11 +122,40 @@ Loaded loaded_file(const std::string& path, core::SourceKind kind) {
   return loaded;
 }
 
+// The refusal of a text or listing whose longest line has more characters
+// than a paragraph lays out, told as layout would tell it, but before the
+// document is made: a line of 20 million letters took seconds and more than
+// a gigabyte to reach that refusal, and the same line of code, cut into a
+// box per few characters, was laid out for minutes instead.
+std::optional<EngineError> overlong_line(std::string_view text) {
+  std::size_t longest_at = 0;
+  std::size_t longest = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    if (end - at > longest) {
+      longest = end - at;
+      longest_at = at;
+    }
+    at = end + 1;
+  }
+  // A line of no more bytes has no more characters either.
+  if (longest <= selvo::layout::inline_::kMaxParagraphCharacters) return std::nullopt;
+  const std::size_t characters = selvo::layout::inline_::paragraph_characters(text.substr(longest_at, longest));
+  if (characters <= selvo::layout::inline_::kMaxParagraphCharacters) return std::nullopt;
+  const std::string message = "a line is too long: " + std::to_string(characters) + " characters, at most " +
+                              std::to_string(selvo::layout::inline_::kMaxParagraphCharacters) +
+                              " are laid out as one paragraph";
+  return EngineError::of_render(message, RenderError::plain(message));
+}
+
 LoadResult text_path(const std::string& path, std::vector<std::uint8_t> bytes, core::SourceKind kind,
                      const std::optional<std::string>& extension, std::uint64_t size) {
   const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const text::TextFilter filter = kind == core::SourceKind::Text ? color_code_filter() : text::TextFilter();
   text::Decoded decoded = text::decode::decode_with(view, std::nullopt, filter);
+  if (kind == core::SourceKind::Text || kind == core::SourceKind::Code) {
+    if (std::optional<EngineError> refused = overlong_line(decoded.text)) return unexpected(std::move(*refused));
+  }
   const std::string ext = extension.value_or("");
 
   Loaded loaded = loaded_file(path, kind);

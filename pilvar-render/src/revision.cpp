@@ -109,7 +109,7 @@ selvo::utils::Expected<Rendered, EngineError> render_revision(const RevisionRequ
                                                               emit::image::reduce::ReduceCache& cache,
                                                               const RenderSettings& settings) {
   std::optional<selvo::utils::Expected<Rendered, EngineError>> result;
-  const bool finished = convert::guard([&] {
+  const convert::Guarded finished = convert::guard([&] {
     auto prepared = std::holds_alternative<SharedLoaded>(request.docs)
                         ? prepare::emit_prepared(*std::get<SharedLoaded>(request.docs), request.options,
                                                  request.lang, cache)
@@ -127,8 +127,8 @@ selvo::utils::Expected<Rendered, EngineError> render_revision(const RevisionRequ
     result.emplace(std::move(*rendered));
   });
   if (!finished || !result) {
-    return unexpected(EngineError::of_render(std::string(kInternalFaultMessage),
-                                             RenderError::plain(std::string(kInternalFaultMessage))));
+    const std::string_view message = finished ? kInternalFaultMessage : finished.failure;
+    return unexpected(EngineError::of_render(std::string(message), RenderError::plain(std::string(message))));
   }
   return std::move(*result);
 }

@@ -58,9 +58,9 @@ TEST(Guard, CatchesFaultsAndKeepsTheCountBalanced) {
   std::uint32_t inside = 0;
   EXPECT_TRUE(convert::guard([&] { inside = core::caught_depth(); }));
   EXPECT_EQ(inside, before + 1);
-  EXPECT_FALSE(convert::guard([] { selvo::utils::fault("broken invariant"); }));
-  EXPECT_FALSE(convert::guard([] { throw std::bad_alloc(); }));
-  EXPECT_FALSE(convert::guard([] { throw 7; }));
+  EXPECT_EQ(convert::guard([] { selvo::utils::fault("broken invariant"); }).failure, kInternalFaultMessage);
+  EXPECT_EQ(convert::guard([] { throw std::bad_alloc(); }).failure, kOutOfMemoryMessage);
+  EXPECT_EQ(convert::guard([] { throw 7; }).failure, kInternalFaultMessage);
   EXPECT_EQ(core::caught_depth(), before);
 }
 

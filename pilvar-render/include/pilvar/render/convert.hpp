@@ -105,6 +105,9 @@ struct ConvertError {
 
 // The message of a conversion that met an internal fault.
 inline constexpr std::string_view kInternalFaultMessage = "the typesetter stopped unexpectedly";
+// The message of a conversion that found no memory left: the person can act
+// on it (a smaller file, fewer files at once), as on no other fault.
+inline constexpr std::string_view kOutOfMemoryMessage = "the typesetter ran out of memory";
 
 // Where a conversion spent its time, for measuring.
 struct ConvertTimings {
@@ -124,11 +127,19 @@ selvo::utils::Expected<Rendered, ConvertError> render_prepared(const PreparedDoc
 // turn off), else a render failure carrying the whole RenderError.
 ConvertError export_failure(RenderError error);
 
+// How a guarded section ended: true when it ran through, else with the
+// message the person sees for what stopped it.
+struct Guarded {
+  std::string_view failure;
+  explicit operator bool() const { return failure.empty(); }
+};
+
 // Runs `work` as a section whose faults are caught: an internal fault, an
 // allocation failure or any other exception of the typesetter (but a
-// cancellation) makes it answer false. The thread's count of such sections
-// is raised meanwhile.
-bool guard(const std::function<void()>& work);
+// cancellation) makes it answer false, with kOutOfMemoryMessage for an
+// allocation failure and kInternalFaultMessage for the rest. The thread's
+// count of such sections is raised meanwhile.
+Guarded guard(const std::function<void()>& work);
 
 // The document's in-memory files under "/inputs/<position>.<extension>",
 // checked against the paths the generators wrote into the markup.

@@ -488,6 +488,12 @@ DiagResult<Size> measure(Engine& engine, const library::Context& context, Span s
   const Regions regions = Regions::one(LayoutRegion{size, {false, false}});
   utils::StableHasher hasher = fragment_key(engine, content, locator, styles);
   hash_regions_into(hasher, regions);
+  // The place measured from is part of the key: the same content measured
+  // at thousands of places (a gutter as wide as the widest prompt, asked by
+  // every cell of a notebook) reads where it stands, so that each place
+  // keeps an entry of its own, and under one key every lookup checked every
+  // other place's entry first.
+  hash_into(hasher, *context.location);
   const library::RoutineTable* routines = engine.routines;
   // The size is what is kept: the layout's frames, which the paragraphs and
   // blocks inside would keep in entries of their own, go once it is known

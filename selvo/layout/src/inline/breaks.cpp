@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -255,12 +256,64 @@ class Hyphenator final {
   TextPtr text_;
 };
 
+// Passes opportunities on, one held back: where only invisible characters
+// (default ignorables: soft hyphens, joiners, direction marks) lie between
+// it and the next, both ending on the same character and of the same kind,
+// the next stands for it. Lines ending at either have the same width and
+// the same dash, as a line's trailing invisibles are trimmed, and differ
+// only in which line the run's characters go with; but every breaker builds
+// a candidate per opportunity, each as long as the line so far, so a run of
+// thousands of them within one line's width cost the square of its length.
+class InvisibleRuns final {
+ public:
+  InvisibleRuns(std::string_view text, const BreakVisitor& visit) : text_(text), visit_(visit) {}
+  InvisibleRuns(const InvisibleRuns&) = delete;
+  InvisibleRuns& operator=(const InvisibleRuns&) = delete;
+
+  void operator()(std::size_t end, BreakKind kind) {
+    if (held_) {
+      if (!held_kind_.is_forced() && (kind == held_kind_ || kind.is_forced()) && stands_for_held(end)) {
+        held_end_ = end;
+        held_kind_ = kind;
+        return;
+      }
+      visit_(held_end_, held_kind_);
+    }
+    held_ = true;
+    held_end_ = end;
+    held_kind_ = kind;
+  }
+
+  void finish() {
+    if (held_) visit_(held_end_, held_kind_);
+    held_ = false;
+  }
+
+ private:
+  bool stands_for_held(std::size_t end) const {
+    if (end <= held_end_ || held_end_ == 0) return false;
+    const char32_t last = utf8::decode_before(text_, held_end_).c;
+    if (utf8::decode_before(text_, end).c != last) return false;
+    for (std::size_t at = held_end_; at < end;) {
+      const char32_t c = utf8::next(text_, at);
+      if (!u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) return false;
+    }
+    return true;
+  }
+
+  std::string_view text_;
+  const BreakVisitor& visit_;
+  bool held_ = false;
+  std::size_t held_end_ = 0;
+  BreakKind held_kind_;
+};
+
 }  // namespace
 
-void for_each_break_opportunity(const PreparedParagraph& paragraph, const BreakVisitor& visit) {
+void for_each_break_opportunity(const PreparedParagraph& paragraph, const BreakVisitor& given) {
   const std::string_view text = paragraph.text;
   if (text.empty()) {
-    visit(0, BreakKind::forced());
+    given(0, BreakKind::forced());
     return;
   }
   // ICU's iterators count in 32 bits; collection keeps paragraphs below.
@@ -271,9 +324,11 @@ void for_each_break_opportunity(const PreparedParagraph& paragraph, const BreakV
   const bool hyphenating = settings.hyphenate.value_or(true);
   // Without letters to hyphenate, such a word has its end alone.
   if (unbroken_word(text) && (!hyphenating || !has_ascii_letter(text))) {
-    visit(text.size(), BreakKind::forced());
+    given(text.size(), BreakKind::forced());
     return;
   }
+  InvisibleRuns runs(text, given);
+  const BreakVisitor visit = std::ref(runs);
   const BorrowedSegmenter segmenter(text);
   UBreakIterator* const lines = segmenter.lines();
   // Chinese and Japanese break only between the words of the dictionary.
@@ -331,6 +386,7 @@ void for_each_break_opportunity(const PreparedParagraph& paragraph, const BreakV
     last = end;
     if (end == text.size()) break;
   }
+  runs.finish();
 }
 
 // ---- Costs --------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -94,6 +95,8 @@ DiagResult<Fragment> break_and_commit(Engine& engine, const PreparedParagraph& p
     WidestAttempt noting{builder, Abs::zero()};
     linebreak_simple_into(paragraph, available, noting, lines);
     widest_attempt = noting.widest;
+  } else if (available.to_raw() == std::numeric_limits<double>::infinity()) {
+    linebreak_unbounded_into(paragraph, builder, lines);
   } else {
     linebreak_simple_into(paragraph, available, builder, lines);
   }

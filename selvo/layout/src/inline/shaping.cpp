@@ -968,12 +968,15 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
 }
 
 // A letter under thousands of combining marks takes the shaper time that
-// grows with the square of their number; a run of more marks than this is
-// shaped in pieces of this many, each set after the one before.
+// grows with the square of their number, and so does a run of invisible
+// characters (soft hyphens, joiners, direction marks) that it removes only
+// after its lookups have looked past each of them; a run of more of either
+// than this is shaped in pieces of this many, each set after the one before.
 constexpr std::size_t kMaxMarksShapedTogether = 32;
 
 // The pieces the text is shaped in, as byte ranges in text order: all of it,
-// or cut after every `kMaxMarksShapedTogether` marks of a longer run.
+// or cut after every `kMaxMarksShapedTogether` marks or invisible
+// characters of a longer run.
 std::vector<std::pair<std::size_t, std::size_t>> shaping_pieces(std::string_view text) {
   std::vector<std::pair<std::size_t, std::size_t>> pieces;
   std::size_t start = 0;
@@ -986,7 +989,8 @@ std::vector<std::pair<std::size_t, std::size_t>> shaping_pieces(std::string_view
     }
     const std::size_t here = at;
     const char32_t c = utf8::next(text, at);
-    if ((U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) == 0) {
+    if ((U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) == 0 &&
+        !u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) {
       marks = 0;
       continue;
     }

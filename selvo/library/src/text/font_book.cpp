@@ -9,8 +9,12 @@
 #include <unicode/utf8.h>
 
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -153,6 +157,32 @@ std::vector<std::string_view> family_words(std::string_view name) {
   }
   utext_close(text);
   return words;
+}
+
+// A fallback is chosen for every cluster the fonts before it lack (each
+// letter of a transcription under a mark the body font has not), each time
+// against every face that has the letter, and splitting their names into
+// words took nearly all of that time: the words of each name are kept per
+// thread. The names are the book's families, a few hundred; past the bound
+// (books of other processes' fonts met one after another) the record
+// starts again.
+constexpr std::size_t kKeptFamilyNames = 4096;
+
+const std::vector<std::string>& kept_family_words(const std::string& name) {
+  thread_local std::unordered_map<std::string, std::vector<std::string>> kept;
+  if (const auto found = kept.find(name); found != kept.end()) return found->second;
+  if (kept.size() >= kKeptFamilyNames) kept.clear();
+  std::vector<std::string> words;
+  for (const std::string_view word : family_words(name)) words.emplace_back(word);
+  return kept.emplace(name, std::move(words)).first->second;
+}
+
+// The leading words of `name` that `words` (a name's words) shares.
+std::size_t shared_prefix_count(const std::vector<std::string>& words, const std::string& name) {
+  const std::vector<std::string>& other = kept_family_words(name);
+  std::size_t shared = 0;
+  while (shared < words.size() && shared < other.size() && words[shared] == other[shared]) ++shared;
+  return shared;
 }
 
 }  // namespace
@@ -299,6 +329,9 @@ std::optional<std::size_t> FontBook::select_fallback(
     return better_variant(a.distance, a.variable, b.distance, b.variable);
   };
 
+  // A copy: the record may start again while the candidates are looked up.
+  const std::vector<std::string> like_words = like != nullptr ? kept_family_words(like->family)
+                                                              : std::vector<std::string>();
   // The candidates in book order; the best of those not yet refused is
   // offered, so that equal keys still go to the earlier face.
   std::vector<std::pair<std::size_t, Key>> candidates;
@@ -311,7 +344,7 @@ std::optional<std::size_t> FontBook::select_fallback(
       key.monospace_differs =
           info.flags.has(FontFlags::kMonospace) != like->flags.has(FontFlags::kMonospace);
       key.serif_differs = info.flags.has(FontFlags::kSerif) != like->flags.has(FontFlags::kSerif);
-      key.fewer_shared_words = SIZE_MAX - shared_prefix_words(info.family, like->family);
+      key.fewer_shared_words = SIZE_MAX - shared_prefix_count(like_words, info.family);
       key.family_length = info.family.size();
     }
     key.distance = variant_distance(info, variant);

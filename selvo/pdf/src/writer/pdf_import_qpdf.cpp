@@ -6,7 +6,6 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFMatrix.hh>
 #include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <algorithm>
@@ -219,12 +218,15 @@ Imported import_page(QPDF& reader, std::size_t page, const std::function<bool(Ob
       return out;
     }
     out.version = reader.getPDFVersion();
-    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(reader).getAllPages();
+    // The reader's own list of the pages, made once per document: a list of
+    // helpers made afresh for every page imported cost the square of the
+    // page count (a PDF of 10,000 pages added whole).
+    const std::vector<QPDFObjectHandle>& pages = reader.getAllPages();
     if (page >= pages.size()) {
       out.status = Status::PageOutOfRange;
       return out;
     }
-    QPDFPageObjectHelper& helper = pages[page];
+    QPDFPageObjectHelper helper(pages[page]);
     QPDFObjectHandle form = helper.getFormXObjectForPage(false);
     const Placement placement = placement_of(helper);
 

@@ -13,10 +13,25 @@
 namespace selvo::pdf {
 
 Ref Document::pdf_page_ref(const WriterPdf& pdf, std::size_t page, std::optional<syntax::Span> location) {
-  for (const PdfPageEntry& entry : pdf_pages_) {
-    if ((entry.pdf == pdf || entry.pdf->bytes == pdf->bytes) && entry.page == page) return entry.ref;
+  // Readers of equal bytes place the same pages: the first of them stands
+  // for the others.
+  std::size_t source = pdf_sources_.size();
+  if (const auto known = pdf_source_of_.find(pdf.get()); known != pdf_source_of_.end()) {
+    source = known->second.second;
+  } else {
+    for (std::size_t i = 0; i < pdf_sources_.size(); ++i) {
+      if (pdf_sources_[i].pdf->bytes == pdf->bytes) {
+        source = i;
+        break;
+      }
+    }
+    if (source == pdf_sources_.size()) pdf_sources_.push_back({pdf, {}});
+    pdf_source_of_.emplace(pdf.get(), std::pair{pdf, source});
   }
+  std::map<std::size_t, std::size_t>& pages = pdf_sources_[source].pages;
+  if (const auto found = pages.find(page); found != pages.end()) return pdf_pages_[found->second].ref;
   pdf_pages_.push_back({pdf, page, location, reserve()});
+  pages.emplace(page, pdf_pages_.size() - 1);
   return pdf_pages_.back().ref;
 }
 

@@ -877,6 +877,17 @@ class Document final {
     Ref ref;
   };
   std::vector<PdfPageEntry> pdf_pages_;
+  // The files whose pages are placed, one per distinct content, with their
+  // pages' positions in pdf_pages_; and the file each placed reader stands
+  // for (the reader kept, so that its address names no other). A page is
+  // found in them at the cost of a lookup, not a pass over every page
+  // placed before it (a PDF of 20,000 pages added whole).
+  struct PdfPageSource {
+    WriterPdf pdf;
+    std::map<std::size_t, std::size_t> pages;
+  };
+  std::vector<PdfPageSource> pdf_sources_;
+  std::map<const EmbeddedPdf*, std::pair<WriterPdf, std::size_t>> pdf_source_of_;
   // Objects of other files that are not dictionaries or streams.
   std::vector<std::pair<Ref, Object>> plain_objects_;
   std::vector<NamedDestination> destinations_;

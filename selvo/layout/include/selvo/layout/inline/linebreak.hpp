@@ -187,6 +187,28 @@ void linebreak_simple_into(const PreparedParagraph& paragraph, Abs available, B&
   if (state.last) lines.push_back(std::move(state.last->first));
 }
 
+// The greedy breaker at a width every line fits (a natural width measured
+// without bounds): it ends lines at the forced breaks alone, as the greedy
+// breaker would, without building a candidate at each opportunity between,
+// which cost the square of a long line's length (a cell's word broken into
+// boxes, measured for its column's width).
+template <LineBuilder B>
+void linebreak_unbounded_into(const PreparedParagraph& paragraph, B& builder, std::vector<typename B::Line>& lines) {
+  auto timing = utils::TimingScope::create("linebreak_simple");
+  lines.clear();
+  struct State {
+    B& builder;
+    std::vector<typename B::Line>& lines;
+    std::size_t start = 0;
+  } state{builder, lines, 0};
+  for_each_break_opportunity(paragraph, [&state](std::size_t end, BreakKind kind) {
+    if (!kind.is_forced()) return;
+    const typename B::Line* previous = state.lines.empty() ? nullptr : &state.lines.back();
+    state.lines.push_back(state.builder.build({state.start, end}, kind, previous));
+    state.start = end;
+  });
+}
+
 template <LineBuilder B>
 std::vector<typename B::Line> linebreak_simple(const PreparedParagraph& paragraph, Abs available, B& builder) {
   std::vector<typename B::Line> lines;
