@@ -190,8 +190,14 @@ selvo::utils::Expected<KindOutput, EngineError> text_kinds(const prepare::Loaded
     }
     case SourceKind::Table: {
       const text::table::Table table = text::table::parse_table(read.text, ext, options.csv_delimiter, options.table_header);
-      const std::uint64_t cells =
-          (table.rows.size() + (table.header ? 1 : 0)) * emit::table::csv::shown_columns(table);
+      const std::uint64_t columns = emit::table::csv::shown_columns(table);
+      if (columns > emit::table::csv::kMaxTableColumns) {
+        return unexpected(EngineError::of_render(
+            fmt::format("this table has {} columns; tables of up to {} columns are converted", columns,
+                        emit::table::csv::kMaxTableColumns),
+            std::nullopt));
+      }
+      const std::uint64_t cells = (table.rows.size() + (table.header ? 1 : 0)) * columns;
       if (cells > emit::table::csv::kMaxTableCells) {
         return unexpected(EngineError::of_render(
             fmt::format("this table has {} cells (rows times columns); tables of up to {} cells are converted",

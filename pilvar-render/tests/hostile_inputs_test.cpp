@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "pilvar/core/options.hpp"
+#include "pilvar/emit/formats/csv.hpp"
 #include "pilvar/render/convert.hpp"
 #include "prepare_file.hpp"
 #include "selvo/layout/document.hpp"
@@ -37,6 +38,7 @@ struct HostileCase {
   const char* name;
   std::string (*make)();
   bool refused = false;  // by a limit, with its message, rather than made a PDF
+  const char* says = "too long";  // what the refusal's message names
 };
 
 std::ostream& operator<<(std::ostream& out, const HostileCase& c) { return out << c.name; }
@@ -50,7 +52,7 @@ TEST_P(HostileInputs, BecomeACheckedPdfOrAClearRefusal) {
   const auto prepared = tools::prepare_bytes(std::vector<std::uint8_t>(input.begin(), input.end()), c.name, options);
   if (!prepared) {
     EXPECT_TRUE(c.refused) << prepared.error().str();
-    EXPECT_NE(prepared.error().str().find("too long"), std::string::npos) << prepared.error().str();
+    EXPECT_NE(prepared.error().str().find(c.says), std::string::npos) << prepared.error().str();
     return;
   }
   RenderSettings settings;
@@ -60,6 +62,7 @@ TEST_P(HostileInputs, BecomeACheckedPdfOrAClearRefusal) {
   if (!rendered) {
     const std::string& message = rendered.error().render.message;
     EXPECT_TRUE(c.refused) << message;
+    EXPECT_NE(message.find(c.says), std::string::npos) << message;
     EXPECT_NE(message, kInternalFaultMessage);
     EXPECT_NE(message, kOutOfMemoryMessage);
     return;
@@ -94,6 +97,9 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"cell-word.epub", [] { return hostile::epub_table_with_word(20'000); }},
                       HostileCase{"transcription.txt", [] { return hostile::transcription_marks(2'000); }},
                       HostileCase{"columns.csv", [] { return hostile::many_columns(300); }},
+                      HostileCase{"overwide.csv",
+                                  [] { return hostile::many_columns(emit::table::csv::kMaxTableColumns + 1); }, true,
+                                  "columns"},
                       HostileCase{"cells.ipynb", [] { return hostile::notebook_of_small_cells(300); }},
                       HostileCase{"pages.pdf", [] { return hostile::pdf_of_pages(300); }},
                       HostileCase{"line.c", [] { return hostile::long_source_line(50'000); }},

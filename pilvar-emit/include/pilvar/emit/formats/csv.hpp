@@ -33,6 +33,11 @@ inline constexpr std::size_t kChunkRows = 1000;
 // it or it fills a short row. A larger table is refused.
 inline constexpr std::uint64_t kMaxTableCells = 2'000'000;
 
+// The most columns a table is laid out with: each costs the table's fit and
+// its templates work of its own, however few rows hold it. As many as the
+// widest spreadsheets have.
+inline constexpr std::uint64_t kMaxTableColumns = 16'384;
+
 // The columns a table is written with: up to the last cell that holds text
 // in any record (the header's included). Empty cells at the ends of all
 // records show nothing, so however many a record has they cost nothing.
