@@ -42,14 +42,16 @@ class Deflater final {
 };
 
 // The level of each effort. The whole buffer is in memory, so the
-// compressor's search sees all of it: at the sixth level a long table's
-// page contents and object streams come out about a thirteenth smaller than
-// zlib's sixth level with a tuned search, in two thirds of its time; the
-// fifth costs a third less time for a thirtieth more bytes, the seventh
-// half as much again for under a hundredth fewer.
+// compressor's search sees all of it. On a long table's streams, against
+// zlib's sixth level with a tuned search: page contents at the sixth level
+// come out a fiftieth smaller in three fifths of the time (the fifth is
+// larger than zlib's), object streams at the fifth a tenth smaller in two
+// fifths of the time (the sixth takes half as long again for a fiftieth
+// less). The levels above the sixth cost several times as much for under
+// a hundredth.
 constexpr int kDefaultLevel = 6;
 constexpr int kTextLevel = 6;
-constexpr int kObjectsLevel = 6;
+constexpr int kObjectsLevel = 5;
 
 // The thread's compressor of one level, shared by the efforts that use it.
 template <int Level>
