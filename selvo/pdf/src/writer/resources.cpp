@@ -47,8 +47,8 @@ class Deflater final {
 // come out a fiftieth smaller in three fifths of the time (the fifth is
 // larger than zlib's), object streams at the fifth a tenth smaller in two
 // fifths of the time (the sixth takes half as long again for a fiftieth
-// less). The levels above the sixth cost several times as much for under
-// a hundredth.
+// less). Each level above the sixth takes half as long again or more for
+// under a hundredth.
 constexpr int kDefaultLevel = 6;
 constexpr int kTextLevel = 6;
 constexpr int kObjectsLevel = 5;
