@@ -10,7 +10,7 @@ packages=(
   # libraries
   libfmt-dev libicu-dev libuchardet-dev nlohmann-json3-dev libre2-dev libtbb-dev
   libzip-dev
-  zlib1g-dev libvips-dev libjpeg-dev libpugixml-dev libgif-dev libgumbo-dev
+  zlib1g-dev libdeflate-dev libvips-dev libjpeg-dev libpugixml-dev libgif-dev libgumbo-dev
   libharfbuzz-dev libfreetype-dev libfontconfig-dev
   libcmark-gfm-dev libcmark-gfm-extensions-dev libfyaml-dev liburiparser-dev liblcms2-dev
   libonig-dev libplist-dev libtomlplusplus-dev libqpdf-dev libexif-dev

@@ -63,18 +63,14 @@ Matrix after(const Matrix& a, const Matrix& b);
 // "DeviceGray", "DeviceRGB" or "DeviceCMYK".
 std::string_view device_space(ImageSpace space);
 
-// How zlib compresses a stream: its default, or for the text of page
-// contents and object streams (operators, numbers and references that
-// repeat in short pieces: a row's runs repeat the moves and tags of the
-// row above, its structure elements their siblings' keys) the same level
-// waiting longer for a better match before it takes one and preferring
-// literals to the shortest matches: a few hundredths smaller for about the
-// same time.
-// Object streams take the text's search with a shorter chain: their
-// objects' best matches are their siblings just before.
+// How a stream is compressed: for images, fonts and the rest, or for the
+// text of page contents and of object streams (operators, numbers and
+// references that repeat in short pieces: a row's runs repeat the moves and
+// tags of the row above, its structure elements their siblings' keys), each
+// with the level that suits it.
 enum class DeflateEffort : std::uint8_t { Default, Text, Objects };
 
-// The bytes compressed with zlib (Flate).
+// The bytes compressed whole in the zlib format (Flate).
 std::string deflate(std::span<const std::uint8_t> data, DeflateEffort effort = DeflateEffort::Default);
 // The `size` bytes that `deflate` compressed into `data`.
 std::string inflate(std::string_view data, std::size_t size);

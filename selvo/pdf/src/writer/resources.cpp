@@ -2,7 +2,7 @@
 // thread pool, the numbers they get in a document and their objects when
 // it is finished.
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <oneapi/tbb/task_arena.h>
 
@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <cstddef>
 #include <limits>
+#include <string>
 
 #include "selvo/pdf/document.hpp"
 #include "selvo/utils/fault.hpp"
@@ -20,90 +22,84 @@ namespace selvo::pdf {
 
 namespace {
 
-// A compression stream of one thread and one effort, reset for each use:
-// its state takes a few hundred KiB, which made anew for every page's
-// content came from the system and went back to it each time.
+// A whole-buffer compressor of one thread and one level, kept for the
+// thread's life: its tables take a few hundred KiB, which made anew for
+// every page's content came from the system and went back to it each time.
+// The compressor is not safe to share, so each thread holds its own.
 class Deflater final {
  public:
-  explicit Deflater(DeflateEffort effort) : effort_(effort) {
-    constexpr int kLevel = 6;
-    constexpr int kWindowBits = 15;
-    constexpr int kMemoryLevel = 8;
-    if (deflateInit2(&stream_, kLevel, Z_DEFLATED, kWindowBits, kMemoryLevel,
-                     effort == DeflateEffort::Default ? Z_DEFAULT_STRATEGY : Z_FILTERED) != Z_OK) {
-      utils::fault("stream compression failed");
-    }
+  explicit Deflater(int level) : compressor_(libdeflate_alloc_compressor(level)) {
+    if (compressor_ == nullptr) utils::fault("stream compression failed");
   }
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
-  ~Deflater() { deflateEnd(&stream_); }
+  ~Deflater() { libdeflate_free_compressor(compressor_); }
 
-  // The stream as a new one would be: a reset keeps the level and the
-  // strategy but sets the level's own search again.
-  z_stream& start() {
-    if (deflateReset(&stream_) != Z_OK) utils::fault("stream compression failed");
-    // The sixth level's search, with the longer lazy match of the seventh;
-    // for object streams a chain of 48 rather than 128: a long table's
-    // come out 0.02% larger for a fifth less time.
-    if (effort_ == DeflateEffort::Text) deflateTune(&stream_, 8, 32, 128, 128);
-    if (effort_ == DeflateEffort::Objects) deflateTune(&stream_, 8, 32, 128, 48);
-    return stream_;
-  }
+  libdeflate_compressor* get() const { return compressor_; }
 
  private:
-  z_stream stream_{};
-  DeflateEffort effort_;
+  libdeflate_compressor* compressor_;
 };
 
-z_stream& deflate_stream(DeflateEffort effort) {
-  thread_local Deflater plain(DeflateEffort::Default);
-  thread_local Deflater text(DeflateEffort::Text);
-  thread_local Deflater objects(DeflateEffort::Objects);
+// The level of each effort. The whole buffer is in memory, so the
+// compressor's search sees all of it. On a long table's streams, against
+// zlib's sixth level with a tuned search: page contents at the sixth level
+// come out a fiftieth smaller in three fifths of the time (the fifth is
+// larger than zlib's), object streams at the fifth a tenth smaller in two
+// fifths of the time (the sixth takes half as long again for a fiftieth
+// less). Each level above the sixth takes half as long again or more for
+// under a hundredth.
+constexpr int kDefaultLevel = 6;
+constexpr int kTextLevel = 6;
+constexpr int kObjectsLevel = 5;
+
+// The thread's compressor of one level, shared by the efforts that use it.
+template <int Level>
+libdeflate_compressor* at_level() {
+  thread_local const Deflater deflater(Level);
+  return deflater.get();
+}
+
+libdeflate_compressor* compressor(DeflateEffort effort) {
   switch (effort) {
-    case DeflateEffort::Default: return plain.start();
-    case DeflateEffort::Text: return text.start();
-    case DeflateEffort::Objects: return objects.start();
+    case DeflateEffort::Default: break;
+    case DeflateEffort::Text: return at_level<kTextLevel>();
+    case DeflateEffort::Objects: return at_level<kObjectsLevel>();
   }
-  return plain.start();
+  return at_level<kDefaultLevel>();
 }
 
 }  // namespace
 
 std::string deflate(std::span<const std::uint8_t> data, DeflateEffort effort) {
-  z_stream& stream = deflate_stream(effort);
-  std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
-  // zlib counts what it is given and has left in 32 bits.
-  constexpr std::size_t kChunk = std::numeric_limits<uInt>::max();
-  std::size_t in = 0;
-  std::size_t written = 0;
-  stream.next_in = const_cast<Bytef*>(data.data());
-  stream.avail_in = 0;
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = 0;
-  int status = Z_OK;
-  while (status == Z_OK) {
-    if (stream.avail_in == 0) {
-      stream.avail_in = static_cast<uInt>(std::min(kChunk, data.size() - in));
-      in += stream.avail_in;
-    }
-    if (stream.avail_out == 0) {
-      stream.avail_out = static_cast<uInt>(std::min(kChunk, out.size() - written));
-      written += stream.avail_out;
-    }
-    status = ::deflate(&stream, in == data.size() ? Z_FINISH : Z_NO_FLUSH);
-  }
-  const std::size_t size = stream.total_out;
-  if (status != Z_STREAM_END) utils::fault("stream compression failed");
+  libdeflate_compressor* const stream = compressor(effort);
+  std::string out(libdeflate_zlib_compress_bound(stream, data.size()), '\0');
+  const std::size_t size = libdeflate_zlib_compress(stream, data.data(), data.size(), out.data(), out.size());
+  // The bound always fits the compressed bytes: none written is a fault.
+  if (size == 0) utils::fault("stream compression failed");
   out.resize(size);
   return out;
 }
 
 std::string inflate(std::string_view data, std::size_t size) {
+  // The output's size is known: one call fills it, a thread's own
+  // decompressor taking a few KiB.
+  struct Inflater {
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    Inflater() = default;
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+    ~Inflater() { libdeflate_free_decompressor(decompressor); }
+  };
+  thread_local const Inflater inflater;
+  if (inflater.decompressor == nullptr) utils::fault("a compressed stream of our own did not decompress");
   std::string out(size, '\0');
-  uLongf written = static_cast<uLongf>(size);
-  const int status = uncompress(reinterpret_cast<Bytef*>(out.data()), &written,
-                                reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()));
-  if (status != Z_OK || written != size) utils::fault("a compressed stream of our own did not decompress");
+  std::size_t written = 0;
+  const libdeflate_result status =
+      libdeflate_zlib_decompress(inflater.decompressor, data.data(), data.size(), out.data(), size, &written);
+  if (status != LIBDEFLATE_SUCCESS || written != size) {
+    utils::fault("a compressed stream of our own did not decompress");
+  }
   return out;
 }
 
