@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,6 +139,30 @@ TEST(CrashHook, AFaultOnANamedThreadRecordsItsName) {
   })));
   next_start(dir);
   EXPECT_EQ(take_pending(dir.path())->thread, "pilvar-render-2");
+}
+
+// A fault's handler that never hands the process back: the thread stays in
+// it, as one still writing its record does.
+void stays(int) {
+  for (;;) ::pause();
+}
+
+TEST(CrashHook, AnExitWhileAnotherThreadFaultsDoesNotEndWithZero) {
+  const ScratchFolder dir;
+  const int status = in_child([&] {
+    struct sigaction keeps {};
+    keeps.sa_handler = stays;
+    sigemptyset(&keeps.sa_mask);
+    ::sigaction(SIGSEGV, &keeps, nullptr);
+    start(dir);
+    std::thread([] { ::pthread_kill(::pthread_self(), SIGSEGV); }).detach();
+    while (markers(dir) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The main thread ends the run while the faulting thread is still in
+    // its handler.
+    std::exit(0);
+  });
+  EXPECT_TRUE(died(status)) << status;
+  EXPECT_EQ(markers(dir), 1);
 }
 
 TEST(CrashHook, OnlyTheFirstFaultOfARunWritesTheMarker) {

@@ -4,6 +4,7 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "pilvar/desktop/threads.hpp"
 #include "pilvar/desktop/window_events.hpp"
 #include "pilvar/engine/clipboard_gtk.hpp"
+#include "pilvar/engine/crash.hpp"
 #include "pilvar/engine/logging.hpp"
 
 namespace pilvar::desktop::gtk {
@@ -33,6 +35,9 @@ constexpr std::size_t kLogFileBytes = 5 * 1024 * 1024;
 constexpr std::size_t kLogFilesKept = 4;
 constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 constexpr std::string_view kLogTarget = "pilvar_desktop_lib";
+// How long the end of the run waits for the renders in flight to notice
+// their cancellation.
+constexpr std::chrono::seconds kRenderStopPatience{5};
 
 // Everything the running program holds. It is made once and never freed:
 // threads of the program may still use it while the process ends.
@@ -189,6 +194,22 @@ void on_open(GApplication*, GFile** files, gint count, const gchar*, gpointer) {
   if (p.handlers.open_files) p.handlers.open_files(std::move(paths));
 }
 
+// Nothing of the program's own may run while the process tears down its
+// libraries' statics: the renders in flight are cancelled and their threads
+// waited for, then the blocking pool's workers (a preview page being
+// painted among them). False when a render would not stop.
+bool stop_work(Program& p) {
+  bool stopped = true;
+  if (p.app) {
+    if (const auto state = p.app->state(); state && !state->jobs->stop(kRenderStopPatience)) {
+      engine::logging::warn(kLogTarget, "a render didn't stop at the end of the run");
+      stopped = false;
+    }
+  }
+  p.pool.stop();
+  return stopped;
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -205,12 +226,18 @@ int run(int argc, char** argv) {
   g_signal_connect(p.gtk_app, "startup", G_CALLBACK(on_startup), nullptr);
   g_signal_connect(p.gtk_app, "command-line", G_CALLBACK(on_command_line), nullptr);
   g_signal_connect(p.gtk_app, "open", G_CALLBACK(on_open), nullptr);
-  const int status = g_application_run(G_APPLICATION(p.gtk_app), argc, argv);
+  const int run_status = g_application_run(G_APPLICATION(p.gtk_app), argc, argv);
+  const bool stopped = stop_work(p);
   if (p.set_up && p.handlers.run_event) p.handlers.run_event(shell::RunEvent::Exit);
   engine::logging::flush();
-  if (p.status != 0) return p.status;
-  if (status != 0) return status;
-  return p.loop ? p.loop->exit_code() : 0;
+  int status = p.loop ? p.loop->exit_code() : 0;
+  if (run_status != 0) status = run_status;
+  if (p.status != 0) status = p.status;
+  status = engine::crash::final_status(status);
+  // A render still running would race with the statics' destructors: the
+  // process ends without them.
+  if (!stopped) std::_Exit(status);
+  return status;
 }
 
 }  // namespace pilvar::desktop::gtk
