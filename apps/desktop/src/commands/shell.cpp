@@ -63,6 +63,11 @@ Reply<AppInfo> app_info(Call&) {
 }
 
 Reply<CloseOutcome> window_close(Call& call, bool discard) {
+  {
+    // The page answered: a later request asks it again, not natively.
+    auto table = call.state.windows.lock();
+    if (windows::Slot* slot = table->find(call.window)) slot->close_asked.reset();
+  }
   const auto job = windows::job_of(call.app, call.window);
   if (job && !discard && call.state.jobs->has_unsaved_edits(*job)) {
     // A quit under way waits for the person's answer.
