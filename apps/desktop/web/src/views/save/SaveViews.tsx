@@ -197,11 +197,9 @@ export function SavedPanel() {
     }
   };
   return (
-    <>
-      {/* Always there, so that the screen reader hears what is put in it. */}
-      <div role="status" className="sr-only">
-        {open ? translate("saved.title", { name: save.fileName }) : ""}
-      </div>
+    // The live region is always there, so that the screen reader hears the
+    // notice put into it.
+    <div role="status" className="saved-live">
       {open && (
         <div className="floating-panel saved-panel" role="group" aria-label={translate("saved.title", { name: save.fileName })}>
           <div className="summary-heading">
@@ -225,6 +223,6 @@ export function SavedPanel() {
           </div>
         </div>
       )}
-    </>
+    </div>
   );
 }
