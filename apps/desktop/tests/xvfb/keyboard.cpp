@@ -1,11 +1,15 @@
 // Keys pressed on the display as a person's keyboard presses them, through
 // the display server's test extension: they reach the program's window (and
-// its menu accelerators) the way real key presses do, which a driver's
-// key actions, delivered to the page alone, do not. Xlib stays in this file.
+// its menu accelerators and dialogs) the way real key presses do, which a
+// driver's key actions, delivered to the page alone, do not. Xlib stays in
+// this file.
 
 #include "keyboard.hpp"
 
+#include <cctype>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <X11/Xlib.h>
@@ -13,17 +17,46 @@
 
 namespace pilvar::desktop::testing {
 
+namespace {
+
+// Without a window manager nothing gives the newest window the keyboard:
+// the pointer goes to the top window's middle and the focus with it.
+void focus_top_window(Display* display) {
+  Window root = DefaultRootWindow(display);
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, root, &root, &parent, &children, &count)) return;
+  for (unsigned i = count; i-- > 0;) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, children[i], &attributes)) continue;
+    if (attributes.map_state != IsViewable || attributes.c_class != InputOutput || attributes.width < 50 ||
+        attributes.height < 50)
+      continue;
+    XTestFakeMotionEvent(display, -1, attributes.x + attributes.width / 2, attributes.y + attributes.height / 2,
+                         CurrentTime);
+    XSetInputFocus(display, children[i], RevertToPointerRoot, CurrentTime);
+    break;
+  }
+  if (children) XFree(children);
+  XSync(display, False);
+}
+
+// The key's code, and whether it needs Shift; 0 when the display has none.
+KeyCode code_of(Display* display, const std::string& name) {
+  const KeySym symbol = XStringToKeysym(name.c_str());
+  return symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
+}
+
+}  // namespace
+
 bool press_keys(const std::string& display_name, const std::vector<std::string>& keys) {
   Display* display = XOpenDisplay(display_name.c_str());
   if (!display) return false;
-  // Without a window manager the focus follows the pointer: over the
-  // program's window, which opens at the display's corner.
-  XTestFakeMotionEvent(display, -1, 200, 200, CurrentTime);
-  XSync(display, False);
+  focus_top_window(display);
   std::vector<KeyCode> codes;
   for (const std::string& key : keys) {
-    const KeySym symbol = XStringToKeysym(key.c_str());
-    const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
+    const KeyCode code = code_of(display, key);
     if (code == 0) {
       XCloseDisplay(display);
       return false;
@@ -33,6 +66,42 @@ bool press_keys(const std::string& display_name, const std::vector<std::string>&
   for (const KeyCode code : codes) XTestFakeKeyEvent(display, code, True, CurrentTime);
   for (auto code = codes.rbegin(); code != codes.rend(); ++code) XTestFakeKeyEvent(display, *code, False, CurrentTime);
   XSync(display, False);
+  XCloseDisplay(display);
+  return true;
+}
+
+bool type_text(const std::string& display_name, const std::string& text) {
+  for (const char c : text) {
+    std::vector<std::string> keys;
+    if (std::isupper(static_cast<unsigned char>(c))) keys.push_back("Shift_L");
+    switch (c) {
+      case '/': keys.push_back("slash"); break;
+      case '.': keys.push_back("period"); break;
+      case '-': keys.push_back("minus"); break;
+      case '_': keys = {"Shift_L", "underscore"}; break;
+      case '~': keys = {"Shift_L", "asciitilde"}; break;
+      case ' ': keys.push_back("space"); break;
+      default: keys.push_back(std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(c)))));
+    }
+    if (!press_keys(display_name, keys)) return false;
+    // A dialog's entry completes as it goes: it takes its keys one by one.
+    // A slash may open a location entry, which needs longer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(c == '/' || c == '~' ? 600 : 60));
+  }
+  return true;
+}
+
+bool double_click(const std::string& display_name, int x, int y) {
+  Display* display = XOpenDisplay(display_name.c_str());
+  if (!display) return false;
+  XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+  XSync(display, False);
+  for (int click = 0; click < 2; ++click) {
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  }
   XCloseDisplay(display);
   return true;
 }
