@@ -2,6 +2,7 @@
 // Key presses and clicks on a test display as a keyboard and a mouse make
 // them (tests/xvfb/keyboard.cpp).
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ bool press_keys(const std::string& display_name, const std::vector<std::string>&
 // Types the text key by key into the topmost window (letters, digits and
 // "/.-_~ ").
 bool type_text(const std::string& display_name, const std::string& text);
+
+// The pixels of the first icon the topmost window gives the desktop; 0
+// when it gives none.
+std::size_t top_window_icon_pixels(const std::string& display_name);
 
 // Double-clicks the first button of the pointer at the display's point.
 bool double_click(const std::string& display_name, int x, int y);

@@ -1,15 +1,22 @@
-// The end of the real program while it still works: the last window closed
+// The real program's run as the desktop sees it: the last window closed
 // while its first preview renders or is painted, again and again at
-// different moments, always ends with code 0 and leaves no crash record.
+// different moments, always ends with code 0 and leaves no crash record; a
+// signal to end ends it cleanly with its log complete; its windows carry
+// its icon.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "desktop_session.hpp"
+#include "keyboard.hpp"
 
 namespace pilvar::desktop {
 namespace exit_test {
@@ -58,6 +65,38 @@ TEST(Exit, ClosingTheLastWindowWhileItsPreviewRendersEndsCleanlyEveryTime) {
     EXPECT_EQ(crash_leftovers(support), std::vector<std::string>{}) << session.log("pilvar");
   }
   EXPECT_EQ(session.log("pilvar").find("panic"), std::string::npos) << session.log("pilvar");
+}
+
+TEST(Exit, EveryWindowCarriesTheProgramsIcon) {
+  DesktopSession session;
+  session.scratch().file("report.md", "# Report\n");
+  auto& program = session.launch({(session.scratch() / "report.md").string()});
+  session.attach();
+  ASSERT_TRUE(session.switch_to_label("job-1")) << session.log("pilvar");
+  EXPECT_EQ(testing::top_window_icon_pixels(session.display()), 32u * 32u);
+  session.command("DELETE", "/window");
+  EXPECT_EQ(program.wait(testing::kPatience), 0);
+}
+
+// The program's log file, as far as it is written.
+std::string log_file(DesktopSession& session) {
+  std::ifstream in(session.home() / ".state" / "com.pilvar.app" / "pilvar.log");
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(Exit, ASignalToEndEndsTheRunCleanlyWithItsLogComplete) {
+  DesktopSession session;
+  session.scratch().file("report.md", long_markdown());
+  auto& program = session.launch({(session.scratch() / "report.md").string()});
+  session.attach();
+  ASSERT_TRUE(session.switch_to_label("job-1")) << session.log("pilvar");
+  // The lines of a running program are in the file while it runs.
+  EXPECT_NE(log_file(session).find("intake: a selection"), std::string::npos) << log_file(session);
+  ::kill(program.pid(), SIGTERM);
+  EXPECT_EQ(program.wait(testing::kPatience), 0) << session.log("pilvar");
+  const std::string written = log_file(session);
+  EXPECT_NE(written.find("asked to end by a signal"), std::string::npos) << written;
+  EXPECT_TRUE(written.ends_with("\n")) << "a line was cut: " << written;
 }
 
 }  // namespace exit_test

@@ -91,6 +91,39 @@ bool type_text(const std::string& display_name, const std::string& text) {
   return true;
 }
 
+std::size_t top_window_icon_pixels(const std::string& display_name) {
+  Display* display = XOpenDisplay(display_name.c_str());
+  if (!display) return 0;
+  Window root = DefaultRootWindow(display);
+  Window parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  std::size_t pixels = 0;
+  const Atom icon = XInternAtom(display, "_NET_WM_ICON", False);
+  if (XQueryTree(display, root, &root, &parent, &children, &count)) {
+    for (unsigned i = count; i-- > 0 && pixels == 0;) {
+      XWindowAttributes attributes;
+      if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0;
+      unsigned long after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display, children[i], icon, 0, 1 << 20, False, AnyPropertyType, &type, &format, &items,
+                             &after, &data) == Success &&
+          data) {
+        // Width and height, then that many pixels, for each size given.
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        if (items >= 2) pixels = values[0] * values[1];
+        XFree(data);
+      }
+    }
+  }
+  if (children) XFree(children);
+  XCloseDisplay(display);
+  return pixels;
+}
+
 bool double_click(const std::string& display_name, int x, int y) {
   Display* display = XOpenDisplay(display_name.c_str());
   if (!display) return false;
