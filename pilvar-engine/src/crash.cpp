@@ -290,6 +290,15 @@ std::string_view without_leading_dots(std::string_view path) {
   }
 }
 
+// A fault a caught region caught: one warning with its place and thread,
+// never its message; no marker, no backtrace, no flush.
+void log_caught(const char* file, std::uint32_t line, std::uint32_t column) {
+  if (!logging::enabled(logging::Level::Warn)) return;
+  const std::string where =
+      file != nullptr && *file != '\0' ? location(file, line, column) : std::string("an unknown place");
+  logging::warn(kTarget, "a caught panic at " + where + " on thread " + current_thread_name());
+}
+
 // Registered first, so it runs after the destructors of everything made
 // later (the libraries' own statics among them): an exit that began while
 // another thread faults waits for that fault to end the process.
@@ -317,6 +326,7 @@ void install_hook() {
   std::memcpy(signal_paths.version, version.c_str(), std::min(version.size(), sizeof signal_paths.version - 1));
   previous_terminate = std::set_terminate(on_terminate);
   std::atexit(on_exit_hook);
+  core::set_caught_reporter(&log_caught);
 
   // A stack overflow leaves no stack for the handler; give the main thread
   // one of its own unless one is set already.

@@ -163,6 +163,11 @@ bool guard(const std::function<void()>& work) {
     return true;
   } catch (const selvo::eval::Cancelled&) {
     throw;
+  } catch (const selvo::utils::InternalError& fault) {
+    const selvo::utils::FaultPlace& where = fault.where();
+    core::report_caught(where.file, where.line, where.column);
+    log::debug("pilvar_render::convert", fault.what());
+    return false;
   } catch (const std::exception& fault) {
     // Internal faults, allocation failures and any other escape of the
     // typesetter end this conversion alone; the person sees one message,

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include <pthread.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "pilvar/engine/crash.hpp"
+#include "pilvar/render/convert.hpp"
 #include "selvo/utils/fault.hpp"
 #include "support/scratch.hpp"
 
@@ -183,6 +185,24 @@ TEST(CrashHook, ACaughtFaultLeavesNoMarker) {
     const CaughtScope region;
     const auto caught = selvo::utils::catch_faults([] { selvo::utils::fault("a broken invariant"); });
     if (caught.has_value()) ::_exit(1);
+  })));
+  EXPECT_EQ(markers(dir), 0);
+}
+
+TEST(CrashHook, AFaultTheRenderCatchesIsLoggedWithItsPlaceAndThread) {
+  const ScratchFolder dir;
+  EXPECT_TRUE(exited_cleanly(in_child([&] {
+    start(dir);
+    const test::LogCapture log;
+    if (render::convert::guard([] { faulter(); })) ::_exit(1);
+    bool found = false;
+    for (const std::string& line : log.lines()) {
+      found = found || (line.starts_with("warning") &&
+                        line.find("[pilvar::crash] a caught panic at pilvar-engine/tests/crash/crash_test.cpp:" +
+                                  std::to_string(kFaultLine) + ":") != std::string::npos &&
+                        line.ends_with(" on thread main") && line.find("broken invariant") == std::string::npos);
+    }
+    if (!found) ::_exit(2);
   })));
   EXPECT_EQ(markers(dir), 0);
 }
