@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "commands/places.hpp"
 #include "pilvar/desktop/commands/bodies.hpp"
@@ -30,6 +31,11 @@ Reply<SaveResult> finish(Call& call, std::uint32_t job,
                          selvo::utils::Expected<engine::save::flow::SaveOutcome, render::EngineError> step) {
   if (!step) return selvo::utils::unexpected(engine_error(step.error()));
   engine::save::flow::SaveOutcome outcome = std::move(*step);
+  if (const auto* failed = std::get_if<engine::save::flow::Failed>(&outcome.value)) {
+    // The window shows the failure; the log keeps it too.
+    engine::logging::warn(kSaveTarget, "the save of job " + std::to_string(job) + " failed: " + failed->error.code +
+                                           (failed->error.detail ? " (" + *failed->error.detail + ")" : ""));
+  }
   bool close_window = false;
   if (completed(outcome)) {
     if (auto folder = call.state.jobs->paste_folder_saved(job)) {
@@ -104,8 +110,9 @@ Done job_reveal_pdf(Call& call, std::uint32_t job) {
   auto path = save_actions::saved_path(call.app, job, error::ShellCode::RevealFailed);
   if (!path) return selvo::utils::unexpected(std::move(path).error());
   if (auto shown = call.app.shell().opener.reveal_path(*path); !shown) {
+    engine::logging::warn(kSaveTarget, "couldn't show " + path->string() + " in its folder: " + shown.error().text);
     return selvo::utils::unexpected(
-        error::AppError::from(error::ShellCode::RevealFailed, shown.error(), language::current()));
+        error::AppError::at(error::ShellCode::RevealFailed, *path, shown.error().text, language::current()));
   }
   return {};
 }
