@@ -123,6 +123,17 @@ TEST_F(Commands, SettingsAreReadStoredAndTheirNoticeDismissed) {
   EXPECT_TRUE(ok("settings_dismiss_notice").is_null());
 }
 
+TEST_F(Commands, SettingsThatCantBeWrittenAreRefusedAndLogged) {
+  // The settings file's place is taken by a folder: no write can land.
+  std::filesystem::create_directories(folder() / "settings.json" / "taken");
+  const engine::test::LogCapture log;
+  const Json refusal = refused("settings_set", R"({"settings":{"keep_running":true}})");
+  EXPECT_EQ(refusal["kind"], "io") << refusal.dump();
+  ASSERT_FALSE(log.lines().empty());
+  EXPECT_TRUE(log.lines().back().starts_with("warning [pilvar_desktop_lib::settings] couldn't store the settings: "))
+      << log.lines().back();
+}
+
 TEST_F(Commands, TheLastRunsCrashIsShownUntilDismissed) {
   EXPECT_EQ(ok("crash_last"), false);
   EXPECT_TRUE(ok("crash_dismiss").is_null());
