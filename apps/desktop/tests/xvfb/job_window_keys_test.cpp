@@ -37,6 +37,7 @@ TEST(JobWindowKeys, EscapeOverTheSavedNoticeDismissesItAndKeepsTheWindow) {
     return document.querySelector(".saved-panel") !== null;
   )";
   ASSERT_TRUE(eventually(session, kNoticeShows)) << session.log("pilvar");
+  session.screenshot("saved_notice");
 
   ASSERT_TRUE(testing::press_keys(session.display(), {"Escape"}));
   EXPECT_TRUE(eventually(session, "return document.querySelector('.saved-panel') === null;")) << session.log("pilvar");
