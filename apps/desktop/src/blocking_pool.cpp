@@ -52,6 +52,12 @@ void ElasticPool::spawn(std::function<void()> task) {
 }
 
 void ElasticPool::stop() {
+  begin_stop();
+  std::unique_lock lock(mutex_);
+  ended_.wait(lock, [&] { return workers_ == 0; });
+}
+
+void ElasticPool::begin_stop() {
   std::deque<std::function<void()>> dropped;
   {
     std::unique_lock lock(mutex_);
@@ -61,8 +67,11 @@ void ElasticPool::stop() {
   }
   // Outside the lock: a dropped task's captures may answer a caller.
   dropped.clear();
+}
+
+bool ElasticPool::wait_stopped(std::chrono::milliseconds patience) {
   std::unique_lock lock(mutex_);
-  ended_.wait(lock, [&] { return workers_ == 0; });
+  return ended_.wait_for(lock, patience, [&] { return workers_ == 0; });
 }
 
 std::size_t ElasticPool::workers() const {

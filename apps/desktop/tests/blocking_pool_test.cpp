@@ -94,5 +94,22 @@ TEST(ElasticPool, StoppingWaitsForTheRunningTaskAndDropsTheQueuedOnes) {
   EXPECT_EQ(pool.workers(), 0u);
 }
 
+TEST(ElasticPool, AStopInTwoStepsAnswersWhetherTheWorkersHaveEnded) {
+  ElasticPool pool(1);
+  std::promise<void> started;
+  std::promise<void> release;
+  pool.spawn([&, released = release.get_future().share()] {
+    started.set_value();
+    released.wait();
+  });
+  ASSERT_EQ(started.get_future().wait_for(kPatience), std::future_status::ready);
+  pool.begin_stop();
+  // The caller serves what the task waits for meanwhile.
+  EXPECT_FALSE(pool.wait_stopped(20ms));
+  release.set_value();
+  EXPECT_TRUE(pool.wait_stopped(kPatience));
+  EXPECT_EQ(pool.workers(), 0u);
+}
+
 }  // namespace blocking_pool_test
 }  // namespace pilvar::desktop

@@ -40,9 +40,10 @@ constexpr std::size_t kLogFileBytes = 5 * 1024 * 1024;
 constexpr std::size_t kLogFilesKept = 4;
 constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 constexpr std::string_view kLogTarget = "pilvar_desktop_lib";
-// How long the end of the run waits for the renders in flight to notice
-// their cancellation.
-constexpr std::chrono::seconds kRenderStopPatience{5};
+// How long the end of the run waits for its threads to end, and how often
+// it looks.
+constexpr std::chrono::seconds kStopPatience{10};
+constexpr std::chrono::milliseconds kStopPoll{20};
 
 // Everything the running program holds. It is made once and never freed:
 // threads of the program may still use it while the process ends.
@@ -213,17 +214,36 @@ void on_open(GApplication*, GFile** files, gint count, const gchar*, gpointer) {
 // Nothing of the program's own may run while the process tears down its
 // libraries' statics: the renders in flight are cancelled and their threads
 // waited for, then the blocking pool's workers (a preview page being
-// painted among them). False when a render would not stop.
+// painted among them). A thread may meanwhile wait for the main thread (an
+// event to deliver, a window to build), so the main context keeps serving
+// while they end. One that waits for what never comes (the answer of a
+// dialog left open, a render that does not look at its cancellation) is
+// given up after a while: false, and the process then ends without its
+// statics' destructors.
 bool stop_work(Program& p) {
-  bool stopped = true;
-  if (p.app) {
-    if (const auto state = p.app->state(); state && !state->jobs->stop(kRenderStopPatience)) {
-      engine::logging::warn(kLogTarget, "a render didn't stop at the end of the run");
-      stopped = false;
+  const auto until = std::chrono::steady_clock::now() + kStopPatience;
+  const auto serve_main = [] {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  };
+  if (const auto state = p.app ? p.app->state() : nullptr) {
+    while (!state->jobs->stop(kStopPoll)) {
+      if (std::chrono::steady_clock::now() > until) {
+        engine::logging::warn(kLogTarget, "a render didn't stop at the end of the run");
+        return false;
+      }
+      serve_main();
     }
   }
-  p.pool.stop();
-  return stopped;
+  p.pool.begin_stop();
+  while (!p.pool.wait_stopped(kStopPoll)) {
+    if (std::chrono::steady_clock::now() > until) {
+      engine::logging::warn(kLogTarget, "a blocking task didn't end at the end of the run");
+      return false;
+    }
+    serve_main();
+  }
+  return true;
 }
 
 gboolean on_end_signal(gpointer) {

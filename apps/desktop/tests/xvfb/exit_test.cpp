@@ -55,10 +55,14 @@ TEST(Exit, ClosingTheLastWindowWhileItsPreviewRendersEndsCleanlyEveryTime) {
   // Closed at once after the window is there, and then later and later,
   // so that some closes fall in the render and some in the painting.
   for (const auto delay : {0ms, 30ms, 60ms, 100ms, 150ms, 200ms, 300ms, 400ms, 550ms, 700ms, 900ms, 1200ms}) {
-    SCOPED_TRACE("closed " + std::to_string(delay.count()) + " ms after the window appeared");
+    SCOPED_TRACE("closed " + std::to_string(delay.count()) + " ms after the job's view appeared");
     auto& program = session.launch({(session.scratch() / "report.md").string()});
     session.attach();
     ASSERT_TRUE(session.switch_to_label("job-1")) << session.log("pilvar");
+    // From the moment the job's view is drawn, when its first preview is
+    // asked for.
+    ASSERT_TRUE(testing::eventually(session, "return document.querySelector('main[data-view=job]') !== null;"))
+        << session.log("pilvar");
     std::this_thread::sleep_for(delay);
     session.command("DELETE", "/window");
     EXPECT_EQ(program.wait(testing::kPatience), 0) << session.log("pilvar");
