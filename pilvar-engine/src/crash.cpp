@@ -47,6 +47,11 @@ constexpr std::size_t kThreadNameRoom = 16;
 // A record is four short strings; the reader takes no more than this.
 constexpr std::uint64_t kMaxRecordBytes = 64 * 1024;
 
+// How long an exit waits for a fault of another thread to end the process,
+// in tenths of a second, and the status it ends with if that never comes.
+constexpr int kFaultWaitTenths = 50;
+constexpr int kFaultStatus = 128 + SIGABRT;
+
 // What the signal handler reads: filled before `signal_ready` says so, and
 // never changed afterwards, so that the handler needs no lock and no
 // allocation.
@@ -65,6 +70,9 @@ std::atomic<bool> dir_claimed{false};
 std::atomic<bool> dir_ready{false};
 // Set by the fault that gets to write the run's marker.
 std::atomic<bool> marker_written{false};
+// Set as the hook begins its work for a fault of any thread: from then on
+// the process ends by that fault, never by an exit racing with it.
+std::atomic<bool> fault_begun{false};
 
 std::terminate_handler previous_terminate = nullptr;
 struct sigaction previous_actions[NSIG];
@@ -208,6 +216,7 @@ void write_signal_marker() {
 
 void on_signal(int signal, siginfo_t* info, void* context) {
   const int saved_errno = errno;
+  fault_begun.store(true);
   if (!in_hook && signal_ready.load(std::memory_order_acquire) && !marker_written.exchange(true)) {
     write_signal_marker();
   }
@@ -242,6 +251,7 @@ std::string fault_location() {
 }
 
 [[noreturn]] void on_terminate() {
+  fault_begun.store(true);
   if (!in_hook) {
     in_hook = true;
     report_fault(fault_location());
@@ -284,7 +294,34 @@ std::string_view without_leading_dots(std::string_view path) {
   }
 }
 
+// A fault a caught region caught: one warning with its place and thread,
+// never its message; no marker, no backtrace, no flush.
+void log_caught(const char* file, std::uint32_t line, std::uint32_t column) {
+  if (!logging::enabled(logging::Level::Warn)) return;
+  const std::string where =
+      file != nullptr && *file != '\0' ? location(file, line, column) : std::string("an unknown place");
+  logging::warn(kTarget, "a caught panic at " + where + " on thread " + current_thread_name());
+}
+
+// Registered first, so it runs after the destructors of everything made
+// later (the libraries' own statics among them): an exit that began while
+// another thread faults waits for that fault to end the process.
+void on_exit_hook() {
+  if (fault_begun.load()) std::_Exit(final_status(0));
+}
+
 }  // namespace
+
+int final_status(int status) {
+  if (!fault_begun.load()) return status;
+  // The faulting thread ends the process by its signal once its record is
+  // written; this wait only gives it the time to.
+  for (int waited = 0; waited < kFaultWaitTenths; ++waited) {
+    const timespec tenth{0, 100'000'000};
+    ::nanosleep(&tenth, nullptr);
+  }
+  return kFaultStatus;
+}
 
 void install_hook() {
   static std::atomic<bool> installed{false};
@@ -292,6 +329,8 @@ void install_hook() {
   const std::string version = core::engine_info().version;
   std::memcpy(signal_paths.version, version.c_str(), std::min(version.size(), sizeof signal_paths.version - 1));
   previous_terminate = std::set_terminate(on_terminate);
+  std::atexit(on_exit_hook);
+  core::set_caught_reporter(&log_caught);
 
   // A stack overflow leaves no stack for the handler; give the main thread
   // one of its own unless one is set already.

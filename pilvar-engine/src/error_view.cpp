@@ -16,7 +16,10 @@ ErrorView ErrorView::of(const render::EngineError& error, core::Lang lang) {
   view.kind = std::string(error.kind());
   view.code = std::string(error.code());
   view.message = engine::message(error, lang);
-  view.detail = error.log_text();
+  // The person's own choice to skip a large file has no technical detail
+  // to add: its detail is the message, in the view's language, not the
+  // log's English words.
+  view.detail = error.variant() == render::EngineError::Variant::LargeDeclined ? view.message : error.log_text();
   view.hint = engine::hint(error, lang);
   view.turn_off = StandardSwitches::of(error);
   for (const core::Lang each : {core::Lang::En, core::Lang::Es}) {

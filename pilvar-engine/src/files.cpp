@@ -90,8 +90,11 @@ FileView FileView::of(const slot::Slot& slot, const JobFile& file, std::string o
     result = &found->second;
   }
   if (result != nullptr) {
-    if (std::holds_alternative<FileOutcome::Saved>(result->value)) {
+    if (const auto* saved = std::get_if<FileOutcome::Saved>(&result->value)) {
       view.status = FileStatus::Saved;
+      // The name the PDF went under ("guide (1).pdf" after Keep Both), not
+      // the planned one.
+      view.output_name = saved->file_name;
     } else if (const auto* failed = std::get_if<FileOutcome::Failed>(&result->value)) {
       view.status = FileStatus::Failed;
       view.reason = failed->error;

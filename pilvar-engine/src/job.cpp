@@ -1,6 +1,8 @@
 #include "pilvar/engine/job.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -42,6 +44,15 @@ JobManager::~JobManager() {
   }
   shared_->wake.notify_all();
   shared_->done.notify_all();
+}
+
+bool JobManager::stop(std::chrono::milliseconds patience) {
+  std::unique_lock lock(shared_->mutex);
+  shared_->jobs.stopping = true;
+  shared_->cancel.store(true);
+  shared_->wake.notify_all();
+  shared_->done.notify_all();
+  return shared_->done.wait_for(lock, patience, [&] { return shared_->jobs.live == 0; });
 }
 
 slot::Slot* JobManager::find(JobId job) {

@@ -141,7 +141,10 @@ selvo::utils::Expected<JobInfo, render::EngineError> JobManager::answer_large(Jo
     // One error, shared by every declined file.
     const auto declined = std::make_shared<const render::EngineError>(render::EngineError::of_large_declined());
     for (JobFile& file : slot.files) {
-      if (was_taken(file.id)) file.source = declined;
+      if (!was_taken(file.id)) continue;
+      // A skipped file is still of its kind: its row keeps its icon.
+      if (const SharedLoaded* loaded = file.loaded()) file.known_kind = (*loaded)->kind;
+      file.source = declined;
     }
     if (slot.selected && was_taken(*slot.selected)) {
       if (const std::optional<ids::FileId> next = slot.default_selection()) slot.selected = next;

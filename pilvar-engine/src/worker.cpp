@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pilvar/render/dispatch.hpp"
+#include "selvo/eval/cancel.hpp"
 #include "selvo/utils/memo.hpp"
 
 namespace pilvar::engine::worker {
@@ -163,7 +164,15 @@ void run(const std::shared_ptr<Shared>& shared) {
       if (!work) return;
     }
 
-    slot::Outcome outcome = render_outcome(*shared, *work);
+    std::optional<slot::Outcome> rendered;
+    try {
+      const selvo::eval::CancelScope cancellable(&shared->cancel);
+      rendered.emplace(render_outcome(*shared, *work));
+    } catch (const selvo::eval::Cancelled&) {
+      // Only a stopping manager raises the flag: nobody wants the outcome.
+      return;
+    }
+    slot::Outcome outcome = std::move(*rendered);
     selvo::utils::evict(kMemoAge);
     events::OutcomeEvent event = events::outcome_event(work->job, work->doc, outcome, work->request.lang);
 
@@ -192,6 +201,11 @@ void* thread_main(void* arg) {
   // The thread's own reference, released when the loop ends.
   const std::unique_ptr<std::shared_ptr<Shared>> shared(static_cast<std::shared_ptr<Shared>*>(arg));
   run(*shared);
+  {
+    const std::lock_guard lock((*shared)->mutex);
+    --(*shared)->jobs.live;
+  }
+  (*shared)->done.notify_all();
   return nullptr;
 }
 
@@ -226,7 +240,17 @@ std::error_code spawn(const std::shared_ptr<Shared>& shared, std::size_t index) 
   if (error == 0) error = pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
   pthread_t thread{};
   auto* arg = new std::shared_ptr<Shared>(shared);
-  if (error == 0) error = pthread_create(&thread, &attr, thread_main, arg);
+  if (error == 0) {
+    {
+      const std::lock_guard lock(shared->mutex);
+      ++shared->jobs.live;
+    }
+    error = pthread_create(&thread, &attr, thread_main, arg);
+    if (error != 0) {
+      const std::lock_guard lock(shared->mutex);
+      --shared->jobs.live;
+    }
+  }
   pthread_attr_destroy(&attr);
   if (error != 0) {
     delete arg;

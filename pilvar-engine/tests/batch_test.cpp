@@ -210,6 +210,11 @@ TEST(BatchSave, KeepBothForOneFileAsksAgainForTheNext) {
   EXPECT_EQ(question.batch->remaining, 0u);
   EXPECT_TRUE(fs::exists(scratch / "a (1).pdf"));
   EXPECT_EQ(statuses(manager, job), (std::vector<std::string>{"Saved", "Ready"}));
+  // The saved row shows the name its PDF went under.
+  const auto shown = manager.info(job);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->files[0].output_name, "a (1).pdf");
+  EXPECT_EQ(shown->files[1].output_name, "b.pdf");
   EXPECT_EQ(summary_of(manager.save_answer(job, {batch::BatchChoice::Replace, false})).saved, 2u);
   EXPECT_EQ(test::read_text(scratch / "a.pdf"), "old");
 }

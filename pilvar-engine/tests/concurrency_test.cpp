@@ -92,6 +92,34 @@ TEST(Concurrency, AJobClosedWhileItRendersSendsNothingAndKeepsNoPages) {
   EXPECT_TRUE(std::holds_alternative<render::preview::NotFound>(page.error()));
 }
 
+TEST(Concurrency, StoppingCancelsTheRendersInFlightAndWaitsForEveryWorker) {
+  FakeRunning running(3);
+  JobManager& manager = running.manager();
+  running.render().hold_cancellable();
+  std::vector<JobId> jobs;
+  for (const char* name : {"a.md", "b.md", "c.md"})
+    jobs.push_back(manager.register_job(testing::slot_of({testing::markdown(name)})).job);
+  ASSERT_TRUE(running.render().wait_started(3));
+  EXPECT_TRUE(manager.stop(testing::kPatience));
+  // Nothing renders or reports after the stop.
+  const JobId late = manager.register_job(testing::slot_of({testing::markdown("late.md")})).job;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(running.render().requests().size(), 3u);
+  for (const JobId job : jobs) EXPECT_TRUE(events_of(running.sink(), job).empty());
+  EXPECT_TRUE(events_of(running.sink(), late).empty());
+}
+
+TEST(Concurrency, StoppingWaitsOnlyAsLongAsItIsToldForARenderThatDoesNotLook) {
+  FakeRunning running;
+  JobManager& manager = running.manager();
+  running.render().hold();
+  manager.register_job(testing::slot_of({testing::markdown("stuck.md")}));
+  ASSERT_TRUE(running.render().wait_started(1));
+  EXPECT_FALSE(manager.stop(std::chrono::milliseconds(50)));
+  running.render().release();
+  EXPECT_TRUE(manager.stop(testing::kPatience));
+}
+
 TEST(Concurrency, NineDocumentsShownInTurnKeepAtMostEightOutcomes) {
   FakeRunning running;
   JobManager& manager = running.manager();

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "pilvar/core/lang.hpp"
@@ -111,6 +112,15 @@ TEST(ErrorView, RenderFailuresShowTheirDetail) {
 }
 
 // A path that is not UTF-8 is shown with the bad bytes replaced.
+TEST(ErrorView, ALargeFileSkippedByThePersonIsDetailedInTheViewsLanguage) {
+  for (const auto& [lang, words] : {std::pair{core::Lang::En, "Not converted"}, std::pair{core::Lang::Es, "No se convirti"}}) {
+    const ErrorView view = ErrorView::of(render::EngineError::of_large_declined(), lang);
+    ASSERT_TRUE(view.detail);
+    EXPECT_TRUE(view.detail->starts_with(words)) << *view.detail;
+    EXPECT_EQ(view.detail, view.message);
+  }
+}
+
 TEST(ErrorView, PathsAreShownAsValidText) {
   const ErrorView view = ErrorView::of(
       EngineError::of_read(std::string("/tmp/caf\xE9.txt"), std::make_error_code(std::errc::io_error)), Lang::En);

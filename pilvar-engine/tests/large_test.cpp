@@ -177,7 +177,7 @@ TEST(LargeQuestion, SkipInSeparateAndInMerge) {
     EXPECT_EQ(declined.status, FileStatus::Skipped);
     ASSERT_TRUE(declined.reason);
     EXPECT_EQ(declined.reason->code, "engine.large_declined");
-    EXPECT_FALSE(declined.kind);
+    EXPECT_EQ(declined.kind, core::SourceKind::Text);
     EXPECT_FALSE(declined.converts);
     if (mode == JobMode::Merge) EXPECT_EQ(info->output.name_input, "b");
     ASSERT_TRUE(running.sink().outcome_of(job, info->rev));

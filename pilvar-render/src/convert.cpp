@@ -184,6 +184,11 @@ Guarded guard(const std::function<void()>& work) {
     // failure anywhere in the layout or export is told as what it is.
     log::debug("pilvar_render::convert", fault.what());
     return {kOutOfMemoryMessage};
+  } catch (const selvo::utils::InternalError& fault) {
+    const selvo::utils::FaultPlace& where = fault.where();
+    core::report_caught(where.file, where.line, where.column);
+    log::debug("pilvar_render::convert", fault.what());
+    return {kInternalFaultMessage};
   } catch (const std::exception& fault) {
     // Internal faults, allocation failures and any other escape of the
     // typesetter end this conversion alone; the person sees one message,

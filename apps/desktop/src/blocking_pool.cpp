@@ -25,6 +25,11 @@ ElasticPool::~ElasticPool() {
 
 void ElasticPool::spawn(std::function<void()> task) {
   std::unique_lock lock(mutex_);
+  if (stopping_) {
+    lock.unlock();
+    task = nullptr;
+    return;
+  }
   tasks_.push_back(std::move(task));
   // Each waiting worker takes one task when it wakes; more tasks than
   // waiting workers need a new one.
@@ -44,6 +49,29 @@ void ElasticPool::spawn(std::function<void()> task) {
     }
   }
   arrived_.notify_one();
+}
+
+void ElasticPool::stop() {
+  begin_stop();
+  std::unique_lock lock(mutex_);
+  ended_.wait(lock, [&] { return workers_ == 0; });
+}
+
+void ElasticPool::begin_stop() {
+  std::deque<std::function<void()>> dropped;
+  {
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    dropped.swap(tasks_);
+    arrived_.notify_all();
+  }
+  // Outside the lock: a dropped task's captures may answer a caller.
+  dropped.clear();
+}
+
+bool ElasticPool::wait_stopped(std::chrono::milliseconds patience) {
+  std::unique_lock lock(mutex_);
+  return ended_.wait_for(lock, patience, [&] { return workers_ == 0; });
 }
 
 std::size_t ElasticPool::workers() const {

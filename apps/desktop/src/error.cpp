@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "pilvar/core/utf8.hpp"
+
 namespace pilvar::desktop::error {
 
 AppError AppError::coded(std::string_view kind, std::string_view code, core::i18n::Vars vars,
@@ -29,6 +31,13 @@ AppError AppError::coded(ShellCode code, std::string_view detail, core::Lang in_
 
 AppError AppError::from(ShellCode code, const shell::Error& error, core::Lang in_use) {
   return coded(code, error.text, in_use);
+}
+
+AppError AppError::at(ShellCode code, const std::filesystem::path& where, std::string_view why, core::Lang in_use) {
+  const ShellCodeEntry& entry = kShellCodes[static_cast<std::size_t>(code)];
+  const std::string shown = core::utf8::to_valid(where.native());
+  const core::i18n::Var vars[] = {{"detail", shown}};
+  return coded(entry.kind, entry.code, vars, std::string(why), in_use);
 }
 
 AppError AppError::from(engine::ErrorView view) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -117,6 +119,24 @@ void emit_job_created(App& app, std::string_view label) {
   events::send_to_all(app, {events::kIntakeJobCreated, core::wire::write(current_view(app, label))}, kLogTarget);
 }
 
+namespace {
+
+// The window shows each input it set aside as a Skipped row; the log keeps
+// them too. Only the rows of `paths` are told, not those a job held before.
+void log_skipped(const engine::JobInfo& info, const Paths& paths) {
+  for (const engine::FileView& file : info.files) {
+    if (file.status != engine::FileStatus::Skipped || !file.reason) continue;
+    const bool added = std::any_of(paths.begin(), paths.end(), [&](const std::filesystem::path& path) {
+      return path.filename().native() == file.name;
+    });
+    if (!added) continue;
+    engine::logging::warn(kLogTarget, "skipped " + file.name + ": " + file.reason->code +
+                                          (file.reason->detail ? " (" + *file.reason->detail + ")" : ""));
+  }
+}
+
+}  // namespace
+
 selvo::utils::Expected<engine::JobInfo, error::AppError> open_job(App& app, std::string_view label,
                                                                  const Paths& paths) {
   const std::shared_ptr<AppState> state = ready_state(app, "the intake was used");
@@ -126,6 +146,7 @@ selvo::utils::Expected<engine::JobInfo, error::AppError> open_job(App& app, std:
     ScanRun scan(app, *state, label);
     auto result = state->jobs->open_intake(paths, start.options, start.keep_original_extension, scan.reporter());
     if (!result) return unexpected(engine_app_error(result.error()));
+    log_skipped(*result, paths);
     return std::move(*result);
   }();
   return windows::attach_job(app, label, std::move(opened));
@@ -138,6 +159,7 @@ void add_to_job(App& app, std::string_view label, engine::JobId job, const Paths
     ScanRun scan(app, *state, label);
     auto result = state->jobs->add_intake(job, paths, scan.reporter());
     if (!result) failure = std::make_shared<const error::AppError>(engine_app_error(result.error()));
+    else log_skipped(*result, paths);
   }
   auto table = state->windows.lock();
   if (windows::Slot* slot = table->find(label)) slot->error = std::move(failure);

@@ -32,11 +32,9 @@ bool after_save(App& app, std::string_view label, engine::JobId job) {
     case engine::settings::AfterSave::OpenPdfAndClose:
       break;
   }
-  auto opened = open_pdf(app, job);
-  if (opened) return true;
-  // The window stays open, so the person still sees where the PDF went.
-  engine::logging::warn(kLogTarget, "couldn't open the saved PDF: " + opened.error().message);
-  return false;
+  // A PDF that can't be opened (the failure is logged) keeps the window
+  // open, so the person still sees where the PDF went.
+  return open_pdf(app, job).has_value();
 }
 
 selvo::utils::Expected<std::filesystem::path, error::AppError> saved_path(App& app, engine::JobId job,
@@ -50,8 +48,10 @@ selvo::utils::Expected<std::filesystem::path, error::AppError> saved_path(App& a
 selvo::utils::Expected<void, error::AppError> open_pdf(App& app, engine::JobId job) {
   auto path = saved_path(app, job, error::ShellCode::OpenFailed);
   if (!path) return unexpected(std::move(path).error());
-  if (auto opened = app.shell().opener.open_path(*path); !opened)
-    return unexpected(error::AppError::from(error::ShellCode::OpenFailed, opened.error(), language::current()));
+  if (auto opened = app.shell().opener.open_path(*path); !opened) {
+    engine::logging::warn(kLogTarget, "couldn't open " + path->string() + ": " + opened.error().text);
+    return unexpected(error::AppError::at(error::ShellCode::OpenFailed, *path, opened.error().text, language::current()));
+  }
   return {};
 }
 

@@ -3,7 +3,10 @@
 #include <thread>
 #include <utility>
 
+#include "pilvar/core/i18n.hpp"
 #include "pilvar/desktop/events.hpp"
+#include "pilvar/desktop/language.hpp"
+#include "pilvar/desktop/menu.hpp"
 #include "pilvar/desktop/intake.hpp"
 #include "pilvar/desktop/state.hpp"
 #include "pilvar/desktop/threads.hpp"
@@ -17,29 +20,69 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The page's own question about losing the edits, asked natively for a
+// page that does not answer.
+shell::Question discard_question() {
+  const core::Lang lang = language::current();
+  return {core::i18n::t(lang, "paste.discard.title"), core::i18n::t(lang, "paste.discard.message"),
+          core::i18n::t(lang, "paste.discard.cancel"), core::i18n::t(lang, "paste.discard.confirm")};
+}
+
+void ask_natively(App& app, const std::string& label) {
+  // A quit under way waits for the answer, as it does for the page's.
+  if (auto state = app.state(); state && state->quit_requested.load()) menu::hold_quit(app, label);
+  app.shell().dialogs.confirm(label, discard_question(), [&app, label](bool discard) {
+    auto state = app.state();
+    if (!state) return;
+    {
+      auto table = state->windows.lock();
+      windows::Slot* slot = table->find(label);
+      if (!slot) return;
+      slot->asking_natively = false;
+      // Kept: the next request asks the page again, which may have woken.
+      slot->close_asked.reset();
+      if (discard) slot->close_approved = true;
+    }
+    if (!discard) return;
+    menu::resume_quit(app, label);
+    if (auto window = app.windows().find(label))
+      if (auto closed = window->close(); !closed)
+        engine::logging::warn(kLogTarget, "couldn't close " + label + ": " + closed.error().text);
+  });
+}
+
 // The close guard: a paste job's window asks its page first, unless the
-// page has approved the close already.
+// page has approved the close already. Nothing but that approval (or a
+// page that is gone) lets the window close without a question.
 bool close_requested(App& app, const std::string& label, Clock::time_point now) {
   auto state = app.state();
   if (!state) return true;
   engine::JobId job = 0;
-  std::optional<Clock::time_point> asked;
   {
     auto table = state->windows.lock();
     const windows::Slot* slot = table->find(label);
     if (!slot || !slot->job || slot->close_approved) return true;
     job = *slot->job;
-    asked = slot->close_asked;
   }
   if (!state->jobs->is_paste(job)) return true;
-  // Asked again while the page still holds the first request: the page may
-  // be hung, so the person's second request wins.
-  if (asked && now - *asked < kCloseGuardPatience) return true;
+  enum class Next { Nothing, AskPage, AskNatively } next = Next::Nothing;
   {
     auto table = state->windows.lock();
-    if (windows::Slot* slot = table->find(label)) slot->close_asked = now;
+    windows::Slot* slot = table->find(label);
+    if (!slot || slot->close_approved) return true;
+    if (slot->asking_natively) {
+      next = Next::Nothing;
+    } else if (!slot->close_asked) {
+      slot->close_asked = now;
+      next = Next::AskPage;
+    } else if (now - *slot->close_asked >= kCloseGuardPatience) {
+      // The page has not answered the last request: it may be hung.
+      slot->asking_natively = true;
+      next = Next::AskNatively;
+    }
   }
-  events::send_to(app, label, events::close_requested());
+  if (next == Next::AskPage) events::send_to(app, label, events::close_requested());
+  if (next == Next::AskNatively) ask_natively(app, label);
   return false;
 }
 

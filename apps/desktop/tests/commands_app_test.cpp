@@ -6,8 +6,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "command_fixture.hpp"
+#include "pilvar/desktop/language.hpp"
+#include "support/scratch.hpp"
 #include "pilvar/desktop/events.hpp"
 
 namespace pilvar::desktop {
@@ -124,6 +127,17 @@ TEST_F(Commands, SettingsAreReadStoredAndTheirNoticeDismissed) {
   EXPECT_TRUE(ok("settings_dismiss_notice").is_null());
 }
 
+TEST_F(Commands, SettingsThatCantBeWrittenAreRefusedAndLogged) {
+  // The settings file's place is taken by a folder: no write can land.
+  std::filesystem::create_directories(folder() / "settings.json" / "taken");
+  const engine::test::LogCapture log;
+  const Json refusal = refused("settings_set", R"({"settings":{"keep_running":true}})");
+  EXPECT_EQ(refusal["kind"], "io") << refusal.dump();
+  ASSERT_FALSE(log.lines().empty());
+  EXPECT_TRUE(log.lines().back().starts_with("warning [pilvar_desktop_lib::settings] couldn't store the settings: "))
+      << log.lines().back();
+}
+
 TEST_F(Commands, TheLastRunsCrashIsShownUntilDismissed) {
   EXPECT_EQ(ok("crash_last"), false);
   EXPECT_TRUE(ok("crash_dismiss").is_null());
@@ -148,11 +162,19 @@ TEST_F(Commands, TheLogsFolderIsMadeAndOpened) {
   ASSERT_EQ(shell().opener.opened().size(), 1u);
   EXPECT_EQ(shell().opener.opened()[0], state_home / "com.pilvar.app");
   shell().opener.fail_with("no file manager");
+  const engine::test::LogCapture log;
+  language::set_current(core::Lang::Es);
   const Json failed = refused("diagnostics_open_logs");
+  language::set_current(core::Lang::En);
   ::unsetenv("XDG_STATE_HOME");
+  const std::string dir = (state_home / "com.pilvar.app").string();
   EXPECT_EQ(failed["code"], "diagnostics.open_logs");
+  // The sentence is the program's own, in the interface language, with the
+  // folder to copy; the system's words stay in the detail and the log.
   EXPECT_EQ(failed["detail"], "no file manager");
-  EXPECT_EQ(failed["message"], "The logs folder couldn't be opened: no file manager");
+  EXPECT_EQ(failed["message"], "No se pudo abrir la carpeta de registros: " + dir);
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"warning [pilvar_desktop_lib::diagnostics] couldn't open the logs folder " +
+                                                  dir + ": no file manager"}));
 }
 
 TEST_F(Commands, TheWebsiteAndTheLicences) {

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "command_fixture.hpp"
+#include "pilvar/desktop/language.hpp"
+#include "support/scratch.hpp"
 #include "pilvar/desktop/error.hpp"
 #include "pilvar/desktop/windows.hpp"
 
@@ -153,9 +155,14 @@ TEST_F(Saves, ASaveOverOneOfTheInputsIsRefused) {
   const engine::JobInfo job = open_files({"notes.md", "report.pdf"});
   ASSERT_EQ(ok("job_set_output_name", job_args(job.job, R"("name":"Report")"))["file_name"], "Report.pdf");
   sink().wait_rendered(job.job);
+  const engine::test::LogCapture log;
   const Json saved = ok("job_save", job_args(job.job));
   EXPECT_EQ(saved["outcome"]["status"], "Failed");
   EXPECT_EQ(saved["outcome"]["error"]["code"], "engine.output_is_input");
+  ASSERT_FALSE(log.lines().empty());
+  EXPECT_TRUE(log.lines().back().starts_with("warning [pilvar_desktop_lib::save_actions] the save of job " +
+                                             std::to_string(job.job) + " failed: engine.output_is_input"))
+      << log.lines().back();
   EXPECT_EQ(read(folder() / "report.pdf"), "%PDF-1.4\n");
 }
 
@@ -173,9 +180,21 @@ TEST_F(Saves, TheSavedPdfIsOpenedAndRevealed) {
   ASSERT_EQ(shell().opener.revealed().size(), 1u);
   EXPECT_EQ(shell().opener.revealed()[0], folder() / "notes.pdf");
   shell().opener.fail_with("no viewer");
+  const engine::test::LogCapture log;
   const Json failed = refused("job_reveal_pdf", job_args(job.job));
   EXPECT_EQ(failed["code"], "shell.reveal_failed");
   EXPECT_EQ(failed["detail"], "no viewer");
+  const std::string pdf = (folder() / "notes.pdf").string();
+  EXPECT_EQ(failed["message"], "The PDF couldn't be shown in its folder: " + pdf);
+  language::set_current(core::Lang::Es);
+  const Json opening = refused("job_open_pdf", job_args(job.job));
+  language::set_current(core::Lang::En);
+  EXPECT_EQ(opening["message"], "No se pudo abrir el PDF: " + pdf);
+  EXPECT_EQ(opening["detail"], "no viewer");
+  EXPECT_EQ(log.lines(),
+            (std::vector<std::string>{"warning [pilvar_desktop_lib::save_actions] couldn't show " + pdf +
+                                          " in its folder: no viewer",
+                                      "warning [pilvar_desktop_lib::save_actions] couldn't open " + pdf + ": no viewer"}));
   EXPECT_EQ(refused("job_open_pdf", job_args(job.job + 50))["code"], "engine.no_job");
 }
 

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app_fixture.hpp"
+#include "support/scratch.hpp"
 #include "pilvar/desktop/gather.hpp"
 #include "pilvar/desktop/scan_progress.hpp"
 #include "pilvar/desktop/state.hpp"
@@ -118,6 +119,20 @@ TEST_F(Intake, ASelectionOpensOneJobWindowAndTellsEveryWindowOnce) {
   EXPECT_EQ(view.job->files.size(), 2u);
   EXPECT_FALSE(view.error);
   EXPECT_FALSE(view.opening);
+}
+
+TEST_F(Intake, AnInputSetAsideIsLoggedAsTheWindowShowsIt) {
+  ASSERT_TRUE(windows::open_home(fixture_.app()));
+  const engine::test::LogCapture log;
+  handle(GatherEvent::Started{1});
+  // Not a PDF inside: the job shows it as a Skipped row.
+  handle(GatherEvent::First{1, {file("a.md"), file("broken.pdf")}});
+  EXPECT_EQ(job_files("job-1"), (std::vector<std::string>{"a.md", "broken.pdf"}));
+  std::vector<std::string> skipped;
+  for (const std::string& line : log.lines())
+    if (line.starts_with("warning [pilvar_desktop_lib::intake] skipped ")) skipped.push_back(line);
+  ASSERT_EQ(skipped.size(), 1u) << ::testing::PrintToString(log.lines());
+  EXPECT_TRUE(skipped[0].starts_with("warning [pilvar_desktop_lib::intake] skipped broken.pdf: engine.")) << skipped[0];
 }
 
 TEST_F(Intake, APartThatArrivesWhileTheWindowsJobOpensWaitsAndJoinsIt) {

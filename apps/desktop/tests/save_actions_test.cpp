@@ -60,8 +60,9 @@ TEST_F(SaveActions, APdfThatCantBeOpenedKeepsTheWindowOpen) {
   fixture_.shell().opener.fail_with("no such file");
   const engine::test::LogCapture log;
   EXPECT_FALSE(save_actions::after_save(fixture_.app(), "job-1", job));
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"warning [pilvar_desktop_lib::save_actions] couldn't open the "
-                                                  "saved PDF: The PDF couldn't be opened: no such file"});
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(log.lines()[0].starts_with("warning [pilvar_desktop_lib::save_actions] couldn't open /"));
+  EXPECT_TRUE(log.lines()[0].ends_with("notes.pdf: no such file")) << log.lines()[0];
 
   const auto failed = save_actions::open_pdf(fixture_.app(), job);
   ASSERT_FALSE(failed);

@@ -65,22 +65,23 @@ TEST_F(WindowEvents, AnApprovedCloseGoesThroughWithoutAskingAgain) {
   EXPECT_EQ(asked(*home), 1u);
 }
 
-TEST_F(WindowEvents, ASecondRequestWhileThePageHoldsTheFirstClosesAnyway) {
+TEST_F(WindowEvents, ASecondRequestWhileThePageHoldsTheFirstKeepsTheWindow) {
   auto home = window("home");
   give_job("home", open_paste_job().job);
   const auto start = Clock::now();
   EXPECT_FALSE(close("home", start));
-  EXPECT_TRUE(close("home", start + std::chrono::seconds(9)));
-  EXPECT_EQ(asked(*home), 1u);
+  EXPECT_FALSE(close("home", start + std::chrono::seconds(9)));
+  EXPECT_EQ(home->close_requests(), 0);
 }
 
-TEST_F(WindowEvents, ARequestLongAfterTheFirstAsksThePageAgain) {
+TEST_F(WindowEvents, ARequestLongAfterAnUnansweredOneAsksNativelyNotThePage) {
   auto home = window("home");
   give_job("home", open_paste_job().job);
   const auto start = Clock::now();
   EXPECT_FALSE(close("home", start));
   EXPECT_FALSE(close("home", start + window_events::kCloseGuardPatience));
-  EXPECT_EQ(asked(*home), 2u);
+  EXPECT_EQ(asked(*home), 1u);
+  EXPECT_EQ(shell().dialogs.questions().size(), 1u);
 }
 
 TEST_F(WindowEvents, ACrashedPageClosesTheWindowItHeldAndLetsLaterClosesThrough) {

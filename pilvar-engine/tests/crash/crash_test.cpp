@@ -7,13 +7,16 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 #include <thread>
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "pilvar/engine/crash.hpp"
+#include "pilvar/render/convert.hpp"
 #include "selvo/utils/fault.hpp"
 #include "support/scratch.hpp"
 
@@ -141,6 +144,30 @@ TEST(CrashHook, AFaultOnANamedThreadRecordsItsName) {
   EXPECT_EQ(take_pending(dir.path())->thread, "pilvar-render-2");
 }
 
+// A fault's handler that never hands the process back: the thread stays in
+// it, as one still writing its record does.
+void stays(int) {
+  for (;;) ::pause();
+}
+
+TEST(CrashHook, AnExitWhileAnotherThreadFaultsDoesNotEndWithZero) {
+  const ScratchFolder dir;
+  const int status = in_child([&] {
+    struct sigaction keeps {};
+    keeps.sa_handler = stays;
+    sigemptyset(&keeps.sa_mask);
+    ::sigaction(SIGSEGV, &keeps, nullptr);
+    start(dir);
+    std::thread([] { ::pthread_kill(::pthread_self(), SIGSEGV); }).detach();
+    while (markers(dir) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The main thread ends the run while the faulting thread is still in
+    // its handler.
+    std::exit(0);
+  });
+  EXPECT_TRUE(died(status)) << status;
+  EXPECT_EQ(markers(dir), 1);
+}
+
 TEST(CrashHook, OnlyTheFirstFaultOfARunWritesTheMarker) {
   const ScratchFolder dir;
   EXPECT_TRUE(died(in_child([&] {
@@ -159,6 +186,24 @@ TEST(CrashHook, ACaughtFaultLeavesNoMarker) {
     const CaughtScope region;
     const auto caught = selvo::utils::catch_faults([] { selvo::utils::fault("a broken invariant"); });
     if (caught.has_value()) ::_exit(1);
+  })));
+  EXPECT_EQ(markers(dir), 0);
+}
+
+TEST(CrashHook, AFaultTheRenderCatchesIsLoggedWithItsPlaceAndThread) {
+  const ScratchFolder dir;
+  EXPECT_TRUE(exited_cleanly(in_child([&] {
+    start(dir);
+    const test::LogCapture log;
+    if (render::convert::guard([] { faulter(); })) ::_exit(1);
+    bool found = false;
+    for (const std::string& line : log.lines()) {
+      found = found || (line.starts_with("warning") &&
+                        line.find("[pilvar::crash] a caught panic at pilvar-engine/tests/crash/crash_test.cpp:" +
+                                  std::to_string(kFaultLine) + ":") != std::string::npos &&
+                        line.ends_with(" on thread main") && line.find("broken invariant") == std::string::npos);
+    }
+    if (!found) ::_exit(2);
   })));
   EXPECT_EQ(markers(dir), 0);
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "selvo/eval/cancel.hpp"
 #include "support/job_fixtures.hpp"
 
 namespace pilvar::engine::testing {
@@ -56,6 +57,13 @@ class FakeRender final {
     const std::lock_guard lock(mutex_);
     holding_ = true;
   }
+  // A held render that looks at the evaluation's cancellation flag, as
+  // the typesetter does, while it waits.
+  void hold_cancellable() {
+    const std::lock_guard lock(mutex_);
+    holding_ = true;
+    cancellable_ = true;
+  }
   void release() {
     {
       const std::lock_guard lock(mutex_);
@@ -91,7 +99,15 @@ class FakeRender final {
     std::unique_lock lock(mutex_);
     requests_.push_back(seen);
     changed_.notify_all();
-    changed_.wait_for(lock, kPatience, [&] { return !holding_; });
+    if (cancellable_) {
+      const auto until = std::chrono::steady_clock::now() + kPatience;
+      while (holding_ && std::chrono::steady_clock::now() < until) {
+        changed_.wait_for(lock, std::chrono::milliseconds(5));
+        selvo::eval::throw_if_cancelled();
+      }
+    } else {
+      changed_.wait_for(lock, kPatience, [&] { return !holding_; });
+    }
     render::Rendered rendered;
     rendered.pdf = pdf_;
     rendered.pages = {{200, 100}};
@@ -104,6 +120,7 @@ class FakeRender final {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   bool holding_ = false;
+  bool cancellable_ = false;
   std::vector<Request> requests_;
 };
 

@@ -1,4 +1,7 @@
+#include <functional>
 #include <future>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "gtk_shell.hpp"
@@ -61,7 +64,39 @@ Picked ask(GtkWindowHost& host, std::string_view parent_label, GtkFileChooserAct
   return answer.get();
 }
 
+struct Confirming {
+  std::function<void(bool)> answered;
+};
+
+void on_confirm_response(GtkDialog* dialog, gint response, gpointer data) {
+  std::unique_ptr<Confirming> confirming(static_cast<Confirming*>(data));
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+  confirming->answered(response == GTK_RESPONSE_ACCEPT);
+}
+
 }  // namespace
+
+void GtkDialogs::confirm(std::string_view parent_label, shell::Question question,
+                         std::function<void(bool)> answered) {
+  (void)host_.loop().run_on_main([this, parent = std::string(parent_label), question = std::move(question),
+                                  answered = std::move(answered)]() mutable {
+    GtkWindow* over = nullptr;
+    if (auto window = host_.find(parent)) over = static_cast<WebWindow&>(*window).window();
+    GtkWidget* dialog =
+        gtk_message_dialog_new(over, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                               GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s", question.title.c_str());
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", question.message.c_str());
+    gtk_dialog_add_button(GTK_DIALOG(dialog), question.cancel.c_str(), GTK_RESPONSE_CANCEL);
+    GtkWidget* confirm = gtk_dialog_add_button(GTK_DIALOG(dialog), question.confirm.c_str(), GTK_RESPONSE_ACCEPT);
+    gtk_style_context_add_class(gtk_widget_get_style_context(confirm), GTK_STYLE_CLASS_DESTRUCTIVE_ACTION);
+    // Cancel is what Return and Escape choose: losing the edits takes a
+    // deliberate click.
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    gtk_window_set_title(GTK_WINDOW(dialog), question.title.c_str());
+    g_signal_connect(dialog, "response", G_CALLBACK(on_confirm_response), new Confirming{std::move(answered)});
+    gtk_widget_show(dialog);
+  });
+}
 
 std::optional<std::filesystem::path> GtkDialogs::pick_folder(std::string_view parent_label,
                                                              const std::filesystem::path& start,

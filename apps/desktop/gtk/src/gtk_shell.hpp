@@ -181,6 +181,7 @@ class GtkDialogs final : public shell::Dialogs {
   std::vector<std::filesystem::path> pick_files(std::string_view parent_label,
                                                 const std::vector<shell::FileFilter>& filters,
                                                 std::string_view title) override;
+  void confirm(std::string_view parent_label, shell::Question question, std::function<void(bool)> answered) override;
 
  private:
   GtkWindowHost& host_;

@@ -4,6 +4,11 @@
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <glib-unix.h>
+
+#include <csignal>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -11,6 +16,7 @@
 #include <vector>
 
 #include "gtk_shell.hpp"
+#include "pilvar/desktop/app_context.hpp"
 #include "pilvar/desktop/blocking_pool.hpp"
 #include "pilvar/desktop/commands/dispatch.hpp"
 #include "pilvar/desktop/intake.hpp"
@@ -23,6 +29,7 @@
 #include "pilvar/desktop/threads.hpp"
 #include "pilvar/desktop/window_events.hpp"
 #include "pilvar/engine/clipboard_gtk.hpp"
+#include "pilvar/engine/crash.hpp"
 #include "pilvar/engine/logging.hpp"
 
 namespace pilvar::desktop::gtk {
@@ -33,10 +40,15 @@ constexpr std::size_t kLogFileBytes = 5 * 1024 * 1024;
 constexpr std::size_t kLogFilesKept = 4;
 constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 constexpr std::string_view kLogTarget = "pilvar_desktop_lib";
+// How long the end of the run waits for its threads to end, and how often
+// it looks.
+constexpr std::chrono::seconds kStopPatience{10};
+constexpr std::chrono::milliseconds kStopPoll{20};
 
 // Everything the running program holds. It is made once and never freed:
 // threads of the program may still use it while the process ends.
 struct Program {
+  AppContext context;
   GtkApplication* gtk_app = nullptr;
   std::unique_ptr<GtkLoop> loop;
   std::unique_ptr<GtkWindowHost> host;
@@ -72,25 +84,19 @@ void start_logging() {
   }
   auto logger = std::make_shared<spdlog::logger>("pilvar", sinks.begin(), sinks.end());
   logger->set_level(spdlog::level::info);
-  logger->flush_on(spdlog::level::warn);
+  // Every line goes to the file as it is written: a crash or a kill loses
+  // at most the line being written.
+  logger->flush_on(spdlog::level::trace);
   spdlog::set_default_logger(logger);
 }
 
-// What the program is, made on a thread with a large stack before the
-// application is built.
-struct Context {
-  std::string product = "Pilvar";
-  std::string identifier = kAppId;
-  std::string version = PILVAR_VERSION;
-  std::string main_window = "home";
-  std::string security_policy;
-};
-
-Context make_context() {
-  Context context;
+// What the program is (its identity, version and icon), made on a thread
+// with a large stack before the application is built.
+AppContext make_context() {
+  AppContext context;
   bool made = false;
   auto started = threads::run_joined("pilvar-context", kContextStack, [&] {
-    context.security_policy = std::string(page::content_security_policy());
+    context = app_context();
     made = page::find("/index.html").has_value();
   });
   if (!started) {
@@ -120,8 +126,24 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_view), nullptr);
 }
 
+// Every window carries the program's icon: the context's picture as the
+// default of every window, and its name in the icon theme, where the
+// desktop entry's icon is installed.
+void set_window_icon(const AppContext& context) {
+  const WindowIcon& icon = context.default_icon;
+  if (icon.width == 0 || icon.rgba.size() < std::size_t{icon.width} * icon.height * 4) return;
+  // The pixels are the context's own, read-only for the whole run.
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                               static_cast<int>(icon.width), static_cast<int>(icon.height),
+                                               static_cast<int>(icon.width * 4), nullptr, nullptr);
+  if (pixbuf == nullptr) return;
+  gtk_window_set_default_icon(pixbuf);
+  g_object_unref(pixbuf);
+}
+
 void on_startup(GApplication*, gpointer) {
   auto& p = program();
+  set_window_icon(p.context);
   p.loop = std::make_unique<GtkLoop>(p.gtk_app);
   p.host = std::make_unique<GtkWindowHost>(p.gtk_app, *p.loop, p.handlers);
   p.menu = std::make_unique<GtkMenuHost>(*p.host);
@@ -189,11 +211,55 @@ void on_open(GApplication*, GFile** files, gint count, const gchar*, gpointer) {
   if (p.handlers.open_files) p.handlers.open_files(std::move(paths));
 }
 
+// Nothing of the program's own may run while the process tears down its
+// libraries' statics: the renders in flight are cancelled and their threads
+// waited for, then the blocking pool's workers (a preview page being
+// painted among them). A thread may meanwhile wait for the main thread (an
+// event to deliver, a window to build), so the main context keeps serving
+// while they end. One that waits for what never comes (the answer of a
+// dialog left open, a render that does not look at its cancellation) is
+// given up after a while: false, and the process then ends without its
+// statics' destructors.
+bool stop_work(Program& p) {
+  const auto until = std::chrono::steady_clock::now() + kStopPatience;
+  const auto serve_main = [] {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  };
+  if (const auto state = p.app ? p.app->state() : nullptr) {
+    while (!state->jobs->stop(kStopPoll)) {
+      if (std::chrono::steady_clock::now() > until) {
+        engine::logging::warn(kLogTarget, "a render didn't stop at the end of the run");
+        return false;
+      }
+      serve_main();
+    }
+  }
+  p.pool.begin_stop();
+  while (!p.pool.wait_stopped(kStopPoll)) {
+    if (std::chrono::steady_clock::now() > until) {
+      engine::logging::warn(kLogTarget, "a blocking task didn't end at the end of the run");
+      return false;
+    }
+    serve_main();
+  }
+  return true;
+}
+
+gboolean on_end_signal(gpointer) {
+  engine::logging::info(kLogTarget, "asked to end by a signal");
+  if (program().gtk_app) g_application_quit(G_APPLICATION(program().gtk_app));
+  return G_SOURCE_CONTINUE;
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
   start_logging();
-  const Context context = make_context();
+  const AppContext context = make_context();
+  program().context = context;
+  g_set_prgname(context.executable_name.c_str());
+  g_set_application_name(context.product_name.c_str());
   auto& p = program();
   p.gtk_app = gtk_application_new(context.identifier.c_str(),
                                   static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN |
@@ -205,12 +271,21 @@ int run(int argc, char** argv) {
   g_signal_connect(p.gtk_app, "startup", G_CALLBACK(on_startup), nullptr);
   g_signal_connect(p.gtk_app, "command-line", G_CALLBACK(on_command_line), nullptr);
   g_signal_connect(p.gtk_app, "open", G_CALLBACK(on_open), nullptr);
-  const int status = g_application_run(G_APPLICATION(p.gtk_app), argc, argv);
+  // Asked to end (a session that logs out, a kill without force): the run
+  // ends as a Quit does, so its work stops and its log is complete.
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, &on_end_signal, nullptr);
+  const int run_status = g_application_run(G_APPLICATION(p.gtk_app), argc, argv);
+  const bool stopped = stop_work(p);
   if (p.set_up && p.handlers.run_event) p.handlers.run_event(shell::RunEvent::Exit);
   engine::logging::flush();
-  if (p.status != 0) return p.status;
-  if (status != 0) return status;
-  return p.loop ? p.loop->exit_code() : 0;
+  int status = p.loop ? p.loop->exit_code() : 0;
+  if (run_status != 0) status = run_status;
+  if (p.status != 0) status = p.status;
+  status = engine::crash::final_status(status);
+  // A render still running would race with the statics' destructors: the
+  // process ends without them.
+  if (!stopped) std::_Exit(status);
+  return status;
 }
 
 }  // namespace pilvar::desktop::gtk

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <variant>
 
 #include "commands/places.hpp"
 #include "pilvar/desktop/commands/bodies.hpp"
@@ -32,6 +33,11 @@ Reply<SaveResult> finish(Call& call, std::uint32_t job,
                          selvo::utils::Expected<engine::save::flow::SaveOutcome, render::EngineError> step) {
   if (!step) return selvo::utils::unexpected(engine_error(step.error()));
   engine::save::flow::SaveOutcome outcome = std::move(*step);
+  if (const auto* failed = std::get_if<engine::save::flow::Failed>(&outcome.value)) {
+    // The window shows the failure; the log keeps it too.
+    engine::logging::warn(kSaveTarget, "the save of job " + std::to_string(job) + " failed: " + failed->error.code +
+                                           (failed->error.detail ? " (" + *failed->error.detail + ")" : ""));
+  }
   bool close_window = false;
   if (engine::save::flow::completed(outcome)) {
     if (auto folder = call.state.jobs->paste_folder_saved(job)) {
@@ -110,12 +116,14 @@ Done job_reveal_pdf(Call& call, std::uint32_t job) {
   std::error_code gone;
   const std::filesystem::path found = std::filesystem::canonical(*path, gone);
   if (gone) {
+    engine::logging::warn(kSaveTarget, "couldn't show " + path->string() + " in its folder: " + gone.message());
     return selvo::utils::unexpected(
-        error::AppError::from(error::ShellCode::RevealFailed, shell::Error{gone.message()}, language::current()));
+        error::AppError::at(error::ShellCode::RevealFailed, *path, gone.message(), language::current()));
   }
   if (auto shown = call.app.shell().opener.reveal_path(found); !shown) {
+    engine::logging::warn(kSaveTarget, "couldn't show " + path->string() + " in its folder: " + shown.error().text);
     return selvo::utils::unexpected(
-        error::AppError::from(error::ShellCode::RevealFailed, shown.error(), language::current()));
+        error::AppError::at(error::ShellCode::RevealFailed, *path, shown.error().text, language::current()));
   }
   return {};
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,9 +16,22 @@
 #include "pilvar/desktop/right_click.hpp"
 #include "pilvar/desktop/scan_progress.hpp"
 #include "pilvar/desktop/state.hpp"
+#include "pilvar/engine/logging.hpp"
 #include "pilvar/shell/languages.hpp"
 
 namespace pilvar::desktop::commands {
+namespace {
+
+constexpr std::string_view kSettingsTarget = "pilvar_desktop_lib::settings";
+
+// A settings file that can't be written (a read-only folder, a full disk)
+// shows in the window; the log keeps it too.
+engine::settings::SettingsResult logged(engine::settings::SettingsResult stored) {
+  if (!stored && stored.error().kind() == "io") engine::logging::warn(kSettingsTarget, "couldn't store the settings: " + stored.error().log_text());
+  return stored;
+}
+
+}  // namespace
 
 Reply<IntakeView> intake_current(Call& call) { return intake::current_view(call.app, call.window); }
 
@@ -33,11 +47,11 @@ Reply<engine::settings::SettingsView> settings_get(Call& call) {
 }
 
 Reply<engine::settings::Settings> settings_set(Call& call, engine::settings::Settings settings) {
-  return lift(call.state.settings->set(std::move(settings)));
+  return lift(logged(call.state.settings->set(std::move(settings))));
 }
 
 Reply<engine::settings::Settings> settings_save_defaults(Call& call, core::ConvertOptions options) {
-  return lift(call.state.settings->set_defaults(options));
+  return lift(logged(call.state.settings->set_defaults(options)));
 }
 
 Done settings_dismiss_notice(Call& call) {

@@ -21,6 +21,7 @@
 #include "pilvar/desktop/right_click.hpp"
 #include "pilvar/desktop/setup.hpp"
 #include "pilvar/desktop/state.hpp"
+#include "pilvar/engine/logging.hpp"
 #include "pilvar/desktop/windows.hpp"
 #include "pilvar/engine/clipboard.hpp"
 #include "pilvar/engine/diagnostics.hpp"
@@ -30,6 +31,7 @@ namespace pilvar::desktop::commands {
 namespace {
 
 constexpr std::string_view kWebsite = "https://pilvar.app";
+constexpr std::string_view kLogsTarget = "pilvar_desktop_lib::diagnostics";
 
 // The word the diagnostics show for the right-click item.
 std::string right_click_word(const RightClickView& view) {
@@ -63,6 +65,11 @@ Reply<AppInfo> app_info(Call&) {
 }
 
 Reply<CloseOutcome> window_close(Call& call, bool discard) {
+  {
+    // The page answered: a later request asks it again, not natively.
+    auto table = call.state.windows.lock();
+    if (windows::Slot* slot = table->find(call.window)) slot->close_asked.reset();
+  }
   const auto job = windows::job_of(call.app, call.window);
   if (job && !discard && call.state.jobs->has_unsaved_edits(*job)) {
     // A quit under way waits for the person's answer.
@@ -140,10 +147,14 @@ Done diagnostics_open_logs(Call& call) {
   };
   const auto dir = logs_dir();
   if (!dir) return fail("no home folder to keep the logs in");
+  const auto fail_at = [&](std::string_view why) -> Done {
+    engine::logging::warn(kLogsTarget, "couldn't open the logs folder " + dir->string() + ": " + std::string(why));
+    return selvo::utils::unexpected(error::AppError::at(error::ShellCode::OpenLogs, *dir, why, lang));
+  };
   std::error_code made;
   std::filesystem::create_directories(*dir, made);
-  if (made) return fail(made.message());
-  if (auto opened = call.app.shell().opener.open_path(*dir); !opened) return fail(opened.error().text);
+  if (made) return fail_at(made.message());
+  if (auto opened = call.app.shell().opener.open_path(*dir); !opened) return fail_at(opened.error().text);
   return {};
 }
 

@@ -285,6 +285,38 @@ class FakeDialogs final : public shell::Dialogs {
     return std::exchange(files_, {});
   }
 
+  void confirm(std::string_view parent, shell::Question question, std::function<void(bool)> answered) override {
+    std::lock_guard lock(mutex_);
+    questions_.push_back({std::string(parent), std::move(question), std::move(answered)});
+  }
+  struct Asking {
+    std::string parent;
+    shell::Question question;
+    std::function<void(bool)> answered;
+  };
+  // The questions shown, oldest first; `answer` answers the oldest one that
+  // waits, as the person would.
+  std::vector<std::pair<std::string, shell::Question>> questions() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::pair<std::string, shell::Question>> shown;
+    for (const auto& asking : questions_) shown.emplace_back(asking.parent, asking.question);
+    return shown;
+  }
+  bool answer(bool confirm) {
+    std::function<void(bool)> answered;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto& asking : questions_) {
+        if (!asking.answered) continue;
+        answered = std::exchange(asking.answered, nullptr);
+        break;
+      }
+    }
+    if (!answered) return false;
+    answered(confirm);
+    return true;
+  }
+
   void answer_folder(std::filesystem::path folder) {
     std::lock_guard lock(mutex_);
     folder_ = std::move(folder);
@@ -312,6 +344,7 @@ class FakeDialogs final : public shell::Dialogs {
   std::vector<std::filesystem::path> files_;
   std::vector<shell::FileFilter> filters_;
   std::vector<Asked> asked_;
+  std::vector<Asking> questions_;
 };
 
 class FakeOpener final : public shell::Opener {

@@ -21,4 +21,13 @@ class CaughtScope final {
   CaughtScope& operator=(const CaughtScope&) = delete;
 };
 
+// What a caught region does with a fault it caught: the crash records'
+// hook logs where it happened and on which thread. A plain function set
+// once at start; none before that.
+using CaughtReporter = void (*)(const char* file, std::uint32_t line, std::uint32_t column);
+void set_caught_reporter(CaughtReporter reporter);
+// Called by a caught region with the place of the fault it caught (a null
+// or empty file when the fault gave none).
+void report_caught(const char* file, std::uint32_t line, std::uint32_t column);
+
 }  // namespace pilvar::core

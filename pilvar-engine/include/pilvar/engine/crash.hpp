@@ -39,6 +39,12 @@ struct CrashMarker {
 // thread starts.
 void install_hook();
 
+// The status the process ends with: `status`, unless a fault has begun on
+// some thread, which then ends the process itself; should it not within a
+// few seconds, a failure status, never 0. An exit (also the one after
+// `main` returns) checks the same once the hook is installed.
+int final_status(int status);
+
 // Turns a left-over marker in `dir` into the pending report and records
 // `dir` as the crash folder; the first call's folder is the one kept.
 void set_dir(const std::filesystem::path& dir);

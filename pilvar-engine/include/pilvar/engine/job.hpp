@@ -4,6 +4,7 @@
 // or makes the catch-up request, and queues it when its shown document needs
 // rendering.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -83,6 +84,12 @@ class JobManager final {
   // Asks the workers to stop: waiting ones end at once, rendering ones after
   // storing and reporting their render.
   ~JobManager();
+
+  // The end of the run: no render starts any more, the evaluations running
+  // are cancelled at their next check, and the call waits until every render
+  // thread has ended, at most `patience`. False when some thread was still
+  // running then (a render stuck where it does not look at the flag).
+  bool stop(std::chrono::milliseconds patience);
 
   // Puts a finished slot into the table under the next id, in the manager's
   // language, and queues it when its maker's revision asked for a render.

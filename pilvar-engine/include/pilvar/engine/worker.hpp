@@ -4,6 +4,7 @@
 // job's shown document at its newest revision outside the lock, stores the
 // outcome when its revision is still the newest and reports it.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +65,8 @@ struct JobTable {
   // The id the next new job gets.
   std::uint32_t next_id = 1;
   bool stopping = false;
+  // Render threads that have not left their loop yet.
+  std::size_t live = 0;
   // The manager's language; a new job takes it as its own.
   core::Lang lang = core::Lang::En;
 };
@@ -88,8 +91,12 @@ class Shared final {
   JobTable jobs;
   // Idle workers wait here; one signal per queued id.
   std::condition_variable wake;
-  // Broadcast after every finished render, on every close and at shutdown.
+  // Broadcast after every finished render, on every close and at shutdown,
+  // and when a render thread ends.
   std::condition_variable done;
+  // Raised when the manager stops: the evaluations running on its threads
+  // end at their next check.
+  std::atomic<bool> cancel{false};
 
   // Locked inside; never while `mutex` is held.
   render::preview::PreviewCache previews;

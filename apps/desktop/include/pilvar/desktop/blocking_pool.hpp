@@ -28,8 +28,21 @@ class ElasticPool final : public shell::BlockingPool {
   // Runs the tasks still queued, then waits for every worker to end.
   ~ElasticPool() override;
 
-  // A task that throws is logged; the worker goes on.
+  // A task that throws is logged; the worker goes on. After `stop` a task
+  // is dropped unrun.
   void spawn(std::function<void()> task) override;
+
+  // The end of the run: the tasks still queued are dropped unrun (their
+  // responders answer as dropped ones do), no new task is taken, and the
+  // call waits until every worker has finished its task and ended, so that
+  // nothing of the pool runs while the process tears down.
+  void stop();
+  // The same in two steps, for a caller that must keep serving what the
+  // running tasks wait for (the main loop): `begin_stop` drops the queue and
+  // takes no new task; `wait_stopped` waits at most `patience` for the
+  // workers to end and answers whether they did.
+  void begin_stop();
+  bool wait_stopped(std::chrono::milliseconds patience);
 
   std::size_t workers() const;
 

@@ -7,6 +7,7 @@
 // keeps on screen can follow a language switch without asking again.
 
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -80,6 +81,10 @@ class AppError {
   static AppError coded(ShellCode code, std::string_view detail, core::Lang in_use);
   // The same, with the window shell's error text as the detail.
   static AppError from(ShellCode code, const shell::Error& error, core::Lang in_use);
+  // A failure about a file or folder: the sentence in the interface
+  // language names `where` (for the person to copy), and the system's own
+  // words, in whatever language they come, stay in the detail.
+  static AppError at(ShellCode code, const std::filesystem::path& where, std::string_view why, core::Lang in_use);
   // An engine error's view: kind, code, message, detail, hint and texts as
   // they are; the standard switches are not the page's business here.
   static AppError from(engine::ErrorView view);

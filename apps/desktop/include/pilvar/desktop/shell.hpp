@@ -139,7 +139,15 @@ struct FileFilter {
   std::vector<std::string> patterns;  // "*.md"
 };
 
-// Native dialogs. Each call blocks until the user answers, so it must not be
+// The texts of a question with a cancel and a confirm button.
+struct Question {
+  std::string title;
+  std::string message;
+  std::string cancel;
+  std::string confirm;
+};
+
+// Native dialogs. Each pick blocks until the user answers, so it must not be
 // made on the main thread.
 class Dialogs {
  public:
@@ -156,6 +164,10 @@ class Dialogs {
   virtual std::vector<std::filesystem::path> pick_files(std::string_view parent_label,
                                                         const std::vector<FileFilter>& filters,
                                                         std::string_view title) = 0;
+  // Shows the question over the window without waiting for it, from any
+  // thread; `answered` runs once on the main thread, true for the confirm
+  // button, false for cancel or a dismissed dialog.
+  virtual void confirm(std::string_view parent_label, Question question, std::function<void(bool)> answered) = 0;
 };
 
 // Opening files in other applications.

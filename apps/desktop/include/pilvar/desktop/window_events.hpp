@@ -15,9 +15,10 @@ namespace window_events {
 
 inline constexpr std::string_view kLogTarget = "pilvar_desktop_lib::windows";
 
-// A close held back for the page goes through on the next request once this
-// long has passed: a hung page must not keep a window open for ever.
-inline constexpr std::chrono::seconds kCloseGuardPatience{10};
+// A page that has not answered a close request for this long is taken as
+// hung: the next request asks the person natively, with the page's own
+// question and buttons, rather than losing the edits or waiting for ever.
+inline constexpr std::chrono::seconds kCloseGuardPatience{2};
 // How often the exit watcher looks whether the intake has settled.
 inline constexpr std::chrono::milliseconds kExitPoll{100};
 // After a launch that opened documents: how long to wait for their paths

@@ -51,10 +51,12 @@ struct Slot {
   // Quit was under way when the page held this window's close back to ask
   // about edits nobody saved: the quit resumes if the person discards them.
   bool quit_held = false;
-  // When the close guard last held a close back and asked the page: a
-  // second request within 10 s closes the window even if the page never
-  // answered (a hung page), a later one asks the page again.
+  // When the close guard held a close back and asked the page, until the
+  // page answers through window_close: a request while the page is silent
+  // for longer than the guard's patience asks the person natively instead.
   std::optional<std::chrono::steady_clock::time_point> close_asked;
+  // The native question about the edits is on screen.
+  bool asking_natively = false;
 };
 
 // The job window most recently made for arriving files, with the number of

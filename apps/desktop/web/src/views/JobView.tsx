@@ -49,7 +49,6 @@ export function JobView() {
           <PasteArea>
             <MainArea />
           </PasteArea>
-          <SavedPanel />
           {summary !== null && <BatchSummaryPanel summary={summary} />}
         </div>
         <aside className="options-panel" aria-label={translate("options.title")}>
@@ -60,6 +59,8 @@ export function JobView() {
         </aside>
       </div>
       <Footer />
+      {/* After the footer, so that its buttons follow Save PDF in the tab order. */}
+      <SavedPanel />
       <SaveDialogs />
     </main>
   );

@@ -209,15 +209,18 @@ describe("the preview", () => {
       await sendEvent(page, "job://rendered", rendered(2, 4));
       // The fourth page appears as a box at once; the first keeps its old image until the new one decodes.
       await page.locator("[data-page='3']").waitFor({ state: "attached" });
-      assert.equal(await page.locator(".preview-pages").getAttribute("data-dimmed"), "false");
       await page.waitForTimeout(200);
       assert.match(await first.getAttribute("src"), /\/3\/1\/1\/0\.png/, "no empty page while the new one loads");
+      // The old images stay dimmed: the pages on screen don't show the newest revision yet.
+      assert.equal(await page.locator(".preview-pages").getAttribute("data-dimmed"), "true");
       await waitUntil(page, () =>
         document.querySelector("img[alt='Page 1']")?.getAttribute("src")?.includes("/3/1/2/0.png") ?? false,
       );
       await waitUntil(page, () =>
         document.querySelector("img[alt='Page 2']")?.getAttribute("src")?.includes("/3/1/2/1.png") ?? false,
       );
+      // Once every page on screen shows it, the dimming ends.
+      await waitUntil(page, () => document.querySelector(".preview-pages")?.getAttribute("data-dimmed") === "false");
 
       const before = requests.length;
       await sendEvent(page, "job://rendered", rendered(1, 2));

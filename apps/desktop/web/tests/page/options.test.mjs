@@ -288,6 +288,38 @@ describe("the save questions", () => {
     });
   }
 
+  it("dismisses the saved notice on Escape without closing the window, its buttons right after Save PDF", async () => {
+    const { page, problems, close } = await openJob(jobInfo("Markdown"), { job_save: kSaved });
+    try {
+      const save = page.getByRole("button", { name: /^Save (PDF|\d+ PDFs?)$/ });
+      await save.click();
+      // Announced through a live region that was there before the save.
+      await page.getByRole("status").getByText("Saved notes 2.pdf").waitFor();
+      const notice = page.getByRole("group", { name: "Saved notes 2.pdf" });
+      await notice.waitFor();
+      await save.focus();
+      const focused = () => page.evaluate(() => document.activeElement?.textContent?.trim() ?? "");
+      await page.keyboard.press("Tab");
+      assert.equal(await focused(), "Close");
+      await page.keyboard.press("Tab");
+      assert.equal(await focused(), "Show in Folder");
+      await page.keyboard.press("Tab");
+      assert.equal(await focused(), "Open PDF");
+
+      await page.keyboard.press("Escape");
+      await notice.waitFor({ state: "detached" });
+      await page.waitForTimeout(100);
+      const closes = () => page.evaluate(() => window.__fakeShell.ops.filter((op) => op === "close").length);
+      assert.equal(await closes(), 0, "the window stays");
+      // With the notice gone, Escape closes the window again.
+      await page.keyboard.press("Escape");
+      await waitUntil(page, () => window.__fakeShell.ops.includes("close"));
+      assert.deepEqual(problems, []);
+    } finally {
+      await close();
+    }
+  });
+
   it("asks about an unwritable folder: Choose Folder… cancelled ends quietly, a folder chosen saves again", async () => {
     const { page, close } = await openJob(jobInfo("Markdown"), { job_save: saveResult(question("Unwritable")), job_choose_folder: null });
     try {

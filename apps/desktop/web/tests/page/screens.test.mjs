@@ -360,6 +360,35 @@ describe("the Settings screen", () => {
     });
   }
 
+  it("scrolls only its own part, no further than its last card, and keeps its Done header in view", async () => {
+    await withPage({ answers: answers("en") }, async (page) => {
+      await page.getByRole("button", { name: "Settings" }).click();
+      const screen = page.locator('[data-view="settings"]');
+      await screen.locator("h1").waitFor();
+      await page.waitForTimeout(200);
+      await page.mouse.move(550, 400);
+      for (let step = 0; step < 60; ++step) await page.mouse.wheel(0, 400);
+      await page.waitForTimeout(200);
+      const seen = await page.evaluate(() => {
+        const main = document.querySelector('[data-view="settings"] .screen-main');
+        const sections = main.querySelectorAll(".settings-section");
+        const last = sections[sections.length - 1].getBoundingClientRect();
+        const header = document.querySelector('[data-view="settings"] .screen-header').getBoundingClientRect();
+        return {
+          documentScroll: document.scrollingElement.scrollTop,
+          documentTall: document.scrollingElement.scrollHeight - window.innerHeight,
+          headerTop: header.top,
+          belowLastCard: main.getBoundingClientRect().bottom - last.bottom,
+        };
+      });
+      assert.equal(seen.documentScroll, 0, "the document itself never scrolls");
+      assert.ok(seen.documentTall <= 0, `the document is ${seen.documentTall} px taller than the window`);
+      assert.equal(seen.headerTop, 0, "Done stays at the top");
+      // The end of the scrolling part is the last card and the column's padding.
+      assert.ok(seen.belowLastCard >= 0 && seen.belowLastCard < 100, `${seen.belowLastCard} px below the last card`);
+    });
+  });
+
   it("leaves Escape to a focused select", async () => {
     await withPage({ answers: answers("en") }, async (page) => {
       await page.getByRole("button", { name: "Settings" }).click();

@@ -103,6 +103,51 @@ describe("render events", () => {
   });
 });
 
+describe("a row's state", () => {
+  const row = (id: number, status: "Ready" | "Rendering" | "Failed") =>
+    ({ id, name: `${id}.csv`, status, reason: null }) as unknown as JobInfo["files"][number];
+  const statuses = (state: JobState) => state.job!.files.map((file) => file.status);
+  it.each([
+    [
+      "the newest revision's render arrives after the answers that said Rendering",
+      [
+        { type: "opened", info: info({ rev: 5, files: [row(7, "Rendering"), row(8, "Ready")] }) },
+        { type: "rendered", event: rendered(5) },
+      ],
+      ["Ready", "Ready"],
+    ],
+    [
+      "a late answer of an older change comes after the newest render",
+      [
+        { type: "opened", info: info({ rev: 9, files: [row(7, "Rendering"), row(8, "Ready")] }) },
+        { type: "rendered", event: rendered(9) },
+        { type: "jobUpdated", info: info({ rev: 6, files: [row(7, "Rendering"), row(8, "Ready")] }) },
+      ],
+      ["Ready", "Ready"],
+    ],
+    [
+      "an older revision's render while the newest still renders",
+      [
+        { type: "opened", info: info({ rev: 3, files: [row(7, "Rendering")] }) },
+        { type: "rendered", event: rendered(3) },
+        { type: "jobUpdated", info: info({ rev: 4, files: [row(7, "Rendering")] }) },
+        { type: "rendered", event: rendered(3) },
+      ],
+      ["Rendering"],
+    ],
+    [
+      "another file's row, and a failed one, are theirs",
+      [
+        { type: "opened", info: info({ rev: 2, files: [row(7, "Ready"), row(8, "Rendering"), row(9, "Failed")] }) },
+        { type: "rendered", event: rendered(2) },
+      ],
+      ["Ready", "Rendering", "Failed"],
+    ],
+  ] as [string, JobAction[], string[]][])("%s", (_, actions, expected) => {
+    expect(statuses(run(...actions))).toEqual(expected);
+  });
+});
+
 describe("render outcomes that come before the reply bringing their job or document", () => {
   const intake = (fields: Partial<JobInfo>): JobAction => ({ type: "intake", view: view({ job: info(fields) }) });
   it.each([

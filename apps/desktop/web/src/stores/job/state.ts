@@ -150,6 +150,23 @@ function merge(state: JobState, info: JobInfo): JobState {
   return { ...state, requestedRev, job: info, shown: newer ? shownFrom(info.rendered) : state.shown };
 }
 
+/**
+ * The shown document's row says Rendering only while its newest revision
+ * renders: once the preview shows the newest revision asked for, a Rendering
+ * the row still carries (from an answer that left before the render ended)
+ * is of an older one, and the row is Ready.
+ */
+export function withSettledRow(state: JobState): JobState {
+  const job = state.job;
+  const shown = state.shown;
+  if (job === null || shown === null || shown.rev < state.requestedRev) return state;
+  if (!job.files.some((file) => file.id === job.doc && file.status === "Rendering")) return state;
+  const files = job.files.map((file) =>
+    file.id === job.doc && file.status === "Rendering" ? { ...file, status: "Ready" as const } : file,
+  );
+  return { ...state, job: { ...job, files } };
+}
+
 function sameJob(state: JobState, job: JobId): boolean {
   return state.job !== null && state.job.job === job;
 }
@@ -214,7 +231,8 @@ export function jobReducer(state: JobState, action: JobAction): JobState {
     case "sendFailed":
       return { ...state, notice: action.error, dirty: false };
     case "rendered":
-      if (accepts(state, action.event)) return { ...state, shown: shownFrom(action.event), failed: null, spinner: false };
+      if (accepts(state, action.event))
+        return withSettledRow({ ...state, shown: shownFrom(action.event), failed: null, spinner: false });
       return heldBack(state, action);
     case "renderFailed":
       if (accepts(state, action.event)) return { ...state, failed: action.event, spinner: false };
@@ -234,7 +252,7 @@ export function jobReducer(state: JobState, action: JobAction): JobState {
     case "outputChanged":
       return sameJob(state, action.job) ? { ...state, job: { ...state.job!, output: action.output } } : state;
     case "jobUpdated":
-      return sameJob(state, action.info.job) ? merge(state, action.info) : state;
+      return sameJob(state, action.info.job) ? withSettledRow(merge(state, action.info)) : state;
     case "filesChanged":
       return sameJob(state, action.job) ? { ...state, job: { ...state.job!, files: action.files } } : state;
     case "progress": {

@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { setTransport } from "../../bindings/transport";
 import { initialJobState } from "../../stores/job/state";
 import { dispatchJob, jobStore } from "../../stores/job/store";
+import { scanProgressStore, setScanProgress } from "../../stores/scanProgress";
 import { pasteFromClipboard, useOpenFiles } from "./hooks";
 
 const failure = { kind: "paste", code: "paste.empty", message: "empty", detail: null, hint: null, texts: [] };
@@ -46,4 +47,23 @@ describe("open files", () => {
     expect(calls).toEqual(["dialog_open_files"]);
     expect(jobStore.getState().homeError).toEqual(failure);
   });
+});
+
+describe("the open's progress line", () => {
+  const job = { job: 1, doc: 1, rev: 1, files: [], options: {} };
+  for (const [how, answer] of [
+    ["opened", async () => job],
+    ["failed", async () => Promise.reject(failure)],
+  ] as const) {
+    it(`ends when the open ${how}, though no intake view follows`, async () => {
+      start(async (command) => {
+        if (command === "dialog_open_files") return ["/home/me/a.md"];
+        // The shell reports the open's progress while it runs.
+        setScanProgress({ phase: "Opening", done: 0, total: 1 });
+        return answer();
+      });
+      await useOpenFiles()();
+      expect(scanProgressStore.getState().progress).toBeNull();
+    });
+  }
 });

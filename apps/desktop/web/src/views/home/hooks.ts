@@ -9,6 +9,7 @@ import { shortcutFor, isEditableTarget } from "../../app/shortcuts";
 import { queryClient } from "../../app/queries";
 import { commands, toAppError, unwrap } from "../../lib/bridge";
 import { dispatchJob, jobController } from "../../stores/job/store";
+import { setScanProgress } from "../../stores/scanProgress";
 
 function takeJob(info: JobInfo): void {
   dispatchJob({ type: "opened", info });
@@ -22,6 +23,10 @@ async function openFiles(): Promise<void> {
     takeJob(await unwrap(commands.jobOpen(paths)));
   } catch (failure) {
     dispatchJob({ type: "openFailed", error: toAppError(failure) });
+  } finally {
+    // The open reported its progress as it went; no intake view follows a
+    // command's own answer, so its line ends here, however it ended.
+    setScanProgress(null);
   }
 }
 

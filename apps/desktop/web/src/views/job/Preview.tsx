@@ -12,6 +12,7 @@ import { SegmentedChoice } from "../../ui/controls";
 import { Spinner } from "../../ui/Spinner";
 import {
   currentPage,
+  lagsBehind,
   layoutPages,
   pageIndicatorMs,
   previewBase,
@@ -41,6 +42,8 @@ export function Preview() {
   const [scroll, setScroll] = useState(0);
   const [indicator, setIndicator] = useState(false);
   const [firstSettled, setFirstSettled] = useState(false);
+  // Per page, the document and revision of the image it shows.
+  const [shownImages, setShownImages] = useState<ReadonlyMap<number, string>>(() => new Map());
   const hideTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
   useLayoutEffect(() => {
@@ -91,6 +94,13 @@ export function Preview() {
   };
 
   const range = visiblePages(layout.boxes, scroll, viewport.height);
+  const showing = `${doc}/${rev}`;
+  const dimmed = stale || lagsBehind(layout.boxes, scroll, viewport.height, showing, shownImages);
+  const onShown = useMemo(
+    () => (index: number, image: string) =>
+      setShownImages((old) => (old.get(index) === image ? old : new Map(old).set(index, image))),
+    [],
+  );
   const base = useMemo(() => previewBase(platformName()), []);
   const ratio = typeof window === "undefined" ? 1 : window.devicePixelRatio;
   const sourceFor = (index: number, box: PageBox): string | null => {
@@ -110,8 +120,8 @@ export function Preview() {
       <div ref={scroller} className="preview-scroller" tabIndex={0} onScroll={onScroll} data-testid="preview-scroller">
         <div
           className="preview-pages"
-          aria-busy={stale}
-          data-dimmed={stale}
+          aria-busy={dimmed}
+          data-dimmed={dimmed}
           style={{ height: layout.totalHeight, width: layout.contentWidth }}
         >
           {layout.boxes.map((box, index) => (
@@ -120,6 +130,8 @@ export function Preview() {
               index={index}
               box={box}
               src={sourceFor(index, box)}
+              imageOf={showing}
+              onShown={onShown}
               onSettled={index === 0 ? () => setFirstSettled(true) : undefined}
             />
           ))}
@@ -145,11 +157,20 @@ export function Preview() {
   );
 }
 
-type PageImageProps = { index: number; box: PageBox; src: string | null; onSettled: (() => void) | undefined };
+type PageImageProps = {
+  index: number;
+  box: PageBox;
+  src: string | null;
+  // The document and revision `src` is of, told back once it shows.
+  imageOf: string;
+  onShown: (index: number, image: string) => void;
+  onSettled: (() => void) | undefined;
+};
 
 /** One page's box: the last decoded image while a newer one loads, white before the first. */
-const PageImage = memo(function PageImage({ index, box, src, onSettled }: PageImageProps) {
+const PageImage = memo(function PageImage({ index, box, src, imageOf, onShown, onSettled }: PageImageProps) {
   const [decoded, setDecoded] = useState<string | null>(null);
+  const [decodedImage, setDecodedImage] = useState<string | null>(null);
   const wanted = useRef(src);
   wanted.current = src;
   const settled = useRef(onSettled);
@@ -164,7 +185,9 @@ const PageImage = memo(function PageImage({ index, box, src, onSettled }: PageIm
       .decode()
       .then(
         () => {
-          if (live && wanted.current === src) setDecoded(src);
+          if (!live || wanted.current !== src) return;
+          setDecoded(src);
+          setDecodedImage(imageOf);
         },
         () => undefined,
       )
@@ -175,6 +198,10 @@ const PageImage = memo(function PageImage({ index, box, src, onSettled }: PageIm
     // `decoded` changes only as a result of this effect; a new source starts it again.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [src]);
+
+  useEffect(() => {
+    if (decodedImage !== null) onShown(index, decodedImage);
+  }, [decodedImage, index, onShown]);
 
   return (
     <div

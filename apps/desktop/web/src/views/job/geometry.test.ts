@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import {
   actualScale,
   currentPage,
+  lagsBehind,
   layoutPages,
   previewBase,
   previewUrl,
@@ -88,5 +89,22 @@ describe("page layout", () => {
   it("keeps the scroll offset in proportion", () => {
     expect(scaledScroll(500, 1000, 3000)).toBe(1500);
     expect(scaledScroll(500, 0, 3000)).toBe(0);
+  });
+});
+
+describe("the revision the preview shows", () => {
+  // Three pages of 100 points one under the other, a view of 150.
+  const boxes = [0, 110, 220].map((top) => ({ top, left: 0, width: 80, height: 100 }));
+  const shown = (...images: (string | undefined)[]) =>
+    new Map(images.flatMap((image, index) => (image === undefined ? [] : [[index, image] as [number, string]])));
+  it.each([
+    ["every page on screen shows the newest", 0, shown("1/5", "1/5", "1/4"), false],
+    ["page 2 on screen still shows the old revision", 0, shown("1/5", "1/4"), true],
+    ["page 1 decoded first, page 2 not yet", 0, shown("1/5", "1/4", "1/5"), true],
+    ["the lagging page is scrolled away", 215, shown("1/4", "1/5", "1/5"), false],
+    ["an image of another document", 0, shown("2/5", "1/5"), true],
+    ["pages with no image yet", 0, shown(), false],
+  ] as const)("%s", (_, scroll, images, lags) => {
+    expect(lagsBehind(boxes, scroll, 150, "1/5", images)).toBe(lags);
   });
 });

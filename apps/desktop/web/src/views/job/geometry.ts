@@ -43,6 +43,26 @@ export function layoutPages(pages: readonly PageInfo[], scale: number, viewportW
 }
 
 /** The first and last page within one viewport above and two below the visible part, or null. */
+/**
+ * Whether a page on screen still shows the image of another revision than
+ * `showing` (the document and revision the preview is of): its old image
+ * stays, dimmed, until its image of the newest revision has decoded. A page
+ * with no image yet shows nothing to mix up.
+ */
+export function lagsBehind(
+  boxes: readonly PageBox[],
+  scroll: number,
+  measuredHeight: number,
+  showing: string,
+  shown: ReadonlyMap<number, string>,
+): boolean {
+  return boxes.some((box, index) => {
+    if (box.top + box.height <= scroll || box.top >= scroll + measuredHeight) return false;
+    const image = shown.get(index);
+    return image !== undefined && image !== showing;
+  });
+}
+
 export function visiblePages(boxes: readonly PageBox[], scroll: number, measuredHeight: number): [number, number] | null {
   const h = measuredHeight > 0 ? measuredHeight : 800;
   let first = -1;

@@ -174,7 +174,20 @@ export function SavedPanel() {
   const revealPdf = useRevealPdf();
   const [error, setError] = useState<AppError | null>(null);
   useEffect(() => setError(null), [save]);
-  if (save.status !== "saved" || !hasJob) return null;
+  const open = save.status === "saved" && hasJob;
+  // Escape belongs to the notice while it shows: it goes, the window stays.
+  // Taken as the key goes down to the page, before the job window's own
+  // shortcuts see it, and marked handled for them.
+  useEffect(() => {
+    if (!open) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key !== "Escape" || event.defaultPrevented) return;
+      event.preventDefault();
+      dismiss();
+    };
+    window.addEventListener("keydown", onKey, true);
+    return () => window.removeEventListener("keydown", onKey, true);
+  }, [open, dismiss]);
   const run = async (action: () => Promise<void>) => {
     setError(null);
     try {
@@ -184,26 +197,32 @@ export function SavedPanel() {
     }
   };
   return (
-    <div className="floating-panel saved-panel" role="status">
-      <div className="summary-heading">
-        <CircleCheck aria-hidden="true" width={20} height={20} className="icon-success" />
-        <div className="saved-texts">
-          <p className="panel-title">{translateEm("saved.title", { name: save.fileName })}</p>
-          <p className="text-sm text-muted truncate" title={save.path}>
-            {save.path}
-          </p>
+    // The live region is always there, so that the screen reader hears the
+    // notice put into it.
+    <div role="status" className="saved-live">
+      {open && (
+        <div className="floating-panel saved-panel" role="group" aria-label={translate("saved.title", { name: save.fileName })}>
+          <div className="summary-heading">
+            <CircleCheck aria-hidden="true" width={20} height={20} className="icon-success" />
+            <div className="saved-texts">
+              <p className="panel-title">{translateEm("saved.title", { name: save.fileName })}</p>
+              <p className="text-sm text-muted truncate" title={save.path}>
+                {save.path}
+              </p>
+            </div>
+          </div>
+          {error !== null && <ErrorLine text={errorMessage(error)} />}
+          <div className="panel-actions">
+            <Button variant="ghost" onClick={dismiss}>
+              {translate("saved.close")}
+            </Button>
+            <Button variant="outline" onClick={() => void run(revealPdf)}>
+              {translate("saved.reveal")}
+            </Button>
+            <Button onClick={() => void run(openPdf)}>{translate("saved.open")}</Button>
+          </div>
         </div>
-      </div>
-      {error !== null && <ErrorLine text={errorMessage(error)} />}
-      <div className="panel-actions">
-        <Button variant="ghost" onClick={dismiss}>
-          {translate("saved.close")}
-        </Button>
-        <Button variant="outline" onClick={() => void run(revealPdf)}>
-          {translate("saved.reveal")}
-        </Button>
-        <Button onClick={() => void run(openPdf)}>{translate("saved.open")}</Button>
-      </div>
+      )}
     </div>
   );
 }
