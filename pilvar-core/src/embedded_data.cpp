@@ -750,6 +750,8 @@ const File kFiles[] = {
   "save.collision.message": "There's already a file called {name} in {folder}. Keep Both saves the new PDF as {keep_both}; Replace swaps it in once it's fully written.",
   "save.unwritable.title": "This folder can't be used",
   "save.unwritable.message": "Pilvar can't save in {folder} (it's read-only or protected). Choose another folder.",
+  "save.missing.title": "This folder isn't there any more",
+  "save.missing.message": "{folder} was moved or deleted. Choose another folder.",
   "save.in_use.title": "{name} is open in another app",
   "save.in_use.message": "Close {name} in other apps, then try again.",
   "save.failed.title": "The PDF wasn't saved",
@@ -759,6 +761,7 @@ const File kFiles[] = {
   "saved.close": "Close",
   "summary.title": "Saving finished",
   "summary.cancelled_title": "Saving was cancelled",
+  "summary.nothing_saved_title": "Nothing was saved",
   "summary.saved": {
     "other": "{count} saved"
   },
@@ -1613,6 +1616,8 @@ const File kFiles[] = {
   "save.collision.message": "Ya hay un archivo llamado {name} en {folder}. Conservar ambos guarda el nuevo PDF como {keep_both}; Reemplazar lo sustituye cuando esté escrito por completo.",
   "save.unwritable.title": "No se puede usar esta carpeta",
   "save.unwritable.message": "Pilvar no puede guardar en {folder} (es de solo lectura o está protegida). Elige otra carpeta.",
+  "save.missing.title": "Esta carpeta ya no existe",
+  "save.missing.message": "{folder} se movió o se eliminó. Elige otra carpeta.",
   "save.in_use.title": "{name} está abierto en otra aplicación",
   "save.in_use.message": "Cierra {name} en las otras aplicaciones y vuelve a intentarlo.",
   "save.failed.title": "No se guardó el PDF",
@@ -1622,6 +1627,7 @@ const File kFiles[] = {
   "saved.close": "Cerrar",
   "summary.title": "Guardado terminado",
   "summary.cancelled_title": "Se canceló el guardado",
+  "summary.nothing_saved_title": "No se guardó nada",
   "summary.saved": {
     "one": "1 guardado",
     "other": "{count} guardados"

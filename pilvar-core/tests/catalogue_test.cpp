@@ -38,7 +38,7 @@ class Catalogues : public ::testing::Test {
 };
 
 TEST_F(Catalogues, SameKeysInTheSameOrder) {
-  EXPECT_EQ(en_.size(), 785u);
+  EXPECT_EQ(en_.size(), 788u);
   EXPECT_EQ(keys_of(en_), keys_of(es_));
   // The file text itself has no repeated key: the parsed size is the count
   // of members written.
@@ -47,7 +47,7 @@ TEST_F(Catalogues, SameKeysInTheSameOrder) {
   for (std::size_t pos = text.find("\n  \""); pos != std::string::npos; pos = text.find("\n  \"", pos + 1)) {
     ++members;
   }
-  EXPECT_EQ(members, 785u);
+  EXPECT_EQ(members, 788u);
   EXPECT_EQ(text.back(), '\n');
 }
 
@@ -57,7 +57,7 @@ TEST_F(Catalogues, GroupsInOrderWithTheirSizes) {
       {"window", 2},    {"warning", 47},  {"options", 205}, {"paste", 19},     {"large", 5},      {"encoding", 46},
       {"dialog", 4},    {"home", 16},     {"scan", 17},   {"splash", 3},       {"convert", 7},    {"footer", 7},
       {"preview", 13},  {"unit", 2},      {"naming", 5},  {"menu", 23},        {"files", 24},     {"output", 15},
-      {"save", 18},     {"saved", 4},     {"summary", 22}, {"settings", 33},   {"language", 2},   {"about", 7},
+      {"save", 20},     {"saved", 4},     {"summary", 23}, {"settings", 33},   {"language", 2},   {"about", 7},
       {"support", 4},   {"diagnostics", 18}, {"shell", 2}, {"installer", 2},    {"uti", 10},
   };
   std::vector<std::pair<std::string, std::size_t>> groups;

@@ -148,6 +148,8 @@ TEST_F(Commands, DiagnosticsGoToTheClipboard) {
   EXPECT_TRUE(ok("diagnostics_copy").is_null());
   ASSERT_EQ(clipboard().written.size(), 1u);
   EXPECT_NE(clipboard().written[0].find("linux"), std::string::npos);
+  // The web view names its version, which the fake shell gives.
+  EXPECT_NE(clipboard().written[0].find(" 2.40.5\n"), std::string::npos) << clipboard().written[0];
   clipboard().failure = "no display";
   const Json failed = refused("diagnostics_copy");
   EXPECT_EQ(failed["code"], "diagnostics.copy_failed");

@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include <glib-unix.h>
+#include <webkit2/webkit2.h>
 
 #include <csignal>
 
@@ -141,6 +142,13 @@ void set_window_icon(const AppContext& context) {
   g_object_unref(pixbuf);
 }
 
+// The version of the WebKitGTK library the program runs with, not the one
+// it was built against.
+std::string web_view_version() {
+  return std::to_string(webkit_get_major_version()) + "." + std::to_string(webkit_get_minor_version()) + "." +
+         std::to_string(webkit_get_micro_version());
+}
+
 void on_startup(GApplication*, gpointer) {
   auto& p = program();
   set_window_icon(p.context);
@@ -149,7 +157,8 @@ void on_startup(GApplication*, gpointer) {
   p.menu = std::make_unique<GtkMenuHost>(*p.host);
   p.host->set_menu(p.menu.get());
   p.dialogs = std::make_unique<GtkDialogs>(*p.host);
-  p.app = std::make_unique<App>(shell::Services{*p.host, *p.loop, p.pool, *p.dialogs, p.opener, *p.menu});
+  p.app = std::make_unique<App>(shell::Services{*p.host, *p.loop, p.pool, *p.dialogs, p.opener, *p.menu,
+                                                 web_view_version()});
   App& app = *p.app;
   p.handlers.window_event = [&app](const shell::WindowEvent& event) {
     return window_events::on_window_event(app, event);

@@ -124,6 +124,7 @@ Done diagnostics_copy(Call& call) {
     facts.os_version = engine::diagnostics::os_version();
     facts.arch = info.target_arch;
     facts.locale = pilvar::shell::system_locale();
+    if (!call.app.shell().web_view_version.empty()) facts.webview = call.app.shell().web_view_version;
     for (const core::KindRecord& record : core::kinds::table()) {
       if (!record.enabled) continue;
       std::string name(core::to_string(record.kind));

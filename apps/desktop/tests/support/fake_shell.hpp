@@ -437,8 +437,9 @@ struct FakeShell {
   FakeDialogs dialogs;
   FakeOpener opener;
   FakeMenuHost menu;
+  std::string web_view_version = "2.40.5";
 
-  shell::Services services() { return {windows, loop, pool, dialogs, opener, menu}; }
+  shell::Services services() { return {windows, loop, pool, dialogs, opener, menu, web_view_version}; }
 };
 
 }  // namespace pilvar::desktop::testing

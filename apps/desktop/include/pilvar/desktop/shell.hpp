@@ -307,6 +307,9 @@ struct Services {
   Dialogs& dialogs;
   Opener& opener;
   MenuHost& menu;
+  // The web view's version, as the diagnostics text names it ("2.46.5");
+  // empty where the shell has no web view.
+  std::string web_view_version{};
 };
 
 }  // namespace pilvar::desktop::shell

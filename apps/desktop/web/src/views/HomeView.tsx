@@ -1,8 +1,8 @@
 // The window without a job: open files, paste, or drop them; on the first
 // run the language picker, later the crash banner and the right-click question.
 
-import { ClipboardPaste, CircleAlert, FileUp, Languages, MousePointerClick, Settings as Gear } from "lucide-react";
-import { useState } from "react";
+import { ClipboardPaste, CircleAlert, FileUp, Languages, MousePointerClick, Settings as Gear, X } from "lucide-react";
+import { useEffect, useState } from "react";
 import type { UiLanguage } from "../bindings/bindings";
 import { useDragHover } from "../app/events";
 import { errorHint, errorMessage, platformName, toAppError, type AppError } from "../lib/bridge";
@@ -15,6 +15,7 @@ import { ProductHeading } from "../ui/Product";
 import { ScanProgressLine, Spinner } from "../ui/Spinner";
 import { CrashBanner } from "./about/support";
 import { ErrorLine } from "./ErrorLine";
+import { settingsController, useDismissSettingsNotice, useSettingsScreenState } from "./settings/controller";
 import { pasteFromClipboard, useOpenFiles, usePasteEvent, usePasteShortcut, useRightClickStatus, useSetRightClick } from "./home/hooks";
 import "./screens.css";
 
@@ -34,12 +35,31 @@ export function HomeView() {
         <p className="text-muted balance">{translate("app.tagline")}</p>
       </div>
       {chosen ? <CrashBanner /> : <LanguagePicker />}
+      <SettingsNotice />
       <DropArea />
       <ActionSlot />
       {error && <HomeErrorLine error={error} />}
       {chosen && <RightClickQuestion />}
       <p className="text-sm text-muted">{translate("home.privacy")}</p>
     </main>
+  );
+}
+
+/** The settings file could not be read whole at start: what was kept, said where the person first looks. */
+function SettingsNotice() {
+  const notice = useSettingsScreenState((state) => state.notice);
+  const dismiss = useDismissSettingsNotice();
+  useEffect(() => {
+    void settingsController.load();
+  }, []);
+  if (notice !== "Recovered") return null;
+  return (
+    <div role="status" className="settings-notice home-notice text-sm">
+      <p>{translate("settings.notice.recovered")}</p>
+      <Button variant="ghost" size="icon" aria-label={translate("convert.dismiss")} onClick={dismiss}>
+        <X aria-hidden="true" width={16} height={16} />
+      </Button>
+    </div>
   );
 }
 

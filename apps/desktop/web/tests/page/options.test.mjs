@@ -247,7 +247,7 @@ describe("typed values and sending", () => {
 
 function question(kind, extra = {}) {
   return { status: "NeedsDecision", kind, file_name: "notes.pdf", folder: "/home/ada/Documents", folder_name: "Documents",
-    keep_both_name: kind === "Collision" ? "notes 2.pdf" : null, batch: null, ...extra };
+    keep_both_name: kind === "Collision" ? "notes 2.pdf" : null, batch: null, missing: false, ...extra };
 }
 
 const saveResult = (outcome, extra = {}) => ({ outcome, output: kOutput, files: [fileView(1, "Markdown")], close_window: false, ...extra });
@@ -315,6 +315,22 @@ describe("the save questions", () => {
       await page.keyboard.press("Escape");
       await waitUntil(page, () => window.__fakeShell.ops.includes("close"));
       assert.deepEqual(problems, []);
+    } finally {
+      await close();
+    }
+  });
+
+  it("says a folder that vanished is missing, not read-only", async () => {
+    const { page, close } = await openJob(jobInfo("Markdown"), {
+      job_save: saveResult(question("Unwritable", { missing: true })),
+      job_choose_folder: null,
+    });
+    try {
+      await page.getByRole("button", { name: /^Save (PDF|\d+ PDFs?)$/ }).click();
+      const dialog = page.getByRole("alertdialog");
+      await dialog.getByText("This folder isn't there any more").waitFor();
+      assert.equal(await dialog.getByText("read-only", { exact: false }).count(), 0);
+      await dialog.getByRole("button", { name: "Choose Folder…" }).waitFor();
     } finally {
       await close();
     }
@@ -416,6 +432,26 @@ describe("the save questions", () => {
       await page.getByText("1 skipped", { exact: false }).waitFor();
       await list.getByText("file2.md").click();
       await page.getByText("Pilvar can't read this file.").waitFor();
+    } finally {
+      await close();
+    }
+  });
+
+  it("heads a batch that saved nothing as such, without the success mark", async () => {
+    const reason = { kind: "engine", code: "engine.unsupported", message: "Pilvar can't read this file.", detail: null, hint: null,
+      turn_off: { pdf_a: false, pdf_ua: false }, texts: [] };
+    const files = [fileView(1, "Markdown", { status: "Skipped" }), fileView(2, "Markdown", { status: "Skipped" })];
+    const summary = { saved: 0, failed: 0, skipped: 2, not_saved: 0, cancelled: false, files: [
+      { id: 1, name: "file1.md", outcome: { status: "Skipped", reason } },
+      { id: 2, name: "file2.md", outcome: { status: "Skipped", reason } },
+    ] };
+    const info = jobInfo("Markdown", { mode: "Separate", files, output: { ...kOutput, separate: { count: 2, folder: null, folder_name: null, mirror: null, mirror_name: null } } });
+    const { page, close } = await openJob(info, { job_save: saveResult({ status: "Finished", summary }, { files }) });
+    try {
+      await page.getByRole("button", { name: /^Save (PDF|\d+ PDFs?)$/ }).click();
+      await page.getByText("Nothing was saved", { exact: true }).waitFor();
+      assert.equal(await page.getByText("Saving finished", { exact: true }).count(), 0);
+      assert.equal(await page.locator(".summary-heading .icon-success").count(), 0);
     } finally {
       await close();
     }

@@ -440,6 +440,19 @@ describe("the About screen", () => {
   });
 });
 
+describe("the recovered-settings notice", () => {
+  it("shows on Home at start and goes once dismissed", async () => {
+    const recovered = { settings: kSettings, notice: "Recovered", region_page_size: "A4" };
+    await withPage({ answers: answers("en", { settings_get: recovered }) }, async (page) => {
+      const notice = page.getByRole("status").filter({ hasText: text("en", "settings.notice.recovered") });
+      await notice.waitFor();
+      await notice.getByRole("button", { name: text("en", "convert.dismiss") }).click();
+      await notice.waitFor({ state: "detached" });
+      await waitForCall(page, "settings_dismiss_notice");
+    });
+  });
+});
+
 describe("the crash banner", () => {
   it("appears for a crash of the last run and goes once dismissed", async () => {
     await withPage({ answers: answers("en", { crash_last: true, crash_dismiss: null }) }, async (page) => {

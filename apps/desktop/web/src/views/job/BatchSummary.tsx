@@ -72,14 +72,20 @@ export function BatchSummaryPanel({ summary }: { summary: BatchSummary }) {
     setCopied(false);
     setError(null);
   }, [summary]);
-  const clean = !summary.cancelled && summary.failed === 0 && summary.not_saved === 0;
+  // Success only when something was saved and nothing was lost on the way.
+  const clean = !summary.cancelled && summary.saved > 0 && summary.failed === 0 && summary.not_saved === 0;
+  const title = summary.cancelled
+    ? "summary.cancelled_title"
+    : summary.saved === 0
+      ? "summary.nothing_saved_title"
+      : "summary.title";
   const Icon = clean ? CircleCheck : AlertCircle;
   return (
     <div className="floating-panel" role="status">
       <div className="summary-heading">
         <Icon aria-hidden="true" width={20} height={20} className={clean ? "icon-success" : "icon-notice"} />
         <div>
-          <p className="panel-title">{translate(summary.cancelled ? "summary.cancelled_title" : "summary.title")}</p>
+          <p className="panel-title">{translate(title)}</p>
           <p className="text-sm text-muted">{summaryCounts(summary)}</p>
         </div>
       </div>

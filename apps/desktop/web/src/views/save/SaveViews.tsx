@@ -29,9 +29,11 @@ function QuestionTexts({ question }: { question: Question }) {
   const values = { name: question.file_name, folder: question.folder_name, keep_both: question.keep_both_name ?? "" };
   return (
     <AlertDialogHeader>
-      <AlertDialogTitle>{translateEm(kTitleKeys[question.kind], values)}</AlertDialogTitle>
+      <AlertDialogTitle>
+        {translateEm(question.kind === "Unwritable" && question.missing ? "save.missing.title" : kTitleKeys[question.kind], values)}
+      </AlertDialogTitle>
       <AlertDialogDescription {...(question.kind === "Unwritable" ? { title: question.folder } : {})}>
-        {translateEm(kMessageKeys[question.kind], values)}
+        {translateEm(question.kind === "Unwritable" && question.missing ? "save.missing.message" : kMessageKeys[question.kind], values)}
       </AlertDialogDescription>
     </AlertDialogHeader>
   );
