@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const emit::EmitBody body = emit::table::csv::emit_body(
       table, emit::table::csv::SourceFacts{"t.csv", options, mark}, emit::EmitContext{});
 
-  const bool empty = table.width == 0 || (!table.header && table.rows.empty());
+  // Empty cells at the ends of every record make no column: a table of them is empty.
+  const bool empty = emit::table::csv::shown_columns(table) == 0 || (!table.header && table.rows.empty());
   if (body.buf.markup.find(empty ? "#pvr-empty()" : "#pvr-csv(") == std::string_view::npos) std::abort();
   const auto lines = static_cast<std::size_t>(std::count(body.plain.begin(), body.plain.end(), '\n'));
   // Cells may hold line feeds of their own.

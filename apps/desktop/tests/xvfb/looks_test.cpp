@@ -87,6 +87,33 @@ TEST(Looks, TheSettingsChoicesAreDrawnByThePageAndFitTheirLabels) {
   }
 }
 
+TEST(Looks, TheLicenceNoticesShowAsFormattedText) {
+  DesktopSession session;
+  session.scratch().file("home/.config/com.pilvar.app/settings.json",
+                         R"({"ui_language": "En", "language_chosen": true})");
+  session.launch({});
+  session.attach();
+  ASSERT_TRUE(session.switch_to_label("home")) << session.log("pilvar");
+  ASSERT_TRUE(eventually(session, click_button("Settings"))) << session.log("pilvar");
+  ASSERT_TRUE(eventually(session, click_button("About Pilvar…"))) << session.log("pilvar");
+  ASSERT_TRUE(eventually(session, click_button("Third-party licences"))) << session.log("pilvar");
+  // The program's own notices: headings (a component is a fourth level under the screen's title),
+  // lists and licence texts, never their source.
+  EXPECT_TRUE(eventually(session, R"(
+    const notices = document.querySelector("article.licences");
+    return notices !== null && notices.querySelectorAll("h4").length > 10 && notices.querySelectorAll("li").length > 10 &&
+        !notices.textContent.includes("### ");
+  )")) << session.log("pilvar") << session.run(R"(
+    const notices = document.querySelector("article.licences");
+    if (notices === null) return document.body.innerText.slice(0, 300);
+    const at = notices.textContent.indexOf("### ");
+    return [notices.querySelectorAll("h4").length, notices.querySelectorAll("li").length,
+            at < 0 ? "" : notices.textContent.slice(Math.max(0, at - 80), at + 80)];
+  )").dump();
+  EXPECT_TRUE(eventually(session, kSplashGone));
+  session.screenshot("looks_licences");
+}
+
 TEST(Looks, AKeyboardUserSeesTheRingOnAFilledButton) {
   DesktopSession session;
   session.scratch().file("home/.config/com.pilvar.app/settings.json",
