@@ -419,7 +419,8 @@ class DesktopSession final {
       env.push_back("ASAN_OPTIONS=detect_leaks=0");
     else
       *asan += ":detect_leaks=0";
-    env.push_back("UBSAN_OPTIONS=print_stacktrace=1:suppressions=" + (scratch_ / "ubsan.supp").string());
+    // Quoted: the sanitizers split their options at spaces.
+    env.push_back("UBSAN_OPTIONS=print_stacktrace=1:suppressions='" + (scratch_ / "ubsan.supp").string() + "'");
     return env;
   }
 
