@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "desktop_session.hpp"
+#include "job_window.hpp"
 
 namespace pilvar::desktop {
 namespace language_switch_test {
@@ -72,6 +73,9 @@ TEST(LanguageSwitch, RelabelsTheMenuAndRetitlesTheWindowsOfTheRunningProgram) {
   const std::vector<std::string> spanish = {"frame notes.md — Pilvar", "menu Archivo", "menu Edición",
                                             "menu Visualización", "menu Ayuda"};
   EXPECT_EQ(wait_for(session, program, spanish), spanish) << session.log("pilvar");
+  // The page follows too: its first page shown in a Spanish document.
+  EXPECT_TRUE(eventually(session, std::string("if (document.documentElement.lang !== 'es') return false;") +
+                                      testing::kFirstPageShown));
   session.screenshot("language_switch_spanish");
 }
 
