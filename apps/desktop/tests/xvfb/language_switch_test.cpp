@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "desktop_session.hpp"
-#include "job_window.hpp"
 
 namespace pilvar::desktop {
 namespace language_switch_test {
@@ -73,9 +72,12 @@ TEST(LanguageSwitch, RelabelsTheMenuAndRetitlesTheWindowsOfTheRunningProgram) {
   const std::vector<std::string> spanish = {"frame notes.md — Pilvar", "menu Archivo", "menu Edición",
                                             "menu Visualización", "menu Ayuda"};
   EXPECT_EQ(wait_for(session, program, spanish), spanish) << session.log("pilvar");
-  // The page follows too: its first page shown in a Spanish document.
-  EXPECT_TRUE(eventually(session, std::string("if (document.documentElement.lang !== 'es') return false;") +
-                                      testing::kFirstPageShown));
+  // The page follows too: a Spanish document with its first page shown
+  // (whose image is named in Spanish now).
+  EXPECT_TRUE(eventually(session, R"(
+    const img = document.querySelector("[data-page] img");
+    return document.documentElement.lang === "es" && img !== null && img.complete && img.naturalWidth > 0;
+  )"));
   session.screenshot("language_switch_spanish");
 }
 
