@@ -520,7 +520,6 @@ describe("the Output section and the defaults", () => {
 });
 
 describe("the document fields and the image choices", () => {
-  const lastSent = async (page, count) => (await waitForCall(page, "job_set_options", count)).at(-1).options;
   // The options of the last send once the `count`th has gone out and the
   // last carries `field` as `value`: each pause in editing sends, and on a
   // busy machine a pause can fall between two edits a test makes at once.
@@ -547,7 +546,7 @@ describe("the document fields and the image choices", () => {
       assert.equal(await title.inputValue(), "notes");
       await title.fill("   ");
       await page.getByLabel("Author", { exact: true }).click();
-      assert.equal((await lastSent(page, 1)).title, null, "a title of spaces gives the derived one back");
+      assert.equal((await sentWith(page, 1, "title", null)).title, null, "a title of spaces gives the derived one back");
       assert.equal(await title.inputValue(), "notes");
       const author = page.getByLabel("Author", { exact: true });
       await author.fill("Ada");
