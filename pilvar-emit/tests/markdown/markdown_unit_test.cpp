@@ -302,7 +302,7 @@ TEST(Images, DamagedAndOversizedPicturesArePlaceholders) {
   };
   EmitContext context;
   context.folder = root;
-  for (const Case& c : {Case{"cut.png", false}, Case{"huge.png", false}, Case{(root / "huge.png").string(), false}}) {
+  for (const Case& c : {Case{"cut.png", false}, Case{"huge.png", false}, Case{url_path((root / "huge.png").string()), false}}) {
     const EmitBody body = emit_body("![](" + c.name + ") text", "x", core::ConvertOptions{}, context);
     EXPECT_EQ(body.files.size(), c.placed ? 1u : 0u) << c.name;
     ASSERT_EQ(body.warnings.size(), c.placed ? 0u : 1u) << c.name;
