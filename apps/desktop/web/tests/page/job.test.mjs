@@ -161,6 +161,15 @@ describe("the preview", () => {
       // Fit width in a 740 px column asks for the step just above the box width.
       assert.ok(first.every((r) => r.width === 800), `widths: ${first.map((r) => r.width)}`);
 
+      // The page indicator shows for a second after each scroll: what it
+      // showed is recorded as it shows, so a slow machine cannot miss it.
+      await page.evaluate(() => {
+        window.__indicated = [];
+        new MutationObserver(() => {
+          const indicator = document.querySelector(".preview-indicator");
+          if (indicator !== null) window.__indicated.push(indicator.textContent);
+        }).observe(document.body, { childList: true, subtree: true, characterData: true });
+      });
       const scroller = page.getByTestId("preview-scroller");
       await scroller.evaluate((element) => {
         element.scrollTop = element.scrollHeight / 2;
@@ -170,8 +179,8 @@ describe("the preview", () => {
       const later = new Set(requests.slice(first.length).map((url) => parsed(url).page));
       assert.ok(later.has(100), `pages asked for after scrolling: ${[...later]}`);
       assert.ok([...later].every((p) => p >= 95 && p <= 105), `only pages near the middle: ${[...later]}`);
-      // The page indicator shows while scrolling.
-      await page.getByText(/^Page 10\d of 200$/).waitFor();
+      // The page indicator showed while scrolling.
+      await waitUntil(page, () => window.__indicated.some((text) => /^Page 10\d of 200$/.test(text)));
       assert.deepEqual(problems, []);
     } finally {
       await close();
