@@ -42,8 +42,11 @@ namespace pilvar::desktop::testing {
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
 
-// How long the program and its helpers get to start or answer.
-inline constexpr auto kPatience = 60s;
+// How long the program and its helpers get to start or answer: only a
+// bound, since every wait ends as soon as its state is there. A loaded
+// machine (every core busy with a build beside the tests) runs the
+// sanitized program many times slower than a quiet one.
+inline constexpr auto kPatience = 120s;
 
 // A child process in a process group of its own, stopped with it.
 class Child final {
