@@ -21,6 +21,7 @@ import concurrent.futures
 import json
 import os
 import re
+import resource
 import shlex
 import subprocess
 import sys
@@ -190,13 +191,15 @@ def main():
                 if len(lines) > MAX_LINES:
                     print(f"... ({len(lines) - MAX_LINES} more errors)")
     seconds = time.monotonic() - started
+    used = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = used.ru_utime + used.ru_stime
     if failed:
         print(f"check_includes: {len(failed)} of {len(work)} files do not include what they use "
               f"(the unity batches of the CI build hid it):", file=sys.stderr)
         for path in failed:
             print(f"  {os.path.relpath(path, ROOT)}", file=sys.stderr)
         return 1
-    print(f"check_includes: each of {len(work)} files compiles on its own ({seconds:.0f} s)")
+    print(f"check_includes: each of {len(work)} files compiles on its own ({seconds:.0f} s, {cpu:.0f} CPU-s)")
     return 0
 
 
