@@ -171,8 +171,10 @@ inline std::optional<Json> http(int port, const std::string& method, const std::
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  // A driver that never answers fails the request, not the whole run.
-  const timeval patience{30, 0};
+  // A driver that never answers fails the request, not the whole run. The
+  // bound is the whole patience: a request given up on may still be carried
+  // out (a session made that nobody knows of, which refuses every other).
+  const timeval patience{std::chrono::duration_cast<std::chrono::seconds>(kPatience).count(), 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
