@@ -67,8 +67,10 @@ elseif(PILVAR_SANITIZE OR PILVAR_FUZZ)
   # crashes after every test has passed, about one run in twenty-five under
   # load. Leaving those lookups alone means the check does not scan dynamic
   # TLS, which only libraries opened at run time use.
+  # The sanitizers split their options at spaces: a path is quoted, for a
+  # clone in a folder whose name has one.
   set(PILVAR_TEST_ENVIRONMENT "ASAN_OPTIONS=intercept_tls_get_addr=0"
-                               "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp")
+                               "LSAN_OPTIONS=suppressions='${PROJECT_SOURCE_DIR}/scripts/lsan.supp'")
 endif()
 if(PILVAR_FUZZ)
   # Coverage feedback for libFuzzer from every library, without its main().

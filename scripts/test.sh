@@ -15,8 +15,15 @@ bash scripts/check_generated.sh
 # No file of a layered library includes one of a higher layer (layers.txt).
 python3 scripts/check_layers.py
 
-# Lets clones in other folders share the compiler cache.
-export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+# Every file a change touched includes what it uses: compiled on its own, as
+# the everyday build compiles it, where the unity batches below would hide a
+# missing include. The whole tree took too long for the CI's bound on two
+# cores; `python3 scripts/check_includes.py` with no --base checks all of it.
+python3 scripts/check_includes.py --jobs "$jobs" --base "${PILVAR_INCLUDES_BASE:-auto}"
+
+# Lets clones in other folders share the compiler cache (a folder above
+# them all may be given).
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}" CCACHE_NOHASHDIR=1
 
 cmake -C scripts/ci.cmake -S . -B build/ci -G Ninja
 # The compilers' memory in transparent huge pages: fewer page faults and TLB

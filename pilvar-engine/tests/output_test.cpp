@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "pilvar/core/naming.hpp"
 #include "pilvar/engine/output.hpp"
 #include "pilvar/engine/job.hpp"
 #include "pilvar/engine/slot.hpp"
@@ -134,12 +135,16 @@ TEST(OutputView, OneTargetAndTheSeparateLine) {
   ASSERT_TRUE(view.separate);
   EXPECT_EQ(view.separate->count, 4'294'967'295u);
   EXPECT_EQ(view.separate->folder_name, folder.filename().string());
+  // The separate line reads the user's home folder itself, and the scratch
+  // folder may lie under it.
+  const std::string shown_folder = core::naming::paths::display_path(folder, output::home_folder());
+  EXPECT_EQ(view.separate->folder, shown_folder);
   EXPECT_FALSE(view.separate->mirror);
   EXPECT_FALSE(view.separate->mirror_name);
   EXPECT_EQ(view.to_json().dump(),
             R"({"name_input":"","blocked":null,"file_name":"","folder":"","folder_name":"","path":"","exists":false,)"
             R"("separate":{"count":4294967295,"folder":")" +
-                folder.string() + R"(","folder_name":")" + folder.filename().string() +
+                shown_folder + R"(","folder_name":")" + folder.filename().string() +
                 R"(","mirror":null,"mirror_name":null}})");
 }
 

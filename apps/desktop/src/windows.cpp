@@ -127,6 +127,14 @@ void build_job_window(App& app, const std::string& label) {
     state->quit_requested.exchange(false);
     state->splash_pending.exchange(false);
     bring_to_front(window);
+    // The job opens on the gather thread while the window is built here:
+    // one that opened before its window was there found no window to title.
+    // Its record holds the job from before the title is set, and the window
+    // is found from its build on, so one of the two titles it.
+    if (const std::optional<engine::JobId> job = job_of(app, label)) {
+      if (auto info = state->jobs->info(*job); info && !info->file_name.empty())
+        (void)window.set_title(title(language::current(), info->file_name));
+    }
 
     bool untouched_home = false;
     {

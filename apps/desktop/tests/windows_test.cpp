@@ -240,6 +240,17 @@ TEST_F(Windows, AttachingAJobRetitlesAndClosesTheJobItReplaces) {
   EXPECT_EQ(shell().windows.fake(label)->title(), "Pilvar");
 }
 
+// The open runs on the gather thread and the window is built on the main
+// loop: a job that opened before its window existed titles it once built.
+TEST_F(Windows, AJobThatOpenedBeforeItsWindowTitlesItOnceBuilt) {
+  const auto label = windows::new_job_slot(app(), 1);
+  ASSERT_TRUE(windows::attach_job(app(), label, open_file_job("report.md")));
+  ASSERT_EQ(shell().windows.fake(label), nullptr);
+  windows::build_job_window(app(), label);
+  ASSERT_NE(shell().windows.fake(label), nullptr);
+  EXPECT_EQ(shell().windows.fake(label)->title(), "report.md — Pilvar");
+}
+
 TEST_F(Windows, AFailedOpenIsKeptInTheRecord) {
   const auto label = windows::new_job_slot(app(), 1);
   auto failure = error::AppError::internal("the disk went away", pilvar::core::Lang::En);

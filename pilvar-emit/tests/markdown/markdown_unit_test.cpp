@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -233,8 +235,27 @@ TEST(Images, AnAttachmentIsDecodedOnce) {
   EXPECT_TRUE(done.warnings.empty());
 }
 
+// The path as a link destination writes it: a space or a byte outside ASCII
+// would end the destination or be no URL, so each is percent-encoded (the
+// test data lies wherever the clone does).
+std::string url_path(std::string_view path) {
+  static constexpr std::string_view kHex = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || std::string_view("/-._~").find(c) != std::string_view::npos) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    }
+  }
+  return out;
+}
+
 TEST(Images, FileUrlsNeedAnEmptyOrLocalHost) {
-  const std::string pic = std::string(PILVAR_TEST_DATA) + "/markdown/pic.png";
+  const std::string pic = url_path(std::string(PILVAR_TEST_DATA) + "/markdown/pic.png");
   struct Case {
     std::string url;
     bool placed;
@@ -281,7 +302,7 @@ TEST(Images, DamagedAndOversizedPicturesArePlaceholders) {
   };
   EmitContext context;
   context.folder = root;
-  for (const Case& c : {Case{"cut.png", false}, Case{"huge.png", false}, Case{(root / "huge.png").string(), false}}) {
+  for (const Case& c : {Case{"cut.png", false}, Case{"huge.png", false}, Case{url_path((root / "huge.png").string()), false}}) {
     const EmitBody body = emit_body("![](" + c.name + ") text", "x", core::ConvertOptions{}, context);
     EXPECT_EQ(body.files.size(), c.placed ? 1u : 0u) << c.name;
     ASSERT_EQ(body.warnings.size(), c.placed ? 0u : 1u) << c.name;

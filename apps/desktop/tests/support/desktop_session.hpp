@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,8 +42,11 @@ namespace pilvar::desktop::testing {
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
 
-// How long the program and its helpers get to start or answer.
-inline constexpr auto kPatience = 60s;
+// How long the program and its helpers get to start or answer: only a
+// bound, since every wait ends as soon as its state is there. A loaded
+// machine (every core busy with a build beside the tests) runs the
+// sanitized program many times slower than a quiet one.
+inline constexpr auto kPatience = 120s;
 
 // A child process in a process group of its own, stopped with it.
 class Child final {
@@ -167,8 +171,10 @@ inline std::optional<Json> http(int port, const std::string& method, const std::
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  // A driver that never answers fails the request, not the whole run.
-  const timeval patience{30, 0};
+  // A driver that never answers fails the request, not the whole run. The
+  // bound is the whole patience: a request given up on may still be carried
+  // out (a session made that nobody knows of, which refuses every other).
+  const timeval patience{std::chrono::duration_cast<std::chrono::seconds>(kPatience).count(), 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
   if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
@@ -208,7 +214,15 @@ inline std::optional<Json> http(int port, const std::string& method, const std::
   return json;
 }
 
-// Writes the display's root window as a PNG (screen_grab.cpp).
+// The display's root window, as rows of RGB pixels (screen_grab.cpp).
+struct ScreenPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+std::optional<ScreenPicture> grab_picture(const std::string& display);
+bool write_png(const ScreenPicture& picture, const std::filesystem::path& png);
+// Writes the display's root window as a PNG.
 bool grab_screen(const std::string& display, const std::filesystem::path& png);
 
 class DesktopSession final {
@@ -216,6 +230,10 @@ class DesktopSession final {
   DesktopSession() {
     for (const char* folder : {"home", "home/.config", "home/.local/share", "home/.cache", "home/.state", "tmp"})
       std::filesystem::create_directories(scratch_ / folder);
+    // A steady caret, so that a screenshot of a focused field finds the
+    // display holding still.
+    std::filesystem::create_directories(scratch_ / "home/.config/gtk-3.0");
+    std::ofstream(scratch_ / "home/.config/gtk-3.0/settings.ini") << "[Settings]\ngtk-cursor-blink=false\n";
     int pipe_fds[2];
     EXPECT_EQ(pipe(pipe_fds), 0);
     xvfb_ = Child::start({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", "1920x1080x24",
@@ -367,11 +385,35 @@ class DesktopSession final {
     }
     return false;
   }
+  // Whether the current page has painted what its document holds now: two
+  // animation frames after the call, the first of which lays out and
+  // paints the changes made before it.
+  bool painted() {
+    return run_async("const done = arguments[arguments.length - 1];"
+                     "requestAnimationFrame(() => requestAnimationFrame(() => done(true)));") == true;
+  }
   // Writes a picture of the whole display into the build folder as
-  // <name>.png. (The driver's own screenshot waits for a composited frame,
-  // which a display server without GL never gives.)
+  // <name>.png, once the current page has painted and the display holds
+  // still: a picture on its way to the display server, or an animation,
+  // differs between two grabs. A test first waits for the state it shows.
+  // (The driver's own screenshot waits for a composited frame, which a
+  // display server without GL never gives.)
   void screenshot(const std::string& name) {
-    EXPECT_TRUE(grab_screen(display_, std::filesystem::path(PILVAR_SCREENSHOT_DIR) / (name + ".png")));
+    EXPECT_TRUE(painted()) << "the page did not paint for " << name;
+    std::optional<ScreenPicture> last = grab_picture(display_);
+    const auto until = std::chrono::steady_clock::now() + kPatience;
+    while (last) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      std::optional<ScreenPicture> now = grab_picture(display_);
+      if (!now || now->rgb == last->rgb) break;
+      last = std::move(now);
+      if (std::chrono::steady_clock::now() > until) {
+        ADD_FAILURE() << "the display kept changing for " << name;
+        break;
+      }
+    }
+    ASSERT_TRUE(last) << "no picture of display " << display_;
+    EXPECT_TRUE(write_png(*last, std::filesystem::path(PILVAR_SCREENSHOT_DIR) / (name + ".png")));
   }
 
   std::filesystem::path log_path(const std::string& name) const { return scratch_ / (name + ".log"); }
@@ -419,7 +461,8 @@ class DesktopSession final {
       env.push_back("ASAN_OPTIONS=detect_leaks=0");
     else
       *asan += ":detect_leaks=0";
-    env.push_back("UBSAN_OPTIONS=print_stacktrace=1:suppressions=" + (scratch_ / "ubsan.supp").string());
+    // Quoted: the sanitizers split their options at spaces.
+    env.push_back("UBSAN_OPTIONS=print_stacktrace=1:suppressions='" + (scratch_ / "ubsan.supp").string() + "'");
     return env;
   }
 
@@ -437,6 +480,11 @@ class DesktopSession final {
   bool accessible_ = false;
   int helpers_ = 0;
 };
+
+// True once the home window shows Home with no splash or cover over it.
+inline constexpr const char* kHomeShown =
+    "return document.querySelector('main[data-view=\"home\"]') !== null &&"
+    " document.querySelector('.splash-cover') === null;";
 
 // Waits until `script` (a function body) returns true in the current page.
 inline bool eventually(DesktopSession& session, const std::string& script) {

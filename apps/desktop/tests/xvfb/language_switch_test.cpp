@@ -72,6 +72,11 @@ TEST(LanguageSwitch, RelabelsTheMenuAndRetitlesTheWindowsOfTheRunningProgram) {
   const std::vector<std::string> spanish = {"frame notes.md — Pilvar", "menu Archivo", "menu Edición",
                                             "menu Visualización", "menu Ayuda"};
   EXPECT_EQ(wait_for(session, program, spanish), spanish) << session.log("pilvar");
+  // The picture shows the window with its first page in the preview.
+  EXPECT_TRUE(eventually(session, R"(
+    const img = document.querySelector("[data-page] img");
+    return img !== null && img.complete && img.naturalWidth > 0;
+  )"));
   session.screenshot("language_switch_spanish");
 }
 

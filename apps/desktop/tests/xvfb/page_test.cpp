@@ -22,8 +22,9 @@ TEST(Page, TheEmbeddedPageLoadsAndDrawsItsRoot) {
   ASSERT_TRUE(eventually(session, "return document.querySelector('main h1[aria-label=\"Pilvar\"]') !== null;"))
       << session.log("pilvar");
   // The first window of a launch without files shows the splash over Home,
-  // once the native side has said so.
+  // once the native side has said so, and then Home alone.
   EXPECT_TRUE(eventually(session, "return document.querySelector('.splash-cover:not([data-phase])') === null;"));
+  EXPECT_TRUE(eventually(session, testing::kHomeShown));
   session.screenshot("page_home");
   EXPECT_EQ(session.run("return location.href;"), "pilvar-page://localhost/index.html");
   EXPECT_EQ(session.run("return document.documentElement.lang;"), "en");
@@ -31,14 +32,18 @@ TEST(Page, TheEmbeddedPageLoadsAndDrawsItsRoot) {
   // style kept its nonce, and the style sheet applied.
   EXPECT_EQ(session.run("return /^[0-9]+$/.test(document.querySelector('style[nonce]').nonce);"), true);
   EXPECT_EQ(session.run("return getComputedStyle(document.body).backgroundColor;"), "rgb(255, 253, 247)");
-  const auto inline_ran = session.run_async(R"(
+  // An inline script would run as it is added; the policy refuses it with
+  // a violation event.
+  const auto inline_script = session.run_async(R"(
     const done = arguments[arguments.length - 1];
+    window.__inlineRan = () => done("ran");
+    document.addEventListener("securitypolicyviolation", (e) =>
+        done(e.effectiveDirective.startsWith("script-src") ? "refused" : "refused by " + e.effectiveDirective), {once: true});
     const script = document.createElement("script");
-    script.textContent = "window.__inlineRan = true;";
+    script.textContent = "window.__inlineRan();";
     document.body.append(script);
-    setTimeout(() => done(window.__inlineRan === true), 100);
   )");
-  EXPECT_EQ(inline_ran, false);
+  EXPECT_EQ(inline_script, "refused");
 }
 
 }  // namespace page_test

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop_session.hpp"
+#include "job_window.hpp"
 
 namespace pilvar::desktop {
 namespace program_test {
@@ -17,6 +18,7 @@ TEST(Program, ClosingTheLastWindowExitsWithCodeZero) {
   auto& program = session.launch({});
   session.attach();
   ASSERT_TRUE(session.switch_to_label("home")) << session.log("pilvar");
+  EXPECT_TRUE(testing::eventually(session, testing::kHomeShown));
   session.screenshot("program_home");
   session.command("DELETE", "/window");
   EXPECT_EQ(program.wait(testing::kPatience), 0) << session.log("pilvar");
@@ -143,7 +145,8 @@ TEST(Program, AMarkdownFileAsArgumentOpensAJobWindow) {
   session.scratch().file("notes.md", "# Notes\n\nOne page.\n");
   session.launch({(session.scratch() / "notes.md").string()});
   session.attach();
-  EXPECT_TRUE(session.switch_to_label("job-1"));
+  ASSERT_TRUE(session.switch_to_label("job-1")) << session.log("pilvar");
+  EXPECT_TRUE(testing::wait_until(session, testing::kFirstPageShown)) << session.log("pilvar");
   session.screenshot("program_job_window");
 }
 

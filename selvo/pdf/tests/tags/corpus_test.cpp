@@ -27,6 +27,7 @@
 #include "selvo/library/elements/text/super_elem.hpp"
 #include "selvo/library/elements/text/underline_elem.hpp"
 #include "selvo/library/elements/visualize/image_elem.hpp"
+#include "convert/context.hpp"
 #include "support/export.hpp"
 #include "tags/corpus.hpp"
 #include "tags/tree.hpp"

@@ -16,9 +16,11 @@
 #include "selvo/library/elements/model/table_cell.hpp"
 #include "selvo/library/elements/model/table_elem.hpp"
 #include "selvo/pdf/export.hpp"
+#include "convert/context.hpp"
 #include "support/samples.hpp"
 #include "support/export.hpp"
 #include "tags/corpus.hpp"
+#include "tags/tree.hpp"
 
 namespace selvo::pdf {
 

@@ -148,12 +148,27 @@ export async function axeViolations(page) {
   });
 }
 
+/** Waits until every animation and transition of the page that ends has ended (a dialog that fades in, say). */
+export function animationsDone(page) {
+  return page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity)
+        .map((animation) => animation.finished.catch(() => null)),
+    ),
+  );
+}
+
 /** The arguments of every call of `command` so far. */
 export const calls = (page, command) =>
   page.evaluate((name) => window.__fakeShell.calls.filter((call) => call.command === name).map((call) => call.args), command);
 
-/** Polls `check` in the page until it holds (the page's policy forbids the browser's own polling, which evaluates text). */
-export async function waitUntil(page, check, arg, timeout = 5000) {
+/**
+ * Polls `check` in the page until it holds (the page's policy forbids the browser's own polling, which evaluates text).
+ * The patience is Playwright's own for a locator: a loaded machine can take seconds over what is quick alone.
+ */
+export async function waitUntil(page, check, arg, timeout = 30000) {
   const end = Date.now() + timeout;
   while (!(await page.evaluate(check, arg))) {
     if (Date.now() > end) throw new Error(`timed out waiting for ${check}`);

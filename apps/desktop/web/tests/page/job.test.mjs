@@ -109,8 +109,8 @@ const held = pageFixture();
 
 /**
  * Opens a job window whose intake holds `info`; the fake scheme records every
- * image asked for and answers after `delay(url)` milliseconds (404 when the
- * delay is null).
+ * image asked for and answers after `delay(url)` milliseconds, or once the
+ * promise it gives settles (404 when the delay is null).
  */
 async function openJob(info, { lang = "en", answers = {}, delay = () => 0, late = [] } = {}) {
   const opened = await openPage(held.browser, held.folder, {
@@ -130,7 +130,8 @@ async function openJob(info, { lang = "en", answers = {}, delay = () => 0, late 
     requests.push(url);
     const wait = delay(url);
     if (wait === null) return route.fulfill({ status: 404, headers: { "cache-control": "no-store" }, body: "" });
-    if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
+    if (wait instanceof Promise) await wait;
+    else if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
     await route.fulfill({ status: 200, headers: { "content-type": "image/png", "cache-control": "no-store" }, body: kPng });
   });
   await opened.page.goto(`${kOrigin}/`);
@@ -160,6 +161,15 @@ describe("the preview", () => {
       // Fit width in a 740 px column asks for the step just above the box width.
       assert.ok(first.every((r) => r.width === 800), `widths: ${first.map((r) => r.width)}`);
 
+      // The page indicator shows for a second after each scroll: what it
+      // showed is recorded as it shows, so a slow machine cannot miss it.
+      await page.evaluate(() => {
+        window.__indicated = [];
+        new MutationObserver(() => {
+          const indicator = document.querySelector(".preview-indicator");
+          if (indicator !== null) window.__indicated.push(indicator.textContent);
+        }).observe(document.body, { childList: true, subtree: true, characterData: true });
+      });
       const scroller = page.getByTestId("preview-scroller");
       await scroller.evaluate((element) => {
         element.scrollTop = element.scrollHeight / 2;
@@ -169,8 +179,8 @@ describe("the preview", () => {
       const later = new Set(requests.slice(first.length).map((url) => parsed(url).page));
       assert.ok(later.has(100), `pages asked for after scrolling: ${[...later]}`);
       assert.ok([...later].every((p) => p >= 95 && p <= 105), `only pages near the middle: ${[...later]}`);
-      // The page indicator shows while scrolling.
-      await page.getByText(/^Page 10\d of 200$/).waitFor();
+      // The page indicator showed while scrolling.
+      await waitUntil(page, () => window.__indicated.some((text) => /^Page 10\d of 200$/.test(text)));
       assert.deepEqual(problems, []);
     } finally {
       await close();
@@ -194,8 +204,11 @@ describe("the preview", () => {
   });
 
   it("swaps to a newer revision's images once they have decoded, and ignores an older revision", async () => {
-    // The second revision's images come slowly: the first stay on screen meanwhile.
-    const delay = (url) => (parsed(url).rev === 2 ? 600 : 0);
+    // The second revision's images come once the test lets them: the first
+    // stay on screen meanwhile.
+    let release = () => {};
+    const held = new Promise((resolve) => (release = resolve));
+    const delay = (url) => (parsed(url).rev === 2 ? held : 0);
     // Revision 2 was asked for while revision 1 is on screen: its pages are dimmed meanwhile.
     const info = jobInfo({ rev: 2, rendered: rendered(1, 3) });
     const { page, problems, requests, close } = await openJob(info, { delay });
@@ -209,10 +222,12 @@ describe("the preview", () => {
       await sendEvent(page, "job://rendered", rendered(2, 4));
       // The fourth page appears as a box at once; the first keeps its old image until the new one decodes.
       await page.locator("[data-page='3']").waitFor({ state: "attached" });
-      await page.waitForTimeout(200);
+      while (!requests.some((url) => parsed(url).rev === 2 && parsed(url).page === 0))
+        await new Promise((resolve) => setTimeout(resolve, 25));
       assert.match(await first.getAttribute("src"), /\/3\/1\/1\/0\.png/, "no empty page while the new one loads");
       // The old images stay dimmed: the pages on screen don't show the newest revision yet.
       assert.equal(await page.locator(".preview-pages").getAttribute("data-dimmed"), "true");
+      release();
       await waitUntil(page, () =>
         document.querySelector("img[alt='Page 1']")?.getAttribute("src")?.includes("/3/1/2/0.png") ?? false,
       );

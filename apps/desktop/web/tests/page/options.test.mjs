@@ -3,7 +3,7 @@
 
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { axeViolations, calls, kOrigin, languageView, openPage, sendEvent, waitForCall, waitUntil, pageFixture } from "./fake_shell.mjs";
+import { animationsDone, axeViolations, calls, kOrigin, languageView, openPage, sendEvent, waitForCall, waitUntil, pageFixture } from "./fake_shell.mjs";
 
 const kPng = Buffer.from(
   "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8/5+hHgAHggJ/PchI7wAAAABJRU5ErkJggg==",
@@ -176,7 +176,8 @@ describe("typed values and sending", () => {
       await page.getByRole("radio", { name: "Custom" }).click();
       const top = page.getByLabel("Top", { exact: true });
       assert.equal(await top.inputValue(), "1", "Normal margins are 1 in under Letter");
-      await page.waitForTimeout(400);
+      // Choosing Custom is an edit of its own, sent after its pause.
+      await waitForCall(page, "job_set_options");
       const before = (await calls(page, "options_check")).length;
       await top.fill("abc");
       await page.getByText("Enter a number.").waitFor();
@@ -215,25 +216,26 @@ describe("typed values and sending", () => {
   it("sends one check and one change 250 ms after the last of five quick edits", async () => {
     const { page, close } = await openJob(jobInfo("Markdown"));
     try {
-      const last = await page.evaluate(async () => {
-        const pick = (name) => [...document.querySelectorAll("[role=radio]")].find((b) => b.textContent === name).click();
-        const names = ["Landscape", "Portrait", "Landscape", "Portrait", "Landscape"];
-        // Timed at the last edit itself: the pause after it runs long on a
-        // loaded machine, which made the send look early.
-        let edited = 0;
-        for (const name of names) {
-          pick(name);
-          edited = performance.now();
-          await new Promise((resolve) => setTimeout(resolve, 60));
-        }
-        return edited;
-      });
+      // The page's clock is the test's to move, and stands still between
+      // its moves: on a busy machine the pauses between the edits and the
+      // wait after them would stretch.
+      await page.clock.install();
+      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+      const sends = () =>
+        page.evaluate(() =>
+          window.__timed.map((c) => c.command).filter((c) => c === "options_check" || c === "job_set_options"),
+        );
+      for (const name of ["Landscape", "Portrait", "Landscape", "Portrait", "Landscape"]) {
+        await page.evaluate((label) => [...document.querySelectorAll("[role=radio]")].find((b) => b.textContent === label).click(), name);
+        await page.clock.runFor(60);
+      }
+      assert.deepEqual(await sends(), [], "nothing is sent between the edits");
+      await page.clock.runFor(250 - 60 - 1);
+      assert.deepEqual(await sends(), [], "nothing is sent before 250 ms have passed");
+      await page.clock.runFor(1);
       await waitForCall(page, "job_set_options");
-      await page.waitForTimeout(500);
-      const timed = await page.evaluate(() => window.__timed.filter((c) => c.command === "options_check" || c.command === "job_set_options"));
-      assert.deepEqual(timed.map((c) => c.command), ["options_check", "job_set_options"]);
-      const delay = timed[0].t - last;
-      assert.ok(delay >= 245 && delay < 450, `sent ${delay} ms after the last edit`);
+      await page.clock.runFor(1000);
+      assert.deepEqual(await sends(), ["options_check", "job_set_options"]);
       const [sent] = await calls(page, "job_set_options");
       assert.equal(sent.options.orientation, "Landscape");
       assert.equal(sent.job, 3);
@@ -586,7 +588,23 @@ describe("the Output section and the defaults", () => {
 });
 
 describe("the document fields and the image choices", () => {
-  const lastSent = async (page, count) => (await waitForCall(page, "job_set_options", count)).at(-1).options;
+  // The options of the last send once the `count`th has gone out and the
+  // last carries `field` as `value`: each pause in editing sends, and on a
+  // busy machine a pause can fall between two edits a test makes at once.
+  const sentWith = async (page, count, field, value) => {
+    await waitUntil(
+      page,
+      ([n, name, wanted]) => {
+        const sent = window.__fakeShell.calls.filter((call) => call.command === "job_set_options");
+        const last = sent.at(-1)?.args.options[name];
+        // Keys sorted, so that the order the page builds an object in does not matter.
+        const canonical = (v) => JSON.stringify(v, v && typeof v === "object" ? Object.keys(v).sort() : undefined);
+        return sent.length >= n && canonical(last) === canonical(wanted);
+      },
+      [count, field, value],
+    );
+    return (await calls(page, "job_set_options")).at(-1).options;
+  };
 
   it("shows the derived title until one is typed, and writes null for a blank title or author", async () => {
     const { page, close } = await openJob(jobInfo("Markdown"));
@@ -596,13 +614,12 @@ describe("the document fields and the image choices", () => {
       assert.equal(await title.inputValue(), "notes");
       await title.fill("   ");
       await page.getByLabel("Author", { exact: true }).click();
-      assert.equal((await lastSent(page, 1)).title, null, "a title of spaces gives the derived one back");
+      assert.equal((await sentWith(page, 1, "title", null)).title, null, "a title of spaces gives the derived one back");
       assert.equal(await title.inputValue(), "notes");
       const author = page.getByLabel("Author", { exact: true });
       await author.fill("Ada");
       await author.fill("");
-      await page.waitForTimeout(400);
-      assert.equal((await lastSent(page, 2)).author, null);
+      assert.equal((await sentWith(page, 2, "author", null)).author, null);
       assert.equal(await title.getAttribute("maxlength"), "300");
     } finally {
       await close();
@@ -629,7 +646,7 @@ describe("the document fields and the image choices", () => {
       await page.getByLabel("Header, left").fill("x");
       await page.getByLabel("Footer, centre").fill("");
       assert.equal(await numbers.getAttribute("aria-checked"), "true", "text in the header leaves it alone");
-      const sent = await lastSent(page, 1);
+      const sent = await sentWith(page, 1, "header", { left: "x", center: "", right: "" });
       assert.deepEqual(sent.watermark, { Custom: "Ours" });
       assert.deepEqual(sent.header, { left: "x", center: "", right: "" });
     } finally {
@@ -669,7 +686,7 @@ describe("accessibility of the panel, the questions and the editor", () => {
       assert.deepEqual(await axeViolations(page), [], "the options panel");
       await page.getByRole("button", { name: /^Save/ }).click();
       await page.getByRole("alertdialog").getByText("notes.pdf already exists").waitFor();
-      await page.waitForTimeout(300);
+      await animationsDone(page);
       assert.deepEqual(await axeViolations(page), [], "the collision question");
     } finally {
       await close();

@@ -175,7 +175,7 @@ describe("the Settings screen", () => {
       assert.equal(await defaults.getByText(text("en", "options.doc_title"), { exact: true }).count(), 0);
       assert.equal(await defaults.getByText(text("en", "options.section.output"), { exact: true }).count(), 0);
       await defaults.getByRole("radio", { name: "Landscape", exact: true }).click();
-      await page.waitForTimeout(600);
+      await waitForCall(page, "settings_set");
       const sets = await calls(page, "settings_set");
       assert.equal(sets.length, 1);
       assert.deepEqual(sets[0].args.settings, { ...kSettings, defaults: { ...kSettings.defaults, orientation: "Landscape" } });
