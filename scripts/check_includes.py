@@ -29,7 +29,9 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SOURCE_SUFFIXES = (".cpp", ".cc", ".cxx", ".c")
-HEADER_SUFFIXES = (".hpp", ".h", ".hh", ".inc")
+HEADER_SUFFIXES = (".hpp", ".h", ".hh")
+# Fragments (X-macro tables, generated variant lists) are included in the
+# middle of a file that declares what they use; they never stand alone.
 # How many errors of a failing file are printed.
 MAX_LINES = 10
 
@@ -114,6 +116,13 @@ def header_command(header, entries):
     def shared(path):
         return len(os.path.commonpath([path, header]))
     users = [path for path in entries if includes(path, header)]
+    if not users:
+        # Included only through other headers (a test's support header
+        # included by its fixture): the sources that include those.
+        folder = os.path.dirname(header)
+        wrappers = [os.path.join(folder, name) for name in os.listdir(folder)
+                    if name.endswith(HEADER_SUFFIXES) and includes(os.path.join(folder, name), header)]
+        users = [path for path in entries if any(includes(path, wrapper) for wrapper in wrappers)]
     nearest = max(users or entries, key=shared)
     command = syntax_command(entries[nearest])
     source = os.path.normpath(os.path.join(entries[nearest]["directory"], entries[nearest]["file"]))
