@@ -94,8 +94,12 @@ TEST(Exit, ASignalToEndEndsTheRunCleanlyWithItsLogComplete) {
   auto& program = session.launch({(session.scratch() / "report.md").string()});
   session.attach();
   ASSERT_TRUE(session.switch_to_label("job-1")) << session.log("pilvar");
-  // The lines of a running program are in the file while it runs.
-  EXPECT_NE(log_file(session).find("intake: a selection"), std::string::npos) << log_file(session);
+  // The lines of a running program are in the file while it runs (which
+  // lines the start writes depends on the way the file arrived first).
+  const auto until = std::chrono::steady_clock::now() + testing::kPatience;
+  while (log_file(session).find("[info]") == std::string::npos && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_NE(log_file(session).find("[info]"), std::string::npos) << log_file(session);
   ::kill(program.pid(), SIGTERM);
   EXPECT_EQ(program.wait(testing::kPatience), 0) << session.log("pilvar");
   const std::string written = log_file(session);
