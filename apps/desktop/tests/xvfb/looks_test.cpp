@@ -16,6 +16,15 @@ using testing::DesktopSession;
 using testing::eventually;
 using testing::Json;
 
+// Starts the program with the language chosen and attaches to Home.
+bool start_home(DesktopSession& session, const std::string& language) {
+  session.scratch().file("home/.config/com.pilvar.app/settings.json",
+                         R"({"ui_language": ")" + language + R"(", "language_chosen": true})");
+  session.launch({});
+  session.attach();
+  return session.switch_to_label("home");
+}
+
 // Clicks the button whose accessible name is `name` once it is there.
 std::string click_button(const std::string& name) {
   return R"(
@@ -63,11 +72,7 @@ constexpr const char* kLooks = R"(
 TEST(Looks, TheSettingsChoicesAreDrawnByThePageAndFitTheirLabels) {
   for (const char* language : {"En", "Es"}) {
     DesktopSession session;
-    session.scratch().file("home/.config/com.pilvar.app/settings.json",
-                           std::string(R"({"ui_language": ")") + language + R"(", "language_chosen": true})");
-    session.launch({});
-    session.attach();
-    ASSERT_TRUE(session.switch_to_label("home")) << session.log("pilvar");
+    ASSERT_TRUE(start_home(session, language)) << session.log("pilvar");
     const std::string settings = std::string(language) == "Es" ? "Configuración" : "Settings";
     ASSERT_TRUE(eventually(session, click_button(settings))) << session.log("pilvar");
     ASSERT_TRUE(eventually(session, R"(return document.querySelectorAll('input[type="radio"]').length >= 3;)"))
@@ -89,11 +94,7 @@ TEST(Looks, TheSettingsChoicesAreDrawnByThePageAndFitTheirLabels) {
 
 TEST(Looks, TheLicenceNoticesShowAsFormattedText) {
   DesktopSession session;
-  session.scratch().file("home/.config/com.pilvar.app/settings.json",
-                         R"({"ui_language": "En", "language_chosen": true})");
-  session.launch({});
-  session.attach();
-  ASSERT_TRUE(session.switch_to_label("home")) << session.log("pilvar");
+  ASSERT_TRUE(start_home(session, "En")) << session.log("pilvar");
   ASSERT_TRUE(eventually(session, click_button("Settings"))) << session.log("pilvar");
   ASSERT_TRUE(eventually(session, click_button("About Pilvar…"))) << session.log("pilvar");
   ASSERT_TRUE(eventually(session, click_button("Third-party licences"))) << session.log("pilvar");
@@ -116,11 +117,7 @@ TEST(Looks, TheLicenceNoticesShowAsFormattedText) {
 
 TEST(Looks, AKeyboardUserSeesTheRingOnAFilledButton) {
   DesktopSession session;
-  session.scratch().file("home/.config/com.pilvar.app/settings.json",
-                         R"({"ui_language": "En", "language_chosen": true})");
-  session.launch({});
-  session.attach();
-  ASSERT_TRUE(session.switch_to_label("home")) << session.log("pilvar");
+  ASSERT_TRUE(start_home(session, "En")) << session.log("pilvar");
   ASSERT_TRUE(eventually(session, R"(
     return [...document.querySelectorAll("button")].some((b) => b.textContent.trim() === "Open…");
   )")) << session.log("pilvar");
