@@ -140,6 +140,8 @@ export function catalogue(lang) {
 
 /** The page's violations of accessibility levels A and AA, as axe-core finds them. */
 export async function axeViolations(page) {
+  // Colours are read once every entrance and eased colour has finished.
+  await animationsDone(page);
   // Evaluated scripts are not subject to the page's policy, so axe runs without an inline script.
   await page.evaluate(readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8"));
   return page.evaluate(async () => {

@@ -6,7 +6,7 @@ import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { describe, it } from "node:test";
 import { fileURLToPath } from "node:url";
-import { kNoIntake, kOrigin, languageView, openPage, pageFixture, screenshotPath, sendEvent, waitForCall } from "./fake_shell.mjs";
+import { animationsDone, kNoIntake, kOrigin, languageView, openPage, pageFixture, screenshotPath, sendEvent, waitForCall } from "./fake_shell.mjs";
 
 const require = createRequire(import.meta.url);
 const catalogues = Object.fromEntries(
@@ -72,6 +72,9 @@ async function withPage(options, body) {
 }
 
 async function axeViolations(page) {
+  // Colours are read once the dialogs' entrances and the controls' eased
+  // colours have finished: a half-faded button is no contrast fault.
+  await animationsDone(page);
   // Evaluated scripts are not subject to the page's policy.
   await page.evaluate(readFileSync(require.resolve("axe-core/axe.min.js"), "utf8"));
   return page.evaluate(async () => {
