@@ -1,7 +1,7 @@
 // The window without a job: open files, paste, or drop them; on the first
 // run the language picker, later the crash banner and the right-click question.
 
-import { ClipboardPaste, CircleAlert, FileUp, Languages, MousePointerClick, Settings as Gear, X } from "lucide-react";
+import { ClipboardPaste, CircleAlert, FileUp, Languages, MousePointerClick, Settings as Gear } from "lucide-react";
 import { useEffect, useState } from "react";
 import type { UiLanguage } from "../bindings/bindings";
 import { useDragHover } from "../app/events";
@@ -15,7 +15,8 @@ import { ProductHeading } from "../ui/Product";
 import { ScanProgressLine, Spinner } from "../ui/Spinner";
 import { CrashBanner } from "./about/support";
 import { ErrorLine } from "./ErrorLine";
-import { settingsController, useDismissSettingsNotice, useSettingsScreenState } from "./settings/controller";
+import { settingsController } from "./settings/controller";
+import { RecoveredNotice } from "./settings/RecoveredNotice";
 import { pasteFromClipboard, useOpenFiles, usePasteEvent, usePasteShortcut, useRightClickStatus, useSetRightClick } from "./home/hooks";
 import "./screens.css";
 
@@ -45,22 +46,12 @@ export function HomeView() {
   );
 }
 
-/** The settings file could not be read whole at start: what was kept, said where the person first looks. */
+/** The settings file could not be read whole at start: said where the person first looks. */
 function SettingsNotice() {
-  const notice = useSettingsScreenState((state) => state.notice);
-  const dismiss = useDismissSettingsNotice();
   useEffect(() => {
     void settingsController.load();
   }, []);
-  if (notice !== "Recovered") return null;
-  return (
-    <div role="status" className="settings-notice home-notice text-sm">
-      <p>{translate("settings.notice.recovered")}</p>
-      <Button variant="ghost" size="icon" aria-label={translate("convert.dismiss")} onClick={dismiss}>
-        <X aria-hidden="true" width={16} height={16} />
-      </Button>
-    </div>
-  );
+  return <RecoveredNotice className="home-notice" />;
 }
 
 function HomeErrorLine({ error }: { error: AppError }) {

@@ -1,7 +1,6 @@
 // The Settings screen: what holds for the whole program, edited as a copy of
 // the native record and sent back whole.
 
-import { X } from "lucide-react";
 import { useEffect, useId, useState, type ReactNode } from "react";
 import type { AfterSave, PageSize, RightClickView, Settings, UiLanguage } from "../../bindings/bindings";
 import { useAppInfo } from "../../app/queries";
@@ -26,7 +25,8 @@ import { OptionsProvider } from "../options/form";
 import { PageSection, PdfPagesSection, TextSection } from "../options/PageSections";
 import { ErrorLine } from "../ErrorLine";
 import { useOpenServicesSettings, useRightClickStatus, useSetRightClick } from "../home/hooks";
-import { settingsController, useDismissSettingsNotice, useEditSettings, useSettingsScreenState } from "./controller";
+import { settingsController, useEditSettings, useSettingsScreenState } from "./controller";
+import { RecoveredNotice } from "./RecoveredNotice";
 import { useDefaultOptionsForm } from "./defaultsForm";
 import "../screens.css";
 
@@ -50,9 +50,7 @@ export function SettingsScreen() {
   useSettingsLoad();
   const close = useCloseSettings();
   const settings = useSettingsScreenState((state) => state.settings);
-  const notice = useSettingsScreenState((state) => state.notice);
   const error = useSettingsScreenState((state) => state.error);
-  const dismissNotice = useDismissSettingsNotice();
   const rightClick = useRightClickStatus();
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -72,14 +70,7 @@ export function SettingsScreen() {
       </header>
       <main className="screen-main">
         <div className="settings-column">
-          {notice === "Recovered" && (
-            <div role="status" className="settings-notice text-sm">
-              <p>{translate("settings.notice.recovered")}</p>
-              <Button variant="ghost" size="icon" aria-label={translate("convert.dismiss")} onClick={dismissNotice}>
-                <X aria-hidden="true" width={16} height={16} />
-              </Button>
-            </div>
-          )}
+          <RecoveredNotice />
           {error && <ErrorLine text={errorMessage(error)} />}
           <LanguageSection />
           {settings && <RecordSections settings={settings} />}
