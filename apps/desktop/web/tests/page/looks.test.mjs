@@ -101,10 +101,15 @@ const crampedChoices = (page) =>
   page.evaluate(() => {
     const bad = [];
     for (const group of document.querySelectorAll(".segmented")) {
+      // A choice inside a closed section is not on screen.
+      if (!group.checkVisibility()) continue;
       const options = [...group.querySelectorAll(".segmented-option")];
-      const top = options[0]?.getBoundingClientRect().top;
-      for (const option of options) {
-        const box = option.getBoundingClientRect();
+      // Every box read in one pass: reading text ranges may lay the page out
+      // again (as a late section settles) between two reads.
+      const boxes = options.map((option) => option.getBoundingClientRect());
+      const top = boxes[0]?.top;
+      for (const [index, option] of options.entries()) {
+        const box = boxes[index];
         const range = document.createRange();
         range.selectNodeContents(option);
         const lines = range.getClientRects().length;
