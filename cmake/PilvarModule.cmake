@@ -24,11 +24,14 @@ if(PILVAR_SANITIZE STREQUAL "thread")
   target_link_options(pilvar_sanitizers INTERFACE -fsanitize=thread)
   # The pool's hand-overs made visible to the sanitizer (scripts/tsan_pool.c):
   # the inlined templates announce them, and the collector loaded into each
-  # test run turns them into edges. The suppressions then keep only what the
-  # pool's own objects report, so a race on the program's data shows.
+  # test run turns them into edges, with those of the pool's task memory and
+  # waits. The suppressions then keep back none of the pool's templates, so a
+  # race on the program's data shows.
   target_compile_definitions(pilvar_sanitizers INTERFACE TBB_USE_PROFILING_TOOLS=2)
   add_library(pilvar_tsan_pool SHARED ${PROJECT_SOURCE_DIR}/scripts/tsan_pool.c)
   target_link_libraries(pilvar_tsan_pool PRIVATE ${CMAKE_DL_LIBS})
+  # A task's exception passes its wrappers on the way to the waiting thread.
+  target_compile_options(pilvar_tsan_pool PRIVATE -fexceptions)
   # Ahead of the pool's library on every link line, so that its `enqueue`
   # is the one the program calls; needed even where nothing names it.
   target_link_options(pilvar_sanitizers INTERFACE "LINKER:--push-state,--no-as-needed"

@@ -22,6 +22,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -626,6 +627,7 @@ struct BoxWord {
   double y;
   std::size_t page;
   double x_max = 0;
+  double y_max = 0;
 };
 
 std::vector<BoxWord> box_words(const std::string& boxes) {
@@ -640,11 +642,129 @@ std::vector<BoxWord> box_words(const std::string& boxes) {
     const std::size_t close = line.find("</word>");
     if (x_at == std::string::npos || y_at == std::string::npos || close == std::string::npos) continue;
     const std::size_t x_max_at = line.find("xMax=\"");
+    const std::size_t y_max_at = line.find("yMax=\"");
     words.push_back({line.substr(open + 1, close - open - 1), std::stod(line.substr(x_at + 6)),
                      std::stod(line.substr(y_at + 6)), pages == 0 ? 0 : pages - 1,
-                     x_max_at == std::string::npos ? 0 : std::stod(line.substr(x_max_at + 6))});
+                     x_max_at == std::string::npos ? 0 : std::stod(line.substr(x_max_at + 6)),
+                     y_max_at == std::string::npos ? 0 : std::stod(line.substr(y_max_at + 6))});
   }
   return words;
+}
+
+// A vertical line stroked on a page (a table's column rule), in the
+// coordinates of pdftotext's -bbox output: x from the left edge, y from the
+// top.
+struct VerticalRule {
+  std::size_t page;
+  double x;
+  double top;
+  double bottom;
+};
+
+// The vertical line segments of every page's content, read from qpdf's
+// uncompressed form: the graphics state's matrix is followed through q, Q
+// and cm, and each "m" then "l" whose ends share an x is a rule. Text
+// objects and the operands of other operators are passed over.
+std::vector<VerticalRule> vertical_rules(const Rendered& rendered, const std::string& name) {
+  const std::filesystem::path pdf = std::filesystem::path(::testing::TempDir()) / (name + "-rules.pdf");
+  {
+    std::ofstream out(pdf, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(rendered.pdf->data()), static_cast<std::streamsize>(rendered.pdf->size()));
+  }
+  const Tool qdf = run("qpdf --qdf --object-streams=disable '" + pdf.string() + "' -");
+  std::filesystem::remove(pdf);
+  EXPECT_EQ(qdf.status, 0);
+  std::vector<VerticalRule> rules;
+  using Matrix = std::array<double, 6>;
+  const std::string& all = qdf.output;
+  // "%% Page N" opens a page object (its media box); "%% Contents for page N"
+  // its content stream.
+  std::size_t page = 0;
+  double height = 0;
+  for (std::size_t at = all.find("%% Page "); at != std::string::npos; at = all.find("%% Page ", at + 1)) {
+    page = std::stoul(all.substr(at + 8)) - 1;
+    const std::size_t box = all.find("/MediaBox [", at);
+    std::istringstream numbers(all.substr(box + 11, 80));
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    numbers >> x0 >> y0 >> x1 >> y1;
+    height = y1;
+    const std::size_t contents = all.find("%% Contents for page " + std::to_string(page + 1) + "\n", at);
+    const std::size_t begin = all.find("stream\n", contents) + 7;
+    const std::size_t end = all.find("endstream", begin);
+    std::vector<Matrix> stack{{1, 0, 0, 1, 0, 0}};
+    std::vector<double> operands;
+    double cx = 0, cy = 0;
+    const auto apply = [&](double x, double y) {
+      const Matrix& m = stack.back();
+      return std::array<double, 2>{m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
+    };
+    std::size_t i = begin;
+    const auto skip_nested = [&](char open, char close) {
+      int depth = 0;
+      for (; i < end; ++i) {
+        if (all[i] == '\\' && open == '(') {
+          ++i;
+          continue;
+        }
+        if (all[i] == open) ++depth;
+        if (all[i] == close && --depth == 0) break;
+      }
+      ++i;
+    };
+    while (i < end) {
+      const char c = all[i];
+      if (std::isspace(static_cast<unsigned char>(c))) {
+        ++i;
+      } else if (c == '(') {
+        skip_nested('(', ')');
+      } else if (c == '[') {
+        skip_nested('[', ']');
+      } else if (c == '<') {
+        skip_nested('<', '>');
+      } else {
+        std::size_t stop = i;
+        while (stop < end && !std::isspace(static_cast<unsigned char>(all[stop])) &&
+               std::string_view("()[]<>").find(all[stop]) == std::string_view::npos) {
+          ++stop;
+        }
+        if (stop == i) stop = i + 1;
+        const std::string token = all.substr(i, stop - i);
+        i = stop;
+        if (token[0] == '/') continue;
+        if (std::isdigit(static_cast<unsigned char>(token[0])) || token[0] == '-' || token[0] == '.') {
+          operands.push_back(std::stod(token));
+          continue;
+        }
+        if (token == "BT") {
+          // qpdf writes each operator on a line of its own.
+          i = std::min(all.find("\nET\n", i), end);
+        } else if (token == "q") {
+          stack.push_back(stack.back());
+        } else if (token == "Q") {
+          if (stack.size() > 1) stack.pop_back();
+        } else if (token == "cm" && operands.size() >= 6) {
+          const double* n = &operands[operands.size() - 6];
+          const Matrix& m = stack.back();
+          stack.back() = {n[0] * m[0] + n[1] * m[2], n[0] * m[1] + n[1] * m[3], n[2] * m[0] + n[3] * m[2],
+                          n[2] * m[1] + n[3] * m[3], n[4] * m[0] + n[5] * m[2] + m[4],
+                          n[4] * m[1] + n[5] * m[3] + m[5]};
+        } else if (token == "m" && operands.size() >= 2) {
+          const auto p = apply(operands[operands.size() - 2], operands.back());
+          cx = p[0];
+          cy = p[1];
+        } else if (token == "l" && operands.size() >= 2) {
+          const auto p = apply(operands[operands.size() - 2], operands.back());
+          if (std::abs(p[0] - cx) < 0.01 && std::abs(p[1] - cy) > 1) {
+            rules.push_back({page, cx, height - std::max(cy, p[1]), height - std::min(cy, p[1])});
+          }
+          cx = p[0];
+          cy = p[1];
+        }
+        operands.clear();
+      }
+    }
+  }
+  return rules;
 }
 
 // A listing of 200 lines at a 10 pt body on A4: its lines sit one row apart
@@ -954,6 +1074,29 @@ TEST(EndToEndTables, OneWordValuesStayInsideTheirColumns) {
     }
     EXPECT_GE(dates, 30U) << c.name;
     EXPECT_GE(found, values.size()) << c.name;
+    // No column rule runs through a word: a cell narrower than its value
+    // lets the value stand over the rule into the next column, which the
+    // words alone do not show when the next column's number sits at its
+    // right end.
+    const std::vector<VerticalRule> rules = vertical_rules(*rendered, "wide");
+    std::size_t crossed = 0;
+    for (const VerticalRule& rule : rules) {
+      for (const BoxWord& word : words) {
+        if (word.page != rule.page || word.y_max < rule.top || word.y > rule.bottom) continue;
+        if (rule.x > word.x + 0.1 && rule.x < word.x_max - 0.1 && ++crossed <= 5) {
+          ADD_FAILURE() << c.name << ", page " << word.page + 1 << ": the rule at x " << rule.x << " runs through "
+                        << word.text << " (" << word.x << " to " << word.x_max << ")";
+        }
+      }
+    }
+    EXPECT_EQ(crossed, 0U) << c.name;
+    // Every page of every group has its rules: the key column's right one
+    // among them.
+    std::vector<std::size_t> ruled;
+    for (const VerticalRule& rule : rules) ruled.push_back(rule.page);
+    for (const BoxWord& word : words) {
+      EXPECT_NE(std::find(ruled.begin(), ruled.end(), word.page), ruled.end()) << c.name << ", page " << word.page + 1;
+    }
   }
 }
 

@@ -234,6 +234,22 @@ bool is_mac_latin(const EncodingSpec& encoding) {
   return encoding.name == "macintosh" || encoding.name == "x-mac-centraleurroman";
 }
 
+// Ukrainian text in KOI8-U, which the detector takes for KOI8-R: where
+// KOI8-U sets the Ukrainian letters є, і, ї and ґ (and their capitals),
+// KOI8-R has box drawing, which never stands between two letters. One such
+// byte between two Cyrillic letters makes the answer KOI8-U, whose other
+// letters are KOI8-R's.
+bool ukrainian_letter_inside_a_word(std::string_view sample) {
+  const auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(sample[i]); };
+  const auto ukrainian = [](std::uint8_t b) {
+    return b == 0xA4 || b == 0xA6 || b == 0xA7 || b == 0xAD || b == 0xB4 || b == 0xB6 || b == 0xB7 || b == 0xBD;
+  };
+  for (std::size_t i = 1; i + 1 < sample.size(); ++i) {
+    if (ukrainian(at(i)) && at(i - 1) >= 0xC0 && at(i + 1) >= 0xC0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int score_sample(const EncodingSpec& encoding, std::string_view sample) {
@@ -307,6 +323,7 @@ const EncodingSpec& detect(std::string_view bytes, const DetectorMaker& make, bo
       }
       return refine_windows_1252(sample);
     }
+    if (found->name == "KOI8-R" && ukrainian_letter_inside_a_word(sample)) return encoding_named("KOI8-U");
     if (is_mac_latin(*found) && has_c1_byte(sample) &&
         score_sample(kWindows1252, sample) >= score_sample(*found, sample)) {
       return refine_windows_1252(sample);

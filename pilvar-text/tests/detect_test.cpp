@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "detect.hpp"
@@ -177,6 +178,31 @@ TEST(Detect, AnAnswerReadingQuotesAsControlsFalls) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.said);
     Script script{{{"", std::string(c.said)}}, {}};
+    EXPECT_EQ(detect(c.bytes, maker(script)).name, c.expected);
+  }
+}
+
+// KOI8-U sets Ukrainian letters where KOI8-R has box drawing: one of them
+// between two Cyrillic letters makes a KOI8-R answer KOI8-U; box drawing
+// beside a word, or Russian text, stays KOI8-R.
+TEST(Detect, UkrainianLettersMakeKoi8U) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      // "відкрити файл": і between в and д.
+      {"word", "\xD7\xA6\xC4\xCB\xD2\xC9\xD4\xC9 \xC6\xC1\xCA\xCC", "KOI8-U"},
+      // "її" alone between spaces, then "Україна".
+      {"capital_inside", "\xA7\xA7 \xF5\xCB\xD2\xC1\xA7\xCE\xC1", "KOI8-U"},
+      // A frame drawn beside Russian words: "║Имя║ ╓".
+      {"frame", "\xA1\xE9\xCD\xD1\xA1 \xA4\xA6\xA7\n\xB4\xC9\xCD \xB6", "KOI8-R"},
+      {"russian", "\xF0\xD2\xC9\xD7\xC5\xD4 \xCD\xC9\xD2", "KOI8-R"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Script script{{{"", "KOI8-R"}}, {}};
     EXPECT_EQ(detect(c.bytes, maker(script)).name, c.expected);
   }
 }

@@ -1,13 +1,25 @@
 // Short texts in legacy encodings, made here by encoding UTF-8 text with
 // the C library's converter: detection names an encoding that reads each
-// back with nine in ten of its character pairs.
+// back with nine in ten of its character pairs. A corpus of real
+// translated text in 39 languages, each written in the encodings it was
+// commonly written in, reads back so too, all but 2 files in 424.
 
 #include <gtest/gtest.h>
 #include <iconv.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+#include <unicode/utypes.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -96,6 +108,91 @@ TEST(LegacyEncodings, ReadBackWithNineInTenOfTheirPairs) {
     EXPECT_EQ(d.encoding, c.detected) << d.text;
     EXPECT_GE(pairs_kept(c.text, d.text), 0.9) << d.text;
   }
+}
+
+// The text in composed form (NFC): a converter that writes a language with
+// combining marks (windows-1258) reads it back decomposed.
+std::string composed(const std::string& text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return text;
+  const icu::UnicodeString out = nfc->normalize(icu::UnicodeString::fromUTF8(text), status);
+  if (U_FAILURE(status)) return text;
+  std::string utf8;
+  out.toUTF8String(utf8);
+  return utf8;
+}
+
+// One file of the corpus: a run of a sample's lines in one encoding.
+struct CorpusFile {
+  std::string name;
+  const char* encoding;
+  std::string text;
+};
+
+// The corpus (tests/data/legacy, made by tools/make_legacy_samples.py): each
+// sample is real translated text whose first line names the encodings it
+// is written in; each encoding makes seven files of it, the whole sample,
+// its halves and its quarters (by lines), from about 1,500 characters down
+// to about 350.
+std::vector<CorpusFile> corpus(std::vector<std::string>& encodings) {
+  std::vector<std::filesystem::path> samples;
+  for (const auto& entry : std::filesystem::directory_iterator(PILVAR_TEST_DATA "/legacy")) {
+    if (entry.path().extension() == ".txt") samples.push_back(entry.path());
+  }
+  std::sort(samples.begin(), samples.end());
+  std::vector<std::pair<std::string, std::vector<std::string>>> read;
+  for (const std::filesystem::path& path : samples) {
+    std::ifstream in(path, std::ios::binary);
+    std::string first;
+    std::getline(in, first);
+    std::istringstream names(first);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line + "\n");
+    for (std::string name; names >> name;) {
+      encodings.push_back(name);
+      read.push_back({path.stem().string(), lines});
+    }
+  }
+  std::vector<CorpusFile> files;
+  for (std::size_t k = 0; k < read.size(); ++k) {
+    const auto& [name, lines] = read[k];
+    for (const std::size_t parts : {1U, 2U, 4U}) {
+      for (std::size_t part = 0; part < parts; ++part) {
+        std::string text;
+        for (std::size_t i = lines.size() * part / parts; i < lines.size() * (part + 1) / parts; ++i) text += lines[i];
+        files.push_back({name + " " + std::to_string(part + 1) + "/" + std::to_string(parts),
+                         encodings[k].c_str(), text});
+      }
+    }
+  }
+  return files;
+}
+
+// The encodings a language is written in that the detector tells apart by
+// the text alone: detection reads back all but 2 files in 424 with nine in
+// ten of its character pairs (encodings that write the same letters alike,
+// such as windows-1252 for ISO-8859-1, read back as well as the file's own).
+TEST(LegacyEncodings, CorpusOfRealTextReadsBack) {
+  std::vector<std::string> encodings;
+  encodings.reserve(256);
+  const std::vector<CorpusFile> files = corpus(encodings);
+  ASSERT_GE(files.size(), 400U);
+  std::size_t missed = 0;
+  std::string misses;
+  for (const CorpusFile& file : files) {
+    const std::optional<std::string> bytes = encoded(file.text, file.encoding);
+    ASSERT_TRUE(bytes) << file.name << ": the converter cannot write " << file.encoding;
+    const Decoded d = decode::decode_with(*bytes, std::nullopt);
+    const double kept = pairs_kept(composed(file.text), composed(d.text));
+    if (kept >= 0.9) continue;
+    ++missed;
+    misses += file.name + " in " + file.encoding + ": read as " + std::string(d.encoding) + " (" +
+              std::to_string(static_cast<int>(kept * 100)) + "% of pairs)\n";
+  }
+  // The share of the corpus of 424 files the detector must read back: 422.
+  EXPECT_LE(missed * 424, files.size() * 2) << missed << " of " << files.size() << " missed:\n" << misses;
+  std::cout << files.size() - missed << " of " << files.size() << " read back\n" << misses;
 }
 
 // Korean text in Johab whose table is drawn with box drawing characters,
