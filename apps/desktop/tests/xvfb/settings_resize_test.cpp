@@ -45,17 +45,20 @@ constexpr const char* kScrolledToTheEnd = R"(
   return [main ? main.scrollTop : -1, document.scrollingElement.scrollTop];
 )";
 
-// How many colours the window's part of the display holds: a blank view
-// is one colour.
+// How many colours the web view's part of the window shows: a view left
+// blank (or scrolled into empty space) is one colour. The menu bar above it
+// and the scroll bar along its edge are left out.
 std::size_t colours_in(DesktopSession& session, const Json& rect) {
   const auto picture = testing::grab_picture(session.display());
-  if (!picture) return 0;
+  const Json view = session.run("return [innerWidth, innerHeight];");
+  if (!picture || !view.is_array()) return 0;
   std::set<std::tuple<int, int, int>> seen;
-  const int x0 = std::max(0, rect.value("x", 0)), y0 = std::max(0, rect.value("y", 0));
-  const int x1 = std::min(picture->width, x0 + rect.value("width", 0));
-  const int y1 = std::min(picture->height, y0 + rect.value("height", 0));
-  for (int y = y0; y < y1; y += 3)
-    for (int x = x0; x < x1; x += 3) {
+  const int x0 = std::max(0, rect.value("x", 0));
+  const int y0 = std::max(0, rect.value("y", 0) + rect.value("height", 0) - view[1].get<int>());
+  const int x1 = std::min(picture->width, x0 + view[0].get<int>() - 24);
+  const int y1 = std::min(picture->height, y0 + view[1].get<int>());
+  for (int y = y0; y < y1; y += 2)
+    for (int x = x0; x < x1; x += 2) {
       const std::size_t at = (static_cast<std::size_t>(y) * picture->width + x) * 3;
       seen.emplace(picture->rgb[at], picture->rgb[at + 1], picture->rgb[at + 2]);
     }
