@@ -14,6 +14,11 @@ void report_caught(const char* file, std::uint32_t line, std::uint32_t column) {
   if (const CaughtReporter reporter = caught_reporter.load()) reporter(file, line, column);
 }
 
+void report_caught(const selvo::utils::InternalError& fault) {
+  const selvo::utils::FaultPlace& where = fault.where();
+  report_caught(where.file, where.line, where.column);
+}
+
 std::uint32_t caught_depth() { return caught_regions; }
 
 CaughtScope::CaughtScope() { ++caught_regions; }

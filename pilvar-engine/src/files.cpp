@@ -25,6 +25,20 @@ std::optional<core::DataFormat> data_of(const render::prepare::Loaded& source) {
   return core::code_langs::data_format(render::prepare::ascii_lower(*extension));
 }
 
+// Whether a file's newest revision, not yet stored, renders now or next.
+// A render in flight of an older revision is not the row's state: the
+// shown file renders its newest revision once that render is done (unless
+// the large-file question holds the job back), and any other file is not
+// rendered again until it is shown.
+bool newest_renders(const slot::Slot& slot, DocKey own) {
+  if (slot.rendering && slot.rendering->doc == own && slot.rendering->rev >= slot.rev) return true;
+  if (!slot.rendering && !slot.queued) return false;
+  // Only the selected file's row asks for the shown document, so that a
+  // long list is not walked once a row.
+  return slot.held.empty() && slot.mode != JobMode::Merge && slot.selected == own.file_id() &&
+         slot.shown_doc() == own;
+}
+
 }  // namespace
 
 ErrorView already_pdf(core::Lang lang) { return ErrorView::of(render::EngineError::of_already_pdf(), lang); }
@@ -107,14 +121,16 @@ FileView FileView::of(const slot::Slot& slot, const JobFile& file, std::string o
     return view;
   }
   const DocKey own = DocKey::file(file.id);
-  if (const slot::Outcome* stored = slot.outcome(own); stored != nullptr && stored->rev() >= slot.rev) {
+  const slot::Outcome* stored = slot.outcome(own);
+  const bool newest_stored = stored != nullptr && stored->rev() >= slot.rev;
+  if (newest_stored) {
     if (const auto* failed = std::get_if<slot::Outcome::Failed>(&stored->value)) {
       view.status = FileStatus::Failed;
       view.reason = failed->view;
       return view;
     }
   }
-  view.status = slot.rendering && slot.rendering->doc == own ? FileStatus::Rendering : FileStatus::Ready;
+  view.status = !newest_stored && newest_renders(slot, own) ? FileStatus::Rendering : FileStatus::Ready;
   return view;
 }
 

@@ -117,6 +117,11 @@ JobInfo info_of(JobId job, const slot::Slot& slot, OutputView output, std::vecto
     info.files.push_back(
         FileView::of(slot, file, name == planned.end() ? std::string() : std::move(name->second), one_tree));
   }
+  // A saved Single job's row names the PDF it went under.
+  if (slot.saved_as && slot.mode == JobMode::Single && row != nullptr) {
+    for (FileView& view : info.files)
+      if (view.id == row->id && view.converts) view.output_name = *slot.saved_as;
+  }
 
   // A job of one folder is known by the folder's name.
   if (slot.one_tree()) {

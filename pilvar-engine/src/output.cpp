@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -75,7 +76,12 @@ Json OutputView::to_json() const {
 }
 
 OutputSource OutputSource::of(const slot::Slot& slot) {
-  if (slot.mode != JobMode::Separate) return {slot.target};
+  if (slot.mode != JobMode::Separate) {
+    OutputSource source{slot.target, {}};
+    source.inputs.reserve(slot.files.size());
+    for (const JobFile& file : slot.files) source.inputs.push_back(file.path);
+    return source;
+  }
   Separate separate;
   separate.folder = slot.separate_folder;
   // A job without folders has no Mirror; only a job of one folder names
@@ -88,12 +94,18 @@ OutputSource OutputSource::of(const slot::Slot& slot) {
     }
   }
   each_separate_output(slot, [&](const JobFile&) { ++separate.count; });
-  return {std::move(separate)};
+  return {std::move(separate), {}};
 }
 
 OutputView OutputSource::view() const {
   const std::optional<std::filesystem::path> home = output::home_folder();
-  if (const auto* target = std::get_if<OutputTarget>(&value)) return OutputView::of(*target, home);
+  if (const auto* target = std::get_if<OutputTarget>(&value)) {
+    OutputView view = OutputView::of(*target, home);
+    // Only a name that is taken can be an input's; the guard's file-system
+    // work is left for that case.
+    if (view.exists) view.over_input = output::TakenNames(inputs).contains(target->folder / view.file_name);
+    return view;
+  }
   const Separate& separate = std::get<Separate>(value);
   SeparateView line;
   line.count = saturate_u32(separate.count);

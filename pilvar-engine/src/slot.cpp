@@ -18,6 +18,7 @@ Bumped Slot::bump() {
   if (rev < kMaxRev) ++rev;
   // A finished batch's statuses stay on screen until the job changes.
   batch_results.clear();
+  saved_as.reset();
   return {rev, catch_up()};
 }
 

@@ -68,6 +68,39 @@ TEST(Concurrency, RevisionsThatOvertakeARenderGiveOneEventForTheNewest) {
   EXPECT_EQ(stored->rev(), 7u);
 }
 
+std::vector<FileStatus> statuses(const selvo::utils::Expected<JobInfo, render::EngineError>& info) {
+  std::vector<FileStatus> out;
+  if (info)
+    for (const FileView& file : info->files) out.push_back(file.status);
+  return out;
+}
+
+// A row tells where its file's newest revision is, not which render is in
+// flight: a render of an older revision leaves the row of a file that is no
+// longer shown Ready, and the shown file, whose render waits for it, says
+// Rendering.
+TEST(Concurrency, ARowShowsTheStateOfItsNewestRevision) {
+  FakeRunning running;
+  JobManager& manager = running.manager();
+  running.render().hold();
+  const JobId job =
+      manager.register_job(testing::slot_of({testing::markdown("a.md"), testing::markdown("b.md")}, JobMode::Separate))
+          .job;
+  ASSERT_TRUE(running.render().wait_started(1));
+  using enum FileStatus;
+  EXPECT_EQ(statuses(manager.info(job)), (std::vector{Rendering, Ready}));
+  // The newer revision of a.md renders once the older one is done.
+  ASSERT_EQ(*manager.set_options(job, sized(12)), 2u);
+  EXPECT_EQ(statuses(manager.info(job)), (std::vector{Rendering, Ready}));
+  // b.md shown: its revision is next, and a.md's is not rendered until it
+  // is shown again.
+  EXPECT_EQ(statuses(manager.select_file(job, 2)), (std::vector{Ready, Rendering}));
+  EXPECT_EQ(statuses(manager.info(job)), (std::vector{Ready, Rendering}));
+  running.render().release();
+  ASSERT_TRUE(running.sink().outcome_of(job, 2));
+  EXPECT_EQ(statuses(manager.info(job)), (std::vector{Ready, Ready}));
+}
+
 TEST(Concurrency, AJobClosedWhileItRendersSendsNothingAndKeepsNoPages) {
   FakeRunning running;
   JobManager& manager = running.manager();

@@ -54,8 +54,10 @@ TEST(JobInfo, ShownDocumentKindAndRows) {
        core::SourceKind::Markdown, "engine.unknown", {Skipped, Skipped}, {false, false}},
       {"a refused PDF keeps its kind", {"a.locked.pdf", "b.md"}, JobMode::Separate, 1, 1, core::SourceKind::Pdf,
        "engine.pdf_protected", {Skipped, Ready}, {false, true}},
+      // The job is queued: the shown file's newest revision is the next
+      // to render.
       {"a selected image", {"a.png", "b.md"}, JobMode::Separate, 1, 1, core::SourceKind::Image, std::nullopt,
-       {Ready, Ready}, {true, true}},
+       {Rendering, Ready}, {true, true}},
       {"no selection", {"a.md", "b.png"}, JobMode::Separate, std::nullopt, MERGED_DOC, core::SourceKind::Markdown,
        std::nullopt, {Ready, Ready}, {true, true}},
   };
@@ -94,7 +96,9 @@ TEST(JobInfo, FileRowsAndOutcomes) {
   EXPECT_EQ(info.rendered->rev, 3u);
   EXPECT_EQ(info.rendered->title, "shown");
   EXPECT_FALSE(info.failed);
-  const std::vector<FileStatus> statuses = {FileStatus::Ready, FileStatus::Failed, FileStatus::Rendering,
+  // The shown file's newest revision renders once the render in flight is
+  // done.
+  const std::vector<FileStatus> statuses = {FileStatus::Rendering, FileStatus::Failed, FileStatus::Rendering,
                                             FileStatus::Skipped, FileStatus::Skipped};
   const std::vector<std::string> outputs = {"First.pdf", "b.pdf", "c.pdf", "", ""};
   for (std::size_t i = 0; i < statuses.size(); ++i) {
@@ -142,7 +146,7 @@ TEST(JobInfo, TheMembersInTheirOrder) {
   for (const auto& [key, value] : json["files"][0].items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "folder", "kind", "pages", "data", "converts",
                                             "output_name", "renamed", "status", "reason"}));
-  EXPECT_EQ(json["files"][0]["status"], "Ready");
+  EXPECT_EQ(json["files"][0]["status"], "Rendering");  // its first revision is queued
   EXPECT_EQ(json["files"][0]["output_name"], "a.pdf");
 }
 

@@ -125,7 +125,7 @@ TEST(OutputView, OneTargetAndTheSeparateLine) {
   // The home folder is written "~".
   EXPECT_EQ(OutputView::of(target, folder.parent_path()).path, "~/" + folder.filename().string() + "/notes.pdf");
 
-  OutputSource separate{OutputSource::Separate{folder, std::nullopt, std::nullopt, 5'000'000'000ULL}};
+  OutputSource separate{OutputSource::Separate{folder, std::nullopt, std::nullopt, 5'000'000'000ULL}, {}};
   view = separate.view();
   EXPECT_EQ(view.path, "");
   EXPECT_EQ(view.file_name, "");
@@ -142,7 +142,7 @@ TEST(OutputView, OneTargetAndTheSeparateLine) {
   EXPECT_FALSE(view.separate->mirror);
   EXPECT_FALSE(view.separate->mirror_name);
   EXPECT_EQ(view.to_json().dump(),
-            R"({"name_input":"","blocked":null,"file_name":"","folder":"","folder_name":"","path":"","exists":false,)"
+            R"({"name_input":"","blocked":null,"file_name":"","folder":"","folder_name":"","path":"","exists":false,"over_input":false,)"
             R"("separate":{"count":4294967295,"folder":")" +
                 shown_folder + R"(","folder_name":")" + folder.filename().string() +
                 R"(","mirror":null,"mirror_name":null}})");
@@ -228,6 +228,36 @@ TEST(TakenNames, ASaveIsToldWhenItWouldReplaceAnInput) {
   EXPECT_FALSE(*running.manager().writes_over_input(job, folder / "notes.pdf"));
   EXPECT_EQ(running.manager().writes_over_input(99, folder).error().code(), "engine.no_job");
   fs::remove(folder.string() + "_linked");
+}
+
+// The Output section says a name is taken, and whether it is taken by one
+// of the job's own inputs, which Save refuses instead of asking.
+TEST(OutputView, ANameTakenByAnInputIsToldApart) {
+  const fs::path folder = fresh_folder("view_input");
+  const auto pdf = testing::tiny_pdf();
+  std::ofstream(folder / "a.pdf", std::ios::binary).write(reinterpret_cast<const char*>(pdf->data()),
+                                                          static_cast<std::streamsize>(pdf->size()));
+  touch(folder / "b.md");
+  touch(folder / "other.pdf");
+  testing::FakeRunning running;
+  JobManager& manager = running.manager();
+  std::vector<LoadedEntry> entries;
+  for (const char* name : {"a.pdf", "b.md"})
+    entries.push_back({(folder / name).string(), render::prepare::load((folder / name).string())});
+  const JobId job = manager.register_job(slot::Slot::create(std::move(entries), {}, false, core::Lang::En)).job;
+  ASSERT_TRUE(manager.set_mode(job, JobMode::Merge));
+  struct Case {
+    const char* typed;
+    bool exists;
+    bool over_input;
+  };
+  const Case cases[] = {{"a", true, true}, {"A", false, false}, {"other", true, false}, {"new", false, false}};
+  for (const Case& c : cases) {
+    const auto view = manager.set_output_name(job, c.typed);
+    ASSERT_TRUE(view) << c.typed;
+    EXPECT_EQ(view->exists, c.exists) << c.typed;
+    EXPECT_EQ(view->over_input, c.over_input) << c.typed;
+  }
 }
 
 }  // namespace output_test

@@ -69,6 +69,16 @@ TEST(Save, WaitsForTheRevisionInViewThenSavesIt) {
   ASSERT_TRUE(kept);
   EXPECT_EQ(std::get<save::flow::Saved>(kept->value).file_name, "notes (1).pdf");
   EXPECT_EQ(manager.last_saved(job).value(), scratch / "notes (1).pdf");
+  // The row names the PDF as it was saved, until the job changes.
+  const auto row_name = [&] {
+    auto info = manager.info(job);
+    return info && info->files.size() == 1 ? info->files.front().output_name : std::string("?");
+  };
+  EXPECT_EQ(row_name(), "notes (1).pdf");
+  core::ConvertOptions larger;
+  larger.body_size_pt = 14;
+  ASSERT_TRUE(manager.set_options(job, larger));
+  EXPECT_EQ(row_name(), "notes.pdf");
 }
 
 TEST(Save, RefusesToWriteOverOneOfTheJobsInputs) {

@@ -84,7 +84,7 @@ TEST(Shapes, OutputAndSeparateViews) {
   view.folder_name = "Documents";
   view.path = "~/Documents/notes.pdf";
   golden(view, R"({"name_input":"notes","blocked":"InvalidChar","file_name":"notes.pdf","folder":"~/Documents",)"
-               R"("folder_name":"Documents","path":"~/Documents/notes.pdf","exists":false,"separate":null})");
+               R"("folder_name":"Documents","path":"~/Documents/notes.pdf","exists":false,"over_input":false,"separate":null})");
   golden(SeparateView{3, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
          R"({"count":3,"folder":null,"folder_name":null,"mirror":null,"mirror_name":null})");
   golden(SeparateView{2, "/n", "n", true, "Notes (PDF)"},
@@ -229,7 +229,7 @@ TEST(Shapes, PasteViews) {
   update.output.name_input = "Groceries";
   update.output.file_name = "Groceries.pdf";
   golden(update, R"({"rev":4,"output":{"name_input":"Groceries","blocked":null,"file_name":"Groceries.pdf",)"
-                 R"("folder":"","folder_name":"","path":"","exists":false,"separate":null}})");
+                 R"("folder":"","folder_name":"","path":"","exists":false,"over_input":false,"separate":null}})");
 }
 
 }  // namespace shapes_test

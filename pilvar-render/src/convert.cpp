@@ -185,8 +185,7 @@ Guarded guard(const std::function<void()>& work) {
     log::debug("pilvar_render::convert", fault.what());
     return {kOutOfMemoryMessage};
   } catch (const selvo::utils::InternalError& fault) {
-    const selvo::utils::FaultPlace& where = fault.where();
-    core::report_caught(where.file, where.line, where.column);
+    core::report_caught(fault);
     log::debug("pilvar_render::convert", fault.what());
     return {kInternalFaultMessage};
   } catch (const std::exception& fault) {

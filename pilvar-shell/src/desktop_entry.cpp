@@ -67,6 +67,11 @@ std::string action_group() { return "Desktop Action " + std::string(kActionId); 
 
 std::filesystem::path entry_file(const Places& places) { return places.applications / kDesktopId; }
 
+// The theme's size folder for pictures that scale to any size.
+std::filesystem::path icon_file(const Places& places) {
+  return places.icons / "scalable" / "apps" / (std::string(kIconName) + ".svg");
+}
+
 std::filesystem::path home_joined(const char* variable, const char* fallback) {
   const char* value = std::getenv(variable);
   // Relative values are invalid for these variables and are ignored.
@@ -136,7 +141,8 @@ void set_string_list(GKeyFile* file, const char* group, const char* key, const s
 
 Places Places::of_user() {
   return {home_joined("XDG_DATA_HOME", ".local/share") / "applications",
-          home_joined("XDG_CONFIG_HOME", ".config") / "mimeapps.list"};
+          home_joined("XDG_CONFIG_HOME", ".config") / "mimeapps.list",
+          home_joined("XDG_DATA_HOME", ".local/share") / "icons" / "hicolor"};
 }
 
 std::vector<std::string> mime_types_of(const std::vector<std::string_view>& extensions) {
@@ -171,6 +177,19 @@ Expected<void, std::error_code> install(const Places& places, const Entry& entry
   if (g_key_file_has_group(existing->get(), kEntryGroup) && !ours(existing->get()))
     return unexpected(std::make_error_code(std::errc::file_exists));
 
+  // The icon before the entry, so that a desktop that reads the new entry
+  // finds the icon it names.
+  const bool has_icon = !entry.icon_svg.empty();
+  if (has_icon) {
+    const std::filesystem::path icon = icon_file(places);
+    std::error_code error;
+    std::filesystem::create_directories(icon.parent_path(), error);
+    if (error) return unexpected(error);
+    if (auto written = engine::save::atomic::write_atomic(icon, entry.icon_svg, engine::save::atomic::Mode::Replace);
+        !written)
+      return written;
+  }
+
   const KeyFile file(g_key_file_new());
   const std::string exec = exec_argument(entry.executable) + " %F";
   const std::string action = action_group();
@@ -180,6 +199,7 @@ Expected<void, std::error_code> install(const Places& places, const Entry& entry
   g_key_file_set_string(file.get(), kEntryGroup, "GenericName", "PDF Maker");
   g_key_file_set_string(file.get(), kEntryGroup, "Comment", entry.comment.c_str());
   g_key_file_set_string(file.get(), kEntryGroup, "Exec", exec.c_str());
+  if (has_icon) g_key_file_set_string(file.get(), kEntryGroup, "Icon", std::string(kIconName).c_str());
   g_key_file_set_boolean(file.get(), kEntryGroup, "Terminal", FALSE);
   g_key_file_set_boolean(file.get(), kEntryGroup, "StartupNotify", TRUE);
   g_key_file_set_string(file.get(), kEntryGroup, "Categories", "Office;Utility;");
@@ -214,6 +234,9 @@ Expected<void, std::error_code> remove(const Places& places) {
   if (ours(entry->get())) {
     std::error_code error;
     std::filesystem::remove(path, error);
+    if (error) return unexpected(error);
+    // The icon went in with our entry, so it goes with it.
+    std::filesystem::remove(icon_file(places), error);
     if (error) return unexpected(error);
   }
 

@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "pilvar/core/kinds.hpp"
+#include "support/scoped_env.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace desktop_entry_test {
 
 namespace entry = pilvar::shell::desktop_entry;
+using pilvar::test::ScopedEnv;
 using pilvar::test::ScratchFolder;
 
 std::string read(const std::filesystem::path& path) {
@@ -63,12 +65,17 @@ class Parsed {
 
 class DesktopEntry : public ::testing::Test {
  protected:
-  entry::Places places() const { return {scratch_ / "data/applications", scratch_ / "config/mimeapps.list"}; }
+  entry::Places places() const {
+    return {scratch_ / "data/applications", scratch_ / "config/mimeapps.list", scratch_ / "data/icons/hicolor"};
+  }
   entry::Entry sample() const {
-    return {"/opt/pilvar/bin/pilvar", "Save as PDF with Pilvar", "Guardar como PDF con Pilvar",
-            "Save anything as a PDF.", {"text/markdown", "text/plain"}};
+    return {"/opt/pilvar/bin/pilvar",  "Save as PDF with Pilvar",         "Guardar como PDF con Pilvar",
+            "Save anything as a PDF.", {"text/markdown", "text/plain"}, kIcon};
   }
   std::filesystem::path entry_file() const { return places().applications / entry::kDesktopId; }
+  std::filesystem::path icon_file() const { return places().icons / "scalable/apps/com.pilvar.app.svg"; }
+
+  static constexpr const char* kIcon = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 8 8\"/>";
 
   ScratchFolder scratch_;
 };
@@ -87,6 +94,10 @@ TEST_F(DesktopEntry, InstallWritesTheEntryWithItsActionAndTheAssociations) {
   EXPECT_EQ(desktop.get("Desktop Action save-as-pdf", "Name"), "Save as PDF with Pilvar");
   EXPECT_EQ(desktop.get_es("Desktop Action save-as-pdf", "Name"), "Guardar como PDF con Pilvar");
   EXPECT_EQ(desktop.get("Desktop Action save-as-pdf", "Exec"), "\"/opt/pilvar/bin/pilvar\" %F");
+  // The entry names its icon by the theme's name, and the icon is where
+  // the theme's lookup finds it.
+  EXPECT_EQ(desktop.get("Desktop Entry", "Icon"), "com.pilvar.app");
+  EXPECT_EQ(read(icon_file()), kIcon);
 
   const Parsed associations(places().mimeapps);
   EXPECT_EQ(associations.get("Added Associations", "text/markdown"), "com.pilvar.app.desktop;");
@@ -108,6 +119,7 @@ TEST_F(DesktopEntry, RemoveTakesOnlyWhatWasWritten) {
   ASSERT_TRUE(entry::remove(places()));
   EXPECT_FALSE(entry::installed(places()));
   EXPECT_FALSE(std::filesystem::exists(entry_file()));
+  EXPECT_FALSE(std::filesystem::exists(icon_file()));
   const Parsed associations(places().mimeapps);
   EXPECT_EQ(associations.get("Added Associations", "text/plain"), "editor.desktop;");
   EXPECT_FALSE(associations.has("Added Associations", "text/markdown"));
@@ -120,10 +132,37 @@ TEST_F(DesktopEntry, AnotherProgramsEntryUnderTheNameIsLeftAlone) {
   std::filesystem::create_directories(places().applications);
   const std::string foreign = "[Desktop Entry]\nType=Application\nName=Other\nExec=other %F\n";
   std::ofstream(entry_file()) << foreign;
+  std::filesystem::create_directories(icon_file().parent_path());
+  std::ofstream(icon_file()) << "theirs";
   EXPECT_FALSE(entry::installed(places()));
   EXPECT_FALSE(entry::install(places(), sample()));
   EXPECT_TRUE(entry::remove(places()));
   EXPECT_EQ(read(entry_file()), foreign);
+  EXPECT_EQ(read(icon_file()), "theirs");
+}
+
+// The user's folders come from the environment on every call: the data
+// folder's variable, else the home folder's usual place.
+TEST(Places, FollowTheUsersDataAndConfigurationFolders) {
+  const ScratchFolder scratch;
+  const std::string home = (scratch.path() / "home").string();
+  const std::string data = (scratch.path() / "data").string();
+  {
+    const ScopedEnv home_env("HOME", home.c_str());
+    const ScopedEnv data_env("XDG_DATA_HOME", "");
+    const ScopedEnv config_env("XDG_CONFIG_HOME", "");
+    const entry::Places places = entry::Places::of_user();
+    EXPECT_EQ(places.applications, std::filesystem::path(home) / ".local/share/applications");
+    EXPECT_EQ(places.icons, std::filesystem::path(home) / ".local/share/icons/hicolor");
+    EXPECT_EQ(places.mimeapps, std::filesystem::path(home) / ".config/mimeapps.list");
+  }
+  {
+    const ScopedEnv home_env("HOME", home.c_str());
+    const ScopedEnv data_env("XDG_DATA_HOME", data.c_str());
+    const entry::Places places = entry::Places::of_user();
+    EXPECT_EQ(places.applications, std::filesystem::path(data) / "applications");
+    EXPECT_EQ(places.icons, std::filesystem::path(data) / "icons/hicolor");
+  }
 }
 
 TEST_F(DesktopEntry, ExecutablePathsAreQuotedForTheExecLine) {

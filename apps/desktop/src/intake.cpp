@@ -1,7 +1,6 @@
 #include "pilvar/desktop/intake.hpp"
 
 #include <algorithm>
-#include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -29,7 +28,6 @@ using selvo::utils::unexpected;
 namespace {
 
 constexpr std::string_view kLogTarget = "pilvar_desktop_lib::intake";
-constexpr std::string_view kQueueLogTarget = "pilvar_engine::intake::queue";
 // Within the system's 15 characters.
 constexpr const char* kPathsFileThread = "pilvar-paths";
 
@@ -62,16 +60,9 @@ class ScanRun final {
 
 selvo::utils::Expected<void, std::error_code> start(App& app) {
   const std::shared_ptr<AppState> state = ready_state(app, "the intake was used");
-  auto queue = engine::intake::GatherQueue::spawn([&app](engine::intake::GatherEvent event) {
-    // One selection's failure must not end the gathering of the others.
-    try {
-      gather::handle(app, std::move(event));
-    } catch (const std::exception& fault) {
-      engine::logging::error(kQueueLogTarget, std::string("intake: handing out a selection panicked: ") + fault.what());
-    } catch (...) {
-      engine::logging::error(kQueueLogTarget, "intake: handing out a selection panicked");
-    }
-  });
+  // The queue catches a fault of one selection's handling itself.
+  auto queue = engine::intake::GatherQueue::spawn(
+      [&app](engine::intake::GatherEvent event) { gather::handle(app, std::move(event)); });
   if (!queue) return unexpected(queue.error());
   state->gather.set(std::move(*queue));
   return {};

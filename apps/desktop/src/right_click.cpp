@@ -9,6 +9,7 @@
 
 #include "pilvar/core/i18n.hpp"
 #include "pilvar/core/kinds.hpp"
+#include "pilvar/desktop/app_context.hpp"
 #include "pilvar/desktop/language.hpp"
 #include "pilvar/desktop/state.hpp"
 #include "ready_state.hpp"
@@ -32,7 +33,7 @@ entry::Entry this_entry() {
   if (error) executable = "pilvar";
   return {std::move(executable), core::i18n::t(core::Lang::En, "shell.save_as_pdf"),
           core::i18n::t(core::Lang::Es, "shell.save_as_pdf"), core::i18n::t(core::Lang::En, "app.tagline"),
-          entry::mime_types_of(core::kinds::enabled_extensions())};
+          entry::mime_types_of(core::kinds::enabled_extensions()), std::string(icon_svg())};
 }
 
 error::AppError shell_error(std::string_view code, const std::error_code& error) {

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
 #include "app_fixture.hpp"
+#include "pilvar/desktop/app_context.hpp"
 #include "pilvar/desktop/state.hpp"
 #include "pilvar/shell/desktop_entry.hpp"
 #include "support/scoped_env.hpp"
@@ -25,6 +27,9 @@ class RightClickEntry : public ::testing::Test {
     return fixture_.folder() / "data/applications" / pilvar::shell::desktop_entry::kDesktopId;
   }
   std::filesystem::path associations() const { return fixture_.folder() / "config/mimeapps.list"; }
+  std::filesystem::path icon_file() const {
+    return fixture_.folder() / "data/icons/hicolor/scalable/apps/com.pilvar.app.svg";
+  }
 
   testing::AppFixture fixture_;
   const pilvar::test::ScopedEnv data_{"XDG_DATA_HOME", (fixture_.folder() / "data").c_str()};
@@ -55,6 +60,14 @@ TEST_F(RightClickEntry, TurningItOnInstallsTheEntryAndTurningItOffRemovesIt) {
   EXPECT_TRUE(std::filesystem::exists(entry_file()));
   EXPECT_TRUE(std::filesystem::exists(associations()));
   EXPECT_EQ(fixture_.state().settings->get().right_click, RightClick::Enabled);
+  // The entry names the program's icon, which is in the user's icon theme.
+  std::ifstream entry_text(entry_file());
+  const std::string text((std::istreambuf_iterator<char>(entry_text)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("\nIcon=com.pilvar.app\n"), std::string::npos) << text;
+  std::ifstream icon_text(icon_file(), std::ios::binary);
+  const std::string icon((std::istreambuf_iterator<char>(icon_text)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(icon, icon_svg());
+  EXPECT_TRUE(icon.starts_with("<svg")) << icon.substr(0, 40);
 
   // The status reports what is installed, not what was once chosen.
   std::filesystem::remove(entry_file());
@@ -68,6 +81,7 @@ TEST_F(RightClickEntry, TurningItOnInstallsTheEntryAndTurningItOffRemovesIt) {
   EXPECT_FALSE(off->enabled);
   EXPECT_FALSE(off->ask_consent);
   EXPECT_FALSE(std::filesystem::exists(entry_file()));
+  EXPECT_FALSE(std::filesystem::exists(icon_file()));
   EXPECT_EQ(fixture_.state().settings->get().right_click, RightClick::Disabled);
   right_click::record_on_start(fixture_.app());
   EXPECT_FALSE(std::filesystem::exists(entry_file()));

@@ -74,7 +74,7 @@ TEST(DesktopShapes, SaveResultsWithTheirOutcomeOutputAndFiles) {
   result.close_window = true;
   golden(result, R"({"outcome":{"status":"Saved","file_name":"notes.pdf","path":"~/notes.pdf"},)"
                  R"("output":{"name_input":"notes","blocked":null,"file_name":"notes.pdf","folder":"~",)"
-                 R"("folder_name":"me","path":"~/notes.pdf","exists":true,"separate":null},"files":[],)"
+                 R"("folder_name":"me","path":"~/notes.pdf","exists":true,"over_input":false,"separate":null},"files":[],)"
                  R"("close_window":true})");
 }
 

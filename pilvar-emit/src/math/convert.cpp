@@ -8,6 +8,7 @@
 #include "pilvar/emit/math/renames.hpp"
 #include "selvo/syntax/node.hpp"
 #include "selvo/syntax/parser.hpp"
+#include "selvo/utils/fault.hpp"
 
 namespace pilvar::emit::math {
 
@@ -23,6 +24,9 @@ Conversion translate_guarded(std::string_view source, const latex::Translator& t
     if (!result.has_value()) return {Conversion::Refused{result.error().str()}};
     out = std::move(result.value());
     return {Conversion::Markup{}};
+  } catch (const selvo::utils::InternalError& fault) {
+    core::report_caught(fault);
+    return {Conversion::Refused{"the converter stopped"}};
   } catch (...) {
     return {Conversion::Refused{"the converter stopped"}};
   }

@@ -3,13 +3,42 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <exception>
 #include <limits>
+#include <string>
+#include <string_view>
 #include <utility>
+
+#include "pilvar/core/caught.hpp"
+#include "pilvar/engine/logging.hpp"
+#include "selvo/utils/fault.hpp"
 
 namespace pilvar::engine::intake {
 
 using selvo::utils::Expected;
 using selvo::utils::unexpected;
+
+namespace {
+
+constexpr std::string_view kQueueLogTarget = "pilvar_engine::intake::queue";
+constexpr std::string_view kPanicked = "intake: handing out a selection panicked";
+
+// One selection's failure must not end the gathering of the others.
+void deliver(const GatherQueue::Handler& handler, GatherEvent event) {
+  const core::CaughtScope caught;
+  try {
+    handler(std::move(event));
+  } catch (const selvo::utils::InternalError& fault) {
+    core::report_caught(fault);
+    logging::error(kQueueLogTarget, std::string(kPanicked) + ": " + fault.what());
+  } catch (const std::exception& fault) {
+    logging::error(kQueueLogTarget, std::string(kPanicked) + ": " + fault.what());
+  } catch (...) {
+    logging::error(kQueueLogTarget, std::string(kPanicked));
+  }
+}
+
+}  // namespace
 
 Gatherer::Pushed Gatherer::push(Clock::time_point now, const Paths& paths) {
   if (paths.empty()) return {};
@@ -146,11 +175,11 @@ void GatherQueue::run(const std::shared_ptr<Channel>& channel) {
       // A handler may have closed the queue (by destroying it): nothing
       // more is delivered then.
       if (ch.is_closed()) return;
-      ch.handler(std::move(event));
+      deliver(ch.handler, std::move(event));
     }
     if (received) {
       const Gatherer::Pushed pushed = gatherer.push(now, *received);
-      if (pushed.opened && !ch.is_closed()) ch.handler({GatherEvent::Started{pushed.batch_id}});
+      if (pushed.opened && !ch.is_closed()) deliver(ch.handler, {GatherEvent::Started{pushed.batch_id}});
       // `gathering` before `in_flight`, so that `pending` never reads false
       // while these paths wait in the batch.
       ch.state->gathering.store(gatherer.open(), std::memory_order_release);

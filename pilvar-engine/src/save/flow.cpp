@@ -260,6 +260,9 @@ selvo::utils::Expected<SaveOutcome, render::EngineError> JobManager::save_when_r
     const std::lock_guard lock(shared_->mutex);
     if (slot::Slot* slot = find(job)) {
       slot->last_saved = flowed.written;
+      if (const auto* saved = std::get_if<save::flow::Saved>(&flowed.outcome.value);
+          saved != nullptr && slot->mode == JobMode::Single)
+        slot->saved_as = saved->file_name;
       // A paste job's text is saved now: closing it asks nothing.
       if (pasted) paste::mark_saved(*slot, std::move(*pasted));
     }

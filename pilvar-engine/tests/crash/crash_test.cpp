@@ -1,22 +1,30 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 #include <thread>
+#include <variant>
+#include <vector>
 
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "pilvar/emit/math/convert.hpp"
+#include "pilvar/emit/math/latex.hpp"
 #include "pilvar/engine/crash.hpp"
+#include "pilvar/engine/intake/queue.hpp"
 #include "pilvar/render/convert.hpp"
+#include "selvo/utils/message_result.hpp"
 #include "selvo/utils/fault.hpp"
 #include "support/scratch.hpp"
 
@@ -190,20 +198,78 @@ TEST(CrashHook, ACaughtFaultLeavesNoMarker) {
   EXPECT_EQ(markers(dir), 0);
 }
 
+// Whether the log holds the hook's warning for the fault of `faults`, with
+// its place and the thread, and without the fault's message.
+bool logged_caught(const test::LogCapture& log, std::string_view thread) {
+  for (const std::string& line : log.lines()) {
+    if (line.starts_with("warning") &&
+        line.find("[pilvar::crash] a caught panic at pilvar-engine/tests/crash/crash_test.cpp:" +
+                  std::to_string(kFaultLine) + ":") != std::string::npos &&
+        line.ends_with(" on thread " + std::string(thread)) && line.find("broken invariant") == std::string::npos)
+      return true;
+  }
+  return false;
+}
+
 TEST(CrashHook, AFaultTheRenderCatchesIsLoggedWithItsPlaceAndThread) {
   const ScratchFolder dir;
   EXPECT_TRUE(exited_cleanly(in_child([&] {
     start(dir);
     const test::LogCapture log;
     if (render::convert::guard([] { faulter(); })) ::_exit(1);
-    bool found = false;
-    for (const std::string& line : log.lines()) {
-      found = found || (line.starts_with("warning") &&
-                        line.find("[pilvar::crash] a caught panic at pilvar-engine/tests/crash/crash_test.cpp:" +
-                                  std::to_string(kFaultLine) + ":") != std::string::npos &&
-                        line.ends_with(" on thread main") && line.find("broken invariant") == std::string::npos);
-    }
-    if (!found) ::_exit(2);
+    if (!logged_caught(log, "main")) ::_exit(2);
+  })));
+  EXPECT_EQ(markers(dir), 0);
+}
+
+// A translator that breaks an invariant on every formula.
+class FaultingTranslator final : public emit::math::latex::Translator {
+ public:
+  selvo::utils::MessageResult<std::string> translate(std::string_view) const override {
+    faulter();
+    return std::string();
+  }
+  std::span<const emit::math::latex::Command> commands() const override { return {}; }
+};
+
+TEST(CrashHook, AFaultTheMathTranslationCatchesIsLoggedWithItsPlaceAndThread) {
+  const ScratchFolder dir;
+  EXPECT_TRUE(exited_cleanly(in_child([&] {
+    start(dir);
+    const test::LogCapture log;
+    const FaultingTranslator translator;
+    const emit::math::Conversion converted = emit::math::convert_uncached("x^2", translator);
+    if (converted != emit::math::Conversion{emit::math::Conversion::Refused{"the converter stopped"}}) ::_exit(1);
+    if (!logged_caught(log, "main")) ::_exit(2);
+  })));
+  EXPECT_EQ(markers(dir), 0);
+}
+
+TEST(CrashHook, AFaultWhileAGatheredBatchIsHandledIsLoggedWithItsPlaceAndThread) {
+  const ScratchFolder dir;
+  EXPECT_TRUE(exited_cleanly(in_child([&] {
+    start(dir);
+    const test::LogCapture log;
+    std::atomic<bool> delivered{false};
+    auto queue = intake::GatherQueue::spawn([&](intake::GatherEvent event) {
+      if (std::holds_alternative<intake::GatherEvent::Started>(event.value)) faulter();
+      delivered = true;
+    });
+    if (!queue) ::_exit(1);
+    (*queue)->push({"/tmp/a.md"});
+    // The batch's paths still arrive after the fault in its start.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!delivered && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    queue->reset();
+    if (!delivered) ::_exit(2);
+    if (!logged_caught(log, "pilvar-intake")) ::_exit(3);
+    bool queue_line = false;
+    for (const std::string& line : log.lines())
+      queue_line = queue_line || (line.starts_with("error") &&
+                                  line.find("[pilvar_engine::intake::queue] intake: handing out a selection "
+                                            "panicked") != std::string::npos);
+    if (!queue_line) ::_exit(4);
   })));
   EXPECT_EQ(markers(dir), 0);
 }

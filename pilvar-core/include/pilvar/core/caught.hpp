@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "selvo/utils/fault.hpp"
+
 namespace pilvar::core {
 
 // The calling thread's count.
@@ -29,5 +31,7 @@ void set_caught_reporter(CaughtReporter reporter);
 // Called by a caught region with the place of the fault it caught (a null
 // or empty file when the fault gave none).
 void report_caught(const char* file, std::uint32_t line, std::uint32_t column);
+// The same for an internal fault, with the place it was raised at.
+void report_caught(const selvo::utils::InternalError& fault);
 
 }  // namespace pilvar::core

@@ -73,13 +73,15 @@ struct OutputView {
   std::string path;
   // Something is already there under this name (a dangling link counts).
   bool exists = false;
+  // That file is one of the job's inputs: Save refuses it rather than ask.
+  bool over_input = false;
   std::optional<SeparateView> separate;
 
   // The view of a target; looks at the file system.
   static OutputView of(const OutputTarget& target, const std::optional<std::filesystem::path>& home);
 
   // Members "name_input", "blocked", "file_name", "folder", "folder_name",
-  // "path", "exists" and "separate".
+  // "path", "exists", "over_input" and "separate".
   nlohmann::ordered_json to_json() const;
 
   friend bool operator==(const OutputView&, const OutputView&) = default;
@@ -95,6 +97,9 @@ struct OutputSource {
     std::uint64_t count = 0;
   };
   std::variant<OutputTarget, Separate> value;
+  // The paths of the job's inputs, for a target: Save refuses to write over
+  // them, so the view must not promise a question about replacing one.
+  std::vector<std::string> inputs;
 
   static OutputSource of(const slot::Slot& slot);
   // Reads the current user's home folder and the file system.

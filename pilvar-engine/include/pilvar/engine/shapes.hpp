@@ -743,7 +743,7 @@ struct Shape<pilvar::engine::OutputView> {
   static constexpr std::string_view kName = "OutputView";
   static constexpr ShapeKind kKind = ShapeKind::Record;
   static constexpr bool kDefault = false;
-  static constexpr std::array<std::string_view, 8> kFields = {
+  static constexpr std::array<std::string_view, 9> kFields = {
       "name_input",
       "blocked",
       "file_name",
@@ -751,9 +751,11 @@ struct Shape<pilvar::engine::OutputView> {
       "folder_name",
       "path",
       "exists",
+      "over_input",
       "separate",
   };
-  static constexpr std::array<bool, 8> kFieldDefault = {
+  static constexpr std::array<bool, 9> kFieldDefault = {
+      false,
       false,
       false,
       false,
@@ -773,7 +775,8 @@ struct Shape<pilvar::engine::OutputView> {
     visit(4, self.folder_name);
     visit(5, self.path);
     visit(6, self.exists);
-    visit(7, self.separate);
+    visit(7, self.over_input);
+    visit(8, self.separate);
   }
 };
 static_assert(std::is_same_v<decltype(pilvar::engine::OutputView::name_input), std::string>);
@@ -783,6 +786,7 @@ static_assert(std::is_same_v<decltype(pilvar::engine::OutputView::folder), std::
 static_assert(std::is_same_v<decltype(pilvar::engine::OutputView::folder_name), std::string>);
 static_assert(std::is_same_v<decltype(pilvar::engine::OutputView::path), std::string>);
 static_assert(std::is_same_v<decltype(pilvar::engine::OutputView::exists), bool>);
+static_assert(std::is_same_v<decltype(pilvar::engine::OutputView::over_input), bool>);
 static_assert(std::is_same_v<decltype(pilvar::engine::OutputView::separate), std::optional<pilvar::engine::SeparateView>>);
 
 template <>

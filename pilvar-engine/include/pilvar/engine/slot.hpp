@@ -166,6 +166,10 @@ class Slot final {
   bool folder_chosen = false;
   // The PDF the job saved last.
   std::optional<std::filesystem::path> last_saved;
+  // The name a Single job's one PDF was saved under ("guide (1).pdf" after
+  // Keep Both), which its row shows in place of the planned one until the
+  // job changes; cleared by `bump`.
+  std::optional<std::string> saved_as;
   std::optional<BatchState> batch;
   // Saves waiting for the job's render.
   std::uint32_t waiting_saves = 0;

@@ -2,10 +2,11 @@
 // The right-click entry of Linux desktops: the program's desktop entry
 // "com.pilvar.app.desktop" (the one the build writes beside the program,
 // with the action "Save as PDF with Pilvar") in the user's applications
-// folder, and the user's MIME associations that offer it for the file types
-// it opens. It is written only when the user turns the entry on, and removed
-// again when they turn it off; removal touches nothing the program did not
-// write.
+// folder, the program's icon in the user's icon theme, where desktops look
+// up the entry's Icon name, and the user's MIME associations that offer it
+// for the file types it opens. It is written only when the user turns the
+// entry on, and removed again when they turn it off; removal touches
+// nothing the program did not write.
 
 #include <filesystem>
 #include <string>
@@ -21,6 +22,8 @@ namespace pilvar::shell::desktop_entry {
 inline constexpr std::string_view kDesktopId = "com.pilvar.app.desktop";
 // The action's id inside the desktop file.
 inline constexpr std::string_view kActionId = "save-as-pdf";
+// The icon's name in the icon theme, which the entry's Icon line gives.
+inline constexpr std::string_view kIconName = "com.pilvar.app";
 // The key that marks the files written by the program.
 inline constexpr std::string_view kMarkerKey = "X-Pilvar-Right-Click";
 
@@ -31,6 +34,9 @@ struct Places {
   std::filesystem::path applications;
   // The user's "mimeapps.list": in the user's configuration folder.
   std::filesystem::path mimeapps;
+  // The user's part of the fallback icon theme, which every icon theme
+  // inherits: "icons/hicolor" in the user's data folder.
+  std::filesystem::path icons;
 
   // From XDG_DATA_HOME and XDG_CONFIG_HOME (else ~/.local/share and
   // ~/.config), read anew on every call.
@@ -47,6 +53,9 @@ struct Entry {
   std::string comment;
   // The file types the entry is offered for, without repeats.
   std::vector<std::string> mime_types;
+  // The program's icon as SVG, installed as the theme's scalable icon
+  // under kIconName; empty: the entry names no icon.
+  std::string icon_svg;
 };
 
 // The MIME types of file-name extensions (without the dot), in their order
@@ -56,11 +65,12 @@ struct Entry {
 // file managers assign to the program's files instead.
 std::vector<std::string> mime_types_of(const std::vector<std::string_view>& extensions);
 
-// Writes the desktop file, replacing an earlier one of ours, and adds the
-// desktop id to the associations of each of its types.
+// Writes the icon and the desktop file, replacing earlier ones of ours, and
+// adds the desktop id to the associations of each of its types.
 selvo::utils::Expected<void, std::error_code> install(const Places& places, const Entry& entry);
-// Removes our desktop file and our desktop id from the associations; a
-// file that is not ours is left alone.
+// Removes our desktop file with its icon and our desktop id from the
+// associations; a desktop file that is not ours is left alone, and so is
+// the icon beside it.
 selvo::utils::Expected<void, std::error_code> remove(const Places& places);
 // Whether our desktop file with its action is there.
 bool installed(const Places& places);

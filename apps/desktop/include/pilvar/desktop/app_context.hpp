@@ -57,4 +57,9 @@ struct AppContext {
 // Puts the context together; reads no file, setting or environment value.
 AppContext app_context();
 
+// The program's icon as SVG (the brand mark the page shows), embedded at
+// build time: what the right-click entry installs into the user's icon
+// theme, so that desktops show it beside the entry.
+std::string_view icon_svg();
+
 }  // namespace pilvar::desktop

@@ -400,6 +400,8 @@ export type OutputView = {
   path: string;
   /** A file with this name is there already. */
   exists: boolean;
+  /** That file is one of the job's own inputs, which Save never writes over. */
+  over_input: boolean;
   /** Separate mode's folder line, shown instead of one name. */
   separate: SeparateView | null;
 };

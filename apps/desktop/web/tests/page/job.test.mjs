@@ -445,6 +445,8 @@ describe("the large-file question", () => {
         await dialog.getByText("This 48 MB file would make about 1,200 pages and may take a while.").waitFor();
         // The dialog starts on Skip.
         assert.equal(await page.evaluate(() => document.activeElement?.textContent), en["large.skip"]);
+        // Nothing renders while the question waits, and the footer says nothing of a preview being made.
+        assert.equal(await page.getByTestId("status-line").textContent(), "");
         if (how === "Escape") await page.keyboard.press("Escape");
         else await dialog.getByRole("button", { name: how === "Skip" ? en["large.skip"] : en["large.confirm"] }).click();
         assert.deepEqual(await waitForCall(page, "job_answer_large"), [{ job: 3, render }]);

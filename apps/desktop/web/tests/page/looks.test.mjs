@@ -5,7 +5,7 @@
 
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { catalogue, kNoIntake, kOrigin, languageView, openPage, pageFixture, screenshotPath, sendEvent } from "./fake_shell.mjs";
+import { animationsDone, catalogue, kNoIntake, kOrigin, languageView, openPage, pageFixture, screenshotPath, sendEvent } from "./fake_shell.mjs";
 
 const catalogues = { en: catalogue("en"), es: catalogue("es") };
 const text = (lang, key, values = {}) =>
@@ -194,30 +194,43 @@ describe("choices drawn by the page", () => {
 });
 
 describe("focus rings", () => {
-  it("rings a filled button in a colour that stands out from the button and the page", async () => {
-    await withPage({ answers: answers("en") }, async (page) => {
-      const open = page.getByRole("button", { name: text("en", "home.open") });
-      await open.waitFor();
-      await page.keyboard.press("Tab");
-      for (let step = 0; step < 20 && !(await open.evaluate((e) => e === document.activeElement)); step += 1)
+  for (const scheme of ["light", "dark"]) {
+    it(`rings a filled button in a colour that stands out from the button, the page and cards, ${scheme}`, async () => {
+      await withPage({ answers: answers("en") }, async (page) => {
+        await page.emulateMedia({ colorScheme: scheme });
+        const open = page.getByRole("button", { name: text("en", "home.open") });
+        await open.waitFor();
         await page.keyboard.press("Tab");
-      const ring = await open.evaluate((button) => {
-        const style = getComputedStyle(button);
-        return {
-          style: style.outlineStyle,
-          width: parseFloat(style.outlineWidth),
-          color: style.outlineColor,
-          fill: style.backgroundColor,
-          page: getComputedStyle(document.body).backgroundColor,
-        };
+        for (let step = 0; step < 20 && !(await open.evaluate((e) => e === document.activeElement)); step += 1)
+          await page.keyboard.press("Tab");
+        // The button's colours ease in; the ring is read once they have.
+        await animationsDone(page);
+        const ring = await open.evaluate((button) => {
+          const style = getComputedStyle(button);
+          // A card's colour as the page paints it (dialogs and Settings' boxes are cards).
+          const card = document.createElement("div");
+          card.style.background = "var(--card)";
+          document.body.append(card);
+          const cardColor = getComputedStyle(card).backgroundColor;
+          card.remove();
+          return {
+            style: style.outlineStyle,
+            width: parseFloat(style.outlineWidth),
+            color: style.outlineColor,
+            fill: style.backgroundColor,
+            page: getComputedStyle(document.body).backgroundColor,
+            card: cardColor,
+          };
+        });
+        assert.equal(ring.style, "solid");
+        assert.ok(ring.width >= 2);
+        assert.ok(contrast(ring.color, ring.page) >= 3, JSON.stringify(ring));
+        assert.ok(contrast(ring.color, ring.fill) >= 3, JSON.stringify(ring));
+        assert.ok(contrast(ring.color, ring.card) >= 3, JSON.stringify(ring));
+        await shoot(page, `looks-focus-open-${scheme}`);
       });
-      assert.equal(ring.style, "solid");
-      assert.ok(ring.width >= 2);
-      assert.ok(contrast(ring.color, ring.page) >= 3, JSON.stringify(ring));
-      assert.ok(contrast(ring.color, ring.fill) >= 3, JSON.stringify(ring));
-      await shoot(page, "looks-focus-open");
     });
-  });
+  }
 
   it("starts the discard question on its cancelling button, with the ring on it", async () => {
     const job = { job: 3, doc: 0, rev: 1, file_name: "Pasted text", options: {}, rendered: null, failed: null, skipped: null, files: [] };

@@ -24,7 +24,7 @@ const kOptions = {
 
 const kOutput = {
   name_input: "notes", blocked: null, file_name: "notes.pdf", folder: "/home/ada/Documents", folder_name: "Documents",
-  path: "~/Documents/notes.pdf", exists: false, separate: null,
+  path: "~/Documents/notes.pdf", exists: false, over_input: false, separate: null,
 };
 
 const kExtensions = { Markdown: "md", Text: "txt", Code: "py", Table: "csv", Image: "png", Lyrics: "lrc", Notebook: "ipynb", Pdf: "pdf" };
@@ -110,6 +110,12 @@ const kText = ["Font", "Size", "Page numbers"];
 const kMore = ["Title", "Author", "Watermark", "Header & footer", "Skip on first page", "Dates", "Archival (PDF/A-2b)", "Accessible, strict (PDF/UA-1)"];
 const kSaveAs = ["File name", "Folder"];
 
+const kDeclined = {
+  kind: "render", code: "engine.large_declined", message: "Not converted: you chose not to make a PDF of this large file.",
+  detail: null, hint: null, turn_off: { pdf_a: false, pdf_ua: false },
+  texts: [{ lang: "en", message: "Not converted: you chose not to make a PDF of this large file.", hint: null }],
+};
+
 const kKinds = [
   { name: "Markdown", info: jobInfo("Markdown"),
     want: { "Save as": kSaveAs, Page: kPage, Text: [...kText, "Code colours"], Markdown: ["Front matter", "Math", "Use the file name as the title when there's no heading"],
@@ -132,6 +138,10 @@ const kKinds = [
       rendered: rendered("Code", { source: { pretty_xml: false, data: { format: "Xml", readable: true, error_line: null, view: "Readable" } } }) }),
     want: { "Save as": kSaveAs, Page: kPage, Text: kText, Data: ["View", "Namespace prefixes"],
       Code: ["Line numbers", "Code colours", "Tab width", "Pretty-print XML"], More: ["Encoding", ...kMore] } },
+  { name: "a large table the person chose not to convert",
+    info: jobInfo("Table", { files: [fileView(1, "Table", { status: "Skipped", reason: kDeclined })], rendered: null,
+      skipped: kDeclined }),
+    want: { Page: kPage, Text: [...kText, "Code colours"], More: kMore } },
   { name: "a merge of Markdown, a table, an image and a PDF",
     info: jobInfo("Markdown", { mode: "Merge", doc: 0, files: [fileView(1, "Markdown"), fileView(2, "Table"), fileView(3, "Image"), fileView(4, "Pdf")],
       rendered: { ...rendered("Markdown"), doc: 0 } }),
@@ -569,6 +579,22 @@ describe("the Output section and the defaults", () => {
       assert.equal(await page.locator(".path-line .sr-only").textContent(), "Saves to ~/Documents/noteszz.pdf");
     } finally {
       await close();
+    }
+  });
+
+  it("promises a question about a taken name only where Save asks one", async () => {
+    for (const [overInput, said, unsaid] of [
+      [false, "You'll be asked before anything is replaced.", "won't save over"],
+      [true, "Pilvar won't save over one of the files it is converting.", "You'll be asked"],
+    ]) {
+      const { page, close } = await openJob(jobInfo("Markdown", { output: { ...kOutput, exists: true, over_input: overInput } }));
+      try {
+        const hint = page.locator(".output-exists");
+        await hint.getByText(said, { exact: false }).waitFor();
+        assert.ok(!(await hint.textContent()).includes(unsaid), await hint.textContent());
+      } finally {
+        await close();
+      }
     }
   });
 

@@ -104,7 +104,9 @@ struct State {
 
 class GatherQueue final {
  public:
-  // Called on the gather thread, one event at a time, in order.
+  // Called on the gather thread, one event at a time, in order. Each call
+  // is a caught region: a fault in it is logged with its place and thread,
+  // and the thread goes on with the next event.
   using Handler = std::function<void(GatherEvent)>;
 
   // Starts the gather thread "pilvar-intake"; the system's error when it

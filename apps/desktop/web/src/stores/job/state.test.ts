@@ -71,6 +71,14 @@ describe("render events", () => {
     expect(isRendering(state)).toBe(true);
   });
 
+  it("is not rendering while the large-file question waits", () => {
+    const large = { files: 1, size: "48 MB", pages: 900, rows: 100000 };
+    const asking = run({ type: "opened", info: info({ rev: 2, large }) });
+    expect(isRendering(asking)).toBe(false);
+    const answered = run({ type: "opened", info: info({ rev: 2, large }) }, { type: "jobUpdated", info: info({ rev: 3 }) });
+    expect(isRendering(answered)).toBe(true);
+  });
+
   it.each([
     ["another job", rendered(5, 7, 2)],
     ["another document", rendered(5, 8)],

@@ -297,7 +297,8 @@ export function jobReducer(state: JobState, action: JobAction): JobState {
 export const isPasteJob = (state: JobState) => state.job?.paste != null;
 
 export function isRendering(state: JobState): boolean {
-  if (state.job === null || state.job.skipped !== null) return false;
+  // Nothing renders while the large-file question waits for its answer.
+  if (state.job === null || state.job.skipped !== null || state.job.large !== null) return false;
   return Math.max(state.shown?.rev ?? 0, state.failed?.rev ?? 0) < state.requestedRev;
 }
 

@@ -9,7 +9,7 @@ const options = (size: string) => ({ page_size: size }) as never;
 function start(invoke: (command: string, args: Record<string, unknown>) => Promise<unknown>) {
   setTransport({ invoke, listen: async () => () => {}, emit: async () => {} });
   jobStore.setState(initialJobState);
-  dispatchJob({ type: "opened", info: { job: 1, doc: 0, rev: 1, options: options("Letter"), rendered: null, failed: null, skipped: null } as unknown as JobInfo });
+  dispatchJob({ type: "opened", info: { job: 1, doc: 0, rev: 1, options: options("Letter"), rendered: null, failed: null, skipped: null, large: null } as unknown as JobInfo });
 }
 
 beforeEach(() => vi.useFakeTimers());

@@ -91,23 +91,27 @@ function Sections() {
   const tables = useHasTables();
   const lyrics = useHasLyrics();
   const notebooks = useHasNotebooks();
+  // A file that is not converted (skipped as too large, unreadable, already
+  // a PDF) has no options of its kind to offer, only the job's own.
+  const own = skipped ? null : kind;
+  const has = (flag: boolean) => flag && !skipped;
   return (
     <>
       {(!skipped || separate) && <OutputSection />}
       <PageSection />
-      {images && <ImagesSection />}
-      {pdfs && <PdfPagesSection />}
-      <TextSection codeColours={!code} />
-      {data && <DataSection />}
-      {code && <CodeSection />}
-      {tables && <TableSection />}
-      {lyrics && <LyricsSection />}
-      {notebooks && <NotebookSection math={kind !== "Markdown"} />}
-      {kind === "Text" && <PlainTextSection pasted={pasted} />}
-      {kind === "Markdown" && <MarkdownSection pasted={pasted} />}
+      {has(images) && <ImagesSection />}
+      {has(pdfs) && <PdfPagesSection />}
+      <TextSection codeColours={!has(code)} />
+      {has(data) && <DataSection />}
+      {has(code) && <CodeSection />}
+      {has(tables) && <TableSection />}
+      {has(lyrics) && <LyricsSection />}
+      {has(notebooks) && <NotebookSection math={own !== "Markdown"} />}
+      {own === "Text" && <PlainTextSection pasted={pasted} />}
+      {own === "Markdown" && <MarkdownSection pasted={pasted} />}
       <MoreSection
-        encoding={!pasted && (kind === "Markdown" || code || tables || lyrics)}
-        fromText={!pasted && jobKind === "Text" && kind === "Markdown"}
+        encoding={!pasted && (own === "Markdown" || has(code) || has(tables) || has(lyrics))}
+        fromText={!pasted && jobKind === "Text" && own === "Markdown"}
       />
     </>
   );

@@ -118,7 +118,12 @@ function SingleOutputSection({ job, output }: { job: JobId; output: OutputView }
         </span>
         <span aria-hidden="true">{output.file_name}</span>
       </p>
-      {output.exists && <p className="text-xs output-exists">{translate("output.exists")}</p>}
+      {output.exists && (
+        <p className="text-xs output-exists">
+          {/* Save refuses to write over one of the job's own files rather than ask about it. */}
+          {translate(output.over_input ? "error.engine.output_is_input" : "output.exists")}
+        </p>
+      )}
     </OptionSection>
   );
 }

@@ -1,0 +1,35 @@
+# Installs the desktop component of the build folder BUILD into a scratch
+# root (as a package build does, under the configured PREFIX) and checks
+# that the desktop entry runs the installed program and names an icon that
+# the fallback icon theme holds.
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE "${SCRATCH}")
+set(ENV{DESTDIR} "${SCRATCH}")
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --component desktop RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "installing the desktop component failed: ${status}")
+endif()
+
+set(root "${SCRATCH}${PREFIX}")
+set(entry "${root}/share/applications/com.pilvar.app.desktop")
+if(NOT EXISTS "${entry}")
+  message(FATAL_ERROR "no desktop entry at ${entry}")
+endif()
+file(STRINGS "${entry}" lines)
+if(NOT "Icon=com.pilvar.app" IN_LIST lines)
+  message(FATAL_ERROR "the installed entry does not name the themed icon: ${lines}")
+endif()
+if(NOT "Exec=${PREFIX}/bin/pilvar %F" IN_LIST lines)
+  message(FATAL_ERROR "the installed entry does not run the installed program: ${lines}")
+endif()
+
+set(icon "${root}/share/icons/hicolor/scalable/apps/com.pilvar.app.svg")
+if(NOT EXISTS "${icon}")
+  message(FATAL_ERROR "no icon at ${icon}")
+endif()
+file(SHA256 "${icon}" installed)
+file(SHA256 "${ICON}" source)
+if(NOT installed STREQUAL source)
+  message(FATAL_ERROR "the installed icon is not the program's")
+endif()
+file(REMOVE_RECURSE "${SCRATCH}")
