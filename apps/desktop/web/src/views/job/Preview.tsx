@@ -157,6 +157,24 @@ export function Preview() {
   );
 }
 
+const hasMarks = typeof performance !== "undefined" && typeof performance.mark === "function";
+
+/**
+ * A page's image asked for or shown, as a mark on the page's performance
+ * timeline ("preview-asked <address>", "preview-shown <address>"), where the
+ * start-up benchmark reads when page 1 appeared. A page box keeps the marks
+ * of its newest address only.
+ */
+function markPreview(what: "asked" | "shown", src: string): void {
+  if (hasMarks) performance.mark(`preview-${what} ${src}`);
+}
+
+function clearPreviewMarks(src: string): void {
+  if (!hasMarks) return;
+  performance.clearMarks(`preview-asked ${src}`);
+  performance.clearMarks(`preview-shown ${src}`);
+}
+
 type PageImageProps = {
   index: number;
   box: PageBox;
@@ -175,17 +193,29 @@ const PageImage = memo(function PageImage({ index, box, src, imageOf, onShown, o
   wanted.current = src;
   const settled = useRef(onSettled);
   settled.current = onSettled;
+  const marked = useRef<string | null>(null);
+
+  useEffect(
+    () => () => {
+      if (marked.current !== null) clearPreviewMarks(marked.current);
+    },
+    [],
+  );
 
   useEffect(() => {
     if (src === null || src === decoded) return;
     let live = true;
     const image = new Image();
+    if (marked.current !== null && marked.current !== src) clearPreviewMarks(marked.current);
+    marked.current = src;
+    markPreview("asked", src);
     image.src = src;
     image
       .decode()
       .then(
         () => {
           if (!live || wanted.current !== src) return;
+          markPreview("shown", src);
           setDecoded(src);
           setDecodedImage(imageOf);
         },
