@@ -5,8 +5,8 @@
 // start (its navigation), to page 1's image asked for by the preview and to
 // that image shown (decoded and in place), each read from the page's
 // performance timeline, so that the WebDriver attaching late adds nothing.
-// A table that large waits for the person's "Make PDF": its figures run
-// from that answer instead. Beside them, the render tool's time for the
+// A table that large waits for the person's "Make PDF": its page 1
+// figures run from that answer instead. Beside them, the render tool's time for the
 // same file, a process of its own (`render_tool_ms`).
 //
 //   build/<dir>/bench/desktop_startup_bench --benchmark_counters_tabular=true
