@@ -1,16 +1,25 @@
 // The program's start as a person sees it, under a display server of its
-// own: from the process's start to its first window on screen (the display
-// server's map of a top-level window), and to the first preview image of a
-// one-page Markdown file it was started with (the page image loaded through
-// the `pilvar` scheme, asked for from the window's page through WebKit's
-// WebDriver, which adds its round trips to the second figure).
+// own, for a file given at launch: a one-page Markdown file, a 14-page one
+// and a 100,000-row table. From the process's start to its first window on
+// screen (the display server's map of a top-level window), to the page's
+// start (its navigation), to page 1's image asked for by the preview and to
+// that image shown (decoded and in place), each read from the page's
+// performance timeline, so that the WebDriver attaching late adds nothing.
+// A table that large waits for the person's "Make PDF": its page 1
+// figures run from that answer instead. Beside them, the render tool's time for the
+// same file, a process of its own (`render_tool_ms`).
+//
+//   build/<dir>/bench/desktop_startup_bench --benchmark_counters_tabular=true
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
+#include <string>
 #include <thread>
 
 #include "desktop_session.hpp"
+#include "job_window.hpp"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
@@ -23,6 +32,11 @@ using pilvar::desktop::testing::Json;
 
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The wall clock in milliseconds, as the page's `performance.timeOrigin`.
+double epoch_ms() {
+  return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 // Waits for the first top-level window the display server maps.
@@ -39,13 +53,87 @@ bool wait_mapped(Display* display) {
   return false;
 }
 
-void BM_StartToWindowAndPreview(benchmark::State& state) {
+// `rows` records of five columns under a header, about 54 bytes each.
+std::string csv_rows(std::size_t rows) {
+  static const char* const kNames[] = {"Ana Ruiz", "Bo Chen", "Carla Diaz", "Dev Patel", "Eva Novak", "Femi Ade"};
+  static const char* const kCities[] = {"Lisbon", "Osaka", "Quito", "Tampere", "Accra", "Leeds", "Cork"};
+  std::uint64_t state = 7;
+  const auto next = [&](std::uint64_t bound) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (state >> 33) % bound;
+  };
+  std::string out = "id,name,city,amount,date\n";
+  for (std::size_t row = 0; row < rows; ++row) {
+    out += std::to_string(100000 + row) + ',' + kNames[next(6)] + ',' + kCities[next(7)] + ',' +
+           std::to_string(next(100000)) + '.' + std::to_string(10 + next(90)) + ",2024-" + std::to_string(10 + next(3)) +
+           '-' + std::to_string(10 + next(19)) + '\n';
+  }
+  return out;
+}
+
+// Answers the large-file question with "Make PDF" once the page asks it:
+// the answer's send time on the page's clock (epoch milliseconds).
+constexpr const char* kMakePdf = R"(
+  const done = arguments[arguments.length - 1];
+  const post = (message) => window.webkit.messageHandlers.pilvar.postMessage(JSON.stringify(message))
+      .then((text) => JSON.parse(text));
+  (async () => {
+    for (;;) {
+      const intake = await post({op: "invoke", command: "intake_current", args: {}});
+      const job = intake.value.job;
+      if (job && job.large) {
+        const at = performance.timeOrigin + performance.now();
+        await post({op: "invoke", command: "job_answer_large", args: {job: job.job, render: true}});
+        return done({at});
+      }
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+  })().catch((e) => done({error: String(e)}));
+)";
+
+// Page 1's image asked for and shown, on the page's clock (epoch
+// milliseconds), with the page's own start.
+constexpr const char* kFirstPage = R"(
+  const done = arguments[arguments.length - 1];
+  const first = (kind) => performance.getEntriesByType("mark")
+      .find((mark) => mark.name.startsWith("preview-" + kind + " ") && mark.name.includes("/0.png"));
+  const look = () => {
+    const asked = first("asked");
+    const shown = first("shown");
+    if (!shown) return setTimeout(look, 10);
+    done({origin: performance.timeOrigin, asked: performance.timeOrigin + (asked ? asked.startTime : shown.startTime),
+          shown: performance.timeOrigin + shown.startTime});
+  };
+  look();
+)";
+
+struct Case {
+  const char* file;
+  std::string text;
+  bool large = false;
+};
+
+void start_to_first_preview(benchmark::State& state, const Case& input) {
   double mapped_total = 0;
+  double page_total = 0;
+  double asked_total = 0;
   double preview_total = 0;
+  double tool_total = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     DesktopSession session;
-    session.scratch().file("one.md", "# One page\n\nA short note that fits on one page.\n");
+    session.scratch().file(input.file, input.text);
+    const std::string path = (session.scratch() / input.file).string();
+
+    // The render tool's time for the same file, in the same session's
+    // scratch folder.
+    const auto tool_start = Clock::now();
+    auto tool = session.output_of({PILVAR_RENDER_TOOL, path, (session.scratch() / "tool.pdf").string()});
+    const double tool_ms = ms_since(tool_start);
+    if (!tool) {
+      state.SkipWithError("the render tool failed");
+      return;
+    }
+
     Display* display = XOpenDisplay(session.display().c_str());
     if (!display) {
       state.SkipWithError("the display server can't be reached");
@@ -53,53 +141,67 @@ void BM_StartToWindowAndPreview(benchmark::State& state) {
     }
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XSync(display, False);
-    state.ResumeTiming();
 
     const auto start = Clock::now();
-    session.launch({(session.scratch() / "one.md").string()});
-    if (!wait_mapped(display)) {
-      XCloseDisplay(display);
+    const double start_epoch = epoch_ms();
+    session.launch({path});
+    const bool mapped_ok = wait_mapped(display);
+    const double mapped = ms_since(start);
+    XCloseDisplay(display);
+    if (!mapped_ok) {
       state.SkipWithError("no window was mapped");
       return;
     }
-    const double mapped = ms_since(start);
     session.attach();
     if (!session.switch_to_label("job-1")) {
-      XCloseDisplay(display);
       state.SkipWithError("no job window");
       return;
     }
-    // The first job's first file, at its first revisions: asked again until
-    // the render has finished and the image loads.
-    const auto loaded = session.run_async(R"(
-      const done = arguments[arguments.length - 1];
-      const urls = [];
-      for (const rev of [1, 2, 3]) for (const doc of [1, 0]) urls.push(`pilvar://localhost/1/${doc}/${rev}/0.png?w=800`);
-      const tryOne = (i) => {
-        const img = new Image();
-        img.onload = () => done(img.naturalWidth);
-        img.onerror = () => setTimeout(() => tryOne((i + 1) % urls.length), i + 1 === urls.length ? 10 : 0);
-        img.src = urls[i];
-      };
-      tryOne(0);
-    )");
-    const double preview = ms_since(start);
-    XCloseDisplay(display);
-    if (loaded != 800) {
-      state.SkipWithError("no preview image");
+    double from = start_epoch;
+    if (input.large) {
+      const Json answered = session.command("POST", "/execute/async", Json{{"script", kMakePdf}, {"args", Json::array()}});
+      if (!answered.contains("at")) {
+        state.SkipWithError(("no large-file question: " + answered.dump()).c_str());
+        return;
+      }
+      from = answered["at"].get<double>();
+    }
+    const Json first = session.command("POST", "/execute/async", Json{{"script", kFirstPage}, {"args", Json::array()}});
+    if (!first.contains("shown")) {
+      state.SkipWithError(("no preview image: " + first.dump()).c_str());
       return;
     }
+    const double preview = first["shown"].get<double>() - from;
     mapped_total += mapped;
+    page_total += first["origin"].get<double>() - start_epoch;
+    asked_total += first["asked"].get<double>() - from;
     preview_total += preview;
+    tool_total += tool_ms;
     state.SetIterationTime(preview / 1000.0);
-    state.PauseTiming();  // the session's teardown is not the start's
     session.command("DELETE", "/window");
-    state.ResumeTiming();
   }
   const auto runs = static_cast<double>(state.iterations());
   state.counters["window_mapped_ms"] = mapped_total / runs;
+  state.counters["page_start_ms"] = page_total / runs;
+  state.counters["first_asked_ms"] = asked_total / runs;
   state.counters["first_preview_ms"] = preview_total / runs;
+  state.counters["render_tool_ms"] = tool_total / runs;
 }
-BENCHMARK(BM_StartToWindowAndPreview)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_OnePageMarkdown(benchmark::State& state) {
+  start_to_first_preview(state, {"one.md", "# One page\n\nA short note that fits on one page.\n"});
+}
+void BM_FourteenPageMarkdown(benchmark::State& state) {
+  start_to_first_preview(state, {"long.md", pilvar::desktop::testing::long_markdown(14)});
+}
+// Timed from the answer to the large-file question.
+void BM_Table100kRows(benchmark::State& state) {
+  static const std::string rows = csv_rows(100'000);
+  start_to_first_preview(state, {"table.csv", rows, true});
+}
+
+BENCHMARK(BM_OnePageMarkdown)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FourteenPageMarkdown)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Table100kRows)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

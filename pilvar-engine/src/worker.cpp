@@ -88,7 +88,11 @@ slot::Outcome render_outcome(Shared& shared, const Work& work) {
   auto rendered = shared.render ? shared.render(work.request, shared.reduce, shared.settings)
                                 : render::worker::render_revision(work.request, shared.reduce, shared.settings);
   if (rendered) {
-    auto raster = render::preview::PdfRaster::open(rendered->pdf);
+    // Our own export's PDF is not read back: its pages are the sizes they
+    // were laid out at. A stand-in render's bytes are read as any PDF.
+    auto raster = shared.render ? render::preview::PdfRaster::open(rendered->pdf)
+                                : decltype(render::preview::PdfRaster::open(rendered->pdf))(
+                                      render::preview::PdfRaster::of_pages(rendered->pdf, rendered->pages));
     if (raster) {
       auto output = std::make_shared<RevOutput>();
       output->opened.rev = work.request.rev;
@@ -173,6 +177,8 @@ void run(const std::shared_ptr<Shared>& shared) {
       return;
     }
     slot::Outcome outcome = std::move(*rendered);
+    std::shared_ptr<const render::preview::PdfRaster> raster;
+    if (const std::shared_ptr<const RevOutput>* ready = outcome.ready()) raster = (*ready)->opened.raster;
     selvo::utils::evict(kMemoAge);
     events::OutcomeEvent event = events::outcome_event(work->job, work->doc, outcome, work->request.lang);
 
@@ -194,6 +200,9 @@ void run(const std::shared_ptr<Shared>& shared) {
     for (const Discarded& entry : discard) forget_pages(*shared, work->job, PagesOf{entry.doc, entry.rev});
     discard.clear();
     if (stored) send(*shared->sink, std::move(event));
+    // While the event goes to the page, which then asks for the pages it
+    // shows.
+    if (stored && raster) raster->open_ahead();
   }
 }
 

@@ -3,15 +3,20 @@
 #include <cairo.h>
 #include <glib.h>
 #include <poppler.h>
+#include <vips/vips8>
 
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "byte_lru.hpp"
 #include "pilvar/render/log.hpp"
+#include "selvo/utils/vips_session.hpp"
 
 namespace pilvar::render::preview {
 namespace {
@@ -47,7 +52,140 @@ cairo_status_t append_png(void* closure, const unsigned char* data, unsigned int
   return CAIRO_STATUS_SUCCESS;
 }
 
+// How many opened documents a raster keeps for its next pages: as many as
+// threads usually paint its pages at once.
+constexpr std::size_t kKeptDocuments = 4;
+// The picture's deflate level: the fastest. A page is mostly flat white
+// and text, which the fastest level packs within a few percent of the
+// default, in a fifth of the time.
+constexpr int kPngCompression = 1;
+
+// The painted page (cairo's RGB24: a native-endian 32-bit word per pixel,
+// its top byte unused) as packed samples: one a pixel when the page is grey
+// throughout, as text pages are, else three.
+struct Samples {
+  std::vector<std::uint8_t> bytes;
+  int bands = 1;
+};
+
+Samples samples_of(cairo_surface_t* surface, int width, int height) {
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
+  const auto w = static_cast<std::size_t>(width);
+  const auto h = static_cast<std::size_t>(height);
+  const auto pixel = [&](std::size_t y, std::size_t x) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, data + y * stride + x * 4, 4);
+    return word;
+  };
+  const auto grey = [](std::uint32_t word) {
+    const std::uint32_t b = word & 0xFF;
+    return ((word >> 8) & 0xFF) == b && ((word >> 16) & 0xFF) == b;
+  };
+  bool all_grey = true;
+  for (std::size_t y = 0; y < h && all_grey; ++y)
+    for (std::size_t x = 0; x < w && all_grey; ++x) all_grey = grey(pixel(y, x));
+  Samples samples;
+  samples.bands = all_grey ? 1 : 3;
+  samples.bytes.resize(w * h * static_cast<std::size_t>(samples.bands));
+  std::uint8_t* out = samples.bytes.data();
+  for (std::size_t y = 0; y < h; ++y) {
+    for (std::size_t x = 0; x < w; ++x) {
+      const std::uint32_t word = pixel(y, x);
+      if (all_grey) {
+        *out++ = static_cast<std::uint8_t>(word & 0xFF);
+      } else {
+        *out++ = static_cast<std::uint8_t>(word >> 16);
+        *out++ = static_cast<std::uint8_t>(word >> 8);
+        *out++ = static_cast<std::uint8_t>(word);
+      }
+    }
+  }
+  return samples;
+}
+
+// The page as PNG at the fastest level, grey when it is grey throughout;
+// none when the image library is not there or fails, and cairo's own
+// (slower) writer does it instead.
+std::optional<std::vector<std::uint8_t>> fast_png(cairo_surface_t* surface, int width, int height) {
+  if (!selvo::utils::ensure_vips()) return std::nullopt;
+  Samples samples = samples_of(surface, width, height);
+  const auto shared = selvo::utils::vips_shared();
+  try {
+    const vips::VImage image = vips::VImage::new_from_memory(samples.bytes.data(), samples.bytes.size(), width, height,
+                                                             samples.bands, VIPS_FORMAT_UCHAR);
+    void* buffer = nullptr;
+    std::size_t size = 0;
+    image.write_to_buffer(".png", &buffer, &size,
+                          vips::VImage::option()
+                              ->set("compression", kPngCompression)
+                              ->set("filter", static_cast<int>(VIPS_FOREIGN_PNG_FILTER_NONE)));
+    const std::unique_ptr<void, decltype(&g_free)> owned(buffer, &g_free);
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    return std::vector<std::uint8_t>(bytes, bytes + size);
+  } catch (const vips::VError&) {
+    vips_error_clear();
+    return std::nullopt;
+  }
+}
+
 }  // namespace
+
+class PdfRaster::Documents final {
+ public:
+  // The documents read `pdf` in place: it stays while they do.
+  explicit Documents(std::shared_ptr<const std::vector<std::uint8_t>> pdf) : pdf_(std::move(pdf)) {}
+  Documents(const Documents&) = delete;
+  Documents& operator=(const Documents&) = delete;
+  ~Documents() {
+    for (PopplerDocument* document : free_) g_object_unref(document);
+  }
+
+  // A document of the PDF opened afresh, or why it cannot be.
+  selvo::utils::Expected<PopplerDocument*, RenderError> open() const {
+    GBytes* bytes = g_bytes_new_static(pdf_->data(), pdf_->size());
+    GError* error = nullptr;
+    PopplerDocument* opened = poppler_document_new_from_bytes(bytes, nullptr, &error);
+    g_bytes_unref(bytes);
+    if (opened == nullptr) {
+      std::string why = error ? error->message : "unknown error";
+      if (error) g_error_free(error);
+      return unexpected(raster_error("the PDF cannot be read: " + why));
+    }
+    return opened;
+  }
+
+  bool any_kept() {
+    const std::lock_guard lock(mutex_);
+    return !free_.empty();
+  }
+
+  // An opened document no other thread uses, or none.
+  PopplerDocument* take() {
+    const std::lock_guard lock(mutex_);
+    if (free_.empty()) return nullptr;
+    PopplerDocument* document = free_.back();
+    free_.pop_back();
+    return document;
+  }
+  // Takes the document back for the next page, or lets it go.
+  void give_back(PopplerDocument* document) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (free_.size() < kKeptDocuments) {
+        free_.push_back(document);
+        return;
+      }
+    }
+    g_object_unref(document);
+  }
+
+ private:
+  std::shared_ptr<const std::vector<std::uint8_t>> pdf_;
+  std::mutex mutex_;
+  std::vector<PopplerDocument*> free_;
+};
 
 std::uint32_t snap_width(std::uint32_t width) {
   if (width < 401) return 400;
@@ -67,7 +205,27 @@ selvo::utils::Expected<PdfRaster, RenderError> PdfRaster::open(std::shared_ptr<c
   PdfRaster raster;
   raster.pdf_ = std::move(pdf);
   raster.pages_ = std::move(*boxes);
+  raster.documents_ = std::make_shared<Documents>(raster.pdf_);
   return raster;
+}
+
+PdfRaster PdfRaster::of_pages(std::shared_ptr<const std::vector<std::uint8_t>> pdf, const std::vector<PageInfo>& pages) {
+  PdfRaster raster;
+  raster.pdf_ = std::move(pdf);
+  raster.pages_.reserve(pages.size());
+  for (const PageInfo& page : pages) {
+    pdf_info::PageBoxes boxes;
+    boxes.media[2] = boxes.crop[2] = page.w_pt;
+    boxes.media[3] = boxes.crop[3] = page.h_pt;
+    raster.pages_.push_back(boxes);
+  }
+  raster.documents_ = std::make_shared<Documents>(raster.pdf_);
+  return raster;
+}
+
+void PdfRaster::open_ahead() const {
+  if (documents_->any_kept()) return;
+  if (auto opened = documents_->open()) documents_->give_back(*opened);
 }
 
 selvo::utils::Expected<std::pair<std::uint32_t, std::uint32_t>, RenderError> PdfRaster::picture_size(
@@ -92,16 +250,13 @@ selvo::utils::Expected<std::vector<std::uint8_t>, RenderError> PdfRaster::render
   const auto [w, h] = size;
   const float scale = static_cast<float>(w) / static_cast<float>(pdf_info::shown_size(pages_[page]).width);
 
-  // A document of its own for this call: the renderer's caches are not
-  // shared between threads.
-  GBytes* bytes = g_bytes_new_static(pdf_->data(), pdf_->size());
-  GError* error = nullptr;
-  const std::unique_ptr<PopplerDocument, GObjectUnref> document(poppler_document_new_from_bytes(bytes, nullptr, &error));
-  g_bytes_unref(bytes);
+  // A document no other thread paints from: the renderer's caches are not
+  // shared between threads. It goes back to the raster for the next page.
+  const auto give_back = [documents = documents_](PopplerDocument* document) { documents->give_back(document); };
+  std::unique_ptr<PopplerDocument, decltype(give_back)> document(documents_->take(), give_back);
   if (!document) {
-    std::string why = error ? error->message : "unknown error";
-    if (error) g_error_free(error);
-    return unexpected(raster_error("the PDF cannot be read: " + why));
+    SELVO_TRY(PopplerDocument* opened, documents_->open());
+    document.reset(opened);
   }
   const std::unique_ptr<PopplerPage, GObjectUnref> shown(
       poppler_document_get_page(document.get(), static_cast<int>(page)));
@@ -118,6 +273,9 @@ selvo::utils::Expected<std::vector<std::uint8_t>, RenderError> PdfRaster::render
     cairo_paint(context.get());
     cairo_scale(context.get(), scale, scale);
     poppler_page_render(shown.get(), context.get());
+  }
+  if (auto fast = fast_png(surface.get(), static_cast<int>(w), static_cast<int>(h))) {
+    return std::move(*fast);
   }
   std::vector<std::uint8_t> png;
   const cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), append_png, &png);

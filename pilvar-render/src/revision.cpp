@@ -5,6 +5,7 @@
 #include "pilvar/core/utf8.hpp"
 #include "pilvar/emit/image/emit.hpp"
 #include "pilvar/render/dispatch.hpp"
+#include "pilvar/render/preview.hpp"
 
 namespace pilvar::render {
 namespace {
@@ -161,7 +162,12 @@ void warm_up(const RenderSettings& settings) {
   emit::image::reduce::NoCache cache;
   auto prepared = prepare::emit_prepared(source, core::ConvertOptions{}, core::Lang::En, cache);
   if (!prepared) return;
-  (void)render_prepared(*prepared, settings);
+  auto rendered = render_prepared(*prepared, settings);
+  // A page painted too: the window's first preview then finds the
+  // rasteriser and the picture encoder loaded and started.
+  if (rendered && !rendered->pages.empty()) {
+    (void)preview::PdfRaster::of_pages(rendered->pdf, rendered->pages).render_png(0, preview::snap_width(0));
+  }
 }
 
 }  // namespace convert

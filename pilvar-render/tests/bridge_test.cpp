@@ -218,6 +218,16 @@ TEST(Merge, MixedKindsRenderAndPreview) {
   auto raster = preview::PdfRaster::open(rendered->pdf);
   ASSERT_TRUE(raster);
   EXPECT_EQ(raster->page_count(), rendered->pages.size());
+  // The pages as laid out are the pages as the PDF gives them, the added
+  // PDF's among them: the program takes them without reading the PDF back.
+  const preview::PdfRaster laid_out = preview::PdfRaster::of_pages(rendered->pdf, rendered->pages);
+  ASSERT_EQ(laid_out.page_count(), raster->page_count());
+  for (std::uint64_t page = 0; page < raster->page_count(); ++page) {
+    const auto read = raster->picture_size(page, 800);
+    const auto taken = laid_out.picture_size(page, 800);
+    ASSERT_TRUE(read && taken) << page;
+    EXPECT_EQ(*taken, *read) << "page " << page + 1;
+  }
   auto output = std::make_shared<const preview::RevOutput>(
       preview::RevOutput{2, raster->page_count(), std::make_shared<const preview::PdfRaster>(std::move(*raster))});
   preview::PreviewCache previews;

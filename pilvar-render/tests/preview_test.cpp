@@ -1,15 +1,20 @@
 // Preview pictures: widths snapped to five sizes, the page painted at the
-// proportions it is shown with, refusals of sizes that cannot be painted,
+// proportions it is shown with and in the colours painted, from many
+// threads at once, refusals of sizes that cannot be painted,
 // the cache's budget and eviction order, and the answers for revisions and
 // pages that are not there.
 
 #include <gtest/gtest.h>
 
+#include <vips/vips8>
+
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pdf_builder.hpp"
 #include "pilvar/render/preview.hpp"
+#include "selvo/utils/vips_session.hpp"
 #include "support/render_fixtures.hpp"
 
 namespace pilvar::render {
@@ -77,6 +82,91 @@ TEST(Preview, SizesThatCannotBePaintedAreRefused) {
     ASSERT_FALSE(png) << c.boxes;
     EXPECT_EQ(png.error().message, c.message);
   }
+}
+
+// A page filled with one colour but for a square of another, as the
+// picture's samples: its bands, its background pixel and one inside the
+// square.
+struct Decoded {
+  int bands = 0;
+  std::vector<double> background;
+  std::vector<double> square;
+};
+
+Decoded decode(const std::vector<std::uint8_t>& png) {
+  if (!selvo::utils::ensure_vips()) return {};
+  const auto lock = selvo::utils::vips_shared();
+  vips::VImage image = vips::VImage::new_from_buffer(png.data(), png.size(), "");
+  return {image.bands(), image.getpoint(200, 40), image.getpoint(40, 220)};
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> filled_pdf(const std::string& page, const std::string& square) {
+  const std::string content = page + " 0 0 300 200 re f " + square + " 10 10 50 50 re f";
+  const std::string pdf = selvo::library::testing::pdf_of(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R >>",
+       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"});
+  return std::make_shared<const std::vector<std::uint8_t>>(pdf.begin(), pdf.end());
+}
+
+// A grey page is written with one sample a pixel, any other with three;
+// both show the colours painted.
+TEST(Preview, PicturesKeepTheColoursPainted) {
+  struct Case {
+    const char* page;
+    const char* square;
+    int bands;
+    std::vector<double> background;
+    std::vector<double> inside;
+  };
+  for (const Case& c : {Case{"1 g", "0 g", 1, {255}, {0}}, Case{"1 g", "0.6 g", 1, {255}, {153}},
+                        Case{"1 g", "0 0 1 rg", 3, {255, 255, 255}, {0, 0, 255}},
+                        Case{"1 1 0.8 rg", "0.2 g", 3, {255, 255, 204}, {51, 51, 51}}}) {
+    const auto raster = PdfRaster::open(filled_pdf(c.page, c.square));
+    ASSERT_TRUE(raster);
+    const auto png = raster->render_png(0, 400);
+    ASSERT_TRUE(png) << png.error().message;
+    const Decoded decoded = decode(*png);
+    EXPECT_EQ(decoded.bands, c.bands) << c.page << " " << c.square;
+    EXPECT_EQ(decoded.background, c.background) << c.page << " " << c.square;
+    EXPECT_EQ(decoded.square, c.inside) << c.page << " " << c.square;
+  }
+}
+
+// The documents a raster keeps open are used by one thread at a time: the
+// same page painted on many threads at once is the same picture each time.
+TEST(Preview, ThreadsPaintFromOneRasterAtOnce) {
+  const auto raster = PdfRaster::open(filled_pdf("1 g", "0 0 1 rg"));
+  ASSERT_TRUE(raster);
+  const auto first = raster->render_png(0, 800);
+  ASSERT_TRUE(first);
+  constexpr int kThreads = 8;
+  std::vector<int> same(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 4; ++i) {
+        const auto png = raster->render_png(0, 800);
+        if (png && *png == *first) ++same[static_cast<std::size_t>(t)];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(same, std::vector<int>(kThreads, 4));
+}
+
+// A raster of our own export's pages paints them as one that read them.
+TEST(Preview, PagesAsLaidOutPaintAsRead) {
+  const auto pdf = filled_pdf("1 g", "0 0 1 rg");
+  const auto read = PdfRaster::open(pdf);
+  ASSERT_TRUE(read);
+  const PdfRaster laid_out = PdfRaster::of_pages(pdf, {PageInfo{300, 200}});
+  EXPECT_EQ(laid_out.page_count(), 1u);
+  const auto a = read->render_png(0, 400);
+  const auto b = laid_out.render_png(0, 400);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(*a, *b);
+  EXPECT_FALSE(laid_out.render_png(1, 400));
 }
 
 TEST(Preview, BytesTheReaderRefusesAreInvalid) {

@@ -152,8 +152,11 @@ SELVO_LAZY(Cairo, void, cairo_set_source_rgb, (cairo_t * cr, double red, double 
            (cr, red, green, blue))
 SELVO_LAZY(Cairo, cairo_status_t, cairo_status, (cairo_t * cr), (cr))
 SELVO_LAZY(Cairo, const char*, cairo_status_to_string, (cairo_status_t status), (status))
+SELVO_LAZY(Cairo, unsigned char*, cairo_image_surface_get_data, (cairo_surface_t * surface), (surface))
+SELVO_LAZY(Cairo, int, cairo_image_surface_get_stride, (cairo_surface_t * surface), (surface))
 SELVO_LAZY(Cairo, void, cairo_surface_destroy, (cairo_surface_t * surface), (surface))
 SELVO_LAZY(Cairo, void, cairo_surface_finish, (cairo_surface_t * surface), (surface))
+SELVO_LAZY(Cairo, void, cairo_surface_flush, (cairo_surface_t * surface), (surface))
 SELVO_LAZY(Cairo, cairo_status_t, cairo_surface_status, (cairo_surface_t * surface), (surface))
 SELVO_LAZY(Cairo, cairo_status_t, cairo_surface_write_to_png_stream,
            (cairo_surface_t * surface, cairo_write_func_t write_func, void* closure), (surface, write_func, closure))

@@ -102,8 +102,9 @@ std::strong_ordering natural_order(std::string_view a, std::string_view b);
 
 namespace convert {
 
-// Renders a tiny built-in document once, so that the first job finds the
-// templates, fonts and caches loaded; reports nothing.
+// Renders a tiny built-in document once and paints its page, so that the
+// first job finds the templates, fonts and caches loaded and its first
+// preview the rasteriser and the picture encoder; reports nothing.
 void warm_up(const RenderSettings& settings);
 
 }  // namespace convert

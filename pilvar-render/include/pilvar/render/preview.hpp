@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "pilvar/render/convert.hpp"
 #include "pilvar/render/error.hpp"
 #include "pilvar/render/pdf_info.hpp"
 #include "selvo/utils/expected.hpp"
@@ -32,13 +33,19 @@ inline constexpr std::uint32_t kMaxSidePixels = 65'535;
 std::uint32_t snap_width(std::uint32_t width);
 
 // The PDF of a rendered revision, read once: its bytes and the boxes of
-// its pages. Rasterising opens the bytes afresh each time, so any number of
-// threads may rasterise from one raster at once.
+// its pages. Each thread that rasterises takes an opened document of its
+// own, kept for the next page, so any number of threads may rasterise from
+// one raster at once and a large PDF is parsed once, not once a page.
 class PdfRaster final {
  public:
   // The reader's refusal is the error's message: "Invalid", or
   // "Decryption(PasswordProtected)" for an encrypted PDF.
   static selvo::utils::Expected<PdfRaster, RenderError> open(std::shared_ptr<const std::vector<std::uint8_t>> pdf);
+  // The PDF our own export just wrote, with the sizes its pages were laid
+  // out at: each page's media box, uncropped and upright, as the export
+  // writes them, so the bytes need no second reading (a few seconds for a
+  // table of thousands of pages).
+  static PdfRaster of_pages(std::shared_ptr<const std::vector<std::uint8_t>> pdf, const std::vector<PageInfo>& pages);
 
   std::uint64_t page_count() const { return pages_.size(); }
 
@@ -46,14 +53,23 @@ class PdfRaster final {
   selvo::utils::Expected<std::vector<std::uint8_t>, RenderError> render_png(std::uint64_t page,
                                                                            std::uint32_t width) const;
 
+  // Opens a document for the first page to be painted, unless one is kept
+  // already: for a PDF of thousands of pages that is most of a first
+  // page's time, spent before the page is asked for.
+  void open_ahead() const;
+
   // The picture's size in pixels for a page painted `width` wide, or why
   // it cannot be painted.
   selvo::utils::Expected<std::pair<std::uint32_t, std::uint32_t>, RenderError> picture_size(
       std::uint64_t page, std::uint32_t width) const;
 
  private:
+  class Documents;
+
   std::shared_ptr<const std::vector<std::uint8_t>> pdf_;
   std::vector<pdf_info::PageBoxes> pages_;
+  // Opened documents not in use; shared by the copies of the raster.
+  std::shared_ptr<Documents> documents_;
 };
 
 // One cached picture: the job, its document (0 for the merged one), the

@@ -253,6 +253,33 @@ describe("the preview", () => {
     }
   });
 
+  it("asks for a newer revision's pages on screen first, and those near them once those show", async () => {
+    // Revision 2's first page comes once the test lets it; every other image at once.
+    let release = () => {};
+    const held = new Promise((resolve) => (release = resolve));
+    const delay = (url) => (parsed(url).rev === 2 && parsed(url).page === 0 ? held : 0);
+    const { page, problems, requests, close } = await openJob(jobInfo({ rendered: rendered(1, 4) }), { delay });
+    try {
+      const second = page.getByRole("img", { name: "Page 2", exact: true });
+      await second.waitFor();
+      await sendEvent(page, "job://rendered", rendered(2, 4));
+      while (!requests.some((url) => parsed(url).rev === 2 && parsed(url).page === 0))
+        await new Promise((resolve) => setTimeout(resolve, 25));
+      // Only page 1 is on screen: the pages below it wait, keeping their images.
+      await page.waitForTimeout(300);
+      const early = requests.map(parsed).filter((r) => r.rev === 2);
+      assert.deepEqual([...new Set(early.map((r) => r.page))], [0], "only the page on screen at first");
+      assert.match(await second.getAttribute("src"), /\/3\/1\/1\/1\.png/);
+      release();
+      await waitUntil(page, () =>
+        document.querySelector("img[alt='Page 2']")?.getAttribute("src")?.includes("/3/1/2/1.png") ?? false,
+      );
+      assert.deepEqual(problems, []);
+    } finally {
+      await close();
+    }
+  });
+
   it("keeps the previous image when a newer revision's image answers with an error", async () => {
     const delay = (url) => (parsed(url).rev === 2 ? null : 0);
     const { page, close } = await openJob(jobInfo({ rendered: rendered(1, 1) }), { delay });

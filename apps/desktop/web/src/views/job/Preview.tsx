@@ -1,6 +1,6 @@
 // The pages of the shown revision, each a box that asks the preview scheme
-// for its image only when it is near the view, keeping its old image until
-// the new one has decoded.
+// for its image only when it is near the view, those on screen first,
+// keeping its old image until the new one has decoded.
 
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { platformName } from "../../lib/bridge";
@@ -15,6 +15,7 @@ import {
   lagsBehind,
   layoutPages,
   pageIndicatorMs,
+  pagesOnScreen,
   previewBase,
   previewUrl,
   previewWidthFor,
@@ -42,6 +43,8 @@ export function Preview() {
   const [scroll, setScroll] = useState(0);
   const [indicator, setIndicator] = useState(false);
   const [firstSettled, setFirstSettled] = useState(false);
+  // Per page, the address whose load last ended (decoded or failed).
+  const [settledSources, setSettledSources] = useState<ReadonlyMap<number, string>>(() => new Map());
   // Per page, the document and revision of the image it shows.
   const [shownImages, setShownImages] = useState<ReadonlyMap<number, string>>(() => new Map());
   const hideTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -101,6 +104,13 @@ export function Preview() {
       setShownImages((old) => (old.get(index) === image ? old : new Map(old).set(index, image))),
     [],
   );
+  const onSettled = useMemo(
+    () => (index: number, src: string) => {
+      if (index === 0) setFirstSettled(true);
+      setSettledSources((old) => (old.get(index) === src ? old : new Map(old).set(index, src)));
+    },
+    [],
+  );
   const base = useMemo(() => previewBase(platformName()), []);
   const ratio = typeof window === "undefined" ? 1 : window.devicePixelRatio;
   const sourceFor = (index: number, box: PageBox): string | null => {
@@ -108,6 +118,17 @@ export function Preview() {
     if (index !== 0 && !firstSettled && range[0] === 0) return null;
     return previewUrl(base, job, doc, rev, index, previewWidthFor(box.width, ratio));
   };
+  // The pages on screen are painted first; those near them wait, showing
+  // what they showed, until every page on screen has its image of now.
+  const onScreen = pagesOnScreen(layout.boxes, scroll, viewport.height);
+  const isOnScreen = (index: number) => onScreen !== null && index >= onScreen[0] && index <= onScreen[1];
+  let onScreenSettled = true;
+  if (onScreen !== null) {
+    for (let index = onScreen[0]; index <= onScreen[1] && onScreenSettled; index++) {
+      const wanted = sourceFor(index, layout.boxes[index]);
+      onScreenSettled = wanted === null || settledSources.get(index) === wanted;
+    }
+  }
 
   const zoomOptions: { value: Zoom; label: string }[] = [
     { value: "fit-width", label: translate("preview.zoom_fit_width") },
@@ -130,9 +151,10 @@ export function Preview() {
               index={index}
               box={box}
               src={sourceFor(index, box)}
+              waits={!onScreenSettled && !isOnScreen(index)}
               imageOf={showing}
               onShown={onShown}
-              onSettled={index === 0 ? () => setFirstSettled(true) : undefined}
+              onSettled={onSettled}
             />
           ))}
         </div>
@@ -157,47 +179,87 @@ export function Preview() {
   );
 }
 
+const hasMarks = typeof performance !== "undefined" && typeof performance.mark === "function";
+
+/**
+ * A page's image asked for or shown, as a mark on the page's performance
+ * timeline ("preview-asked <address>", "preview-shown <address>"), where the
+ * start-up benchmark reads when page 1 appeared. A page box keeps the marks
+ * of its newest address only.
+ */
+function markPreview(what: "asked" | "shown", src: string): void {
+  if (hasMarks) performance.mark(`preview-${what} ${src}`);
+}
+
+function clearPreviewMarks(src: string): void {
+  if (!hasMarks) return;
+  performance.clearMarks(`preview-asked ${src}`);
+  performance.clearMarks(`preview-shown ${src}`);
+}
+
 type PageImageProps = {
   index: number;
   box: PageBox;
   src: string | null;
+  // Whether `src` is asked for only later, the last image staying meanwhile.
+  waits: boolean;
   // The document and revision `src` is of, told back once it shows.
   imageOf: string;
   onShown: (index: number, image: string) => void;
-  onSettled: (() => void) | undefined;
+  // Told each address whose load ended, and the one already shown.
+  onSettled: (index: number, src: string) => void;
 };
 
 /** One page's box: the last decoded image while a newer one loads, white before the first. */
-const PageImage = memo(function PageImage({ index, box, src, imageOf, onShown, onSettled }: PageImageProps) {
+const PageImage = memo(function PageImage({ index, box, src, waits, imageOf, onShown, onSettled }: PageImageProps) {
   const [decoded, setDecoded] = useState<string | null>(null);
   const [decodedImage, setDecodedImage] = useState<string | null>(null);
   const wanted = useRef(src);
   wanted.current = src;
   const settled = useRef(onSettled);
   settled.current = onSettled;
+  const marked = useRef<string | null>(null);
+
+  useEffect(
+    () => () => {
+      if (marked.current !== null) clearPreviewMarks(marked.current);
+    },
+    [],
+  );
 
   useEffect(() => {
-    if (src === null || src === decoded) return;
+    if (src === null || waits) return;
+    if (src === decoded) {
+      settled.current(index, src);
+      return;
+    }
     let live = true;
     const image = new Image();
+    if (marked.current !== null && marked.current !== src) clearPreviewMarks(marked.current);
+    marked.current = src;
+    markPreview("asked", src);
     image.src = src;
     image
       .decode()
       .then(
         () => {
           if (!live || wanted.current !== src) return;
+          markPreview("shown", src);
           setDecoded(src);
           setDecodedImage(imageOf);
         },
         () => undefined,
       )
-      .finally(() => settled.current?.());
+      .finally(() => {
+        if (live) settled.current(index, src);
+      });
     return () => {
       live = false;
     };
-    // `decoded` changes only as a result of this effect; a new source starts it again.
+    // `decoded` changes only as a result of this effect; a new source, or
+    // one no longer waiting, starts it again.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [src]);
+  }, [src, waits]);
 
   useEffect(() => {
     if (decodedImage !== null) onShown(index, decodedImage);

@@ -4,6 +4,7 @@ import {
   currentPage,
   lagsBehind,
   layoutPages,
+  pagesOnScreen,
   previewBase,
   previewUrl,
   previewWidthFor,
@@ -82,6 +83,11 @@ describe("page layout", () => {
     expect(visiblePages(boxes, 5000, 300)).toEqual([46, 55]);
     expect(visiblePages(boxes, 1e6, 300)).toBeNull();
     expect(visiblePages(boxes, 0, 0)).toEqual([0, 15]); // unmeasured: 800 px
+    // Those inside the visible part itself, edges that only touch it left out.
+    expect(pagesOnScreen(boxes, 0, 300)).toEqual([0, 2]);
+    expect(pagesOnScreen(boxes, 5000, 300)).toEqual([49, 52]);
+    expect(pagesOnScreen(boxes, 1e6, 300)).toBeNull();
+    expect(pagesOnScreen(boxes, 0, 0)).toBeNull();
     expect(currentPage(boxes, 0, 300)).toBe(1);
     expect(currentPage(boxes, 5000, 300)).toBe(51);
   });

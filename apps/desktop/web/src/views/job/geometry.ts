@@ -76,6 +76,20 @@ export function visiblePages(boxes: readonly PageBox[], scroll: number, measured
   return first < 0 ? null : [first, last];
 }
 
+/** The first and last page inside the visible part, or null when none is or it is unmeasured. */
+export function pagesOnScreen(boxes: readonly PageBox[], scroll: number, measuredHeight: number): [number, number] | null {
+  if (measuredHeight <= 0) return null;
+  let first = -1;
+  let last = -1;
+  boxes.forEach((box, index) => {
+    if (box.top + box.height > scroll && box.top < scroll + measuredHeight) {
+      if (first < 0) first = index;
+      last = index;
+    }
+  });
+  return first < 0 ? null : [first, last];
+}
+
 /** The last page whose top is at or above the viewport's middle; 0 when none is. */
 export function currentPage(boxes: readonly PageBox[], scroll: number, height: number): number {
   let current = 0;
