@@ -4,8 +4,11 @@
 // during a batch save of a folder of two-line Markdown files, during the
 // same save again answered "Replace" for all, and while a large folder's
 // job opens; with a large job open, the time from a click on a row to that
-// row drawn as selected (`row_click_*_ms`) and the longest gap after a
-// click on an option (`option_gap_ms`).
+// row drawn as selected (`row_click_*_ms`), from a click on an option to the
+// next frame (`option_frame_ms`) and the longest gap in the second after it
+// (`option_gap_ms`, beginning `option_gap_at_ms` after the click). `info_ms`
+// and `select_ms` are the native round trips of the job's information and
+// of a selection, `info_kib` the information's size.
 //
 //   build/<dir>/bench/job_window_bench --benchmark_counters_tabular=true
 
@@ -33,8 +36,9 @@ constexpr const char* kMeter = R"(
   if (!window.__meter) {
     const meter = {frame: 0, timer: 0, lastFrame: performance.now(), lastTimer: performance.now()};
     meter.reset = () => {
-      meter.frame = 0; meter.timer = 0;
+      meter.frame = 0; meter.timer = 0; meter.timerAt = 0; meter.start = performance.now();
       meter.events = 0; meter.bytes = 0; meter.handling = 0; meter.handlingMax = 0;
+      meter.timerToLast = 0; meter.frameToLast = 0;
       meter.lastFrame = performance.now(); meter.lastTimer = performance.now();
     };
     const frame = () => {
@@ -46,7 +50,10 @@ constexpr const char* kMeter = R"(
     requestAnimationFrame(frame);
     setInterval(() => {
       const now = performance.now();
-      meter.timer = Math.max(meter.timer, now - meter.lastTimer);
+      if (now - meter.lastTimer > meter.timer) {
+        meter.timer = now - meter.lastTimer;
+        meter.timerAt = meter.lastTimer - meter.start;
+      }
       meter.lastTimer = now;
     }, 10);
     // Each event the shell delivers: how many, their JSON's size, and the
@@ -60,6 +67,9 @@ constexpr const char* kMeter = R"(
       meter.bytes += JSON.stringify(payload).length;
       meter.handling += took;
       meter.handlingMax = Math.max(meter.handlingMax, took);
+      // The longest gaps up to the last event, before the answer that ends the work.
+      meter.timerToLast = meter.timer;
+      meter.frameToLast = meter.frame;
     };
     window.__meter = meter;
   }
@@ -72,7 +82,8 @@ constexpr const char* kReadMeter = R"(
   const meter = window.__meter;
   const now = performance.now();
   return {frame: Math.max(meter.frame, now - meter.lastFrame), timer: Math.max(meter.timer, now - meter.lastTimer),
-          events: meter.events, bytes: meter.bytes, handling: meter.handling, handlingMax: meter.handlingMax};
+          events: meter.events, bytes: meter.bytes, handling: meter.handling, handlingMax: meter.handlingMax,
+          timerAt: meter.timerAt, elapsed: now - meter.start, timerToLast: meter.timerToLast, frameToLast: meter.frameToLast};
 )";
 
 constexpr const char* kSaveButton = "document.querySelector('.job-footer > button:last-of-type')";
@@ -96,13 +107,20 @@ struct Gaps {
   double bytes = 0;
   double handling = 0;
   double handling_max = 0;
+  // When the longest timer gap began, and the time watched, from the reset.
+  double timer_at = 0;
+  double elapsed = 0;
+  double timer_to_last = 0;
+  double frame_to_last = 0;
 };
 
 Gaps read_gaps(DesktopSession& session) {
   const Json gaps = session.run(kReadMeter);
   if (!gaps.is_object()) return {};
   return {gaps.value("frame", 0.0),  gaps.value("timer", 0.0),    gaps.value("events", 0.0),
-          gaps.value("bytes", 0.0),  gaps.value("handling", 0.0), gaps.value("handlingMax", 0.0)};
+          gaps.value("bytes", 0.0),  gaps.value("handling", 0.0), gaps.value("handlingMax", 0.0),
+          gaps.value("timerAt", 0.0), gaps.value("elapsed", 0.0), gaps.value("timerToLast", 0.0),
+          gaps.value("frameToLast", 0.0)};
 }
 
 // The program with the folder open as its job, settled with its Save button
@@ -119,6 +137,20 @@ bool open_folder(DesktopSession& session, const std::string& folder, int files) 
 
 constexpr const char* kSummaryShown = "return document.querySelector('.summary-files') !== null;";
 
+// Waits in the page for the summary, so that no call of the driver's falls
+// inside the time measured (each one runs on the page's main thread).
+bool wait_for_summary(DesktopSession& session) {
+  const Json shown = session.run_async(R"(
+    const done = arguments[arguments.length - 1];
+    const check = () => {
+      if (document.querySelector('.summary-files') !== null) done(true);
+      else setTimeout(check, 20);
+    };
+    check();
+  )");
+  return shown == true || wait_for(session, kSummaryShown);
+}
+
 void BM_BatchSave(benchmark::State& state) {
   const int files = static_cast<int>(state.range(0));
   DesktopSession session;
@@ -131,11 +163,17 @@ void BM_BatchSave(benchmark::State& state) {
   double save_ms = 0;
   double replace_ms = 0;
   double question_gone_ms = 0;
+  Gaps idle;
   for (auto _ : state) {
+    // The same watch over the window doing nothing, as the floor of what the
+    // machine gives.
+    session.run(kMeter);
+    std::this_thread::sleep_for(3s);
+    idle = read_gaps(session);
     session.run(kMeter);
     const auto start = std::chrono::steady_clock::now();
     session.run(std::string(kSaveButton) + ".click(); return true;");
-    if (!wait_for(session, kSummaryShown)) {
+    if (!wait_for_summary(session)) {
       state.SkipWithError("the batch save never ended");
       return;
     }
@@ -167,7 +205,7 @@ void BM_BatchSave(benchmark::State& state) {
     )");
     question_gone_ms = gone.is_number() ? gone.get<double>() : -1;
     const auto replaced = std::chrono::steady_clock::now();
-    if (!wait_for(session, kSummaryShown)) {
+    if (!wait_for_summary(session)) {
       state.SkipWithError("the replacing save never ended");
       return;
     }
@@ -176,6 +214,8 @@ void BM_BatchSave(benchmark::State& state) {
     // Ready for another round: the summary goes.
     session.run("document.querySelector('.floating-panel .panel-actions button').click(); return true;");
   }
+  state.counters["idle_timer_gap_ms"] = idle.timer;
+  state.counters["idle_frame_gap_ms"] = idle.frame;
   state.counters["save_ms"] = save_ms;
   state.counters["timer_gap_ms"] = first.timer;
   state.counters["frame_gap_ms"] = first.frame;
@@ -183,6 +223,13 @@ void BM_BatchSave(benchmark::State& state) {
   state.counters["event_kib"] = first.bytes / 1024;
   state.counters["handling_ms"] = first.handling;
   state.counters["handling_max_ms"] = first.handling_max;
+  state.counters["timer_gap_at_ms"] = first.timer_at;
+  state.counters["watched_ms"] = first.elapsed;
+  state.counters["replace_timer_gap_at_ms"] = again.timer_at;
+  state.counters["timer_gap_to_last_event_ms"] = first.timer_to_last;
+  state.counters["frame_gap_to_last_event_ms"] = first.frame_to_last;
+  state.counters["replace_timer_gap_to_last_event_ms"] = again.timer_to_last;
+  state.counters["replace_frame_gap_to_last_event_ms"] = again.frame_to_last;
   state.counters["replace_ms"] = replace_ms;
   state.counters["question_gone_ms"] = question_gone_ms;
   state.counters["replace_timer_gap_ms"] = again.timer;
@@ -208,8 +255,9 @@ constexpr const char* kClickRow = R"(
 )";
 
 // A click on the first unchosen choice of the options panel's first group
-// of choices after the files, and the longest gap in the second after it
-// (the change is sent after its pause and its new preview comes back).
+// of choices after the files: the time to the next frame, and the longest
+// gap in the second after it with when it began (the change is sent after
+// its pause, and its new preview comes back and is drawn).
 constexpr const char* kClickOption = R"(
   const done = arguments[arguments.length - 1];
   const groups = [...document.querySelectorAll('.options-panel [role=radiogroup]')]
@@ -217,10 +265,13 @@ constexpr const char* kClickOption = R"(
   const choice = groups.map((group) => group.querySelector('[role=radio][aria-checked=false]')).find((c) => c);
   if (!choice) return done(-1);
   window.__meter.reset();
+  const before = performance.now();
   choice.click();
+  let frame = 0;
+  requestAnimationFrame(() => { frame = performance.now() - before; });
   setTimeout(() => {
     const meter = window.__meter;
-    done(Math.max(meter.timer, performance.now() - meter.lastTimer));
+    done([Math.max(meter.timer, performance.now() - meter.lastTimer), meter.timerAt, frame]);
   }, 1000);
 )";
 
@@ -259,6 +310,8 @@ void BM_LargeJob(benchmark::State& state) {
   double open_ms = 0;
   std::vector<double> clicks;
   double option_gap = 0;
+  double option_gap_at = 0;
+  double option_frame = 0;
   double info_ms = 0;
   double select_ms = 0;
   double info_kib = 0;
@@ -301,7 +354,9 @@ void BM_LargeJob(benchmark::State& state) {
       info_kib = trips.value("size", 0.0) / 1024;
     }
     const Json gap = session.run_async(kClickOption);
-    option_gap = gap.is_number() ? gap.get<double>() : -1;
+    option_gap = gap.is_array() ? gap[0].get<double>() : -1;
+    option_gap_at = gap.is_array() ? gap[1].get<double>() : -1;
+    option_frame = gap.is_array() ? gap[2].get<double>() : -1;
   }
   std::sort(clicks.begin(), clicks.end());
   state.counters["open_ms"] = open_ms;
@@ -311,10 +366,12 @@ void BM_LargeJob(benchmark::State& state) {
   state.counters["row_click_median_ms"] = clicks.empty() ? -1 : clicks[clicks.size() / 2];
   state.counters["row_click_max_ms"] = clicks.empty() ? -1 : clicks.back();
   state.counters["option_gap_ms"] = option_gap;
+  state.counters["option_gap_at_ms"] = option_gap_at;
+  state.counters["option_frame_ms"] = option_frame;
   state.counters["info_ms"] = info_ms;
   state.counters["select_ms"] = select_ms;
   state.counters["info_kib"] = info_kib;
 }
-BENCHMARK(BM_LargeJob)->Arg(1000)->Arg(4999)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LargeJob)->Arg(20)->Arg(1000)->Arg(4999)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

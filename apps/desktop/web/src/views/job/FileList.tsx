@@ -18,18 +18,7 @@ import {
   NotebookText,
   X,
 } from "lucide-react";
-import {
-  memo,
-  useCallback,
-  useEffect,
-  useLayoutEffect,
-  useMemo,
-  useRef,
-  useState,
-  type KeyboardEvent,
-  type PointerEvent,
-  type RefObject,
-} from "react";
+import { memo, useCallback, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
 import type { FileView, JobMode, SourceKind } from "../../bindings/bindings";
 import { cn } from "../../lib/cn";
 import { catalogues, translate, translateCount, useLanguage } from "../../lib/i18n";
@@ -47,6 +36,7 @@ import {
 import { Button } from "../../ui/Button";
 import { Input, OptionSection, SegmentedChoice } from "../../ui/controls";
 import { Tooltip, TooltipContent, TooltipTrigger } from "../../ui/Tooltip";
+import { useWindowedRows } from "../../ui/windowed";
 import { moveItem } from "./hooks";
 import { messageAndHint } from "./Notices";
 
@@ -167,112 +157,13 @@ function useDragReorder(midlinesOf: () => number[]) {
   return { drag, handlers };
 }
 
-// Rows the list draws beyond the part in view, above and below, and what a
-// row is taken to be before it has been measured.
-const kOverscanPx = 600;
+// The list's gap between rows, and what a row is taken to be before it has been measured.
 const kGapPx = 2;
 const kFolderRowPx = 28;
 const kFileRowPx = 30;
 const kNamedFileRowPx = 46;
-// How far from the rows drawn a focused row is still kept drawn, so that
-// the focus stays where it is while the list scrolls a little.
-const kKeptFocusEntries = 200;
 
 const entryKey = (entry: ListEntry) => ("folder" in entry ? `folder-${entry.start}` : `file-${entry.file.id}`);
-
-/** The nearest ancestor that scrolls, where the list's rows come into view. */
-function scrollerOf(element: HTMLElement): HTMLElement | null {
-  for (let at = element.parentElement; at !== null; at = at.parentElement) {
-    const overflow = getComputedStyle(at).overflowY;
-    if (overflow === "auto" || overflow === "scroll") return at;
-  }
-  return null;
-}
-
-/** The first index whose row ends below `y`. */
-function firstEndingBelow(offsets: readonly number[], y: number): number {
-  let low = 0;
-  let high = offsets.length - 1;
-  while (low < high) {
-    const middle = (low + high) >> 1;
-    if (offsets[middle + 1]! - kGapPx > y) high = middle;
-    else low = middle + 1;
-  }
-  return low;
-}
-
-/**
- * The part of a long list that is drawn: the rows in view of the scrolling
- * panel and a margin around them, placed by the heights measured so far
- * (estimated for rows not yet drawn). `offsets[i]` is where row i starts,
- * `offsets[n]` the list's height plus one gap.
- */
-function useWindowedRows(listRef: RefObject<HTMLUListElement>, entries: readonly ListEntry[], estimate: (entry: ListEntry) => number) {
-  const heights = useRef(new Map<string, number>());
-  const [measured, setMeasured] = useState(0);
-  const [view, setView] = useState<{ top: number; bottom: number }>({ top: 0, bottom: 800 });
-
-  const offsets = useMemo(() => {
-    const at = new Array<number>(entries.length + 1);
-    at[0] = 0;
-    entries.forEach((entry, index) => {
-      at[index + 1] = at[index]! + (heights.current.get(entryKey(entry)) ?? estimate(entry)) + kGapPx;
-    });
-    return at;
-    // `measured` counts the measurements that changed a height.
-  }, [entries, estimate, measured]);
-
-  useLayoutEffect(() => {
-    const list = listRef.current;
-    if (list === null) return;
-    const scroller = scrollerOf(list);
-    const update = () => {
-      const listTop = list.getBoundingClientRect().top;
-      const viewTop = scroller !== null ? scroller.getBoundingClientRect().top : 0;
-      const height = scroller !== null ? scroller.clientHeight : window.innerHeight;
-      const top = viewTop - listTop;
-      setView((old) => (old.top === top && old.bottom === top + height ? old : { top, bottom: top + height }));
-    };
-    update();
-    const target: HTMLElement | Window = scroller ?? window;
-    target.addEventListener("scroll", update, { passive: true });
-    const resized = new ResizeObserver(update);
-    if (scroller !== null) resized.observe(scroller);
-    return () => {
-      target.removeEventListener("scroll", update);
-      resized.disconnect();
-    };
-  }, [listRef]);
-
-  // Each drawn row's height, whenever it changes (a name being edited, a longer status).
-  const observer = useMemo(
-    () =>
-      typeof ResizeObserver === "undefined"
-        ? null
-        : new ResizeObserver((changes) => {
-            let changed = false;
-            for (const change of changes) {
-              const element = change.target as HTMLElement;
-              const key = element.dataset.entry;
-              const height = element.offsetHeight;
-              if (key === undefined || height === 0 || heights.current.get(key) === height) continue;
-              heights.current.set(key, height);
-              changed = true;
-            }
-            if (changed) setMeasured((count) => count + 1);
-          }),
-    [],
-  );
-  useEffect(() => () => observer?.disconnect(), [observer]);
-  const observe = useCallback((element: HTMLLIElement | null) => {
-    if (element !== null) observer?.observe(element);
-  }, [observer]);
-
-  const first = entries.length === 0 ? 0 : firstEndingBelow(offsets, view.top - kOverscanPx);
-  let last = first;
-  while (last < entries.length && offsets[last]! < view.bottom + kOverscanPx) last += 1;
-  return { offsets, first, last, observe };
-}
 
 export function FileList() {
   const shown = useJobState((state) => (state.job?.files.length ?? 0) >= 2);
@@ -286,7 +177,6 @@ function FileListSection() {
   const busy = useJobState((state) => state.job!.busy);
   const selectedId = useJobState((state) => state.selecting ?? state.job!.selected);
   const [collapsed, setCollapsed] = useState<ReadonlySet<string>>(new Set());
-  const [focused, setFocused] = useState<string | null>(null);
   const listRef = useRef<HTMLUListElement>(null);
   const setMode = useSetMode();
   const addFiles = useAddFiles();
@@ -299,7 +189,8 @@ function FileListSection() {
       "folder" in entry ? kFolderRowPx : mode === "Separate" && entry.file.converts ? kNamedFileRowPx : kFileRowPx,
     [mode],
   );
-  const { offsets, first, last, observe } = useWindowedRows(listRef, entries, estimate);
+  const windowed = useWindowedRows(listRef, entries, entryKey, estimate, kGapPx);
+  const { offsets, from } = windowed;
 
   // The midline of each file's row in list order, where a drag reads its drop
   // index; a file under a closed folder takes its folder's row.
@@ -335,14 +226,7 @@ function FileListSection() {
     { value: "Merge", label: translate("files.mode.merge") },
   ];
 
-  // The focused row stays drawn while it is near the rows in view, so that
-  // a Tab or a key press finds it where it was.
-  let from = first;
-  let to = last;
-  const focusedRow = focused === null ? -1 : entries.findIndex((entry) => entryKey(entry) === focused);
-  if (focusedRow >= 0 && focusedRow < from && from - focusedRow <= kKeptFocusEntries) from = focusedRow;
-  if (focusedRow >= to && focusedRow - to < kKeptFocusEntries) to = focusedRow + 1;
-  const drawn = entries.slice(from, to);
+  const drawn = entries.slice(from, windowed.to);
 
   return (
     <OptionSection title={translate("options.section.files")}>
@@ -360,17 +244,12 @@ function FileListSection() {
         ref={listRef}
         className="file-list"
         aria-label={translate("files.list")}
-        style={{ paddingTop: offsets[from], paddingBottom: offsets[entries.length]! - offsets[to]! }}
-        onFocus={(event) => {
-          const row = (event.target as HTMLElement).closest<HTMLElement>("[data-entry]");
-          setFocused(row?.dataset.entry ?? null);
-        }}
-        onBlur={(event) => {
-          if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setFocused(null);
-        }}
+        style={windowed.padding}
+        onFocus={windowed.onFocus}
+        onBlur={windowed.onBlur}
       >
         {drawn.map((entry, at) => {
-          const position = { setSize: entries.length, posInSet: from + at + 1, measure: observe };
+          const position = { setSize: entries.length, posInSet: from + at + 1, measure: windowed.measure };
           return "folder" in entry ? (
             <FolderRow
               key={entryKey(entry)}
@@ -420,7 +299,7 @@ function FileListSection() {
 }
 
 /** Where a drawn row sits in the whole list, for assistive technology, and how its height is measured. */
-type RowPosition = { entry: string; setSize: number; posInSet: number; measure: (element: HTMLLIElement | null) => void };
+type RowPosition = { entry: string; setSize: number; posInSet: number; measure: (element: HTMLElement | null) => void };
 
 const FolderRow = memo(function FolderRow(
   props: RowPosition & { folder: string; count: number; open: boolean; onToggle: (folder: string) => void },
@@ -431,7 +310,7 @@ const FolderRow = memo(function FolderRow(
   return (
     <li
       ref={props.measure}
-      data-entry={props.entry}
+      data-row-key={props.entry}
       aria-setsize={props.setSize}
       aria-posinset={props.posInSet}
       className="folder-row"
@@ -484,7 +363,7 @@ const FileRow = memo(function FileRow(props: FileRowProps) {
   return (
     <li
       ref={props.measure}
-      data-entry={props.entry}
+      data-row-key={props.entry}
       aria-setsize={props.setSize}
       aria-posinset={props.posInSet}
       data-file={file.id}
