@@ -112,22 +112,25 @@ export function BatchSummaryPanel({ summary }: { summary: BatchSummary }) {
           <p className="text-sm text-muted">{summaryCounts(summary)}</p>
         </div>
       </div>
-      <ul
-        ref={listRef}
-        className="summary-files"
-        aria-label={translate("summary.files")}
-        style={lines.padding}
-        onFocus={lines.onFocus}
-        onBlur={lines.onBlur}
-      >
-        {summary.files.slice(lines.from, lines.to).map((result, at) => (
-          <SummaryFileLine
-            key={result.id}
-            result={result}
-            place={{ setSize: summary.files.length, posInSet: lines.from + at + 1, measure: lines.measure }}
-          />
-        ))}
-      </ul>
+      {/* The list scrolls inside this box; its padding stands for the lines not drawn. */}
+      <div className="summary-scroll">
+        <ul
+          ref={listRef}
+          className="summary-files"
+          aria-label={translate("summary.files")}
+          style={lines.padding}
+          onFocus={lines.onFocus}
+          onBlur={lines.onBlur}
+        >
+          {summary.files.slice(lines.from, lines.to).map((result, at) => (
+            <SummaryFileLine
+              key={result.id}
+              result={result}
+              place={{ setSize: summary.files.length, posInSet: lines.from + at + 1, measure: lines.measure }}
+            />
+          ))}
+        </ul>
+      </div>
       {error !== null && <ErrorLine text={errorMessage(error)} />}
       <div className="panel-actions">
         <Button variant="ghost" onClick={dismiss}>
