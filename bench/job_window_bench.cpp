@@ -38,7 +38,7 @@ constexpr const char* kMeter = R"(
     meter.reset = () => {
       meter.frame = 0; meter.timer = 0; meter.timerAt = 0; meter.start = performance.now();
       meter.events = 0; meter.bytes = 0; meter.handling = 0; meter.handlingMax = 0;
-      meter.timerToLast = 0; meter.frameToLast = 0;
+      meter.timerToLast = 0; meter.frameToLast = 0; meter.over = 0;
       meter.lastFrame = performance.now(); meter.lastTimer = performance.now();
     };
     const frame = () => {
@@ -50,6 +50,7 @@ constexpr const char* kMeter = R"(
     requestAnimationFrame(frame);
     setInterval(() => {
       const now = performance.now();
+      if (now - meter.lastTimer > 100) meter.over += 1;
       if (now - meter.lastTimer > meter.timer) {
         meter.timer = now - meter.lastTimer;
         meter.timerAt = meter.lastTimer - meter.start;
@@ -83,7 +84,8 @@ constexpr const char* kReadMeter = R"(
   const now = performance.now();
   return {frame: Math.max(meter.frame, now - meter.lastFrame), timer: Math.max(meter.timer, now - meter.lastTimer),
           events: meter.events, bytes: meter.bytes, handling: meter.handling, handlingMax: meter.handlingMax,
-          timerAt: meter.timerAt, elapsed: now - meter.start, timerToLast: meter.timerToLast, frameToLast: meter.frameToLast};
+          timerAt: meter.timerAt, elapsed: now - meter.start, timerToLast: meter.timerToLast, frameToLast: meter.frameToLast,
+          over: meter.over};
 )";
 
 constexpr const char* kSaveButton = "document.querySelector('.job-footer > button:last-of-type')";
@@ -112,6 +114,8 @@ struct Gaps {
   double elapsed = 0;
   double timer_to_last = 0;
   double frame_to_last = 0;
+  // How many timer gaps were over 100 ms.
+  double over = 0;
 };
 
 Gaps read_gaps(DesktopSession& session) {
@@ -120,7 +124,7 @@ Gaps read_gaps(DesktopSession& session) {
   return {gaps.value("frame", 0.0),  gaps.value("timer", 0.0),    gaps.value("events", 0.0),
           gaps.value("bytes", 0.0),  gaps.value("handling", 0.0), gaps.value("handlingMax", 0.0),
           gaps.value("timerAt", 0.0), gaps.value("elapsed", 0.0), gaps.value("timerToLast", 0.0),
-          gaps.value("frameToLast", 0.0)};
+          gaps.value("frameToLast", 0.0), gaps.value("over", 0.0)};
 }
 
 // The program with the folder open as its job, settled with its Save button
@@ -165,8 +169,9 @@ void BM_BatchSave(benchmark::State& state) {
   double question_gone_ms = 0;
   Gaps idle;
   for (auto _ : state) {
-    // The same watch over the window doing nothing, as the floor of what the
-    // machine gives.
+    // The same watch over the window doing nothing, once its first preview
+    // and the rest of its opening are done: the floor of what the machine gives.
+    std::this_thread::sleep_for(2s);
     session.run(kMeter);
     std::this_thread::sleep_for(3s);
     idle = read_gaps(session);
@@ -227,6 +232,8 @@ void BM_BatchSave(benchmark::State& state) {
   state.counters["watched_ms"] = first.elapsed;
   state.counters["replace_timer_gap_at_ms"] = again.timer_at;
   state.counters["timer_gap_to_last_event_ms"] = first.timer_to_last;
+  state.counters["timer_gaps_over_100ms"] = first.over;
+  state.counters["replace_timer_gaps_over_100ms"] = again.over;
   state.counters["frame_gap_to_last_event_ms"] = first.frame_to_last;
   state.counters["replace_timer_gap_to_last_event_ms"] = again.timer_to_last;
   state.counters["replace_frame_gap_to_last_event_ms"] = again.frame_to_last;
