@@ -39,7 +39,8 @@ TEST_F(Dispatch, NamesMatchExactly) {
     EXPECT_EQ(refused(name, R"({"job":1})"), "unknown command " + name) << name;
   }
   EXPECT_EQ(refused("job_\xff"), "unknown command job_\xef\xbf\xbd");
-  EXPECT_EQ(commands::execution_of("job_info"), commands::Execution::Direct);
+  EXPECT_EQ(commands::execution_of("job_info"), commands::Execution::Lane);
+  EXPECT_EQ(commands::execution_of("job_set_options"), commands::Execution::Direct);
   EXPECT_EQ(commands::execution_of("job_save"), commands::Execution::Blocking);
   EXPECT_EQ(commands::execution_of("JOB_SAVE"), std::nullopt);
 }
@@ -136,7 +137,7 @@ TEST_F(Dispatch, BlockingCommandsAnswerFromThePool) {
   shell().pool.hold();
   const engine::JobInfo job = open_file_job();
   // A direct command answers inside the handler.
-  EXPECT_TRUE(send("job_info", R"({"job":)" + std::to_string(job.job) + "}"));
+  EXPECT_TRUE(send("app_info", "{}"));
   std::optional<shell::CommandAnswer> got;
   commands::handle(app(), {"home", "job_paste_text", R"({"job":)" + std::to_string(job.job) + "}"},
                    shell::Responder<shell::CommandAnswer>([&](shell::CommandAnswer a) { got = a; }, {}));
@@ -155,6 +156,30 @@ TEST_F(Dispatch, BlockingCommandsAnswerFromThePool) {
   EXPECT_EQ(Json::parse(got->json)["code"], "engine.not_pasted");
   ASSERT_TRUE(settings);
   EXPECT_TRUE(settings->ok);
+}
+
+TEST_F(Dispatch, LaneCommandsOfAWindowAnswerFromThePoolInTheOrderCalled) {
+  const engine::JobInfo job = open_file_job();
+  shell().pool.hold();
+  std::vector<std::string> answered;
+  const auto lane_call = [&](const std::string& window, const std::string& command, const std::string& tag) {
+    commands::handle(app(), {window, command, R"({"job":)" + std::to_string(job.job) + R"(,"file":)" +
+                                                 std::to_string(job.files.front().id) + "}"},
+                     shell::Responder<shell::CommandAnswer>(
+                         [&answered, tag](shell::CommandAnswer a) { answered.push_back(tag + (a.ok ? "" : " failed")); },
+                         {false, "\"dropped\""}));
+  };
+  lane_call("job-1", "job_select_file", "first");
+  lane_call("job-1", "job_info", "second");
+  lane_call("job-2", "job_info", "other window");
+  lane_call("job-1", "job_select_file", "third");
+  // Nothing answers inside the handler; one pool task answers each window's lane.
+  EXPECT_TRUE(answered.empty());
+  EXPECT_EQ(shell().pool.release(), 2u);
+  EXPECT_EQ(answered, (std::vector<std::string>{"first", "second", "third", "other window"}));
+  // An emptied lane starts again with the next call, answered at once by the unheld pool.
+  lane_call("job-1", "job_info", "again");
+  EXPECT_EQ(answered.back(), "again");
 }
 
 TEST(DispatchFaults, AResultThatCantBeWrittenIsTheWritersRefusal) {

@@ -187,12 +187,15 @@ def read_bindings():
             name, mode, *args = head.split()
             if mode not in ("sync", "async"):
                 fail(where, f"{mode!r} is neither sync nor async")
-            pool = window = False
-            while args and args[0] in ("pool", "window"):
-                pool, window = pool or args[0] == "pool", window or args[0] == "window"
+            pool = lane = window = False
+            while args and args[0] in ("pool", "lane", "window"):
+                pool, lane = pool or args[0] == "pool", lane or args[0] == "lane"
+                window = window or args[0] == "window"
                 args = args[1:]
-            if pool and mode != "sync":
+            if (pool or lane) and mode != "sync":
                 fail(where, "only a sync command moves to the pool")
+            if pool and lane:
+                fail(where, "a command runs on the pool or in its window's lane, not both")
             if result:
                 form, _, value = result.partition(" ")
                 if form not in ("result", "plain") or (form == "plain" and not value):
@@ -200,7 +203,7 @@ def read_bindings():
                 result = (form, parse_type(value, where) if value else None)
             else:
                 result = ("none", None)
-            command = {"name": name, "async": mode == "async", "pool": pool, "window": window, "doc": [], "result": result,
+            command = {"name": name, "async": mode == "async", "pool": pool, "lane": lane, "window": window, "doc": [], "result": result,
                        "args": [(a, parse_type(t, where)) for a, t in (x.split(":") for x in args)]}
             commands.append(command)
         elif word == "event":
@@ -802,7 +805,8 @@ def commands_table(types, commands):
     out += ["}  // namespace", "",
             f"const std::array<Command, {len(commands)}> kCommands = {{{{"]
     for command in commands:
-        execution = "Execution::Blocking" if command["async"] or command["pool"] else "Execution::Direct"
+        execution = ("Execution::Lane" if command["lane"] else
+                     "Execution::Blocking" if command["async"] or command["pool"] else "Execution::Direct")
         window = "true" if command["window"] else "false"
         out.append(f'    {{"{command["name"]}", {execution}, {window}, &run_{command["name"]}}},')
     out += ["}};", "", "}  // namespace pilvar::desktop::commands::frame"]

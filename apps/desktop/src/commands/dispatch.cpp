@@ -1,7 +1,12 @@
 #include "pilvar/desktop/commands/dispatch.hpp"
 
+#include <deque>
 #include <exception>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -79,6 +84,46 @@ shell::CommandAnswer run(const frame::Command& command, App& app, const shell::I
   }
 }
 
+// Each window's lane: the lane calls it made that wait, and whether a pool
+// task is answering them. A lane lives while it has calls.
+class Lanes final {
+ public:
+  // Queues `task` behind the window's earlier calls; true when no pool task
+  // answers that window's lane yet, so the caller starts one.
+  bool push(const App* app, const std::string& window, std::function<void()> task) {
+    const std::lock_guard lock(mutex_);
+    Lane& lane = lanes_[{app, window}];
+    lane.waiting.push_back(std::move(task));
+    return !std::exchange(lane.draining, true);
+  }
+  // The window's next call, or none once its lane is empty (the lane ends).
+  std::optional<std::function<void()>> next(const App* app, const std::string& window) {
+    const std::lock_guard lock(mutex_);
+    const auto found = lanes_.find({app, window});
+    if (found == lanes_.end()) return std::nullopt;
+    if (found->second.waiting.empty()) {
+      lanes_.erase(found);
+      return std::nullopt;
+    }
+    std::function<void()> task = std::move(found->second.waiting.front());
+    found->second.waiting.pop_front();
+    return task;
+  }
+
+ private:
+  struct Lane {
+    std::deque<std::function<void()>> waiting;
+    bool draining = false;
+  };
+  std::mutex mutex_;
+  std::map<std::pair<const App*, std::string>, Lane> lanes_;
+};
+
+Lanes& lanes() {
+  static Lanes every;
+  return every;
+}
+
 }  // namespace
 
 std::optional<Execution> execution_of(std::string_view name) {
@@ -100,6 +145,17 @@ void handle(App& app, shell::Invocation call, shell::Responder<shell::CommandAns
   // The blocking pool answers; a task dropped unanswered answers with the
   // responder's fallback.
   auto responder = std::make_shared<shell::Responder<shell::CommandAnswer>>(std::move(answer));
+  if (command->execution == Execution::Lane) {
+    std::string window = call.window_label;
+    if (!lanes().push(&app, window, [command, &app, call = std::move(call), responder] {
+          responder->respond(run(*command, app, call));
+        }))
+      return;
+    app.pool().spawn([&app, window = std::move(window)] {
+      while (std::optional<std::function<void()>> task = lanes().next(&app, window)) (*task)();
+    });
+    return;
+  }
   app.pool().spawn([command, &app, call = std::move(call), responder] {
     responder->respond(run(*command, app, call));
   });

@@ -4,7 +4,7 @@ import { useEffect, useState } from "react";
 import type { IntakeView } from "../bindings/bindings";
 import { closeWindow, commands, events, forThisWindow, onDragHover, unwrap, windowLabel } from "../lib/bridge";
 import { followLanguage } from "../lib/i18n";
-import { dispatchJob, jobController, jobStore } from "../stores/job/store";
+import { dispatchJob, jobController, jobStore, queueProgress } from "../stores/job/store";
 import { openAbout, openSettings } from "../stores/overlay";
 import { setScanProgress } from "../stores/scanProgress";
 import { pasteController } from "../views/paste/pasteController";
@@ -27,7 +27,7 @@ type Subscribe = () => Promise<() => void>;
 const subscriptions: Subscribe[] = [
   () => forThisWindow(events.jobRendered).listen((event) => dispatchJob({ type: "rendered", event })),
   () => forThisWindow(events.jobRenderFailed).listen((event) => dispatchJob({ type: "renderFailed", event })),
-  () => forThisWindow(events.jobSaveProgress).listen((event) => dispatchJob({ type: "progress", event })),
+  () => forThisWindow(events.jobSaveProgress).listen(queueProgress),
   () => forThisWindow(events.intakeJobCreated).listen(handleIntakeView),
   () =>
     forThisWindow(events.intakeScanProgress).listen((view) => {

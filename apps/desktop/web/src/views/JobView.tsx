@@ -1,6 +1,7 @@
 // The window with a job: the preview column with its notices and panels,
 // the options panel with the job's files, and the footer.
 
+import { startTransition, useEffect, useState } from "react";
 import { translate } from "../lib/i18n";
 import { hasFailure } from "../stores/job/state";
 import { useJobState } from "../stores/job/store";
@@ -36,8 +37,20 @@ function MainArea() {
   return <Preview key={`${job}/${doc}`} />;
 }
 
+/**
+ * False for a new job view's first frame: its options sections follow in a
+ * render React slices between frames, so that the page goes on drawing
+ * while a job opens.
+ */
+function useOptionsDrawn(): boolean {
+  const [drawn, setDrawn] = useState(false);
+  useEffect(() => startTransition(() => setDrawn(true)), []);
+  return drawn;
+}
+
 export function JobView() {
   useShortcuts();
+  const optionsDrawn = useOptionsDrawn();
   const summary = useJobState((state) => (state.save.status === "summary" ? state.save.summary : null));
   const hasScan = useJobState((state) => state.job?.scan != null);
   return (
@@ -55,7 +68,7 @@ export function JobView() {
           {!hasScan && <ScanProgressLine />}
           <ScanSection />
           <FileList />
-          <JobOptions />
+          {optionsDrawn && <JobOptions />}
         </aside>
       </div>
       <Footer />

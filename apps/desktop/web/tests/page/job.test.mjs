@@ -449,6 +449,112 @@ describe("the file list", () => {
   });
 });
 
+describe("a long file list", () => {
+  const kCount = 5000;
+  const many = (status = "Ready") => Array.from({ length: kCount }, (_, i) => fileView(i + 1, `note-${i + 1}.md`, { status }));
+  const long = (extra = {}) => jobInfo({ mode: "Separate", files: many(), ...extra });
+  const panel = (page) => page.locator(".options-panel");
+  const drawnRows = (page) =>
+    page.evaluate(() => [...document.querySelectorAll(".file-row")].map((row) => ({
+      id: Number(row.dataset.file),
+      position: Number(row.getAttribute("aria-posinset")),
+      size: Number(row.getAttribute("aria-setsize")),
+    })));
+
+  it("draws only the rows near the view, each with its place in the whole list, and more on scrolling", async () => {
+    const { page, problems, close } = await openJob(long());
+    try {
+      await page.getByText("note-1.md", { exact: true }).waitFor();
+      const first = await drawnRows(page);
+      assert.ok(first.length > 5 && first.length < 120, `rows drawn: ${first.length}`);
+      assert.deepEqual(first[0], { id: 1, position: 1, size: kCount });
+      assert.ok(first.every((row, i) => row.position === i + 1 && row.size === kCount));
+      // The list keeps the height of all its rows, so the scroll bar is true.
+      const height = await page.locator(".file-list").evaluate((list) => list.getBoundingClientRect().height);
+      assert.ok(height > kCount * 30, `list height ${height}`);
+
+      await panel(page).evaluate((element) => {
+        const list = element.querySelector(".file-list");
+        element.scrollTop = list.offsetTop + list.offsetHeight / 2;
+      });
+      await waitUntil(page, () => document.querySelector(".file-row[aria-posinset='2500']") !== null);
+      const middle = await drawnRows(page);
+      assert.ok(middle.length < 120, `rows drawn in the middle: ${middle.length}`);
+      assert.ok(middle.every((row) => row.position === row.id && row.position > 2300 && row.position < 2700));
+      // The row drawn there is where the panel shows it.
+      const inView = await page.locator(".file-row[aria-posinset='2500']").evaluate((row) => {
+        const box = row.getBoundingClientRect();
+        const view = row.closest(".options-panel").getBoundingClientRect();
+        return box.bottom > view.top - 1000 && box.top < view.bottom + 1000;
+      });
+      assert.ok(inView);
+      assert.deepEqual(problems, []);
+    } finally {
+      await close();
+    }
+  });
+
+  it("keeps Tab going from row to row past the rows first drawn", async () => {
+    const { page, close } = await openJob(long());
+    try {
+      await page.getByRole("button", { name: "note-1.md", exact: true }).focus();
+      // A row's stops: its name, its output name and its remove button.
+      for (let i = 0; i < 3 * 150; ++i) await page.keyboard.press("Tab");
+      const focused = await page.evaluate(() => {
+        const row = document.activeElement?.closest(".file-row");
+        return row ? Number(row.getAttribute("aria-posinset")) : null;
+      });
+      assert.equal(focused, 151);
+      await page.keyboard.press("Shift+Tab");
+      await page.keyboard.press("Shift+Tab");
+      await page.keyboard.press("Shift+Tab");
+      assert.equal(await page.evaluate(() => document.activeElement?.closest(".file-row")?.getAttribute("aria-posinset")), "150");
+    } finally {
+      await close();
+    }
+  });
+
+  it("shows a clicked row selected before the native side answers", async () => {
+    const answer = long({ selected: 3, doc: 3 });
+    const { page, close } = await openJob(long(), { answers: { job_select_file: answer }, late: ["job_select_file"] });
+    try {
+      await page.getByRole("button", { name: "note-3.md", exact: true }).click();
+      await waitForCall(page, "job_select_file");
+      assert.match(await page.locator("[data-file='3']").getAttribute("class"), /selected/);
+      assert.doesNotMatch(await page.locator("[data-file='1']").getAttribute("class"), /selected/);
+      await page.evaluate(() => window.__fakeShell.release("job_select_file"));
+      await page.getByRole("button", { name: "note-3.md", exact: true }).and(page.locator("[aria-current=true]")).waitFor();
+      assert.match(await page.locator("[data-file='3']").getAttribute("class"), /selected/);
+    } finally {
+      await close();
+    }
+  });
+
+  it("shows every row a quick batch's events carry, and the last count", async () => {
+    const { page, problems, close } = await openJob(long());
+    try {
+      await page.getByText("note-1.md", { exact: true }).waitFor();
+      // A batch as quick as the native side sends it: two events a file, all in one go.
+      await page.evaluate((count) => {
+        const row = (id, status) => ({ id, name: `note-${id}.md`, folder: null, kind: "Markdown", pages: null, data: null,
+          converts: true, output_name: `note-${id}.pdf`, renamed: false, status, reason: null });
+        for (let id = 1; id <= 300; ++id) {
+          window.__PILVAR__.deliver("job://save-progress", { job: 3, done: id - 1, total: count, current: id, file: row(id, "Rendering") });
+          window.__PILVAR__.deliver("job://save-progress", { job: 3, done: id, total: count, current: null, file: row(id, "Saved") });
+        }
+      }, kCount);
+      await page.getByText("Saving 300 of 5,000…").waitFor();
+      const statuses = await page.evaluate(() =>
+        [...document.querySelectorAll(".file-row")].slice(0, 5).map((row) => row.querySelector(".status-chip").textContent),
+      );
+      assert.deepEqual(statuses, Array(5).fill(en["files.status.saved"]));
+      assert.deepEqual(problems, []);
+    } finally {
+      await close();
+    }
+  });
+});
+
 describe("the large-file question", () => {
   const asking = jobInfo({ large: { files: 1, size: "48 MB", pages: 1200, rows: null } });
   const declined = jobInfo({

@@ -449,6 +449,31 @@ describe("the save questions", () => {
     }
   });
 
+  it("draws only the summary lines in view of a batch of thousands, each with its place", async () => {
+    const count = 5000;
+    const files = Array.from({ length: count }, (_, i) => fileView(i + 1, "Markdown", { status: "Saved" }));
+    const summary = { saved: count, failed: 0, skipped: 0, not_saved: 0, cancelled: false,
+      files: files.map((file) => ({ id: file.id, name: file.name, outcome: { status: "Saved", file_name: file.output_name, path: `~/${file.output_name}` } })) };
+    const info = jobInfo("Markdown", { mode: "Separate", files, output: { ...kOutput, separate: { count, folder: null, folder_name: null, mirror: null, mirror_name: null } } });
+    const { page, close } = await openJob(info, { job_save: saveResult({ status: "Finished", summary }, { files }) });
+    try {
+      await page.getByRole("button", { name: /^Save \d[\d,]* PDFs$/ }).click();
+      const lines = page.locator(".summary-files > li");
+      await lines.first().waitFor();
+      const drawn = await lines.count();
+      assert.ok(drawn > 3 && drawn < 150, `lines drawn: ${drawn}`);
+      assert.equal(await lines.first().getAttribute("aria-setsize"), String(count));
+      assert.equal(await lines.first().getAttribute("aria-posinset"), "1");
+      await page.locator(".summary-scroll").evaluate((box) => {
+        box.scrollTop = box.scrollHeight;
+      });
+      await page.locator(".summary-files > li[aria-posinset='5000']").getByText("file5000.md").waitFor();
+      assert.ok((await lines.count()) < 150);
+    } finally {
+      await close();
+    }
+  });
+
   it("heads a batch that saved nothing as such, without the success mark", async () => {
     const reason = { kind: "engine", code: "engine.unsupported", message: "Pilvar can't read this file.", detail: null, hint: null,
       turn_off: { pdf_a: false, pdf_ua: false }, texts: [] };

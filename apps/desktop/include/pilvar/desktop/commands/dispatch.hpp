@@ -9,6 +9,10 @@
 // Direct commands run to completion inside the handler; blocking ones move
 // to the window shell's blocking pool and answer from there, so the thread
 // that delivers calls never waits on a render, a save, a dialog or the disk.
+// Lane commands move to the pool too, one at a time for each calling window
+// and in the order called: each answers the whole job, which for a job of
+// thousands of files takes long enough to stall the windows' drawing, and a
+// later call's answer must never reach the page before an earlier one's.
 // A body that throws is answered as "core.internal" and the program goes on.
 
 #include <optional>
@@ -24,11 +28,11 @@ namespace pilvar::desktop::commands {
 
 inline constexpr std::string_view kLogTarget = "pilvar_desktop_lib::commands";
 
-enum class Execution { Direct, Blocking };
+enum class Execution { Direct, Blocking, Lane };
 
 // The command handler: answers `call` through `answer`, at once for a direct
 // command or an unknown name, later (from the blocking pool) for a blocking
-// one. Install it as `shell::Handlers::command`.
+// or lane one. Install it as `shell::Handlers::command`.
 void handle(App& app, shell::Invocation call, shell::Responder<shell::CommandAnswer> answer);
 
 // How the named command runs; none for a name no command has.

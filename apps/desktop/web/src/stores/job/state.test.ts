@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { IntakeView, JobInfo, RenderedEvent, RenderFailedEvent } from "../../bindings/bindings";
+import type { FileView, IntakeView, JobInfo, RenderedEvent, RenderFailedEvent, SaveProgressEvent } from "../../bindings/bindings";
 import { canSave, initialJobState, isRendering, jobReducer, type JobAction, type JobState } from "./state";
 
 function rendered(rev: number, doc = 7, job = 1): RenderedEvent {
@@ -260,5 +260,72 @@ describe("saving", () => {
     expect(canSave(run({ type: "opened", info: info({ mode: "Separate", files: [file] }) }))).toBe(false);
     const converting = { id: 1, converts: true } as never;
     expect(canSave(run({ type: "opened", info: info({ mode: "Separate", files: [converting] }) }))).toBe(true);
+  });
+});
+
+describe("rows of a long job", () => {
+  const row = (id: number, fields: Partial<FileView> = {}): FileView => ({
+    id,
+    name: `note-${id}.md`,
+    folder: null,
+    kind: "Markdown",
+    pages: null,
+    data: null,
+    converts: true,
+    output_name: `note-${id}.pdf`,
+    renamed: false,
+    status: "Ready",
+    reason: null,
+    ...fields,
+  });
+  const progress = (done: number, file: FileView | null, job = 1): SaveProgressEvent => ({
+    job,
+    done,
+    total: 3,
+    current: file?.id ?? null,
+    file,
+  });
+  const separate = () => run({ type: "opened", info: info({ mode: "Separate", files: [row(1), row(2), row(3)], selected: 1, doc: 1 }) });
+
+  it("applies a frame's progress events in one pass: every row they carry, the last counts", () => {
+    const before = separate();
+    const after = jobReducer(before, {
+      type: "progressMany",
+      events: [
+        progress(0, row(1, { status: "Rendering" })),
+        progress(1, row(1, { status: "Saved" })),
+        progress(1, row(2, { status: "Rendering" })),
+        progress(9, row(3, { status: "Saved" }), 2),
+      ],
+    });
+    expect(after.job!.files.map((file) => file.status)).toEqual(["Saved", "Rendering", "Ready"]);
+    expect(after.job!.files[2]).toBe(before.job!.files[2]);
+    expect(after.batch).toEqual({ done: 1, total: 3, current: 2 });
+    expect(jobReducer(before, { type: "progressMany", events: [progress(1, row(1), 2)] })).toBe(before);
+  });
+
+  it.each([
+    ["nothing changed", [row(1), row(2), row(3)], [true, true, true]],
+    ["one status changed", [row(1), row(2, { status: "Saved" }), row(3)], [true, false, true]],
+    ["a reason came", [row(1), row(2), row(3, { reason: { code: "x" } as never })], [true, true, false]],
+    ["rows reordered", [row(3), row(1), row(2)], [true, true, true]],
+  ])("keeps the rows an update leaves as they were: %s", (_, files, kept) => {
+    const before = separate();
+    const after = jobReducer(before, { type: "jobUpdated", info: info({ mode: "Separate", files, selected: 1, doc: 1 }) });
+    const old = new Map(before.job!.files.map((file) => [file.id, file]));
+    expect(after.job!.files.map((file) => file === old.get(file.id))).toEqual(kept);
+    expect(after.job!.files).toEqual(files);
+    if (kept.every(Boolean) && files[0]!.id === 1) expect(after.job!.files).toBe(before.job!.files);
+  });
+
+  it("shows a clicked row selected until the answer that selects it", () => {
+    const clicked = jobReducer(separate(), { type: "selecting", file: 3 });
+    expect(clicked.selecting).toBe(3);
+    // An earlier click's answer leaves the wait as it is.
+    const earlier = jobReducer(clicked, { type: "jobUpdated", info: info({ mode: "Separate", files: clicked.job!.files, selected: 2, doc: 2 }) });
+    expect(earlier.selecting).toBe(3);
+    const answered = jobReducer(earlier, { type: "jobUpdated", info: info({ mode: "Separate", files: clicked.job!.files, selected: 3, doc: 3 }) });
+    expect(answered.selecting).toBe(null);
+    expect(jobReducer(clicked, { type: "openFailed", error: { code: "x" } as never }).selecting).toBe(null);
   });
 });

@@ -53,6 +53,8 @@ export type JobState = {
   zoom: Zoom;
   save: SaveState;
   batch: { done: number; total: number; current: FileId | null } | null;
+  /** The row clicked whose selection the native side has not answered yet: it shows selected meanwhile. */
+  selecting: FileId | null;
   paste: PasteState;
   /**
    * The last render outcome that did not count for the job and document
@@ -85,6 +87,8 @@ export type JobAction =
   | { type: "jobUpdated"; info: JobInfo }
   | { type: "filesChanged"; job: JobId; files: FileView[] }
   | { type: "progress"; event: SaveProgressEvent }
+  | { type: "progressMany"; events: readonly SaveProgressEvent[] }
+  | { type: "selecting"; file: FileId | null }
   | { type: "dismissNotice" }
   | { type: "pasteTextLoaded"; job: JobId; text: string }
   | { type: "textEdited"; text: string }
@@ -111,6 +115,7 @@ export const initialJobState: JobState = {
   zoom: "fit-width",
   save: { status: "idle" },
   batch: null,
+  selecting: null,
   paste: { text: null, textDirty: false, view: "preview", question: null },
   early: null,
 };
@@ -140,7 +145,46 @@ function fresh(state: JobState, info: JobInfo): JobState {
   return withEarly(next, state.early);
 }
 
-function merge(state: JobState, info: JobInfo): JobState {
+function sameValue(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  return typeof a === "object" && typeof b === "object" && a !== null && b !== null && JSON.stringify(a) === JSON.stringify(b);
+}
+
+/** Whether two views of a row show the same, field by field. */
+export function sameFile(a: FileView, b: FileView): boolean {
+  const keys = Object.keys(b) as (keyof FileView)[];
+  return Object.keys(a).length === keys.length && keys.every((key) => sameValue(a[key], b[key]));
+}
+
+/**
+ * The new list with each row that shows the same as before kept as it was,
+ * so that the rows drawn from it redraw only where something changed; the
+ * old list itself when nothing did.
+ */
+export function keepSameFiles(old: readonly FileView[], next: readonly FileView[]): FileView[] {
+  const before = new Map(old.map((file) => [file.id, file]));
+  let changed = old.length !== next.length;
+  const files = next.map((file, index) => {
+    const kept = before.get(file.id);
+    if (kept !== undefined && sameFile(kept, file)) {
+      if (old[index] !== kept) changed = true;
+      return kept;
+    }
+    changed = true;
+    return file;
+  });
+  return changed ? files : (old as FileView[]);
+}
+
+/** `info` with the rows that did not change taken from the job the state holds. */
+function withKeptFiles(state: JobState, info: JobInfo): JobInfo {
+  if (state.job === null || state.job.job !== info.job) return info;
+  const files = keepSameFiles(state.job.files, info.files);
+  return files === info.files ? info : { ...info, files };
+}
+
+function merge(state: JobState, received: JobInfo): JobState {
+  const info = withKeptFiles(state, received);
   const requestedRev = Math.max(state.requestedRev, info.rev);
   if (state.job !== null && info.doc !== state.job.doc) {
     const next = { ...state, requestedRev, job: info, shown: shownFrom(info.rendered), failed: info.failed, spinner: false };
@@ -210,7 +254,9 @@ export function jobReducer(state: JobState, action: JobAction): JobState {
     case "opened":
       return sameJob(state, action.info.job) ? state : fresh(state, action.info);
     case "openFailed":
-      return state.job !== null ? { ...state, notice: action.error } : { ...state, homeError: action.error };
+      return state.job !== null
+        ? { ...state, notice: action.error, selecting: null }
+        : { ...state, homeError: action.error, selecting: null };
     case "edited":
       return { ...state, options: action.options, dirty: true, save: { status: "idle" } };
     case "customUnit":
@@ -252,20 +298,34 @@ export function jobReducer(state: JobState, action: JobAction): JobState {
     case "outputChanged":
       return sameJob(state, action.job) ? { ...state, job: { ...state.job!, output: action.output } } : state;
     case "jobUpdated":
-      return sameJob(state, action.info.job) ? withSettledRow(merge(state, action.info)) : state;
+      if (!sameJob(state, action.info.job)) return state;
+      // An answer that selects the clicked row ends the wait; an earlier click's answer doesn't.
+      return withSettledRow(
+        merge({ ...state, selecting: state.selecting === action.info.selected ? null : state.selecting }, action.info),
+      );
     case "filesChanged":
-      return sameJob(state, action.job) ? { ...state, job: { ...state.job!, files: action.files } } : state;
-    case "progress": {
-      const { event } = action;
-      if (!sameJob(state, event.job)) return state;
-      const file = event.file;
-      const files = file === null ? state.job!.files : state.job!.files.map((f) => (f.id === file.id ? file : f));
+      return sameJob(state, action.job)
+        ? { ...state, job: { ...state.job!, files: keepSameFiles(state.job!.files, action.files) } }
+        : state;
+    case "progress":
+      return jobReducer(state, { type: "progressMany", events: [action.event] });
+    case "progressMany": {
+      // Events of a quick batch come many to a frame: their rows are
+      // replaced in one pass over the list, and the counts are the last ones.
+      const events = action.events.filter((event) => sameJob(state, event.job));
+      const last = events[events.length - 1];
+      if (last === undefined) return state;
+      const rows = new Map<FileId, FileView>();
+      for (const event of events) if (event.file !== null) rows.set(event.file.id, event.file);
+      const files = rows.size === 0 ? state.job!.files : state.job!.files.map((f) => rows.get(f.id) ?? f);
       return {
         ...state,
         job: { ...state.job!, files },
-        batch: { done: event.done, total: event.total, current: event.current },
+        batch: { done: last.done, total: last.total, current: last.current },
       };
     }
+    case "selecting":
+      return { ...state, selecting: action.file };
     case "dismissNotice":
       return { ...state, notice: null };
     case "pasteTextLoaded":

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { JobInfo } from "../../bindings/bindings";
 import { setTransport } from "../../bindings/transport";
 import { initialJobState } from "./state";
-import { dispatchJob, jobController, jobStore } from "./store";
+import { dispatchJob, jobController, jobStore, kProgressFlushMs, queueProgress } from "./store";
 
 const options = (size: string) => ({ page_size: size }) as never;
 
@@ -70,5 +70,39 @@ describe("options send", () => {
     expect(jobStore.getState().spinner).toBe(false);
     await vi.advanceTimersByTimeAsync(1);
     expect(jobStore.getState().spinner).toBe(true);
+  });
+});
+
+describe("a batch save's progress", () => {
+  const row = (id: number, status: "Rendering" | "Saved") =>
+    ({ id, name: `${id}.md`, folder: null, kind: "Markdown", pages: null, data: null, converts: true, output_name: `${id}.pdf`, renamed: false, status, reason: null }) as const;
+  const event = (done: number, id: number, status: "Rendering" | "Saved") => ({ job: 1, done, total: 9, current: id, file: row(id, status) });
+
+  function startSeparate(): number[] {
+    start(async () => null);
+    jobStore.setState({ job: { ...jobStore.getState().job!, mode: "Separate", files: [row(1, "Rendering"), row(2, "Rendering")] } });
+    const updates: number[] = [];
+    jobStore.subscribe((state) => updates.push(state.batch?.done ?? -1));
+    return updates;
+  }
+
+  it("reaches the store once a frame however many events came", async () => {
+    const updates = startSeparate();
+    queueProgress(event(0, 1, "Rendering"));
+    queueProgress(event(1, 1, "Saved"));
+    queueProgress(event(1, 2, "Rendering"));
+    expect(updates).toEqual([]);
+    await vi.advanceTimersByTimeAsync(kProgressFlushMs);
+    expect(updates).toEqual([1]);
+    expect(jobStore.getState().job!.files.map((file) => file.status)).toEqual(["Saved", "Rendering"]);
+  });
+
+  it("is applied before whatever the page does next, so the save's answer has the last word", () => {
+    const updates = startSeparate();
+    queueProgress(event(2, 2, "Saved"));
+    dispatchJob({ type: "saveOutcome", outcome: { status: "Finished", summary: { saved: 2, failed: 0, skipped: 0, not_saved: 0, cancelled: false, files: [] } } });
+    expect(updates).toEqual([2, -1]);
+    expect(jobStore.getState().batch).toBe(null);
+    expect(jobStore.getState().job!.files[1]!.status).toBe("Saved");
   });
 });

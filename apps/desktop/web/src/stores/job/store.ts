@@ -2,7 +2,7 @@
 // half of the job controller, and the hooks the views call on the job.
 
 import { create } from "zustand";
-import type { ConvertOptions, JobId, JobInfo, PageSize, Result, Unit } from "../../bindings/bindings";
+import type { ConvertOptions, JobId, JobInfo, PageSize, Result, SaveProgressEvent, Unit } from "../../bindings/bindings";
 import { commands, toAppError, unwrap } from "../../lib/bridge";
 import { initialJobState, isRendering, jobReducer, type JobAction, type JobState, type Zoom } from "./state";
 
@@ -13,7 +13,38 @@ export const jobStore = create<JobStore>((set) => ({
   dispatch: (action) => set((state) => jobReducer(state, action)),
 }));
 
+// A batch save sends an event per file step, many to a frame on a quick
+// batch: they wait here and go to the store together once a frame, so the
+// page draws once per frame however fast they come.
+let progressQueue: SaveProgressEvent[] = [];
+let progressFrame: number | null = null;
+let progressTimer: ReturnType<typeof setTimeout> | null = null;
+
+/** Most of a frame's time at 60 Hz; the timer stands in where no frames come (a hidden window). */
+export const kProgressFlushMs = 50;
+
+function flushProgress(): void {
+  if (progressFrame !== null) cancelAnimationFrame(progressFrame);
+  if (progressTimer !== null) clearTimeout(progressTimer);
+  progressFrame = null;
+  progressTimer = null;
+  if (progressQueue.length === 0) return;
+  const events = progressQueue;
+  progressQueue = [];
+  jobStore.getState().dispatch({ type: "progressMany", events });
+}
+
+/** Queues a batch save's progress event for the next frame. */
+export function queueProgress(event: SaveProgressEvent): void {
+  progressQueue.push(event);
+  if (progressFrame === null && typeof requestAnimationFrame === "function")
+    progressFrame = requestAnimationFrame(flushProgress);
+  if (progressTimer === null) progressTimer = setTimeout(flushProgress, kProgressFlushMs);
+}
+
 export function dispatchJob(action: JobAction): void {
+  // Whatever comes after queued progress (the save's answer above all) sees it applied first.
+  flushProgress();
   jobStore.getState().dispatch(action);
 }
 
@@ -109,7 +140,14 @@ export async function mutateJob(run: (job: JobId) => Promise<Result<JobInfo, unk
 }
 
 export const useSelectFile = () => selectFile;
-const selectFile = (file: number) => mutateJob((job) => commands.jobSelectFile(job, file));
+/** The row shows selected at once; the answer brings its document. */
+async function selectFile(file: number): Promise<void> {
+  if (jobStore.getState().job === null) return;
+  dispatchJob({ type: "selecting", file });
+  await mutateJob((job) => commands.jobSelectFile(job, file));
+  // However it was answered, this click waits no more.
+  if (jobStore.getState().selecting === file) dispatchJob({ type: "selecting", file: null });
+}
 
 export const useRemoveFile = () => removeFile;
 const removeFile = (file: number) => mutateJob((job) => commands.jobRemoveFile(job, file));

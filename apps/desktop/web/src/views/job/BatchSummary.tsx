@@ -1,12 +1,13 @@
 // The outcome of a batch save, file by file, floating over the preview.
 
 import { AlertCircle, CircleCheck } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import type { BatchSummary, FileResult } from "../../bindings/bindings";
 import { errorMessage, type AppError } from "../../lib/bridge";
 import { ErrorLine } from "../ErrorLine";
 import { translate, translateCount } from "../../lib/i18n";
 import { Button } from "../../ui/Button";
+import { useWindowedRows } from "../../ui/windowed";
 import { useCopySummary, useDismissSave, useRevealPdf } from "./hooks";
 import { messageAndHint } from "./Notices";
 
@@ -34,7 +35,15 @@ function outcomeText(result: FileResult): string {
   }
 }
 
-function SummaryFileLine({ result }: { result: FileResult }) {
+// A batch of thousands of files has as many lines: only those in view of
+// the list are drawn, each taken to be one line high until measured.
+const kLinePx = 24;
+const lineKey = (result: FileResult) => `result-${result.id}`;
+const lineHeight = () => kLinePx;
+
+type LinePlace = { setSize: number; posInSet: number; measure: (element: HTMLElement | null) => void };
+
+function SummaryFileLine({ result, place }: { result: FileResult; place: LinePlace }) {
   const { outcome } = result;
   const line = (
     <>
@@ -45,7 +54,12 @@ function SummaryFileLine({ result }: { result: FileResult }) {
   const why = outcome.status === "Failed" ? outcome.error : outcome.status === "Skipped" ? outcome.reason : null;
   if (why !== null) {
     return (
-      <li>
+      <li
+        ref={place.measure}
+        data-row-key={lineKey(result)}
+        aria-setsize={place.setSize}
+        aria-posinset={place.posInSet}
+      >
         <details>
           <summary className="summary-line">{line}</summary>
           <p className="text-sm text-muted">{messageAndHint(why)}</p>
@@ -55,7 +69,14 @@ function SummaryFileLine({ result }: { result: FileResult }) {
   }
   const byYou = outcome.status === "Skipped";
   return (
-    <li className="summary-line" {...(byYou ? { title: translate("summary.skipped_by_you") } : {})}>
+    <li
+      ref={place.measure}
+      data-row-key={lineKey(result)}
+      aria-setsize={place.setSize}
+      aria-posinset={place.posInSet}
+      className="summary-line"
+      {...(byYou ? { title: translate("summary.skipped_by_you") } : {})}
+    >
       {line}
     </li>
   );
@@ -80,6 +101,8 @@ export function BatchSummaryPanel({ summary }: { summary: BatchSummary }) {
       ? "summary.nothing_saved_title"
       : "summary.title";
   const Icon = clean ? CircleCheck : AlertCircle;
+  const listRef = useRef<HTMLUListElement>(null);
+  const lines = useWindowedRows(listRef, summary.files, lineKey, lineHeight, 0);
   return (
     <div className="floating-panel" role="status">
       <div className="summary-heading">
@@ -89,11 +112,25 @@ export function BatchSummaryPanel({ summary }: { summary: BatchSummary }) {
           <p className="text-sm text-muted">{summaryCounts(summary)}</p>
         </div>
       </div>
-      <ul className="summary-files" aria-label={translate("summary.files")}>
-        {summary.files.map((result) => (
-          <SummaryFileLine key={result.id} result={result} />
-        ))}
-      </ul>
+      {/* The list scrolls inside this box; its padding stands for the lines not drawn. */}
+      <div className="summary-scroll">
+        <ul
+          ref={listRef}
+          className="summary-files"
+          aria-label={translate("summary.files")}
+          style={lines.padding}
+          onFocus={lines.onFocus}
+          onBlur={lines.onBlur}
+        >
+          {summary.files.slice(lines.from, lines.to).map((result, at) => (
+            <SummaryFileLine
+              key={result.id}
+              result={result}
+              place={{ setSize: summary.files.length, posInSet: lines.from + at + 1, measure: lines.measure }}
+            />
+          ))}
+        </ul>
+      </div>
       {error !== null && <ErrorLine text={errorMessage(error)} />}
       <div className="panel-actions">
         <Button variant="ghost" onClick={dismiss}>

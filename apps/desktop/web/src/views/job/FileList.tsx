@@ -18,10 +18,10 @@ import {
   NotebookText,
   X,
 } from "lucide-react";
-import { useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
+import { memo, useCallback, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
 import type { FileView, JobMode, SourceKind } from "../../bindings/bindings";
 import { cn } from "../../lib/cn";
-import { catalogues, translate, translateCount } from "../../lib/i18n";
+import { catalogues, translate, translateCount, useLanguage } from "../../lib/i18n";
 import {
   useAddFiles,
   useJobState,
@@ -31,10 +31,12 @@ import {
   useSetFileOutputName,
   useSetMode,
   useSortByName,
+  jobStore,
 } from "../../stores/job/store";
 import { Button } from "../../ui/Button";
 import { Input, OptionSection, SegmentedChoice } from "../../ui/controls";
 import { Tooltip, TooltipContent, TooltipTrigger } from "../../ui/Tooltip";
+import { useWindowedRows } from "../../ui/windowed";
 import { moveItem } from "./hooks";
 import { messageAndHint } from "./Notices";
 
@@ -99,42 +101,69 @@ function StatusChip({ file }: { file: FileView }) {
 
 type DragState = { file: number; from: number; at: number } | null;
 
-/** Pointer dragging over the rows by their handles: the drop index from the rows' midlines taken at the start. */
-function useDragReorder(order: readonly number[], listRef: React.RefObject<HTMLUListElement>) {
+/** How a dragged row's handles reach the list: the same object for the list's life, so that rows stay memoized. */
+type DragHandlers = {
+  start(event: PointerEvent, file: number, from: number): void;
+  move(event: PointerEvent): void;
+  end(event: PointerEvent): void;
+  cancel(): void;
+};
+
+/**
+ * Pointer dragging over the rows by their handles: the drop index from the
+ * rows' midlines taken at the start, read from the list's layout (most rows
+ * of a long list are not drawn).
+ */
+function useDragReorder(midlinesOf: () => number[]) {
   const reorder = useReorder();
   const [drag, setDrag] = useState<DragState>(null);
+  const dragRef = useRef<DragState>(null);
   const midlines = useRef<number[]>([]);
-  const dropIndex = (y: number) => {
-    const index = midlines.current.findIndex((mid) => mid > y);
-    return index < 0 ? order.length - 1 : index;
-  };
-  return {
-    drag,
-    start(event: PointerEvent, file: number, from: number) {
-      if (event.button !== 0) return;
-      event.currentTarget.setPointerCapture(event.pointerId);
-      midlines.current = order.map((id) => {
-        const row = listRef.current?.querySelector(`[data-file="${id}"]`);
-        if (!row) return 0;
-        const box = row.getBoundingClientRect();
-        return box.top + box.height / 2;
-      });
-      setDrag({ file, from, at: from });
-    },
-    move(event: PointerEvent) {
-      if (drag !== null) setDrag({ ...drag, at: dropIndex(event.clientY) });
-    },
-    end(event: PointerEvent) {
-      if (drag === null) return;
-      const at = dropIndex(event.clientY);
-      setDrag(null);
-      if (at !== drag.from) void reorder(moveItem(order, drag.from, at));
-    },
-    cancel() {
-      setDrag(null);
-    },
-  };
+  const midlinesRef = useRef(midlinesOf);
+  midlinesRef.current = midlinesOf;
+  const handlers = useMemo<DragHandlers>(() => {
+    const set = (next: DragState) => {
+      dragRef.current = next;
+      setDrag(next);
+    };
+    const dropIndex = (y: number) => {
+      const index = midlines.current.findIndex((mid) => mid > y);
+      return index < 0 ? midlines.current.length - 1 : index;
+    };
+    return {
+      start(event, file, from) {
+        if (event.button !== 0) return;
+        event.currentTarget.setPointerCapture(event.pointerId);
+        midlines.current = midlinesRef.current();
+        set({ file, from, at: from });
+      },
+      move(event) {
+        const current = dragRef.current;
+        if (current !== null) set({ ...current, at: dropIndex(event.clientY) });
+      },
+      end(event) {
+        const current = dragRef.current;
+        if (current === null) return;
+        const at = dropIndex(event.clientY);
+        set(null);
+        const order = jobStore.getState().job?.files.map((each) => each.id) ?? [];
+        if (at !== current.from) void reorder(moveItem(order, current.from, at));
+      },
+      cancel() {
+        set(null);
+      },
+    };
+  }, [reorder]);
+  return { drag, handlers };
 }
+
+// The list's gap between rows, and what a row is taken to be before it has been measured.
+const kGapPx = 2;
+const kFolderRowPx = 28;
+const kFileRowPx = 30;
+const kNamedFileRowPx = 46;
+
+const entryKey = (entry: ListEntry) => ("folder" in entry ? `folder-${entry.start}` : `file-${entry.file.id}`);
 
 export function FileList() {
   const shown = useJobState((state) => (state.job?.files.length ?? 0) >= 2);
@@ -143,73 +172,117 @@ export function FileList() {
 }
 
 function FileListSection() {
-  const job = useJobState((state) => state.job!);
+  const files = useJobState((state) => state.job!.files);
+  const mode = useJobState((state) => state.job!.mode);
+  const busy = useJobState((state) => state.job!.busy);
+  const selectedId = useJobState((state) => state.selecting ?? state.job!.selected);
   const [collapsed, setCollapsed] = useState<ReadonlySet<string>>(new Set());
   const listRef = useRef<HTMLUListElement>(null);
-  const files = job.files;
-  const order = files.map((file) => file.id);
-  const dragging = useDragReorder(order, listRef);
   const setMode = useSetMode();
   const addFiles = useAddFiles();
   const sortByName = useSortByName();
-  const merge = job.mode === "Merge";
-  const busy = job.busy;
+  const merge = mode === "Merge";
 
-  const toggle = (folder: string) => {
-    const next = new Set(collapsed);
-    if (!next.delete(folder)) next.add(folder);
-    setCollapsed(next);
+  const entries = useMemo(() => listEntries(files, collapsed), [files, collapsed]);
+  const estimate = useCallback(
+    (entry: ListEntry) =>
+      "folder" in entry ? kFolderRowPx : mode === "Separate" && entry.file.converts ? kNamedFileRowPx : kFileRowPx,
+    [mode],
+  );
+  const windowed = useWindowedRows(listRef, entries, entryKey, estimate, kGapPx);
+  const { offsets, from } = windowed;
+
+  // The midline of each file's row in list order, where a drag reads its drop
+  // index; a file under a closed folder takes its folder's row.
+  const midlinesOf = () => {
+    const top = listRef.current?.getBoundingClientRect().top ?? 0;
+    const rowOf = new Map<number, number>();
+    let folderRow = 0;
+    entries.forEach((entry, row) => {
+      if ("folder" in entry) {
+        folderRow = row;
+        if (collapsed.has(entry.folder)) for (let i = 0; i < entry.count; ++i) rowOf.set(entry.start + i, row);
+      } else {
+        rowOf.set(entry.index, row);
+      }
+    });
+    return files.map((_, index) => {
+      const row = rowOf.get(index) ?? folderRow;
+      return top + (offsets[row]! + offsets[row + 1]! - kGapPx) / 2;
+    });
   };
+  const { drag, handlers } = useDragReorder(midlinesOf);
+
+  const toggle = useCallback((folder: string) => {
+    setCollapsed((old) => {
+      const next = new Set(old);
+      if (!next.delete(folder)) next.add(folder);
+      return next;
+    });
+  }, []);
 
   const modes: { value: JobMode; label: string }[] = [
     { value: "Separate", label: translate("files.mode.separate") },
     { value: "Merge", label: translate("files.mode.merge") },
   ];
 
+  const drawn = entries.slice(from, windowed.to);
+
   return (
     <OptionSection title={translate("options.section.files")}>
       <fieldset disabled={busy} className="plain-fieldset">
         <SegmentedChoice
           label={translate("files.mode")}
-          value={job.mode}
+          value={mode}
           options={modes}
-          onChange={(mode) => {
-            if (mode !== job.mode) void setMode(mode);
+          onChange={(next) => {
+            if (next !== mode) void setMode(next);
           }}
         />
       </fieldset>
-      <ul ref={listRef} className="file-list" aria-label={translate("files.list")}>
-        {listEntries(files, collapsed).map((entry) =>
-          "folder" in entry ? (
+      <ul
+        ref={listRef}
+        className="file-list"
+        aria-label={translate("files.list")}
+        style={windowed.padding}
+        onFocus={windowed.onFocus}
+        onBlur={windowed.onBlur}
+      >
+        {drawn.map((entry, at) => {
+          const position = { setSize: entries.length, posInSet: from + at + 1, measure: windowed.measure };
+          return "folder" in entry ? (
             <FolderRow
-              key={`folder-${entry.start}`}
+              key={entryKey(entry)}
+              entry={entryKey(entry)}
               folder={entry.folder}
               count={entry.count}
               open={!collapsed.has(entry.folder)}
-              onToggle={() => toggle(entry.folder)}
+              onToggle={toggle}
+              {...position}
             />
           ) : (
             <FileRow
-              key={entry.file.id}
+              key={entryKey(entry)}
+              entry={entryKey(entry)}
               file={entry.file}
               index={entry.index}
               count={files.length}
-              order={order}
               indented={entry.indented}
-              mode={job.mode}
-              selected={!merge && job.selected === entry.file.id}
+              mode={mode}
+              selected={!merge && selectedId === entry.file.id}
               busy={busy}
               dropEdge={
-                dragging.drag !== null && dragging.drag.at === entry.index && dragging.drag.at !== dragging.drag.from
-                  ? dragging.drag.at < dragging.drag.from
+                drag !== null && drag.at === entry.index && drag.at !== drag.from
+                  ? drag.at < drag.from
                     ? "top"
                     : "bottom"
                   : null
               }
-              dragging={dragging}
+              dragging={handlers}
+              {...position}
             />
-          ),
-        )}
+          );
+        })}
       </ul>
       <div className="file-buttons">
         <Button variant="outline" size="sm" disabled={busy} onClick={() => void addFiles()}>
@@ -225,15 +298,28 @@ function FileListSection() {
   );
 }
 
-function FolderRow(props: { folder: string; count: number; open: boolean; onToggle: () => void }) {
+/** Where a drawn row sits in the whole list, for assistive technology, and how its height is measured. */
+type RowPosition = { entry: string; setSize: number; posInSet: number; measure: (element: HTMLElement | null) => void };
+
+const FolderRow = memo(function FolderRow(
+  props: RowPosition & { folder: string; count: number; open: boolean; onToggle: (folder: string) => void },
+) {
+  // Memoized rows still follow a language change.
+  useLanguage();
   const Chevron = props.open ? ChevronDown : ChevronRight;
   return (
-    <li className="folder-row">
+    <li
+      ref={props.measure}
+      data-row-key={props.entry}
+      aria-setsize={props.setSize}
+      aria-posinset={props.posInSet}
+      className="folder-row"
+    >
       <button
         type="button"
         aria-expanded={props.open}
         aria-label={translate("files.folder_toggle", { folder: props.folder })}
-        onClick={props.onToggle}
+        onClick={() => props.onToggle(props.folder)}
       >
         <Chevron aria-hidden="true" width={14} height={14} />
         <Folder aria-hidden="true" width={14} height={14} />
@@ -242,22 +328,23 @@ function FolderRow(props: { folder: string; count: number; open: boolean; onTogg
       </button>
     </li>
   );
-}
+});
 
-type FileRowProps = {
+type FileRowProps = RowPosition & {
   file: FileView;
   index: number;
   count: number;
-  order: readonly number[];
   indented: boolean;
   mode: JobMode;
   selected: boolean;
   busy: boolean;
   dropEdge: "top" | "bottom" | null;
-  dragging: ReturnType<typeof useDragReorder>;
+  dragging: DragHandlers;
 };
 
-function FileRow({ file, index, count, order, indented, mode, selected, busy, dropEdge, dragging }: FileRowProps) {
+const FileRow = memo(function FileRow(props: FileRowProps) {
+  const { file, index, count, indented, mode, selected, busy, dropEdge, dragging } = props;
+  useLanguage();
   const selectFile = useSelectFile();
   const removeFile = useRemoveFile();
   const reorder = useReorder();
@@ -269,11 +356,16 @@ function FileRow({ file, index, count, order, indented, mode, selected, busy, dr
     event.preventDefault();
     const to = event.key === "ArrowUp" ? index - 1 : index + 1;
     if (to < 0 || to >= count) return;
+    const order = jobStore.getState().job?.files.map((each) => each.id) ?? [];
     void reorder(moveItem(order, index, to));
   };
 
   return (
     <li
+      ref={props.measure}
+      data-row-key={props.entry}
+      aria-setsize={props.setSize}
+      aria-posinset={props.posInSet}
       data-file={file.id}
       className={cn("file-row", indented && "indented", selected && "selected", dropEdge && `drop-${dropEdge}`)}
     >
@@ -324,7 +416,7 @@ function FileRow({ file, index, count, order, indented, mode, selected, busy, dr
       </button>
     </li>
   );
-}
+});
 
 const stem = (name: string) => (name.toLowerCase().endsWith(".pdf") ? name.slice(0, -4) : name);
 
