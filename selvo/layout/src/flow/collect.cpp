@@ -85,7 +85,8 @@ class Collector final {
     std::size_t paragraphs = 0;
     for (const Pair& pair : pairs_) paragraphs += pair.content->is<ParElem>() ? 1 : 0;
     defer_ = paragraphs >= kDeferredParagraphs;
-    paragraph_entries_ = level != FlowLevel::BlockFragment || paragraphs < kParagraphsWithoutEntries;
+    paragraph_entries_ = level == FlowLevel::BlockFragment ? paragraphs < kParagraphsWithoutEntries
+                                                           : paragraphs < kPageParagraphsWithoutEntries;
     if (defer_) jobs_.reserve(paragraphs);
     Failure stopped;
     for (const Pair& pair : pairs_) {
@@ -125,6 +126,11 @@ class Collector final {
   // them: a run whose layout changes from one pass to the next (a page
   // reference resolved) lays out again only what changed.
   static constexpr std::size_t kParagraphsWithoutEntries = 512;
+  // A page run's flow of this many paragraphs (a lyric sheet of a million
+  // lines) does without them too: their records and copies of their lines
+  // took a fifth of its peak. The run's own entry keeps the lines; only a
+  // run that a later pass lays out again lays its paragraphs out again.
+  static constexpr std::size_t kPageParagraphsWithoutEntries = 65'536;
 
   // A flow with this many blocks lays them out ahead of composition, where
   // the pool's threads share the work.
