@@ -146,7 +146,10 @@ class Collector final {
     std::size_t at = 0;
     std::size_t warnings_before = 0;
     std::optional<DiagResult<Fragment>> lines;
-    library::Sink sink;
+    // What its layout sent, where it sent anything: held out of line, since
+    // most paragraphs send nothing and a flow holds a job for each of its
+    // paragraphs until all are laid out (a lyric sheet's million lines).
+    std::unique_ptr<library::Sink> sink;
   };
 
   Failure inline_run() {
@@ -270,9 +273,10 @@ class Collector final {
       ParagraphJob& job = jobs_[i - ahead.size()];
       std::optional<UnmemoizedParagraphs> unmemoized;
       if (!paragraph_entries_) unmemoized.emplace();
-      job.lines = layout_paragraph_into(engine_, utils::TrackedMut<library::Sink>(job.sink),
-                                        *job.content, job.locator, job.styles, base_, expand_,
-                                        job.context);
+      library::Sink sink;
+      job.lines = layout_paragraph_into(engine_, utils::TrackedMut<library::Sink>(sink), *job.content,
+                                        job.locator, job.styles, base_, expand_, job.context);
+      if (holds_anything(sink)) job.sink = std::make_unique<library::Sink>(std::move(sink));
     });
     // Room for exactly what goes in: composition holds the children to the
     // end of the flow, and a guess per paragraph left most of it unused
@@ -295,10 +299,12 @@ class Collector final {
     };
     for (ParagraphJob& job : jobs_) {
       catch_up(job.at, job.warnings_before);
-      if (holds_anything(job.sink)) engine_.sink.extend(std::move(job.sink));
+      if (job.sink) engine_.sink.extend(std::move(*job.sink));
       DiagResult<Fragment>& lines = *job.lines;
       if (!lines) return std::move(lines).error();
       push_paragraph(*job.content, job.styles, *lines, out_);
+      // The lines' records hold their frames now.
+      job.lines.reset();
     }
     catch_up(others.size(), held_warnings_.size());
     return std::nullopt;
