@@ -414,13 +414,15 @@ DiagResult<Tags> prepare(State& state, Content& output, Styles& map, const Style
   // The element as it came, where something else holds it too: locating
   // it copies the box, and the start tag then takes this one with the
   // location beside it rather than keep the copy. A long listing's lines,
-  // which its raw element holds, were held twice until the export ended.
-  // Only for elements that are tagged alone: what queries find, and the
-  // export's logical parents, are read with their locations set.
+  // which its raw element holds, were held twice until the export ended,
+  // and a located element's tag kept a copy of its own beside the prepared
+  // one that goes on (a long lyric sheet's paragraphs, a copy each). Those
+  // who read a tag's element with its location (queries, footnotes, the
+  // export's logical parents) make a located copy of the few they read.
   std::optional<Content> shared;
   if (!output.location() && (introspectable || tagged)) {
     library::Location location = state.locator.next_location(*state.engine, key, output.span());
-    if (!introspectable && output.ref_count() > 1) shared = output;
+    if (output.ref_count() > 1) shared = output;
     output = std::move(output).located(location);
   }
 

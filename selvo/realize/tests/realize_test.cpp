@@ -381,9 +381,9 @@ TEST(Realize, PreparationLocatesAndTagsOnce) {
 }
 
 // A start tag takes the element as it came where something else holds it
-// (here the input), it is tagged alone and preparation gave it nothing but
-// its location, which the tag then keeps beside it. An element whose
-// fields preparation filled, and one that queries find, are held as
+// (here the input) and preparation gave it nothing but its location, which
+// the tag then keeps beside it, whether queries find the element or it is
+// tagged alone. An element whose fields preparation filled is held as
 // prepared. Either way the tag reads and hashes as one holding the located
 // element.
 TEST(Realize, AStartTagSharesTheElementWhenPreparationOnlyLocatedIt) {
@@ -400,7 +400,7 @@ TEST(Realize, AStartTagSharesTheElementWhenPreparationOnlyLocatedIt) {
   const Case cases[] = {
       {"raw line", Content::pack(std::move(line)), true},
       {"artifact, whose kind preparation fills", Content::pack(library::pdf::ArtifactElem{{}, text("a")}), false},
-      {"emphasis, which queries find", Content::pack(EmphElem{text("e")}), false},
+      {"emphasis, which queries find", Content::pack(EmphElem{text("e")}), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -85,7 +85,8 @@ class Collector final {
     std::size_t paragraphs = 0;
     for (const Pair& pair : pairs_) paragraphs += pair.content->is<ParElem>() ? 1 : 0;
     defer_ = paragraphs >= kDeferredParagraphs;
-    paragraph_entries_ = level != FlowLevel::BlockFragment || paragraphs < kParagraphsWithoutEntries;
+    paragraph_entries_ = level == FlowLevel::BlockFragment ? paragraphs < kParagraphsWithoutEntries
+                                                           : paragraphs < kPageParagraphsWithoutEntries;
     if (defer_) jobs_.reserve(paragraphs);
     Failure stopped;
     for (const Pair& pair : pairs_) {
@@ -125,6 +126,11 @@ class Collector final {
   // them: a run whose layout changes from one pass to the next (a page
   // reference resolved) lays out again only what changed.
   static constexpr std::size_t kParagraphsWithoutEntries = 512;
+  // A page run's flow of this many paragraphs (a lyric sheet of a million
+  // lines) does without them too: their records and copies of their lines
+  // took a fifth of its peak. The run's own entry keeps the lines; only a
+  // run that a later pass lays out again lays its paragraphs out again.
+  static constexpr std::size_t kPageParagraphsWithoutEntries = 65'536;
 
   // A flow with this many blocks lays them out ahead of composition, where
   // the pool's threads share the work.
@@ -140,7 +146,10 @@ class Collector final {
     std::size_t at = 0;
     std::size_t warnings_before = 0;
     std::optional<DiagResult<Fragment>> lines;
-    library::Sink sink;
+    // What its layout sent, where it sent anything: held out of line, since
+    // most paragraphs send nothing and a flow holds a job for each of its
+    // paragraphs until all are laid out (a lyric sheet's million lines).
+    std::unique_ptr<library::Sink> sink;
   };
 
   Failure inline_run() {
@@ -264,9 +273,10 @@ class Collector final {
       ParagraphJob& job = jobs_[i - ahead.size()];
       std::optional<UnmemoizedParagraphs> unmemoized;
       if (!paragraph_entries_) unmemoized.emplace();
-      job.lines = layout_paragraph_into(engine_, utils::TrackedMut<library::Sink>(job.sink),
-                                        *job.content, job.locator, job.styles, base_, expand_,
-                                        job.context);
+      library::Sink sink;
+      job.lines = layout_paragraph_into(engine_, utils::TrackedMut<library::Sink>(sink), *job.content,
+                                        job.locator, job.styles, base_, expand_, job.context);
+      if (holds_anything(sink)) job.sink = std::make_unique<library::Sink>(std::move(sink));
     });
     // Room for exactly what goes in: composition holds the children to the
     // end of the flow, and a guess per paragraph left most of it unused
@@ -289,10 +299,12 @@ class Collector final {
     };
     for (ParagraphJob& job : jobs_) {
       catch_up(job.at, job.warnings_before);
-      if (holds_anything(job.sink)) engine_.sink.extend(std::move(job.sink));
+      if (job.sink) engine_.sink.extend(std::move(*job.sink));
       DiagResult<Fragment>& lines = *job.lines;
       if (!lines) return std::move(lines).error();
       push_paragraph(*job.content, job.styles, *lines, out_);
+      // The lines' records hold their frames now.
+      job.lines.reset();
     }
     catch_up(others.size(), held_warnings_.size());
     return std::nullopt;

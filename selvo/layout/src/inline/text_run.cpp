@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -303,6 +304,25 @@ std::pair<Abs, Abs> measure_at_size(const ShapedText& run, const Tracked<World>&
   return {};
 }
 
+// The colours of a document are few, and a long listing reads a look for
+// every line: each look made a paint of its own, which the line's text
+// items then held until the export. A thread keeps the solid fills it made
+// last and hands the same one out again; gradients and tilings, rare and
+// large to compare, get their own each time.
+library::ItemPaint shared_fill(library::Paint paint) {
+  if (paint.color() == nullptr) return library::ItemPaint(std::move(paint));
+  constexpr std::size_t kKept = 8;
+  thread_local std::array<std::optional<library::ItemPaint>, kKept> kept;
+  thread_local std::size_t next = 0;
+  for (const std::optional<library::ItemPaint>& fill : kept) {
+    if (fill && **fill == paint) return *fill;
+  }
+  std::optional<library::ItemPaint>& slot = kept[next];
+  next = (next + 1) % kKept;
+  slot.emplace(std::move(paint));
+  return *slot;
+}
+
 }  // namespace
 
 TextLook read_text_look(const StyleChain& styles) {
@@ -319,7 +339,7 @@ TextLook read_text_look(const StyleChain& styles) {
       library::get_text_top_edge(styles),
       library::get_text_bottom_edge(styles),
       library::get_text_baseline(styles).resolve(size),
-      library::get_text_fill(styles),
+      shared_fill(library::get_text_fill(styles)),
       std::move(stroke),
       styles.get(TextElem::elem(), static_cast<std::uint8_t>(InternalField::GlyphSpanOffset), std::uint64_t{0}),
       get_text_deco(styles),

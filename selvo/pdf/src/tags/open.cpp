@@ -92,7 +92,13 @@ void TagTreeBuilder::visit_start(const Content& element, std::optional<lib::Loca
   opening_ = location;
   const auto with_element = [&](GroupType type) {
     GroupKind kind = GroupKind::of(type);
-    kind.element = element;
+    // A logical parent is found again by its element's location, which a
+    // tag may hold beside the element rather than in it.
+    if (type == GroupType::LogicalParent && !element.location() && location) {
+      kind.element = Content(element).located(*location);
+    } else {
+      kind.element = element;
+    }
     return kind;
   };
   const auto standard = [&](StructType type) {

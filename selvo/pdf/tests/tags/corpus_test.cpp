@@ -373,6 +373,36 @@ TEST(Corpus, LogicalParentMetTwiceIsAmbiguous) {
   }
 }
 
+// A start tag may hold its element as it came, with the location beside
+// it (realization does so for an element whose preparation only located
+// it): a footnote held so is still found as the logical parent of its
+// entry, and the structure is the one of a footnote held located.
+TEST(Corpus, LogicalParentHeldBesideItsLocation) {
+  const auto structure_of = [](bool beside) {
+    DocBuilder b;
+    const Content note = b.make(model::FootnoteElem{{}, FootnoteBody(text_content("note"))});
+    b.wrap(b.make(model::ParElem{}), [&] {
+      b.text("Text with a note");
+      if (beside) {
+        Content unlocated = Content::pack(model::FootnoteElem{{}, FootnoteBody(text_content("note"))});
+        b.place(FrameItem(ElementTag::start(std::move(unlocated), *note.location(), {})), 0);
+      } else {
+        b.start(note);
+      }
+      b.text("1");
+      b.end(note);
+    });
+    b.logical(note, [&] { b.wrap(b.make(model::FootnoteEntry{}), [&] { b.text("1 The note's text"); }); });
+    StructTree structure;
+    PdfExportOptions options;
+    if (!export_document(b.finish(), options, nullptr, &structure)) return std::string("failed");
+    return tags::dump_structure(structure);
+  };
+  const std::string located = structure_of(false);
+  EXPECT_NE(located.find("Note"), std::string::npos) << located;
+  EXPECT_EQ(structure_of(true), located);
+}
+
 // Structure errors name every chosen standard, the PDF/A level first.
 TEST(Corpus, StructureErrorsNameEveryChosenStandard) {
   DocBuilder b;
