@@ -833,6 +833,26 @@ void shape_words_apart(const ShapePlan& plan, const hb_segment_properties_t& pro
     std::size_t end = start + 1;
     while (end < to && kind(text[end]) == first) ++end;
     const std::string_view word = text.substr(start, end - start);
+    // A word the plan maps directly (a number, most often met once) needs
+    // neither the shaper nor a slot.
+    if (plan.maps_directly(word)) {
+      for (std::size_t i = 0; i < word.size(); ++i) {
+        hb_glyph_info_t& info = infos.emplace_back();
+        info = hb_glyph_info_t{};
+        info.codepoint = plan.direct_glyph(word[i]);
+        info.cluster = static_cast<std::uint32_t>(start + i);
+        hb_glyph_position_t& position = positions.emplace_back();
+        position = hb_glyph_position_t{};
+        position.x_advance = plan.direct_advance(word[i]);
+        if (i > 0) {
+          const ShapePlan::PairAdjustment pair = plan.pair_adjustment(word[i - 1], word[i]);
+          positions[positions.size() - 2].x_advance += pair.advance;
+          if (pair.unsafe) info.mask |= HB_GLYPH_FLAG_UNSAFE_TO_BREAK;
+        }
+      }
+      start = end;
+      continue;
+    }
     const std::vector<WordGlyph>* glyphs = &long_word;
     if (word.size() <= kKeptWordBytes) {
       glyphs = &kept_word_glyphs(plan, props, features, word);
