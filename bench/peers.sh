@@ -4,7 +4,8 @@
 # PostScript converter piped into Ghostscript's ps2pdf, and a CSV table of
 # 100,000 rows against the office suite's headless converter. Prints, for one
 # core and for four, the median CPU seconds (user + system of the whole
-# process tree), wall seconds and peak memory of each, and the ratios.
+# process tree), wall seconds and peak memory of each, and the ratios pair
+# by pair (the two run in turn, so that a shared machine loads both alike).
 #
 #   bench/peers.sh RENDER_TOOL [RUNS]
 #
@@ -46,40 +47,47 @@ for row in range(100000):
 open(f"{work}/table.csv", "w").write("".join(rows))
 EOF
 
-# measure CPUS RUNS COMMAND...: prints "cpu wall peak_mib" as medians of RUNS
-# runs after one unmeasured run.
-measure() {
-  local cpus=$1 n=$2
-  shift 2
-  local out="$work/times"
-  : >"$out"
+# pair CPUS RUNS OURS PEER: runs the two commands (each a string for
+# `sh -c`) in turn, ours then the peer's, RUNS times after one unmeasured
+# round, so that both see the same load of a shared machine; prints
+# "cpu wall peak_mib" of ours, then of the peer, as medians, then the
+# medians of the CPU ratio and the wall speed-up pair by pair.
+pair() {
+  local cpus=$1 n=$2 ours=$3 peer=$4
+  local times="$work/times"
+  : >"$times"
   for ((i = 0; i <= n; i++)); do
-    rm -rf "$work/out" && mkdir -p "$work/out"
-    if ((i == 0)); then
-      taskset -c "$cpus" "$@" >/dev/null 2>&1
-    else
-      /usr/bin/time -f '%U %S %e %M' -a -o "$out" taskset -c "$cpus" "$@" >/dev/null 2>&1
-    fi
+    for who in ours peer; do
+      local command=$ours
+      [[ $who == peer ]] && command=$peer
+      rm -rf "$work/out" && mkdir -p "$work/out"
+      if ((i == 0)); then
+        taskset -c "$cpus" sh -c "$command" >/dev/null 2>&1
+      else
+        /usr/bin/time -f "$who %U %S %e %M" -a -o "$times" taskset -c "$cpus" sh -c "$command" >/dev/null 2>&1
+      fi
+    done
   done
-  awk '{ cpu[NR] = $1 + $2; wall[NR] = $3; mem[NR] = $4 }
-       function median(a, n,   i, j, t) {
-         for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
-         return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
-       }
-       END { printf "%.2f %.2f %.0f\n", median(cpu, NR), median(wall, NR), median(mem, NR) / 1024 }' "$out"
+  awk '
+    function median(a, n,   i, j, t) {
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+    }
+    $1 == "ours" { n++; oc[n] = $2 + $3; ow[n] = $4; om[n] = $5 }
+    $1 == "peer" { m++; pc[m] = $2 + $3; pw[m] = $4; pm[m] = $5; rc[m] = oc[m] / pc[m]; rw[m] = pw[m] / ow[m] }
+    END {
+      printf "%.2f %.2f %.0f %.2f %.2f %.0f %.2f %.1f\n", median(oc, n), median(ow, n), median(om, n) / 1024,
+             median(pc, m), median(pw, m), median(pm, m) / 1024, median(rc, m), median(rw, m)
+    }' "$times"
 }
 
 row() {
-  local kind=$1 threads=$2 ours=$3 peer=$4
-  read -r ocpu owall omem <<<"$ours"
-  read -r pcpu pwall pmem <<<"$peer"
-  awk -v k="$kind" -v t="$threads" -v oc="$ocpu" -v ow="$owall" -v om="$omem" \
-      -v pc="$pcpu" -v pw="$pwall" -v pm="$pmem" 'BEGIN {
-    printf "| %s | %s | %.2f / %.2f | %s | %.2f / %.2f | %s | %.2f | %.1fx |\n",
-           k, t, oc, ow, om, pc, pw, pm, (pc > 0 ? oc / pc : 0), (ow > 0 ? pw / ow : 0) }'
+  local kind=$1 threads=$2
+  read -r oc ow om pc pw pm rc rw <<<"$3"
+  echo "| $kind | $threads | $oc / $ow | $om | $pc / $pw | $pm | $rc | ${rw}x |"
 }
 
-echo "| kind | threads | Pilvar CPU / wall s | Pilvar MiB | peer CPU / wall s | peer MiB | CPU ratio (ours/peer) | wall speed-up |"
+echo "| kind | threads | Pilvar CPU / wall s | Pilvar MiB | peer CPU / wall s | peer MiB | CPU ratio (ours/peer, median of pairs) | wall speed-up (median of pairs) |"
 echo "|---|---|---|---|---|---|---|---|"
 
 text_peer=""
@@ -100,14 +108,13 @@ for threads in 1 4; do
   cpus=0
   ((threads == 4)) && cpus=0-3
   if [[ -n $text_peer ]]; then
-    ours=$(measure "$cpus" "$runs" "$tool" --threads "$threads" "$work/plain.txt" "$work/out/plain.pdf")
-    peer=$(measure "$cpus" "$runs" sh -c "enscript -q -p - '$work/plain.txt' | ps2pdf - '$work/out/plain.pdf'")
-    row "text 8 MB" "$threads" "$ours" "$peer"
+    row "text 8 MB" "$threads" "$(pair "$cpus" "$runs" \
+      "'$tool' --threads $threads '$work/plain.txt' '$work/out/plain.pdf'" \
+      "enscript -q -p - '$work/plain.txt' | ps2pdf - '$work/out/plain.pdf'")"
   fi
   if [[ -n $csv_peer ]]; then
-    ours=$(measure "$cpus" "$runs" "$tool" --threads "$threads" "$work/table.csv" "$work/out/table.pdf")
-    peer=$(measure "$cpus" "$runs" soffice "-env:UserInstallation=$profile" --headless --convert-to pdf \
-      --outdir "$work/out" "$work/table.csv")
-    row "CSV 100,000 rows" "$threads" "$ours" "$peer"
+    row "CSV 100,000 rows" "$threads" "$(pair "$cpus" "$runs" \
+      "'$tool' --threads $threads '$work/table.csv' '$work/out/table.pdf'" \
+      "soffice '-env:UserInstallation=$profile' --headless --convert-to pdf --outdir '$work/out' '$work/table.csv'")"
   fi
 done
