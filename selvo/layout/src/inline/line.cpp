@@ -380,6 +380,53 @@ Line build_line(const Tracked<World>& world, const PreparedParagraph& paragraph,
   return line;
 }
 
+bool surely_fits(const PreparedParagraph& paragraph, ByteRange range, BreakKind kind, const Line* previous,
+                 Abs available) {
+  const std::string_view text = paragraph.text;
+  if (kind.tag != BreakKind::Tag::Optional || paragraph.bidi || range.start >= range.end || range.end > text.size() ||
+      (previous != nullptr && previous->dash == Dash::Hard)) {
+    return false;
+  }
+  // ASCII: no line separator, soft hyphen or dash that adds a hyphen, no
+  // CJK punctuation or spacing tightened at the edges.
+  const std::string_view line_text = text.substr(range.start, range.size());
+  if (!std::all_of(line_text.begin(), line_text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return false;
+  }
+  double positive = 0;
+  double negative = 0;
+  const auto add = [&](double amount) { (amount >= 0 ? positive : negative) += std::abs(amount); };
+  const auto [first, last] = paragraph.items_in(range);
+  for (std::size_t index = first; index < last; ++index) {
+    const inline_::ItemEntry& entry = paragraph.items[index];
+    const collect::Item& item = entry.item;
+    if (const auto* spacing = std::get_if<collect::FixedSpacing>(&item.v)) {
+      add(spacing->amount.to_raw());
+    } else if (const auto* frame = std::get_if<collect::InlineFrame>(&item.v)) {
+      add(frame->frame.width().to_raw());
+    } else if (const ShapedText* run = item.text()) {
+      const std::size_t start = std::max(entry.range.start, range.start);
+      const std::size_t end = std::min(entry.range.end, range.end);
+      if (start >= end) continue;
+      std::size_t from = 0;
+      std::size_t to = run->glyphs.kept().size();
+      if (start > entry.range.start || end < entry.range.end) {
+        // Cut where the glyphs may not be split, the run is shaped anew.
+        if (!run->dir.is_positive()) return false;
+        const std::optional<std::size_t> i = find_safe_glyph_split(*run, start);
+        const std::optional<std::size_t> j = find_safe_glyph_split(*run, end);
+        if (!i || !j || *i > *j) return false;
+        from = *i;
+        to = *j;
+      }
+      const std::span<const ShapedGlyph> kept = run->glyphs.kept();
+      for (std::size_t k = from; k < to; ++k) add(finite(kept[k].advance.get() * kept[k].font_size().to_raw()));
+    }
+  }
+  const double bound = positive + 1e-9 * (positive + negative);
+  return std::isfinite(bound) && bound <= available.to_raw();
+}
+
 namespace {
 
 // Counted when asked for, not when the line is built: the greedy breaker

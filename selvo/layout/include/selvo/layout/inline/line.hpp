@@ -69,6 +69,18 @@ class Line final {
 Line build_line(const Tracked<World>& world, const PreparedParagraph& paragraph, ByteRange range, BreakKind kind,
                 const Line* previous);
 
+// Whether the line `build_line` would build over `range` (ending at a
+// break of `kind`, after `previous`) surely fits into `available`, told
+// without building it: only for a line of ASCII text ending at a plain
+// opportunity, after no hard hyphen, outside mixed directions, whose runs
+// it cuts where their glyphs may be split. The natural width is then the
+// advances of glyphs borrowed from the paragraph's runs and the widths of
+// its other items, and this bounds their sum from above (every negative
+// term and every glyph the trimming drops left out, the rounding of any
+// order of adding them allowed for). False whenever it cannot tell.
+bool surely_fits(const PreparedParagraph& paragraph, ByteRange range, BreakKind kind, const Line* previous,
+                 Abs available);
+
 // What the breakers read of a built line.
 LineFacts facts(const Line& line);
 
@@ -99,6 +111,9 @@ class Builder final {
   }
   LineFacts facts(const Line& line) const { return line::facts(line); }
   Abs width(const Line& line) const { return line.width; }
+  bool surely_fits(ByteRange range, BreakKind kind, const Line* previous, Abs available) const {
+    return line::surely_fits(paragraph_, range, kind, previous, available);
+  }
 
  private:
   const Tracked<World>& world_;
