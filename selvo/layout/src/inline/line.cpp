@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "inline/lent.hpp"
@@ -378,6 +379,75 @@ Line build_line(const Tracked<World>& world, const PreparedParagraph& paragraph,
     }
   }
   return line;
+}
+
+bool surely_fits(const PreparedParagraph& paragraph, ByteRange range, BreakKind kind, const Line* previous,
+                 Abs available, FitSums* sums) {
+  const std::string_view text = paragraph.text;
+  if (kind.tag != BreakKind::Tag::Optional || paragraph.bidi || range.start >= range.end || range.end > text.size() ||
+      (previous != nullptr && previous->dash == Dash::Hard)) {
+    return false;
+  }
+  FitSums at;
+  at.start = range.start;
+  if (sums != nullptr && sums->valid && sums->start == range.start && sums->end <= range.end) {
+    at = *sums;
+  } else {
+    at.end = range.start;
+    at.next_item = paragraph.items_in(range).first;
+  }
+  // ASCII: no line separator, soft hyphen or dash that adds a hyphen, no
+  // CJK punctuation or spacing tightened at the edges.
+  const std::string_view added = text.substr(at.end, range.end - at.end);
+  if (!std::all_of(added.begin(), added.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return false;
+  }
+  const auto add = [&](double amount) { (amount >= 0 ? at.positive : at.negative) += std::abs(amount); };
+  const std::size_t last = paragraph.items_in(range).second;
+  for (std::size_t index = at.next_item; index < last; ++index) {
+    const inline_::ItemEntry& entry = paragraph.items[index];
+    const collect::Item& item = entry.item;
+    const std::optional<std::size_t> resumed = std::exchange(at.glyph, std::nullopt);
+    at.next_item = index + 1;
+    if (const auto* spacing = std::get_if<collect::FixedSpacing>(&item.v)) {
+      add(spacing->amount.to_raw());
+    } else if (const auto* frame = std::get_if<collect::InlineFrame>(&item.v)) {
+      add(frame->frame.width().to_raw());
+    } else if (const ShapedText* run = item.text()) {
+      const std::size_t start = std::max(entry.range.start, range.start);
+      const std::size_t end = std::min(entry.range.end, range.end);
+      if (start >= end) continue;
+      const std::span<const ShapedGlyph> kept = run->glyphs.kept();
+      const bool cut = start > entry.range.start || end < entry.range.end;
+      // Cut where the glyphs may not be split, the run is shaped anew.
+      if (cut && !run->dir.is_positive()) return false;
+      std::size_t from = 0;
+      if (resumed) {
+        from = *resumed;
+      } else if (cut) {
+        const std::optional<std::size_t> i = find_safe_glyph_split(*run, start);
+        if (!i) return false;
+        from = *i;
+      }
+      std::size_t to = kept.size();
+      if (cut) {
+        const std::optional<std::size_t> j = find_safe_glyph_split(*run, end);
+        if (!j || *j < from) return false;
+        to = *j;
+        if (end < entry.range.end) {
+          // The next candidate goes on inside this run.
+          at.next_item = index;
+          at.glyph = to;
+        }
+      }
+      for (std::size_t k = from; k < to; ++k) add(finite(kept[k].advance.get() * kept[k].font_size().to_raw()));
+    }
+  }
+  at.end = range.end;
+  at.valid = true;
+  if (sums != nullptr) *sums = at;
+  const double bound = at.positive + 1e-9 * (at.positive + at.negative);
+  return std::isfinite(bound) && bound <= available.to_raw();
 }
 
 namespace {

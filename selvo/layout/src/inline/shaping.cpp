@@ -12,6 +12,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -116,6 +117,23 @@ bool kerns_advances_only(const TableView& gpos, unsigned lookup) {
   return true;
 }
 
+// The flags of a substitution or positioning lookup (both tables list
+// their lookups at the same place of their headers).
+std::optional<std::uint16_t> lookup_flags(const TableView& table, unsigned lookup) {
+  const std::optional<std::uint16_t> list = table.u16(8);
+  if (!list) return std::nullopt;
+  const std::optional<std::uint16_t> count = table.u16(*list);
+  if (!count || lookup >= *count) return std::nullopt;
+  const std::optional<std::uint16_t> offset = table.u16(*list + 2 + 2 * std::size_t{lookup});
+  if (!offset) return std::nullopt;
+  return table.u16(std::size_t{*list} + *offset + 2);
+}
+
+std::uint64_t next_plan_serial() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 // The index of a printable ASCII pair in the table of kerned pairs.
 constexpr std::size_t kPrintable = 0x7F - 0x20;
 std::size_t pair_index(char first, char second) {
@@ -146,13 +164,14 @@ constexpr std::int32_t kPairAdvanceLimit = std::int32_t{1} << 27;
 
 }  // namespace
 
-ShapePlan::ShapePlan(FontInstance font, hb_shape_plan_t* plan) : font_(std::move(font)), plan_(plan) {}
+ShapePlan::ShapePlan(FontInstance font, hb_shape_plan_t* plan)
+    : font_(std::move(font)), plan_(plan), serial_(next_plan_serial()) {}
 
 ShapePlan::~ShapePlan() { hb_shape_plan_destroy(plan_); }
 
 ShapePlan::ShapePlan(FontInstance font, hb_shape_plan_t* plan, bool fractions_asked,
                      const hb_segment_properties_t& props, std::span<const hb_feature_t> features)
-    : font_(std::move(font)), plan_(plan) {
+    : font_(std::move(font)), plan_(plan), serial_(next_plan_serial()) {
   hb_font_t* const hb = font_.face();
   hb_face_t* const face = hb_font_get_face(hb);
   // Tables through which the shaper changes glyphs or advances outside the
@@ -181,6 +200,36 @@ ShapePlan::ShapePlan(FontInstance font, hb_shape_plan_t* plan, bool fractions_as
   hb_set_t* lookups = hb_set_create();
   hb_set_t* fraction_only = hb_set_create();
   hb_set_t* others = hb_set_create();
+  // Words shape apart when no lookup reads a space or a line feed (the
+  // font's glyph of it, else the missing glyph the shaper gives it) or
+  // passes over one: a lookup passes over the glyphs of the classes its
+  // flags ignore (a glyph's class is its character's Unicode category's
+  // when the font gives none).
+  hb_codepoint_t space = 0;
+  hb_codepoint_t line_feed = 0;
+  words_apart_ = global && hb_font_get_nominal_glyph(hb, 0x20, &space) && space != 0;
+  if (!hb_font_get_nominal_glyph(hb, 0x0A, &line_feed)) line_feed = 0;
+  std::uint16_t passed_over = 0;
+  for (const hb_codepoint_t separator : {space, line_feed}) {
+    if (!hb_ot_layout_has_glyph_classes(face)) {
+      passed_over |= 0x0002;  // base glyphs
+      continue;
+    }
+    switch (hb_ot_layout_get_glyph_class(face, separator)) {
+      case HB_OT_LAYOUT_GLYPH_CLASS_UNCLASSIFIED:
+        break;
+      case HB_OT_LAYOUT_GLYPH_CLASS_BASE_GLYPH:
+        passed_over |= 0x0002;
+        break;
+      case HB_OT_LAYOUT_GLYPH_CLASS_LIGATURE:
+        passed_over |= 0x0004;
+        break;
+      default:
+        words_apart_ = false;  // a mark or a component
+        break;
+    }
+  }
+  hb_set_t* around = hb_set_create();
   for (const hb_tag_t table : {HB_OT_TAG_GSUB, HB_OT_TAG_GPOS}) {
     hb_set_clear(lookups);
     hb_ot_shape_plan_collect_lookups(plan_, table, lookups);
@@ -205,11 +254,23 @@ ShapePlan::ShapePlan(FontInstance font, hb_shape_plan_t* plan, bool fractions_as
       hb_set_subtract(fraction_only, others);
       hb_set_subtract(lookups, fraction_only);
     }
+    hb_blob_t* const table_blob = hb_face_reference_table(face, table);
+    const TableView lookup_table(table_blob);
     for (hb_codepoint_t lookup = HB_SET_VALUE_INVALID; hb_set_next(lookups, &lookup);) {
       const bool kerning = global && table == HB_OT_TAG_GPOS && kerns_advances_only(gpos, lookup);
       hb_ot_layout_lookup_collect_glyphs(face, table, lookup, nullptr, kerning ? kerned : reached, nullptr, nullptr);
+      if (words_apart_) {
+        hb_set_clear(around);
+        hb_ot_layout_lookup_collect_glyphs(face, table, lookup, around, around, around, around);
+        const std::optional<std::uint16_t> flags = lookup_flags(lookup_table, lookup);
+        if (hb_set_has(around, space) || hb_set_has(around, line_feed) || !flags || (*flags & passed_over) != 0) {
+          words_apart_ = false;
+        }
+      }
     }
+    hb_blob_destroy(table_blob);
   }
+  hb_set_destroy(around);
   for (unsigned c = 0x20; c < 0x7F; ++c) {
     hb_codepoint_t glyph = 0;
     if (!hb_font_get_nominal_glyph(hb, c, &glyph) || glyph == 0 || glyph > 0xFFFF) continue;
@@ -668,8 +729,15 @@ bool printable_ascii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
+// Whether every byte is a printable ASCII character or a line feed (which
+// the lines of a text file keep in their paragraph), the text a plan may
+// shape word by word.
+bool words_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return (c >= 0x20 && c < 0x7F) || c == '\n'; });
+}
+
 // The properties `fill_shaper_buffer` gives a buffer of the printable-ASCII
-// text with the same script: the run's, else the given one, else Latin
+// text (line feeds too) with the same script: the run's, else the given one, else Latin
 // when the text has a letter (the only characters of ASCII with a script of
 // their own), else no script; the run's language, else the default one.
 hb_segment_properties_t ascii_segment_properties(const ShapingState& state, std::string_view text,
@@ -689,6 +757,124 @@ hb_segment_properties_t ascii_segment_properties(const ShapingState& state, std:
 
 // The glyphs of a window whose cluster ends are found without the heap.
 constexpr std::size_t kStackClusterEnds = 32;
+
+// One glyph of a word as the shaper sets it, its cluster counted from the
+// word's start.
+struct WordGlyph {
+  hb_codepoint_t glyph = 0;
+  std::uint32_t cluster = 0;
+  hb_position_t x_advance = 0;
+  hb_position_t x_offset = 0;
+  hb_position_t y_offset = 0;
+  std::uint32_t flags = 0;
+};
+
+// Appends the glyphs the plan gives the word alone.
+void shape_word(const ShapePlan& plan, const hb_segment_properties_t& props, std::span<const hb_feature_t> features,
+                std::string_view word, std::vector<WordGlyph>& out) {
+  ShaperBuffer held;
+  hb_buffer_t* const buffer = held.get();
+  hb_buffer_add_utf8(buffer, word.data(), static_cast<int>(word.size()), 0, static_cast<int>(word.size()));
+  hb_buffer_set_segment_properties(buffer, &props);
+  hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
+  hb_shape_plan_execute(plan.get(), plan.font().face(), buffer, features.data(), static_cast<unsigned>(features.size()));
+  unsigned count = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+  const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+  for (unsigned i = 0; i < count; ++i) {
+    out.push_back({infos[i].codepoint, infos[i].cluster, positions[i].x_advance, positions[i].x_offset,
+                   positions[i].y_offset, hb_glyph_info_get_glyph_flags(&infos[i])});
+  }
+}
+
+// The slots of a thread's record of words shaped, and the longest word
+// kept in one: prose repeats a few thousand words, each shaped once.
+constexpr std::size_t kWordSlots = std::size_t{1} << 13;
+constexpr std::size_t kKeptWordBytes = 48;
+
+// The word's glyphs as `shape_word` gives them, kept on the thread for the
+// next time the plan meets the word; valid until the next call. Two words
+// of one slot put each other out, which costs a shaping and never a wrong
+// glyph, and a plan made later never takes an earlier one's words.
+const std::vector<WordGlyph>& kept_word_glyphs(const ShapePlan& plan, const hb_segment_properties_t& props,
+                                               std::span<const hb_feature_t> features, std::string_view word) {
+  struct Slot {
+    std::uint64_t plan = 0;
+    std::string word;
+    std::vector<WordGlyph> glyphs;
+  };
+  thread_local std::unique_ptr<std::array<Slot, kWordSlots>> slots;
+  if (slots == nullptr) slots = std::make_unique<std::array<Slot, kWordSlots>>();
+  const std::size_t hash = std::hash<std::string_view>{}(word) ^ (plan.serial() * 0x9e3779b97f4a7c15u);
+  Slot& slot = (*slots)[hash % kWordSlots];
+  if (slot.plan != plan.serial() || slot.word != word) {
+    slot.plan = plan.serial();
+    slot.word.assign(word);
+    slot.glyphs.clear();
+    shape_word(plan, props, features, word, slot.glyphs);
+  }
+  return slot.glyphs;
+}
+
+// The glyphs of the bytes [from, to) of the text (`words_ascii`), as the
+// plan would give them in one pass (`ShapePlan::shapes_words_apart`): the
+// runs of spaces, of line feeds and of other characters shaped alone, in
+// text order, with clusters in the text.
+void shape_words_apart(const ShapePlan& plan, const hb_segment_properties_t& props,
+                       std::span<const hb_feature_t> features, std::string_view text, std::size_t from,
+                       std::size_t to, std::vector<hb_glyph_info_t>& infos,
+                       std::vector<hb_glyph_position_t>& positions) {
+  infos.reserve(to - from);
+  positions.reserve(to - from);
+  std::vector<WordGlyph> long_word;
+  for (std::size_t start = from; start < to;) {
+    const auto kind = [](char c) { return c == ' ' ? 0 : c == '\n' ? 1 : 2; };
+    const int first = kind(text[start]);
+    std::size_t end = start + 1;
+    while (end < to && kind(text[end]) == first) ++end;
+    const std::string_view word = text.substr(start, end - start);
+    // A word the plan maps directly (a number, most often met once) needs
+    // neither the shaper nor a slot.
+    if (plan.maps_directly(word)) {
+      for (std::size_t i = 0; i < word.size(); ++i) {
+        hb_glyph_info_t& info = infos.emplace_back();
+        info = hb_glyph_info_t{};
+        info.codepoint = plan.direct_glyph(word[i]);
+        info.cluster = static_cast<std::uint32_t>(start + i);
+        hb_glyph_position_t& position = positions.emplace_back();
+        position = hb_glyph_position_t{};
+        position.x_advance = plan.direct_advance(word[i]);
+        if (i > 0) {
+          const ShapePlan::PairAdjustment pair = plan.pair_adjustment(word[i - 1], word[i]);
+          positions[positions.size() - 2].x_advance += pair.advance;
+          if (pair.unsafe) info.mask |= HB_GLYPH_FLAG_UNSAFE_TO_BREAK;
+        }
+      }
+      start = end;
+      continue;
+    }
+    const std::vector<WordGlyph>* glyphs = &long_word;
+    if (word.size() <= kKeptWordBytes) {
+      glyphs = &kept_word_glyphs(plan, props, features, word);
+    } else {
+      long_word.clear();
+      shape_word(plan, props, features, word, long_word);
+    }
+    for (const WordGlyph& glyph : *glyphs) {
+      hb_glyph_info_t& info = infos.emplace_back();
+      info = hb_glyph_info_t{};
+      info.codepoint = glyph.glyph;
+      info.cluster = static_cast<std::uint32_t>(start + glyph.cluster);
+      info.mask = glyph.flags;
+      hb_glyph_position_t& position = positions.emplace_back();
+      position = hb_glyph_position_t{};
+      position.x_advance = glyph.x_advance;
+      position.x_offset = glyph.x_offset;
+      position.y_offset = glyph.y_offset;
+    }
+    start = end;
+  }
+}
 
 void segment_shape(ShapingState& state, std::size_t offset, std::string_view text, Families::Iterator family,
                    Families::Iterator end) {
@@ -895,20 +1081,41 @@ void segment_shape(ShapingState& state, std::size_t offset, std::string_view tex
     // guess them.
     std::array<hb_glyph_info_t, kStackClusterEnds> direct_infos;
     std::array<hb_glyph_position_t, kStackClusterEnds> direct_positions;
+    // Longer printable ASCII, when the plan allows, is shaped word by word
+    // with the words the thread kept: prose and listings repeat theirs.
+    std::vector<hb_glyph_info_t> word_infos;
+    std::vector<hb_glyph_position_t> word_positions;
     std::shared_ptr<const ShapePlan> plan;
-    if (rest && ltr && to - from <= direct_infos.size() && printable_ascii(text.substr(from, to - from))) {
-      plan = plan_for(ascii_segment_properties(state, text.substr(from, to - from), script));
-      if (!plan->maps_directly(text.substr(from, to - from))) plan = nullptr;
+    bool by_words = false;
+    if (ltr && words_ascii(text.substr(from, to - from))) {
+      const hb_segment_properties_t props = ascii_segment_properties(state, text.substr(from, to - from), script);
+      plan = plan_for(props);
+      if (rest && to - from <= direct_infos.size() && printable_ascii(text.substr(from, to - from)) &&
+          plan->maps_directly(text.substr(from, to - from))) {
+        // mapped directly below
+      } else if (to - from > direct_infos.size() && plan->shapes_words_apart()) {
+        by_words = true;
+        const std::vector<hb_feature_t> hb = hb_features(features);
+        shape_words_apart(*plan, props, hb, text, from, to, word_infos, word_positions);
+      } else {
+        plan = nullptr;
+      }
     }
     std::optional<ShaperBuffer> held;
-    if (plan == nullptr) {
+    if (by_words) {
+      count = static_cast<unsigned>(word_infos.size());
+      infos = word_infos.data();
+      positions = word_positions.data();
+    } else if (plan == nullptr) {
       held.emplace();
       fill_shaper_buffer(held->get(), state, text, from, to, script);
       hb_segment_properties_t props;
       hb_buffer_get_segment_properties(held->get(), &props);
       plan = plan_for(props);
     }
-    if (!held) {
+    if (by_words) {
+      // set above
+    } else if (!held) {
       if (state.depth == 1 && entered && from == 0 && to == text.size()) state.direct_plan = plan;
       count = static_cast<unsigned>(to - from);
       for (unsigned i = 0; i < count; ++i) {

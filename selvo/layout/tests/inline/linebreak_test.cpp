@@ -16,6 +16,7 @@
 
 #include "fixtures.hpp"
 #include "measuring_builder.hpp"
+#include "selvo/layout/inline/line.hpp"
 
 namespace selvo::layout::inline_ {
 namespace linebreak_test {
@@ -206,6 +207,52 @@ std::string generated_paragraph(std::mt19937& random) {
     for (int l = letters(random); l > 0; --l) out += static_cast<char>('a' + letter(random));
   }
   return out;
+}
+
+// The line builder without its word on candidates that surely fit, so
+// that the greedy breaker builds every one.
+struct BuildingEveryCandidate {
+  using Line = line::Line;
+  line::Builder& inner;
+  Line build(ByteRange range, BreakKind kind, const Line* previous) { return inner.build(range, kind, previous); }
+  LineFacts facts(const Line& line) const { return inner.facts(line); }
+  Abs width(const Line& line) const { return inner.width(line); }
+};
+
+// The greedy breaker gives the lines it gives when it builds every
+// candidate, whether or not it skips those that surely fit: generated
+// paragraphs with forced breaks, runs of spaces, hyphenation and a letter
+// outside ASCII, at widths that often fall exactly on a line's end.
+TEST(SimpleBreaking, CandidatesThatSurelyFitNeedNotBeBuilt) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> pick(0, 99);
+  for (int i = 0; i < 300; ++i) {
+    std::string text = generated_paragraph(random);
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      if (text[at] != ' ') continue;
+      const int roll = pick(random);
+      if (roll < 8) text[at] = '\n';
+      if (roll >= 8 && roll < 12) text.insert(at, " ");
+    }
+    if (i % 5 == 0) text += " caf\u00E9 ab";
+    Par par(text, i % 3 == 0, i % 2 == 0);
+    const Tracked<World> world(test_world());
+    line::Builder builder(world, *par.prepared);
+    BuildingEveryCandidate every{builder};
+    // Letters are 5 pt and spaces 2.5 pt: multiples of 2.5 pt end lines
+    // exactly at a word.
+    const Abs width = Abs::pt(i % 4 == 0 ? 2.5 * (8 + pick(random)) : 20 + pick(random) * 1.7);
+    std::vector<line::Line> skipping;
+    std::vector<line::Line> building;
+    linebreak_simple_into(*par.prepared, width, builder, skipping);
+    linebreak_simple_into(*par.prepared, width, every, building);
+    ASSERT_EQ(skipping.size(), building.size()) << text << " at " << width.to_raw();
+    for (std::size_t k = 0; k < skipping.size(); ++k) {
+      EXPECT_EQ(skipping[k].width.to_raw(), building[k].width.to_raw()) << text << " line " << k;
+      EXPECT_EQ(skipping[k].items.size(), building[k].items.size()) << text << " line " << k;
+      EXPECT_EQ(skipping[k].dash, building[k].dash) << text << " line " << k;
+    }
+  }
 }
 
 TEST(OptimizedBreaking, NeverCostsMoreThanGreedy) {

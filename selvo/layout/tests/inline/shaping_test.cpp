@@ -702,6 +702,82 @@ TEST(ShapePlans, OtherPlansMapNothingDirectly) {
                    ->maps_directly("\"."));
 }
 
+// Long ASCII text gets the glyphs one shaping of the whole text gives, in
+// the faces the templates set text in, whether the plan lets it be shaped
+// word by word from the words a thread kept or not: ligatures, kerning and
+// the contextual forms of the monospaced face inside words, with runs of
+// spaces and line feeds between them, each word met several times.
+TEST(ShapePlans, WordsShapedApartGiveTheGlyphsOfOneShaping) {
+  struct Face {
+    const char* path;
+    std::string_view family;
+  };
+  const Face faces[] = {{PILVAR_FONT_SOURCESANS3_REGULAR_TTF, "source sans 3"},
+                        {PILVAR_FONT_SOURCESANS3_BOLD_TTF, "source sans 3"},
+                        {PILVAR_FONT_SOURCESERIF4_REGULAR_TTF, "source serif 4"},
+                        {PILVAR_FONT_JETBRAINSMONO_REGULAR_TTF, "jetbrains mono"}};
+  const char* const words[] = {"office", "affluent", "AVATAR", "Wave,", "\"To\"", "fjord", "T.", "-->", "!=",
+                               "www", "1/2", "75904.88", "(fi)", "Yo-yo", "ffi", "LT", "a", "::", "|>"};
+  std::string text;
+  std::uint32_t state = 99;
+  while (text.size() < 5000) {
+    state = state * 1103515245u + 12345u;
+    text += words[(state >> 16) % std::size(words)];
+    const unsigned gap = (state >> 8) % 9;
+    text += gap == 0 ? "\n" : gap == 1 ? "  " : gap == 2 ? " \n\n " : " ";
+  }
+  std::size_t apart = 0;
+  for (const Face& face : faces) {
+    SCOPED_TRACE(face.path);
+    const FontWorld world({read_file(face.path)});
+    const Tracked<World> tracked(world);
+    TextStyles styles;
+    styles.fonts({family(face.family)});
+    const StyleChain chain = styles.chain();
+    const ShapedText first = range_shaping(tracked, 0, "a", chain, Dir::LTR, Lang::english(), std::nullopt);
+    ASSERT_EQ(first.glyphs.size(), 1u);
+    const FontInstance& font = first.glyphs.all()[0].font();
+    const auto plan = shape_plan_for(font, Dir::LTR, library::Tag::from_bytes("Latn"), "en", {});
+    // The sans face's lookups that read the space are those of fraction
+    // forms alone; the serif face kerns the space.
+    if (face.family == "source sans 3") EXPECT_TRUE(plan->shapes_words_apart());
+    if (face.family == "source serif 4") EXPECT_FALSE(plan->shapes_words_apart());
+    apart += plan->shapes_words_apart() ? 1 : 0;
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+    hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+    hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
+    hb_buffer_set_language(buffer, hb_language_from_string("en", 2));
+    hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
+    hb_shape_plan_execute(plan->get(), font.face(), buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, nullptr);
+    const double upem = hb_face_get_upem(hb_font_get_face(font.face()));
+    std::vector<std::string> expected;
+    for (unsigned i = 0; i < count; ++i) {
+      if (text[infos[i].cluster] == '\n') continue;  // a run draws no line feed
+      expected.push_back(std::to_string(infos[i].codepoint) + "@" + std::to_string(infos[i].cluster) + " " +
+                         std::to_string(positions[i].x_advance / upem) + " " + std::to_string(positions[i].y_offset) +
+                         ((hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0 ? " unsafe"
+                                                                                                          : ""));
+    }
+    hb_buffer_destroy(buffer);
+    // Twice: the second time every word comes from what the thread kept.
+    for (int round = 0; round < 2; ++round) {
+      const ShapedText run = range_shaping(tracked, 0, text, chain, Dir::LTR, Lang::english(), std::nullopt);
+      std::vector<std::string> got;
+      for (const ShapedGlyph& g : run.glyphs.all()) {
+        got.push_back(std::to_string(g.glyph_id) + "@" + std::to_string(g.range.start) + " " +
+                      std::to_string(g.advance.get()) + " " + std::to_string(g.offset_y_units) +
+                      (g.break_safe ? "" : " unsafe"));
+      }
+      EXPECT_EQ(got, expected);
+    }
+  }
+  EXPECT_GT(apart, 0u);
+}
+
 TEST(ShapePlans, ThreadsShapeAlike) {
   TextStyles styles;
   styles.fonts({family("alpha"), family("beta")});

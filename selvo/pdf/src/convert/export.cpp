@@ -432,6 +432,7 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&&
   // Every 512 pages freed, what they held is handed back too: freed on the
   // pool, it stayed with the layout's threads while this one went on
   // allocating for the pages drawn (a long table's peak was in the export).
+  // Paced: with one thread the frees wait for the end and come in a burst.
   std::atomic<std::size_t> freed{0};
   tbb::task_group freeing;
   const WaitOnExit freeing_wait{freeing};
@@ -449,7 +450,7 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&&
     document.pages[page].frame = library::Frame();
     freeing.run([frame, &freed] {
       *frame = library::Frame();
-      if (freed.fetch_add(1, std::memory_order_relaxed) % 512 == 511) utils::release_free_memory();
+      if (freed.fetch_add(1, std::memory_order_relaxed) % 512 == 511) utils::release_free_memory_paced();
     });
     if (page + 1 == document.pages.size()) {
       releasing.run([&freeing] {
@@ -480,7 +481,7 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&&
   // drawn are.
   const auto page_tags_read = [&document](std::size_t page) {
     let_go_of_tag_elements(document.pages[page].frame);
-    if (page % 512 == 511) utils::release_free_memory();
+    if (page % 512 == 511) utils::release_free_memory_paced();
   };
   const auto tags_read = [&document] {
     tbb::parallel_for(std::size_t{0}, document.pages.size(),

@@ -11,4 +11,13 @@ namespace selvo::utils {
 // walk over the free lists; called where much has just been freed.
 void release_free_memory();
 
+// `release_free_memory` for the calls made again and again while memory is
+// let go of bit by bit (every few hundred pages freed): skipped while
+// another such call walks the heaps, and for four times as long as the last
+// walk took after it ended. Each walk costs some 20 ms on a heap of a few
+// hundred megabytes; calls that come in a burst (the pages freed while one
+// thread waits for the rest) would otherwise walk it again and again with
+// nothing allocated between them.
+void release_free_memory_paced();
+
 }  // namespace selvo::utils

@@ -69,6 +69,30 @@ class Line final {
 Line build_line(const Tracked<World>& world, const PreparedParagraph& paragraph, ByteRange range, BreakKind kind,
                 const Line* previous);
 
+// Whether the line `build_line` would build over `range` (ending at a
+// break of `kind`, after `previous`) surely fits into `available`, told
+// without building it: only for a line of ASCII text ending at a plain
+// opportunity, after no hard hyphen, outside mixed directions, whose runs
+// it cuts where their glyphs may be split. The natural width is then the
+// advances of glyphs borrowed from the paragraph's runs and the widths of
+// its other items, and this bounds their sum from above (every negative
+// term and every glyph the trimming drops left out, the rounding of any
+// order of adding them allowed for). False whenever it cannot tell.
+// `sums`, when given, keeps what was added up for the last candidate asked
+// about, which the next one from the same start goes on from: the greedy
+// breaker asks about each longer candidate in turn.
+struct FitSums {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  bool valid = false;
+  std::size_t next_item = 0;  // the item to go on at
+  std::optional<std::size_t> glyph;  // in its kept glyphs, where the last one stopped
+  double positive = 0;
+  double negative = 0;  // as a magnitude
+};
+bool surely_fits(const PreparedParagraph& paragraph, ByteRange range, BreakKind kind, const Line* previous,
+                 Abs available, FitSums* sums = nullptr);
+
 // What the breakers read of a built line.
 LineFacts facts(const Line& line);
 
@@ -99,10 +123,14 @@ class Builder final {
   }
   LineFacts facts(const Line& line) const { return line::facts(line); }
   Abs width(const Line& line) const { return line.width; }
+  bool surely_fits(ByteRange range, BreakKind kind, const Line* previous, Abs available) const {
+    return line::surely_fits(paragraph_, range, kind, previous, available, &sums_);
+  }
 
  private:
   const Tracked<World>& world_;
   const PreparedParagraph& paragraph_;
+  mutable FitSums sums_;
 };
 
 }  // namespace selvo::layout::inline_::line

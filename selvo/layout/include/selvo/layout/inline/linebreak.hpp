@@ -137,6 +137,14 @@ concept LineBuilder = requires(B& builder, ByteRange range, BreakKind kind, cons
   { builder.width(line) } -> std::same_as<Abs>;
 };
 
+// A builder that can tell, without building it, that a candidate line
+// surely fits (false when it cannot tell).
+template <class B>
+concept ToldFitting = requires(const B& builder, ByteRange range, BreakKind kind,
+                               const typename B::Line* previous, Abs available) {
+  { builder.surely_fits(range, kind, previous, available) } -> std::same_as<bool>;
+};
+
 // Whether a line of `width` fits into `available`.
 inline bool fits(Abs width, Abs available) {
   const double limit = available.to_raw() + Abs::kTolerance;
@@ -146,7 +154,11 @@ inline bool fits(Abs width, Abs available) {
 // The greedy breaker: each line takes as much as fits and ends at the last
 // opportunity that still fits; a line that cannot fit on its own is taken
 // overfull. The lines replace the contents of `lines`, whose room a caller
-// may keep from one paragraph to the next.
+// may keep from one paragraph to the next. A builder that tells surely
+// fitting candidates apart is not asked to build them: the one a line ends
+// with is built once it is known to end it (with the same line before it),
+// rather than each of a line's candidates from its start, which made the
+// cost of a line the square of its words.
 template <LineBuilder B>
 void linebreak_simple_into(const PreparedParagraph& paragraph, Abs available, B& builder,
                            std::vector<typename B::Line>& lines) {
@@ -161,30 +173,54 @@ void linebreak_simple_into(const PreparedParagraph& paragraph, Abs available, B&
     Abs available;
     std::size_t start = 0;
     std::optional<std::pair<Line, std::size_t>> last;
-  } state{builder, lines, available, 0, std::nullopt};
+    // The last candidate when it surely fit and was not built: its end and
+    // the kind of its break. Set only while `last` is not.
+    std::optional<std::pair<std::size_t, BreakKind>> unbuilt;
+  } state{builder, lines, available, 0, std::nullopt, std::nullopt};
   for_each_break_opportunity(paragraph, [&state](std::size_t end, BreakKind kind) {
     B& builder = state.builder;
     std::vector<Line>& lines = state.lines;
     std::size_t& start = state.start;
     auto& last = state.last;
+    auto& unbuilt = state.unbuilt;
     const Abs available = state.available;
     const Line* previous = lines.empty() ? nullptr : &lines.back();
+    if constexpr (ToldFitting<B>) {
+      if (!kind.is_forced() && builder.surely_fits({start, end}, kind, previous, available)) {
+        last.reset();
+        unbuilt.emplace(end, kind);
+        return;
+      }
+    }
     Line attempt = builder.build({start, end}, kind, previous);
-    if (!fits(builder.width(attempt), available) && last) {
-      lines.push_back(std::move(last->first));
-      start = last->second;
+    if (!fits(builder.width(attempt), available) && (last || unbuilt)) {
+      if (unbuilt) {
+        lines.push_back(builder.build({start, unbuilt->first}, unbuilt->second, previous));
+        start = unbuilt->first;
+      } else {
+        lines.push_back(std::move(last->first));
+        start = last->second;
+      }
       last.reset();
+      unbuilt.reset();
       attempt = builder.build({start, end}, kind, &lines.back());
     }
     if (kind.is_forced() || !fits(builder.width(attempt), available)) {
       lines.push_back(std::move(attempt));
       start = end;
       last.reset();
+      unbuilt.reset();
     } else {
       last.emplace(std::move(attempt), end);
+      unbuilt.reset();
     }
   });
-  if (state.last) lines.push_back(std::move(state.last->first));
+  if (state.last) {
+    lines.push_back(std::move(state.last->first));
+  } else if (state.unbuilt) {
+    const Line* previous = lines.empty() ? nullptr : &lines.back();
+    lines.push_back(builder.build({state.start, state.unbuilt->first}, state.unbuilt->second, previous));
+  }
 }
 
 // The greedy breaker at a width every line fits (a natural width measured

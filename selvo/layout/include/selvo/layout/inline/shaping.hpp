@@ -71,6 +71,20 @@ class ShapePlan final {
   };
   PairAdjustment pair_adjustment(char first, char second) const;
 
+  // Whether printable ASCII text with line feeds may be shaped a word at
+  // a time, each run of spaces, of line feeds and of other characters
+  // alone, with the glyphs the whole text would get: the glyphs of a space
+  // and a line feed are ones that no substitution or positioning of the
+  // plan reads, as input or as context, or passes over, and every feature
+  // holds for the whole text. The tables through which the shaper changes
+  // glyphs outside the plan's lookups (old-style kerning, tracking) rule
+  // it out.
+  bool shapes_words_apart() const { return words_apart_; }
+  // Told apart from every other plan made in the process, also one made
+  // later at the same address: what a thread keeps of a word's glyphs is
+  // keyed on it.
+  std::uint64_t serial() const { return serial_; }
+
  private:
   struct Pairs;
 
@@ -85,6 +99,8 @@ class ShapePlan final {
   std::array<std::uint16_t, 128> direct_glyphs_{};
   std::array<std::int32_t, 128> direct_advances_{};
   std::unique_ptr<Pairs> pairs_;  // only with kerned characters
+  bool words_apart_ = false;
+  std::uint64_t serial_;
 };
 
 // The plan for these inputs, built once per distinct input and shared: the
