@@ -1,8 +1,9 @@
 // Whole conversions of the generated files that once took minutes
 // (pilvar-render/tests/support/hostile_inputs.hpp), each at two sizes so that
 // the growth shows: runs of invisible characters, a long word in a table
-// cell of a CSV file, a Markdown table and a book, letters under marks the
-// body font lacks, a table of many columns, a notebook of many small cells,
+// cell of a CSV file, a Markdown table and a book, a book's picture that
+// does not decode, letters under marks the body font lacks (up to a 0.45 MB
+// file), a table of many columns, a notebook of many small cells,
 // an added PDF of many pages and a long line of source code. Each prints its
 // input's size, the pages and the peak of the heap in use during the
 // conversion; the time of each must grow linearly and stay within 5 s at
@@ -82,6 +83,9 @@ void BM_CellWordMarkdown(benchmark::State& state) {
 void BM_CellWordBook(benchmark::State& state) {
   convert(state, hostile::epub_table_with_word(size_of(state)), "a.epub");
 }
+void BM_BookDataImage(benchmark::State& state) {
+  convert(state, hostile::epub_with_data_image(size_of(state)), "a.epub");
+}
 void BM_TranscriptionMarks(benchmark::State& state) {
   convert(state, hostile::transcription_marks(size_of(state)), "a.txt");
 }
@@ -98,7 +102,8 @@ BENCHMARK(BM_WordJoiners)->Arg(20'000)->Arg(100'000)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_CellWordCsv)->Arg(80'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CellWordMarkdown)->Arg(80'000)->Arg(320'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CellWordBook)->Arg(80'000)->Arg(320'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_TranscriptionMarks)->Arg(10'000)->Arg(40'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BookDataImage)->Arg(512 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TranscriptionMarks)->Arg(10'000)->Arg(150'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Columns)->Arg(2'000)->Arg(8'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_NotebookCells)->Arg(5'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PdfPages)->Arg(5'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(1);

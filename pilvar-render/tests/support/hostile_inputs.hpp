@@ -1,11 +1,11 @@
 #pragma once
 // Generated files that once took minutes, each made at a given size by a few
 // lines: runs of one invisible character, a long unbreakable word in a
-// table cell of every kind of table, letters under marks the body font
-// lacks, a table of many columns, a notebook of many small cells, a PDF of
-// many pages and a very long line of source code. The hostile-input tests
-// render them small; the benchmark renders them at two sizes so that their
-// growth shows.
+// table cell of every kind of table, a book's picture that does not
+// decode, letters under marks the body font lacks, a table of many columns,
+// a notebook of many small cells, a PDF of many pages and a very long line
+// of source code. The hostile-input tests render them small; the benchmark
+// renders them at two sizes so that their growth shows.
 
 #include <nlohmann/json.hpp>
 
@@ -47,6 +47,24 @@ inline std::string epub_table_with_word(std::size_t letters) {
   };
   const test::ArchiveBytes bytes = test::make_zip(entries);
   return {bytes.begin(), bytes.end()};
+}
+
+// A book whose chapter shows a `data:` picture of about `bytes` bytes that
+// starts as a PNG and decodes to nothing.
+inline std::string epub_with_data_image(std::size_t bytes) {
+  std::string payload(bytes, 'A');
+  payload.replace(0, 12, "iVBORw0KGgoA");
+  const std::vector<test::ZipEntry> entries{
+      {"mimetype", "application/epub+zip"},
+      {"META-INF/container.xml", test::book_container()},
+      {"OEBPS/content.opf",
+       test::book_package(R"(<item id="c1" href="c1.xhtml" media-type="application/xhtml+xml"/>)",
+                          R"(<itemref idref="c1"/>)")},
+      {"OEBPS/c1.xhtml",
+       test::chapter("<p>Book words.</p><img src=\"data:image/png;base64," + payload + "\" alt=\"big\"/>")},
+  };
+  const test::ArchiveBytes zip = test::make_zip(entries);
+  return {zip.begin(), zip.end()};
 }
 
 // Letters under the combining letters of medieval transcriptions (U+0363

@@ -8,10 +8,13 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -246,13 +249,30 @@ std::string lowercase_family(std::string_view family) {
   return out;
 }
 
+struct FontBook::Rankings {
+  // Past this many the rankings start again, so that a document of many
+  // scripts keeps a bounded number.
+  static constexpr std::size_t kMost = 4096;
+  struct Bucket {
+    std::size_t operator()(utils::Hash128 key) const { return static_cast<std::size_t>(key); }
+  };
+  std::mutex mutex;
+  std::unordered_map<utils::Hash128, std::shared_ptr<const Ranking>, Bucket> by_key;
+};
+
+// A book is filled before any thread asks it; each change gives it
+// rankings of its own, apart from those of the copies made before.
+FontBook::FontBook() : rankings_(std::make_shared<Rankings>()) {}
+
 void FontBook::push(FontInfo info) {
   families_[lowercase_family(info.family)].push_back(infos_.size());
   infos_.push_back(std::move(info));
+  rankings_ = std::make_shared<Rankings>();
 }
 
 void FontBook::add_alias(std::string_view alias, std::string_view family) {
   aliases_.insert_or_assign(lowercase_family(alias), lowercase_family(family));
+  rankings_ = std::make_shared<Rankings>();
 }
 
 const std::vector<std::size_t>* FontBook::faces_of(std::string_view family) const {
@@ -304,6 +324,36 @@ std::optional<std::size_t> FontBook::select_fallback(
   const std::optional<char32_t> c = first_visible(text);
   if (!c) return std::nullopt;
   const std::vector<char32_t> marks = marks_after_first_visible(text);
+  // The best of the candidates is offered first, then the next best, so
+  // that equal keys still go to the earlier face.
+  const std::shared_ptr<const Ranking> ranking = fallback_ranking(like, variant, *c, marks);
+  for (const std::size_t index : *ranking) {
+    if (accept(index, *c)) return index;
+  }
+  return std::nullopt;
+}
+
+std::shared_ptr<const FontBook::Ranking> FontBook::fallback_ranking(const FontInfo* like, const FontVariant& variant,
+                                                                    char32_t c,
+                                                                    const std::vector<char32_t>& marks) const {
+  // What of `like` the ranking reads, and nothing else of it.
+  utils::StableHasher hasher;
+  hasher.write_usize(like != nullptr ? 1 : 0);
+  if (like != nullptr) {
+    hash_into(hasher, like->family);
+    hasher.write_usize(like->flags.has(FontFlags::kMonospace) ? 1 : 0);
+    hasher.write_usize(like->flags.has(FontFlags::kSerif) ? 1 : 0);
+  }
+  hash_into(hasher, variant);
+  hasher.write_usize(c);
+  hasher.write_usize(marks.size());
+  for (const char32_t mark : marks) hasher.write_usize(mark);
+  const utils::Hash128 key = hasher.finish128();
+  Rankings* const rankings = rankings_.get();
+  {
+    const std::lock_guard lock(rankings->mutex);
+    if (const auto found = rankings->by_key.find(key); found != rankings->by_key.end()) return found->second;
+  }
 
   // The likeness key of a candidate; compared field by field, each in the
   // direction where smaller is better.
@@ -332,12 +382,10 @@ std::optional<std::size_t> FontBook::select_fallback(
   // A copy: the record may start again while the candidates are looked up.
   const std::vector<std::string> like_words = like != nullptr ? kept_family_words(like->family)
                                                               : std::vector<std::string>();
-  // The candidates in book order; the best of those not yet refused is
-  // offered, so that equal keys still go to the earlier face.
   std::vector<std::pair<std::size_t, Key>> candidates;
   for (std::size_t index = 0; index < infos_.size(); ++index) {
     const FontInfo& info = infos_[index];
-    if (!info.coverage.contains(*c)) continue;
+    if (!info.coverage.contains(c)) continue;
     Key key;
     for (char32_t mark : marks) key.missing_marks += info.coverage.contains(mark) ? 0 : 1;
     if (like != nullptr) {
@@ -351,18 +399,16 @@ std::optional<std::size_t> FontBook::select_fallback(
     key.variable = info.flags.has(FontFlags::kVariable);
     candidates.emplace_back(index, key);
   }
-  std::vector<bool> refused(candidates.size(), false);
-  for (std::size_t offered = 0; offered < candidates.size(); ++offered) {
-    std::optional<std::size_t> best;
-    for (std::size_t at = 0; at < candidates.size(); ++at) {
-      if (refused[at]) continue;
-      if (!best || better(candidates[at].second, candidates[*best].second)) best = at;
-    }
-    if (!best) break;
-    if (accept(candidates[*best].first, *c)) return candidates[*best].first;
-    refused[*best] = true;
-  }
-  return std::nullopt;
+  // Stable: of equal keys the earlier face comes first.
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [&](const auto& a, const auto& b) { return better(a.second, b.second); });
+  auto ranking = std::make_shared<Ranking>();
+  ranking->reserve(candidates.size());
+  for (const auto& [index, key] : candidates) ranking->push_back(index);
+
+  const std::lock_guard lock(rankings->mutex);
+  if (rankings->by_key.size() >= Rankings::kMost) rankings->by_key.clear();
+  return rankings->by_key.emplace(key, std::move(ranking)).first->second;
 }
 
 }  // namespace selvo::library

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "selvo/utils/memo.hpp"
 #include "selvo/utils/timing.hpp"
@@ -70,6 +73,47 @@ DocumentResult open(const Bytes& bytes) {
   return PdfDocument::from_inner(std::move(inner));
 }
 
+// The page runs laid out side by side meet the pages of one added PDF at
+// once, and each that missed the memo opened the whole file (a file of
+// 20,000 pages takes a good part of a second to open, four times over on
+// four threads). While one thread opens a file, the others that want it
+// wait and then find it in the memo.
+class OpenedAlone final {
+ public:
+  explicit OpenedAlone(utils::Hash128 key) : key_(key) {
+    State& state = shared();
+    std::unique_lock lock(state.mutex);
+    state.done.wait(lock, [&] {
+      return std::find(state.opening.begin(), state.opening.end(), key_) == state.opening.end();
+    });
+    state.opening.push_back(key_);
+  }
+  OpenedAlone(const OpenedAlone&) = delete;
+  OpenedAlone& operator=(const OpenedAlone&) = delete;
+  ~OpenedAlone() {
+    State& state = shared();
+    {
+      const std::lock_guard lock(state.mutex);
+      state.opening.erase(std::find(state.opening.begin(), state.opening.end(), key_));
+    }
+    state.done.notify_all();
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::vector<utils::Hash128> opening;  // the files being opened, a few at most
+  };
+  // Never destroyed: a memoised open may still run as the process exits.
+  static State& shared() {
+    static State& state = *new State;
+    return state;
+  }
+
+  utils::Hash128 key_;
+};
+
 }  // namespace
 
 PdfDocument PdfDocument::from_inner(std::shared_ptr<const PdfDocumentInner> inner) {
@@ -80,7 +124,9 @@ utils::Expected<PdfDocument, PdfLoadError> PdfDocument::create(const Bytes& byte
   static auto& cache = *new utils::MemoCache<DocumentResult>([](const DocumentResult& result) {
     return result ? result->bytes().size() : std::size_t{0};
   });
-  return cache.call(bytes.hash(), [&] { return open(bytes); });
+  const utils::Hash128 key = bytes.hash();
+  const OpenedAlone alone(key);
+  return cache.call(key, [&] { return open(bytes); });
 }
 
 utils::Expected<PdfImage, PdfPageError> PdfImage::create(const PdfDocument& document, std::uint64_t zero_based_page) {

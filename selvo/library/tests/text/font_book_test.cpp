@@ -209,5 +209,22 @@ TEST(FontBook, FallbackPassesOverRefusedFaces) {
   }
 }
 
+// A fallback's ranking is kept for the next cluster that asks: it stays
+// the book's own, so a face pushed afterwards takes part, a copy made
+// before keeps the faces it had, and another mark or likeness ranks anew.
+TEST(FontBook, KeptFallbackRankingsFollowTheBook) {
+  const FontInfo sans = face("Noto Sans", FontStyle::Normal, 400);
+  FontBook book;
+  book.push(face("Other", FontStyle::Normal, 400, {'a'}));
+  EXPECT_EQ(book.select_fallback(&sans, want(FontStyle::Normal, 400), "a"), 0u);
+  const FontBook before = book;
+  book.push(face("Noto Sans Marks", FontStyle::Normal, 400, {'a', 0x0363}));
+  EXPECT_EQ(book.select_fallback(&sans, want(FontStyle::Normal, 400), "a"), 1u) << "the pushed face is nearer";
+  EXPECT_EQ(before.select_fallback(&sans, want(FontStyle::Normal, 400), "a"), 0u) << "the copy has one face";
+  EXPECT_EQ(book.select_fallback(nullptr, want(FontStyle::Normal, 400), "a"), 0u) << "no likeness: the first";
+  EXPECT_EQ(book.select_fallback(nullptr, want(FontStyle::Normal, 400), "a\u0363"), 1u) << "only it has the mark";
+  EXPECT_EQ(book.select_fallback(nullptr, want(FontStyle::Normal, 400), "a"), 0u) << "asked again";
+}
+
 }  // namespace font_book_test
 }  // namespace selvo::library

@@ -207,14 +207,15 @@ struct FrameCtx {
   // The writer's glyphs of the text run being drawn, kept for the next:
   // a table's page draws a short run per cell.
   std::vector<WriterGlyph> glyphs;
-  // The box of the last stroked line or curve measured for its tag: a
-  // table's rules repeat theirs, and a stroke's box takes long to find.
-  struct StrokedBox {
+  // The box of the last line or curve measured for its tag: a table's
+  // rules and the backgrounds of a notebook's code blocks repeat theirs, and
+  // a curve's box or a stroke's takes long to find.
+  struct ShapeBox {
     library::Geometry geometry;
-    library::FixedStroke stroke;
+    std::optional<library::FixedStroke> stroke;
     library::Rect box;
   };
-  std::optional<StrokedBox> stroked_box;
+  std::optional<ShapeBox> shape_box;
   // The last plain colour a text run was filled with, converted: a page's
   // runs mostly share theirs.
   std::optional<std::pair<library::Color, ConvertedPaint>> text_color;

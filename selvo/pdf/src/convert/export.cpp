@@ -400,18 +400,49 @@ std::optional<ExportCtx::Answers> answer_ahead(const ExportCtx& ctx) {
 }
 
 // The tags of a frame that nothing else shares let go of their elements,
-// and so do those of its groups that nothing else shares.
-void let_go_of_tag_elements(library::Frame& frame) {
+// and so do those of its groups that nothing else shares. The number of
+// items walked is returned.
+std::size_t let_go_of_tag_elements(library::Frame& frame) {
   auto* items = frame.items_if_unique();
-  if (items == nullptr) return;
+  if (items == nullptr) return 0;
+  std::size_t walked = items->size();
   for (auto& [position, item] : *items) {
     if (auto* tag = std::get_if<library::ElementTag>(&item.v)) {
       tag->let_go_of_element();
     } else if (auto* group = std::get_if<library::FrameGroupRef>(&item.v)) {
-      if (library::FrameGroup* own = group->get_if_unique()) let_go_of_tag_elements(own->frame);
+      if (library::FrameGroup* own = group->get_if_unique()) walked += let_go_of_tag_elements(own->frame);
     }
   }
+  return walked;
 }
+
+// The items of a frame and of the groups inside it.
+std::size_t items_within(const library::Frame& frame) {
+  std::size_t count = frame.item_count();
+  for (const auto& [position, item] : frame.items()) {
+    if (const library::FrameGroup* group = item.group()) count += items_within(group->frame);
+  }
+  return count;
+}
+
+// Handing freed memory back walks the free lists of every heap, which
+// takes the longer the more the heaps hold: done after every few hundred
+// pages, it made a document of many light pages (an added PDF's) quadratic.
+// It is done each time about as much has been let go of as a few hundred
+// pages of a long table hold, counted in the items passed, and paced in
+// time too: with one thread the frees wait for the end and come in a burst.
+class ReleasePace final {
+ public:
+  static constexpr std::size_t kItemsPerRelease = std::size_t{1} << 18;
+
+  void passed(std::size_t items) {
+    const std::size_t before = items_.fetch_add(items, std::memory_order_relaxed);
+    if (before / kItemsPerRelease != (before + items) / kItemsPerRelease) utils::release_free_memory_paced();
+  }
+
+ private:
+  std::atomic<std::size_t> items_{0};
+};
 
 }  // namespace
 
@@ -429,11 +460,11 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&&
   // on the layout's threads, whose heaps keep what is freed for them
   // alone: it is handed back before the file is assembled, by a task that
   // waits for the last frames while the tags are resolved here.
-  // Every 512 pages freed, what they held is handed back too: freed on the
-  // pool, it stayed with the layout's threads while this one went on
-  // allocating for the pages drawn (a long table's peak was in the export).
-  // Paced: with one thread the frees wait for the end and come in a burst.
-  std::atomic<std::size_t> freed{0};
+  // As the pages are freed, what they held is handed back too, paced by
+  // what was let go of: freed on the pool, it stayed with the layout's
+  // threads while this one went on allocating for the pages drawn (a long
+  // table's peak was in the export).
+  ReleasePace freed;
   tbb::task_group freeing;
   const WaitOnExit freeing_wait{freeing};
   tbb::task_group releasing;
@@ -449,8 +480,9 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&&
     auto frame = std::make_shared<library::Frame>(std::move(document.pages[page].frame));
     document.pages[page].frame = library::Frame();
     freeing.run([frame, &freed] {
+      const std::size_t items = items_within(*frame);
       *frame = library::Frame();
-      if (freed.fetch_add(1, std::memory_order_relaxed) % 512 == 511) utils::release_free_memory_paced();
+      freed.passed(items);
     });
     if (page + 1 == document.pages.size()) {
       releasing.run([&freeing] {
@@ -477,11 +509,11 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&&
   // once more, side by side, before the first is drawn (what was shared as
   // the pre-pass passed may be held alone by then), and that returns only
   // when all are done. What they free was made on the layout's threads and
-  // stays with their heaps: it is handed back every 512 pages, as the pages
-  // drawn are.
-  const auto page_tags_read = [&document](std::size_t page) {
-    let_go_of_tag_elements(document.pages[page].frame);
-    if (page % 512 == 511) utils::release_free_memory_paced();
+  // stays with their heaps: it is handed back as the pages drawn are, paced
+  // by the items walked.
+  ReleasePace let_go;
+  const auto page_tags_read = [&document, &let_go](std::size_t page) {
+    let_go.passed(let_go_of_tag_elements(document.pages[page].frame));
   };
   const auto tags_read = [&document] {
     tbb::parallel_for(std::size_t{0}, document.pages.size(),

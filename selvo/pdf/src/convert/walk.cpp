@@ -399,14 +399,14 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
             const auto* shape = library::payload_as<library::Shape>(entry.shape);
             if (shape == nullptr) utils::fault("a shape item without a shape");
             const auto box = [&] {
-              if (!shape->stroke || std::holds_alternative<library::RectGeometry>(shape->geometry)) {
-                const library::Rect rect = library::bbox(shape->geometry, shape->stroke ? &*shape->stroke : nullptr);
+              const library::FixedStroke* stroke = shape->stroke ? &*shape->stroke : nullptr;
+              if (std::holds_alternative<library::RectGeometry>(shape->geometry)) {
+                const library::Rect rect = library::bbox(shape->geometry, stroke);
                 return page_box(ctx, rect.min, rect.max);
               }
-              std::optional<FrameCtx::StrokedBox>& last = ctx.stroked_box;
-              if (!last || !(last->geometry == shape->geometry) || !(last->stroke == *shape->stroke)) {
-                last = FrameCtx::StrokedBox{shape->geometry, *shape->stroke,
-                                            library::bbox(shape->geometry, &*shape->stroke)};
+              std::optional<FrameCtx::ShapeBox>& last = ctx.shape_box;
+              if (!last || !(last->geometry == shape->geometry) || !(last->stroke == shape->stroke)) {
+                last = FrameCtx::ShapeBox{shape->geometry, shape->stroke, library::bbox(shape->geometry, stroke)};
               }
               return page_box(ctx, last->box.min, last->box.max);
             };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,7 +38,7 @@ std::string lowercase_family(std::string_view family);
 
 class FontBook final {
  public:
-  FontBook() = default;
+  FontBook();
 
   void push(FontInfo info);
   // Lets `alias` name the faces of `family` when the book has no family of
@@ -88,10 +89,19 @@ class FontBook final {
  private:
   // The faces `family` names, itself or through one alias; null for none.
   const std::vector<std::size_t>* faces_of(std::string_view family) const;
+  // The faces that cover a character, best fallback first.
+  using Ranking = std::vector<std::size_t>;
+  struct Rankings;
+  std::shared_ptr<const Ranking> fallback_ranking(const FontInfo* like, const FontVariant& variant, char32_t c,
+                                                  const std::vector<char32_t>& marks) const;
 
   std::map<std::string, std::vector<std::size_t>> families_;
   std::vector<FontInfo> infos_;
   std::map<std::string, std::string> aliases_;
+  // Rankings asked for before, shared by the copies of a book until one of
+  // them changes: ranking walks every face, and text in a script or with
+  // marks the body font lacks asks for every cluster.
+  std::shared_ptr<Rankings> rankings_;
 };
 
 }  // namespace selvo::library
