@@ -106,8 +106,10 @@ TEST(JobRelease, ClosedJobsGiveBackTheirMemoryThreadsAndDescriptors) {
     const std::size_t kept = closed > base ? closed - base : 0;
     EXPECT_LT(kept, 6 * kMiB) << "open: " << held / kMiB << " MiB above the start, closed: " << kept / kMiB
                               << " MiB";
-    EXPECT_EQ(entries_of("/proc/self/task"), threads);
-    EXPECT_EQ(entries_of("/proc/self/fd"), descriptors);
+    // At most as many: threads of the suite's earlier tests may still be
+    // ending.
+    EXPECT_LE(entries_of("/proc/self/task"), threads);
+    EXPECT_LE(entries_of("/proc/self/fd"), descriptors);
   }
 }
 
