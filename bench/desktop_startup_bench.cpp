@@ -8,18 +8,27 @@
 // A table that large waits for the person's "Make PDF": its page 1
 // figures run from that answer instead. Beside them, the render tool's time for the
 // same file, a process of its own (`render_tool_ms`).
+// And what a window costs: the memory of the program with everything it
+// started (its web processes among them) once one note's window shows its
+// preview (`one_window_mib`), what a second note's window adds to it
+// (`second_window_mib`), both as proportional memory (shared pages split
+// between the processes that map them), what the second adds as resident
+// memory counted per process (`second_window_rss_mib`, what a process
+// monitor adds up), and the web processes then running.
 //
 //   build/<dir>/bench/desktop_startup_bench --benchmark_counters_tabular=true
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <thread>
 
 #include "desktop_session.hpp"
 #include "job_window.hpp"
+#include "process_memory.hpp"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #include <X11/Xlib.h>
@@ -203,5 +212,65 @@ void BM_Table100kRows(benchmark::State& state) {
 BENCHMARK(BM_OnePageMarkdown)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FourteenPageMarkdown)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Table100kRows)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+
+constexpr const char* kPreviewShown = R"(
+  const img = document.querySelector("[data-page] img");
+  return img !== null && img.complete && img.naturalWidth > 0;
+)";
+
+// The memory of the program and what it started, once it has held within
+// 2 MiB for a second (at most 30 s).
+double settled_tree_mib(pid_t pid) {
+  namespace process = pilvar::bench::process;
+  double last = process::tree_pss_mib(pid);
+  const auto until = Clock::now() + std::chrono::seconds(30);
+  while (Clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double now = process::tree_pss_mib(pid);
+    if (std::abs(now - last) < 2.0) return now;
+    last = now;
+  }
+  return last;
+}
+
+void BM_SecondWindowMemory(benchmark::State& state) {
+  namespace process = pilvar::bench::process;
+  using pilvar::desktop::testing::eventually;
+  double one_total = 0;
+  double second_total = 0;
+  double web_total = 0;
+  double rss_total = 0;
+  for (auto _ : state) {
+    DesktopSession session;
+    session.scratch().file("one.md", "# One page\n\nA short note that fits on one page.\n");
+    session.scratch().file("two.md", "# Another page\n\nAnother short note.\n");
+    auto& program = session.launch({(session.scratch() / "one.md").string()});
+    session.attach();
+    if (!session.switch_to_label("job-1") || !eventually(session, kPreviewShown)) {
+      state.SkipWithError("the first window showed no preview");
+      return;
+    }
+    const double one = settled_tree_mib(program.pid());
+    const double one_rss = process::tree_rss_mib(program.pid());
+    auto& second = session.launch({(session.scratch() / "two.md").string()});
+    (void)second.wait(pilvar::desktop::testing::kPatience);
+    if (!session.switch_to_label("job-2") || !eventually(session, kPreviewShown)) {
+      state.SkipWithError("the second window showed no preview");
+      return;
+    }
+    const double two = settled_tree_mib(program.pid());
+    rss_total += process::tree_rss_mib(program.pid()) - one_rss;
+    one_total += one;
+    second_total += two - one;
+    web_total += static_cast<double>(process::web_processes(program.pid()).size());
+    state.SetIterationTime(1);
+  }
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["one_window_mib"] = one_total / runs;
+  state.counters["second_window_mib"] = second_total / runs;
+  state.counters["second_window_rss_mib"] = rss_total / runs;
+  state.counters["web_processes"] = web_total / runs;
+}
+BENCHMARK(BM_SecondWindowMemory)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

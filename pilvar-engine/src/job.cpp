@@ -127,8 +127,12 @@ void JobManager::close(JobId job) {
     }
   }
   shared_->done.notify_all();
-  if (removed) forget_pages(job, std::nullopt);
-  // The slot's sources and outcomes are released here, without a lock.
+  if (!removed) return;
+  forget_pages(job, std::nullopt);
+  // The slot's sources and outcomes are released here, without a lock,
+  // before what they leave free goes back.
+  removed.reset();
+  worker::release_closed_job();
 }
 
 core::Lang JobManager::lang() const {
@@ -181,8 +185,12 @@ selvo::utils::Expected<OptionsSet, render::EngineError> JobManager::apply_option
 
 selvo::utils::Expected<render::preview::Png, render::preview::PreviewError> JobManager::page_png(
     JobId job, std::uint32_t doc, Rev rev, std::uint32_t page, std::uint32_t width) {
-  const render::preview::FindOutput find = [this](std::uint32_t job_id, std::uint32_t doc_number, bool& job_found) {
-    return opened_output(job_id, doc_number, job_found);
+  bool found_first = false;
+  const render::preview::FindOutput find = [this, &found_first](std::uint32_t job_id, std::uint32_t doc_number,
+                                                                bool& job_found) {
+    auto opened = opened_output(job_id, doc_number, job_found);
+    found_first = found_first || job_found;
+    return opened;
   };
   auto png = render::preview::page_png(shared_->previews, find, job, doc, rev, page, width);
   // A close or a newer stored revision between the look-up and the cache's
@@ -194,6 +202,9 @@ selvo::utils::Expected<render::preview::Png, render::preview::PreviewError> JobM
   if (png && !(still && *still && (*still)->rev == rev)) {
     shared_->previews.remove({job, doc, rev, page, render::preview::snap_width(width)});
   }
+  // The job closed while its page was painted: this call held its output
+  // last, and let it go when the look-up's copy went.
+  if (found_first && !job_found) worker::release_closed_job();
   return png;
 }
 

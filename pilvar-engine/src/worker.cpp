@@ -9,6 +9,7 @@
 
 #include "pilvar/render/dispatch.hpp"
 #include "selvo/eval/cancel.hpp"
+#include "selvo/utils/heap.hpp"
 #include "selvo/utils/memo.hpp"
 
 namespace pilvar::engine::worker {
@@ -184,12 +185,14 @@ void run(const std::shared_ptr<Shared>& shared) {
 
     std::vector<Discarded> discard;
     bool stored = false;
+    bool closed = false;
     {
       const std::lock_guard lock(shared->mutex);
       const auto found = shared->jobs.slots.find(work->job);
+      closed = found == shared->jobs.slots.end();
       // A job closed meanwhile drops the outcome and the event, after the
       // lock is released.
-      if (found != shared->jobs.slots.end()) {
+      if (!closed) {
         slot::Slot& slot = found->second;
         slot.rendering.reset();
         stored = store_outcome(slot, work->doc, std::move(outcome), discard);
@@ -203,6 +206,12 @@ void run(const std::shared_ptr<Shared>& shared) {
     // While the event goes to the page, which then asks for the pages it
     // shows.
     if (stored && raster) raster->open_ahead();
+    if (closed) {
+      // The close found the render running and could not give back what it
+      // was making.
+      { const slot::Outcome dropped = std::move(outcome); }
+      release_closed_job();
+    }
   }
 }
 
@@ -235,6 +244,14 @@ void forget_pages(Shared& shared, JobId job, std::optional<PagesOf> which) {
     if (which && (key.doc != which->doc.number() || (which->rev && key.rev != *which->rev))) continue;
     shared.previews.remove(key);
   }
+}
+
+void release_closed_job() {
+  // The first round drops every result and retires it; the second frees
+  // what the first retired, once no lookup can still hold it.
+  selvo::utils::evict(0);
+  selvo::utils::evict(0);
+  selvo::utils::release_free_memory();
 }
 
 void Shared::enqueue(JobId job) {

@@ -1,6 +1,8 @@
 #include "pilvar/desktop/gather.hpp"
 
+#include <cstddef>
 #include <memory>
+#include <string>
 #include <utility>
 #include <variant>
 
@@ -15,6 +17,11 @@ namespace pilvar::desktop::gather {
 namespace {
 
 constexpr std::string_view kLogTarget = "pilvar_desktop_lib::gather";
+
+void log_closed(std::size_t paths) {
+  engine::logging::info(kLogTarget, "intake: " + std::to_string(paths) +
+                                        " file(s) not opened: their window was closed before they came");
+}
 
 void open_on_pool(App& app, std::string label, Paths paths) {
   app.pool().spawn([&app, label = std::move(label), paths = std::move(paths)]() mutable {
@@ -35,12 +42,15 @@ void handle(App& app, engine::intake::GatherEvent event) {
                  [&](engine::intake::GatherEvent::First& first) {
                    engine::logging::info(kLogTarget, "intake: a selection of " + std::to_string(first.paths.size()) +
                                                          " file(s)");
-                   open_on_pool(app, window_for(app, first.id).label, std::move(first.paths));
+                   WindowFor window = window_for(app, first.id);
+                   if (window.closed) return log_closed(first.paths.size());
+                   open_on_pool(app, std::move(window.label), std::move(first.paths));
                  },
                  [&](engine::intake::GatherEvent::More& more) {
                    engine::logging::info(kLogTarget,
                                          "intake: " + std::to_string(more.paths.size()) + " more file(s) for a selection");
                    WindowFor window = window_for(app, more.id);
+                   if (window.closed) return log_closed(more.paths.size());
                    if (window.made) {
                      open_on_pool(app, std::move(window.label), std::move(more.paths));
                      return;
@@ -72,6 +82,7 @@ WindowFor window_for(App& app, std::uint32_t selection) {
   const std::shared_ptr<AppState> state = ready_state(app, "a selection arrived");
   {
     auto table = state->windows.lock();
+    if (table->closed_selection == selection) return {"", false, true};
     if (table->last_selection && table->last_selection->number == selection &&
         table->find(table->last_selection->label) != nullptr)
       return {table->last_selection->label, false};

@@ -93,6 +93,8 @@ void destroyed(App& app, const std::string& label) {
   {
     auto table = state->windows.lock();
     slot = table->remove(label);
+    if (slot && slot->opening && !slot->job && table->last_selection && table->last_selection->label == label)
+      table->closed_selection = table->last_selection->number;
   }
   if (slot && slot->job) {
     app.pool().spawn([state, job = *slot->job] { state->jobs->close(job); });

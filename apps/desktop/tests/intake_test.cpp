@@ -13,6 +13,7 @@
 
 #include "app_fixture.hpp"
 #include "support/scratch.hpp"
+#include "pilvar/desktop/error.hpp"
 #include "pilvar/desktop/gather.hpp"
 #include "pilvar/desktop/scan_progress.hpp"
 #include "pilvar/desktop/state.hpp"
@@ -206,6 +207,47 @@ TEST_F(Intake, APartForAClosedWindowOpensANewJobWindow) {
   fixture_.shell().loop.drain();
   EXPECT_NE(fixture_.shell().windows.fake("job-2"), nullptr);
   EXPECT_FALSE(intake::is_pending(fixture_.app()));
+}
+
+TEST_F(Intake, ASelectionWhoseWindowClosedBeforeItsJobWasThereIsNotOpened) {
+  handle(GatherEvent::Started{1});
+  fixture_.shell().loop.drain();
+  fixture_.shell().windows.destroy("job-1");
+  window_events::on_window_event(fixture_.app(), {shell::WindowEvent::Kind::Destroyed, "job-1", {}});
+
+  // Neither its first paths nor a later part bring a window back.
+  handle(GatherEvent::First{1, {file("a.md")}});
+  handle(GatherEvent::More{1, {file("b.md")}});
+  fixture_.shell().loop.drain();
+  EXPECT_TRUE(fixture_.shell().windows.all().empty());
+  EXPECT_FALSE(intake::is_pending(fixture_.app()));
+  {
+    auto table = fixture_.state().windows.lock();
+    EXPECT_TRUE(table->slots.empty());
+  }
+
+  // The next selection opens as usual.
+  handle(GatherEvent::Started{2});
+  fixture_.shell().loop.drain();
+  handle(GatherEvent::First{2, {file("c.md")}});
+  EXPECT_EQ(job_files("job-2"), std::vector<std::string>{"c.md"});
+}
+
+TEST_F(Intake, AWindowClosedWhileItsJobOpensTakesNoLaterPartOfItsSelection) {
+  handle(GatherEvent::Started{1});
+  fixture_.shell().loop.drain();
+  // Closed while its first files are opened: the open's attach lets the job go.
+  {
+    auto table = fixture_.state().windows.lock();
+    ASSERT_TRUE(table->find("job-1")->opening);
+  }
+  fixture_.shell().windows.destroy("job-1");
+  window_events::on_window_event(fixture_.app(), {shell::WindowEvent::Kind::Destroyed, "job-1", {}});
+  EXPECT_FALSE(windows::attach_job(fixture_.app(), "job-1", windows::Opened(selvo::utils::unexpected(
+                                                                 error::AppError::internal("gone", core::Lang::En)))));
+  handle(GatherEvent::More{1, {file("b.md")}});
+  fixture_.shell().loop.drain();
+  EXPECT_TRUE(fixture_.shell().windows.all().empty());
 }
 
 TEST_F(Intake, FilesDroppedOnAWindowOpenItsJobOrJoinIt) {

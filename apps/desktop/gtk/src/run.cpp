@@ -8,6 +8,9 @@
 #include <webkit2/webkit2.h>
 
 #include <csignal>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -45,6 +48,13 @@ constexpr std::string_view kLogTarget = "pilvar_desktop_lib";
 // it looks.
 constexpr std::chrono::seconds kStopPatience{10};
 constexpr std::chrono::milliseconds kStopPoll{20};
+// The allocator's heaps the program's threads share. The C library gives
+// each of up to eight per core its own, and gives back to the system only
+// what lies inside one (`malloc_trim`), never the free end of a heap: with
+// a heap per render and layout thread, a closed window's memory stayed with
+// the process. Four keep the renders as fast and let a closed job's memory
+// go back.
+constexpr int kHeapArenas = 4;
 
 // Everything the running program holds. It is made once and never freed:
 // threads of the program may still use it while the process ends.
@@ -264,6 +274,10 @@ gboolean on_end_signal(gpointer) {
 }  // namespace
 
 int run(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // Before any thread allocates.
+  mallopt(M_ARENA_MAX, kHeapArenas);
+#endif
   start_logging();
   const AppContext context = make_context();
   program().context = context;

@@ -286,9 +286,22 @@ shell::Result<std::shared_ptr<shell::Window>> GtkWindowHost::build(const shell::
   webkit_user_script_unref(bridge);
 
   const bool automated = std::getenv("PILVAR_AUTOMATION") != nullptr;
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
-                                            content.get(), "is-controlled-by-automation", automated ? TRUE : FALSE,
-                                            nullptr));
+  // Every window shows the program's own page: a view related to one that
+  // is open shares its web process (one web process rather than one a
+  // window), on the same context and so the same schemes. Each keeps its
+  // own page and content manager, and with them its label and its script
+  // channel. With no window open the view starts a web process of its own.
+  WebKitWebView* related = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& open : windows_)
+      if ((related = open->view()) != nullptr) break;
+  }
+  auto* view = WEBKIT_WEB_VIEW(
+      related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", content.get(),
+                             "is-controlled-by-automation", automated ? TRUE : FALSE, nullptr)
+              : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager", content.get(),
+                             "is-controlled-by-automation", automated ? TRUE : FALSE, nullptr));
   g_object_set_data_full(G_OBJECT(view), kLabelKey, g_strdup(config.label.c_str()), g_free);
 
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);

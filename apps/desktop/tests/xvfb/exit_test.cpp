@@ -78,8 +78,7 @@ TEST(Exit, EveryWindowCarriesTheProgramsIcon) {
   session.attach();
   ASSERT_TRUE(session.switch_to_label("job-1")) << session.log("pilvar");
   EXPECT_EQ(testing::top_window_icon_pixels(session.display()), 32u * 32u);
-  // Closed once its page is there: a close asked for while the page still
-  // loads can be lost (the early-close case the loop test above leaves out too).
+  // Closed once its page is there (early closes are early_close_test's).
   ASSERT_TRUE(testing::eventually(session, "return document.querySelector('main[data-view=job]') !== null;"))
       << session.log("pilvar");
   session.command("DELETE", "/window");

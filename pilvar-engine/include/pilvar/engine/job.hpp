@@ -201,7 +201,9 @@ class JobManager final {
   // The text of the job's last batch save for the clipboard.
   selvo::utils::Expected<std::string, render::EngineError> summary_text(JobId job);
 
-  // Closes a job; an id that names no open job changes nothing.
+  // Closes a job; an id that names no open job changes nothing. What the
+  // job held goes back to the system (`worker::release_closed_job`), now or,
+  // for a render or a page painting it still, when that ends.
   void close(JobId job);
 
   core::Lang lang() const;

@@ -129,6 +129,14 @@ struct PagesOf {
 // cache's lock: never call it with `Shared::mutex` held.
 void forget_pages(Shared& shared, JobId job, std::optional<PagesOf> which);
 
+// Gives back what a closed job held once its slot is gone: every memoised
+// result of the typesetter (the other jobs' too, whose next render computes
+// afresh: the memo is keyed by content, not by job, and an idle program
+// would keep the closed job's layout for good), and the allocator's free
+// memory to the system. Never with `Shared::mutex` held: it waits for
+// lookups of running renders to leave what it frees.
+void release_closed_job();
+
 // Starts the render thread `index` ("pilvar-render-<index>", 32 MiB of
 // stack), detached, on its own reference to the shared state.
 std::error_code spawn(const std::shared_ptr<Shared>& shared, std::size_t index);

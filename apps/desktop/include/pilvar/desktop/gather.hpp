@@ -23,8 +23,12 @@ struct WindowFor {
   std::string label;
   // A new job window was made: the selection's window was gone.
   bool made = false;
+  // No window: the person closed the selection's window before its job was
+  // there, and its paths are not opened.
+  bool closed = false;
 };
-// The job window of the selection, or a new one when it is gone.
+// The job window of the selection, or a new one when it is gone (unless
+// the person closed it before its job was there).
 WindowFor window_for(App& app, std::uint32_t selection);
 
 // Opens a selection's paths as the window's job, then the paths that

@@ -71,6 +71,10 @@ class Windows final {
  public:
   std::optional<std::string> focused;
   std::optional<Selection> last_selection;
+  // A selection whose window the person closed before its job was there:
+  // the files of it still to come are not opened (a window that came back
+  // would undo the close).
+  std::optional<std::uint32_t> closed_selection;
   std::map<std::string, Slot, std::less<>> slots;
   // Job windows asked for whose building on the main thread hasn't ended.
   std::uint64_t building = 0;
