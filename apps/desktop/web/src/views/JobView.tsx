@@ -7,6 +7,7 @@ import { useJobState } from "../stores/job/store";
 import { ScanProgressLine } from "../ui/Spinner";
 import { BatchSummaryPanel } from "./job/BatchSummary";
 import { FileList } from "./job/FileList";
+import { useColumnReady } from "./job/firstPage";
 import { Footer } from "./job/Footer";
 import { AlreadyPdfNotice, NotesBar, PreviewError, TurnOffButtons } from "./job/Notices";
 import { Preview } from "./job/Preview";
@@ -40,6 +41,7 @@ export function JobView() {
   useShortcuts();
   const summary = useJobState((state) => (state.save.status === "summary" ? state.save.summary : null));
   const hasScan = useJobState((state) => state.job?.scan != null);
+  const columnReady = useColumnReady();
   return (
     <main className="job-view" data-view="job">
       <div className="job-row">
@@ -53,9 +55,13 @@ export function JobView() {
         </div>
         <aside className="options-panel" aria-label={translate("options.title")}>
           {!hasScan && <ScanProgressLine />}
-          <ScanSection />
-          <FileList />
-          <JobOptions />
+          {columnReady && (
+            <>
+              <ScanSection />
+              <FileList />
+              <JobOptions />
+            </>
+          )}
         </aside>
       </div>
       <Footer />
