@@ -5,6 +5,10 @@
 // start (its navigation), to page 1's image asked for by the preview and to
 // that image shown (decoded and in place), each read from the page's
 // performance timeline, so that the WebDriver attaching late adds nothing.
+// Where the wait goes, from the process's start too: the page's first read
+// of its window's intake (`intake_read_ms`), the job's arrival
+// (`job_arrived_ms`, a settle interval after the selection) and its first
+// render's event (`job_rendered_ms`).
 // A table that large waits for the person's "Make PDF": its page 1
 // figures run from that answer instead. Beside them, the render tool's time for the
 // same file, a process of its own (`render_tool_ms`).
@@ -101,7 +105,8 @@ constexpr const char* kMakePdf = R"(
 )";
 
 // Page 1's image asked for and shown, on the page's clock (epoch
-// milliseconds), with the page's own start.
+// milliseconds), with the page's own start and the marks of the window's
+// first intake, its job and the job's first render.
 constexpr const char* kFirstPage = R"(
   const done = arguments[arguments.length - 1];
   const first = (kind) => performance.getEntriesByType("mark")
@@ -110,8 +115,16 @@ constexpr const char* kFirstPage = R"(
     const asked = first("asked");
     const shown = first("shown");
     if (!shown) return setTimeout(look, 10);
+    // The window's first intake, its job and the job's first render; a job
+    // that came with its render has no render event of its own.
+    const at = (name, fallback) => {
+      const mark = performance.getEntriesByName(name, "mark")[0];
+      return mark ? performance.timeOrigin + mark.startTime : fallback;
+    };
+    const job = at("window-job", 0);
     done({origin: performance.timeOrigin, asked: performance.timeOrigin + (asked ? asked.startTime : shown.startTime),
-          shown: performance.timeOrigin + shown.startTime});
+          shown: performance.timeOrigin + shown.startTime, intake: at("window-intake", 0), job,
+          rendered: at("window-rendered", job)});
   };
   look();
 )";
@@ -127,6 +140,9 @@ void start_to_first_preview(benchmark::State& state, const Case& input) {
   double page_total = 0;
   double asked_total = 0;
   double preview_total = 0;
+  double intake_total = 0;
+  double job_total = 0;
+  double rendered_total = 0;
   double tool_total = 0;
   for (auto _ : state) {
     DesktopSession session;
@@ -185,6 +201,9 @@ void start_to_first_preview(benchmark::State& state, const Case& input) {
     page_total += first["origin"].get<double>() - start_epoch;
     asked_total += first["asked"].get<double>() - from;
     preview_total += preview;
+    intake_total += first["intake"].get<double>() - start_epoch;
+    job_total += first["job"].get<double>() - start_epoch;
+    rendered_total += first["rendered"].get<double>() - start_epoch;
     tool_total += tool_ms;
     state.SetIterationTime(preview / 1000.0);
     session.command("DELETE", "/window");
@@ -194,6 +213,9 @@ void start_to_first_preview(benchmark::State& state, const Case& input) {
   state.counters["page_start_ms"] = page_total / runs;
   state.counters["first_asked_ms"] = asked_total / runs;
   state.counters["first_preview_ms"] = preview_total / runs;
+  state.counters["intake_read_ms"] = intake_total / runs;
+  state.counters["job_arrived_ms"] = job_total / runs;
+  state.counters["job_rendered_ms"] = rendered_total / runs;
   state.counters["render_tool_ms"] = tool_total / runs;
 }
 

@@ -332,9 +332,12 @@ shell::Result<std::shared_ptr<shell::Window>> GtkWindowHost::build(const shell::
     std::lock_guard lock(mutex_);
     windows_.push_back(shared);
   }
-  gtk_widget_show_all(window);
+  // The load goes first: it starts the web process, whose start and page
+  // load are most of the wait for the first frame, while GTK realizes and
+  // maps the window.
   const std::string uri = std::string(kPageOrigin) + config.page;
   webkit_web_view_load_uri(view, uri.c_str());
+  gtk_widget_show_all(window);
   return std::shared_ptr<shell::Window>(shared);
 }
 

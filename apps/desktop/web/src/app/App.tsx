@@ -8,9 +8,11 @@ import { LargeQuestionDialog } from "../views/job/LargeQuestionDialog";
 import { PasteQuestionDialog } from "../views/paste/PasteViews";
 import { AboutScreen, SettingsScreen } from "../views/Screens";
 import { useAppEvents, useLanguageEvents, useSettingsShortcut } from "./events";
+import { OpeningFrame } from "./OpeningFrame";
 import { SplashOverlay } from "./SplashOverlay";
+import { isJobWindow, showsOpening, useIntakeRead } from "./windowOpening";
 
-/** The root: About over Settings over the job or Home, then the global overlays. */
+/** The root: About over Settings over the job, its opening frame or Home, then the global overlays. */
 export function App() {
   useAppEvents();
   useLanguageEvents();
@@ -20,7 +22,21 @@ export function App() {
   const aboutOpen = useAboutOpen();
   const settingsOpen = useSettingsOpen();
   const hasJob = useJobState((state) => state.job !== null);
-  const main = aboutOpen ? <AboutScreen /> : settingsOpen ? <SettingsScreen /> : hasJob ? <JobView /> : <HomeView />;
+  const opening = useJobState((state) => state.opening);
+  const failed = useJobState((state) => state.homeError !== null);
+  const intakeRead = useIntakeRead();
+  const waiting = !hasJob && showsOpening(isJobWindow(), intakeRead, opening, failed);
+  const main = aboutOpen ? (
+    <AboutScreen />
+  ) : settingsOpen ? (
+    <SettingsScreen />
+  ) : hasJob ? (
+    <JobView />
+  ) : waiting ? (
+    <OpeningFrame />
+  ) : (
+    <HomeView />
+  );
   return (
     <TooltipProvider>
       {main}

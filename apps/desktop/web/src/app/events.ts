@@ -10,12 +10,27 @@ import { setScanProgress } from "../stores/scanProgress";
 import { pasteController } from "../views/paste/pasteController";
 import { queryClient } from "./queries";
 import { shortcutFor } from "./shortcuts";
+import { markIntakeRead } from "./windowOpening";
+
+const hasMarks = typeof performance !== "undefined" && typeof performance.mark === "function";
+
+/**
+ * The first time something happened in this page, as a mark on its
+ * performance timeline ("window-intake", "window-job", "window-rendered"),
+ * where the start-up benchmark reads where the wait for page 1 goes.
+ */
+function markFirst(name: string): void {
+  if (hasMarks && performance.getEntriesByName(name, "mark").length === 0) performance.mark(name);
+}
 
 /** Applies an intake view addressed to this window. */
 export function handleIntakeView(view: IntakeView): void {
   if (view.window !== windowLabel()) return;
   if (!view.opening) setScanProgress(null);
   dispatchJob({ type: "intake", view });
+  markFirst("window-intake");
+  if (view.job !== null) markFirst("window-job");
+  markIntakeRead();
   if (view.job !== null) jobController.watch(jobStore.getState().requestedRev);
 }
 
@@ -25,7 +40,11 @@ export const requestClose = (): Promise<void> => pasteController.requestClose();
 type Subscribe = () => Promise<() => void>;
 
 const subscriptions: Subscribe[] = [
-  () => forThisWindow(events.jobRendered).listen((event) => dispatchJob({ type: "rendered", event })),
+  () =>
+    forThisWindow(events.jobRendered).listen((event) => {
+      markFirst("window-rendered");
+      dispatchJob({ type: "rendered", event });
+    }),
   () => forThisWindow(events.jobRenderFailed).listen((event) => dispatchJob({ type: "renderFailed", event })),
   () => forThisWindow(events.jobSaveProgress).listen(queueProgress),
   () => forThisWindow(events.intakeJobCreated).listen(handleIntakeView),

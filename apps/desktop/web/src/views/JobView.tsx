@@ -8,6 +8,7 @@ import { useJobState } from "../stores/job/store";
 import { ScanProgressLine } from "../ui/Spinner";
 import { BatchSummaryPanel } from "./job/BatchSummary";
 import { FileList } from "./job/FileList";
+import { useColumnReady } from "./job/firstPage";
 import { Footer } from "./job/Footer";
 import { AlreadyPdfNotice, NotesBar, PreviewError, TurnOffButtons } from "./job/Notices";
 import { Preview } from "./job/Preview";
@@ -38,21 +39,24 @@ function MainArea() {
 }
 
 /**
- * False for a new job view's first frame: its options sections follow in a
- * render React slices between frames, so that the page goes on drawing
+ * False until the options column's first frame: its options sections follow
+ * in a render React slices between frames, so that the page goes on drawing
  * while a job opens.
  */
-function useOptionsDrawn(): boolean {
+function useOptionsDrawn(columnReady: boolean): boolean {
   const [drawn, setDrawn] = useState(false);
-  useEffect(() => startTransition(() => setDrawn(true)), []);
+  useEffect(() => {
+    if (columnReady) startTransition(() => setDrawn(true));
+  }, [columnReady]);
   return drawn;
 }
 
 export function JobView() {
   useShortcuts();
-  const optionsDrawn = useOptionsDrawn();
   const summary = useJobState((state) => (state.save.status === "summary" ? state.save.summary : null));
   const hasScan = useJobState((state) => state.job?.scan != null);
+  const columnReady = useColumnReady();
+  const optionsDrawn = useOptionsDrawn(columnReady);
   return (
     <main className="job-view" data-view="job">
       <div className="job-row">
@@ -66,9 +70,13 @@ export function JobView() {
         </div>
         <aside className="options-panel" aria-label={translate("options.title")}>
           {!hasScan && <ScanProgressLine />}
-          <ScanSection />
-          <FileList />
-          {optionsDrawn && <JobOptions />}
+          {columnReady && (
+            <>
+              <ScanSection />
+              <FileList />
+              {optionsDrawn && <JobOptions />}
+            </>
+          )}
         </aside>
       </div>
       <Footer />

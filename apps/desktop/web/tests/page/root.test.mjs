@@ -74,6 +74,60 @@ describe("the page's root", () => {
     }
   });
 
+  it("shows a job window's opening frame, never Home, until its job comes; a failed open goes to Home", async () => {
+    const en = catalogue("en");
+    const file = (id, name) => ({ id, name, folder: null, kind: "Markdown", pages: null, data: null, converts: true,
+      output_name: name.replace(/\.md$/, ".pdf"), renamed: false, status: "Ready", reason: null });
+    const job = { job: 3, doc: 1, rev: 1, mode: "Separate", selected: 1, file_name: "notes.md", options: {}, rendered: null,
+      failed: null, skipped: null, busy: false, files: [file(1, "notes.md"), file(2, "todo.md")] };
+    const error = { kind: "io", code: "engine.read", message: "can't be read", detail: null, hint: null, texts: [] };
+    for (const label of ["job-2", "job-5"]) {
+      const { page, problems, close } = await openPage(held.browser, held.folder, {
+        window: label,
+        answers: {
+          language_get: languageView("en"),
+          intake_current: { window: label, job: null, error: null, opening: true },
+          take_splash: false,
+        },
+        held: ["intake_current"],
+      });
+      try {
+        await page.goto(`${kOrigin}/`);
+        // Before the intake is read, and while it says the files are on their way.
+        await page.locator('[data-view="opening"]').waitFor();
+        await page.evaluate(() => window.__fakeShell.release("intake_current"));
+        await page.getByRole("status", { name: en["home.opening"] }).waitFor();
+        assert.equal(await page.getByRole("heading", { level: 1, name: "Pilvar" }).count(), 0);
+        if (label === "job-2") {
+          await sendEvent(page, "intake://job-created", { window: label, job, error: null, opening: false });
+          await page.getByRole("button", { name: "notes.md", exact: true }).waitFor();
+        } else {
+          await sendEvent(page, "intake://job-created", { window: label, job: null, error, opening: false });
+          await page.getByText("can't be read", { exact: true }).waitFor();
+          await page.getByRole("heading", { level: 1, name: "Pilvar" }).waitFor();
+        }
+        assert.equal(await page.locator('[data-view="opening"]').count(), 0);
+        assert.deepEqual(problems, []);
+      } finally {
+        await close();
+      }
+    }
+  });
+
+  it("draws Home at once in the home window while its intake is read", async () => {
+    const { page, close } = await openPage(held.browser, held.folder, {
+      answers: { language_get: languageView("en"), intake_current: kNoIntake, take_splash: false },
+      held: ["intake_current"],
+    });
+    try {
+      await page.goto(`${kOrigin}/`);
+      await page.getByRole("heading", { level: 1, name: "Pilvar" }).waitFor();
+      assert.equal(await page.locator('[data-view="opening"]').count(), 0);
+    } finally {
+      await close();
+    }
+  });
+
   it("starts in English when the language can't be read", async () => {
     const { page, problems, close } = await openPage(held.browser, held.folder, {
       answers: { language_get: { __error: "no language" }, intake_current: kNoIntake, take_splash: false },

@@ -25,6 +25,7 @@ import {
   type PageBox,
   type Viewport,
 } from "./geometry";
+import { firstPageSettled } from "./firstPage";
 import { setPreviewViewport } from "./previewViewport";
 
 const kNoPages: never[] = [];
@@ -106,7 +107,10 @@ export function Preview() {
   );
   const onSettled = useMemo(
     () => (index: number, src: string) => {
-      if (index === 0) setFirstSettled(true);
+      if (index === 0) {
+        setFirstSettled(true);
+        firstPageSettled();
+      }
       setSettledSources((old) => (old.get(index) === src ? old : new Map(old).set(index, src)));
     },
     [],
