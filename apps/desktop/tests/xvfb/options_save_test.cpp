@@ -46,10 +46,11 @@ TEST(OptionsAndSave, ACsvFileTurnsLandscapeAndSavesTwice) {
   ASSERT_TRUE(testing::wait_until(session, testing::kFirstPageShown)) << session.log("pilvar");
   const std::string before = session.run(kPageOneSource).get<std::string>();
 
-  // The orientation's Landscape choice: the preview shows a new revision of wider pages.
-  ASSERT_EQ(session.run("const b = [...document.querySelectorAll('[role=radio]')].find((e) => e.textContent === 'Landscape');"
-                        "if (!b) return false; b.click(); return true;"),
-            true);
+  // The orientation's Landscape choice (the options follow page 1 by a frame
+  // or two): the preview shows a new revision of wider pages.
+  ASSERT_TRUE(testing::wait_until(session,
+                                  "const b = [...document.querySelectorAll('[role=radio]')].find((e) => e.textContent === 'Landscape');"
+                                  "if (!b) return false; b.click(); return true;"));
   const std::string turned =
       "const img = document.querySelector(\"img[alt='Page 1']\");"
       "return img !== null && img.getAttribute('src') !== " + Json(before).dump() +
