@@ -85,23 +85,35 @@ class Collector final {
       return std::move(out_);
     }
     std::size_t paragraphs = 0;
-    for (const Pair& pair : pairs_) paragraphs += pair.content->is<ParElem>() ? 1 : 0;
+    std::size_t blocks = 0;
+    for (const Pair& pair : pairs_) {
+      paragraphs += pair.content->is<ParElem>() ? 1 : 0;
+      blocks += pair.content->is<el::BlockElem>() ? 1 : 0;
+    }
     defer_ = paragraphs >= kDeferredParagraphs;
     paragraph_entries_ = level == FlowLevel::BlockFragment ? paragraphs < kParagraphsWithoutEntries
                                                            : paragraphs < kPageParagraphsWithoutEntries;
     if (defer_) {
       jobs_.reserve(std::min(paragraphs, kDeferredBatch));
-      // Room for a paragraph's spacing around its one line besides each
-      // pair: the children grow past it only by paragraphs of more lines.
-      out_.reserve(pairs_.size() + 2 * paragraphs);
+      // Room for the spacing around a paragraph's one line and around a
+      // block besides each pair: the children grow past it only by
+      // paragraphs of more lines.
+      out_.reserve(pairs_.size() + 2 * (paragraphs + blocks));
     }
     Failure stopped;
-    for (const Pair& pair : pairs_) {
+    std::size_t paragraphs_left = paragraphs;
+    std::size_t blocks_left = blocks;
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+      const Pair& pair = pairs_[i];
+      paragraphs_left -= pair.content->is<ParElem>() ? 1 : 0;
+      blocks_left -= pair.content->is<el::BlockElem>() ? 1 : 0;
       if ((stopped = child(pair))) break;
       if (defer_ && jobs_.size() == kDeferredBatch) {
+        rest_ = pairs_.size() - i - 1 + 2 * (paragraphs_left + blocks_left);
         if (auto failed = deferred_paragraphs({})) return utils::unexpected(std::move(*failed));
       }
     }
+    rest_ = 0;
     // The blocks laid out ahead share one pass over the pool with the
     // paragraphs held back: apart, the pool would wait for the last
     // paragraph before the first block began (a long listing's wrapping
@@ -310,7 +322,10 @@ class Collector final {
                               std::make_move_iterator(out_.end()));
     out_.resize(begin);
     const std::size_t needed = begin + others.size() + children;
-    if (out_.capacity() < needed) out_.reserve(std::max(needed, out_.capacity() + out_.capacity() / 2));
+    // Past the room guessed, room for what the rest of the flow is guessed
+    // to add, and an eighth more at least, so that paragraphs of many lines
+    // do not move the children at every batch.
+    if (out_.capacity() < needed) out_.reserve(std::max(needed + rest_, out_.capacity() + out_.capacity() / 8));
     std::size_t next_other = begin;
     std::size_t next_warning = 0;
     auto catch_up = [&](std::size_t others_end, std::size_t warnings_end) {
@@ -499,8 +514,10 @@ class Collector final {
   bool defer_ = false;
   bool paragraph_entries_ = true;
   std::vector<ParagraphJob> jobs_;
-  // Where the children of the batch of paragraphs held back begin.
+  // Where the children of the batch of paragraphs held back begin, and how
+  // many children the pairs after the batch are guessed to add.
   std::size_t batch_begin_ = 0;
+  std::size_t rest_ = 0;
   std::vector<library::SourceDiagnostic> held_warnings_;
 };
 
