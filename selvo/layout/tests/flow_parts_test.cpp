@@ -135,6 +135,42 @@ TEST(FlowCollect, ErrorsAndWarnings) {
   EXPECT_EQ(flow.sink().warnings()[0].message.str(), "text was ignored during paged export");
 }
 
+// A flow of more paragraphs than are laid out in one batch collects the
+// same children as its paragraphs one by one, in order among the spacing
+// between them, and tells what it
+// ignores between them (in the first batch, where the second begins, in the
+// last); an error past the first batch still ends the collection.
+TEST(FlowCollect, ParagraphsInBatchesKeepTheirOrder) {
+  constexpr std::size_t kParagraphs = 2 * 4096 + 37;
+  std::vector<Content> items;
+  std::string expected;
+  for (std::size_t i = 0; i < kParagraphs; ++i) {
+    if (i == 17 || i == 4096 || i == kParagraphs - 3) items.push_back(text("loose"));
+    if (i % 1000 == 999 || i == 4095 || i == 4096) {
+      items.push_back(Flow::v(3));
+      expected += ", rel 3.0pt/0";
+    }
+    const std::string spec = "p" + std::to_string(i) + ":" + std::to_string(1 + i % 3) + ":" + std::to_string(6 + i % 5);
+    Flow alone;
+    std::vector<Content> kept;
+    if (!expected.empty()) expected += ", ";
+    expected += collect(alone, {Flow::par(spec)}, kept);
+    items.push_back(Flow::par(spec));
+  }
+  {
+    Flow flow;
+    std::vector<Content> keep;
+    EXPECT_EQ(collect(flow, items, keep), expected);
+    // The same warning three times is told once.
+    ASSERT_EQ(flow.sink().warnings().size(), 1u);
+    EXPECT_EQ(flow.sink().warnings()[0].message.str(), "text was ignored during paged export");
+  }
+  items.insert(items.begin() + 5000, Content::pack(el::PagebreakElem{}));
+  Flow flow;
+  std::vector<Content> keep;
+  EXPECT_EQ(collect(flow, std::move(items), keep), "error: pagebreaks are not allowed inside of containers");
+}
+
 TEST(FlowSettings, ColumnWidthAndGutter) {
   struct SettingsCase {
     double width;

@@ -613,6 +613,28 @@ std::vector<std::pair<std::size_t, AheadFields>> fields_ahead(State& state, std:
 DiagResult<void> visit_styled(State& state, const Content& content, const Styles& local,
                               bool owned, const StyleChain& outer);
 
+// A paragraph as stored once its visit has ended takes the element its
+// start tag holds, where that is the same element but for the prepared bit:
+// the bit kept its visit from preparing it again, and no grouping is left
+// open that could visit it once more. Setting the bit copied the box the
+// tag shares, and a long page run (a lyric sheet, a line a paragraph) held
+// both copies of every paragraph to the end of its layout.
+void share_with_start(State& state, const Content& stored, const Content& start) {
+  if (!state.groupings.empty() || stored.ref_count() != 1) return;
+  const library::ElementTag::Start* tag = library::fields_of<TagElem>(start).tag.as_start();
+  if (tag == nullptr) return;
+  Content held = tag->held();
+  if (held.elem() != stored.elem() || !held.location() || held.location() != stored.location()) return;
+  const library::ElementHeader& kept = held.header();
+  const library::ElementHeader& now = stored.header();
+  library::LifecycleBits prepared = kept.lifecycle;
+  prepared.insert(0);
+  if (now.label != kept.label || now.lifecycle != prepared || held.field_hash() != stored.field_hash()) return;
+  // The arena holds its contents as they were stored and never moves them:
+  // the slot the pairs point at takes the tag's handle in place.
+  const_cast<Content&>(stored) = std::move(held);
+}
+
 DiagResult<bool> visit_show_rules(State& state, const Content& content, const StyleChain& styles,
                                   AheadRecipe* ahead = nullptr, AheadFields* fields = nullptr) {
   std::optional<Verdict> found = ahead != nullptr    ? std::optional<Verdict>(std::move(ahead->verdict))
@@ -626,8 +648,12 @@ DiagResult<bool> visit_show_rules(State& state, const Content& content, const St
   if (!verdict.prepared) {
     SELVO_TRY(tags, prepare(state, output, verdict.map, styles, fields));
   }
+  // Whether what is stored is the prepared element itself, which differs
+  // from the one its start tag holds only by the prepared bit.
+  bool as_prepared = !verdict.prepared && std::holds_alternative<std::monostate>(verdict.step);
   if (ahead != nullptr && ahead->output && output.location() == ahead->location &&
       utils::hash128(output) == ahead->prepared) {
+    as_prepared = false;
     output = std::move(*ahead->output);
     if (!ahead->sink.introspections().empty() || !ahead->sink.delayed().empty() ||
         !ahead->sink.warnings().empty() || !ahead->sink.values().empty()) {
@@ -638,8 +664,10 @@ DiagResult<bool> visit_show_rules(State& state, const Content& content, const St
   }
   const Content& stored = state.store(std::move(output));
 
+  const Content* start = nullptr;
   if (tags.start) {
-    SELVO_CHECK(visit(state, state.store(std::move(*tags.start)), styles));
+    start = &state.store(std::move(*tags.start));
+    SELVO_CHECK(visit(state, *start, styles));
   }
 
   const bool outside = state.outside;
@@ -656,6 +684,7 @@ DiagResult<bool> visit_show_rules(State& state, const Content& content, const St
   state.engine = &engine;
   state.outside = outside;
   SELVO_CHECK(std::move(visited));
+  if (as_prepared && start != nullptr && content.is<ParElem>()) share_with_start(state, stored, *start);
 
   if (tags.end) {
     SELVO_CHECK(visit(state, state.store(std::move(*tags.end)), styles));

@@ -2,9 +2,11 @@
 // are laid out here (memoised), so that composition deals only with lines
 // of known height.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -83,15 +85,35 @@ class Collector final {
       return std::move(out_);
     }
     std::size_t paragraphs = 0;
-    for (const Pair& pair : pairs_) paragraphs += pair.content->is<ParElem>() ? 1 : 0;
+    std::size_t blocks = 0;
+    for (const Pair& pair : pairs_) {
+      paragraphs += pair.content->is<ParElem>() ? 1 : 0;
+      blocks += pair.content->is<el::BlockElem>() ? 1 : 0;
+    }
     defer_ = paragraphs >= kDeferredParagraphs;
     paragraph_entries_ = level == FlowLevel::BlockFragment ? paragraphs < kParagraphsWithoutEntries
                                                            : paragraphs < kPageParagraphsWithoutEntries;
-    if (defer_) jobs_.reserve(paragraphs);
-    Failure stopped;
-    for (const Pair& pair : pairs_) {
-      if ((stopped = child(pair))) break;
+    if (defer_) {
+      jobs_.reserve(std::min(paragraphs, kDeferredBatch));
+      // Room for the spacing around a paragraph's one line and around a
+      // block besides each pair: the children grow past it only by
+      // paragraphs of more lines.
+      out_.reserve(pairs_.size() + 2 * (paragraphs + blocks));
     }
+    Failure stopped;
+    std::size_t paragraphs_left = paragraphs;
+    std::size_t blocks_left = blocks;
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+      const Pair& pair = pairs_[i];
+      paragraphs_left -= pair.content->is<ParElem>() ? 1 : 0;
+      blocks_left -= pair.content->is<el::BlockElem>() ? 1 : 0;
+      if ((stopped = child(pair))) break;
+      if (defer_ && jobs_.size() == kDeferredBatch) {
+        rest_ = pairs_.size() - i - 1 + 2 * (paragraphs_left + blocks_left);
+        if (auto failed = deferred_paragraphs({})) return utils::unexpected(std::move(*failed));
+      }
+    }
+    rest_ = 0;
     // The blocks laid out ahead share one pass over the pool with the
     // paragraphs held back: apart, the pool would wait for the last
     // paragraph before the first block began (a long listing's wrapping
@@ -103,6 +125,9 @@ class Collector final {
       pages::for_each_nested(ahead.size(), [&](std::size_t i) { lay_out_ahead(*ahead[i]); });
     }
     if (stopped) return utils::unexpected(std::move(*stopped));
+    // Composition holds the children to the end of the flow: room left
+    // over by paragraphs of more lines than the batches guessed goes.
+    if (out_.capacity() > out_.size() + out_.size() / 4) out_.shrink_to_fit();
     return std::move(out_);
   }
 
@@ -116,6 +141,11 @@ class Collector final {
   // all of that is settled first, in order, and the lines are the same as
   // one after another; their children and side results then go in order.
   static constexpr std::size_t kDeferredParagraphs = 2;
+  // The paragraphs held back are laid out and collected this many at a
+  // time, in order: their records and the children collected between them
+  // are then held for one batch, not for the whole flow (a lyric sheet of a
+  // million lines held them all at once, about a fifth of its peak).
+  static constexpr std::size_t kDeferredBatch = 4096;
 
   // A container's flow of this many paragraphs (a long listing, a line a
   // paragraph) lays them out without memo entries of their own. The
@@ -285,13 +315,22 @@ class Collector final {
     for (const ParagraphJob& job : jobs_) {
       if (*job.lines) children += paragraph_children(job.lines->value().frames().size());
     }
-    std::vector<Child> others = std::exchange(out_, {});
-    out_.reserve(others.size() + children);
-    std::size_t next_other = 0;
+    // The children collected since the batch began are put back among the
+    // batch's paragraphs; those before it stay where they are.
+    const std::size_t begin = batch_begin_;
+    std::vector<Child> others(std::make_move_iterator(out_.begin() + static_cast<std::ptrdiff_t>(begin)),
+                              std::make_move_iterator(out_.end()));
+    out_.resize(begin);
+    const std::size_t needed = begin + others.size() + children;
+    // Past the room guessed, room for what the rest of the flow is guessed
+    // to add, and an eighth more at least, so that paragraphs of many lines
+    // do not move the children at every batch.
+    if (out_.capacity() < needed) out_.reserve(std::max(needed + rest_, out_.capacity() + out_.capacity() / 8));
+    std::size_t next_other = begin;
     std::size_t next_warning = 0;
     auto catch_up = [&](std::size_t others_end, std::size_t warnings_end) {
-      out_.insert(out_.end(), others.begin() + static_cast<std::ptrdiff_t>(next_other),
-                  others.begin() + static_cast<std::ptrdiff_t>(others_end));
+      out_.insert(out_.end(), others.begin() + static_cast<std::ptrdiff_t>(next_other - begin),
+                  others.begin() + static_cast<std::ptrdiff_t>(others_end - begin));
       next_other = others_end;
       for (; next_warning < warnings_end; ++next_warning) {
         engine_.sink.warn(std::move(held_warnings_[next_warning]));
@@ -306,7 +345,10 @@ class Collector final {
       // The lines' records hold their frames now.
       job.lines.reset();
     }
-    catch_up(others.size(), held_warnings_.size());
+    catch_up(begin + others.size(), held_warnings_.size());
+    jobs_.clear();
+    held_warnings_.clear();
+    batch_begin_ = out_.size();
     return std::nullopt;
   }
 
@@ -472,6 +514,10 @@ class Collector final {
   bool defer_ = false;
   bool paragraph_entries_ = true;
   std::vector<ParagraphJob> jobs_;
+  // Where the children of the batch of paragraphs held back begin, and how
+  // many children the pairs after the batch are guessed to add.
+  std::size_t batch_begin_ = 0;
+  std::size_t rest_ = 0;
   std::vector<library::SourceDiagnostic> held_warnings_;
 };
 

@@ -258,11 +258,15 @@ DiagResult<std::vector<run::LayoutedPage>> page_run_body(Engine& engine,
                                                          utils::Hash128 run_key,
                                                          utils::Hash128 run,
                                                          const StyleChain& initial) {
-  // The page styles: what the children share with the run's start.
-  std::vector<library::ContentChain> chained;
-  chained.reserve(children.size());
-  for (const Pair& pair : children) chained.emplace_back(*pair.content, pair.styles);
-  const library::Styles root = library::styles_root(chained, initial);
+  // The page styles: what the children share with the run's start. The
+  // list of chains goes once they are read: a long run's held a record for
+  // each child (three a line of a lyric sheet) through the whole layout.
+  const library::Styles root = [&] {
+    std::vector<library::ContentChain> chained;
+    chained.reserve(children.size());
+    for (const Pair& pair : children) chained.emplace_back(*pair.content, pair.styles);
+    return library::styles_root(chained, initial);
+  }();
   const StyleChain chain(root);
 
   // Size.
