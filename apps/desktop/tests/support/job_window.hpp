@@ -1,10 +1,14 @@
 #pragma once
 // What the tests and benchmarks of the real job window share: a Markdown
-// file of a given length, and waiting for the page to show something.
+// file of a given length, waiting for the page to show something, clicking
+// a button by its name, and what a crash leaves behind.
 
 #include <chrono>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "desktop_session.hpp"
 
@@ -40,5 +44,28 @@ inline bool wait_until(DesktopSession& session, const std::string& script) {
 inline constexpr const char* kFirstPageShown =
     "const img = document.querySelector(\"img[alt='Page 1']\");"
     "return img !== null && img.complete && img.naturalWidth > 0;";
+
+// A script that clicks the button whose accessible name is `name`, and
+// returns whether it was there (for `wait_until`).
+inline std::string click_button(const std::string& name) {
+  return R"(
+    const button = [...document.querySelectorAll("button")]
+        .find((b) => (b.getAttribute("aria-label") || b.textContent).trim() === ")" + name + R"(");
+    if (!button) return false;
+    button.click();
+    return true;
+  )";
+}
+
+// What the program leaves in its support folder that a crash would.
+inline std::vector<std::string> crash_leftovers(const std::filesystem::path& support) {
+  std::vector<std::string> found;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(support, ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find("crash") != std::string::npos) found.push_back(name);
+  }
+  return found;
+}
 
 }  // namespace pilvar::desktop::testing

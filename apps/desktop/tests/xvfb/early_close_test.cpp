@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "desktop_session.hpp"
+#include "job_window.hpp"
 #include "keyboard.hpp"
 #include "window_manager.hpp"
 
@@ -20,17 +21,8 @@ namespace pilvar::desktop {
 namespace early_close_test {
 
 using testing::DesktopSession;
+using testing::crash_leftovers;
 using namespace std::chrono_literals;
-
-std::vector<std::string> crash_leftovers(const std::filesystem::path& support) {
-  std::vector<std::string> found;
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(support, ignored)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find("crash") != std::string::npos) found.push_back(name);
-  }
-  return found;
-}
 
 enum class Way { CloseButton, CtrlQ };
 

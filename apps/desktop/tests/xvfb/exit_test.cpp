@@ -16,12 +16,14 @@
 #include <vector>
 
 #include "desktop_session.hpp"
+#include "job_window.hpp"
 #include "keyboard.hpp"
 
 namespace pilvar::desktop {
 namespace exit_test {
 
 using testing::DesktopSession;
+using testing::crash_leftovers;
 using namespace std::chrono_literals;
 
 // A document of a few pages with tables and lists, so that its render and
@@ -35,17 +37,6 @@ std::string long_markdown() {
     text += "\n\n| a | b | c |\n|---|---|---|\n| 1 | 2 | 3 |\n| 4 | 5 | 6 |\n\n- one\n- two\n- three\n\n";
   }
   return text;
-}
-
-// What the program leaves in its support folder that a crash would.
-std::vector<std::string> crash_leftovers(const std::filesystem::path& support) {
-  std::vector<std::string> found;
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(support, ignored)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find("crash") != std::string::npos) found.push_back(name);
-  }
-  return found;
 }
 
 TEST(Exit, ClosingTheLastWindowWhileItsPreviewRendersEndsCleanlyEveryTime) {

@@ -8,11 +8,13 @@
 #include <string>
 
 #include "desktop_session.hpp"
+#include "job_window.hpp"
 
 namespace pilvar::desktop {
 namespace looks_test {
 
 using testing::DesktopSession;
+using testing::click_button;
 using testing::eventually;
 using testing::Json;
 
@@ -23,17 +25,6 @@ bool start_home(DesktopSession& session, const std::string& language) {
   session.launch({});
   session.attach();
   return session.switch_to_label("home");
-}
-
-// Clicks the button whose accessible name is `name` once it is there.
-std::string click_button(const std::string& name) {
-  return R"(
-    const button = [...document.querySelectorAll("button")]
-        .find((b) => (b.getAttribute("aria-label") || b.textContent).trim() === ")" + name + R"(");
-    if (!button) return false;
-    button.click();
-    return true;
-  )";
 }
 
 // The launch splash has faded and the page holds what a picture should show.

@@ -9,23 +9,15 @@
 #include <tuple>
 
 #include "desktop_session.hpp"
+#include "job_window.hpp"
 
 namespace pilvar::desktop {
 namespace settings_resize_test {
 
 using testing::DesktopSession;
+using testing::click_button;
 using testing::eventually;
 using testing::Json;
-
-std::string click_button(const std::string& name) {
-  return R"(
-    const button = [...document.querySelectorAll("button")]
-        .find((b) => (b.getAttribute("aria-label") || b.textContent).trim() === ")" + name + R"(");
-    if (!button) return false;
-    button.click();
-    return true;
-  )";
-}
 
 // The Settings screen fills the view and its header is where the eye
 // meets it: the point below the header belongs to the screen.
