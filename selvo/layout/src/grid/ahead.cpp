@@ -235,6 +235,10 @@ void AheadSlots::release() {
 }
 
 bool GridLayouter::lay_out_next_ahead(Engine& engine) {
+  // Once every cell is begun, a row waiting for one asks here again and
+  // again: a read leaves the counter's cache line shared, where an
+  // increment would take it from every other thread each time.
+  if (ahead_next_.load(std::memory_order_relaxed) >= ahead_count_) return false;
   const std::size_t i = ahead_next_.fetch_add(1, std::memory_order_relaxed);
   if (i >= ahead_count_) return false;
   AheadSlot& slot = ahead_[i];
