@@ -85,8 +85,15 @@ endif()
 # The default linker took about three times lld's time on each of the sixty
 # sanitized test and fuzz executables, the largest single cost of a build on
 # two cores after compiling.
+# Only under clang: GCC writes an unwind entry of no length for a
+# function's cold part when that part is empty, at the address where the
+# next cold part begins, and lld keeps that entry in the lookup table in
+# place of the next part's own. An exception unwinding through that part
+# then finds no entry and the unwinder aborts the process (a render that
+# ran out of memory took the whole program down). The default linker leaves
+# such entries out of the table.
 find_program(PILVAR_LLD ld.lld)
-if(PILVAR_LLD)
+if(PILVAR_LLD AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_link_options(-fuse-ld=lld)
 endif()
 

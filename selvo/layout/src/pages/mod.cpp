@@ -17,6 +17,7 @@
 #include <oneapi/tbb/info.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
 
 #include "pages/pages.hpp"
 #include "selvo/layout/document.hpp"
@@ -58,6 +59,34 @@ class PoolWork final {
   PoolWork(const PoolWork&) = delete;
   PoolWork& operator=(const PoolWork&) = delete;
 };
+
+// Runs `work(i)` for every index below `count` on the current arena. An
+// exception never enters the pool's own frames: each call's is caught
+// here, the first kept and the rest of the loop called off, and the kept
+// one thrown once every call has ended. The pool's machinery for carrying
+// exceptions allocates in its handlers, and out of memory a second fault
+// there ends the process. A loop called off from outside (a fault in a
+// call of the loop around it) has not made all its calls: it throws too,
+// rather than hand its caller half its results.
+void run_calls(std::size_t count, const std::function<void(std::size_t)>& work) {
+  std::atomic<bool> failed{false};
+  std::exception_ptr first;
+  tbb::task_group_context context;
+  tbb::parallel_for(
+      std::size_t{0}, count,
+      [&](std::size_t i) {
+        const PoolWork marked;
+        try {
+          work(i);
+        } catch (...) {
+          if (!failed.exchange(true)) first = std::current_exception();
+          context.cancel_group_execution();
+        }
+      },
+      context);
+  if (first) std::rethrow_exception(first);
+  if (context.is_group_execution_cancelled()) utils::fault("pool work called off by a fault elsewhere");
+}
 
 // Worker threads get the large stack. Made when the library is loaded, so
 // that it holds before the pool makes its first worker.
@@ -197,7 +226,7 @@ DiagResult<PagedDocument> layout_document_body(Engine& engine, const Content& co
     updates[i].resize(results[i].pages->size());
     for (std::size_t j = 0; j < results[i].pages->size(); ++j) laid_out.emplace_back(i, j);
   }
-  tbb::parallel_for(std::size_t{0}, laid_out.size(), [&](std::size_t k) {
+  for_each_on_pool(laid_out.size(), [&](std::size_t k) {
     const auto [run, page] = laid_out[k];
     updates[run][page] = page_tags((*results[run].pages)[page]);
   });
@@ -276,10 +305,7 @@ void for_each_on_pool(std::size_t count, const std::function<void(std::size_t)>&
   std::future<void> finished = done.get_future();
   arena.enqueue([&] {
     try {
-      tbb::parallel_for(std::size_t{0}, count, [&](std::size_t i) {
-        const PoolWork marked;
-        work(i);
-      });
+      run_calls(count, work);
       done.set_value();
     } catch (...) {
       done.set_exception(std::current_exception());
@@ -295,12 +321,7 @@ void for_each_nested(std::size_t count, const std::function<void(std::size_t)>& 
   }
   // Isolated, so that while this thread waits for the calls it takes only
   // these calls and never a second page run onto its stack.
-  tbb::this_task_arena::isolate([&] {
-    tbb::parallel_for(std::size_t{0}, count, [&](std::size_t i) {
-      const PoolWork marked;
-      work(i);
-    });
-  });
+  tbb::this_task_arena::isolate([&] { run_calls(count, work); });
 }
 
 void enqueue_on_pool(std::function<void()> work) {
@@ -308,7 +329,12 @@ void enqueue_on_pool(std::function<void()> work) {
   arena.enqueue([work = std::move(work)] {
     tbb::this_task_arena::isolate([&] {
       const PoolWork marked;
-      work();
+      try {
+        work();
+      } catch (...) {
+        // Kept out of the pool, as in run_calls: the caller went on and
+        // meets any fault of its own.
+      }
     });
   });
 }

@@ -118,7 +118,8 @@ void for_each_on_pool(std::size_t count, const std::function<void(std::size_t)>&
 // Runs `work(i)` for every index below `count`: called from work that the
 // pool runs, on the threads of the same pool (the caller takes part); called
 // from anywhere else, one after another on the caller, so that no work
-// leaves a thread whose stack the caller chose. Exceptions as above.
+// leaves a thread whose stack the caller chose. Exceptions as above; calls
+// called off by a fault in the loop around this one throw as well.
 void for_each_nested(std::size_t count, const std::function<void(std::size_t)>& work);
 
 // Whether for_each_nested would share its calls with other threads: work
