@@ -13,59 +13,22 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "heap_counter.hpp"
-#include "pilvar/core/options.hpp"
-#include "pilvar/render/convert.hpp"
-#include "prepare_file.hpp"
-#include "selvo/utils/memo.hpp"
+#include "counted_render.hpp"
 #include "support/hostile_inputs.hpp"
 
 namespace {
 
 namespace hostile = pilvar::render::hostile;
 
-constexpr double kMiB = 1024.0 * 1024.0;
-
 void convert(benchmark::State& state, const std::string& input, const char* name) {
-  const pilvar::core::ConvertOptions options;
-  pilvar::render::RenderSettings settings;
-  settings.system_fonts = false;
-  settings.deterministic = true;
-  std::int64_t peak = 0;
-  std::size_t pages = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    selvo::utils::evict(0);
-    heap_counter::live = 0;
-    heap_counter::peak = 0;
-    heap_counter::on = true;
-    state.ResumeTiming();
-    {
-      auto prepared = pilvar::render::tools::prepare_bytes(std::vector<std::uint8_t>(input.begin(), input.end()),
-                                                           name, options);
-      if (!prepared) {
-        heap_counter::on = false;
-        state.SkipWithError(prepared.error().str().c_str());
-        return;
-      }
-      auto rendered = pilvar::render::convert::render_prepared(*prepared, settings);
-      state.PauseTiming();
-      heap_counter::on = false;
-      peak = std::max<std::int64_t>(peak, heap_counter::peak.load());
-      if (!rendered) {
-        state.SkipWithError(rendered.error().render.message.c_str());
-        return;
-      }
-      pages = rendered->pages.size();
-      benchmark::DoNotOptimize(rendered->pdf->data());
-    }
-    state.ResumeTiming();
-  }
+  const std::optional<CountedRender> counted = counted_renders(state, input, name);
+  if (!counted) return;
+  const auto [peak, pages] = *counted;
   state.counters["input_mib"] = static_cast<double>(input.size()) / kMiB;
   state.counters["peak_mib"] = static_cast<double>(peak) / kMiB;
   state.counters["pages"] = static_cast<double>(pages);

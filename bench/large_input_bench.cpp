@@ -13,20 +13,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include <optional>
 #include <string>
 
-#include "heap_counter.hpp"
+#include "counted_render.hpp"
 #include "listings.hpp"
-#include "pilvar/core/options.hpp"
-#include "pilvar/render/convert.hpp"
-#include "prepare_file.hpp"
 #include "prose.hpp"
-#include "selvo/utils/memo.hpp"
 
 namespace {
-
-constexpr double kMiB = 1024.0 * 1024.0;
 
 std::string make_word(std::size_t bytes) { return std::string(bytes, 'x') + "\n"; }
 
@@ -62,39 +56,9 @@ std::string make_marks(std::size_t marks) {
 }
 
 void convert(benchmark::State& state, const std::string& input, const char* name) {
-  const pilvar::core::ConvertOptions options;
-  pilvar::render::RenderSettings settings;
-  settings.system_fonts = false;
-  settings.deterministic = true;
-  std::int64_t peak = 0;
-  std::size_t pages = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    selvo::utils::evict(0);
-    heap_counter::live = 0;
-    heap_counter::peak = 0;
-    heap_counter::on = true;
-    state.ResumeTiming();
-    {
-      auto prepared = pilvar::render::tools::prepare_text(input, name, options);
-      if (!prepared) {
-        heap_counter::on = false;
-        state.SkipWithError(prepared.error().str().c_str());
-        return;
-      }
-      auto rendered = pilvar::render::convert::render_prepared(*prepared, settings);
-      state.PauseTiming();
-      heap_counter::on = false;
-      peak = std::max<std::int64_t>(peak, heap_counter::peak.load());
-      if (!rendered) {
-        state.SkipWithError(rendered.error().render.message.c_str());
-        return;
-      }
-      pages = rendered->pages.size();
-      benchmark::DoNotOptimize(rendered->pdf->data());
-    }
-    state.ResumeTiming();
-  }
+  const std::optional<CountedRender> counted = counted_renders(state, input, name);
+  if (!counted) return;
+  const auto [peak, pages] = *counted;
   const double bytes = static_cast<double>(input.size());
   state.counters["input_mib"] = bytes / kMiB;
   state.counters["peak_mib"] = static_cast<double>(peak) / kMiB;
