@@ -109,6 +109,17 @@ def includes(source, header):
     return any(header == name or header.endswith("/" + name) for name in names)
 
 
+def built_by_no_target(header, entries):
+    """Whether the header is included only by sources of its own folder that
+    no target of this build compiles (the benchmarks'), so that it has no
+    flags to be checked with, as those sources are not checked."""
+    if any(includes(path, header) for path in entries):
+        return False
+    folder = os.path.dirname(header)
+    sources = [os.path.join(folder, name) for name in os.listdir(folder) if name.endswith(SOURCE_SUFFIXES)]
+    return any(includes(source, header) and source not in entries for source in sources)
+
+
 def header_command(header, entries):
     """A command that compiles the header alone, with the flags of the
     nearest file that includes it (of the nearest file at all when none
@@ -185,6 +196,10 @@ def main():
     unknown = sorted(p for p in wanted if p not in entries and p.endswith(SOURCE_SUFFIXES))
     for path in unknown:
         print(f"check_includes: {os.path.relpath(path, ROOT)} is compiled by no target; not checked")
+    for header in [h for h in headers if built_by_no_target(h, entries)]:
+        print(f"check_includes: {os.path.relpath(header, ROOT)} is included only by files compiled by no target; "
+              "not checked")
+        headers.remove(header)
     work = [(p, syntax_command(entries[p]), entries[p]["directory"]) for p in sorted(wanted) if p in entries]
     work += [(h, *header_command(h, entries)) for h in headers]
 

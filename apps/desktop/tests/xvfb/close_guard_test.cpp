@@ -9,27 +9,17 @@
 #include <thread>
 #include <vector>
 
+#include "accessibility_bus.hpp"
 #include "desktop_session.hpp"
 #include "keyboard.hpp"
 
 namespace pilvar::desktop {
 namespace close_guard_test {
 
+using testing::choose;
 using testing::DesktopSession;
 using testing::eventually;
 using namespace std::chrono_literals;
-
-// Chooses the item of the menu as a person would, through the accessibility bus.
-bool choose(DesktopSession& session, const testing::Child& program, const std::string& menu,
-            const std::string& item) {
-  const auto until = std::chrono::steady_clock::now() + testing::kPatience;
-  while (std::chrono::steady_clock::now() < until) {
-    if (session.output_of({PILVAR_ATSPI_DUMP, std::to_string(program.pid()), menu, item}) == "activated\n")
-      return true;
-    std::this_thread::sleep_for(200ms);
-  }
-  return false;
-}
 
 // Home pastes a text that the program's own Edit > Copy put on the
 // clipboard, and the person edits it: the window holds unsaved edits.

@@ -7,11 +7,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "accessibility_bus.hpp"
 #include "desktop_session.hpp"
 
 namespace pilvar::desktop {
@@ -23,13 +23,7 @@ using namespace std::chrono_literals;
 
 // The program's window titles, as the accessibility bus shows them.
 std::vector<std::string> frames(DesktopSession& session, const testing::Child& program) {
-  std::vector<std::string> lines;
-  const auto text = session.output_of({PILVAR_ATSPI_DUMP, std::to_string(program.pid())});
-  if (!text) return lines;
-  std::istringstream in(*text);
-  for (std::string line; std::getline(in, line);)
-    if (line.starts_with("frame ")) lines.push_back(line);
-  return lines;
+  return testing::outline_lines(session, program, {"frame "});
 }
 
 std::vector<std::string> wait_for_frames(DesktopSession& session, const testing::Child& program,

@@ -7,16 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "accessibility_bus.hpp"
 #include "desktop_session.hpp"
 
 namespace pilvar::desktop {
 namespace language_switch_test {
 
+using testing::choose;
 using testing::DesktopSession;
 using testing::eventually;
 using testing::Json;
@@ -24,13 +25,7 @@ using namespace std::chrono_literals;
 
 // The program's windows and menus: "frame TITLE" and "menu TITLE" lines.
 std::vector<std::string> outline(DesktopSession& session, const testing::Child& program) {
-  std::vector<std::string> lines;
-  const auto text = session.output_of({PILVAR_ATSPI_DUMP, std::to_string(program.pid())});
-  if (!text) return lines;
-  std::istringstream in(*text);
-  for (std::string line; std::getline(in, line);)
-    if (line.starts_with("frame ") || line.starts_with("menu ")) lines.push_back(line);
-  return lines;
+  return testing::outline_lines(session, program, {"frame ", "menu "});
 }
 
 // Waits until the outline is `wanted`; the last outline seen otherwise.
@@ -78,18 +73,6 @@ TEST(LanguageSwitch, RelabelsTheMenuAndRetitlesTheWindowsOfTheRunningProgram) {
     return img !== null && img.complete && img.naturalWidth > 0;
   )"));
   session.screenshot("language_switch_spanish");
-}
-
-// Chooses the item of the menu as a person would, through the accessibility bus.
-bool choose(DesktopSession& session, const testing::Child& program, const std::string& menu,
-            const std::string& item) {
-  const auto until = std::chrono::steady_clock::now() + testing::kPatience;
-  while (std::chrono::steady_clock::now() < until) {
-    if (session.output_of({PILVAR_ATSPI_DUMP, std::to_string(program.pid()), menu, item}) == "activated\n")
-      return true;
-    std::this_thread::sleep_for(200ms);
-  }
-  return false;
 }
 
 // Chooses Settings… once and waits for its screen. A choice made before the
