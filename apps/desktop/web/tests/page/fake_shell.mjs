@@ -138,6 +138,31 @@ export function catalogue(lang) {
   return JSON.parse(readFileSync(file, "utf8"));
 }
 
+const catalogues = new Map();
+
+/** The catalogue's text of `key` in `lang` with its placeholders filled. */
+export function catalogueText(lang, key, values = {}) {
+  if (!catalogues.has(lang)) catalogues.set(lang, catalogue(lang));
+  return catalogues.get(lang)[key].replace(/\{(\w+)\}/g, (_, name) => values[name] ?? `{${name}}`);
+}
+
+/** Settings as the shell stores them, the page tests' usual ones with `changes` over them. */
+export function settingsFixture(changes = {}) {
+  return {
+    schema_version: 1,
+    defaults: { page_size: "Letter" },
+    use_region_paper_size: false,
+    after_save: "ShowConfirmation",
+    keep_original_extension: false,
+    keep_running: false,
+    last_paste_folder: "/home/someone/Documents",
+    right_click: "NotAsked",
+    ui_language: "System",
+    language_chosen: true,
+    ...changes,
+  };
+}
+
 /** The page's violations of accessibility levels A and AA, as axe-core finds them. */
 export async function axeViolations(page) {
   // Colours are read once every entrance and eased colour has finished.

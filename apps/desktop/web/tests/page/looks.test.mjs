@@ -5,24 +5,11 @@
 
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { animationsDone, catalogue, kNoIntake, kOrigin, languageView, openPage, pageFixture, screenshotPath, sendEvent } from "./fake_shell.mjs";
+import { animationsDone, catalogueText, kNoIntake, kOrigin, languageView, openPage, pageFixture, screenshotPath, sendEvent, settingsFixture } from "./fake_shell.mjs";
 
-const catalogues = { en: catalogue("en"), es: catalogue("es") };
-const text = (lang, key, values = {}) =>
-  catalogues[lang][key].replace(/\{(\w+)\}/g, (_, name) => values[name] ?? `{${name}}`);
+const text = catalogueText;
 
-const kSettings = {
-  schema_version: 1,
-  defaults: { page_size: "Letter" },
-  use_region_paper_size: false,
-  after_save: "ShowConfirmation",
-  keep_original_extension: false,
-  keep_running: false,
-  last_paste_folder: "/home/someone/Documents",
-  right_click: "Enabled",
-  ui_language: "System",
-  language_chosen: true,
-};
+const kSettings = settingsFixture({ right_click: "Enabled" });
 const kNotices = [
   "# Licence notices",
   "",

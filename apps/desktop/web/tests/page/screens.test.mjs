@@ -5,32 +5,12 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { describe, it } from "node:test";
-import { fileURLToPath } from "node:url";
-import { animationsDone, kNoIntake, kOrigin, languageView, openPage, pageFixture, screenshotPath, sendEvent, waitForCall } from "./fake_shell.mjs";
+import { animationsDone, catalogueText, kNoIntake, kOrigin, languageView, openPage, pageFixture, screenshotPath, sendEvent, settingsFixture, waitForCall } from "./fake_shell.mjs";
 
 const require = createRequire(import.meta.url);
-const catalogues = Object.fromEntries(
-  ["en", "es"].map((lang) => [
-    lang,
-    JSON.parse(readFileSync(fileURLToPath(new URL(`../../../../../pilvar-core/data/i18n/${lang}.json`, import.meta.url)), "utf8")),
-  ]),
-);
-/** The catalogue's text of `key` with its placeholders filled. */
-const text = (lang, key, values = {}) =>
-  catalogues[lang][key].replace(/\{(\w+)\}/g, (_, name) => values[name] ?? `{${name}}`);
+const text = catalogueText;
 
-const kSettings = {
-  schema_version: 1,
-  defaults: { page_size: "Letter" },
-  use_region_paper_size: false,
-  after_save: "ShowConfirmation",
-  keep_original_extension: false,
-  keep_running: false,
-  last_paste_folder: "/home/someone/Documents",
-  right_click: "NotAsked",
-  ui_language: "System",
-  language_chosen: true,
-};
+const kSettings = settingsFixture();
 const kRightClick = { supported: true, mechanism: "Registry", ask_consent: true, enabled: false, extensions: [".md", ".txt"], placement: null };
 const kAppInfo = {
   engine: { name: "pilvar", version: "1.0.0", targetOs: "linux", targetArch: "x86_64" },
