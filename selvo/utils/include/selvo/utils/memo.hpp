@@ -555,11 +555,14 @@ class MemoCache final : public MemoCacheBase {
         }
         // Every entry of the key failed: those an earlier pass left go
         // before the body runs, so that what they hold is freed by the time
-        // its result is made.
+        // its result is made. The head may be newer than the walk's (another
+        // thread's miss may have linked an entry since), so it and the links
+        // are loaded acquiring, as the walk loads them: what the linking
+        // thread wrote into an entry is seen before its fields are read.
         if (index == nullptr && passed <= detail::EntryMap::kReplaceable) {
-          const detail::EntryBase* head = slot->head.load(std::memory_order_relaxed);
+          const detail::EntryBase* head = slot->head.load(std::memory_order_acquire);
           for (const detail::EntryBase* at = head != nullptr && head->key == key ? head : nullptr;
-               at != nullptr && !replaces; at = at->older.load(std::memory_order_relaxed)) {
+               at != nullptr && !replaces; at = at->older.load(std::memory_order_acquire)) {
             replaces = entries_.replaceable(*at);
           }
         }
