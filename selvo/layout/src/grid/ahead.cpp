@@ -369,7 +369,9 @@ std::optional<Frame> GridLayouter::take_at_full(const Cell& cell, std::size_t x,
   if (ahead_count_ != 0 || text_key_bits_ == 0 || index >= lone_text_.size() || lone_text_[index] != 0) {
     return std::nullopt;
   }
-  if (in_repeatable(y) || !plain_text_cell(cell)) return std::nullopt;
+  // Expanded to the full height, a cell's frame fits no region but a full
+  // one.
+  if (regions_.expand.y || in_repeatable(y) || !plain_text_cell(cell)) return std::nullopt;
   AheadCell laid;
   Engine task = pages::engine_with_sink(engine, laid.sink);
   const Regions regions{Size{width, full}, full, {}, std::nullopt, regions_.expand};
