@@ -360,4 +360,36 @@ std::optional<Frame> GridLayouter::take_ahead(std::size_t x, std::size_t y, Abs 
   return std::move(cell.frame);
 }
 
+std::optional<Frame> GridLayouter::take_at_full(const Cell& cell, std::size_t x, std::size_t y, Abs width,
+                                                Abs full, Abs height, Engine& engine, std::optional<CellTags>& tags,
+                                                const Regions* skippable, bool* moves_on) {
+  const std::size_t index = entry_index(x, y);
+  // A cell whose text no other has finds no layout kept; it is laid out
+  // where it stands.
+  if (ahead_count_ != 0 || text_key_bits_ == 0 || index >= lone_text_.size() || lone_text_[index] != 0) {
+    return std::nullopt;
+  }
+  // Expanded to the full height, a cell's frame fits no region but a full
+  // one.
+  if (regions_.expand.y || in_repeatable(y) || !plain_text_cell(cell)) return std::nullopt;
+  AheadCell laid;
+  Engine task = pages::engine_with_sink(engine, laid.sink);
+  const Regions regions{Size{width, full}, full, {}, std::nullopt, regions_.expand};
+  DiagResult<Fragment> fragment =
+      cell_layout(cell, x, y, 0, task, regions, false, true, nullptr, &laid.first_line, &laid.tags, &laid.frame);
+  if (fragment && fragment->frames().size() == 1) laid.frame = std::move(fragment->frames_mut().front());
+  // An error or more than one frame: the row lays the cell out itself.
+  if (!laid.frame) return std::nullopt;
+  const bool fits = laid.frame->height() + Abs::pt(kAheadMarginPt) <= height;
+  if (skippable != nullptr && !fits && laid.first_line && !flow::holds_anything(laid.sink) &&
+      moves_on_whole(*laid.first_line, *skippable)) {
+    *moves_on = true;
+    return std::nullopt;
+  }
+  if (!fits) return std::nullopt;
+  if (flow::holds_anything(laid.sink)) engine.sink.extend(std::move(laid.sink));
+  tags = std::move(laid.tags);
+  return std::move(laid.frame);
+}
+
 }  // namespace selvo::layout::grid

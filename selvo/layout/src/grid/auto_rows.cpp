@@ -162,6 +162,10 @@ DiagResult<std::optional<std::vector<Abs>>> GridLayouter::size_auto_row(Engine& 
       // holds nothing of skips it, as its empty first frame would tell.
       bool moves_on = false;
       early = take_ahead(x, p, width, full, height, engine, early_tags, can_skip ? &regions : nullptr, &moves_on);
+      if (!early && !moves_on) {
+        early = take_at_full(*cell, x, p, width, full, height, engine, early_tags, can_skip ? &regions : nullptr,
+                             &moves_on);
+      }
       if (moves_on && !checking_text_cells()) return std::optional<std::vector<Abs>>();
       if (moves_on) {
         // The check lays the cell out here and finds it skips the region.

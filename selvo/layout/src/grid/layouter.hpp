@@ -456,6 +456,16 @@ class GridLayouter final {
   std::optional<Frame> take_ahead(std::size_t x, std::size_t y, Abs width, Abs full, Abs height,
                                   Engine& engine, std::optional<CellTags>& tags,
                                   const Regions* skippable = nullptr, bool* moves_on = nullptr);
+  // Where no cells are laid out ahead, a plain text cell whose text other
+  // cells have is laid out as one laid out ahead would be (at its width in
+  // a region of the full height), so that it finds the layout kept for its
+  // text: laid out in what is left of the region, its key held the height
+  // left, which differs from row to row. Taken as take_ahead takes a cell
+  // laid out ahead; nothing where the cell is not such a cell or that
+  // layout is not the one its row asks for.
+  std::optional<Frame> take_at_full(const Cell& cell, std::size_t x, std::size_t y, Abs width, Abs full,
+                                    Abs height, Engine& engine, std::optional<CellTags>& tags,
+                                    const Regions* skippable, bool* moves_on);
   // Whether the first line has no room in `regions` inside the inset,
   // with the margin of the cells laid out ahead, and the regions may move
   // the cell on.

@@ -147,8 +147,10 @@ TEST(GridLayout, CellLocationsAreComparedWhole) {
 }
 
 // A cell of text is built from its measured frame when that frame is as high
-// as its row, and the body cells of text are laid out ahead of their rows; a
-// show rule that matches nothing stops both (the grid cannot tell what it
+// as its row, and the body cells of text are laid out ahead of their rows (off
+// the pool, those of a text other cells have are laid out as if ahead, at the
+// full height, so that they find the layout kept for it); a
+// show rule that matches nothing stops all three (the grid cannot tell what it
 // does), so laying each table out with and without such a rule compares the
 // built frames with frames laid out afresh where each row lands.
 // Where two frames differ by more than rounding in the last bits of a length
