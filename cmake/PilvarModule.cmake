@@ -280,9 +280,11 @@ function(_pilvar_test exe sources)
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   # Scratch files go to a folder of the executable's own in the build tree, so
   # that test runs of several build trees at once never share a file name.
+  # The user's cache folder is the scratch folder's too: the system font
+  # scan keeps its descriptions there, one file per build.
   set(scratch ${CMAKE_CURRENT_BINARY_DIR}/${exe}.scratch)
   file(MAKE_DIRECTORY ${scratch})
-  set(environment "TEST_TMPDIR=${scratch}" ${PILVAR_TEST_ENVIRONMENT})
+  set(environment "TEST_TMPDIR=${scratch}" "XDG_CACHE_HOME=${scratch}/cache" ${PILVAR_TEST_ENVIRONMENT})
   set_tests_properties(${exe} PROPERTIES ENVIRONMENT "${environment}")
 endfunction()
 

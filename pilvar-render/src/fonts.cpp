@@ -1,5 +1,9 @@
 #include "pilvar/render/fonts.hpp"
 
+#include <glib.h>
+
+#include <filesystem>
+
 #include "selvo/kit/embedded_fonts.hpp"
 #include "selvo/utils/timing.hpp"
 
@@ -14,6 +18,12 @@ namespace {
 const selvo::kit::EmbeddedBook& embedded_faces() {
   static const auto& embedded = *new selvo::kit::EmbeddedBook(selvo::kit::embedded_book());
   return embedded;
+}
+
+// Where the scan keeps what it learnt of the computer's faces between runs:
+// the user's cache folder, under the program's identifier.
+std::filesystem::path scan_cache_folder() {
+  return std::filesystem::path(g_get_user_cache_dir()) / "com.pilvar.app";
 }
 
 }  // namespace
@@ -42,7 +52,7 @@ std::shared_ptr<const FontSet> FontSet::full() {
     std::vector<selvo::kit::SystemFont> system;
     {
       auto timing = selvo::utils::TimingScope::create("scan system fonts");
-      system = selvo::kit::fonts::system();
+      system = selvo::kit::fonts::system(scan_cache_folder());
     }
     return std::make_shared<const FontSet>(std::move(system));
   }());

@@ -181,16 +181,25 @@ void load_adobe_fonts(FontDatabase& database) {
 }
 
 std::vector<SystemFont> describe(const FontDatabase& database) {
+  const std::vector<FontPath>& faces = database.faces();
+  std::vector<std::optional<library::FontInfo>> infos = describe_faces(faces);
+  std::vector<SystemFont> out;
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    if (infos[i]) out.push_back({faces[i], std::move(*infos[i])});
+  }
+  return out;
+}
+
+std::vector<std::optional<library::FontInfo>> describe_faces(std::span<const FontPath> faces) {
   // Each face is read on its own, so a computer's hundreds of them are read
   // on the pool, where they took most of the scan; the list keeps the scan's
   // order. Isolated: a thread waiting for its share takes no outside work.
-  const std::vector<FontPath>& faces = database.faces();
   std::vector<std::optional<library::FontInfo>> infos(faces.size());
   tbb::this_task_arena::isolate([&] {
     tbb::parallel_for(
         tbb::blocked_range<std::size_t>(0, faces.size(), kFacesPerTask),
         [&](const tbb::blocked_range<std::size_t>& range) {
-          const MappedBatch files{std::span<const FontPath>(faces).subspan(range.begin(), range.size())};
+          const MappedBatch files{faces.subspan(range.begin(), range.size())};
           for (std::size_t i = range.begin(); i != range.end(); ++i) {
             const std::span<const std::uint8_t> bytes = files.bytes(i - range.begin());
             if (!bytes.empty()) infos[i] = library::FontInfo::from_data(bytes, faces[i].index());
@@ -198,11 +207,7 @@ std::vector<SystemFont> describe(const FontDatabase& database) {
         },
         tbb::simple_partitioner());
   });
-  std::vector<SystemFont> out;
-  for (std::size_t i = 0; i < faces.size(); ++i) {
-    if (infos[i]) out.push_back({faces[i], std::move(*infos[i])});
-  }
-  return out;
+  return infos;
 }
 
 }  // namespace fonts

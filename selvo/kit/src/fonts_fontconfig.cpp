@@ -46,12 +46,12 @@ void scan_system_folders(FontDatabase& database) {
 
 }  // namespace
 
-std::vector<SystemFont> system() {
+std::vector<SystemFont> system(const std::optional<std::filesystem::path>& cache_folder) {
   auto scope = utils::TimingScope::create("scan system fonts");
   FontDatabase database;
   scan_system_folders(database);
   load_adobe_fonts(database);
-  return describe(database);
+  return cache_folder ? describe_with_cache(database, *cache_folder) : describe(database);
 }
 
 }  // namespace selvo::kit::fonts

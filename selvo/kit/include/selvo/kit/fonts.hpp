@@ -3,7 +3,9 @@
 // font source of a discovered face.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,11 +62,20 @@ void load_adobe_fonts(FontDatabase& database);
 
 // Every face installed on the system with its information, in scan order.
 // Unreadable folders, files and faces are skipped; never fails as a whole.
-std::vector<SystemFont> system();
+// With a cache folder, the descriptions of unchanged faces are taken from
+// the last run's (selvo/kit/font_cache.hpp), and the file is written anew
+// when any face changed; a folder that cannot be used only costs the time.
+std::vector<SystemFont> system(const std::optional<std::filesystem::path>& cache_folder = std::nullopt);
 
 // The information of the faces of a database, each built from a read-only
 // mapping of its file; faces that do not parse are left out.
 std::vector<SystemFont> describe(const FontDatabase& database);
+
+// The same for any faces, each in place: none where it does not parse.
+std::vector<std::optional<library::FontInfo>> describe_faces(std::span<const FontPath> faces);
+
+// The system font scan's faces with a cache file in `folder` (see `system`).
+std::vector<SystemFont> describe_with_cache(const FontDatabase& database, const std::filesystem::path& folder);
 
 }  // namespace fonts
 }  // namespace selvo::kit
