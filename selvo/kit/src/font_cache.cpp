@@ -6,11 +6,13 @@
 #include "selvo/kit/font_cache.hpp"
 
 #include <link.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -34,6 +36,11 @@ constexpr std::uint32_t kMaxItems = 1u << 24;
 // Another build's cache file unused this long is removed when one is
 // written: a developer's every build would otherwise leave one behind.
 constexpr std::chrono::hours kStaleAfter{24 * 7};
+// A scratch file older than this was left by a run that was killed while it
+// wrote (writing takes milliseconds).
+constexpr std::chrono::minutes kScratchStaleAfter{10};
+// Far above what every face of a large system takes.
+constexpr off_t kMaxFileBytes = off_t{64} << 20;
 
 class Writer final {
  public:
@@ -173,11 +180,25 @@ std::int64_t nanoseconds(const timespec& time) {
   return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
+// The cache sits in the user's folder, so it is read like any outside file:
+// never a FIFO or a device (opened without blocking), never past a cap.
 std::optional<std::string> read_whole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);  // NOLINT
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> bytes;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size <= kMaxFileBytes) {
+    std::string read(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t at = 0;
+    while (at < read.size()) {
+      const ssize_t got = ::read(fd, read.data() + at, read.size() - at);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      at += static_cast<std::size_t>(got);
+    }
+    if (at == read.size()) bytes = std::move(read);
+  }
+  ::close(fd);
   return bytes;
 }
 
@@ -205,10 +226,13 @@ void remove_stale(const std::filesystem::path& folder, const std::filesystem::pa
   const auto now = std::filesystem::file_time_type::clock::now();
   for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
-    if (it->path() == kept || !name.starts_with("fonts-") || !name.ends_with(".cache")) continue;
+    if (it->path() == kept || !name.starts_with("fonts-")) continue;
+    const bool scratch = name.find(".cache.new.") != std::string::npos;
+    if (!scratch && !name.ends_with(".cache")) continue;
     std::error_code time_error;
     const auto written = std::filesystem::last_write_time(it->path(), time_error);
-    if (!time_error && now - written > kStaleAfter) std::filesystem::remove(it->path(), time_error);
+    const std::chrono::minutes stale_after = scratch ? kScratchStaleAfter : kStaleAfter;
+    if (!time_error && now - written > stale_after) std::filesystem::remove(it->path(), time_error);
   }
 }
 

@@ -1,9 +1,11 @@
 #include "selvo/kit/font_cache.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +155,51 @@ TEST_F(ScanCache, ADamagedFileIsReplaced) {
   ASSERT_EQ(plain.size(), 2u);
   EXPECT_EQ(families(), (std::vector<std::string>{plain[0].info.family, plain[1].info.family}));
   EXPECT_TRUE(fonts::decode_cache(*fonts::build_identity(), read_file(cache_file())).has_value());
+}
+
+// What stands where the cache file goes is read like any outside file: a
+// FIFO would block the scan for good and a link to an endless device would
+// read until memory ran out. Each is set aside and a good file takes its place.
+TEST_F(ScanCache, AFifoADeviceOrAnOversizedFileIsNotRead) {
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path&);
+  };
+  const Case cases[] = {
+      {"fifo", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+      {"link to /dev/zero", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }},
+      {"oversized",
+       [](const fs::path& at) {
+         write_file(at, "SVFC");
+         fs::resize_file(at, std::uintmax_t{65} << 20);
+       }},
+  };
+  const std::vector<SystemFont> plain = fonts::describe(database_);
+  ASSERT_EQ(plain.size(), 2u);
+  for (const Case& c : cases) {
+    fs::remove_all(cache_folder());
+    fs::create_directories(cache_folder());
+    c.make(cache_file());
+    EXPECT_EQ(families(), (std::vector<std::string>{plain[0].info.family, plain[1].info.family})) << c.name;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(cache_file()))) << c.name;
+    EXPECT_TRUE(fonts::decode_cache(*fonts::build_identity(), read_file(cache_file())).has_value()) << c.name;
+  }
+}
+
+// A run killed while it wrote leaves its scratch file; the next write clears
+// an old one and leaves a fresh one (another run may be writing it).
+TEST_F(ScanCache, ScratchFilesOfKilledRunsAreRemoved) {
+  const fs::path old_scratch = cache_folder() / ("fonts-" + *fonts::build_identity() + ".cache.new.1");
+  const fs::path new_scratch = cache_folder() / ("fonts-" + *fonts::build_identity() + ".cache.new.2");
+  const fs::path other = cache_folder() / "settings.json.new.1";
+  for (const fs::path& path : {old_scratch, new_scratch, other}) write_file(path, "half");
+  const auto hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(old_scratch, hour_ago);
+  fs::last_write_time(other, hour_ago);
+  families();
+  EXPECT_FALSE(fs::exists(old_scratch));
+  EXPECT_TRUE(fs::exists(new_scratch));
+  EXPECT_TRUE(fs::exists(other));
 }
 
 TEST_F(ScanCache, AFolderThatCannotBeMadeOnlyCostsTheTime) {
