@@ -14,6 +14,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -1097,6 +1098,74 @@ TEST(EndToEndTables, OneWordValuesStayInsideTheirColumns) {
     for (const BoxWord& word : words) {
       EXPECT_NE(std::find(ruled.begin(), ruled.end(), word.page), ruled.end()) << c.name << ", page " << word.page + 1;
     }
+  }
+}
+
+// Column groups with row numbers, with the key column and without: every
+// value stands once in its own row (the key column's once per group), and
+// every row of every group opens with that row's number. A row holding a
+// link and a short row sit among rows of plain texts, whose cells are given
+// in one piece while the others are given cell by cell.
+TEST(EndToEndTables, GroupedRowsKeepTheirNumbersAndValues) {
+  struct Case {
+    const char* name;
+    bool numbers;
+    bool key;
+  };
+  constexpr int kColumns = 24;
+  constexpr int kRows = 30;
+  constexpr int kLinkRow = 4;
+  constexpr int kShortRow = 9;
+  constexpr int kShortCells = 3;
+  const Case cases[] = {{"numbers and key", true, true}, {"numbers only", true, false}, {"key only", false, true}};
+  for (const Case& c : cases) {
+    std::string source = "key";
+    for (int col = 1; col < kColumns; ++col) source += ",Total private employment " + std::to_string(col);
+    source += '\n';
+    for (int r = 0; r < kRows; ++r) {
+      source += "k" + std::to_string(r);
+      const int cells = r == kShortRow ? kShortCells : kColumns;
+      for (int col = 1; col < cells; ++col) {
+        source += r == kLinkRow && col == 2 ? std::string(",https://example.org/r4")
+                                            : ",r" + std::to_string(r) + "c" + std::to_string(col);
+      }
+      source += '\n';
+    }
+    core::ConvertOptions options;
+    options.row_numbers = c.numbers;
+    options.key_column = c.key;
+    const std::optional<Rendered> rendered = render_source(source, "grouped.csv", options);
+    ASSERT_TRUE(rendered) << c.name;
+    const std::string text = pdf_text(*rendered, "grouped", "");
+    std::size_t groups = 0;
+    for (std::size_t at = text.find(" of 24\n"); at != std::string::npos; at = text.find(" of 24\n", at + 1)) ++groups;
+    ASSERT_GT(groups, 1U) << c.name;
+    const std::vector<BoxWord> words = box_words(pdf_text(*rendered, "grouped", "-bbox"));
+    const auto count = [&](const std::string& value) {
+      return std::count_if(words.begin(), words.end(), [&](const BoxWord& w) { return w.text == value; });
+    };
+    // Whether the row's number stands left of the word on its line.
+    const auto numbered = [&](const BoxWord& word, int r) {
+      return std::any_of(words.begin(), words.end(), [&](const BoxWord& w) {
+        return w.page == word.page && std::abs(w.y - word.y) < 0.5 && w.x < word.x && w.text == std::to_string(r + 1);
+      });
+    };
+    for (int r = 0; r < kRows; ++r) {
+      const std::string key = "k" + std::to_string(r);
+      EXPECT_EQ(count(key), c.key ? static_cast<std::ptrdiff_t>(groups) : 1) << c.name << ": " << key;
+      const int cells = r == kShortRow ? kShortCells : kColumns;
+      for (int col = 1; col < cells; ++col) {
+        if (r == kLinkRow && col == 2) continue;
+        const std::string value = "r" + std::to_string(r) + "c" + std::to_string(col);
+        EXPECT_EQ(count(value), 1) << c.name << ": " << value;
+      }
+      if (!c.numbers) continue;
+      for (const BoxWord& word : words) {
+        const bool own = word.text == key || word.text.starts_with("r" + std::to_string(r) + "c");
+        if (own) EXPECT_TRUE(numbered(word, r)) << c.name << ", page " << word.page + 1 << ": " << word.text;
+      }
+    }
+    EXPECT_EQ(count("https://example.org/r4"), 1) << c.name;
   }
 }
 
