@@ -1,11 +1,25 @@
 #include "pilvar/emit/document.hpp"
 
+#include <cstddef>
+#include <string>
+
 #include "pilvar/core/options.hpp"
 #include "pilvar/emit/svo/literal.hpp"
 #include "pilvar/emit/svo/opts.hpp"
 #include "pilvar/emit/svo/templates.hpp"
 
 namespace pilvar::emit {
+namespace {
+
+// A text of at least this many bytes gives back unused room of more than an
+// eighth of its length.
+constexpr std::size_t kTrimmedBytes = std::size_t{1} << 20;
+
+void trim_room(std::string& text) {
+  if (text.size() >= kTrimmedBytes && text.capacity() - text.size() > text.size() / 8) text.shrink_to_fit();
+}
+
+}  // namespace
 
 EmitOutput document_named(EmitBody body, const core::ConvertOptions& options,
                           std::string_view file_name) {
@@ -30,6 +44,11 @@ EmitOutput document_named(EmitBody body, const core::ConvertOptions& options,
     joined += markup;
     markup = std::move(joined);
   }
+  // Bodies grown by doubling, or written into room reserved for their
+  // longest lines, hold a large body's unused room through the whole
+  // compilation beside everything the layout makes of it.
+  trim_room(markup);
+  trim_room(body.plain);
   std::vector<math::Formula> formulas = std::move(head.formulas);
   formulas.reserve(formulas.size() + body.buf.formulas.size());
   for (math::Formula& f : body.buf.formulas) {

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <iterator>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "selvo/library/elements/foundations/context_elem.hpp"
 #include "selvo/library/elements/foundations/sequence_elem.hpp"
@@ -920,6 +922,26 @@ DiagResult<void> visit(State& state, const Content& content, const StyleChain& s
   return {};
 }
 
+namespace {
+
+// A document's list of at least this many pairs gives back its unused room
+// when it is handed over.
+constexpr std::size_t kTrimmedPairs = 4096;
+
+// The pairs as handed over. The list grew by doubling, and a long
+// document's (a lyric sheet: three pairs a line) kept up to half of its
+// room unused while every layout pass borrowed it; one copy of the pairs
+// now, while little else is held, costs less than that room at the peak.
+// The lists of fragments live only while their flow is laid out.
+std::vector<Pair> handed_over(std::vector<Pair>& sink, Kind kind) {
+  if (kind == Kind::Document && sink.size() >= kTrimmedPairs && sink.capacity() - sink.size() > sink.size() / 8) {
+    sink.shrink_to_fit();
+  }
+  return std::move(sink);
+}
+
+}  // namespace
+
 DiagResult<std::vector<Pair>> realize(RealizeMode mode, Engine& engine,
                                       library::SplitLocator& locator, Arenas& arenas,
                                       const Content& content, StyleChain styles,
@@ -936,13 +958,13 @@ DiagResult<std::vector<Pair>> realize(RealizeMode mode, Engine& engine,
       *mode.flow() = FragmentFlow::Inline;
       state.groupings.clear();
       collapse_spaces(state.sink, 0);
-      return std::move(state.sink);
+      return handed_over(state.sink, mode.kind());
     }
     if (finishes.exhausted()) return utils::unexpected(grouping_depth_error(Span::detached()));
     SELVO_CHECK(finish_innermost(state));
   }
   if (mode.kind() == Kind::Par || mode.kind() == Kind::Math) collapse_spaces(state.sink, 0);
-  return std::move(state.sink);
+  return handed_over(state.sink, mode.kind());
 }
 
 DiagResult<std::vector<Pair>> realize(RealizeMode mode, Engine& engine,

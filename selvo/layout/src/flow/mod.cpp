@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -706,6 +707,26 @@ DiagResult<Fragment> flow_layout_body_capped(Engine& engine, std::span<const Pai
   return distribute_collected(engine, collected, locator, settings, regions, max_regions);
 }
 
+namespace {
+
+// Lines placed in a finished region are not read again: composition goes
+// on from the children after them (a region is composed again only from
+// its own start), and the region holds the entries of their frames. Let go
+// of, a line's frame goes unless a memo holds it too; a long flow's lines
+// (a lyric sheet, a paragraph of one line each) kept a second list of every
+// line's entries until the flow ended.
+void let_go_of_placed_lines(std::span<const Child> placed) {
+  for (const Child& child : placed) {
+    if (const auto* line = std::get_if<TextLine>(&child)) {
+      // The caller's arena owns the line (collection made it there); only
+      // composition reads it, through the list of children.
+      const_cast<TextLineChild*>(line->line)->frame = Frame();
+    }
+  }
+}
+
+}  // namespace
+
 DiagResult<Fragment> distribute_collected(Engine& engine, std::span<const Child> collected,
                                           SplitLocator& locator, const FlowSettings& settings,
                                           Regions regions, std::uint64_t max_regions) {
@@ -718,8 +739,11 @@ DiagResult<Fragment> distribute_collected(Engine& engine, std::span<const Child>
           Span::detached(), "document has more than " + std::to_string(max_regions) + " pages"));
     }
     Locator region_locator = locator.next_keyed(std::tuple<>());
+    const std::size_t placed_before = collected.size() - progress.remaining.size();
     SELVO_TRY(Frame frame, compose_region(engine, progress, settings, region_locator, regions));
     frames.push_back(std::move(frame));
+    const std::size_t placed = collected.size() - progress.remaining.size();
+    if (placed > placed_before) let_go_of_placed_lines(collected.subspan(placed_before, placed - placed_before));
     if (progress.done() && (!regions.expand.y || regions.backlog.empty())) break;
     regions.next();
   }

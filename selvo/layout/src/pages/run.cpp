@@ -2,9 +2,11 @@
 // flowed through the page area, and the marginals of every page.
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "flow/flow.hpp"
 #include "pages/pages.hpp"
 #include "selvo/library/elements/introspection/counter_display_elem.hpp"
+#include "selvo/library/elements/introspection/tag_elem.hpp"
 #include "selvo/library/elements/layout/align_elem.hpp"
 #include "selvo/library/elements/layout/columns_elem.hpp"
 #include "selvo/library/elements/layout/page_elem.hpp"
@@ -258,14 +261,37 @@ DiagResult<std::vector<run::LayoutedPage>> page_run_body(Engine& engine,
                                                          utils::Hash128 run_key,
                                                          utils::Hash128 run,
                                                          const StyleChain& initial) {
-  // The page styles: what the children share with the run's start. The
-  // list of chains goes once they are read: a long run's held a record for
-  // each child (three a line of a lyric sheet) through the whole layout.
+  // The page styles: what the children share with the run's start. Their
+  // trunk (the longest chain all but the tags share) is narrowed child by
+  // child, as styles_root narrows it over a list of every child with its
+  // chain, and handed over as the chain of one of them: a long run built
+  // that list whole (three records a line of a lyric sheet) beside the
+  // realization and the pages of the pass before.
   const library::Styles root = [&] {
-    std::vector<library::ContentChain> chained;
-    chained.reserve(children.size());
-    for (const Pair& pair : children) chained.emplace_back(*pair.content, pair.styles);
-    return library::styles_root(chained, initial);
+    std::optional<StyleChain> trunk;
+    std::size_t depth = 0;
+    const Content* holder = nullptr;
+    for (const Pair& pair : children) {
+      if (pair.content->is<library::introspection::TagElem>()) continue;
+      if (!trunk) {
+        trunk = pair.styles;
+        depth = trunk->links();
+        holder = pair.content;
+        continue;
+      }
+      StyleChain other = pair.styles;
+      std::size_t length = other.links();
+      for (; depth > length; --depth) trunk = trunk->pop();
+      for (; length > depth; --length) other = other.pop();
+      while (depth > 0 && !(other == *trunk)) {
+        trunk = trunk->pop();
+        other = other.pop();
+        --depth;
+      }
+    }
+    if (!trunk) return library::styles_root({}, initial);
+    const library::ContentChain shared(*holder, *trunk);
+    return library::styles_root(std::span<const library::ContentChain>(&shared, 1), initial);
   }();
   const StyleChain chain(root);
 
