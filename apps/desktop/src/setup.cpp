@@ -61,8 +61,23 @@ shell::Status setup(App& app, const Launch& launch, std::shared_ptr<engine::clip
   auto state = std::make_shared<AppState>(std::move(manager), std::move(settings), std::move(clipboard));
   app.manage(state);
 
-  if (auto warm = threads::spawn(kWarmUpThread, [settings = engine::ManagerConfig::standard(core::Lang::En).settings] { render::convert::warm_up(settings); }); !warm)
+  {
+    const std::lock_guard lock(state->warm_up_lock);
+    state->warming_up = true;
+  }
+  const auto warm_up = [state, settings = engine::ManagerConfig::standard(core::Lang::En).settings] {
+    render::convert::warm_up(settings);
+    {
+      const std::lock_guard lock(state->warm_up_lock);
+      state->warming_up = false;
+    }
+    state->warm_up_ended.notify_all();
+  };
+  if (auto warm = threads::spawn(kWarmUpThread, warm_up); !warm) {
+    const std::lock_guard lock(state->warm_up_lock);
+    state->warming_up = false;
     return selvo::utils::unexpected(failure("the warm-up thread can't start", warm.error()));
+  }
 
   if (auto started = intake::start(app); !started)
     return selvo::utils::unexpected(failure("the intake thread can't start", started.error()));

@@ -17,6 +17,11 @@ AppState::AppState(std::shared_ptr<engine::JobManager> jobs,
 
 bool take_splash(AppState& state) { return state.splash_pending.exchange(false); }
 
+bool wait_warm_up(AppState& state, std::chrono::milliseconds patience) {
+  std::unique_lock lock(state.warm_up_lock);
+  return state.warm_up_ended.wait_for(lock, patience, [&] { return !state.warming_up; });
+}
+
 std::shared_ptr<AppState> App::state() const {
   const auto* held = state_.get();
   return held ? *held : nullptr;

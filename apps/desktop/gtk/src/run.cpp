@@ -232,7 +232,7 @@ void on_open(GApplication*, GFile** files, gint count, const gchar*, gpointer) {
 
 // Nothing of the program's own may run while the process tears down its
 // libraries' statics: the renders in flight are cancelled and their threads
-// waited for, then the blocking pool's workers (a preview page being
+// waited for, then the start-up's warm-up, then the blocking pool's workers (a preview page being
 // painted among them). A thread may meanwhile wait for the main thread (an
 // event to deliver, a window to build), so the main context keeps serving
 // while they end. One that waits for what never comes (the answer of a
@@ -249,6 +249,13 @@ bool stop_work(Program& p) {
     while (!state->jobs->stop(kStopPoll)) {
       if (std::chrono::steady_clock::now() > until) {
         engine::logging::warn(kLogTarget, "a render didn't stop at the end of the run");
+        return false;
+      }
+      serve_main();
+    }
+    while (!wait_warm_up(*state, kStopPoll)) {
+      if (std::chrono::steady_clock::now() > until) {
+        engine::logging::warn(kLogTarget, "the warm-up didn't end at the end of the run");
         return false;
       }
       serve_main();

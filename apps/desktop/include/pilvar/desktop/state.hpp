@@ -6,6 +6,8 @@
 // application handle through which they find it.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -118,7 +120,17 @@ struct AppState final {
   std::atomic<bool> quit_requested{false};
   // The page may show its splash once; cleared when a job window is built.
   std::atomic<bool> splash_pending{true};
+  // The start-up's warm-up conversion. Nothing waits for it during the run,
+  // but the end of the run does: it uses libraries whose statics the
+  // process tears down after that.
+  std::mutex warm_up_lock;
+  std::condition_variable warm_up_ended;
+  bool warming_up = false;
 };
+
+// Whether the warm-up conversion has ended (or never started), waiting for
+// it at most `patience`.
+bool wait_warm_up(AppState& state, std::chrono::milliseconds patience);
 
 // The first call of the run answers true, every later one false.
 bool take_splash(AppState& state);
