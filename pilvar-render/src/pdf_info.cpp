@@ -44,9 +44,11 @@ core::PageDims shown_size(const PageBoxes& boxes) {
   return dims;
 }
 
-selvo::utils::Expected<std::vector<PageBoxes>, Refusal> read_boxes(const std::vector<std::uint8_t>& bytes) {
-  std::vector<qpdf_boxes::Boxes> read;
-  switch (qpdf_boxes::read(bytes.data(), bytes.size(), read)) {
+namespace {
+
+selvo::utils::Expected<std::vector<PageBoxes>, Refusal> boxes_from(qpdf_boxes::Status status,
+                                                                 const std::vector<qpdf_boxes::Boxes>& read) {
+  switch (status) {
     case qpdf_boxes::Status::Protected:
       return selvo::utils::unexpected(Refusal::Protected);
     case qpdf_boxes::Status::Damaged:
@@ -63,14 +65,24 @@ selvo::utils::Expected<std::vector<PageBoxes>, Refusal> read_boxes(const std::ve
   return pages;
 }
 
+}  // namespace
+
+selvo::utils::Expected<std::vector<PageBoxes>, Refusal> read_boxes(const std::vector<std::uint8_t>& bytes) {
+  std::vector<qpdf_boxes::Boxes> read;
+  const qpdf_boxes::Status status = qpdf_boxes::read(bytes.data(), bytes.size(), read);
+  return boxes_from(status, read);
+}
+
 selvo::utils::Expected<std::vector<core::PageDims>, Refusal> inspect(
     const std::shared_ptr<const std::vector<std::uint8_t>>& bytes) {
   if (!bytes || !ends_with_marker(*bytes)) return selvo::utils::unexpected(Refusal::Damaged);
-  SELVO_TRY(auto boxes, read_boxes(*bytes));
+  std::vector<qpdf_boxes::Boxes> read;
+  bool within = true;
+  const qpdf_boxes::Status status =
+      qpdf_boxes::read_checked(bytes->data(), bytes->size(), kMaxUnpackedStreamBytes, read, within);
+  SELVO_TRY(auto boxes, boxes_from(status, read));
   if (boxes.empty()) return selvo::utils::unexpected(Refusal::Damaged);
-  if (!qpdf_boxes::streams_within(bytes->data(), bytes->size(), kMaxUnpackedStreamBytes)) {
-    return selvo::utils::unexpected(Refusal::Inflates);
-  }
+  if (!within) return selvo::utils::unexpected(Refusal::Inflates);
   std::vector<core::PageDims> pages;
   pages.reserve(boxes.size());
   for (const PageBoxes& page : boxes) pages.push_back(shown_size(page));

@@ -14,6 +14,9 @@
 #include <string>
 #include <string_view>
 
+#include <oneapi/tbb/task_arena.h>
+#include <oneapi/tbb/task_group.h>
+
 #include "pilvar/core/code_langs.hpp"
 #include "pilvar/core/i18n.hpp"
 #include "pilvar/core/limits.hpp"
@@ -37,6 +40,8 @@
 #include "pilvar/text/sniff.hpp"
 #include "pilvar/text/table.hpp"
 #include "selvo/layout/inline/collect.hpp"
+#include "selvo/library/foundations/bytes.hpp"
+#include "selvo/library/visualize/pdf_image.hpp"
 #include "selvo/library/visualize/raster_image.hpp"
 
 namespace pilvar::render::prepare {
@@ -385,7 +390,21 @@ LoadResult load_image(const std::string& path, std::vector<std::uint8_t> bytes) 
 
 LoadResult load_pdf(const std::string& path, std::vector<std::uint8_t> bytes) {
   auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
-  auto pages = pdf_info::inspect(shared);
+  // The layout opens the document to place its pages, on one thread while
+  // the others wait for it (a document of many pages takes a good part of a
+  // second). Opened here beside the check, which needs a reading of its
+  // own, it is found in the memo by then. Isolated: while it waits, the
+  // thread that loads files takes up no other work of the pool (another
+  // job's layout).
+  auto pages = tbb::this_task_arena::isolate([&shared] {
+    tbb::task_group opening;
+    opening.run([&shared] {
+      (void)selvo::library::visualize::PdfDocument::create(selvo::library::Bytes::copy_from(*shared));
+    });
+    auto checked = pdf_info::inspect(shared);
+    opening.wait();
+    return checked;
+  });
   if (!pages) {
     switch (pages.error()) {
       case pdf_info::Refusal::Protected:

@@ -59,14 +59,9 @@ class CountingSink final : public Pipeline {
   std::uint64_t count_ = 0;
 };
 
-}  // namespace
-
-bool streams_within(const std::uint8_t* data, std::size_t size, std::uint64_t limit) {
+// Whether every stream of an open document unpacks to at most `limit` bytes.
+bool all_streams_within(QPDF& reader, std::uint64_t limit) {
   try {
-    QPDF reader;
-    reader.setSuppressWarnings(true);
-    reader.setAttemptRecovery(true);
-    reader.processMemoryFile("added", reinterpret_cast<const char*>(data), size, kNoPassword);
     CountingSink sink(limit);
     for (QPDFObjectHandle& object : reader.getAllObjects()) {
       if (!object.isStream()) continue;
@@ -81,12 +76,15 @@ bool streams_within(const std::uint8_t* data, std::size_t size, std::uint64_t li
       }
     }
   } catch (const std::exception&) {
-    // The document's own failure is told by `read`.
+    // The document's own failure is told by how it opened.
   }
   return true;
 }
 
-Status read(const std::uint8_t* data, std::size_t size, std::vector<Boxes>& pages) {
+// Opens the document and reads its pages' boxes; `within`, when given, is
+// set from the streams of a document that has pages.
+Status read_pages(const std::uint8_t* data, std::size_t size, std::vector<Boxes>& pages, const std::uint64_t* limit,
+                  bool* within) {
   pages.clear();
   try {
     QPDF reader;
@@ -98,6 +96,7 @@ Status read(const std::uint8_t* data, std::size_t size, std::vector<Boxes>& page
     // restrictions) is never combined.
     if (reader.isEncrypted()) return Status::Protected;
     for (const QPDFObjectHandle& page : reader.getAllPages()) pages.push_back(boxes_of(page));
+    if (limit != nullptr && within != nullptr && !pages.empty()) *within = all_streams_within(reader, *limit);
   } catch (const QPDFExc& error) {
     pages.clear();
     return error.getErrorCode() == qpdf_e_password ? Status::Protected : Status::Damaged;
@@ -106,6 +105,17 @@ Status read(const std::uint8_t* data, std::size_t size, std::vector<Boxes>& page
     return Status::Damaged;
   }
   return Status::Ok;
+}
+
+}  // namespace
+
+Status read(const std::uint8_t* data, std::size_t size, std::vector<Boxes>& pages) {
+  return read_pages(data, size, pages, nullptr, nullptr);
+}
+
+Status read_checked(const std::uint8_t* data, std::size_t size, std::uint64_t limit, std::vector<Boxes>& pages,
+                    bool& within) {
+  return read_pages(data, size, pages, &limit, &within);
 }
 
 }  // namespace pilvar::render::qpdf_boxes

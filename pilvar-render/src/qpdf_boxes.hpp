@@ -22,10 +22,13 @@ enum class Status : std::uint8_t { Ok, Protected, Damaged };
 // encrypted document, even one that opens, is Protected.
 Status read(const std::uint8_t* data, std::size_t size, std::vector<Boxes>& pages);
 
-// Whether every stream of the document unpacks (through the general
-// filters; images stay coded) to at most `limit` bytes. The unpacked bytes
-// are counted as they stream past, never held; reading stops at the first
-// stream past the limit.
-bool streams_within(const std::uint8_t* data, std::size_t size, std::uint64_t limit);
+// As `read`, and whether every stream of the document unpacks (through the
+// general filters; images stay coded) to at most `limit` bytes, from one
+// opening of it: a document of many pages takes a good part of a second to
+// open. The unpacked bytes are counted as they stream past, never held;
+// reading stops at the first stream past the limit. `within` is left alone
+// unless the document opens and has pages.
+Status read_checked(const std::uint8_t* data, std::size_t size, std::uint64_t limit, std::vector<Boxes>& pages,
+                    bool& within);
 
 }  // namespace pilvar::render::qpdf_boxes

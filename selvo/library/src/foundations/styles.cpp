@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "selvo/library/elements/introspection/tag_elem.hpp"
 #include "selvo/library/foundations/cast.hpp"
@@ -332,27 +334,63 @@ std::optional<StyleChain> StyleChain::trunk_from_pairs(std::span<const ContentCh
   return trunk;
 }
 
-Styles styles_root(std::span<const ContentChain> children, const StyleChain& initial) {
-  StyleChain trunk = StyleChain::trunk_from_pairs(children).value_or(initial);
-  Styles base = trunk.to_map();
-  Styles init = initial.to_map();
-  std::span<const StyleEntry> a = base.entries();
-  std::span<const StyleEntry> b = init.entries();
-  std::size_t shared = std::min(a.size(), b.size());
-  std::size_t trunk_len = 0;
-  while (trunk_len < shared && a[trunk_len].hash() == b[trunk_len].hash()) ++trunk_len;
+namespace {
 
+// The entries of a chain, oldest first, read in place: a page run's styles
+// are found from chains of the whole theme's rules, and a document of many
+// page runs copied both chains whole for each.
+class ChainEntries final {
+ public:
+  explicit ChainEntries(const StyleChain& chain) {
+    for (const StyleChain* link = &chain; link != nullptr; link = link->tail()) heads_.push_back(link->head());
+    std::reverse(heads_.begin(), heads_.end());
+    skip_empty();
+  }
+
+  bool done() const { return link_ == heads_.size(); }
+  const StyleEntry& entry() const { return heads_[link_][at_]; }
+  void next() {
+    ++at_;
+    skip_empty();
+  }
+
+ private:
+  void skip_empty() {
+    while (link_ < heads_.size() && at_ == heads_[link_].size()) {
+      ++link_;
+      at_ = 0;
+    }
+  }
+
+  std::vector<std::span<const StyleEntry>> heads_;
+  std::size_t link_ = 0;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+Styles styles_root(std::span<const ContentChain> children, const StyleChain& initial) {
+  const StyleChain trunk = StyleChain::trunk_from_pairs(children).value_or(initial);
+  ChainEntries base(trunk);
+  ChainEntries init(initial);
+  // The entries both chains start with, by hash; the rest of the trunk's
+  // pass only when liftable.
+  bool shared = true;
   Styles out;
-  std::span<StyleEntry> entries = base.entries_mut();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const Style& style = entries[i].style();
+  for (; !base.done(); base.next()) {
+    const StyleEntry& entry = base.entry();
+    if (shared) {
+      shared = !init.done() && entry.hash() == init.entry().hash();
+      if (shared) init.next();
+    }
+    const Style& style = entry.style();
     bool passes = false;
     if (const auto* property = std::get_if<Property>(&style)) {
-      passes = property->outside && (i < trunk_len || property->liftable);
+      passes = property->outside && (shared || property->liftable);
     } else if (const auto* recipe = std::get_if<Recipe>(&style)) {
       passes = recipe->outside;
     }
-    if (passes) out.push(std::move(entries[i]));
+    if (passes) out.push(entry);
   }
   return out;
 }
