@@ -1100,6 +1100,50 @@ TEST(EndToEndTables, OneWordValuesStayInsideTheirColumns) {
   }
 }
 
+// Code in the cells of a table set smaller is set smaller with it: at the
+// body's size the code headers stood over their columns' rules and into
+// the next columns.
+TEST(EndToEndTables, CodeInASmallerTableStaysInsideItsColumns) {
+  struct Case {
+    const char* name;
+    bool header_code;  // the code spans are the header's
+  };
+  const Case cases[] = {{"code-header", true}, {"code-body", false}};
+  const std::vector<std::string> keys = {"encrypt", "decrypt",    "sign",    "verify",
+                                         "deriveKey", "deriveBits", "wrapKey", "unwrapKey"};
+  for (const Case& c : cases) {
+    std::string source = "| Key type |";
+    for (const std::string& key : keys) source += c.header_code ? " `'" + key + "'` |" : " " + key + " |";
+    source += "\n|---|";
+    for (std::size_t k = 0; k < keys.size(); ++k) source += "---|";
+    source += '\n';
+    for (const char* row : {"RSASSA-PKCS1-v1_5", "AES-CBC", "ECDH"}) {
+      source += "| `'" + std::string(row) + "'` |";
+      for (const std::string& key : keys) source += c.header_code ? " \u2714 |" : " `" + key + "()` |";
+      source += '\n';
+    }
+    const std::optional<Rendered> rendered = render_source(source, "keys.md", core::ConvertOptions{});
+    ASSERT_TRUE(rendered) << c.name;
+    EXPECT_TRUE(std::any_of(rendered->warnings.begin(), rendered->warnings.end(), [](const core::Warning& w) {
+      return std::holds_alternative<core::Warning::ShrunkTable>(w.kind());
+    })) << c.name;
+    const std::vector<BoxWord> words = box_words(pdf_text(*rendered, c.name, "-bbox"));
+    const std::vector<VerticalRule> rules = vertical_rules(*rendered, c.name);
+    ASSERT_FALSE(rules.empty()) << c.name;
+    std::size_t crossed = 0;
+    for (const VerticalRule& rule : rules) {
+      for (const BoxWord& word : words) {
+        if (word.page != rule.page || word.y_max < rule.top || word.y > rule.bottom) continue;
+        if (rule.x > word.x + 0.1 && rule.x < word.x_max - 0.1 && ++crossed <= 5) {
+          ADD_FAILURE() << c.name << ": the rule at x " << rule.x << " runs through " << word.text << " (" << word.x
+                        << " to " << word.x_max << ")";
+        }
+      }
+    }
+    EXPECT_EQ(crossed, 0U) << c.name;
+  }
+}
+
 // A notebook output whose wide table turns onto a landscape page takes its
 // prompt along: the prompt and the table's first row stand on one page.
 TEST(EndToEndTables, TheLeadOfATurnedTableTurnsWithIt) {
