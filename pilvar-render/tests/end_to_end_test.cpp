@@ -850,6 +850,40 @@ TEST(EndToEndListings, ContinuationMarksStayBesideTheirRowsOnEveryPage) {
   }
 }
 
+// A line indented past its row's width that goes on with what may not
+// start a row after spaces (a closing bracket, a semicolon) wraps after its
+// indentation: before, the indentation carried the rest past the page's
+// edge.
+TEST(EndToEndListings, DeeplyIndentedLinesWrapAfterTheirIndentation) {
+  struct Case {
+    const char* name;
+    const char* file;
+    int indent;        // spaces before the rest
+    const char* rest;  // what follows them
+  };
+  const Case cases[] = {
+      {"brace", "deep.c", 150, "}"},
+      {"call-end", "deep.js", 90, "});"},
+      {"array-end", "deep.json", 120, "],"},
+      {"word", "deep.py", 150, "return"},
+  };
+  for (const Case& c : cases) {
+    const std::string source = "start\n" + std::string(static_cast<std::size_t>(c.indent), ' ') + c.rest + "\nend\n";
+    core::ConvertOptions options;
+    options.page_size = core::PageSize::custom(300, 400);
+    const std::optional<Rendered> rendered = render_source(source, c.file, options);
+    ASSERT_TRUE(rendered) << c.name;
+    for (const core::Warning& warning : rendered->warnings) {
+      const auto* overflow = std::get_if<core::Warning::Overflow>(&warning.kind());
+      EXPECT_EQ(overflow, nullptr) << c.name << ", page " << overflow->page << ": " << overflow->place;
+    }
+    const std::vector<BoxWord> words = box_words(pdf_text(*rendered, c.name, "-bbox"));
+    const auto shown = std::find_if(words.begin(), words.end(), [&](const BoxWord& w) { return w.text == c.rest; });
+    ASSERT_NE(shown, words.end()) << c.name;
+    EXPECT_LE(shown->x_max, 300.0) << c.name;
+  }
+}
+
 // A listing of 2,600 lines, long enough to be laid out a thousand lines at a
 // time: every line stands one row below the one before it across those
 // parts as well as within them, a wrapped line at the start of a part
