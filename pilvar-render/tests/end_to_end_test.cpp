@@ -884,6 +884,38 @@ TEST(EndToEndListings, DeeplyIndentedLinesWrapAfterTheirIndentation) {
   }
 }
 
+// A web address whose last piece is longer than a line (a long name after
+// its last slash) breaks inside that piece, in a Markdown link and in a
+// text file alike: it ran past the page's edge.
+TEST(EndToEndText, ALongLastPieceOfAWebAddressStaysOnThePage) {
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* before;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"bare", "bare.md", "auto https://example.com/", " end\n"},
+      {"angle", "angle.md", "angle <https://example.com/", "> end\n"},
+      {"text", "plain.txt", "see https://example.com/", " end\n"},
+  };
+  const std::string piece(400, 'a');
+  for (const Case& c : cases) {
+    const std::string source = std::string(c.before) + piece + c.after;
+    const std::optional<Rendered> rendered = render_source(source, c.file, core::ConvertOptions{});
+    ASSERT_TRUE(rendered) << c.name;
+    for (const core::Warning& warning : rendered->warnings) {
+      const auto* overflow = std::get_if<core::Warning::Overflow>(&warning.kind());
+      EXPECT_EQ(overflow, nullptr) << c.name << ", page " << overflow->page << ": " << overflow->place;
+    }
+    std::string copied;
+    for (const char ch : pdf_text(*rendered, c.name, "")) {
+      if (ch != '\n') copied += ch;
+    }
+    EXPECT_NE(copied.find(piece), std::string::npos) << c.name;
+  }
+}
+
 // A listing of 2,600 lines, long enough to be laid out a thousand lines at a
 // time: every line stands one row below the one before it across those
 // parts as well as within them, a wrapped line at the start of a part
