@@ -861,14 +861,24 @@ TEST(EndToEndListings, DeeplyIndentedLinesWrapAfterTheirIndentation) {
     int indent;        // spaces before the rest
     const char* rest;  // what follows them
   };
+  // Markdown's code blocks, fenced and in a list, are code blocks of the
+  // document rather than listings.
   const Case cases[] = {
       {"brace", "deep.c", 150, "}"},
       {"call-end", "deep.js", 90, "});"},
       {"array-end", "deep.json", 120, "],"},
       {"word", "deep.py", 150, "return"},
+      {"markdown", "deep.md", 120, "});"},
+      {"markdown-list", "list.md", 120, "}"},
   };
   for (const Case& c : cases) {
-    const std::string source = "start\n" + std::string(static_cast<std::size_t>(c.indent), ' ') + c.rest + "\nend\n";
+    const std::string file = c.file;
+    const bool listed = file == "list.md";
+    const std::string fence = file.ends_with(".md") ? (listed ? "- item\n\n  ```js\n" : "```js\n") : "";
+    const std::string lead = listed ? "  " : "";
+    std::string source = fence + lead + "start\n" + lead + std::string(static_cast<std::size_t>(c.indent), ' ') + c.rest +
+                         "\n" + lead + "end\n";
+    if (!fence.empty()) source += lead + "```\n";
     core::ConvertOptions options;
     options.page_size = core::PageSize::custom(300, 400);
     const std::optional<Rendered> rendered = render_source(source, c.file, options);
