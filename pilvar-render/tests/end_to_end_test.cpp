@@ -851,6 +851,82 @@ TEST(EndToEndListings, ContinuationMarksStayBesideTheirRowsOnEveryPage) {
   }
 }
 
+// A line indented past its row's width that goes on with what may not
+// start a row after spaces (a closing bracket, a semicolon) wraps after its
+// indentation: before, the indentation carried the rest past the page's
+// edge.
+TEST(EndToEndListings, DeeplyIndentedLinesWrapAfterTheirIndentation) {
+  struct Case {
+    const char* name;
+    const char* file;
+    int indent;        // spaces before the rest
+    const char* rest;  // what follows them
+  };
+  // Markdown's code blocks, fenced and in a list, are code blocks of the
+  // document rather than listings.
+  const Case cases[] = {
+      {"brace", "deep.c", 150, "}"},
+      {"call-end", "deep.js", 90, "});"},
+      {"array-end", "deep.json", 120, "],"},
+      {"word", "deep.py", 150, "return"},
+      {"markdown", "deep.md", 120, "});"},
+      {"markdown-list", "list.md", 120, "}"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = c.file;
+    const bool listed = file == "list.md";
+    const std::string fence = file.ends_with(".md") ? (listed ? "- item\n\n  ```js\n" : "```js\n") : "";
+    const std::string lead = listed ? "  " : "";
+    std::string source = fence + lead + "start\n" + lead + std::string(static_cast<std::size_t>(c.indent), ' ') + c.rest +
+                         "\n" + lead + "end\n";
+    if (!fence.empty()) source += lead + "```\n";
+    core::ConvertOptions options;
+    options.page_size = core::PageSize::custom(300, 400);
+    const std::optional<Rendered> rendered = render_source(source, c.file, options);
+    ASSERT_TRUE(rendered) << c.name;
+    for (const core::Warning& warning : rendered->warnings) {
+      const auto* overflow = std::get_if<core::Warning::Overflow>(&warning.kind());
+      EXPECT_EQ(overflow, nullptr) << c.name << ", page " << overflow->page << ": " << overflow->place;
+    }
+    const std::vector<BoxWord> words = box_words(pdf_text(*rendered, c.name, "-bbox"));
+    const auto shown = std::find_if(words.begin(), words.end(), [&](const BoxWord& w) { return w.text == c.rest; });
+    ASSERT_NE(shown, words.end()) << c.name;
+    EXPECT_LE(shown->x_max, 300.0) << c.name;
+  }
+}
+
+// A web address whose last piece is longer than a line (a long name after
+// its last slash) breaks inside that piece, in a Markdown link and in a
+// text file alike: it ran past the page's edge.
+TEST(EndToEndText, ALongLastPieceOfAWebAddressStaysOnThePage) {
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* before;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"bare", "bare.md", "auto https://example.com/", " end\n"},
+      {"angle", "angle.md", "angle <https://example.com/", "> end\n"},
+      {"text", "plain.txt", "see https://example.com/", " end\n"},
+  };
+  const std::string piece(400, 'a');
+  for (const Case& c : cases) {
+    const std::string source = std::string(c.before) + piece + c.after;
+    const std::optional<Rendered> rendered = render_source(source, c.file, core::ConvertOptions{});
+    ASSERT_TRUE(rendered) << c.name;
+    for (const core::Warning& warning : rendered->warnings) {
+      const auto* overflow = std::get_if<core::Warning::Overflow>(&warning.kind());
+      EXPECT_EQ(overflow, nullptr) << c.name << ", page " << overflow->page << ": " << overflow->place;
+    }
+    std::string copied;
+    for (const char ch : pdf_text(*rendered, c.name, "")) {
+      if (ch != '\n') copied += ch;
+    }
+    EXPECT_NE(copied.find(piece), std::string::npos) << c.name;
+  }
+}
+
 // A listing of 2,600 lines, long enough to be laid out a thousand lines at a
 // time: every line stands one row below the one before it across those
 // parts as well as within them, a wrapped line at the start of a part
@@ -1166,6 +1242,50 @@ TEST(EndToEndTables, GroupedRowsKeepTheirNumbersAndValues) {
       }
     }
     EXPECT_EQ(count("https://example.org/r4"), 1) << c.name;
+  }
+}
+
+// Code in the cells of a table set smaller is set smaller with it: at the
+// body's size the code headers stood over their columns' rules and into
+// the next columns.
+TEST(EndToEndTables, CodeInASmallerTableStaysInsideItsColumns) {
+  struct Case {
+    const char* name;
+    bool header_code;  // the code spans are the header's
+  };
+  const Case cases[] = {{"code-header", true}, {"code-body", false}};
+  const std::vector<std::string> keys = {"encrypt", "decrypt",    "sign",    "verify",
+                                         "deriveKey", "deriveBits", "wrapKey", "unwrapKey"};
+  for (const Case& c : cases) {
+    std::string source = "| Key type |";
+    for (const std::string& key : keys) source += c.header_code ? " `'" + key + "'` |" : " " + key + " |";
+    source += "\n|---|";
+    for (std::size_t k = 0; k < keys.size(); ++k) source += "---|";
+    source += '\n';
+    for (const char* row : {"RSASSA-PKCS1-v1_5", "AES-CBC", "ECDH"}) {
+      source += "| `'" + std::string(row) + "'` |";
+      for (const std::string& key : keys) source += c.header_code ? " \u2714 |" : " `" + key + "()` |";
+      source += '\n';
+    }
+    const std::optional<Rendered> rendered = render_source(source, "keys.md", core::ConvertOptions{});
+    ASSERT_TRUE(rendered) << c.name;
+    EXPECT_TRUE(std::any_of(rendered->warnings.begin(), rendered->warnings.end(), [](const core::Warning& w) {
+      return std::holds_alternative<core::Warning::ShrunkTable>(w.kind());
+    })) << c.name;
+    const std::vector<BoxWord> words = box_words(pdf_text(*rendered, c.name, "-bbox"));
+    const std::vector<VerticalRule> rules = vertical_rules(*rendered, c.name);
+    ASSERT_FALSE(rules.empty()) << c.name;
+    std::size_t crossed = 0;
+    for (const VerticalRule& rule : rules) {
+      for (const BoxWord& word : words) {
+        if (word.page != rule.page || word.y_max < rule.top || word.y > rule.bottom) continue;
+        if (rule.x > word.x + 0.1 && rule.x < word.x_max - 0.1 && ++crossed <= 5) {
+          ADD_FAILURE() << c.name << ": the rule at x " << rule.x << " runs through " << word.text << " (" << word.x
+                        << " to " << word.x_max << ")";
+        }
+      }
+    }
+    EXPECT_EQ(crossed, 0U) << c.name;
   }
 }
 

@@ -179,6 +179,13 @@ void url_opportunities(std::string_view url, std::size_t base, const BreakVisito
     previous = own;
     at += d.len;
   }
+  // The last piece has no break after it to find it by; the break at the
+  // URL's end is the text's own.
+  if (url.size() - mark >= kUrlPieceBytes) {
+    for (std::size_t o = mark + utf8::decode(url, mark).len; o < url.size(); o += utf8::decode(url, o).len) {
+      visit(base + o, BreakKind::optional());
+    }
+  }
 }
 
 bool is_hyphenatable_letter(char32_t c) {

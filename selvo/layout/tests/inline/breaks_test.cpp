@@ -99,6 +99,19 @@ TEST(BreakOpportunities, LongUrlPiecesBreakAfterEveryCharacter) {
   EXPECT_EQ(opportunities(text), expected);
 }
 
+TEST(BreakOpportunities, ALongLastUrlPieceBreaksAfterEveryCharacter) {
+  // No break follows the last piece inside the URL: it ran past the edge
+  // of the page when it was long.
+  const std::string letters = "abcdefghijklmnopqrst";
+  const std::string text = "http://a.b/" + letters;
+  V expected{"7", "9", "11"};
+  for (std::size_t i = 1; i < letters.size(); ++i) expected.push_back(std::to_string(11 + i));
+  expected.push_back(std::to_string(text.size()) + "!");
+  EXPECT_EQ(opportunities(text), expected);
+  // A short last piece keeps its characters together.
+  EXPECT_EQ(opportunities("http://a.b/abcdef"), (V{"7", "9", "11", "17!"}));
+}
+
 TEST(BreakOpportunities, CombiningMarkAloneBeforeAnObjectIsNoBreak) {
   Paragraph par;
   par.styles.fonts({family("alpha")});
