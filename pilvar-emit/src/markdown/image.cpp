@@ -247,19 +247,6 @@ Outcome attachment(MdContext& ctx, std::string_view u) {
   return LoadedImage{{}, {}, {}, read->second.size, read->second.path};
 }
 
-// Whether `relative`, below `folder`, names a place inside the folder's
-// tree once links and ".." are resolved.
-bool inside_folder(const std::filesystem::path& folder, const std::string& relative) {
-  std::error_code error;
-  const std::filesystem::path root = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, error), error);
-  if (error) return false;
-  const std::filesystem::path target =
-      std::filesystem::weakly_canonical(std::filesystem::absolute(folder / relative, error), error);
-  if (error) return false;
-  const std::filesystem::path rest = target.lexically_relative(root);
-  return !rest.empty() && *rest.begin() != ".." && rest != ".";
-}
-
 Outcome resolve(MdContext& ctx, std::string_view url) {
   const std::optional<std::string> scheme = url_scheme(url);
   if (ctx.attachments && scheme == "attachment") return attachment(ctx, url);
@@ -268,9 +255,9 @@ Outcome resolve(MdContext& ctx, std::string_view url) {
     const std::string decoded = percent_decode(u);
     if (decoded.starts_with('/')) return load_local(ctx.emit, decoded);
     if (!ctx.emit.folder) return MissingImageReason::NotFound;
-    // A relative reference stays inside the source's folder tree: one that
-    // climbs out of it, itself or through a link, is not read.
-    if (!inside_folder(*ctx.emit.folder, decoded)) return MissingImageReason::NotFound;
+    // A document may name a picture above its folder ("../images/x.png" from
+    // docs/README.md): it could name the same file by its absolute path, and
+    // every local file passes the same checks before anything reads it.
     return load_local(ctx.emit, *ctx.emit.folder / decoded);
   }
   if (*scheme == "http" || *scheme == "https") return Remote{};

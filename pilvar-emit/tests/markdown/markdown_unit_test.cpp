@@ -358,7 +358,10 @@ TEST(Nesting, DeepListsAndQuotesStopIndenting) {
 // A relative image is read only from the source's folder tree: a path that
 // climbs out of it, or a link inside it that points out, gives a warning.
 // Absolute paths and file URLs name their file outright and are read.
-TEST(Images, RelativeImagesStayInTheSourceFolder) {
+// A relative reference is joined to the document's folder, climbing out of
+// it too (a README in docs/ showing ../images/logo.png); what it names must
+// still be a picture.
+TEST(Images, RelativeImagesAreJoinedToTheSourceFolder) {
   namespace fs = std::filesystem;
   const fs::path root = fs::path(::testing::TempDir()) / "pilvar-md-confine";
   fs::remove_all(root);
@@ -375,8 +378,9 @@ TEST(Images, RelativeImagesStayInTheSourceFolder) {
   EmitContext context;
   context.folder = root / "in";
   for (const Case& c : {Case{"pic.png", true}, Case{"sub/../pic.png", true}, Case{"./pic.png", true},
-                        Case{"../out.png", false}, Case{"sub/../../out.png", false}, Case{"link.png", false},
-                        Case{"up/out.png", false}, Case{"%2E%2E/out.png", false}}) {
+                        Case{"../out.png", true}, Case{"sub/../../out.png", true}, Case{"link.png", true},
+                        Case{"up/out.png", true}, Case{"%2E%2E/out.png", true}, Case{"../missing.png", false},
+                        Case{"../in", false}, Case{"../../../../../../../../../etc/hostname", false}}) {
     // Written as Markdown and as HTML inside Markdown.
     for (const std::string& text : {"![](" + c.url + ")", "<img src=\"" + c.url + "\">\n"}) {
       const EmitBody body = emit_body(text, "x", core::ConvertOptions{}, context);
