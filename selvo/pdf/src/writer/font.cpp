@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "selvo/library/text/font.hpp"
@@ -96,9 +97,9 @@ std::unique_ptr<FontData> FontData::make(library::Bytes data, std::uint32_t inde
     hb_font_set_variations(out->font.get(), variations.data(), static_cast<unsigned>(variations.size()));
   }
   out->glyph_count = hb_face_get_glyph_count(face.get());
-  out->advances = std::make_unique<std::atomic<hb_position_t>[]>(out->glyph_count);
+  out->widths = std::make_unique<std::atomic<double>[]>(out->glyph_count);
   for (std::uint32_t glyph = 0; glyph < out->glyph_count; ++glyph) {
-    out->advances[glyph].store(kUnknownAdvance, std::memory_order_relaxed);
+    out->widths[glyph].store(std::numeric_limits<double>::quiet_NaN(), std::memory_order_relaxed);
   }
   out->face = std::move(face);
   out->outlines = outlines;
@@ -106,15 +107,16 @@ std::unique_ptr<FontData> FontData::make(library::Bytes data, std::uint32_t inde
 }
 
 double FontData::width(std::uint16_t glyph) const {
-  hb_position_t advance = kUnknownAdvance;
-  if (glyph < glyph_count) advance = advances[glyph].load(std::memory_order_relaxed);
-  if (advance == kUnknownAdvance) {
-    // Every thread finds the same advance: whichever stores it last stores
-    // what the others did.
-    advance = hb_font_get_glyph_h_advance(font.get(), glyph);
-    if (glyph < glyph_count) advances[glyph].store(advance, std::memory_order_relaxed);
+  if (glyph < glyph_count) {
+    const double known = widths[glyph].load(std::memory_order_relaxed);
+    if (!std::isnan(known)) return known;
   }
-  return advance * 1000.0 / units_per_em;
+  // Every thread finds the same width: whichever stores it last stores
+  // what the others did.
+  const hb_position_t advance = hb_font_get_glyph_h_advance(font.get(), glyph);
+  const double width = advance * 1000.0 / units_per_em;
+  if (glyph < glyph_count) widths[glyph].store(width, std::memory_order_relaxed);
+  return width;
 }
 
 bool FontData::use(std::uint16_t glyph, std::string_view text) {

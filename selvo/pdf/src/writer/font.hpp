@@ -106,11 +106,12 @@ struct FontData {
 
   // The glyph's advance in thousandths of the text size.
   double width(std::uint16_t glyph) const;
-  // The advances in font units of the face's glyphs, each found when first
-  // asked for by whichever thread asks (the threads that write the pages'
-  // glyph runs share them); kUnknownAdvance until then.
-  static constexpr hb_position_t kUnknownAdvance = std::numeric_limits<hb_position_t>::min();
-  std::unique_ptr<std::atomic<hb_position_t>[]> advances;
+  // The widths of the face's glyphs as `width` gives them, each found when
+  // first asked for by whichever thread asks (the threads that write the
+  // pages' glyph runs share them); NaN until then. Kept as widths rather
+  // than advances in font units: each glyph drawn asks, and the division
+  // into thousandths was the costliest step of writing its code.
+  std::unique_ptr<std::atomic<double>[]> widths;
   std::uint32_t glyph_count = 0;
   // Records a glyph drawn for `text`; the first text a glyph is drawn for is
   // the one its code maps to. True when that is `text`.

@@ -1091,8 +1091,10 @@ void Surface::write_glyph_codes(ObjectWriter& writer, std::string& out, const Gl
     }
     pending += glyph.x_offset * per_point;
     // Hundredths of a thousandth of the size are finer than any reader
-    // places glyphs; rounding keeps float noise out of the file.
-    pending = round_half_away(pending * 100) / 100;
+    // places glyphs; rounding keeps float noise out of the file. Most
+    // glyphs' moves round to zero, which needs no division.
+    const double hundredths = pending * 100;
+    pending = std::fabs(hundredths) < 0.5 ? 0 : round_half_away(hundredths) / 100;
     if (pending != 0) {
       close_string();
       if (!open_array) {
