@@ -18,7 +18,7 @@ import "./fontWarmup.css";
 // neither (the web view looks those up as faces of their own), or the one
 // form controls take from the system when their font is not set ("control").
 type Face =
-  | { family: string; size: number; weight: number; tabular?: true; tracking?: string }
+  | { family: string; size: number; weight: number; tabular?: true; tracking?: string; text?: string }
   | "control";
 
 const kSans = "var(--font-sans)";
@@ -36,6 +36,9 @@ const kFaces: readonly Face[] = [
   // Buttons inside lines of figures (a scan's Cancel, the batch line's).
   ...[14, 12].map((size) => ({ family: kSans, size, weight: 500, tabular: true as const })),
   { family: kSans, size: 12, weight: 600, tracking: "0.05em" },
+  // The triangle of the More section's summary, a marker in tabular figures
+  // that the interface font lacks.
+  { family: kSans, size: 12, weight: 600, tabular: true, text: "▸ ▾" },
   { family: kMono, size: 12, weight: 400 },
   { family: kMono, size: 14, weight: 400 },
   ...kFonts.map((font) => ({ family: font.face, size: 14, weight: 400 })),
@@ -81,7 +84,7 @@ export function warmFonts(): () => void {
       drawn.style.fontWeight = String(face.weight);
       if (face.tabular) drawn.style.fontVariantNumeric = "tabular-nums";
       if (face.tracking !== undefined) drawn.style.letterSpacing = face.tracking;
-      drawn.textContent = kSample;
+      drawn.textContent = face.text ?? kSample;
     }
     box.appendChild(drawn);
     // Laid out now, inside this task, rather than in the next frame's.
