@@ -10,6 +10,7 @@
 #include "pilvar/desktop/opened.hpp"
 #include "pilvar/desktop/right_click.hpp"
 #include "pilvar/desktop/state.hpp"
+#include "pilvar/desktop/threads.hpp"
 #include "pilvar/desktop/window_events.hpp"
 #include "pilvar/desktop/windows.hpp"
 #include "pilvar/engine/crash.hpp"
@@ -22,6 +23,8 @@
 namespace pilvar::desktop {
 
 namespace {
+
+constexpr const char* kWarmUpThread = "pilvar-warm-up";
 
 shell::Error failure(std::string what, const std::error_code& error) { return {what + ": " + error.message()}; }
 
@@ -58,12 +61,8 @@ shell::Status setup(App& app, const Launch& launch, std::shared_ptr<engine::clip
   auto state = std::make_shared<AppState>(std::move(manager), std::move(settings), std::move(clipboard));
   app.manage(state);
 
-  // On the blocking pool, which the end of the run stops and waits for: a
-  // warm-up still painting its page when the first window closes at once
-  // would otherwise race with the libraries' statics as the process ends.
-  app.pool().spawn([settings = engine::ManagerConfig::standard(core::Lang::En).settings] {
-    render::convert::warm_up(settings);
-  });
+  if (auto warm = threads::spawn(kWarmUpThread, [settings = engine::ManagerConfig::standard(core::Lang::En).settings] { render::convert::warm_up(settings); }); !warm)
+    return selvo::utils::unexpected(failure("the warm-up thread can't start", warm.error()));
 
   if (auto started = intake::start(app); !started)
     return selvo::utils::unexpected(failure("the intake thread can't start", started.error()));
