@@ -8,7 +8,10 @@
 // next frame (`option_frame_ms`) and the longest gap in the second after it
 // (`option_gap_ms`, beginning `option_gap_at_ms` after the click). `info_ms`
 // and `select_ms` are the native round trips of the job's information and
-// of a selection, `info_kib` the information's size.
+// of a selection, `info_kib` the information's size. With PILVAR_BENCH_TRACE
+// set it also prints, for each watch, the timer gaps over 40 ms, the events
+// the page handled and the page's performance marks, each at its time from
+// the watch's start: where a gap falls beside what the page was doing.
 //
 //   build/<dir>/bench/job_window_bench --benchmark_counters_tabular=true
 
@@ -17,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,7 +42,7 @@ constexpr const char* kMeter = R"(
     meter.reset = () => {
       meter.frame = 0; meter.timer = 0; meter.timerAt = 0; meter.start = performance.now();
       meter.events = 0; meter.bytes = 0; meter.handling = 0; meter.handlingMax = 0;
-      meter.timerToLast = 0; meter.frameToLast = 0; meter.over = 0;
+      meter.timerToLast = 0; meter.frameToLast = 0; meter.over = 0; meter.trace = [];
       meter.lastFrame = performance.now(); meter.lastTimer = performance.now();
     };
     const frame = () => {
@@ -51,6 +55,8 @@ constexpr const char* kMeter = R"(
     setInterval(() => {
       const now = performance.now();
       if (now - meter.lastTimer > 100) meter.over += 1;
+      if (now - meter.lastTimer > 40)
+        meter.trace.push(`gap ${(meter.lastTimer - meter.start).toFixed(0)} +${(now - meter.lastTimer).toFixed(0)}`);
       if (now - meter.lastTimer > meter.timer) {
         meter.timer = now - meter.lastTimer;
         meter.timerAt = meter.lastTimer - meter.start;
@@ -64,6 +70,8 @@ constexpr const char* kMeter = R"(
       const start = performance.now();
       deliver(event, payload);
       const took = performance.now() - start;
+      if (meter.trace.length < 400)
+        meter.trace.push(`event ${(start - meter.start).toFixed(0)} ${event} ${took.toFixed(1)} ms ${JSON.stringify(payload).length} B`);
       meter.events += 1;
       meter.bytes += JSON.stringify(payload).length;
       meter.handling += took;
@@ -119,6 +127,17 @@ struct Gaps {
 };
 
 Gaps read_gaps(DesktopSession& session) {
+  // With PILVAR_BENCH_TRACE set, each timer gap over 40 ms and each event
+  // the page handled since the reset, with their times from it, and the
+  // page's own performance marks and measures.
+  if (std::getenv("PILVAR_BENCH_TRACE") != nullptr) {
+    const Json trace = session.run(
+        "return window.__meter.trace.concat(performance.getEntries().filter((e) => e.entryType === 'mark' ||"
+        " e.entryType === 'measure').map((e) => `${e.entryType} ${(e.startTime - window.__meter.start).toFixed(0)} "
+        "${e.name} ${e.duration.toFixed(1)}`));");
+    if (trace.is_array())
+      for (const auto& line : trace) std::fprintf(stderr, "  %s\n", line.get<std::string>().c_str());
+  }
   const Json gaps = session.run(kReadMeter);
   if (!gaps.is_object()) return {};
   return {gaps.value("frame", 0.0),  gaps.value("timer", 0.0),    gaps.value("events", 0.0),

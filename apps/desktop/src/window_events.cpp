@@ -1,5 +1,6 @@
 #include "pilvar/desktop/window_events.hpp"
 
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -121,6 +122,28 @@ void web_process_crashed(App& app, const std::string& label) {
       engine::logging::warn(kLogTarget, "couldn't close " + label + ": " + closed.error().text);
 }
 
+// What the page's Escape would do once it is there: a window that holds a
+// job, or a job window whose files are on their way, shows the job view (or
+// its opening frame) and closes; Home, which a job window also shows after
+// its open failed, does nothing.
+bool escape_pressed(App& app, const std::string& label) {
+  auto state = app.state();
+  if (!state) return false;
+  {
+    auto table = state->windows.lock();
+    const windows::Slot* slot = table->find(label);
+    if (!slot) return false;
+    const bool job_window = label.starts_with(windows::kJobPrefix);
+    if (!slot->job && !(job_window && !slot->error)) return false;
+  }
+  // The ordinary close request, as the page's Escape makes it: the close
+  // guard still sees it.
+  if (auto window = app.windows().find(label))
+    if (auto closed = window->close(); !closed)
+      engine::logging::warn(kLogTarget, "couldn't close " + label + ": " + closed.error().text);
+  return true;
+}
+
 bool keeps_running(AppState& state) {
   return state.settings->get().keep_running && !state.quit_requested.load();
 }
@@ -152,6 +175,8 @@ bool on_window_event(App& app, const shell::WindowEvent& event, Clock::time_poin
     case Kind::WebProcessCrashed:
       web_process_crashed(app, event.label);
       break;
+    case Kind::EscapePressed:
+      return escape_pressed(app, event.label);
     case Kind::Unfocused:
       break;
   }

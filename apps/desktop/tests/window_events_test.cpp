@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "app_fixture.hpp"
+#include "pilvar/desktop/error.hpp"
 #include "pilvar/desktop/intake.hpp"
 #include "pilvar/desktop/window_events.hpp"
 #include "pilvar/desktop/windows.hpp"
@@ -98,6 +101,43 @@ TEST_F(WindowEvents, ACrashedPageClosesTheWindowItHeldAndLetsLaterClosesThrough)
   EXPECT_EQ(other->close_requests(), 0);
   EXPECT_TRUE(close("job-1"));
   EXPECT_EQ(asked(*other), 0u);
+}
+
+// Escape before the page holds the keys does what the page's Escape would
+// in the view that window is about to show.
+TEST_F(WindowEvents, EscapeBeforeThePageClosesOnlyAWindowThatShowsOrAwaitsAJob) {
+  struct Case {
+    const char* what;
+    std::string label;
+    bool job;
+    bool opening;
+    bool failed;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"a job window whose files are on their way", "job-1", false, true, false, true},
+      {"a job window with its job", "job-2", true, false, false, true},
+      {"the home window with a job", "home", true, false, false, true},
+      {"Home without a job", "home", false, false, false, false},
+      {"Home while files dropped on it open", "home", false, true, false, false},
+      {"a job window whose open failed, which shows Home", "job-3", false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto shown = window(c.label);
+    {
+      auto table = state().windows.lock();
+      windows::Slot* slot = table->find(c.label);
+      slot->opening = c.opening;
+      if (c.failed)
+        slot->error = std::make_shared<const error::AppError>(error::AppError::internal("gone", core::Lang::En));
+    }
+    if (c.job) give_job(c.label, open_file_job().job);
+    EXPECT_EQ(window_events::on_window_event(app(), {Kind::EscapePressed, c.label, {}}), c.closes);
+    EXPECT_EQ(shown->close_requests(), c.closes ? 1 : 0);
+    destroyed(c.label);
+  }
+  EXPECT_FALSE(window_events::on_window_event(app(), {Kind::EscapePressed, "job-9", {}}));
 }
 
 TEST_F(WindowEvents, ADestroyedWindowLosesItsRecordAndItsJob) {

@@ -102,8 +102,18 @@ class WebWindow final : public shell::Window {
   std::uint64_t listen(std::string event);
   void unlisten(std::uint64_t id);
   // A page load committed in the view: the previous page's listeners are
-  // gone with it.
-  void page_committed() { listeners_.page_committed(); }
+  // gone with it, and the new page does not hold the keys yet.
+  void page_committed() {
+    listeners_.page_committed();
+    page_holds_keys_ = false;
+  }
+  // The page's process stopped: no page answers a key.
+  void page_stopped() { page_holds_keys_ = false; }
+  // Whether the page handles the window's keys. The page's root listens to
+  // its events only once its views have put their key handlers in place
+  // (React runs a parent's effects after its children's), so its first
+  // listen says so; until then the shell answers Escape itself.
+  bool page_holds_keys() const { return page_holds_keys_; }
 
  private:
   // Runs `work` with the window on the main thread; an error once it's gone.
@@ -119,6 +129,7 @@ class WebWindow final : public shell::Window {
   GtkWidget* menu_bar_ = nullptr;
   GtkAccelGroup* accels_ = nullptr;
   shell::PageListeners listeners_;
+  bool page_holds_keys_ = false;
 };
 
 // The saved size every window shares, kept beside the settings.

@@ -50,6 +50,21 @@ void on_destroy(GtkWidget* widget, gpointer data) {
   host.forget(label_of(widget));
 }
 
+// Escape belongs to the page once it has loaded. Before that (the window
+// maps while its page is still loading) a press would reach a page that
+// has no handler yet and be lost, so the program does what the page's
+// Escape does. Runs before GTK hands the key to the web view.
+gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data) {
+  if (event->keyval != GDK_KEY_Escape) return FALSE;
+  auto& host = *static_cast<GtkWindowHost*>(data);
+  auto window = host.find(label_of(widget));
+  auto* web = static_cast<WebWindow*>(window.get());
+  if (!web || web->page_holds_keys()) return FALSE;
+  const auto& handler = host.handlers().window_event;
+  if (!handler) return FALSE;
+  return handler({shell::WindowEvent::Kind::EscapePressed, label_of(widget), {}}) ? TRUE : FALSE;
+}
+
 gboolean on_focus(GtkWidget* widget, GdkEventFocus* event, gpointer data) {
   auto& host = *static_cast<GtkWindowHost*>(data);
   if (const auto& handler = host.handlers().window_event)
@@ -60,6 +75,7 @@ gboolean on_focus(GtkWidget* widget, GdkEventFocus* event, gpointer data) {
 
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
   auto& host = *static_cast<GtkWindowHost*>(data);
+  if (auto window = host.window_of(view)) window->page_stopped();
   if (const auto& handler = host.handlers().window_event)
     handler({shell::WindowEvent::Kind::WebProcessCrashed, label_of(view), {}});
 }
@@ -157,6 +173,7 @@ void WebWindow::detach() {
 }
 
 std::uint64_t WebWindow::listen(std::string event) {
+  page_holds_keys_ = true;
   auto listened = listeners_.listen(std::move(event));
   if (view_)
     for (const auto& held : listened.held) deliver(held.name, held.payload_json);
@@ -316,6 +333,7 @@ shell::Result<std::shared_ptr<shell::Window>> GtkWindowHost::build(const shell::
   g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window, "key-press-event", G_CALLBACK(on_key_press), this);
   g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus), this);
   g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), this);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);

@@ -1,8 +1,9 @@
 // A window closed as soon as it is on screen, before its page has loaded
-// and before its files have arrived: the close button of a window manager
-// or Ctrl+Q at once or a few milliseconds after the window maps ends the
-// program with code 0 and no crash record, every time, and a window closed
-// so early beside another does not come back.
+// and before its files have arrived: the close button of a window manager,
+// Ctrl+Q or Escape at once or a few milliseconds after the window maps ends
+// the program with code 0 and no crash record, every time, and a window
+// closed so early beside another does not come back. Escape that early in
+// the home window does what it does there later: nothing.
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ using testing::DesktopSession;
 using testing::crash_leftovers;
 using namespace std::chrono_literals;
 
-enum class Way { CloseButton, CtrlQ };
+enum class Way { CloseButton, CtrlQ, Escape };
 
 struct Case {
   Way way;
@@ -32,15 +33,21 @@ struct Case {
 };
 
 std::string name_of(const Case& c) {
-  return std::string(c.way == Way::CloseButton ? "the close button" : "Ctrl+Q") + " " +
-         std::to_string(c.delay.count()) + " ms after the window mapped";
+  const char* way = c.way == Way::CloseButton ? "the close button" : c.way == Way::CtrlQ ? "Ctrl+Q" : "Escape";
+  return std::string(way) + " " + std::to_string(c.delay.count()) + " ms after the window mapped";
 }
 
 void close(const std::string& display, Way way, unsigned long window) {
-  if (way == Way::CloseButton) {
-    ASSERT_TRUE(testing::ask_to_close(display, window));
-  } else {
-    ASSERT_TRUE(testing::press_keys(display, {"Control_L", "q"}));
+  switch (way) {
+    case Way::CloseButton:
+      ASSERT_TRUE(testing::ask_to_close(display, window));
+      break;
+    case Way::CtrlQ:
+      ASSERT_TRUE(testing::press_keys(display, {"Control_L", "q"}));
+      break;
+    case Way::Escape:
+      ASSERT_TRUE(testing::press_keys(display, {"Escape"}));
+      break;
   }
 }
 
@@ -52,6 +59,7 @@ TEST(EarlyClose, TheOnlyWindowClosedAsItMapsEndsTheProgramCleanly) {
   for (const auto delay : {0ms, 0ms, 0ms, 0ms, 1ms, 2ms, 3ms, 5ms, 8ms, 12ms, 20ms, 35ms, 50ms, 80ms})
     cases.push_back({Way::CloseButton, delay});
   for (const auto delay : {0ms, 0ms, 0ms, 2ms, 5ms, 10ms, 20ms, 50ms}) cases.push_back({Way::CtrlQ, delay});
+  for (const auto delay : {0ms, 0ms, 0ms, 2ms, 5ms, 10ms, 20ms, 50ms, 120ms}) cases.push_back({Way::Escape, delay});
   for (const Case& c : cases) {
     SCOPED_TRACE(name_of(c));
     testing::MapWatch watch(session.display());
@@ -62,6 +70,27 @@ TEST(EarlyClose, TheOnlyWindowClosedAsItMapsEndsTheProgramCleanly) {
     close(session.display(), c.way, window);
     ASSERT_EQ(program.wait(testing::kPatience), 0) << session.log("pilvar");
     EXPECT_EQ(crash_leftovers(support), std::vector<std::string>{}) << session.log("pilvar");
+  }
+}
+
+// Home's page takes Escape for nothing once it is there; pressed before it
+// has loaded, Escape leaves the home window open too.
+TEST(EarlyClose, EscapeAsTheHomeWindowMapsLeavesItOpen) {
+  DesktopSession session;
+  session.scratch().file("home/.config/com.pilvar.app/settings.json",
+                         R"({"ui_language": "En", "language_chosen": true})");
+  for (const auto delay : {0ms, 0ms, 5ms}) {
+    SCOPED_TRACE("Escape " + std::to_string(delay.count()) + " ms after Home mapped");
+    testing::MapWatch watch(session.display());
+    auto& program = session.launch({});
+    const unsigned long window = watch.next_mapped(testing::kPatience);
+    ASSERT_NE(window, 0u) << session.log("pilvar");
+    std::this_thread::sleep_for(delay);
+    ASSERT_TRUE(testing::press_keys(session.display(), {"Escape"}));
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(program.running()) << "Escape closed Home\n" << session.log("pilvar");
+    ASSERT_TRUE(testing::ask_to_close(session.display(), window));
+    ASSERT_EQ(program.wait(testing::kPatience), 0) << session.log("pilvar");
   }
 }
 

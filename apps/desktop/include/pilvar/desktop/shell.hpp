@@ -271,8 +271,11 @@ class MenuHost {
 };
 
 // What the window shell reports of one window, on the main thread.
+// EscapePressed comes only while no page holds the window's keys (before
+// its page has loaded, or after it stopped): the page's own Escape can't
+// run then.
 struct WindowEvent {
-  enum class Kind { Focused, Unfocused, CloseRequested, Destroyed, FilesDropped, WebProcessCrashed };
+  enum class Kind { Focused, Unfocused, CloseRequested, Destroyed, FilesDropped, WebProcessCrashed, EscapePressed };
   Kind kind;
   std::string label;
   std::vector<std::filesystem::path> paths;  // FilesDropped
@@ -285,6 +288,7 @@ enum class RunEvent { Ready, ExitRequested, Exit };
 // left empty ignores its events.
 struct Handlers {
   // For CloseRequested: true lets the window close, false holds it back.
+  // For EscapePressed: true when the key was taken.
   std::function<bool(const WindowEvent&)> window_event;
   std::function<void(RunEvent)> run_event;
   // The last window has closed: true lets the program exit with code 0,

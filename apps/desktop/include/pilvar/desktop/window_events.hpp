@@ -31,7 +31,10 @@ inline constexpr const char* kExitWatchThread = "pilvar-exit";
 inline constexpr const char* kHoldHomeThread = "pilvar-holdhome";
 
 // The window-event handler, on the main thread. For a close request: true
-// lets the window close, false holds it back.
+// lets the window close, false holds it back. For Escape pressed before the
+// page holds the keys: true when it was taken, which it is in a window that
+// shows or awaits a job, as the job view's Escape closes its window; in
+// Home, where the page's Escape does nothing, it is left alone.
 bool on_window_event(App& app, const shell::WindowEvent& event);
 bool on_window_event(App& app, const shell::WindowEvent& event, std::chrono::steady_clock::time_point now);
 

@@ -8,6 +8,7 @@ import { LargeQuestionDialog } from "../views/job/LargeQuestionDialog";
 import { PasteQuestionDialog } from "../views/paste/PasteViews";
 import { AboutScreen, SettingsScreen } from "../views/Screens";
 import { useAppEvents, useLanguageEvents, useSettingsShortcut } from "./events";
+import { useFontWarmup } from "./fontWarmup";
 import { OpeningFrame } from "./OpeningFrame";
 import { SplashOverlay } from "./SplashOverlay";
 import { isJobWindow, showsOpening, useIntakeRead } from "./windowOpening";
@@ -17,6 +18,7 @@ export function App() {
   useAppEvents();
   useLanguageEvents();
   useSettingsShortcut();
+  useFontWarmup();
   // A language change draws the whole page again.
   useLanguage();
   const aboutOpen = useAboutOpen();

@@ -1,11 +1,28 @@
 // The job view's empty frame, shown while a window's job is on its way.
 
+import { useEffect } from "react";
+import { closeWindow } from "../lib/bridge";
 import { translate } from "../lib/i18n";
 import { Spinner } from "../ui/Spinner";
 import "../views/job/job.css";
 import "./opening.css";
+import { shortcutFor } from "./shortcuts";
+
+/** Escape closes the window here as it does in the job view the frame stands for. */
+function useCloseOnEscape(): void {
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.defaultPrevented || shortcutFor(event) !== "close") return;
+      event.preventDefault();
+      void closeWindow();
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, []);
+}
 
 export function OpeningFrame() {
+  useCloseOnEscape();
   return (
     <main className="job-view" data-view="opening" aria-busy="true">
       <div className="job-row">

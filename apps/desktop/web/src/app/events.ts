@@ -57,7 +57,12 @@ const subscriptions: Subscribe[] = [
   () => forThisWindow(events.appCloseRequested).listen(() => void requestClose()),
 ];
 
-/** Subscribes to the eight events the root routes, then reads the window's intake once. */
+/**
+ * Subscribes to the eight events the root routes, then reads the window's
+ * intake once. The shell answers Escape itself until the page first listens:
+ * this runs in the root's effect, after the views' own effects have put
+ * their key handlers in place, and no listen may come before it.
+ */
 export function useAppEvents(): void {
   useEffect(() => {
     let mounted = true;

@@ -145,9 +145,19 @@ export function formatNumber(value: number): string {
   return formatNumberIn(currentLanguage(), value);
 }
 
+// One formatter a locale: making one opens the locale's number rules, which
+// costs far more than formatting, and a list of files formats hundreds.
+const numberFormats = new Map<string, Intl.NumberFormat>();
+
 function formatNumberIn(lang: Lang, value: number): string {
-  const locale = catalogues[lang]["number.locale"];
-  return new Intl.NumberFormat(typeof locale === "string" ? locale : "en-US").format(value);
+  const setting = catalogues[lang]["number.locale"];
+  const locale = typeof setting === "string" ? setting : "en-US";
+  let format = numberFormats.get(locale);
+  if (format === undefined) {
+    format = new Intl.NumberFormat(locale);
+    numberFormats.set(locale, format);
+  }
+  return format.format(value);
 }
 
 export function currentLanguage(): Lang {

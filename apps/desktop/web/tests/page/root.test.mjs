@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { describe, it } from "node:test";
-import { axeViolations, catalogue, kNoIntake, kOrigin, languageView, openPage, screenshotPath, sendEvent, pageFixture } from "./fake_shell.mjs";
+import { axeViolations, catalogue, kNoIntake, kOrigin, languageView, openPage, screenshotPath, sendEvent, pageFixture, waitUntil } from "./fake_shell.mjs";
 
 const held = pageFixture();
 
@@ -111,6 +111,27 @@ describe("the page's root", () => {
       } finally {
         await close();
       }
+    }
+  });
+
+  it("closes a job window on Escape while its opening frame shows, as the job view would", async () => {
+    const { page, problems, close } = await openPage(held.browser, held.folder, {
+      window: "job-2",
+      answers: {
+        language_get: languageView("en"),
+        intake_current: { window: "job-2", job: null, error: null, opening: true },
+        take_splash: false,
+      },
+      held: ["intake_current"],
+    });
+    try {
+      await page.goto(`${kOrigin}/`);
+      await page.locator('[data-view="opening"]').waitFor();
+      await page.keyboard.press("Escape");
+      await waitUntil(page, () => window.__fakeShell.ops.includes("close"));
+      assert.deepEqual(problems, []);
+    } finally {
+      await close();
     }
   });
 

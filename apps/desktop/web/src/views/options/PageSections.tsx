@@ -22,12 +22,8 @@ import {
   type MarginsChoice,
   type PageSizeChoice,
 } from "./units";
+import { kFonts } from "./fontFaces";
 
-const kFonts = [
-  { value: "Sans", face: "ui-sans-serif, system-ui, sans-serif" },
-  { value: "Serif", face: "ui-serif, Georgia, serif" },
-  { value: "Mono", face: "ui-monospace, Menlo, Consolas, monospace" },
-] as const;
 
 const kSides = ["top", "right", "bottom", "left"] as const;
 
