@@ -89,7 +89,7 @@ TrimmedNote trimmed_note(core::Lang lang, std::uint64_t left_out) {
 std::vector<svo::Arg> NbWriter::gutter_args(std::optional<std::string_view> prompt) const {
   std::vector<svo::Arg> args;
   if (prompt) args.push_back({"prompt", svo::Val::str(*prompt)});
-  if (widest) args.push_back({"widest", svo::Val::str(*widest)});
+  if (widest) args.push_back({"gutter", svo::Val::raw(std::string(kGutterWidth))});
   return args;
 }
 
@@ -181,7 +181,8 @@ bool NbWriter::text_output(std::string_view style, std::optional<std::string_vie
 std::optional<svo::Val> NbWriter::label_value(std::optional<std::string_view> prompt) const {
   if (!prompt || !widest) return std::nullopt;
   svo::SvoBuf label;
-  label.call_void(svo::templates::kPvrNbLabel, {{"prompt", svo::Val::str(*prompt)}, {"widest", svo::Val::str(*widest)}});
+  label.call_void(svo::templates::kPvrNbLabel,
+                  {{"prompt", svo::Val::str(*prompt)}, {"gutter", svo::Val::raw(std::string(kGutterWidth))}});
   return svo::Val::content(std::move(label));
 }
 

@@ -18,13 +18,18 @@
 
 namespace pilvar::emit::formats::notebook {
 
+// The name under which the cells of a notebook with prompts see the
+// gutter's width, measured once for the whole notebook (`pvr-nb-cells`).
+inline constexpr std::string_view kGutterWidth = "pvr-nb-width";
+
 struct NbWriter final {
   NbWriter(markdown::MdSession& session, const core::ConvertOptions& options, core::Lang lang,
            std::optional<std::string_view> code_language);
   NbWriter(const NbWriter&) = delete;
   NbWriter& operator=(const NbWriter&) = delete;
 
-  // Present exactly when prompts are shown.
+  // Present exactly when prompts are shown; the cells are then written
+  // inside one `pvr-nb-cells` that measures it.
   std::optional<std::string> widest;
   markdown::MdSession& session;
   const core::ConvertOptions& options;
@@ -76,7 +81,7 @@ struct NbWriter final {
                std::optional<std::string_view> prompt, svo::SvoBuf& body);
   bool formula(const Json& value, std::optional<std::string_view> prompt, svo::SvoBuf& body);
 
-  // "prompt" and "widest" arguments of a block beside the gutter.
+  // "prompt" and "gutter" arguments of a block beside the gutter.
   std::vector<svo::Arg> gutter_args(std::optional<std::string_view> prompt) const;
   // "#pvr-nb-rich" with the gutter arguments around `content`.
   void rich(std::optional<std::string_view> prompt, svo::SvoBuf content, svo::SvoBuf& body) const;
