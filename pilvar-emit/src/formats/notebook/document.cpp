@@ -254,7 +254,7 @@ EmitBody emit_body(const Notebook& notebook, std::string_view source_name, const
     }
   }
   svo::SvoBuf body;
-  if (w.widest && w.wrote) {
+  if (w.gutters) {
     // Prompts beside thousands of cells: the gutter's width is measured
     // once, for all of them.
     body.markup += '#';
