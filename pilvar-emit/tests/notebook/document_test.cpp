@@ -43,9 +43,9 @@ EmitBody emit(const Notebook& nb, const ConvertOptions& options = {}, core::Lang
   return emit_body(nb, "source.ipynb", options, context);
 }
 
-// The value of the first `widest:` argument in the markup, or "" for none.
+// The widest prompt the cells' gutter is measured from, or "" for none.
 std::string widest_of(std::string_view markup) {
-  constexpr std::string_view kArg = "widest: \"";
+  constexpr std::string_view kArg = "#pvr-nb-cells(\"";
   const std::size_t at = markup.find(kArg);
   if (at == std::string_view::npos) return {};
   const std::size_t from = at + kArg.size();
@@ -138,6 +138,7 @@ TEST(NotebookDocument, WidestPromptIsTheLongestInOrOutPrompt) {
     EXPECT_EQ(widest_of(body.buf.markup), c.widest) << c.name << "\n" << body.buf.markup;
     if (c.widest.empty()) {
       EXPECT_EQ(body.buf.markup.find("prompt:"), std::string::npos) << c.name;
+      EXPECT_EQ(body.buf.markup.find("gutter:"), std::string::npos) << c.name;
     }
   }
 }
@@ -148,9 +149,10 @@ TEST(NotebookDocument, PromptsOfCellsAndResults) {
         {"output_type": "execute_result", "data": {"text/plain": "r"}},
         {"output_type": "stream", "name": "stdout", "text": "s"}]})"));
   EXPECT_EQ(body.buf.markup,
-            "#pvr-nb-input(prompt: \"In [ ]:\", widest: \"Out [ ]:\")[#raw(\"a\", lang: \"python\", block: true)]\n\n"
-            "#pvr-nb-output(\"r\", style: \"result\", prompt: \"Out [ ]:\", widest: \"Out [ ]:\")\n\n"
-            "#pvr-nb-output(\"s\", style: \"stdout\", widest: \"Out [ ]:\")");
+            "#pvr-nb-cells(\"Out [ ]:\", pvr-nb-width => ["
+            "#pvr-nb-input(prompt: \"In [ ]:\", gutter: pvr-nb-width)[#raw(\"a\", lang: \"python\", block: true)]\n\n"
+            "#pvr-nb-output(\"r\", style: \"result\", prompt: \"Out [ ]:\", gutter: pvr-nb-width)\n\n"
+            "#pvr-nb-output(\"s\", style: \"stdout\", gutter: pvr-nb-width)])");
   EXPECT_EQ(body.plain, "a\nr\ns\n");
 }
 

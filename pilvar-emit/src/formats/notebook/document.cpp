@@ -10,6 +10,7 @@
 #include "pilvar/core/utf8.hpp"
 #include "pilvar/emit/markdown/markdown.hpp"
 #include "pilvar/emit/markdown/session.hpp"
+#include "pilvar/emit/svo/literal.hpp"
 #include "pilvar/emit/svo/templates.hpp"
 #include "pilvar/text/normalize.hpp"
 
@@ -240,17 +241,33 @@ EmitBody emit_body(const Notebook& notebook, std::string_view source_name, const
                    const EmitContext& context) {
   markdown::MdSession session(options, context, std::string(source_name));
   NbWriter w(session, options, context.lang, kernel_lang(notebook.language));
-  svo::SvoBuf body;
   if (w.prompts) w.widest = widest_prompt(notebook, w);
 
+  svo::SvoBuf cells;
   for (const Cell& cell : notebook.cells) {
     if (const auto* md = std::get_if<Cell::Markdown>(&cell.kind)) {
-      if (!hidden::hidden(md->metadata, w.respect_hidden).cell) w.markdown(md->source, &md->attachments, body);
+      if (!hidden::hidden(md->metadata, w.respect_hidden).cell) w.markdown(md->source, &md->attachments, cells);
     } else if (const auto* raw = std::get_if<Cell::Raw>(&cell.kind)) {
-      write_raw(*raw, w, body);
+      write_raw(*raw, w, cells);
     } else {
-      write_code(std::get<Cell::Code>(cell.kind), w, body);
+      write_code(std::get<Cell::Code>(cell.kind), w, cells);
     }
+  }
+  svo::SvoBuf body;
+  if (w.gutters) {
+    // Prompts beside thousands of cells: the gutter's width is measured
+    // once, for all of them.
+    body.markup += '#';
+    body.markup += svo::templates::kPvrNbCells;
+    body.markup += '(';
+    svo::append_str_lit(body.markup, *w.widest);
+    body.markup += ", ";
+    body.markup += kGutterWidth;
+    body.markup += " => ";
+    svo::Val::take(svo::Val::content(std::move(cells)), body.markup, body.formulas);
+    body.markup += ')';
+  } else {
+    body = std::move(cells);
   }
 
   std::vector<core::Warning>& warnings = session.warnings();

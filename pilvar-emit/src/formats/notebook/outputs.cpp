@@ -86,14 +86,17 @@ TrimmedNote trimmed_note(core::Lang lang, std::uint64_t left_out) {
   return {text.substr(0, at), core::i18n::t(lang, "options.nb_output_max_lines"), text.substr(at + kOption.size())};
 }
 
-std::vector<svo::Arg> NbWriter::gutter_args(std::optional<std::string_view> prompt) const {
+std::vector<svo::Arg> NbWriter::gutter_args(std::optional<std::string_view> prompt) {
   std::vector<svo::Arg> args;
   if (prompt) args.push_back({"prompt", svo::Val::str(*prompt)});
-  if (widest) args.push_back({"widest", svo::Val::str(*widest)});
+  if (widest) {
+    args.push_back({"gutter", svo::Val::raw(std::string(kGutterWidth))});
+    gutters = true;
+  }
   return args;
 }
 
-void NbWriter::rich(std::optional<std::string_view> prompt, svo::SvoBuf content, svo::SvoBuf& body) const {
+void NbWriter::rich(std::optional<std::string_view> prompt, svo::SvoBuf content, svo::SvoBuf& body) {
   body.parbreak();
   body.markup += '#';
   body.markup += svo::templates::kPvrNbRich;
@@ -178,14 +181,16 @@ bool NbWriter::text_output(std::string_view style, std::optional<std::string_vie
   return true;
 }
 
-std::optional<svo::Val> NbWriter::label_value(std::optional<std::string_view> prompt) const {
+std::optional<svo::Val> NbWriter::label_value(std::optional<std::string_view> prompt) {
   if (!prompt || !widest) return std::nullopt;
+  gutters = true;
   svo::SvoBuf label;
-  label.call_void(svo::templates::kPvrNbLabel, {{"prompt", svo::Val::str(*prompt)}, {"widest", svo::Val::str(*widest)}});
+  label.call_void(svo::templates::kPvrNbLabel,
+                  {{"prompt", svo::Val::str(*prompt)}, {"gutter", svo::Val::raw(std::string(kGutterWidth))}});
   return svo::Val::content(std::move(label));
 }
 
-void NbWriter::label(std::optional<std::string_view> prompt, svo::SvoBuf& body) const {
+void NbWriter::label(std::optional<std::string_view> prompt, svo::SvoBuf& body) {
   std::optional<svo::Val> value = label_value(prompt);
   if (!value) return;
   body.parbreak();

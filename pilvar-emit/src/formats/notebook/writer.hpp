@@ -18,13 +18,18 @@
 
 namespace pilvar::emit::formats::notebook {
 
+// The name under which the cells of a notebook with prompts see the
+// gutter's width, measured once for the whole notebook (`pvr-nb-cells`).
+inline constexpr std::string_view kGutterWidth = "pvr-nb-width";
+
 struct NbWriter final {
   NbWriter(markdown::MdSession& session, const core::ConvertOptions& options, core::Lang lang,
            std::optional<std::string_view> code_language);
   NbWriter(const NbWriter&) = delete;
   NbWriter& operator=(const NbWriter&) = delete;
 
-  // Present exactly when prompts are shown.
+  // Present exactly when prompts are shown; the cells are then written
+  // inside one `pvr-nb-cells` that measures it.
   std::optional<std::string> widest;
   markdown::MdSession& session;
   const core::ConvertOptions& options;
@@ -42,6 +47,9 @@ struct NbWriter final {
   bool respect_hidden = true;
   // Something visible has been written to the body.
   bool wrote = false;
+  // A block beside the gutter has been written, so the cells need the
+  // gutter's width.
+  bool gutters = false;
 
   // Text cleaned by `text::clean` or normalized, its counts added here.
   std::string clean(std::string text);
@@ -65,8 +73,8 @@ struct NbWriter final {
                    svo::SvoBuf& body);
   // The prompt of a result that goes into the document flow, as a value or
   // as a block of its own.
-  std::optional<svo::Val> label_value(std::optional<std::string_view> prompt) const;
-  void label(std::optional<std::string_view> prompt, svo::SvoBuf& body) const;
+  std::optional<svo::Val> label_value(std::optional<std::string_view> prompt);
+  void label(std::optional<std::string_view> prompt, svo::SvoBuf& body);
 
   // The representation writers: each writes and returns true, or returns
   // false and leaves no trace so that the next representation is tried.
@@ -76,10 +84,10 @@ struct NbWriter final {
                std::optional<std::string_view> prompt, svo::SvoBuf& body);
   bool formula(const Json& value, std::optional<std::string_view> prompt, svo::SvoBuf& body);
 
-  // "prompt" and "widest" arguments of a block beside the gutter.
-  std::vector<svo::Arg> gutter_args(std::optional<std::string_view> prompt) const;
+  // "prompt" and "gutter" arguments of a block beside the gutter.
+  std::vector<svo::Arg> gutter_args(std::optional<std::string_view> prompt);
   // "#pvr-nb-rich" with the gutter arguments around `content`.
-  void rich(std::optional<std::string_view> prompt, svo::SvoBuf content, svo::SvoBuf& body) const;
+  void rich(std::optional<std::string_view> prompt, svo::SvoBuf content, svo::SvoBuf& body);
   // Counts a cut output and adds its note to the plain text.
   void note_trimmed(std::uint64_t left_out);
 };

@@ -35,6 +35,7 @@ inline constexpr std::string_view kPvrBookImage = "pvr-book-image";
 inline constexpr std::string_view kPvrTocMark = "pvr-toc-mark";
 inline constexpr std::string_view kPvrTocAt = "pvr-toc-at";
 inline constexpr std::string_view kPvrAside = "pvr-aside";
+inline constexpr std::string_view kPvrNbCells = "pvr-nb-cells";
 inline constexpr std::string_view kPvrNbInput = "pvr-nb-input";
 inline constexpr std::string_view kPvrNbOutput = "pvr-nb-output";
 inline constexpr std::string_view kPvrNbRich = "pvr-nb-rich";
