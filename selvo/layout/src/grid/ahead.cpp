@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <functional>
@@ -19,7 +20,6 @@
 #include <new>
 #include <optional>
 #include <span>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -265,6 +265,8 @@ bool GridLayouter::lay_out_next_ahead(Engine& engine) {
     cell.tags.reset();
   }
   slot.state.store(AheadSlot::kDone, std::memory_order_release);
+  // The row may sleep on the cell (a notice costs no call when none does).
+  slot.state.notify_all();
   return true;
 }
 
@@ -328,7 +330,9 @@ std::optional<Frame> GridLayouter::take_ahead(std::size_t x, std::size_t y, Abs 
   AheadSlot& slot = ahead_[ahead_slot_[index] - 1];
   // Until the cell is laid out, this thread lays out the next cells in
   // row order as the others do; with none left to begin, a cell no thread
-  // has begun is the row's own, and one being laid out is waited for.
+  // has begun is the row's own, and one being laid out is waited for
+  // asleep: yielding in a loop kept this thread's core busy, and on a
+  // loaded machine took turns from the thread laying the cell out.
   std::uint8_t state = slot.state.load(std::memory_order_acquire);
   while (state == AheadSlot::kPending || state == AheadSlot::kRunning) {
     if (!lay_out_next_ahead(engine)) {
@@ -336,7 +340,7 @@ std::optional<Frame> GridLayouter::take_ahead(std::size_t x, std::size_t y, Abs 
           slot.state.compare_exchange_strong(state, AheadSlot::kTaken, std::memory_order_acq_rel)) {
         return std::nullopt;
       }
-      std::this_thread::yield();
+      if (state == AheadSlot::kRunning) slot.state.wait(AheadSlot::kRunning, std::memory_order_acquire);
     }
     state = slot.state.load(std::memory_order_acquire);
   }

@@ -14,7 +14,6 @@
 #include <memory>
 #include <tuple>
 #include <utility>
-#include <thread>
 #include <vector>
 
 #include "convert/context.hpp"
@@ -233,6 +232,7 @@ struct ApartPage {
     if (claimed.exchange(true, std::memory_order_acq_rel)) return false;
     walked.emplace(walk_page(frame_ctx, page, *surface, ctx));
     drawn.store(true, std::memory_order_release);
+    drawn.notify_all();
     return true;
   }
 };
@@ -275,6 +275,7 @@ bool start_apart(ExportCtx& ctx, const layout::PagedDocument& document, const st
       // Thrown again where the page is put into the document.
       shared->fault = std::current_exception();
       shared->drawn.store(true, std::memory_order_release);
+      shared->drawn.notify_all();
     }
   });
   return true;
@@ -645,7 +646,8 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
               (*next)->claim_and_draw(ctx, document.pages[(*next)->index]);
               ++next;
             } else {
-              std::this_thread::yield();
+              // Nothing left to claim: asleep until the task has drawn it.
+              drawn.drawn.wait(false, std::memory_order_acquire);
             }
           }
         }
