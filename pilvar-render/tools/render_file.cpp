@@ -1,8 +1,9 @@
 // pilvar-render-file INPUT OUTPUT.pdf: renders one file with default options
 // and writes its PDF (--deterministic: no clock or automatic identifier in
 // it; --debug: Selvo's own warnings on the error stream; --archival and
-// --accessible: PDF/A-2b and PDF/UA-1; --threads N: at most N threads lay out
-// and export, where 1 is the caller alone). A developer's tool, not a feature of the program; it
+// --accessible: PDF/A-2b and PDF/UA-1; --row-numbers: a table's rows
+// numbered; --threads N: at most N threads lay out and export, where 1 is
+// the caller alone). A developer's tool, not a feature of the program; it
 // prints the program's warnings for the file on the error stream, one a line as "warning KIND:
 // TEXT", so its user sees why a page looks as it does; on failure it prints the error's message
 // and exits with 1.
@@ -65,6 +66,8 @@ int main(int argc, char** argv) {
       options.pdf_a = true;
     } else if (args.front() == "--accessible") {
       options.pdf_ua = true;
+    } else if (args.front() == "--row-numbers") {
+      options.row_numbers = true;
     } else if (args.front() == "--threads" && args.size() > 1) {
       const std::string_view text = args[1];
       std::size_t count = 0;
@@ -83,7 +86,7 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
   }
   if (args.size() != 2) {
-    std::cerr << "usage: pilvar-render-file [--debug] [--deterministic] [--archival] [--accessible] [--threads N] INPUT OUTPUT.pdf\n";
+    std::cerr << "usage: pilvar-render-file [--debug] [--deterministic] [--archival] [--accessible] [--row-numbers] [--threads N] INPUT OUTPUT.pdf\n";
     return 2;
   }
   // Writing the PDF over its own input would destroy the input, whether the

@@ -114,7 +114,8 @@ bool GridLayouter::plan_ahead() {
       for (std::size_t x = 0; x < cols(); ++x) {
         if (is_gutter(x)) continue;
         const Cell* cell = grid_.cell(x, y);
-        if (cell == nullptr || effective(cell->rowspan) != 1 || !plain_text_cell(*cell)) continue;
+        if (cell == nullptr || effective(cell->rowspan) != 1) continue;
+        if (!plain_text_cell(*cell) && !artifact_text_cell(*cell)) continue;
         if (found[run].empty()) {
           found[run].reserve(most);
           if (keys) texts[run].reserve(most);
@@ -251,9 +252,10 @@ bool GridLayouter::lay_out_next_ahead(Engine& engine) {
   try {
     Engine task = pages::engine_with_sink(engine, cell.sink);
     const Regions regions{Size{cell.width, ahead_full_}, ahead_full_, {}, std::nullopt, ahead_expand_};
+    // The cells found are plain texts or such texts marked as artifacts.
     DiagResult<Fragment> fragment =
-        cell_layout(*slot.cell, slot.x, slot.y, 0, task, regions, false, true, nullptr, &cell.first_line, &cell.tags,
-                    &cell.frame);
+        cell_layout(*slot.cell, slot.x, slot.y, 0, task, regions, false, !artifact_text_cell(*slot.cell), nullptr,
+                    &cell.first_line, &cell.tags, &cell.frame);
     // Unwrapped here, so that the thread that made the fragment's list of
     // frames frees it: memory another thread made is freed under that
     // thread's lock, and the thread placing the rows would free every one.

@@ -204,7 +204,7 @@ DiagResult<std::optional<std::vector<Abs>>> GridLayouter::size_auto_row(Engine& 
       }
       // The frame moves on to the row, which then takes its items over
       // instead of copying them and letting the cell's go.
-      if (measured != nullptr && frames.size() == 1 && (ahead || plain_text_cell(*cell))) {
+      if (measured != nullptr && frames.size() == 1 && (ahead || plain_text_cell(*cell) || artifact_text_cell(*cell))) {
         (*measured)[x] = MeasuredCell{std::move(ahead ? *early : laid->frames_mut().front()), width, full,
                                       ahead ? std::move(early_tags) : std::move(laid_tags)};
       }

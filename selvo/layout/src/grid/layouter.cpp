@@ -28,6 +28,7 @@
 #include "selvo/library/elements/model/table_cell.hpp"
 #include "selvo/library/elements/model/par_elem.hpp"
 #include "selvo/library/elements/model/table_elem.hpp"
+#include "selvo/library/elements/pdf/artifact_elem.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/engine.hpp"
 #include "selvo/library/foundations/element.hpp"
@@ -80,6 +81,11 @@ bool in_text_cell(library::Element element) {
          element == el::AlignElem::elem() || element == library::model::ParElem::elem() ||
          element == library::text::TextElem::elem() ||
          element == library::foundations::StyledElem::elem();
+}
+
+// The same, for a cell whose text is marked as an artifact.
+bool in_artifact_text_cell(library::Element element) {
+  return in_text_cell(element) || element == library::pdf::ArtifactElem::elem();
 }
 
 // Elements that the realization of a cell holding a grid or table goes
@@ -161,28 +167,17 @@ GridLayouter::TextCellRules GridLayouter::text_cell_rules(const StyleChain& styl
   return rules;
 }
 
-bool GridLayouter::plain_text_cell(const Cell& cell) const {
-  if (!text_cells_.possible) return false;
-  const library::Content* body = nullptr;
-  if (const auto* table_cell = cell.body.to_packed<library::model::TableCell>()) {
-    body = &(**table_cell).body;
-  } else if (const auto* grid_cell = cell.body.to_packed<library::layout::GridCell>()) {
-    body = &(**grid_cell).body;
-  } else {
-    return false;
-  }
+namespace {
+
+// The content within the styled elements of set rules around it, or
+// nothing where one of them holds a show rule.
+const library::Content* within_sets(const library::Content* body) {
   while (const auto* styled = body->to_packed<library::foundations::StyledElem>()) {
-    if (!sets_only((**styled).styles)) return false;
+    if (!sets_only((**styled).styles)) return nullptr;
     body = &(**styled).child;
   }
-  const auto* text = body->to_packed<library::text::TextElem>();
-  if (text == nullptr) return false;
-  const std::string_view value = (**text).text.view();
-  return std::none_of(text_cells_.text_rules.begin(), text_cells_.text_rules.end(),
-                      [&](const library::Regex* regex) { return regex->is_match(value); });
+  return body;
 }
-
-namespace {
 
 // The body of a table or grid cell, or nothing for other content.
 const library::Content* cell_body(const Cell& cell) {
@@ -192,6 +187,29 @@ const library::Content* cell_body(const Cell& cell) {
 }
 
 }  // namespace
+
+bool GridLayouter::plain_text(const library::Content& content) const {
+  const library::Content* body = within_sets(&content);
+  const auto* text = body != nullptr ? body->to_packed<library::text::TextElem>() : nullptr;
+  if (text == nullptr) return false;
+  const std::string_view value = (**text).text.view();
+  return std::none_of(text_cells_.text_rules.begin(), text_cells_.text_rules.end(),
+                      [&](const library::Regex* regex) { return regex->is_match(value); });
+}
+
+bool GridLayouter::plain_text_cell(const Cell& cell) const {
+  if (!text_cells_.possible) return false;
+  const library::Content* body = cell_body(cell);
+  return body != nullptr && plain_text(*body);
+}
+
+bool GridLayouter::artifact_text_cell(const Cell& cell) const {
+  if (!artifact_text_cells_) return false;
+  const library::Content* body = cell_body(cell);
+  if (body != nullptr) body = within_sets(body);
+  const auto* artifact = body != nullptr ? body->to_packed<library::pdf::ArtifactElem>() : nullptr;
+  return artifact != nullptr && plain_text((**artifact).body);
+}
 
 std::optional<std::vector<const library::Selector*>> GridLayouter::cell_filters(const StyleChain& styles) {
   std::vector<const library::Selector*> filters;
@@ -302,6 +320,7 @@ GridLayouter::GridLayouter(const CellGrid& grid, const Regions& regions, const L
   }
   right_to_left_ = library::resolve_text_dir(styles) == library::Dir::RTL;
   text_cells_ = text_cell_rules(styles, &in_text_cell);
+  artifact_text_cells_ = text_cells_.possible && text_cell_rules(styles, &in_artifact_text_cell).possible;
   nested_grid_cells_ = text_cell_rules(styles, &around_nested_grid).possible;
   {
     const library::layout::BlockElem unset{};
@@ -579,6 +598,10 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
   // A cell of the same text laid out in the same regions before gives its
   // layout again; its own tags are added below.
   const bool plain = known_plain || plain_text_cell(cell);
+  // Text marked as an artifact goes the long way without memo entries, as
+  // plain text would where its direct layout does not apply: each row
+  // number is met once.
+  const bool marked = !plain && lines_hold == nullptr && artifact_text_cell(cell);
   // The cells of headers and footers come back on every page, laid out on
   // the thread that places the rows: they keep their first layout. A cell
   // whose text no other cell laid out ahead has needs no key: the key
@@ -656,6 +679,11 @@ DiagResult<Fragment> GridLayouter::cell_layout(const Cell& cell, std::size_t x, 
   }
   DiagResult<Fragment> laid = [&]() -> DiagResult<Fragment> {
     if (known) return Fragment(*known);
+    if (marked) {
+      const flow::UnmemoizedBlocks unmemoized;
+      const flow::UnmemoizedParagraphs paragraphs;
+      return flow::layout_fragment_unmemoized(engine, cell.body, inner, styles_, regions);
+    }
     if (!plain) return layout_fragment(engine, cell.body, inner, styles_, regions);
     const flow::UnmemoizedBlocks unmemoized;
     const flow::UnmemoizedParagraphs paragraphs;

@@ -389,6 +389,13 @@ class GridLayouter final {
   // the built-in cell rule changes: laid out at the height of its one
   // measured frame (its row's height), it gives that frame again.
   bool plain_text_cell(const Cell& cell) const;
+  // Whether the cell's content is such text marked as an artifact (a row
+  // number, say), under no show rule on the artifact either: laid out the
+  // long way, without memo entries that no other cell would find, it too
+  // gives its one measured frame again at that frame's height.
+  bool artifact_text_cell(const Cell& cell) const;
+  // Whether the content is text under set rules that no show rule changes.
+  bool plain_text(const library::Content& content) const;
   // Whether the cell's content is a grid or table under set rules that no
   // show rule but the built-in ones changes: its measured frame is as wide
   // as that grid's columns make it, with the cell's inset and alignment.
@@ -556,6 +563,8 @@ class GridLayouter final {
   // elements `in_cell` names.
   static TextCellRules text_cell_rules(const StyleChain& styles, bool (*in_cell)(library::Element));
   TextCellRules text_cells_;
+  // Whether show rules leave artifacts around a cell's text alone too.
+  bool artifact_text_cells_ = false;
   // Whether no show rule but set rules could change how a cell holding a
   // grid is laid out around that grid.
   bool nested_grid_cells_ = false;

@@ -21,6 +21,7 @@
 #include "selvo/layout/document.hpp"
 #include "selvo/library/elements/layout/align_elem.hpp"
 #include "selvo/library/elements/model/table_cell.hpp"
+#include "selvo/library/elements/pdf/artifact_elem.hpp"
 #include "selvo/library/elements/text/text_elem.hpp"
 #include "selvo/library/foundations/label.hpp"
 #include "selvo/library/introspection/location.hpp"
@@ -283,6 +284,26 @@ TEST(GridLayout, TextCellsBuiltFromTheirMeasureMatchFreshLayouts) {
                                   text_cell("l:1:9"), text_cell("m:1:9")})}),
        120, {40, 40, 40, 40, 40, 40, 40, 40}, true},
   };
+  // Row numbers: texts marked as artifacts, one under a set rule of its own,
+  // beside plain texts; their tags lie inside the frames the rows take.
+  const auto marked = [&](const std::string& spec, bool styled = false) {
+    Content body = Content::pack(library::pdf::ArtifactElem{{}, text(spec)});
+    if (styled) {
+      library::Styles styles;
+      library::layout::AlignElem::set_alignment(styles, Alignment(HAlignment::Right));
+      body = std::move(body).styled_with_map(std::move(styles));
+    }
+    return cell(std::move(body));
+  };
+  std::vector<Content> numbered = {header({text_cell("h:1:10"), text_cell("h:1:10"), text_cell("h:1:10")})};
+  for (int i = 0; i < 9; ++i) {
+    numbered.push_back(marked(std::to_string(i) + ":1:10", i % 3 == 1));
+    numbered.push_back(text_cell("a:1:10"));
+    numbered.push_back(marked("m:" + std::to_string(1 + i % 3) + ":8"));
+  }
+  cases.push_back({"row numbers marked as artifacts beside texts, over pages",
+                   table({.columns = {kAuto, kAuto, kAuto}, .inset = inset(absolute), .children = numbered}), 120,
+                   std::vector<double>(6, 70), true});
   // Where a page's end leaves no room for a cell's first line inside its
   // inset, the row moves on whole; where the line fits there but not the
   // cell, or one of several lines fits, the row is laid out there. A page
