@@ -273,21 +273,8 @@ DiagResult<std::vector<run::LayoutedPage>> page_run_body(Engine& engine,
     const Content* holder = nullptr;
     for (const Pair& pair : children) {
       if (pair.content->is<library::introspection::TagElem>()) continue;
-      if (!trunk) {
-        trunk = pair.styles;
-        depth = trunk->links();
-        holder = pair.content;
-        continue;
-      }
-      StyleChain other = pair.styles;
-      std::size_t length = other.links();
-      for (; depth > length; --depth) trunk = trunk->pop();
-      for (; length > depth; --length) other = other.pop();
-      while (depth > 0 && !(other == *trunk)) {
-        trunk = trunk->pop();
-        other = other.pop();
-        --depth;
-      }
+      if (!holder) holder = pair.content;
+      StyleChain::narrow_trunk(trunk, depth, pair.styles);
     }
     if (!trunk) return library::styles_root({}, initial);
     const library::ContentChain shared(*holder, *trunk);

@@ -311,25 +311,27 @@ Styles StyleChain::suffix(std::size_t n) const {
   return count > n ? copy_links(*this, count - n) : Styles();
 }
 
+void StyleChain::narrow_trunk(std::optional<StyleChain>& trunk, std::size_t& depth, StyleChain other) {
+  if (!trunk) {
+    depth = other.links();
+    trunk = std::move(other);
+    return;
+  }
+  std::size_t length = other.links();
+  for (; depth > length; --depth) trunk = trunk->pop();
+  for (; length > depth; --length) other = other.pop();
+  while (depth > 0 && !(other == *trunk)) {
+    trunk = trunk->pop();
+    other = other.pop();
+    --depth;
+  }
+}
+
 std::optional<StyleChain> StyleChain::trunk_from_pairs(std::span<const ContentChain> pairs) {
   std::optional<StyleChain> trunk;
   std::size_t depth = 0;
   for (const auto& [content, chain] : pairs) {
-    if (content.is<introspection::TagElem>()) continue;
-    if (!trunk) {
-      trunk = chain;
-      depth = chain.links();
-      continue;
-    }
-    StyleChain other = chain;
-    std::size_t length = other.links();
-    for (; depth > length; --depth) trunk = trunk->pop();
-    for (; length > depth; --length) other = other.pop();
-    while (depth > 0 && !(other == *trunk)) {
-      trunk = trunk->pop();
-      other = other.pop();
-      --depth;
-    }
+    if (!content.is<introspection::TagElem>()) narrow_trunk(trunk, depth, chain);
   }
   return trunk;
 }

@@ -443,6 +443,9 @@ class StyleChain final {
   // The longest outer part shared by the chains of all pairs whose content is
   // not a tag; absent when every pair is a tag (or there is none).
   static std::optional<StyleChain> trunk_from_pairs(std::span<const ContentChain> pairs);
+  // One step of that: narrows `trunk`, of `depth` links (none before the
+  // first chain), to the longest outer part it shares with `other`.
+  static void narrow_trunk(std::optional<StyleChain>& trunk, std::size_t& depth, StyleChain other);
 
   // The same head slice and the same tail.
   friend bool operator==(const StyleChain& a, const StyleChain& b) {
