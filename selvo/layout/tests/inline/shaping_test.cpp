@@ -567,6 +567,16 @@ TEST(ShapePlans, EqualInputsShareOnePlan) {
   EXPECT_NE(a.get(), d.get());
 }
 
+// The faces the templates set text in, with the family they are asked by.
+struct TemplateFace {
+  const char* path;
+  std::string_view family;
+};
+constexpr TemplateFace kTemplateFaces[] = {{PILVAR_FONT_SOURCESANS3_REGULAR_TTF, "source sans 3"},
+                                           {PILVAR_FONT_SOURCESANS3_BOLD_TTF, "source sans 3"},
+                                           {PILVAR_FONT_SOURCESERIF4_REGULAR_TTF, "source serif 4"},
+                                           {PILVAR_FONT_JETBRAINSMONO_REGULAR_TTF, "jetbrains mono"}};
+
 // A text a plan maps directly gets the glyphs the shaper gives it, in the
 // faces the templates set text in: each glyph the nominal one of its
 // character at the font's advance changed by its pair's kerning, with no
@@ -574,16 +584,8 @@ TEST(ShapePlans, EqualInputsShareOnePlan) {
 // where the pair before it is kerned; and a table's numbers and dates are
 // such texts in the sans face, which kerns some pairs of punctuation.
 TEST(ShapePlans, DirectlyMappedTextsGiveTheShapersGlyphs) {
-  struct Face {
-    const char* path;
-    std::string_view family;
-  };
-  const Face faces[] = {{PILVAR_FONT_SOURCESANS3_REGULAR_TTF, "source sans 3"},
-                        {PILVAR_FONT_SOURCESANS3_BOLD_TTF, "source sans 3"},
-                        {PILVAR_FONT_SOURCESERIF4_REGULAR_TTF, "source serif 4"},
-                        {PILVAR_FONT_JETBRAINSMONO_REGULAR_TTF, "jetbrains mono"}};
   std::size_t compared = 0;
-  for (const Face& face : faces) {
+  for (const TemplateFace& face : kTemplateFaces) {
     const FontWorld world({read_file(face.path)});
     const Tracked<World> tracked(world);
     TextStyles styles;
@@ -708,14 +710,6 @@ TEST(ShapePlans, OtherPlansMapNothingDirectly) {
 // the contextual forms of the monospaced face inside words, with runs of
 // spaces and line feeds between them, each word met several times.
 TEST(ShapePlans, WordsShapedApartGiveTheGlyphsOfOneShaping) {
-  struct Face {
-    const char* path;
-    std::string_view family;
-  };
-  const Face faces[] = {{PILVAR_FONT_SOURCESANS3_REGULAR_TTF, "source sans 3"},
-                        {PILVAR_FONT_SOURCESANS3_BOLD_TTF, "source sans 3"},
-                        {PILVAR_FONT_SOURCESERIF4_REGULAR_TTF, "source serif 4"},
-                        {PILVAR_FONT_JETBRAINSMONO_REGULAR_TTF, "jetbrains mono"}};
   const char* const words[] = {"office", "affluent", "AVATAR", "Wave,", "\"To\"", "fjord", "T.", "-->", "!=",
                                "www", "1/2", "75904.88", "(fi)", "Yo-yo", "ffi", "LT", "a", "::", "|>"};
   std::string text;
@@ -727,7 +721,7 @@ TEST(ShapePlans, WordsShapedApartGiveTheGlyphsOfOneShaping) {
     text += gap == 0 ? "\n" : gap == 1 ? "  " : gap == 2 ? " \n\n " : " ";
   }
   std::size_t apart = 0;
-  for (const Face& face : faces) {
+  for (const TemplateFace& face : kTemplateFaces) {
     SCOPED_TRACE(face.path);
     const FontWorld world({read_file(face.path)});
     const Tracked<World> tracked(world);
