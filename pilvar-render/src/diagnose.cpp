@@ -192,7 +192,7 @@ class Walker {
   void frame_items(const lib::Frame& frame, const Affine& transform, const std::optional<Box>& clip) {
     for (const auto& [position, item] : frame.items()) {
       const Affine here = transform.then_inner(Affine::translate(position.x.to_pt(), position.y.to_pt()));
-      std::visit([&](const auto& entry) { visit(entry, here, clip); }, item.v);
+      item.v.visit([&](const auto& entry) { visit(entry, here, clip); });
     }
   }
 

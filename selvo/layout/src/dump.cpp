@@ -75,17 +75,17 @@ void dump_into(std::string& out, const Frame& frame, int depth) {
       if (group->clip()) out += "clipped ";
       if (group->label()) out += "labelled " + library::repr(*group->label()) + " ";
       dump_into(out, group->frame, depth + 1);
-    } else if (const auto* shape = std::get_if<library::ShapeItem>(&item.v);
+    } else if (const auto* shape = get_if<library::ShapeItem>(&item.v);
                shape != nullptr && library::payload_as<library::Shape>(shape->shape) != nullptr) {
       out += dump_shape(*library::payload_as<library::Shape>(shape->shape)) + '\n';
-    } else if (const auto* image = std::get_if<library::ImageItem>(&item.v)) {
+    } else if (const auto* image = get_if<library::ImageItem>(&item.v)) {
       out += "image " + pt(image->size.x) + " x " + pt(image->size.y) + ": " + image->image->debug() + '\n';
-    } else if (const auto* link = std::get_if<library::LinkItem>(&item.v)) {
+    } else if (const auto* link = get_if<library::LinkItem>(&item.v)) {
       const library::Destination* destination = destination_of(link->destination);
       const library::Location* location = destination != nullptr ? destination->as_location() : nullptr;
       out += "link " + (location != nullptr ? location->debug(true) : link->destination->debug()) + " " +
              pt(link->size.x) + " x " + pt(link->size.y) + '\n';
-    } else if (const auto* tag = std::get_if<library::ElementTag>(&item.v)) {
+    } else if (const auto* tag = get_if<library::ElementTag>(&item.v)) {
       out += dump_tag(*tag) + '\n';
     } else {
       out += library::debug(item) + '\n';

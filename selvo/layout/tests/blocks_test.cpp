@@ -202,7 +202,7 @@ TEST(FrameModifiers, LinkThenHide) {
     frame.push(Point{}, FrameItem(ElementTag::end(Location(5), 9, {})));
     modify(frame, c.markers, c.outset);
     EXPECT_EQ(dump_frame(frame), c.expected) << c.name;
-    if (const auto* link = std::get_if<LinkItem>(&frame.items().back().second.v)) {
+    if (const auto* link = get_if<LinkItem>(&frame.items().back().second.v)) {
       const library::Destination* destination = destination_of(link->destination);
       ASSERT_NE(destination, nullptr) << c.name;
       EXPECT_EQ(*destination, to) << c.name;

@@ -265,7 +265,7 @@ QueryableTags walked_tags(const Frame& frame) {
   for (const auto& [point, item] : frame.items()) {
     if (const library::FrameGroup* group = item.group()) {
       counted += walked_tags(group->frame);
-    } else if (const auto* tag = std::get_if<library::ElementTag>(&item.v)) {
+    } else if (const auto* tag = get_if<library::ElementTag>(&item.v)) {
       if (tag->flags().queryable) ++(tag->as_start() != nullptr ? counted.starts : counted.ends);
     }
   }

@@ -268,11 +268,11 @@ TEST(StyledRect, BackgroundGrowsByTheOutsetBeneathTheContents) {
                   library::Span::detached());
   ASSERT_EQ(frame.item_count(), 2u);
   expect_point(frame.items()[0].first, -2, -2, "background origin");
-  const auto* shape = library::payload_as<Shape>(std::get<library::ShapeItem>(frame.items()[0].second.v).shape);
+  const auto* shape = library::payload_as<Shape>(get<library::ShapeItem>(frame.items()[0].second.v).shape);
   ASSERT_NE(shape, nullptr);
   EXPECT_EQ(std::get<library::RectGeometry>(shape->geometry).size, (Size{pt(54), pt(24)}));
   EXPECT_TRUE(std::holds_alternative<library::LineGeometry>(
-      library::payload_as<Shape>(std::get<library::ShapeItem>(frame.items()[1].second.v).shape)->geometry));
+      library::payload_as<Shape>(get<library::ShapeItem>(frame.items()[1].second.v).shape)->geometry));
 }
 
 }  // namespace shapes_test

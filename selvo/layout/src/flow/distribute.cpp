@@ -73,7 +73,7 @@ bool is_movable(const Item& item) {
   const Frame& frame = content->frame;
   if (!frame.width().is_zero() || !frame.height().is_zero()) return false;
   return std::all_of(frame.items().begin(), frame.items().end(), [](const auto& entry) {
-    return entry.second.is_tag() || std::holds_alternative<library::LinkItem>(entry.second.v);
+    return entry.second.is_tag() || holds_alternative<library::LinkItem>(entry.second.v);
   });
 }
 

@@ -499,7 +499,7 @@ void find_start_tags(std::vector<std::pair<Abs, Content>>& out, const Frame& fra
     const Abs y = pos.y + offset;
     if (const library::FrameGroup* group = item.group()) {
       find_start_tags<Elem>(out, group->frame, y);
-    } else if (const auto* tag = std::get_if<ElementTag>(&item.v)) {
+    } else if (const auto* tag = get_if<ElementTag>(&item.v)) {
       const ElementTag::Start* start = tag->as_start();
       if (start != nullptr && start->is<Elem>()) out.emplace_back(y, start->element());
     }

@@ -236,7 +236,7 @@ namespace {
 bool tied_to_element(const Frame& frame) {
   return std::any_of(frame.items().begin(), frame.items().end(), [](const auto& entry) {
     const library::FrameItem& item = entry.second;
-    if (item.is_tag() || std::holds_alternative<library::LinkItem>(item.v)) return true;
+    if (item.is_tag() || holds_alternative<library::LinkItem>(item.v)) return true;
     const library::FrameGroup* group = item.group();
     return group != nullptr && tied_to_element(group->frame);
   });

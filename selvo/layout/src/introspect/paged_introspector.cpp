@@ -72,7 +72,7 @@ struct PagedIntrospector::Scan {
     for (const auto& [point, item] : frame.items()) {
       if (const FrameGroup* group = item.group()) {
         count(group->frame, start_tags, end_tags);
-      } else if (const auto* tag = std::get_if<ElementTag>(&item.v)) {
+      } else if (const auto* tag = get_if<ElementTag>(&item.v)) {
         if (!tag->flags().queryable) continue;
         ++(tag->as_start() != nullptr ? start_tags : end_tags);
       }
@@ -101,7 +101,7 @@ struct PagedIntrospector::Scan {
         find(out, group->frame, inner, page);
         out.add(PageFinds::Kind::Leave, out.parents.size());
         out.parents.push_back(group->parent()->location.bits());
-      } else if (const auto* tag = std::get_if<ElementTag>(&item.v)) {
+      } else if (const auto* tag = get_if<ElementTag>(&item.v)) {
         if (!tag->flags().queryable) continue;
         if (const ElementTag::Start* start = tag->as_start()) {
           const std::optional<Location> location = start->location();

@@ -20,7 +20,7 @@ namespace {
 // dropped for nothing.
 void gather_tags(const Frame& frame, FrameTags& out) {
   for (const auto& [point, item] : frame.items()) {
-    if (const auto* tag = std::get_if<ElementTag>(&item.v)) {
+    if (const auto* tag = get_if<ElementTag>(&item.v)) {
       const ElementTag::Start* start = tag->as_start();
       if (start != nullptr && start->is<library::introspection::CounterUpdateElem>()) out.updates.push_back(*tag);
       if (tag->flags().queryable) ++(start != nullptr ? out.queryable.starts : out.queryable.ends);

@@ -42,11 +42,11 @@ void dump_into(std::string& out, const Frame& frame, int depth, bool tags) {
       dump_into(out, group->frame, depth + 1, tags);
       continue;
     }
-    const auto* shape_item = std::get_if<library::ShapeItem>(&item.v);
+    const auto* shape_item = get_if<library::ShapeItem>(&item.v);
     const library::Shape* shape =
         shape_item != nullptr ? library::payload_as<library::Shape>(shape_item->shape) : nullptr;
     if (shape == nullptr) {
-      const auto* tag = std::get_if<library::ElementTag>(&item.v);
+      const auto* tag = get_if<library::ElementTag>(&item.v);
       out += (tag != nullptr ? dump_tag(*tag) : library::debug(item)) + "\n";
       continue;
     }
@@ -79,7 +79,7 @@ void expect_grid_golden(const std::string& name, const std::string& actual) { ex
 void collect_cell_locations(const Frame& frame, std::vector<library::Location>& out) {
   for (const auto& [pos, item] : frame.items()) {
     if (const library::FrameGroup* group = item.group()) collect_cell_locations(group->frame, out);
-    const auto* tag = std::get_if<library::ElementTag>(&item.v);
+    const auto* tag = get_if<library::ElementTag>(&item.v);
     if (tag != nullptr && tag->as_start() != nullptr && tag->as_start()->elem().name() == "cell") {
       out.push_back(*tag->as_start()->location());
     }

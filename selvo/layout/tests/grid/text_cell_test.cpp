@@ -244,7 +244,7 @@ TEST(TextCells, RepeatedHeadersAsLaidOutAgain) {
     // shows the tags without their elements.
     const std::function<void(const Frame&)> repeated = [&](const Frame& frame) {
       for (const auto& [pos, item] : frame.items()) {
-        if (const auto* tag = std::get_if<library::ElementTag>(&item.v); tag != nullptr && tag->as_start() != nullptr) {
+        if (const auto* tag = get_if<library::ElementTag>(&item.v); tag != nullptr && tag->as_start() != nullptr) {
           const Content held = tag->as_start()->held();
           if (const auto* cell = held.to_packed<library::model::TableCell>()) out += (**cell).is_repeated ? " r" : " -";
         }

@@ -275,7 +275,7 @@ TEST_F(Collecting, InlineElementsLayTheirPiecesOutLikeBoxes) {
   // Moved down by the baseline shift, with one link item over it.
   ASSERT_EQ(first.item_count(), 1u);
   EXPECT_EQ(first.items()[0].first, (library::Point{Abs::zero(), Abs::pt(3)}));
-  EXPECT_TRUE(std::holds_alternative<library::LinkItem>(first.items()[0].second.v));
+  EXPECT_TRUE(holds_alternative<library::LinkItem>(first.items()[0].second.v));
 }
 
 TEST_F(Collecting, ElementsOutsideParagraphsAreWarnedAboutAndIgnored) {

@@ -172,7 +172,7 @@ std::vector<DrawnLine> lines_of(const library::Frame& frame) {
   std::vector<DrawnLine> out;
   for (std::size_t i = 0; i < frame.item_count(); ++i) {
     const auto& [pos, item] = frame.items()[i];
-    const auto* drawn = std::get_if<library::ShapeItem>(&item.v);
+    const auto* drawn = get_if<library::ShapeItem>(&item.v);
     if (drawn == nullptr) continue;
     const Shape* shape = library::payload_as<Shape>(drawn->shape);
     const auto* line = shape != nullptr ? std::get_if<library::LineGeometry>(&shape->geometry) : nullptr;
@@ -184,7 +184,7 @@ std::vector<DrawnLine> lines_of(const library::Frame& frame) {
 
 std::size_t text_layer(const library::Frame& frame) {
   for (std::size_t i = 0; i < frame.item_count(); ++i) {
-    if (std::holds_alternative<library::TextItemRef>(frame.items()[i].second.v)) return i;
+    if (holds_alternative<library::TextItemRef>(frame.items()[i].second.v)) return i;
   }
   return frame.item_count();
 }
@@ -380,7 +380,7 @@ TEST(Decorations, GradientTextDrawsItsLinesRelativeToTheParent) {
   TextStyles styles;
   styles.fonts({family("ink")}).size_pt(10).fill(gradient).decorate({underline(false)});
   const library::Frame frame = build_run("a", styles);
-  const auto& item = std::get<library::ShapeItem>(frame.items().back().second.v);
+  const auto& item = get<library::ShapeItem>(frame.items().back().second.v);
   const library::Paint& paint = library::payload_as<Shape>(item.shape)->stroke->paint;
   ASSERT_NE(paint.gradient(), nullptr);
   EXPECT_EQ(paint.gradient()->relative(), library::RelativeTo::Parent);
@@ -432,7 +432,7 @@ TEST(Decorations, UnderlinesEvadeTheDescendersOfRealFaces) {
         continue;
       }
       // The crossings of g and p with the line, in points.
-      const auto& text_item = std::get<library::TextItemRef>(frame.items()[0].second.v);
+      const auto& text_item = get<library::TextItemRef>(frame.items()[0].second.v);
       const auto& item = static_cast<const TextItemPayload&>(*text_item.text).item();
       const double y = got.at(0).y - frame.baseline().to_pt();
       std::vector<double> crossings;
@@ -491,7 +491,7 @@ TEST(Decorations, HighlightsTable) {
     const library::Frame frame = build_run(c.text, styles);
     ASSERT_EQ(frame.item_count(), 2u);
     const auto& [pos, item] = frame.items()[0];
-    const Shape* shape = library::payload_as<Shape>(std::get<library::ShapeItem>(item.v).shape);
+    const Shape* shape = library::payload_as<Shape>(get<library::ShapeItem>(item.v).shape);
     ASSERT_NE(shape, nullptr);
     const auto& rect = std::get<library::RectGeometry>(shape->geometry);
     EXPECT_NEAR(pos.x.to_pt(), c.expected[0], kTolerance);
@@ -515,8 +515,8 @@ TEST(Decorations, RoundedStrokedHighlightsKeepTheirShapesInOrderBeneathTheText) 
   styles.fonts({family("ink")}).size_pt(10).decorate({Decoration{highlight, Abs::zero()}});
   const library::Frame frame = build_run("aoa", styles);
   ASSERT_EQ(frame.item_count(), 3u);
-  const Shape* fill = library::payload_as<Shape>(std::get<library::ShapeItem>(frame.items()[0].second.v).shape);
-  const Shape* outline = library::payload_as<Shape>(std::get<library::ShapeItem>(frame.items()[1].second.v).shape);
+  const Shape* fill = library::payload_as<Shape>(get<library::ShapeItem>(frame.items()[0].second.v).shape);
+  const Shape* outline = library::payload_as<Shape>(get<library::ShapeItem>(frame.items()[1].second.v).shape);
   ASSERT_TRUE(fill != nullptr && outline != nullptr);
   EXPECT_TRUE(fill->fill.has_value() && !fill->stroke.has_value());
   EXPECT_TRUE(outline->stroke.has_value() && !outline->fill.has_value());

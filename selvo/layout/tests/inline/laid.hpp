@@ -25,7 +25,7 @@ struct Laid {
 
 inline void collect_items(const library::Frame& frame, library::Point at, Laid& out) {
   for (const auto& [pos, item] : frame.items()) {
-    if (const auto* ref = std::get_if<library::TextItemRef>(&item.v)) {
+    if (const auto* ref = get_if<library::TextItemRef>(&item.v)) {
       const auto* payload = dynamic_cast<const TextItemPayload*>(ref->text.get());
       ASSERT_NE(payload, nullptr);
       out.items.emplace_back(at + pos, payload->item());

@@ -303,7 +303,7 @@ TEST_F(Committing, JustificationStretchesThenShrinks) {
     EXPECT_EQ(frame.width(), at);
     double total = 0;
     for (const auto& [pos, item] : frame.items()) {
-      if (const auto* text = std::get_if<library::TextItemRef>(&item.v)) {
+      if (const auto* text = get_if<library::TextItemRef>(&item.v)) {
         total += static_cast<const TextItemPayload&>(*text->text).item().width().to_raw();
       }
     }

@@ -62,7 +62,7 @@ TEST(InlineLayout, TheFlowLaysAParagraphOutInLines) {
   // Three lines of text stacked in the one region: "ab cd ", "ef gh ", "ij".
   std::vector<double> ys;
   for (const auto& [pos, item] : fragment->frames()[0].items()) {
-    if (std::holds_alternative<library::TextItemRef>(item.v)) ys.push_back(pos.y.to_pt());
+    if (holds_alternative<library::TextItemRef>(item.v)) ys.push_back(pos.y.to_pt());
   }
   ASSERT_EQ(ys.size(), 3u);
   EXPECT_LT(ys[0], ys[1]);
@@ -82,8 +82,8 @@ TEST(InlineLayout, NumberedLinesStartWithTheMarkerAtTheirBaseline) {
     std::vector<double> texts;
     std::vector<library::Location> locations;
     for (const auto& [pos, item] : fragment->frames()[0].items()) {
-      if (std::holds_alternative<library::TextItemRef>(item.v)) texts.push_back(pos.y.to_pt());
-      const auto* tag = std::get_if<library::ElementTag>(&item.v);
+      if (holds_alternative<library::TextItemRef>(item.v)) texts.push_back(pos.y.to_pt());
+      const auto* tag = get_if<library::ElementTag>(&item.v);
       if (tag == nullptr) continue;
       if (const auto* start = tag->as_start();
           start != nullptr && start->elem() == library::model::ParLineMarker::elem()) {
@@ -113,7 +113,7 @@ TEST(InlineLayout, TheMarkerCarriesTheParagraphsNumberSettings) {
         lay_out("ab", styles, library::Regions::one({Abs::pt(30), Abs::pt(200)}, {false, false}));
     EXPECT_TRUE(fragment.has_value());
     for (const auto& [pos, item] : fragment->frames()[0].items()) {
-      const auto* tag = std::get_if<library::ElementTag>(&item.v);
+      const auto* tag = get_if<library::ElementTag>(&item.v);
       const auto* start = tag != nullptr ? tag->as_start() : nullptr;
       if (start != nullptr && start->is<library::model::ParLineMarker>()) return start->element();
     }

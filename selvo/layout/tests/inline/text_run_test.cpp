@@ -33,7 +33,7 @@ ShapedText shape(const StyleChain& chain, std::string_view text, std::size_t off
 std::vector<const TextItem*> items_of(const Frame& frame) {
   std::vector<const TextItem*> out;
   for (const auto& [pos, item] : frame.items()) {
-    const auto* ref = std::get_if<library::TextItemRef>(&item.v);
+    const auto* ref = get_if<library::TextItemRef>(&item.v);
     if (ref == nullptr) continue;
     out.push_back(&static_cast<const TextItemPayload&>(*ref->text).item());
   }
@@ -299,7 +299,7 @@ TEST(Build, LongLinesKeepExactGlyphMapping) {
 std::vector<const library::ItemPayload*> payloads_of(const Frame& frame) {
   std::vector<const library::ItemPayload*> out;
   for (const auto& [pos, item] : frame.items()) {
-    if (const auto* ref = std::get_if<library::TextItemRef>(&item.v)) out.push_back(ref->text.get());
+    if (const auto* ref = get_if<library::TextItemRef>(&item.v)) out.push_back(ref->text.get());
   }
   return out;
 }

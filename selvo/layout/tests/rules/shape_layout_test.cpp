@@ -246,7 +246,7 @@ std::vector<library::CurveItem> curve_items(Paged& paged, const Content& curve) 
   auto frame = layout_curve(curve, paged.engine(), locator, StyleChain(paged.shared()),
                             library::LayoutRegion{Size{Abs::pt(200), Abs::pt(100)}, {false, false}});
   if (!frame || frame->is_empty()) return {};
-  const auto& item = std::get<library::ShapeItem>(frame->items().front().second.v);
+  const auto& item = get<library::ShapeItem>(frame->items().front().second.v);
   return std::get<library::Curve>(library::payload_as<library::Shape>(item.shape)->geometry).items;
 }
 

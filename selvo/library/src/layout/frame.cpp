@@ -213,8 +213,10 @@ void hash_into(utils::StableHasher& hasher, const Frame& frame) {
   hash_into(hasher, frame.kind_);
 }
 
+void fault_other_item_kind() { utils::fault("a frame item read as a kind it is not"); }
+
 std::string debug(const FrameItem& item) {
-  return std::visit(
+  return item.v.visit(
       [](const auto& payload) -> std::string {
         using T = std::decay_t<decltype(payload)>;
         if constexpr (std::is_same_v<T, FrameGroupRef>) {
@@ -230,8 +232,7 @@ std::string debug(const FrameItem& item) {
         } else {
           return payload.debug();
         }
-      },
-      item.v);
+      });
 }
 
 std::string debug(const Frame& frame, bool alternate) {

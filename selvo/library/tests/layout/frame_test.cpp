@@ -4,8 +4,10 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "selvo/library/elements/introspection/metadata_elem.hpp"
 #include "selvo/library/layout/frame.hpp"
 #include "selvo/library/layout/regions.hpp"
 #include "selvo/utils/fault.hpp"
@@ -317,6 +319,89 @@ TEST(Frame, DebugPrintsItemsWithoutPositions) {
   frame.push(at(0, 0), LinkItem{std::make_shared<Named>("url"), sized(1, 1)});
   EXPECT_EQ(debug(frame), "Frame [a, Group Frame [t0], Link(url)]");
   EXPECT_EQ(debug(Frame(), true), "Frame []");
+}
+
+// The kinds as a std::variant holds them, whose index and hash a frame
+// item keeps: golden hashes of frames were taken from it.
+using ReferenceItem = std::variant<FrameGroupRef, TextItemRef, ShapeItem, ImageItem, LinkItem, ElementTag>;
+
+struct KindCase {
+  std::string name;
+  FrameItem item;
+  ReferenceItem reference;
+};
+
+std::vector<KindCase> kind_cases() {
+  const auto payload = std::make_shared<Named>("p");
+  const ElementTag queryable = ElementTag::end(Location(7), 9, ElementTagFlags{true, true});
+  // A start keeps its element's kind in the top bits of its first word.
+  const ElementTag start =
+      ElementTag::start(Content::pack(introspection::MetadataElem{Value()}).located(Location(9)), {true, false});
+  return {
+      {"group", FrameGroup(with_texts(2)), FrameGroupRef(FrameGroup(with_texts(2)))},
+      {"text", TextItemRef{payload}, TextItemRef{payload}},
+      {"shape", ShapeItem{payload, Span::detached()}, ShapeItem{payload, Span::detached()}},
+      {"image", ImageItem{ImageRef(payload, Span::detached()), sized(2, 3)},
+       ImageItem{ImageRef(payload, Span::detached()), sized(2, 3)}},
+      {"link", LinkItem{payload, sized(4, 5)}, LinkItem{payload, sized(4, 5)}},
+      {"tag", ElementTag::end(Location(3), 3, ElementTagFlags{}), ElementTag::end(Location(3), 3, ElementTagFlags{})},
+      {"flagged tag", queryable, queryable},
+      {"start tag", start, start},
+  };
+}
+
+TEST(FrameItem, EachKindKeepsItsIndexAndHashesAsAVariantOfTheKinds) {
+  for (const KindCase& c : kind_cases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.item.v.index(), c.reference.index());
+    EXPECT_EQ(utils::hash128(c.item), utils::hash128(c.reference));
+    EXPECT_EQ(c.item.is_tag(), std::holds_alternative<ElementTag>(c.reference));
+    EXPECT_EQ(c.item.group() != nullptr, std::holds_alternative<FrameGroupRef>(c.reference));
+  }
+}
+
+TEST(FrameItem, CopiesMovesAndAssignmentsAcrossKindsKeepTheItem) {
+  const std::vector<KindCase> cases = kind_cases();
+  for (const KindCase& from : cases) {
+    for (const KindCase& to : cases) {
+      SCOPED_TRACE(from.name + " := " + to.name);
+      FrameItem item = from.item;
+      item = to.item;
+      EXPECT_EQ(item.v.index(), to.reference.index());
+      EXPECT_EQ(utils::hash128(item), utils::hash128(to.reference));
+      FrameItem moved = std::move(item);
+      EXPECT_EQ(debug(moved), debug(to.item));
+      FrameItem target = from.item;
+      target = std::move(moved);
+      EXPECT_EQ(utils::hash128(target), utils::hash128(to.reference));
+      const FrameItem& same = target;
+      target = same;
+      EXPECT_EQ(utils::hash128(target), utils::hash128(to.reference));
+    }
+  }
+}
+
+TEST(FrameItem, CopiesShareThePayloadAndLetGoOfIt) {
+  const auto payload = std::make_shared<Named>("p");
+  {
+    std::vector<FrameItem> items;
+    for (int i = 0; i < 4; ++i) items.emplace_back(TextItemRef{payload});
+    items.emplace_back(LinkItem{payload, sized(1, 1)});
+    std::vector<FrameItem> copies = items;
+    // Each text item counts the payload; the link's copies share one record.
+    EXPECT_EQ(payload.use_count(), 1 + 8 + 1);
+    EXPECT_EQ(get_if<TextItemRef>(&copies[0].v)->text.get(), payload.get());
+    EXPECT_EQ(get_if<LinkItem>(&copies[0].v), nullptr);
+    copies[0] = ElementTag::end(Location(1), 1, ElementTagFlags{});
+    EXPECT_EQ(payload.use_count(), 1 + 7 + 1);
+  }
+  EXPECT_EQ(payload.use_count(), 1);
+}
+
+TEST(FrameItem, ReadingAnotherKindIsAnInternalFault) {
+  const FrameItem item = TextItemRef{std::make_shared<Named>("p")};
+  EXPECT_THROW((void)get<ElementTag>(item.v), utils::InternalError);
+  EXPECT_NO_THROW((void)get<TextItemRef>(item.v));
 }
 
 // ---- Regions and fragments ----

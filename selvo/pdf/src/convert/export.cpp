@@ -161,7 +161,7 @@ struct PageLook {
 // fonts of its text runs in the order the walk meets them.
 bool drawable_apart(const library::Frame& frame, PageLook& look) {
   for (const auto& [position, item] : frame.items()) {
-    const bool plain = std::visit(
+    const bool plain = visit(
         [&](const auto& entry) {
           using T = std::decay_t<decltype(entry)>;
           if constexpr (std::is_same_v<T, library::FrameGroupRef>) {
@@ -335,7 +335,7 @@ bool tiling_paint(const library::Paint& paint) { return paint.tiling() != nullpt
 // with a tiling, whose cell may hold links of its own.
 bool link_locations(const library::Frame& frame, std::vector<library::Location>& out) {
   for (const auto& [position, item] : frame.items()) {
-    const bool known = std::visit(
+    const bool known = visit(
         [&](const auto& entry) {
           using T = std::decay_t<decltype(entry)>;
           if constexpr (std::is_same_v<T, library::FrameGroupRef>) {
@@ -408,9 +408,9 @@ std::size_t let_go_of_tag_elements(library::Frame& frame) {
   if (items == nullptr) return 0;
   std::size_t walked = items->size();
   for (auto& [position, item] : *items) {
-    if (auto* tag = std::get_if<library::ElementTag>(&item.v)) {
+    if (auto* tag = get_if<library::ElementTag>(&item.v)) {
       tag->let_go_of_element();
-    } else if (auto* group = std::get_if<library::FrameGroupRef>(&item.v)) {
+    } else if (auto* group = get_if<library::FrameGroupRef>(&item.v)) {
       if (library::FrameGroup* own = group->get_if_unique()) walked += let_go_of_tag_elements(own->frame);
     }
   }

@@ -163,7 +163,7 @@ DiagResult<void> marked_item(FrameCtx& ctx, ExportCtx& export_ctx, Surface& surf
 // colour: among such fills of one colour the order of drawing shows
 // nowhere.
 const library::Shape* plain_fill(const library::FrameItem& item) {
-  const auto* entry = std::get_if<library::ShapeItem>(&item.v);
+  const auto* entry = get_if<library::ShapeItem>(&item.v);
   if (entry == nullptr) return nullptr;
   const auto* shape = library::payload_as<library::Shape>(entry->shape);
   if (shape == nullptr || shape->stroke || !shape->fill) return nullptr;
@@ -300,9 +300,9 @@ namespace {
 
 void collect_text_boxes(const library::Frame& frame, TextInk& ink, std::vector<library::TextBox>& out) {
   for (const auto& [position, item] : frame.items()) {
-    if (const auto* group = std::get_if<library::FrameGroupRef>(&item.v)) {
+    if (const auto* group = get_if<library::FrameGroupRef>(&item.v)) {
       collect_text_boxes(group->get().frame, ink, out);
-    } else if (const auto* run = std::get_if<library::TextItemRef>(&item.v)) {
+    } else if (const auto* run = get_if<library::TextItemRef>(&item.v)) {
       const auto* text = library::payload_as<library::TextItem>(run->text);
       if (text == nullptr) utils::fault("a text item without a text run");
       out.push_back(ink.of(*text));
@@ -375,7 +375,7 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
     const auto& [position, item] = items[index];
     ctx.push_state();
     ctx.state().pre_concat(Transform::translate(position.x, position.y));
-    SELVO_CHECK(std::visit(
+    SELVO_CHECK(visit(
         [&](const auto& entry) -> DiagResult<void> {
           using T = std::decay_t<decltype(entry)>;
           if constexpr (std::is_same_v<T, library::FrameGroupRef>) {
@@ -422,7 +422,7 @@ DiagResult<void> walk_frame(FrameCtx& ctx, const library::Frame& frame, library:
             if (image == nullptr) utils::fault("an image item without an image");
             const auto box = [&] { return page_box(ctx, library::Point{}, library::Point{entry.size.x, entry.size.y}); };
             return marked_item(ctx, export_ctx, surface, box, nullptr, Marking::Content, [&] {
-              return handle_image(ctx, *image, entry.size, surface, export_ctx, entry.span);
+              return handle_image(ctx, *image, entry.size, surface, export_ctx, entry.span());
             });
           } else if constexpr (std::is_same_v<T, library::LinkItem>) {
             const auto* destination = layout::destination_of(entry.destination);

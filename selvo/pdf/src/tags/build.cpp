@@ -160,7 +160,7 @@ lib::DiagResult<void> TagTreeBuilder::close_inner(std::size_t index) {
 
 lib::DiagResult<void> TagTreeBuilder::visit_frame(const lib::Frame& frame) {
   for (const auto& [position, item] : frame.items()) {
-    if (const auto* tag = std::get_if<lib::ElementTag>(&item.v)) {
+    if (const auto* tag = get_if<lib::ElementTag>(&item.v)) {
       if (const auto* start = tag->as_start()) {
         visit_start(start->held(), start->location());
       } else if (const auto* end = tag->as_end()) {

@@ -83,6 +83,11 @@ class ElementTag final {
     std::uint64_t span;
   };
 
+  // No tag's first word has its top sixteen bits all set, since there are
+  // fewer kinds than those bits count: a frame item keeps its other kinds
+  // in a tag's room, after a first word that has them set.
+  static constexpr std::uintptr_t kForeignWord = ~std::uintptr_t{0} << 48;
+
   // A start for the element at its own location (none when it has none).
   static ElementTag start(Content element, ElementTagFlags flags);
   // A start for the element at the location, whatever location the element
@@ -142,6 +147,7 @@ class ElementTag final {
   static_assert(sizeof(std::uintptr_t) == 8, "a tag packs an address and a kind into one word");
   static constexpr unsigned kKindShift = 48;
   static constexpr std::uintptr_t kPointer = ((std::uintptr_t{1} << kKindShift) - 1) & ~kBits;
+  static_assert(kForeignWord == ~std::uintptr_t{0} << kKindShift, "the kind's place takes the top bits");
   static_assert(static_cast<std::size_t>(kBoxAlignment) > kBits);
 
   static constexpr std::uintptr_t head_bits(ElementTagFlags flags) {

@@ -10,12 +10,15 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "selvo/library/diag.hpp"
@@ -225,39 +228,64 @@ struct ShapeItem {
   }
 };
 
-// An image item's payload through one counted word: the shared handle
-// takes two, and an image item that held it was the widest item, whose
-// room every item of a frame takes. Images are few; the word's record is
-// made once for each laid-out image and shared by the item's copies.
-class ImageRef final {
+// A payload through one counted word: the shared handle takes two, and an
+// item that held it (a link, with its size) took more room than a tag,
+// whose room every item of a frame takes. Such items are few; the word's
+// record is made once for each of them and shared by the item's copies.
+class PayloadWord final {
  public:
   template <class P>
     requires std::convertible_to<std::shared_ptr<P>, PayloadRef>
-  ImageRef(std::shared_ptr<P> payload)  // NOLINT: an image item is made of the handle
+  PayloadWord(std::shared_ptr<P> payload)  // NOLINT: an item is made of the handle
       : ref_(utils::Arc<PayloadRef>::make(std::move(payload))) {}
 
   const ItemPayload* operator->() const { return ref_->get(); }
   const ItemPayload& operator*() const { return **ref_; }
   operator const PayloadRef&() const { return *ref_; }  // NOLINT: read as the handle it holds
 
-  friend void hash_into(utils::StableHasher& hasher, const ImageRef& ref) { hash_into(hasher, *ref.ref_); }
+  friend void hash_into(utils::StableHasher& hasher, const PayloadWord& ref) { hash_into(hasher, *ref.ref_); }
 
  private:
   utils::Arc<PayloadRef> ref_;
 };
 
+// An image's payload and source through one counted word, as PayloadWord
+// holds a link's: an image item with its size then fits a tag's room.
+class ImageRef final {
+ public:
+  template <class P>
+    requires std::convertible_to<std::shared_ptr<P>, PayloadRef>
+  ImageRef(std::shared_ptr<P> payload, Span span = Span::detached())  // NOLINT: an image item is made of the handle
+      : ref_(utils::Arc<Held>::make(Held{std::move(payload), span})) {}
+
+  const ItemPayload* operator->() const { return ref_->payload.get(); }
+  const ItemPayload& operator*() const { return *ref_->payload; }
+  operator const PayloadRef&() const { return ref_->payload; }  // NOLINT: read as the handle it holds
+  Span span() const { return ref_->span; }
+
+  friend void hash_into(utils::StableHasher& hasher, const ImageRef& ref) { hash_into(hasher, ref.ref_->payload); }
+
+ private:
+  struct Held {
+    PayloadRef payload;
+    Span span;
+  };
+  utils::Arc<Held> ref_;
+};
+
 struct ImageItem {
-  ImageRef image;
+  ImageRef image;  // with the image's source
   Size size;
-  Span span;
+
+  Span span() const { return image.span(); }
   friend void hash_into(utils::StableHasher& hasher, const ImageItem& item) {
-    hash_fields(hasher, item.image, item.size, item.span);
+    hash_fields(hasher, item.image, item.size, item.span());
   }
 };
 
 // A clickable area whose top-left corner is the item's position.
 struct LinkItem {
-  PayloadRef destination;
+  PayloadWord destination;
   Size size;
   friend void hash_into(utils::StableHasher& hasher, const LinkItem& item) {
     hash_fields(hasher, item.destination, item.size);
@@ -284,24 +312,184 @@ class FrameGroupRef final {
   utils::Arc<FrameGroup> group_;
 };
 
-// The variants in discriminant order: Group, Text, Shape, Image, Link, Tag.
+// The kinds of a frame item in discriminant order: Group, Text, Shape,
+// Image, Link, Tag. A long document's frames hold millions of items until
+// export, most of them tags, and a std::variant keeps its index past the
+// tag's four words, so every entry took a fifth. This one keeps the index
+// in the tag's room instead: a tag lies at its start, and every other kind
+// after a first word that no tag's first word is (ElementTag::kForeignWord
+// with the kind's index in its low byte), which leaves each three words.
+class FrameItemVariant final {
+ public:
+  static constexpr std::size_t kTag = 5;
+
+  FrameItemVariant(FrameGroupRef item) { emplace<0>(std::move(item)); }  // NOLINT: as a variant
+  FrameItemVariant(TextItemRef item) { emplace<1>(std::move(item)); }  // NOLINT: as a variant
+  FrameItemVariant(ShapeItem item) { emplace<2>(std::move(item)); }  // NOLINT: as a variant
+  FrameItemVariant(ImageItem item) { emplace<3>(std::move(item)); }  // NOLINT: as a variant
+  FrameItemVariant(LinkItem item) { emplace<4>(std::move(item)); }  // NOLINT: as a variant
+  FrameItemVariant(ElementTag item) { emplace<kTag>(std::move(item)); }  // NOLINT: as a variant
+  FrameItemVariant(const FrameItemVariant& other) { copy_from(other); }
+  FrameItemVariant(FrameItemVariant&& other) noexcept { move_from(other); }
+  FrameItemVariant& operator=(const FrameItemVariant& other) {
+    if (this != &other) {
+      FrameItemVariant copy(other);
+      destroy();
+      move_from(copy);
+    }
+    return *this;
+  }
+  FrameItemVariant& operator=(FrameItemVariant&& other) noexcept {
+    if (this != &other) {
+      destroy();
+      move_from(other);
+    }
+    return *this;
+  }
+  ~FrameItemVariant() { destroy(); }
+
+  std::size_t index() const {
+    std::uintptr_t first = 0;
+    std::memcpy(&first, room_, sizeof first);
+    return (first & ElementTag::kForeignWord) == ElementTag::kForeignWord ? (first & 0xff) : kTag;
+  }
+
+  template <class T>
+  static constexpr std::size_t index_of() {
+    if constexpr (std::is_same_v<T, FrameGroupRef>) return 0;
+    else if constexpr (std::is_same_v<T, TextItemRef>) return 1;
+    else if constexpr (std::is_same_v<T, ShapeItem>) return 2;
+    else if constexpr (std::is_same_v<T, ImageItem>) return 3;
+    else if constexpr (std::is_same_v<T, LinkItem>) return 4;
+    else {
+      static_assert(std::is_same_v<T, ElementTag>, "not a kind of frame item");
+      return kTag;
+    }
+  }
+
+  // The held item as a T, which it must be.
+  template <class T>
+  T& unchecked() {
+    return *std::launder(reinterpret_cast<T*>(room_ + offset_of<T>()));
+  }
+  template <class T>
+  const T& unchecked() const {
+    return *std::launder(reinterpret_cast<const T*>(room_ + offset_of<T>()));
+  }
+
+  // Calls `f` with the held item, as std::visit does.
+  template <class F>
+  std::invoke_result_t<F, FrameGroupRef&> visit(F&& f) {
+    return visit_in(*this, std::forward<F>(f));
+  }
+  template <class F>
+  std::invoke_result_t<F, const FrameGroupRef&> visit(F&& f) const {
+    return visit_in(*this, std::forward<F>(f));
+  }
+
+  friend void hash_into(utils::StableHasher& hasher, const FrameItemVariant& item) {
+    hasher.write_usize(item.index());
+    item.visit([&hasher](const auto& alternative) { hash_into(hasher, alternative); });
+  }
+
+ private:
+  template <class T>
+  static constexpr std::size_t offset_of() {
+    return std::is_same_v<T, ElementTag> ? 0 : sizeof(std::uintptr_t);
+  }
+
+  template <class Self, class F,
+            class R = std::invoke_result_t<F, decltype(std::declval<Self&>().template unchecked<FrameGroupRef>())>>
+  static R visit_in(Self& self, F&& f) {
+    switch (self.index()) {
+      case 0: return static_cast<R>(std::invoke(f, self.template unchecked<FrameGroupRef>()));
+      case 1: return static_cast<R>(std::invoke(f, self.template unchecked<TextItemRef>()));
+      case 2: return static_cast<R>(std::invoke(f, self.template unchecked<ShapeItem>()));
+      case 3: return static_cast<R>(std::invoke(f, self.template unchecked<ImageItem>()));
+      case 4: return static_cast<R>(std::invoke(f, self.template unchecked<LinkItem>()));
+      default: return static_cast<R>(std::invoke(f, self.template unchecked<ElementTag>()));
+    }
+  }
+
+  template <std::size_t I, class T>
+  void emplace(T&& item) {
+    using Item = std::decay_t<T>;
+    static_assert(index_of<Item>() == I);
+    if constexpr (I != kTag) {
+      static_assert(sizeof(Item) + sizeof(std::uintptr_t) <= sizeof room_ && alignof(Item) <= alignof(std::uintptr_t),
+                    "every kind but a tag fits the tag's room after the first word");
+      const std::uintptr_t first = ElementTag::kForeignWord | I;
+      std::memcpy(room_, &first, sizeof first);
+    }
+    new (room_ + offset_of<Item>()) Item(std::forward<T>(item));
+  }
+  void copy_from(const FrameItemVariant& other) {
+    other.visit([this](const auto& item) { emplace<index_of<std::decay_t<decltype(item)>>()>(item); });
+  }
+  void move_from(FrameItemVariant& other) noexcept {
+    other.visit([this](auto& item) { emplace<index_of<std::decay_t<decltype(item)>>()>(std::move(item)); });
+  }
+  void destroy() noexcept {
+    visit([](auto& item) {
+      using T = std::decay_t<decltype(item)>;
+      item.~T();
+    });
+  }
+
+  alignas(ElementTag) std::byte room_[sizeof(ElementTag)];
+};
+
+// The held item as a T, or null, as std::get_if gives it.
+template <class T>
+T* get_if(FrameItemVariant* item) {
+  return item != nullptr && item->index() == FrameItemVariant::index_of<T>() ? &item->unchecked<T>() : nullptr;
+}
+template <class T>
+const T* get_if(const FrameItemVariant* item) {
+  return item != nullptr && item->index() == FrameItemVariant::index_of<T>() ? &item->unchecked<T>() : nullptr;
+}
+template <class T>
+bool holds_alternative(const FrameItemVariant& item) {
+  return item.index() == FrameItemVariant::index_of<T>();
+}
+// The held item as a T; another kind is an internal fault.
+[[noreturn]] void fault_other_item_kind();
+template <class T>
+T& get(FrameItemVariant& item) {
+  if (!holds_alternative<T>(item)) fault_other_item_kind();
+  return item.unchecked<T>();
+}
+template <class T>
+const T& get(const FrameItemVariant& item) {
+  if (!holds_alternative<T>(item)) fault_other_item_kind();
+  return item.unchecked<T>();
+}
+template <class F>
+std::invoke_result_t<F, FrameGroupRef&> visit(F&& f, FrameItemVariant& item) {
+  return item.visit(std::forward<F>(f));
+}
+template <class F>
+std::invoke_result_t<F, const FrameGroupRef&> visit(F&& f, const FrameItemVariant& item) {
+  return item.visit(std::forward<F>(f));
+}
+
 struct FrameItem {
-  using Variant = std::variant<FrameGroupRef, TextItemRef, ShapeItem, ImageItem, LinkItem, ElementTag>;
+  using Variant = FrameItemVariant;
   Variant v;
 
   template <class T>
     requires std::constructible_from<Variant, T>
   FrameItem(T item) : v(std::move(item)) {}  // NOLINT: every payload is an item
 
-  bool is_tag() const { return std::holds_alternative<ElementTag>(v); }
+  bool is_tag() const { return v.index() == Variant::kTag; }
   // The group this item is, or null.
   const FrameGroup* group() const {
-    const auto* ref = std::get_if<FrameGroupRef>(&v);
+    const auto* ref = get_if<FrameGroupRef>(&v);
     return ref != nullptr ? &ref->get() : nullptr;
   }
   // As group(), for changing.
   FrameGroup* group_mut() {
-    auto* ref = std::get_if<FrameGroupRef>(&v);
+    auto* ref = get_if<FrameGroupRef>(&v);
     return ref != nullptr ? &ref->get_mut() : nullptr;
   }
 
@@ -310,13 +498,13 @@ struct FrameItem {
   }
 };
 
-// Every payload takes at most four words (a tag, an image, a link), and
-// the variant's index a fifth.
-static_assert(sizeof(FrameItem) <= 40, "an item takes its widest payload and the variant's index");
+// Every payload takes at most four words (a tag), the others three after
+// the word that tells them from a tag.
+static_assert(sizeof(FrameItem) <= 32, "an item takes a tag's room, which holds the kind too");
 
 using FrameEntry = std::pair<Point, FrameItem>;
 // A long listing's frames hold millions of entries until export.
-static_assert(sizeof(FrameEntry) <= 56, "a frame entry takes a position and its item's widest payload");
+static_assert(sizeof(FrameEntry) <= 48, "a frame entry takes a position and its item's widest payload");
 // A long table keeps a frame and a group for each of its rows until export.
 static_assert(sizeof(Frame) <= 40, "a frame takes its size, its baseline, its list and its kind");
 static_assert(sizeof(FrameGroup) <= 48, "a group takes its frame and one word for the fields few groups set");

@@ -79,7 +79,7 @@ namespace selvo::library::visualize {
 // The payload of the image item a laid-out image becomes; `payload_as<Image>`
 // finds it again.
 inline ImageItem image_item(Image image, Size size, Span span) {
-  return ImageItem{std::make_shared<const Payload<Image>>(std::move(image)), size, span};
+  return ImageItem{ImageRef(std::make_shared<const Payload<Image>>(std::move(image)), span), size};
 }
 
 // Decodes an image element: the format as given, else found from the bytes
