@@ -52,6 +52,10 @@ constexpr std::size_t kPlanTags = 64;
 // pool has threads, as calls a thread finds no cell left for end at once.
 constexpr std::size_t kAheadCalls = 16;
 
+// The cells the other threads claim at a time: one claim a cell took the
+// shared counter's cache line from the other threads for every cell.
+constexpr std::size_t kAheadRun = 8;
+
 }  // namespace
 
 bool GridLayouter::in_repeatable(std::size_t y) const {
@@ -235,17 +239,30 @@ void AheadSlots::release() {
   made_ = false;
 }
 
-bool GridLayouter::lay_out_next_ahead(Engine& engine) {
+bool GridLayouter::lay_out_next_ahead(Engine& engine, std::size_t run) {
   // Once every cell is begun, a row waiting for one asks here again and
   // again: a read leaves the counter's cache line shared, where an
   // increment would take it from every other thread each time.
   if (ahead_next_.load(std::memory_order_relaxed) >= ahead_count_) return false;
-  const std::size_t i = ahead_next_.fetch_add(1, std::memory_order_relaxed);
-  if (i >= ahead_count_) return false;
+  const std::size_t first = ahead_next_.fetch_add(run, std::memory_order_relaxed);
+  if (first >= ahead_count_) return false;
+  const std::size_t end = std::min(ahead_count_, first + run);
+  for (std::size_t i = first; i < end; ++i) {
+    // The slots were made on other threads: the next one is fetched while
+    // this one's cell is laid out.
+    if (i + 1 < end) __builtin_prefetch(&ahead_[i + 1], 1);
+    lay_out_slot(engine, i);
+    // The rest of the run is the rows' to lay out once they are placed.
+    if (i + 1 < end && ahead_stop_.load(std::memory_order_relaxed)) break;
+  }
+  return true;
+}
+
+void GridLayouter::lay_out_slot(Engine& engine, std::size_t i) {
   AheadSlot& slot = ahead_[i];
   std::uint8_t state = AheadSlot::kPending;
   // The row may have come to the cell first.
-  if (!slot.state.compare_exchange_strong(state, AheadSlot::kRunning, std::memory_order_acq_rel)) return true;
+  if (!slot.state.compare_exchange_strong(state, AheadSlot::kRunning, std::memory_order_acq_rel)) return;
   AheadCell& cell = slot.laid;
   cell.width = spanned_width(*slot.cell, slot.x);
   cell.full = ahead_full_;
@@ -266,14 +283,15 @@ bool GridLayouter::lay_out_next_ahead(Engine& engine) {
     cell.frame.reset();
     cell.tags.reset();
   }
-  slot.state.store(AheadSlot::kDone, std::memory_order_release);
-  // The row may sleep on the cell (a notice costs no call when none does).
-  slot.state.notify_all();
-  return true;
+  // Only a row asleep on the cell is woken: a notice with none waiting
+  // still took a counter every thread's notices share.
+  if (slot.state.exchange(AheadSlot::kDone, std::memory_order_acq_rel) == AheadSlot::kWaited) {
+    slot.state.notify_all();
+  }
 }
 
 void GridLayouter::lay_out_ahead(Engine& engine) {
-  while (!ahead_stop_.load(std::memory_order_relaxed) && lay_out_next_ahead(engine)) {
+  while (!ahead_stop_.load(std::memory_order_relaxed) && lay_out_next_ahead(engine, kAheadRun)) {
   }
 }
 
@@ -336,13 +354,20 @@ std::optional<Frame> GridLayouter::take_ahead(std::size_t x, std::size_t y, Abs 
   // asleep: yielding in a loop kept this thread's core busy, and on a
   // loaded machine took turns from the thread laying the cell out.
   std::uint8_t state = slot.state.load(std::memory_order_acquire);
-  while (state == AheadSlot::kPending || state == AheadSlot::kRunning) {
+  while (state == AheadSlot::kPending || state == AheadSlot::kRunning || state == AheadSlot::kWaited) {
     if (!lay_out_next_ahead(engine)) {
       if (state == AheadSlot::kPending &&
           slot.state.compare_exchange_strong(state, AheadSlot::kTaken, std::memory_order_acq_rel)) {
         return std::nullopt;
       }
-      if (state == AheadSlot::kRunning) slot.state.wait(AheadSlot::kRunning, std::memory_order_acquire);
+      // Told it sleeps before it does, the thread laying the cell out
+      // wakes it; a cell done meanwhile fails the exchange.
+      if (state == AheadSlot::kRunning) {
+        slot.state.compare_exchange_strong(state, AheadSlot::kWaited, std::memory_order_acq_rel);
+      }
+      if (state == AheadSlot::kRunning || state == AheadSlot::kWaited) {
+        slot.state.wait(AheadSlot::kWaited, std::memory_order_acquire);
+      }
     }
     state = slot.state.load(std::memory_order_acquire);
   }

@@ -166,7 +166,9 @@ struct AheadCell {
 // Each slot has its cache lines to itself: the thread that lays a cell out
 // writes its slot while the next thread claims the next one.
 struct alignas(64) AheadSlot {
-  enum State : std::uint8_t { kPending, kRunning, kDone, kTaken };
+  // kWaited: running, with the row's thread asleep on it, which the end of
+  // the layout then wakes (a notice touches a line every thread shares).
+  enum State : std::uint8_t { kPending, kRunning, kWaited, kDone, kTaken };
   std::size_t x = 0;
   std::size_t y = 0;
   const Cell* cell = nullptr;
@@ -431,9 +433,11 @@ class GridLayouter final {
   // Finds the body cells of text in auto rows to lay out ahead; false when
   // there are too few or no other threads to share the work.
   bool plan_ahead();
-  // Lays out the next planned cell no thread has begun; false when none is
-  // left.
-  bool lay_out_next_ahead(Engine& engine);
+  // Lays out the next `run` planned cells no thread has claimed, in order,
+  // those no row has taken meanwhile; false when none was left to claim.
+  bool lay_out_next_ahead(Engine& engine, std::size_t run = 1);
+  // Lays out the planned cell of slot i unless a row took it first.
+  void lay_out_slot(Engine& engine, std::size_t i);
   // The hash of the text of a cell of text, as the cell's key covers it.
   static std::uint64_t text_hash(const Cell& cell);
   // Sets `lone_text_` for the cells to lay out ahead, by run of rows in

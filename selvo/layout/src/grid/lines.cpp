@@ -5,9 +5,12 @@
 // lie on top; fills and lines go beneath the cell contents.
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "grid/layouter.hpp"
@@ -176,6 +179,126 @@ Entry line_entry(const StrokeSegment& segment, FixedStroke fixed, bool vertical,
   const Point pos = vertical ? Point{across, along - w / 2.0} : Point{along - w / 2.0, across};
   Shape shape{library::LineGeometry{end}, std::nullopt, library::FillRule::NonZero, std::move(fixed)};
   return Entry{w, segment.priority, pos, shapes.ask(std::move(shape))};
+}
+
+// A fill the export draws as a plain one: an opaque colour filling a
+// rectangle of positive size, without a stroke. Among such fills of one
+// colour the order of drawing shows nowhere, and the export joins those of
+// a row that touch.
+bool plain_fill(const Shape& shape) {
+  if (shape.stroke || !shape.fill) return false;
+  const library::Color* color = shape.fill->color();
+  if (color == nullptr || !color->is_process()) return false;
+  const std::optional<float> alpha = color->process().alpha();
+  if (alpha && !(*alpha >= 1.0f)) return false;
+  const auto* rect = std::get_if<library::RectGeometry>(&shape.geometry);
+  if (rect == nullptr) return false;
+  const auto positive = [](Abs side) { return side > Abs::zero() && std::isfinite(side.to_raw()); };
+  return positive(rect->size.x) && positive(rect->size.y);
+}
+
+struct FillRect {
+  Point at;
+  Size size;
+};
+
+// The rectangles the export draws for a run of plain fills of one colour:
+// those of one row that touch joined, rows in the order first met, each
+// from left to right; empty where nothing joins. The same steps in the same
+// order as there, so that every sum rounds alike.
+std::vector<FillRect> joined_fills(std::span<const std::pair<Point, Shape>> run) {
+  std::vector<FillRect> joined;
+  const auto rect_of = [](const std::pair<Point, Shape>& fill) {
+    return FillRect{fill.first, std::get<library::RectGeometry>(fill.second.geometry).size};
+  };
+  const FillRect first = rect_of(run.front());
+  bool one_row = true;
+  for (std::size_t i = 0; i < run.size(); ++i) {
+    const Point at = run[i].first;
+    if (!std::isfinite(at.x.to_raw()) || !std::isfinite(at.y.to_raw())) return joined;
+    if (one_row && i > 0) {
+      const FillRect rect = rect_of(run[i]);
+      one_row = rect.at.y == first.at.y && rect.size.y == first.size.y && !(rect.at.x < run[i - 1].first.x);
+    }
+  }
+  const auto join = [&joined](const FillRect& rect) {
+    FillRect* last = joined.empty() ? nullptr : &joined.back();
+    const bool same_row = last != nullptr && last->at.y == rect.at.y && last->size.y == rect.size.y;
+    if (same_row && last->at.x + last->size.x == rect.at.x) {
+      last->size.x = last->size.x + rect.size.x;
+    } else {
+      joined.push_back(rect);
+    }
+  };
+  if (one_row) {
+    for (const auto& fill : run) join(rect_of(fill));
+  } else {
+    struct Order {
+      FillRect rect;
+      std::uint32_t seq;
+      std::uint32_t row;
+    };
+    std::vector<Order> order;
+    order.reserve(run.size());
+    for (std::size_t i = 0; i < run.size(); ++i) order.push_back({rect_of(run[i]), static_cast<std::uint32_t>(i), 0});
+    std::sort(order.begin(), order.end(), [](const Order& a, const Order& b) {
+      if (a.rect.at.y != b.rect.at.y) return a.rect.at.y < b.rect.at.y;
+      if (a.rect.size.y != b.rect.size.y) return a.rect.size.y < b.rect.size.y;
+      return a.seq < b.seq;
+    });
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const bool same = i > 0 && order[i].rect.at.y == order[i - 1].rect.at.y &&
+                        order[i].rect.size.y == order[i - 1].rect.size.y;
+      order[i].row = same ? order[i - 1].row : order[i].seq;
+    }
+    std::sort(order.begin(), order.end(), [](const Order& a, const Order& b) {
+      if (a.row != b.row) return a.row < b.row;
+      if (a.rect.at.x != b.rect.at.x) return a.rect.at.x < b.rect.at.x;
+      return a.seq < b.seq;
+    });
+    for (const Order& entry : order) join(entry.rect);
+  }
+  if (joined.size() == run.size()) joined.clear();
+  return joined;
+}
+
+// A region's fills (cell by cell, column by column) as the export draws
+// them: a striped row is one rectangle instead of one a cell, kept with
+// every page of a long table until the export. Runs of plain fills of one
+// colour are taken as the export takes them, so the same rectangles are
+// drawn in the same order, and drawn alone the joined ones join no further.
+void join_fills(std::vector<std::pair<Point, Shape>>& fills) {
+  std::vector<std::pair<Point, Shape>> out;
+  std::size_t index = 0;
+  while (index < fills.size()) {
+    if (plain_fill(fills[index].second)) {
+      std::size_t end = index + 1;
+      while (end < fills.size() && plain_fill(fills[end].second) &&
+             *fills[end].second.fill == *fills[index].second.fill) {
+        ++end;
+      }
+      if (end - index > 1) {
+        const std::vector<FillRect> joined =
+            joined_fills(std::span<const std::pair<Point, Shape>>(fills).subspan(index, end - index));
+        if (!joined.empty()) {
+          if (out.empty()) {
+            out.reserve(fills.size());
+            for (std::size_t i = 0; i < index; ++i) out.push_back(std::move(fills[i]));
+          }
+          const library::Paint paint = *fills[index].second.fill;
+          for (const FillRect& rect : joined) {
+            out.emplace_back(rect.at, Shape{library::RectGeometry{rect.size}, paint, library::FillRule::NonZero,
+                                            std::nullopt});
+          }
+          index = end;
+          continue;
+        }
+      }
+    }
+    if (!out.empty()) out.push_back(std::move(fills[index]));
+    ++index;
+  }
+  if (!out.empty()) fills = std::move(out);
 }
 
 }  // namespace
@@ -368,7 +491,7 @@ Fragment GridLayouter::render_fills_strokes() {
     });
 
     // Fills.
-    std::vector<std::pair<Point, std::size_t>>& below = shapes.placed;
+    std::vector<std::pair<Point, Shape>> fills;
     for (std::size_t x = 0; x < cols(); ++x) {
       Abs fill_y;
       for (std::size_t j = 0; j < pieces.size(); ++j) {
@@ -394,11 +517,14 @@ Fragment GridLayouter::render_fills_strokes() {
           }
         }
         const Abs fx = right_to_left_ ? total_width_ - (column_starts[x] + width) : column_starts[x];
-        Shape shape{library::RectGeometry{Size{width, height}}, cell->fill, library::FillRule::NonZero,
-                    std::nullopt};
-        below.emplace_back(Point{fx, piece_y}, shapes.ask(std::move(shape)));
+        if (fills.empty()) fills.reserve(cols() * pieces.size());
+        fills.emplace_back(Point{fx, piece_y}, Shape{library::RectGeometry{Size{width, height}}, cell->fill,
+                                                     library::FillRule::NonZero, std::nullopt});
       }
     }
+    join_fills(fills);
+    std::vector<std::pair<Point, std::size_t>>& below = shapes.placed;
+    for (auto& [pos, shape] : fills) below.emplace_back(pos, shapes.ask(std::move(shape)));
     for (const Entry& entry : entries) below.emplace_back(entry.pos, entry.shape);
   });
   // The shapes are shared in region order; each region's list then takes

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,41 @@ TEST(GridGolden, ColumnsAndRows) {
               .children = {cell(blk("a:10:20")), cell(blk("b:10:20"), {.fill = Paint(colors::kRed)})}})},
   };
   expect_grid_golden("grid_columns_rows.txt", run(paged, cases));
+}
+
+TEST(GridGolden, FillsOfARowJoinAsTheExportJoinsThem) {
+  Paged paged;
+  const Paint silver(colors::kSilver);
+  const auto striped = [&](std::size_t y) {
+    return CellSpec{.fill = y % 2 == 0 ? std::optional(silver) : std::nullopt};
+  };
+  std::vector<Content> stripes;
+  for (std::size_t y = 0; y < 3; ++y) {
+    for (std::size_t x = 0; x < 3; ++x) stripes.push_back(cell(blk("c:10:20"), striped(y)));
+  }
+  const Paint see_through(library::ProcessColor::luma(0.5f, 0.5f));
+  const std::vector<Case> cases = {
+      {"the cells of a striped row are one fill each row",
+       table({.columns = {kAuto, kAuto, kAuto}, .children = stripes})},
+      {"a red cell splits the run of silver fills where the export would: column by column",
+       table({.columns = {kAuto, kAuto, kAuto},
+              .children = {cell(blk("a:10:20"), {.fill = silver}), cell(blk("b:10:20"), {.fill = silver}),
+                           cell(blk("c:10:20"), {.fill = silver}), cell(blk("d:10:20"), {.fill = silver}),
+                           cell(blk("e:10:20"), {.fill = Paint(colors::kRed)}),
+                           cell(blk("f:10:20"), {.fill = silver})}})},
+      {"translucent fills stay one a cell",
+       table({.columns = {kAuto, kAuto},
+              .children = {cell(blk("a:10:20"), {.fill = see_through}), cell(blk("b:10:20"), {.fill = see_through})}})},
+      {"a column gutter keeps the fills of a row apart",
+       table({.columns = {kAuto, kAuto},
+              .column_gutter = 5,
+              .children = {cell(blk("a:10:20"), {.fill = silver}), cell(blk("b:10:20"), {.fill = silver})}})},
+      {"a rowspan's fill joins none of the shorter fills beside it",
+       table({.columns = {kAuto, kAuto},
+              .children = {cell(blk("s:10:20"), {.rowspan = 2, .fill = silver}), cell(blk("a:10:20"), {.fill = silver}),
+                           cell(blk("b:10:20"), {.fill = silver})}})},
+  };
+  expect_grid_golden("grid_fills.txt", run(paged, cases));
 }
 
 TEST(GridGolden, BreakableRowsAcrossPages) {
