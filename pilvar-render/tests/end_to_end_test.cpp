@@ -802,6 +802,53 @@ TEST(EndToEndListings, LinesAtTheBodysSpacingAndContinuationsMarked) {
   EXPECT_GT((mark + 1)->x, text_left + 10);
 }
 
+// A lyric sheet's lines in order, with or without their times: a line
+// shown without a time is its text alone, whatever the text says, and a
+// section's label stands above its lines in bold.
+TEST(EndToEndLyrics, LinesKeepTheirOrderWithAndWithoutTimes) {
+  const std::string sheet =
+      "[ti:Night Song]\n[Chorus]\n[00:01.00]label this line\n[00:02.50]second line\nplain line\n"
+      "[00:04.00]last line\n";
+  struct Case {
+    core::LrcTimestamps times;
+    std::vector<std::string> shown;
+    bool stamps;
+  };
+  const Case cases[] = {
+      {core::LrcTimestamps::Hide, {"Night Song", "Chorus", "label this line", "second line", "plain line", "last line"},
+       false},
+      {core::LrcTimestamps::Show,
+       {"Night Song", "Chorus", "label this line", "0:01.00", "second line", "0:02.50", "plain line", "last line",
+        "0:04.00"},
+       true},
+  };
+  for (const Case& c : cases) {
+    core::ConvertOptions options;
+    options.lrc_timestamps = c.times;
+    const std::optional<Rendered> rendered = render_source(sheet, "song.lrc", options);
+    ASSERT_TRUE(rendered);
+    // Laid out as on the page, so that a time stands on its line's row.
+    const std::string text = pdf_text(*rendered, "song.lrc", "-layout");
+    std::size_t at = 0;
+    for (const std::string& line : c.shown) {
+      const std::size_t found = text.find(line, at);
+      ASSERT_NE(found, std::string::npos) << line << " after " << at << ": " << text;
+      at = found + line.size();
+    }
+    EXPECT_EQ(text.find("0:0") != std::string::npos, c.stamps) << text;
+    // A line whose text begins with a label's key is set as a line, not
+    // as a label: its words stand as tall as those of the other lines.
+    const std::vector<BoxWord> words = box_words(pdf_text(*rendered, "song.lrc", "-bbox"));
+    const auto height_of = [&](std::string_view word) {
+      const auto found = std::find_if(words.begin(), words.end(), [&](const BoxWord& w) { return w.text == word; });
+      EXPECT_NE(found, words.end()) << word;
+      return found == words.end() ? 0.0 : found->y_max - found->y;
+    };
+    EXPECT_NEAR(height_of("label"), height_of("second"), 0.01);
+    EXPECT_LT(height_of("Chorus"), height_of("second") - 0.5);
+  }
+}
+
 // Wrapped lines on small pages: a line taller than a page runs over pages
 // with a mark beside each continuation row on the page that row falls on;
 // a wrapped line that would cross a page's end moves to the next page with

@@ -122,13 +122,15 @@ TEST(LyricsDocument, HiddenTimes) {
   const EmitBody body = body_of("[00:01.00]a\n[00:02.00]b", kHidden);
   EXPECT_EQ(body.buf.markup,
             "#pvr-lyrics(title: \"song-file\", bookmark: true, meta: none, credits: none, times: false, widest: \"\", "
-            "stanzas: (((time: none, text: \"a\"), (time: none, text: \"b\"), ), ))");
+            "stanzas: ((\"a\", \"b\", ), ))");
   EXPECT_EQ(body.plain, "song-file\na\nb\n");
 }
 
 TEST(LyricsDocument, UntimedLineAmongTimedOnes) {
   const EmitBody body = body_of("[00:01.00]a\nplain\n[00:02.00]b");
-  EXPECT_NE(body.buf.markup.find("(time: none, text: \"plain\")"), std::string::npos) << body.buf.markup;
+  EXPECT_NE(body.buf.markup.find("(time: \"0:01.00\", text: \"a\"), \"plain\", (time: \"0:02.00\", text: \"b\"), "),
+            std::string::npos)
+      << body.buf.markup;
   EXPECT_EQ(body.plain, "song-file\n0:01.00 a\nplain\n0:02.00 b\n");
 }
 
@@ -164,7 +166,7 @@ TEST(LyricsDocument, UnreadableLengthIsCountedAndShown) {
   const EmitBody body = body_of("[length:225000]\n[00:01.00]x");
   EXPECT_EQ(ignored_count(body), 1U);
   EXPECT_NE(body.buf.markup.find("meta: none"), std::string::npos);
-  EXPECT_NE(body.buf.markup.find("(time: none, text: \"[length:225000]\")"), std::string::npos) << body.buf.markup;
+  EXPECT_NE(body.buf.markup.find("(\"[length:225000]\", "), std::string::npos) << body.buf.markup;
   const core::WarningView view = body.warnings.front().view(core::Lang::En);
   EXPECT_EQ(view.code, "lyrics_lines_ignored");
   EXPECT_EQ(view.count, 1U);

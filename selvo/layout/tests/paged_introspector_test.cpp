@@ -334,6 +334,35 @@ TEST(PagedIntrospector, LocatorAcrossKeysGroupsAndUnrecordedEnds) {
   }
 }
 
+// A document without groups placed behind a parent is placed as it is
+// scanned, one with such a group the general way: both answer alike. Here
+// element 5 ends (on the first page) before its start (on the second),
+// 20 ends without a start and 3 holds 4.
+TEST(PagedIntrospector, EndsBeforeTheirStartsAlikeWithAndWithoutParentedGroups) {
+  for (const bool parented : {false, true}) {
+    SCOPED_TRACE(parented ? "with a parented group" : "without");
+    Tags first;
+    first.both(meta(1)).end(5, 500).end(20, 600).start(meta(3)).both(meta(4)).end(3, 700);
+    Tags second;
+    second.start(meta(5), pt(3, 4)).both(meta(6));
+    if (parented) {
+      Tags inserted;
+      inserted.both(meta(8));
+      second.group(inserted.frame, pt(0, 0), {}, 1);
+    }
+    const PagedIntrospector introspector(std::vector<Page>{page_of(first.frame), page_of(second.frame)});
+    EXPECT_EQ(locations(introspector.query(kMeta)), parented ? "1 8 3 4 5 6" : "1 3 4 5 6");
+    EXPECT_EQ(introspector.locator(500, Location(1)), Location(5));
+    EXPECT_EQ(introspector.locator(600, Location(1)), Location(20));
+    EXPECT_EQ(introspector.locator(700, Location(1)), Location(3));
+    EXPECT_EQ(locations(introspector.query(Selector::within(kMeta, Selector::location(Location(3))))), "4");
+    // 5's end came before its start: it spans itself alone.
+    EXPECT_EQ(locations(introspector.query(Selector::within(kMeta, Selector::location(Location(5))))), "");
+    EXPECT_EQ(introspector.position(Location(5)), (library::PagedPosition{2, pt(3, 4)}));
+    EXPECT_EQ(introspector.query_count_before(kMeta, Location(6)), parented ? 6u : 5u);
+  }
+}
+
 // Long documents are scanned some pages at a time: what one page found
 // meets what the pages before it found across those stretches. Every page
 // holds a piece of element 1 (the first counts) and its own element 10i;

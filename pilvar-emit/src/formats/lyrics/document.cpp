@@ -104,15 +104,20 @@ std::string widest_time(const std::vector<order::Stanza>& stanzas) {
 void write_stanzas(const std::vector<order::Stanza>& stanzas, bool times, std::string& markup, std::string& plain) {
   std::size_t text_bytes = 0;
   std::size_t items = 0;
+  std::size_t timed = 0;
   for (const order::Stanza& stanza : stanzas) {
     items += stanza.size();
     for (const order::Item& item : stanza) {
       text_bytes += std::visit([](const auto& i) { return i.text.size(); }, item.value);
+      const auto* line = std::get_if<order::Item::Line>(&item.value);
+      if (times && line != nullptr && line->time) ++timed;
     }
   }
-  constexpr std::size_t kItemMarkup = 40;  // "(time: \"12:34.56\", text: \"\"), "
-  constexpr std::size_t kItemPlain = 10;   // "12:34.56 " and the line feed
-  markup.reserve(markup.size() + text_bytes + items * kItemMarkup + stanzas.size() * 4 + 2);
+  constexpr std::size_t kTimedMarkup = 40;  // "(time: \"12:34.56\", text: \"\"), "
+  constexpr std::size_t kItemMarkup = 16;   // "\"\", " or "(label: \"\"), "
+  constexpr std::size_t kItemPlain = 10;    // "12:34.56 " and the line feed
+  markup.reserve(markup.size() + text_bytes + timed * kTimedMarkup + (items - timed) * kItemMarkup +
+                 stanzas.size() * 4 + 2);
   plain.reserve(plain.size() + text_bytes + items * kItemPlain);
 
   markup += '(';
@@ -127,18 +132,21 @@ void write_stanzas(const std::vector<order::Stanza>& stanzas, bool times, std::s
         continue;
       }
       const auto& line = std::get<order::Item::Line>(item.value);
-      markup += "(time: ";
       if (times && line.time) {
         const std::string time = time_text(*line.time);
+        markup += "(time: ";
         svo::append_str_lit(markup, time);
+        markup += ", text: ";
+        svo::append_str_lit(markup, line.text);
+        markup += "), ";
         plain += time;
         plain += ' ';
       } else {
-        markup += "none";
+        // A line that shows no time is its text alone: a long sheet's
+        // lines each made a dictionary of two entries while it was read.
+        svo::append_str_lit(markup, line.text);
+        markup += ", ";
       }
-      markup += ", text: ";
-      svo::append_str_lit(markup, line.text);
-      markup += "), ";
       add_plain_line(plain, line.text);
     }
     markup += "), ";

@@ -117,6 +117,51 @@ struct PagedIntrospector::Scan {
     }
   }
 
+  // A page's finds taken in as `join` and `place_in_order` would take
+  // them, for a document without groups whose entries go elsewhere (most
+  // have none): each start is placed as it is met and each end's element
+  // looked up at once, so that neither a list of every tag's entry nor one
+  // of every end's location is made (32 bytes an element, at the largest
+  // moment of a long document's pass). An end met before its element's
+  // start keeps its location in `ends`, to be looked up once every start
+  // is placed. False at the first group whose parent is elsewhere: the
+  // scan is then made again the general way.
+  bool join_in_order(PagedIntrospector& out, PageFinds& page) {
+    for (const PageFinds::Step step : page.steps) {
+      switch (step.kind) {
+        case PageFinds::Kind::Start: {
+          Recorded& recorded = page.starts[step.index];
+          if (seen.find(recorded.location, starts) != LocationIndex::kNone) break;
+          const std::uint32_t index = index_of_next(starts.size());
+          if (std::optional<Label> label = recorded.held.label()) {
+            out.label_indices_[label->name().raw()].push_back(index);
+          }
+          starts.push_back(std::move(recorded));
+          seen.insert(index, starts);
+          out.ends_.push_back(index + 1);
+          break;
+        }
+        case PageFinds::Kind::End: {
+          const auto& [key, location] = page.ends[step.index];
+          std::uint32_t at = seen.find(location, starts);
+          if (at != LocationIndex::kNone) {
+            out.ends_[at] = index_of_next(starts.size());
+          } else {
+            at = KeyedEnd::kUnrecorded | index_of_next(ends.size());
+            ends.push_back(location);
+          }
+          out.keyed_ends_.push_back(KeyedEnd::of(key, at));
+          break;
+        }
+        case PageFinds::Kind::Enter:
+        case PageFinds::Kind::Leave:
+          return false;
+      }
+    }
+    page = PageFinds();
+    return true;
+  }
+
   // A page's finds taken in, after those of the pages before it: an
   // element is recorded where it was first met.
   void join(PagedIntrospector& out, PageFinds& page) {
@@ -226,11 +271,6 @@ PagedIntrospector::PagedIntrospector(std::span<const Page> pages) {
       end_tags += ends;
     }
   }
-  scan.starts.reserve(start_tags);
-  scan.ends.reserve(end_tags);
-  scan.current.reserve(start_tags + end_tags);
-  scan.seen.reserve(start_tags);
-  keyed_ends_.reserve(end_tags);
   numbering_per_page_.reserve(pages.size());
   supplement_per_page_.reserve(pages.size());
   for (const Page& page : pages) {
@@ -248,26 +288,77 @@ PagedIntrospector::PagedIntrospector(std::span<const Page> pages) {
       Scan::find(into[i], page.frame, Transform::identity(), first + i + 1, page.tagless_group);
     });
   };
-  std::vector<Scan::PageFinds> ready;
-  std::vector<Scan::PageFinds> next;
-  if (!pages.empty()) find_batch(0, ready);
-  for (std::size_t first = 0; first < pages.size(); first += kBatch) {
-    const std::size_t after = first + kBatch;
-    tbb::task_group ahead;
-    if (after < pages.size()) ahead.run([&, after] { find_batch(after, next); });
-    try {
-      for (Scan::PageFinds& page : ready) scan.join(*this, page);
-    } catch (...) {
-      ahead.cancel();
-      ahead.wait();
-      throw;
+  // Every page's finds joined in page order; false when the joining in
+  // order met a group whose parent is elsewhere.
+  const auto scan_pages = [&](bool in_order) {
+    scan.starts.reserve(start_tags);
+    scan.seen.reserve(start_tags);
+    keyed_ends_.reserve(end_tags);
+    if (in_order) {
+      ends_.reserve(start_tags);
+    } else {
+      scan.ends.reserve(end_tags);
+      scan.current.reserve(start_tags + end_tags);
     }
-    ahead.wait();
-    std::swap(ready, next);
+    std::vector<Scan::PageFinds> ready;
+    std::vector<Scan::PageFinds> next;
+    if (!pages.empty()) find_batch(0, ready);
+    bool joined = true;
+    for (std::size_t first = 0; joined && first < pages.size(); first += kBatch) {
+      const std::size_t after = first + kBatch;
+      tbb::task_group ahead;
+      if (after < pages.size()) ahead.run([&, after] { find_batch(after, next); });
+      try {
+        for (Scan::PageFinds& page : ready) {
+          if (!in_order) {
+            scan.join(*this, page);
+          } else if (!scan.join_in_order(*this, page)) {
+            joined = false;
+            break;
+          }
+        }
+      } catch (...) {
+        ahead.cancel();
+        ahead.wait();
+        throw;
+      }
+      ahead.wait();
+      std::swap(ready, next);
+    }
+    return joined;
+  };
+  const bool in_order = scan_pages(true);
+  if (!in_order) {
+    scan = Scan();
+    keyed_ends_ = {};
+    ends_ = {};
+    label_indices_ = {};
+    scan_pages(false);
   }
   // By key, each key's locations in the order of their end tags.
   std::stable_sort(keyed_ends_.begin(), keyed_ends_.end(),
                    [](const KeyedEnd& a, const KeyedEnd& b) { return a.hash() < b.hash(); });
+  if (in_order) {
+    // Placed as they were joined: the index of the starts as found is the
+    // index of the ordered list.
+    ordered_ = std::move(scan.starts);
+    index_ = std::move(scan.seen);
+    if (ordered_.size() >= KeyedEnd::kUnrecorded || scan.ends.size() >= KeyedEnd::kUnrecorded) {
+      utils::fault("a document of 2 billion tags");
+    }
+    for (KeyedEnd& end : keyed_ends_) {
+      if ((end.at & KeyedEnd::kUnrecorded) == 0) continue;
+      const Location location = scan.ends[end.at & ~KeyedEnd::kUnrecorded];
+      if (const std::uint32_t at = index_.find(location, ordered_); at != LocationIndex::kNone) {
+        end.at = at;
+        continue;
+      }
+      end.at = KeyedEnd::kUnrecorded | static_cast<std::uint32_t>(unrecorded_ends_.size());
+      unrecorded_ends_.push_back(location);
+    }
+    total_pages_ = std::max<std::uint64_t>(pages.size(), 1);
+    return;
+  }
   const std::size_t found = scan.seen.size();
   scan.seen.clear();
   index_.reserve(found);
