@@ -123,9 +123,9 @@ class LocatorParent final {
   std::optional<utils::Tracked<Locator>> outer_;
   std::optional<LocatorResolution::Measure> anchor_;
   // kUnresolved, kResolving or kResolved (locator.cpp). Not a once flag:
-  // the C library's wakes its waiters with a system call on every first
+  // the C library's makes a system call to wake waiters at every first
   // resolution, though nearly every parent is resolved by one thread alone
-  // (two a paragraph of a long text).
+  // (thousands of them in a long text, once each).
   mutable std::atomic<int> state_{0};
   mutable std::optional<LocatorResolution> resolution_;
 };
