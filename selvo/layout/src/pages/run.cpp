@@ -387,6 +387,12 @@ DiagResult<std::vector<run::LayoutedPage>> page_run_body(Engine& engine,
   return pages;
 }
 
+// Whether the chains are made of the same links: the same entries of the
+// same storage in their heads and the same tails. Such chains hash alike.
+bool same_links(const StyleChain& a, const StyleChain& b) {
+  return a.head().data() == b.head().data() && a.head().size() == b.head().size() && a.tail() == b.tail();
+}
+
 using RunCache = utils::MemoCache<DiagResult<std::vector<run::LayoutedPage>>, Tracked<World>,
                                   Tracked<Introspector>, Tracked<TracedSpan>, TrackedMut<Sink>,
                                   Tracked<Route>, Tracked<Locator>>;
@@ -408,8 +414,18 @@ DiagResult<std::vector<run::LayoutedPage>> page_run(Engine& engine, std::span<co
   hasher.write_usize(reinterpret_cast<std::uintptr_t>(routines));
   hasher.write_usize(reinterpret_cast<std::uintptr_t>(&inline_layouter()));
   hasher.write_usize(children.size());
+  // Neighbouring children mostly share one chain (a long text's paragraphs
+  // and the gaps between them), and a chain's hash walks every entry of
+  // every link: a chain made of the same links as the one before has its
+  // hash, in every layout pass.
+  const StyleChain* hashed = nullptr;
+  utils::Hash128 chain_key = 0;
   for (const Pair& pair : children) {
-    utils::hash_fields(hasher, *pair.content, library::chain_hash(pair.styles));
+    if (hashed == nullptr || !same_links(*hashed, pair.styles)) {
+      chain_key = library::chain_hash(pair.styles);
+      hashed = &pair.styles;
+    }
+    utils::hash_fields(hasher, *pair.content, chain_key);
   }
   utils::hash_fields(hasher, library::chain_hash(initial), locator);
   const utils::Hash128 key = hasher.finish128();

@@ -1,5 +1,6 @@
 #include "selvo/library/introspection/locator.hpp"
 
+#include <atomic>
 #include <string>
 
 namespace selvo::library {
@@ -26,11 +27,35 @@ void hash_into(utils::StableHasher& hasher, const LocatorResolution& resolution)
   }
 }
 
+namespace {
+
+constexpr int kUnresolved = 0;
+constexpr int kResolving = 1;
+constexpr int kResolved = 2;
+
+}  // namespace
+
 const LocatorResolution& LocatorParent::resolve() const {
-  std::call_once(once_, [this] {
-    resolution_ = outer_ ? outer_->resolve() : LocatorResolution{*anchor_};
-  });
-  return *resolution_;
+  for (;;) {
+    int seen = state_.load(std::memory_order_acquire);
+    if (seen == kResolved) return *resolution_;
+    if (seen == kUnresolved &&
+        state_.compare_exchange_strong(seen, kResolving, std::memory_order_acquire)) {
+      try {
+        resolution_ = outer_ ? outer_->resolve() : LocatorResolution{*anchor_};
+      } catch (...) {
+        // Another caller tries again, as after a failed call_once.
+        state_.store(kUnresolved, std::memory_order_release);
+        state_.notify_all();
+        throw;
+      }
+      state_.store(kResolved, std::memory_order_release);
+      // Costs no system call unless a thread waits.
+      state_.notify_all();
+      return *resolution_;
+    }
+    if (seen == kResolving) state_.wait(kResolving, std::memory_order_acquire);
+  }
 }
 
 LocatorResolution Locator::resolve() const {

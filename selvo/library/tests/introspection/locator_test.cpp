@@ -4,7 +4,9 @@
 
 #include "selvo/utils/fault.hpp"
 
+#include <latch>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "selvo/library/elements/introspection/metadata_elem.hpp"
@@ -145,6 +147,32 @@ TEST(Locator, OuterResolutionIsRecordedOnce) {
   EXPECT_TRUE(constraint.validate(Locator(99)));
   EXPECT_FALSE(constraint.validate(Locator(98)));
   EXPECT_NE(first, 0U);
+}
+
+TEST(Locator, ParentResolvedOnceAcrossThreads) {
+  // Children of one parent resolved on several threads at once (a flow's
+  // paragraphs laid out side by side): each sees the one resolution, and
+  // the outer locator is asked once.
+  Locator outer(99);
+  utils::Constraint<Locator> constraint;
+  LocatorParent parent{utils::Tracked<Locator>(outer, &constraint)};
+  const Locator child = Locator::with_parent(parent).split().next_inner(kA);
+  constexpr std::size_t kThreads = 8;
+  std::latch start(kThreads);
+  std::vector<LocatorResolution> seen(kThreads);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < kThreads; ++i) {
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      seen[i] = child.resolve();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  utils::StableHasher hasher;
+  utils::hash_fields(hasher, child.local(), Hash128{99});
+  const LocatorResolution expected{LocatorResolution::Hash{hasher.finish128()}};
+  for (const LocatorResolution& resolution : seen) EXPECT_EQ(resolution, expected);
+  EXPECT_EQ(constraint.size(), 1U);
 }
 
 TEST(Location, VariantsAndDebug) {

@@ -10,6 +10,7 @@
 // in an anchor, and locations are borrowed from the closest real element.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -121,7 +122,11 @@ class LocatorParent final {
  private:
   std::optional<utils::Tracked<Locator>> outer_;
   std::optional<LocatorResolution::Measure> anchor_;
-  mutable std::once_flag once_;
+  // kUnresolved, kResolving or kResolved (locator.cpp). Not a once flag:
+  // the C library's makes a system call to wake waiters at every first
+  // resolution, though nearly every parent is resolved by one thread alone
+  // (thousands of them in a long text, once each).
+  mutable std::atomic<int> state_{0};
   mutable std::optional<LocatorResolution> resolution_;
 };
 
