@@ -75,6 +75,12 @@ void submit(App& app, Paths paths) {
     engine::logging::error(kLogTarget, "intake: paths arrived before the queue started");
     return;
   }
+  // A job of one file shows that file first: its render can start now,
+  // while the selection settles.
+  if (state->ahead && paths.size() == 1 && !queue->pending()) {
+    const std::optional<std::string> locale = pilvar::shell::system_locale();
+    state->ahead->start(paths.front(), state->settings->get().job_start(locale).options, state->jobs->lang());
+  }
   queue->push(std::move(paths));
 }
 

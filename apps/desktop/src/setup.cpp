@@ -8,6 +8,7 @@
 #include "pilvar/desktop/language.hpp"
 #include "pilvar/desktop/menu.hpp"
 #include "pilvar/desktop/opened.hpp"
+#include "pilvar/desktop/render_ahead.hpp"
 #include "pilvar/desktop/right_click.hpp"
 #include "pilvar/desktop/state.hpp"
 #include "pilvar/desktop/threads.hpp"
@@ -50,8 +51,10 @@ shell::Status setup(App& app, const Launch& launch, std::shared_ptr<engine::clip
   const core::Lang lang = language::resolve(settings->get().ui_language);
   language::set_current(lang);
 
-  auto jobs = engine::JobManager::create(std::make_shared<events::AppEventSink>(app),
-                                         engine::ManagerConfig::standard(lang));
+  engine::ManagerConfig config = engine::ManagerConfig::standard(lang);
+  auto ahead = std::make_shared<RenderAhead>(config.settings);
+  config.ahead = [ahead](const render::worker::RevisionRequest& request) { return ahead->take(request); };
+  auto jobs = engine::JobManager::create(std::make_shared<events::AppEventSink>(app), config);
   if (!jobs) return selvo::utils::unexpected(failure("a render worker can't start", jobs.error()));
   auto manager = std::make_shared<engine::JobManager>(std::move(*jobs));
 
@@ -59,6 +62,7 @@ shell::Status setup(App& app, const Launch& launch, std::shared_ptr<engine::clip
   if (auto installed = app.shell().menu.install(menu::build(lang)); !installed) return installed;
 
   auto state = std::make_shared<AppState>(std::move(manager), std::move(settings), std::move(clipboard));
+  state->ahead = std::move(ahead);
   app.manage(state);
 
   {

@@ -253,6 +253,13 @@ bool stop_work(Program& p) {
       }
       serve_main();
     }
+    while (state->ahead && !state->ahead->stop(kStopPoll)) {
+      if (std::chrono::steady_clock::now() > until) {
+        engine::logging::warn(kLogTarget, "the render ahead didn't end at the end of the run");
+        return false;
+      }
+      serve_main();
+    }
     while (!wait_warm_up(*state, kStopPoll)) {
       if (std::chrono::steady_clock::now() > until) {
         engine::logging::warn(kLogTarget, "the warm-up didn't end at the end of the run");
