@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -64,9 +65,12 @@ struct RenderAhead::Entry {
 };
 
 struct RenderAhead::Shared {
-  explicit Shared(Render render) : render(std::move(render)) {}
+  Shared(Render render, std::function<void()> warm_up) : render(std::move(render)), warm_up(std::move(warm_up)) {}
 
   const Render render;
+  // Run instead for a file that is not rendered ahead (a picture, an added
+  // PDF, a book), so that its job's render finds everything loaded.
+  const std::function<void()> warm_up;
   std::mutex mutex;
   // Broadcast when a render ends.
   std::condition_variable ended;
@@ -86,12 +90,14 @@ struct RenderAhead::Shared {
 };
 
 RenderAhead::RenderAhead(render::RenderSettings settings)
-    : RenderAhead(Render([settings](const render::worker::RevisionRequest& request) {
-        emit::image::reduce::NoCache cache;
-        return render::worker::render_revision(request, cache, settings);
-      })) {}
+    : shared_(std::make_shared<Shared>(
+          [settings](const render::worker::RevisionRequest& request) {
+            emit::image::reduce::NoCache cache;
+            return render::worker::render_revision(request, cache, settings);
+          },
+          [settings] { render::convert::warm_up(settings); })) {}
 
-RenderAhead::RenderAhead(Render render) : shared_(std::make_shared<Shared>(std::move(render))) {}
+RenderAhead::RenderAhead(Render render) : shared_(std::make_shared<Shared>(std::move(render), nullptr)) {}
 
 RenderAhead::~RenderAhead() {
   std::vector<pthread_t> threads;
@@ -141,6 +147,7 @@ void RenderAhead::run(const std::shared_ptr<Shared>& shared, const std::shared_p
   try {
     auto loaded = render::prepare::load(entry->path);
     if (loaded && !read_by_own_loader(*loaded)) source = std::make_shared<const render::prepare::Loaded>(std::move(*loaded));
+    if (!source && shared->warm_up && !entry->cancel.load()) shared->warm_up();
     if (source && !entry->cancel.load()) {
       const selvo::eval::CancelScope cancellable(&entry->cancel);
       render::worker::RevisionRequest request;

@@ -46,7 +46,9 @@ class RenderAhead final {
   using Render = std::function<selvo::utils::Expected<render::Rendered, render::EngineError>(
       const render::worker::RevisionRequest&)>;
 
-  // Renders as the job manager does with these settings.
+  // Renders as the job manager does with these settings; a file it does
+  // not render (a picture, an added PDF, a book) gets the start-up's warm-up
+  // conversion instead.
   explicit RenderAhead(render::RenderSettings settings);
   explicit RenderAhead(Render render);
   RenderAhead(const RenderAhead&) = delete;
