@@ -82,10 +82,28 @@ render::EngineError unreadable_pdf(const render::RenderError& why) {
   return render::EngineError::of_convert(std::move(error));
 }
 
+slot::Outcome ready_outcome(const Work& work, render::Rendered rendered,
+                            std::shared_ptr<const render::preview::PdfRaster> raster) {
+  auto output = std::make_shared<RevOutput>();
+  output->opened.rev = work.request.rev;
+  output->opened.pages = raster->page_count();
+  output->opened.raster = std::move(raster);
+  output->rendered = std::move(rendered);
+  return slot::Outcome{slot::Outcome::Ready{std::move(output)}};
+}
+
 // The render's outcome: the output with its PDF opened for previews, or the
-// failure's view in the request's language.
-slot::Outcome render_outcome(Shared& shared, const Work& work) {
+// failure's view in the request's language. A render made ahead for the
+// request is taken as it is, its pictures into `pictures`.
+slot::Outcome render_outcome(Shared& shared, const Work& work, std::vector<MadeAhead::Picture>& pictures) {
   const core::Lang lang = work.request.lang;
+  if (shared.ahead) {
+    if (std::optional<MadeAhead> made = shared.ahead(work.request); made && made->raster) {
+      pictures = std::move(made->pictures);
+      made->rendered.rev = work.request.rev;
+      return ready_outcome(work, std::move(made->rendered), std::move(made->raster));
+    }
+  }
   auto rendered = shared.render ? shared.render(work.request, shared.reduce, shared.settings)
                                 : render::worker::render_revision(work.request, shared.reduce, shared.settings);
   if (rendered) {
@@ -95,12 +113,8 @@ slot::Outcome render_outcome(Shared& shared, const Work& work) {
                                 : decltype(render::preview::PdfRaster::open(rendered->pdf))(
                                       render::preview::PdfRaster::of_pages(rendered->pdf, rendered->pages));
     if (raster) {
-      auto output = std::make_shared<RevOutput>();
-      output->opened.rev = work.request.rev;
-      output->opened.pages = raster->page_count();
-      output->opened.raster = std::make_shared<const render::preview::PdfRaster>(std::move(*raster));
-      output->rendered = std::move(*rendered);
-      return slot::Outcome{slot::Outcome::Ready{std::move(output)}};
+      return ready_outcome(work, std::move(*rendered),
+                           std::make_shared<const render::preview::PdfRaster>(std::move(*raster)));
     }
     return slot::Outcome{slot::Outcome::Failed{ErrorView::of(unreadable_pdf(raster.error()), lang), work.request.rev}};
   }
@@ -160,6 +174,26 @@ void send(EventSink& sink, events::OutcomeEvent event) {
   }
 }
 
+// Pictures painted ahead go into the cache before the page hears of the
+// revision. A revision stored over this one meanwhile forgot its pages
+// before these came: they are forgotten again once in.
+void keep_pictures(Shared& shared, const Work& work, const std::vector<MadeAhead::Picture>& pictures) {
+  const std::uint32_t doc = work.doc.number();
+  for (const MadeAhead::Picture& picture : pictures) {
+    shared.previews.store({work.job, doc, work.request.rev, picture.page, picture.width}, picture.png);
+  }
+  bool current = false;
+  {
+    const std::lock_guard lock(shared.mutex);
+    const auto found = shared.jobs.slots.find(work.job);
+    if (found != shared.jobs.slots.end()) {
+      const slot::Outcome* stored = found->second.outcome(work.doc);
+      current = stored != nullptr && stored->ready() != nullptr && stored->rev() == work.request.rev;
+    }
+  }
+  if (!current) forget_pages(shared, work.job, PagesOf{work.doc, work.request.rev});
+}
+
 void run(const std::shared_ptr<Shared>& shared) {
   for (;;) {
     std::optional<Work> work;
@@ -170,9 +204,10 @@ void run(const std::shared_ptr<Shared>& shared) {
     }
 
     std::optional<slot::Outcome> rendered;
+    std::vector<MadeAhead::Picture> pictures;
     try {
       const selvo::eval::CancelScope cancellable(&shared->cancel);
-      rendered.emplace(render_outcome(*shared, *work));
+      rendered.emplace(render_outcome(*shared, *work, pictures));
     } catch (const selvo::eval::Cancelled&) {
       // Only a stopping manager raises the flag: nobody wants the outcome.
       return;
@@ -202,6 +237,7 @@ void run(const std::shared_ptr<Shared>& shared) {
     }
     for (const Discarded& entry : discard) forget_pages(*shared, work->job, PagesOf{entry.doc, entry.rev});
     discard.clear();
+    if (stored && !pictures.empty()) keep_pictures(*shared, *work, pictures);
     if (stored) send(*shared->sink, std::move(event));
     // While the event goes to the page, which then asks for the pages it
     // shows.
@@ -233,6 +269,7 @@ Shared::Shared(std::shared_ptr<EventSink> sink, const ManagerConfig& config)
     : sink(std::move(sink)),
       settings(config.settings),
       render(config.render),
+      ahead(config.ahead),
       identity(config.identity ? config.identity : output::IdentityOf(output::stat_identity)),
       previews(config.preview_budget) {
   jobs.lang = config.lang;

@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
 #include "pilvar/engine/job.hpp"
+#include "pilvar/render/dispatch.hpp"
 #include "support/job_fixtures.hpp"
 #include "support/render_fixtures.hpp"
 
@@ -45,6 +49,50 @@ TEST(PagePng, WidthsSnapAndCachedPicturesAreShared) {
   const auto again = running.manager().page_png(job, 1, 1, 0, 350);
   ASSERT_TRUE(first && again);
   EXPECT_EQ(first->get(), again->get());
+}
+
+TEST(PagePng, ARenderMadeAheadIsTheJobsWithItsPictures) {
+  // A marker, not a picture: served as it is, never painted again.
+  const render::preview::Png marker = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{7, 7});
+  std::atomic<int> asked{0};
+  std::atomic<bool> hand_over{true};
+  ManagerConfig config = testing::config_of(1);
+  config.ahead = [&](const render::worker::RevisionRequest& request) -> std::optional<MadeAhead> {
+    ++asked;
+    if (!hand_over) return std::nullopt;
+    emit::image::reduce::NoCache cache;
+    auto rendered = render::worker::render_revision(request, cache, testing::quiet_settings());
+    if (!rendered) return std::nullopt;
+    MadeAhead made;
+    made.raster = std::make_shared<const render::preview::PdfRaster>(
+        render::preview::PdfRaster::of_pages(rendered->pdf, rendered->pages));
+    made.rendered = std::move(*rendered);
+    made.rendered.rev = 99;
+    made.pictures.push_back({0, 800, marker});
+    return made;
+  };
+  Running running(config);
+  const JobId job = rendered_job(running);
+  EXPECT_EQ(asked.load(), 1);
+  const auto output = testing::stored_output(running.manager(), job, DocKey::file(1));
+  ASSERT_TRUE(output);
+  // Stored as the revision the job asked for.
+  EXPECT_EQ(output->rendered.rev, 1u);
+  const auto ahead = running.manager().page_png(job, 1, 1, 0, 700);
+  ASSERT_TRUE(ahead);
+  EXPECT_EQ(ahead->get(), marker.get());
+  // Other widths are painted from the raster made ahead.
+  const auto painted = running.manager().page_png(job, 1, 1, 0, 400);
+  ASSERT_TRUE(painted);
+  EXPECT_EQ(png_size(**painted).first, 400u);
+
+  // Nothing made ahead: the job renders as always.
+  hand_over = false;
+  const JobId other = rendered_job(running, "other.md");
+  EXPECT_EQ(asked.load(), 2);
+  const auto own = running.manager().page_png(other, 1, 1, 0, 800);
+  ASSERT_TRUE(own);
+  EXPECT_EQ(png_size(**own).first, 800u);
 }
 
 TEST(PagePng, WhatIsNotThere) {

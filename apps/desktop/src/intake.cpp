@@ -75,7 +75,15 @@ void submit(App& app, Paths paths) {
     engine::logging::error(kLogTarget, "intake: paths arrived before the queue started");
     return;
   }
+  // A job of one file shows that file first: its render can start now,
+  // while the selection settles. The settle's clock starts first.
+  std::optional<std::filesystem::path> ahead;
+  if (state->ahead && paths.size() == 1 && !queue->pending()) ahead = paths.front();
   queue->push(std::move(paths));
+  if (ahead) {
+    const std::optional<std::string> locale = pilvar::shell::system_locale();
+    state->ahead->start(*ahead, state->settings->get().job_start(locale).options, state->jobs->lang());
+  }
 }
 
 bool is_pending(App& app) {

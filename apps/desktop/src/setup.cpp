@@ -1,5 +1,7 @@
 #include "pilvar/desktop/setup.hpp"
 
+#include <filesystem>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -8,6 +10,7 @@
 #include "pilvar/desktop/language.hpp"
 #include "pilvar/desktop/menu.hpp"
 #include "pilvar/desktop/opened.hpp"
+#include "pilvar/desktop/render_ahead.hpp"
 #include "pilvar/desktop/right_click.hpp"
 #include "pilvar/desktop/state.hpp"
 #include "pilvar/desktop/threads.hpp"
@@ -27,6 +30,29 @@ namespace {
 constexpr const char* kWarmUpThread = "pilvar-warm-up";
 
 shell::Error failure(std::string what, const std::error_code& error) { return {what + ": " + error.message()}; }
+
+// Renders a tiny document on a thread of its own, so that the first job
+// finds the templates, fonts and rasteriser loaded.
+shell::Status warm_up(const std::shared_ptr<AppState>& state) {
+  {
+    const std::lock_guard lock(state->warm_up_lock);
+    state->warming_up = true;
+  }
+  const auto body = [state, settings = engine::ManagerConfig::standard(core::Lang::En).settings] {
+    render::convert::warm_up(settings);
+    {
+      const std::lock_guard lock(state->warm_up_lock);
+      state->warming_up = false;
+    }
+    state->warm_up_ended.notify_all();
+  };
+  if (auto warm = threads::spawn(kWarmUpThread, body); !warm) {
+    const std::lock_guard lock(state->warm_up_lock);
+    state->warming_up = false;
+    return selvo::utils::unexpected(failure("the warm-up thread can't start", warm.error()));
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -50,8 +76,10 @@ shell::Status setup(App& app, const Launch& launch, std::shared_ptr<engine::clip
   const core::Lang lang = language::resolve(settings->get().ui_language);
   language::set_current(lang);
 
-  auto jobs = engine::JobManager::create(std::make_shared<events::AppEventSink>(app),
-                                         engine::ManagerConfig::standard(lang));
+  engine::ManagerConfig config = engine::ManagerConfig::standard(lang);
+  auto ahead = std::make_shared<RenderAhead>(config.settings);
+  config.ahead = [ahead](const render::worker::RevisionRequest& request) { return ahead->take(request); };
+  auto jobs = engine::JobManager::create(std::make_shared<events::AppEventSink>(app), config);
   if (!jobs) return selvo::utils::unexpected(failure("a render worker can't start", jobs.error()));
   auto manager = std::make_shared<engine::JobManager>(std::move(*jobs));
 
@@ -59,31 +87,22 @@ shell::Status setup(App& app, const Launch& launch, std::shared_ptr<engine::clip
   if (auto installed = app.shell().menu.install(menu::build(lang)); !installed) return installed;
 
   auto state = std::make_shared<AppState>(std::move(manager), std::move(settings), std::move(clipboard));
+  state->ahead = std::move(ahead);
   app.manage(state);
-
-  {
-    const std::lock_guard lock(state->warm_up_lock);
-    state->warming_up = true;
-  }
-  const auto warm_up = [state, settings = engine::ManagerConfig::standard(core::Lang::En).settings] {
-    render::convert::warm_up(settings);
-    {
-      const std::lock_guard lock(state->warm_up_lock);
-      state->warming_up = false;
-    }
-    state->warm_up_ended.notify_all();
-  };
-  if (auto warm = threads::spawn(kWarmUpThread, warm_up); !warm) {
-    const std::lock_guard lock(state->warm_up_lock);
-    state->warming_up = false;
-    return selvo::utils::unexpected(failure("the warm-up thread can't start", warm.error()));
-  }
 
   if (auto started = intake::start(app); !started)
     return selvo::utils::unexpected(failure("the intake thread can't start", started.error()));
 
   auto paths = engine::intake::launch::collect_paths(launch.args, launch.cwd);
   for (auto& held : opened::take_held()) paths.push_back(std::move(held));
+  // A launched file is rendered ahead while its selection settles, which
+  // warms what the warm-up would: the two would only share the processors.
+  std::error_code unread;
+  const bool renders_ahead = paths.size() == 1 && std::filesystem::is_regular_file(paths.front(), unread);
+  if (!renders_ahead) {
+    if (auto warm = warm_up(state); !warm) return warm;
+  }
+
   if (!paths.empty()) {
     intake::submit(app, std::move(paths));
   } else if (!opened::is_document_launch() || !window_events::start_hold_home(app)) {

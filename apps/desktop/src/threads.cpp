@@ -47,6 +47,11 @@ selvo::utils::Expected<void, std::error_code> spawn(const char* name, std::funct
   return {};
 }
 
+selvo::utils::Expected<pthread_t, std::error_code> start_joinable(const char* name, std::function<void()> body,
+                                                                  std::size_t stack) {
+  return start(name, std::move(body), stack);
+}
+
 selvo::utils::Expected<void, std::error_code> run_joined(const char* name, std::size_t stack,
                                                          std::function<void()> body) {
   auto thread = start(name, std::move(body), stack);

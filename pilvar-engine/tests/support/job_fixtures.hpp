@@ -106,8 +106,9 @@ inline ManagerConfig config_of(std::size_t workers, std::uint64_t preview_budget
 class Running final {
  public:
   explicit Running(std::size_t workers, std::uint64_t preview_budget = render::preview::kPreviewCacheBudget)
-      : sink_(std::make_shared<FakeSink>()) {
-    auto made = JobManager::create(sink_, config_of(workers, preview_budget));
+      : Running(config_of(workers, preview_budget)) {}
+  explicit Running(const ManagerConfig& config) : sink_(std::make_shared<FakeSink>()) {
+    auto made = JobManager::create(sink_, config);
     if (!made) throw std::system_error(made.error());
     manager_.emplace(std::move(*made));
   }

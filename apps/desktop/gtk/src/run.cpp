@@ -246,9 +246,18 @@ bool stop_work(Program& p) {
     }
   };
   if (const auto state = p.app ? p.app->state() : nullptr) {
+    // First: a render waiting for the render ahead then waits less.
+    if (state->ahead) state->ahead->drop();
     while (!state->jobs->stop(kStopPoll)) {
       if (std::chrono::steady_clock::now() > until) {
         engine::logging::warn(kLogTarget, "a render didn't stop at the end of the run");
+        return false;
+      }
+      serve_main();
+    }
+    while (state->ahead && !state->ahead->stop(kStopPoll)) {
+      if (std::chrono::steady_clock::now() > until) {
+        engine::logging::warn(kLogTarget, "the render ahead didn't end at the end of the run");
         return false;
       }
       serve_main();

@@ -25,6 +25,8 @@ Reply<engine::OptionsSet> job_set_options(Call& call, std::uint32_t job, core::C
 Reply<engine::JobInfo> job_info(Call& call, std::uint32_t job) { return lift(call.state.jobs->info(job)); }
 
 Reply<engine::JobInfo> job_answer_large(Call& call, std::uint32_t job, bool render) {
+  // A large file rendered ahead is dropped at once when it is not wanted.
+  if (!render && call.state.ahead) call.state.ahead->drop();
   return lift(call.state.jobs->answer_large(job, render));
 }
 

@@ -34,6 +34,25 @@ namespace pilvar::engine {
 using RenderFn = std::function<selvo::utils::Expected<render::Rendered, render::EngineError>(
     const render::worker::RevisionRequest&, emit::image::reduce::ReduceCache&, const render::RenderSettings&)>;
 
+// A render of the render bridge made before its job existed, from sources
+// and options equal to a request's: its PDF opened for previews, and
+// pictures of its first pages painted already.
+struct MadeAhead {
+  struct Picture {
+    std::uint32_t page = 0;
+    // Snapped, as the preview asks.
+    std::uint32_t width = 0;
+    render::preview::Png png;
+  };
+  render::Rendered rendered;
+  std::shared_ptr<const render::preview::PdfRaster> raster;
+  std::vector<Picture> pictures;
+};
+
+// Asked with every request before it is rendered: the render made ahead for
+// exactly that request, if any. It may wait for one still being made.
+using AheadFn = std::function<std::optional<MadeAhead>(const render::worker::RevisionRequest&)>;
+
 // How a job manager starts.
 struct ManagerConfig {
   // Render threads wanted; 0 counts as 1.
@@ -45,6 +64,8 @@ struct ManagerConfig {
   render::RenderSettings settings;
   // Empty for the render bridge's render.
   RenderFn render;
+  // Empty when nothing is rendered ahead.
+  AheadFn ahead;
   // How the guard over a job's inputs asks the file system; a test counts
   // the calls and where they happen.
   output::IdentityOf identity = output::stat_identity;
@@ -84,6 +105,7 @@ class Shared final {
   const std::shared_ptr<EventSink> sink;
   const render::RenderSettings settings;
   const RenderFn render;
+  const AheadFn ahead;
   const output::IdentityOf identity;
 
   // Guards `jobs`. Never held while the preview cache's own lock is taken.

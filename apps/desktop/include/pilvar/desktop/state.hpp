@@ -14,6 +14,7 @@
 #include <optional>
 #include <utility>
 
+#include "pilvar/desktop/render_ahead.hpp"
 #include "pilvar/desktop/scan_progress.hpp"
 #include "pilvar/desktop/shell.hpp"
 #include "pilvar/desktop/windows.hpp"
@@ -110,6 +111,9 @@ struct AppState final {
   Locked<windows::Windows> windows;
   // Filled by the intake's start during setup.
   SetOnce<engine::intake::GatherQueue> gather;
+  // Set during setup, before the state is stored; none in a state made
+  // without it (the tests').
+  std::shared_ptr<RenderAhead> ahead;
   // Taken first and held for a whole right-click or language change.
   std::mutex right_click_lock;
   std::mutex language_lock;
