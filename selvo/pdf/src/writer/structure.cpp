@@ -773,9 +773,9 @@ class StructWriter final : public StructElements {
   struct KeyHash {
     std::size_t operator()(utils::Hash128 key) const { return static_cast<std::size_t>(key ^ (key >> 64)); }
   };
-  // The hash of each element's attribute dictionaries as written, by
-  // element and place in its list (0 for none), and the objects of those
-  // that are shared.
+  // While the shared dictionaries are found: the hash of each element's
+  // attribute dictionaries as written, by element and place in its list
+  // (0 for none), and the objects of those that are shared.
   std::unique_ptr<utils::Hash128[]> attribute_keys_;
   std::unordered_map<utils::Hash128, Ref, KeyHash> shared_;
   // Once they are known, by element and place: the number of the shared
