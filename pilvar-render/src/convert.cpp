@@ -1,5 +1,6 @@
 #include "pilvar/render/convert.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
 #include "archival_images.hpp"
@@ -93,11 +96,22 @@ selvo::utils::Expected<Converted, ConvertError> run(const PreparedDoc& prepared,
   selvo::layout::PagedDocument looked_over = document;
   looked_over.introspector = nullptr;
   tbb::task_group diagnosis;
-  diagnosis.run([&] {
+  const auto look_over = [&] {
     const auto started = std::chrono::steady_clock::now();
     out.report = diagnose::diagnose(std::move(looked_over), reports, kLimits);
     if (timings) timings->diagnose_seconds += seconds_since(started);
-  });
+  };
+  // With one thread the pool runs the task only when this thread waits,
+  // which the export does at its end: its copy of the pages would keep
+  // every frame the export had drawn, and the export could let none of
+  // their elements go. The pages are looked over first then.
+  const auto allowed = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+  if (std::min<std::size_t>(static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency())), allowed) >
+      1) {
+    diagnosis.run(look_over);
+  } else {
+    look_over();
+  }
   if (settings.single_render || large) {
     selvo::utils::evict(0);
     // The caches were filled on the layout's threads, whose heaps keep

@@ -1,6 +1,4 @@
-#include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_for.h>
-#include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
 
 #include <algorithm>
@@ -477,14 +475,24 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&&
   // as it draws, while the tags are resolved).
   tbb::task_group forgetting;
   const WaitOnExit forgetting_wait{forgetting};
+  // With one thread the pool's tasks wait until the end, and every frame
+  // with them: each is freed here once its page is drawn, the introspector
+  // once it has answered.
+  const bool pooled = pool_threads() > 1;
   const auto done = [&](std::size_t page) {
-    auto frame = std::make_shared<library::Frame>(std::move(document.pages[page].frame));
-    document.pages[page].frame = library::Frame();
-    freeing.run([frame, &freed] {
-      const std::size_t items = items_within(*frame);
-      *frame = library::Frame();
+    if (!pooled) {
+      const std::size_t items = items_within(document.pages[page].frame);
+      document.pages[page].frame = library::Frame();
       freed.passed(items);
-    });
+    } else {
+      auto frame = std::make_shared<library::Frame>(std::move(document.pages[page].frame));
+      document.pages[page].frame = library::Frame();
+      freeing.run([frame, &freed] {
+        const std::size_t items = items_within(*frame);
+        *frame = library::Frame();
+        freed.passed(items);
+      });
+    }
     if (page + 1 == document.pages.size()) {
       releasing.run([&freeing] {
         freeing.wait();
@@ -493,6 +501,11 @@ library::DiagResult<std::vector<std::uint8_t>> write_pdf(layout::PagedDocument&&
     }
   };
   const auto answered = [&] {
+    if (!pooled) {
+      document.introspector = nullptr;
+      utils::release_free_memory();
+      return;
+    }
     auto introspector = std::make_shared<std::shared_ptr<const library::Introspector>>(std::move(document.introspector));
     document.introspector = nullptr;
     forgetting.run([introspector] {

@@ -1,7 +1,13 @@
 #pragma once
-// Waiting for a group of the pool's tasks on every way out of a scope.
+// Waiting for a group of the pool's tasks on every way out of a scope, and
+// how many threads the pool has to run them.
 
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/task_arena.h>
 #include <oneapi/tbb/task_group.h>
+
+#include <algorithm>
+#include <cstddef>
 
 namespace selvo::pdf {
 
@@ -23,5 +29,14 @@ class WaitOnExit final {
  private:
   tbb::task_group& tasks_;
 };
+
+// The threads that run the pool's tasks, this one among them, as far as the
+// process allows them. With one, a task handed to the pool waits until this
+// thread waits for a group: work that lets go of memory is done at once then.
+inline std::size_t pool_threads() {
+  const auto allowed = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+  return std::min<std::size_t>(static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency())),
+                               allowed);
+}
 
 }  // namespace selvo::pdf

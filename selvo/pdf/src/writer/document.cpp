@@ -362,7 +362,11 @@ void Document::finish_page() {
                                                writer_, settings_.compress,
                                                compression_ ? &compression_->nanoseconds : nullptr, hashing,
                                                pages_.size()});
-  if (settings_.compress && compression_->pending_bytes.fetch_add(held) + held <= kMaxPendingPageBytes) {
+  // With one thread, a task waits until the end, and the contents of the
+  // pages after it, written here, would wait with it to be hashed in order:
+  // each page is written and compressed at once.
+  const bool pooled = settings_.compress && pool_threads() > 1;
+  if (pooled && compression_->pending_bytes.fetch_add(held) + held <= kMaxPendingPageBytes) {
     // Written now, for its drawing to let go, and compressed now or, held
     // back, once the caller has drawn every page.
     compression_->tasks.run([job, held, compression = compression_.get()] {
@@ -371,7 +375,7 @@ void Document::finish_page() {
       if (!compression->hold(job, content)) compress_content(*job, std::move(content));
     });
   } else {
-    if (settings_.compress) compression_->pending_bytes.fetch_sub(held);
+    if (pooled) compression_->pending_bytes.fetch_sub(held);
     write_page(*job);
   }
   page.fonts = open_->fonts_;

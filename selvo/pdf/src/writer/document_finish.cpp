@@ -352,7 +352,9 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
             body += *object.written;
             if (object.crossed) writer.violate(*object.crossed);
           } else {
-            writer.write(body, object.dict);
+            // Moved, not copied, into the object written: the structure
+            // tree's root holds an entry for every marked sequence.
+            writer.write(body, Object(std::move(object.dict)));
           }
           object = IndirectObject{};
           break;
@@ -441,7 +443,7 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
         object.dict.set("Filter", name("FlateDecode"));
       }
       object.dict.set("Length", static_cast<std::int64_t>(data.size()));
-      writer_.write(out, object.dict);
+      writer_.write(out, Object(std::move(object.dict)));
       out += "\nstream\n";
       out += data;
       out += "\nendstream";
@@ -449,7 +451,7 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
       out += *object.written;
       if (object.crossed) writer_.violate(*object.crossed);
     } else {
-      writer_.write(out, object.dict);
+      writer_.write(out, Object(std::move(object.dict)));
     }
     out += "\nendobj\n";
     object = IndirectObject{};
@@ -495,7 +497,7 @@ utils::Expected<std::vector<std::uint8_t>, WriterError> Document::finish() && {
   auto put_stream = [&](std::uint32_t id, Dict dict, std::string_view compressed) {
     dict.set("Filter", name("FlateDecode")).set("Length", static_cast<std::int64_t>(compressed.size()));
     out += std::to_string(id) + " 0 obj\n";
-    writer_.write(out, dict);
+    writer_.write(out, Object(std::move(dict)));
     out += "\nstream\n";
     out += compressed;
     out += "\nendstream\nendobj\n";

@@ -188,7 +188,14 @@ class StructWriter final : public StructElements {
       id_tree.set("Names", std::move(names));
       dict.set("IDTree", std::move(id_tree));
     }
-    objects_.front().dict = std::move(dict);
+    // Written at once rather than with the other objects at the end: the
+    // parent tree has an entry for every marked sequence, which as objects
+    // take several times the room of their bytes.
+    ObjectWriter writer(limits_);
+    std::string written;
+    writer.write(written, Object(std::move(dict)));
+    objects_.front().written = std::move(written);
+    objects_.front().crossed = writer.violation;
     return StructureObjects{std::move(objects_), first_element_, nullptr};
   }
 
@@ -486,6 +493,26 @@ class StructWriter final : public StructElements {
       object.crossed = writer.violation;
       objects_.push_back(std::move(object));
     }
+    // What the elements' writing needs of the keys, in a quarter of their
+    // room, which is kept until the last element is written: the object
+    // of each shared dictionary, or that it is written in place.
+    attribute_refs_.reset(new std::uint32_t[numbered_.size() * kMaxAttributeDicts]);
+    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, numbered_.size() * kMaxAttributeDicts, 4096),
+                      [&](const tbb::blocked_range<std::size_t>& range) {
+                        for (std::size_t at = range.begin(); at != range.end(); ++at) {
+                          const utils::Hash128 key = attribute_keys_[at];
+                          std::uint32_t& into = attribute_refs_[at];
+                          if (key == 0) {
+                            into = kNoDict;
+                          } else if (const auto found = shared_.find(key); found != shared_.end()) {
+                            into = found->second.id;
+                          } else {
+                            into = kDictInPlace;
+                          }
+                        }
+                      });
+    attribute_keys_.reset();
+    std::unordered_map<utils::Hash128, Ref, KeyHash>().swap(shared_);
   }
 
   // A key the writer names itself, with the space after it, in one append:
@@ -574,13 +601,12 @@ class StructWriter final : public StructElements {
     // Dictionaries written as objects of their own are only referred to:
     // a table's cells are made into dictionaries only when one of theirs
     // is not shared.
-    const utils::Hash128* keys = attribute_keys_.get() + index * kMaxAttributeDicts;
+    const std::uint32_t* codes = attribute_refs_.get() + index * kMaxAttributeDicts;
     std::array<std::optional<Ref>, kMaxAttributeDicts> refs;
     std::size_t dicts = 0;
     bool all_shared = true;
-    for (; dicts < kMaxAttributeDicts && keys[dicts] != 0; ++dicts) {
-      const auto shared = shared_.find(keys[dicts]);
-      if (shared != shared_.end()) refs[dicts] = shared->second;
+    for (; dicts < kMaxAttributeDicts && codes[dicts] != kNoDict; ++dicts) {
+      if (codes[dicts] != kDictInPlace) refs[dicts] = Ref{codes[dicts]};
       all_shared = all_shared && refs[dicts].has_value();
     }
     if (dicts > 0) {
@@ -747,11 +773,16 @@ class StructWriter final : public StructElements {
   struct KeyHash {
     std::size_t operator()(utils::Hash128 key) const { return static_cast<std::size_t>(key ^ (key >> 64)); }
   };
-  // The hash of each element's attribute dictionaries as written, by
-  // element and place in its list (0 for none), and the objects of those
-  // that are shared.
+  // While the shared dictionaries are found: the hash of each element's
+  // attribute dictionaries as written, by element and place in its list
+  // (0 for none), and the objects of those that are shared.
   std::unique_ptr<utils::Hash128[]> attribute_keys_;
   std::unordered_map<utils::Hash128, Ref, KeyHash> shared_;
+  // Once they are known, by element and place: the number of the shared
+  // dictionary's object, or one of these (no object has either number).
+  static constexpr std::uint32_t kNoDict = 0;
+  static constexpr std::uint32_t kDictInPlace = UINT32_MAX;
+  std::unique_ptr<std::uint32_t[]> attribute_refs_;
   // The elements in each element's subtree, itself included, by number.
   std::vector<std::uint32_t> sizes_;
   // While numbering: the subtree sizes of the children of each wide list,
