@@ -67,7 +67,7 @@ BENCHMARK(BM_CellWordMarkdown)->Arg(80'000)->Arg(320'000)->Unit(benchmark::kMill
 BENCHMARK(BM_CellWordBook)->Arg(80'000)->Arg(320'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_BookDataImage)->Arg(512 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TranscriptionMarks)->Arg(10'000)->Arg(150'000)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Columns)->Arg(2'000)->Arg(8'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Columns)->Arg(2'000)->Arg(8'000)->Arg(16'384)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_NotebookCells)->Arg(5'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PdfPages)->Arg(5'000)->Arg(20'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SourceLine)->Arg(512 << 10)->Arg(2 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -898,6 +898,80 @@ TEST(EndToEndListings, ContinuationMarksStayBesideTheirRowsOnEveryPage) {
   }
 }
 
+// Lines holding a long token wrap at any character, and their rows are
+// counted without laying them out twice: at several widths, each row of a
+// wrapped line after its first has a mark, and no mark stands alone, for
+// runs of spaces, deep indentation, one-character pieces, characters wider
+// than a cell and spaces at a line's end.
+TEST(EndToEndListings, EveryContinuationRowOfALongTokenLineHasItsMark) {
+  const std::string token = "compute_something_rather_long(argument_number_one_";
+  std::string source = "start = 0\n";
+  for (const int indent : {0, 3, 17, 40}) {
+    for (const int i : {1, 100, 12345}) {
+      source += std::string(static_cast<std::size_t>(indent), ' ') + "r_" + std::to_string(i) + " = " + token +
+                std::to_string(i) + ", b,    c,  keyword=\"a fairly long string value\", d=[1, 2, 3])\n";
+    }
+  }
+  source += "x = " + std::string(150, 'a') + " + b\n";
+  source += "( ) [ ] { } , ; : . ! ? ( ) [ ] { } , ; : . ! ? ( ) [ ] { } , ; : . ! ? " + token + "z\n";
+  source += "    if (value_that_is_long_enough_to_count_as_one_token)      {   return   [1,    2,     3];   }\n";
+  source += "    s = \"" + token + "été, naïve, façade, " + token + "\"\n";
+  source += "    t = " + token + "trailing, " + token + "spaces   \n";
+  source += "last = 2\n";
+  for (const double width : {300.0, 377.0, 460.0, 612.0}) {
+    core::ConvertOptions options;
+    options.page_size = core::PageSize::custom(width, 2400);
+    const std::optional<Rendered> rendered = render_source(source, "rows.py", options);
+    ASSERT_TRUE(rendered) << width;
+    ASSERT_EQ(rendered->pages.size(), 1U) << width;
+    const std::string boxes = pdf_text(*rendered, "rows.py", "-f 1 -l 1 -bbox");
+    const std::vector<BoxWord> words = box_words(boxes);
+    const auto mark = std::find_if(words.begin(), words.end(), [](const BoxWord& w) { return w.text == "\u2192"; });
+    ASSERT_NE(mark, words.end()) << width << '\n' << boxes;
+    const double text_left = mark->x;
+    const auto number = [&](const BoxWord& w) {
+      return w.x_max < text_left && !w.text.empty() &&
+             std::all_of(w.text.begin(), w.text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    double first = 1e9;
+    double last = -1e9;
+    for (const BoxWord& w : words) {
+      if (!number(w)) continue;
+      first = std::min(first, w.y);
+      last = std::max(last, w.y);
+    }
+    // The rows of the listing by their height on the page: whether each
+    // has a line number, a mark, and text.
+    struct Row {
+      bool number = false;
+      bool mark = false;
+      bool text = false;
+    };
+    std::vector<std::pair<double, Row>> rows;
+    for (const BoxWord& w : words) {
+      if (w.y < first - 0.5 || w.y > last + 0.5) continue;
+      auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return std::abs(r.first - w.y) < 0.5; });
+      if (row == rows.end()) row = rows.insert(rows.end(), {w.y, Row{}});
+      if (number(w)) {
+        row->second.number = true;
+      } else if (w.text == "\u2192") {
+        row->second.mark = true;
+      } else if (w.x >= text_left - 0.5) {
+        row->second.text = true;
+      }
+    }
+    std::size_t continued = 0;
+    for (const auto& [y, row] : rows) {
+      // A numbered row may hold nothing but an indentation wider than it.
+      if (row.mark) EXPECT_TRUE(row.text) << width << ": a mark at " << y << " without text\n" << boxes;
+      EXPECT_NE(row.number, row.mark) << width << ": the row at " << y << '\n' << boxes;
+      continued += row.mark ? 1 : 0;
+    }
+    // Every line but the first and last wraps at these widths.
+    EXPECT_GE(continued, 17U) << width;
+  }
+}
+
 // A line indented past its row's width that goes on with what may not
 // start a row after spaces (a closing bracket, a semicolon) wraps after its
 // indentation: before, the indentation carried the rest past the page's

@@ -635,9 +635,29 @@ bool is_leaf(cmark_node* node) {
   }
 }
 
-// Copies the tree without recursion; nodes that would sit deeper than the
-// limit are lifted: their children join the deepest kept ancestor. Leaves
-// are always kept. Every node but a leaf gets an exit event.
+bool is_item(Kind kind) { return kind == Kind::Item || kind == Kind::TaskItem; }
+
+// Where a block past the depth limit goes under the deepest kept node
+// `anchor`: into the latest item lifted there, else into the anchor itself.
+// Under a list anchor such items are its own; under any other they come one
+// to a list. No list or item there is one of the parser's own: those sit past
+// the limit themselves.
+Node* lifted_parent(Node* anchor) {
+  if (anchor->children.empty()) return anchor;
+  Node& last = anchor->children.back();
+  if (anchor->kind == Kind::List) return is_item(last.kind) ? &last : anchor;
+  if (last.kind == Kind::List && !last.children.empty()) return &last.children.back();
+  return anchor;
+}
+
+// Copies the tree without recursion. Nodes that would sit deeper than the
+// limit are lifted: their children join the deepest kept ancestor. There an
+// item of a deeper list stays an item of its own (in a list of that one item,
+// numbered as it was), and paragraphs, headings and tables stay blocks of their
+// own, in the latest such item; what nests inside them is lifted in turn, so
+// the tree is at most a few levels deeper than the limit and no deep item or
+// paragraph runs into the next. Leaves are always kept. Every node but a leaf
+// gets an exit event.
 Node convert(cmark_node* root, const Lines& lines) {
   static_assert(std::is_nothrow_move_constructible_v<Node>, "growing a child list must not copy subtrees");
   Node document = copy_node(root, lines);
@@ -646,25 +666,67 @@ Node convert(cmark_node* root, const Lines& lines) {
     for (cmark_node* child = cmark_node_first_child(root); child; child = cmark_node_next(child)) ++count;
     document.children.reserve(count);
   }
+  // Per open node below the root: kept, lifted, or a list lifted past the
+  // limit, whose items are numbered from `lifted_lists`.
+  enum class Open : std::uint8_t { Kept, Lifted, LiftedList };
+  struct LiftedList {
+    bool ordered = false;
+    bool tight = false;
+    std::int64_t next = 1;
+  };
   std::vector<Node*> kept{&document};
-  std::vector<bool> pushed;  // per open node below the root: was it kept
+  std::vector<Open> opened_as;
+  std::vector<LiftedList> lifted_lists;
   cmark_iter* iter = cmark_iter_new(root);
   for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
     cmark_node* current = cmark_iter_get_node(iter);
     if (current == root) continue;
     if (event == CMARK_EVENT_EXIT) {
-      if (pushed.back()) kept.pop_back();
-      pushed.pop_back();
+      if (opened_as.back() == Open::Kept) kept.pop_back();
+      if (opened_as.back() == Open::LiftedList) lifted_lists.pop_back();
+      opened_as.pop_back();
       continue;
     }
     Node copied = copy_node(current, lines);
-    Node* parent = kept.back();
+    const bool past = kept.size() > kMaxDepth;
+    // Directly under the deepest kept node, where the lifted blocks go.
+    const bool at_anchor = kept.size() == kMaxDepth + 1;
+    Node* parent = at_anchor ? lifted_parent(kept.back()) : kept.back();
     if (is_leaf(current)) {
       parent->children.push_back(std::move(copied));
       continue;
     }
-    if (cmark_node_first_child(current) && is_wrapper(copied.kind) && kept.size() > kMaxDepth) {
-      pushed.push_back(false);
+    if (at_anchor && copied.kind == Kind::List && kept.back()->kind != Kind::List) {
+      lifted_lists.push_back({copied.ordered, copied.flag, copied.start});
+      opened_as.push_back(Open::LiftedList);
+      continue;
+    }
+    if (at_anchor && is_item(copied.kind)) {
+      if (kept.back()->kind == Kind::List) {
+        kept.back()->children.push_back(std::move(copied));
+      } else {
+        Node one;
+        one.kind = Kind::List;
+        one.line = copied.line;
+        one.column = copied.column;
+        if (!lifted_lists.empty()) {
+          LiftedList& list = lifted_lists.back();
+          one.ordered = list.ordered;
+          one.flag = list.tight;
+          one.start = list.next++;
+        }
+        one.children.push_back(std::move(copied));
+        kept.back()->children.push_back(std::move(one));
+      }
+      opened_as.push_back(Open::Lifted);
+      continue;
+    }
+    const bool stays_a_block = (at_anchor && (copied.kind == Kind::Paragraph || copied.kind == Kind::Heading ||
+                                              copied.kind == Kind::Table)) ||
+                               (copied.kind == Kind::TableRow && parent->kind == Kind::Table) ||
+                               (copied.kind == Kind::TableCell && parent->kind == Kind::TableRow);
+    if (past && cmark_node_first_child(current) && is_wrapper(copied.kind) && !stays_a_block) {
+      opened_as.push_back(Open::Lifted);
       continue;
     }
     parent->children.push_back(std::move(copied));
@@ -673,7 +735,7 @@ Node convert(cmark_node* root, const Lines& lines) {
     for (cmark_node* child = cmark_node_first_child(current); child; child = cmark_node_next(child)) ++count;
     opened->children.reserve(count);
     kept.push_back(opened);
-    pushed.push_back(true);
+    opened_as.push_back(Open::Kept);
   }
   cmark_iter_free(iter);
   return document;

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -353,6 +354,67 @@ TEST(Nesting, DeepListsAndQuotesStopIndenting) {
   const EmitBody body = emit_body(shallow, "x", core::ConvertOptions{}, EmitContext{});
   EXPECT_EQ(occurrences(body.buf.markup, "#list("), kMaxShownNesting);
   EXPECT_TRUE(body.warnings.empty());
+}
+
+// Far past the shown depth, past the depth the parsed tree keeps, every
+// item is still a paragraph of its own led by its marker, in its order, with
+// nothing of its text lost: tight and loose, bulleted, numbered, task lists,
+// a list inside a quote, and items' text after their own sublists.
+struct DeepListCase {
+  const char* name;
+  std::string text;
+  // From the first level written flat on: each paragraph's marker (none for
+  // an item's later paragraph) and text, in order.
+  std::vector<std::pair<std::string, std::string>> paragraphs;
+};
+
+std::vector<DeepListCase> deep_list_cases() {
+  constexpr std::size_t kLevels = 80;
+  const auto word = [](std::string_view lead, std::size_t i) { return std::string(lead) + std::to_string(i); };
+  DeepListCase tight{"tight", "", {}}, loose{"loose", "", {}}, tasks{"tasks", "", {}};
+  DeepListCase quoted{"quoted", "", {}}, numbered{"numbered", "", {}}, after{"after", "", {}};
+  for (std::size_t i = 0; i < kLevels; ++i) {
+    const std::string indent(2 * i, ' ');
+    tight.text += indent + "- " + word("word", i) + "\n";
+    loose.text += indent + "- " + word("word", i) + "\n\n";
+    tasks.text += indent + "- [x] " + word("word", i) + "\n";
+    quoted.text += "> " + indent + "- " + word("word", i) + "\n";
+    numbered.text += std::string(3 * i, ' ') + "1. " + word("word", i) + "\n";
+    after.text += indent + "- " + word("word", i) + "\n\n";
+    if (i < kMaxShownNesting) continue;
+    for (DeepListCase* c : {&tight, &loose, &quoted, &after}) c->paragraphs.emplace_back("\u2022 ", word("word", i));
+    tasks.paragraphs.emplace_back("\u2612 ", word("word", i));
+    numbered.paragraphs.emplace_back("1. ", word("word", i));
+  }
+  // Each level's second item, and each item's second paragraph, after all
+  // that nests inside its first.
+  for (std::size_t i = kLevels; i-- > 0;) {
+    numbered.text += std::string(3 * i, ' ') + "2. " + word("second", i) + "\n";
+    after.text += std::string(2 * i + 2, ' ') + word("tail", i) + "\n\n";
+    if (i < kMaxShownNesting) continue;
+    numbered.paragraphs.emplace_back("2. ", word("second", i));
+    after.paragraphs.emplace_back("", word("tail", i));
+  }
+  std::vector<DeepListCase> cases;
+  for (DeepListCase* c : {&tight, &loose, &tasks, &quoted, &numbered, &after}) cases.push_back(std::move(*c));
+  return cases;
+}
+
+TEST(Nesting, ItemsPastTheKeptDepthStayApart) {
+  for (const DeepListCase& c : deep_list_cases()) {
+    const EmitBody body = emit_body(c.text, "deep.md", core::ConvertOptions{}, EmitContext{});
+    const std::string& m = body.buf.markup;
+    ASSERT_EQ(body.warnings.size(), 1u) << c.name;
+    EXPECT_NE(std::get_if<core::Warning::NestingFlattened>(&body.warnings[0].kind()), nullptr) << c.name;
+    std::size_t from = 0;
+    for (const auto& [marker, text] : c.paragraphs) {
+      const std::string opening =
+          "\n\n" + (marker.empty() ? std::string() : "#\"" + marker + "\"") + "#\"" + text + "\"";
+      const std::size_t at = m.find(opening, from);
+      ASSERT_NE(at, std::string::npos) << c.name << ": " << marker << text << " after byte " << from << " of\n" << m;
+      from = at + opening.size();
+    }
+  }
 }
 
 // A relative image is read only from the source's folder tree: a path that

@@ -363,12 +363,12 @@ INSTANTIATE_TEST_SUITE_P(
              "(link(dest: \"x\", body: [x]), \"x\", \"x\")"},
         Case{"(pvr-csv-cell(\"a\"), pvr-data-cell((t: \"u\", s: \"url\")), pvr-cell-body(\"b\"), pvr-cell-body((cs: 2)))",
              "(\"a\", link(dest: \"u\", body: [u]), \"b\", \"\")"},
-        // Code: pieces of `group` clusters.
+        // Code: pieces of `group` clusters, each followed by a break opportunity.
         // An output with its note: the note's function is defined before
         // the output's, which calls it.
         Case{"type(pvr-nb-output(\"x\", note: [trimmed]))", "content"},
-        Case{"pvr-code-split(\"abcde\", 2)", "sequence(box(body: [ab]), box(body: [cd]), box(body: [e]))"},
-        Case{"pvr-code-split(\"ab\", 8)", "sequence(box(body: [ab]), box())"},
+        Case{"pvr-code-split(\"abcde\", 2)", "\"ab\\u{200b}cd\\u{200b}e\\u{200b}\""},
+        Case{"pvr-code-split(\"ab\", 8)", "\"ab\\u{200b}\""},
         // Dates: the world's day, short or in the generator's long pattern.
         Case{"pvr-date(none)", "\"2026-03-07\""},
         Case{"pvr-date((months: (\"Jan\", \"Feb\", \"March\"), pattern: ((tok: \"day\"), \" \", (tok: \"month\"), "

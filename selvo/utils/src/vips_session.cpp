@@ -1,16 +1,55 @@
 #include "selvo/utils/vips_session.hpp"
 
+#include <glib.h>
 #include <vips/vips8>
 
+#include <atomic>
 #include <cstdlib>
 
 namespace selvo::utils {
+
+namespace {
+
+std::atomic<LibraryWarningSink> g_library_warning_sink{nullptr};
+
+void library_warning(const gchar* /*domain*/, GLogLevelFlags /*level*/, const gchar* message, gpointer /*data*/) {
+  if (message == nullptr) return;
+  if (LibraryWarningSink sink = g_library_warning_sink.load(std::memory_order_acquire)) sink(one_line(message));
+}
+
+}  // namespace
+
+void set_library_warning_sink(LibraryWarningSink sink) {
+  g_library_warning_sink.store(sink, std::memory_order_release);
+}
+
+std::string one_line(std::string_view text) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) {
+      if (!out.empty()) out += "; ";
+      out.append(text, start, end - start);
+    }
+    start = end + 1;
+  }
+  return out;
+}
 
 bool ensure_vips() {
   static std::once_flag once;
   static bool started = false;
   std::call_once(once, [] {
-    started = vips_available() && VIPS_INIT("pilvar") == 0;
+    if (!vips_available()) return;
+    // Before the start, which may warn too. The library's debugging and
+    // information records stay off, as the default handler keeps them.
+    g_log_set_handler("VIPS",
+                      static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
+                                                  G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+                      library_warning, nullptr);
+    started = VIPS_INIT("pilvar") == 0;
     if (!started) return;
     vips_cache_set_max(0);
     vips_concurrency_set(1);
@@ -30,19 +69,8 @@ std::unique_lock<std::shared_mutex> vips_alone() { return std::unique_lock(vips_
 std::shared_lock<std::shared_mutex> vips_shared() { return std::shared_lock(vips_mutex()); }
 
 std::string vips_message(const vips::VError& error) {
-  std::string text = error.what();
+  std::string out = one_line(error.what());
   vips_error_clear();
-  std::string out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) {
-      if (!out.empty()) out += "; ";
-      out.append(text, start, end - start);
-    }
-    start = end + 1;
-  }
   return out.empty() ? "the image could not be decoded" : out;
 }
 

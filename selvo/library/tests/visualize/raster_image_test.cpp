@@ -12,12 +12,15 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "selvo/utils/hash.hpp"
 #include "selvo/utils/memo.hpp"
+#include "selvo/utils/vips_session.hpp"
 
 namespace selvo::library::visualize {
 namespace raster_image_test {
@@ -524,6 +527,38 @@ TEST(RasterImage, FailuresAndLimits) {
     EXPECT_TRUE(decoded.error().view().starts_with(c.prefix)) << decoded.error();
     if (std::string_view(c.prefix).ends_with('(')) EXPECT_TRUE(decoded.error().view().ends_with(")"));
   }
+}
+
+// The library's own warnings about a picture (a truncated JPEG's tile
+// errors) reach the program's sink, one line each, and never the error
+// stream, where they stood beside the program's log.
+std::mutex g_warnings_mutex;
+std::vector<std::string> g_warnings;
+
+TEST(RasterImage, LibraryWarningsGoToTheSinkNotTheErrorStream) {
+  start_vips();
+  // Tall enough that its decode runs in strips, the last of which fails.
+  std::vector<std::uint8_t> varied(256 * 1024 * 3);
+  for (std::size_t i = 0; i < varied.size(); ++i) varied[i] = static_cast<std::uint8_t>(i * 7 + i / 768 * 13);
+  const Bytes jpeg = save(image_of(varied, 256, 1024, 3), ".jpg");
+  const std::string cut(reinterpret_cast<const char*>(jpeg.as_slice().data()), jpeg.size() / 2);
+  utils::set_library_warning_sink([](std::string_view message) {
+    const std::lock_guard lock(g_warnings_mutex);
+    g_warnings.emplace_back(message);
+  });
+  testing::internal::CaptureStderr();
+  auto decoded = RasterImage::new_impl(bytes_of(cut), exchange(ExchangeFormat::Jpg), std::nullopt);
+  const std::string written = testing::internal::GetCapturedStderr();
+  utils::set_library_warning_sink(nullptr);
+  EXPECT_FALSE(decoded.has_value());
+  EXPECT_EQ(written, "");
+  const std::lock_guard lock(g_warnings_mutex);
+  ASSERT_FALSE(g_warnings.empty());
+  for (const std::string& warning : g_warnings) {
+    EXPECT_FALSE(warning.empty());
+    EXPECT_EQ(warning.find('\n'), std::string::npos) << warning;
+  }
+  EXPECT_EQ(utils::one_line("first\n\nsecond\n"), "first; second");
 }
 
 // Decodes run side by side; each failure still reports the text it gives

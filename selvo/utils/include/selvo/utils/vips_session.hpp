@@ -16,6 +16,7 @@
 #include <shared_mutex>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace vips {
 class VError;
@@ -32,6 +33,15 @@ std::shared_lock<std::shared_mutex> vips_shared();
 // The library's message for a failure, its lines joined, and its error
 // buffer cleared.
 std::string vips_message(const vips::VError& error);
+
+// Where the library's own warnings go once it is started, each folded to one
+// line, instead of the process's error stream, where they stood beside the
+// program's log with no file named (a truncated picture's tile errors).
+// Called from any decoding thread; with no sink they are dropped.
+using LibraryWarningSink = void (*)(std::string_view message);
+void set_library_warning_sink(LibraryWarningSink sink);
+// Lines joined with "; ", empty ones left out.
+std::string one_line(std::string_view text);
 
 // Whether `bytes` can be allocated now. The library's GIF decoder takes its
 // canvas (four bytes a pixel of the screen) from an allocator that ends the
