@@ -1,8 +1,10 @@
 #include "pilvar/desktop/intake.hpp"
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -56,10 +58,83 @@ class ScanRun final {
   engine::ScanReporter reporter_;
 };
 
+// Where the handler of a queue started before the setup waits until the
+// setup has made the application state.
+class Gate final {
+ public:
+  void open(App& app) {
+    {
+      const std::lock_guard lock(mutex_);
+      app_ = &app;
+    }
+    opened_.notify_all();
+  }
+  App& wait() {
+    std::unique_lock lock(mutex_);
+    opened_.wait(lock, [&] { return app_ != nullptr; });
+    return *app_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  App* app_ = nullptr;
+};
+
+// The queue a primary process starts before its setup, with its gate, until
+// `start` takes it.
+struct Early {
+  std::mutex mutex;
+  std::unique_ptr<engine::intake::GatherQueue> queue;
+  std::shared_ptr<Gate> gate;
+};
+
+// Never freed: after a setup that failed before `start`, the queue's thread
+// waits at the gate until the process ends, and a queue would wait for it.
+Early& early() {
+  static Early* const held = new Early;
+  return *held;
+}
+
+void start_render_ahead(AppState& state, const std::filesystem::path& path) {
+  const std::optional<std::string> locale = pilvar::shell::system_locale();
+  state.ahead->start(path, state.settings->get().job_start(locale).options, state.jobs->lang());
+}
+
 }  // namespace
+
+selvo::utils::Expected<void, std::error_code> start_early(Paths paths) {
+  Early& held = early();
+  const std::lock_guard lock(held.mutex);
+  // One queue waits at most: later paths join it.
+  if (!held.queue) {
+    auto gate = std::make_shared<Gate>();
+    auto queue = engine::intake::GatherQueue::spawn(
+        [gate](engine::intake::GatherEvent event) { gather::handle(gate->wait(), std::move(event)); });
+    if (!queue) return unexpected(queue.error());
+    held.queue = std::move(*queue);
+    held.gate = std::move(gate);
+  }
+  held.queue->push(std::move(paths));
+  return {};
+}
 
 selvo::utils::Expected<void, std::error_code> start(App& app) {
   const std::shared_ptr<AppState> state = ready_state(app, "the intake was used");
+  std::unique_ptr<engine::intake::GatherQueue> waiting;
+  {
+    Early& held = early();
+    const std::lock_guard lock(held.mutex);
+    if (held.queue) {
+      waiting = std::move(held.queue);
+      held.gate->open(app);
+      held.gate.reset();
+    }
+  }
+  if (waiting) {
+    state->gather.set(std::move(waiting));
+    return {};
+  }
   // The queue catches a fault of one selection's handling itself.
   auto queue = engine::intake::GatherQueue::spawn(
       [&app](engine::intake::GatherEvent event) { gather::handle(app, std::move(event)); });
@@ -80,10 +155,12 @@ void submit(App& app, Paths paths) {
   std::optional<std::filesystem::path> ahead;
   if (state->ahead && paths.size() == 1 && !queue->pending()) ahead = paths.front();
   queue->push(std::move(paths));
-  if (ahead) {
-    const std::optional<std::string> locale = pilvar::shell::system_locale();
-    state->ahead->start(*ahead, state->settings->get().job_start(locale).options, state->jobs->lang());
-  }
+  if (ahead) start_render_ahead(*state, *ahead);
+}
+
+void render_ahead(App& app, const std::filesystem::path& path) {
+  const std::shared_ptr<AppState> state = ready_state(app, "the intake was used");
+  if (state->ahead) start_render_ahead(*state, path);
 }
 
 bool is_pending(App& app) {

@@ -1,5 +1,6 @@
 #include "pilvar/desktop/setup.hpp"
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -93,18 +94,26 @@ shell::Status setup(App& app, const Launch& launch, std::shared_ptr<engine::clip
   if (auto started = intake::start(app); !started)
     return selvo::utils::unexpected(failure("the intake thread can't start", started.error()));
 
-  auto paths = engine::intake::launch::collect_paths(launch.args, launch.cwd);
+  // Paths sent early are with the gather thread: only those held since
+  // the start still go to it.
+  auto paths = launch.sent ? Paths{} : engine::intake::launch::collect_paths(launch.args, launch.cwd);
+  const std::size_t sent = launch.sent ? launch.sent->size() : 0;
   for (auto& held : opened::take_held()) paths.push_back(std::move(held));
   // A launched file is rendered ahead while its selection settles, which
   // warms what the warm-up would: the two would only share the processors.
   std::error_code unread;
-  const bool renders_ahead = paths.size() == 1 && std::filesystem::is_regular_file(paths.front(), unread);
+  const std::filesystem::path* only = nullptr;
+  if (sent + paths.size() == 1) only = sent == 1 ? &launch.sent->front() : &paths.front();
+  const bool renders_ahead = only != nullptr && std::filesystem::is_regular_file(*only, unread);
   if (!renders_ahead) {
     if (auto warm = warm_up(state); !warm) return warm;
   }
 
   if (!paths.empty()) {
+    // With nothing sent early, the queue starts the render ahead itself.
     intake::submit(app, std::move(paths));
+  } else if (sent != 0) {
+    if (renders_ahead) intake::render_ahead(app, *only);
   } else if (!opened::is_document_launch() || !window_events::start_hold_home(app)) {
     if (auto home = windows::open_home(app); !home) return home;
   }

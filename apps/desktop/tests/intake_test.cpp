@@ -19,6 +19,7 @@
 #include "pilvar/desktop/state.hpp"
 #include "pilvar/desktop/window_events.hpp"
 #include "pilvar/desktop/windows.hpp"
+#include "pilvar/engine/intake/queue.hpp"
 
 namespace pilvar::desktop {
 namespace intake_test {
@@ -279,6 +280,17 @@ TEST_F(Intake, IsPendingFromTheHandOverUntilTheJobIsAttached) {
   while (intake::is_pending(fixture_.app()) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_FALSE(intake::is_pending(fixture_.app()));
+  EXPECT_EQ(job_files("job-1"), std::vector<std::string>{"a.md"});
+}
+
+TEST_F(Intake, PathsSentBeforeTheSetupWaitForTheStateAndOpenAsOneJob) {
+  ASSERT_TRUE(intake::start_early({file("a.md")}));
+  // Past the settle interval the selection is over, yet nothing is handed
+  // over before the state takes the queue.
+  std::this_thread::sleep_for(2 * engine::intake::kGatherQuiet);
+  EXPECT_EQ(fixture_.state().windows.lock()->find("job-1"), nullptr);
+  ASSERT_TRUE(intake::start(fixture_.app()));
+  ASSERT_TRUE(wait_attached("job-1", [] {}));
   EXPECT_EQ(job_files("job-1"), std::vector<std::string>{"a.md"});
 }
 

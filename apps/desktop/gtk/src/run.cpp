@@ -12,11 +12,16 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "gtk_shell.hpp"
@@ -34,6 +39,7 @@
 #include "pilvar/desktop/window_events.hpp"
 #include "pilvar/engine/clipboard_gtk.hpp"
 #include "pilvar/engine/crash.hpp"
+#include "pilvar/engine/intake/launch.hpp"
 #include "pilvar/engine/logging.hpp"
 
 namespace pilvar::desktop::gtk {
@@ -69,6 +75,11 @@ struct Program {
   ElasticPool pool;
   std::unique_ptr<App> app;
   shell::Handlers handlers;
+  // The process's own arguments, and the launch paths sent to the gather
+  // thread from them before the setup, with the folder they were read in.
+  std::vector<std::string> args;
+  std::optional<std::vector<std::filesystem::path>> sent;
+  std::filesystem::path sent_cwd;
   bool set_up = false;
   int status = 0;
 };
@@ -159,8 +170,33 @@ std::string web_view_version() {
          std::to_string(webkit_get_micro_version());
 }
 
+// Run once this process is known to be the primary one: its own command
+// line is the next it handles, and its paths start their settle interval
+// now instead of after the setup's settings, job manager and menus. Not
+// for a process run as a service, whose command lines all come from
+// outside, nor for arguments the application reads itself, which its
+// command line then no longer holds.
+void send_launch_paths(Program& p) {
+  if ((g_application_get_flags(G_APPLICATION(p.gtk_app)) & G_APPLICATION_IS_SERVICE) != 0) return;
+  const bool own_options = std::any_of(p.args.begin(), p.args.end(),
+                                       [](const std::string& arg) { return arg.starts_with("--gapplication-"); });
+  if (own_options) return;
+  std::error_code unread;
+  std::filesystem::path cwd = std::filesystem::current_path(unread);
+  if (unread) return;
+  std::vector<std::filesystem::path> paths = engine::intake::launch::collect_paths(p.args, cwd);
+  if (paths.empty()) return;
+  if (auto started = intake::start_early(paths); !started) {
+    engine::logging::warn(kLogTarget, "the intake thread can't start early: " + started.error().message());
+    return;
+  }
+  p.sent = std::move(paths);
+  p.sent_cwd = std::move(cwd);
+}
+
 void on_startup(GApplication*, gpointer) {
   auto& p = program();
+  send_launch_paths(p);
   set_window_icon(p.context);
   p.loop = std::make_unique<GtkLoop>(p.gtk_app);
   p.host = std::make_unique<GtkWindowHost>(p.gtk_app, *p.loop, p.handlers);
@@ -206,8 +242,15 @@ int on_command_line(GApplication*, GApplicationCommandLine* line, gpointer) {
   if (!p.set_up) {
     p.set_up = true;
     if (p.handlers.run_event) p.handlers.run_event(shell::RunEvent::Ready);
-    auto done = setup(*p.app, Launch{std::move(args), std::move(folder)},
-                      std::make_shared<engine::clipboard::SystemClipboard>());
+    Launch launch{std::move(args), std::move(folder), std::nullopt};
+    if (p.sent && (launch.args != p.args || launch.cwd != p.sent_cwd)) {
+      // Read as a command line of its own: its paths join the selection of
+      // those sent early, which takes a path it holds already only once.
+      engine::logging::warn(kLogTarget, "the command line differs from the process's arguments");
+    } else {
+      launch.sent = std::exchange(p.sent, std::nullopt);
+    }
+    auto done = setup(*p.app, launch, std::make_shared<engine::clipboard::SystemClipboard>());
     if (!done) {
       std::fprintf(stderr, "pilvar: the setup failed: %s\n", done.error().text.c_str());
       engine::logging::error(kLogTarget, "the setup failed: " + done.error().text);
@@ -300,6 +343,7 @@ int run(int argc, char** argv) {
   g_set_prgname(context.executable_name.c_str());
   g_set_application_name(context.product_name.c_str());
   auto& p = program();
+  p.args.assign(argv, argv + argc);
   p.gtk_app = gtk_application_new(context.identifier.c_str(),
                                   static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN |
                                                                  G_APPLICATION_HANDLES_COMMAND_LINE));

@@ -27,15 +27,26 @@ using Paths = std::vector<std::filesystem::path>;
 
 namespace intake {
 
-// Starts the gather thread "pilvar-intake" and keeps its queue in the
-// application state; the system's error when the thread can't start. A
-// second call leaves the first queue in place.
+// Starts the gather thread "pilvar-intake" (or takes the one `start_early`
+// started) and keeps its queue in the application state; the system's
+// error when the thread can't start. A second call leaves the first queue
+// in place.
 selvo::utils::Expected<void, std::error_code> start(App& app);
 
+// Starts the gather thread before the application state exists and hands
+// it a launch's paths, so that their settle interval runs from the moment
+// the process knows it is the primary one, while the setup goes on. What
+// the thread hands over waits until `start` takes the queue into the
+// state; paths sent early again before that join the same queue. The
+// system's error when the thread can't start.
+selvo::utils::Expected<void, std::error_code> start_early(Paths paths);
 // Hands paths to the gather thread; an empty list is dropped, and so are
 // paths that arrive before `start` (logged).
 void submit(App& app, Paths paths);
 
+// Starts rendering the launch's one file ahead of its job, when its paths
+// went to the gather thread before the setup (`start_early`).
+void render_ahead(App& app, const std::filesystem::path& path);
 // Whether files are on their way: the gather thread holds paths, a job
 // window is being built, or a window waits for its job to open.
 bool is_pending(App& app);

@@ -21,11 +21,16 @@ class App;
 struct Launch {
   std::vector<std::string> args;
   std::filesystem::path cwd;
+  // The launch's paths when they went to the gather thread already, before
+  // the setup (`intake::start_early`): the setup then reads no paths from
+  // `args`.
+  std::optional<std::vector<std::filesystem::path>> sent;
 };
 
 // Creates the folders, crash records, settings, language, job manager,
-// menu and application state, starts the warm-up and intake threads, and
-// opens the launch paths or the home window. A failure stops the program.
+// menu and application state, starts the warm-up and intake threads (or
+// takes the intake thread started early), and opens the launch paths or
+// the home window. A failure stops the program.
 // `clipboard` is the system's clipboard, which the window shell provides.
 shell::Status setup(App& app, const Launch& launch, std::shared_ptr<engine::clipboard::ClipboardSource> clipboard);
 
