@@ -390,6 +390,16 @@ void enqueue_on_pool(std::function<void()> work) {
   // while the task itself may still be let go of afterwards.
   auto* held = new std::function<void()>(std::move(work));
   owner->add();
+  // Not handed on after all (out of memory), it is not waited for either.
+  struct Undo {
+    std::function<void()>* held;
+    HandedOn* owner;
+    ~Undo() {
+      if (held == nullptr) return;
+      delete held;
+      owner->done();
+    }
+  } undo{held, owner};
   tbb::task_arena arena(tbb::task_arena::attach{});
   arena.enqueue([held, owner] {
     tbb::this_task_arena::isolate([&] {
@@ -404,6 +414,7 @@ void enqueue_on_pool(std::function<void()> work) {
     });
     owner->done();
   });
+  undo.held = nullptr;
 }
 
 bool nested_work_shared() { return pool_depth > 0 && tbb::this_task_arena::max_concurrency() > 1; }
