@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <set>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pages/pages.hpp"
@@ -597,6 +601,34 @@ TEST(PagePool, NestedWorkRunsOnThePoolOnlyInsidePoolWork) {
     EXPECT_EQ(inner[outer], std::vector<int>(kInner, 1)) << outer;
   }
   EXPECT_EQ(on_caller, std::vector<char>(kOuter * kInner, 0));
+}
+
+// Work handed on from a loop's calls, and the work it hands on in turn, has
+// run and let go of what it captured by the time the loop returns: left in
+// the queue, it would never run once the process ends.
+TEST(PagePool, HandedOnWorkEndsBeforeTheLoopReturns) {
+  for (std::size_t threads : {std::size_t{1}, std::size_t{3}}) {
+    pages::set_page_threads(threads);
+    constexpr std::size_t kCount = 8;
+    const auto held = std::make_shared<int>(0);
+    std::atomic<int> ran{0};
+    pages::for_each_on_pool(kCount, [&](std::size_t) {
+      pages::enqueue_on_pool([held, &ran] {
+        // Slow enough that the loop's own calls end first.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pages::enqueue_on_pool([held, &ran] { ++ran; });
+        ++ran;
+      });
+    });
+    EXPECT_EQ(ran.load(), 2 * static_cast<int>(kCount)) << threads;
+    EXPECT_EQ(held.use_count(), 1) << threads;
+  }
+  pages::set_page_threads(0);
+
+  // Outside the pool's work nothing would wait for it: it runs at once.
+  int ran_here = 0;
+  pages::enqueue_on_pool([&] { ++ran_here; });
+  EXPECT_EQ(ran_here, 1);
 }
 
 TEST(PagePool, InternalFaultsCrossBackToTheCaller) {

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -51,13 +53,53 @@ std::atomic<std::size_t> thread_setting{0};
 // work may then share the pool's threads, which all have the large stack.
 thread_local std::size_t pool_depth = 0;
 
-// Marks the current thread as running pool work while it lives.
+// The work handed on from one call of for_each_on_pool that has not ended
+// yet. The call returns only once there is none: work left in the pool's
+// queue when the process ends never runs, and what only it held (a task's
+// memory is the pool's own, which the leak check does not read) is lost.
+class HandedOn final {
+ public:
+  void add() {
+    const std::lock_guard lock(mutex_);
+    ++pending_;
+  }
+  // Notified under the lock, so that the waiter, which may end this object
+  // as soon as it sees none pending, cannot do so before the notice is out.
+  void done() {
+    const std::lock_guard lock(mutex_);
+    if (--pending_ == 0) ended_.notify_all();
+  }
+  void wait() {
+    std::unique_lock lock(mutex_);
+    ended_.wait(lock, [&] { return pending_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  std::size_t pending_ = 0;
+};
+
+// The call of for_each_on_pool whose work the current thread runs.
+thread_local HandedOn* handed_on = nullptr;
+
+// Marks the current thread as running pool work for `owner` while it
+// lives.
 class PoolWork final {
  public:
-  PoolWork() { ++pool_depth; }
-  ~PoolWork() { --pool_depth; }
+  explicit PoolWork(HandedOn* owner) : outer_(handed_on) {
+    ++pool_depth;
+    handed_on = owner;
+  }
+  ~PoolWork() {
+    --pool_depth;
+    handed_on = outer_;
+  }
   PoolWork(const PoolWork&) = delete;
   PoolWork& operator=(const PoolWork&) = delete;
+
+ private:
+  HandedOn* outer_;
 };
 
 // Runs `work(i)` for every index below `count` on the current arena. An
@@ -72,10 +114,11 @@ void run_calls(std::size_t count, const std::function<void(std::size_t)>& work) 
   std::atomic<bool> failed{false};
   std::exception_ptr first;
   tbb::task_group_context context;
+  HandedOn* const owner = handed_on;
   tbb::parallel_for(
       std::size_t{0}, count,
       [&](std::size_t i) {
-        const PoolWork marked;
+        const PoolWork marked(owner);
         try {
           work(i);
         } catch (...) {
@@ -301,16 +344,23 @@ void for_each_on_pool(std::size_t count, const std::function<void(std::size_t)>&
   const int wanted =
       static_cast<int>(std::min<std::size_t>(page_threads(), static_cast<std::size_t>(workers)));
   tbb::task_arena arena(wanted, 0);
+  HandedOn handed;
   std::promise<void> done;
   std::future<void> finished = done.get_future();
   arena.enqueue([&] {
+    HandedOn* const outer = std::exchange(handed_on, &handed);
     try {
       run_calls(count, work);
       done.set_value();
     } catch (...) {
       done.set_exception(std::current_exception());
     }
+    handed_on = outer;
   });
+  // The work the calls handed on may still refer to what the caller keeps
+  // alive until this returns, fault or not.
+  finished.wait();
+  handed.wait();
   finished.get();
 }
 
@@ -325,18 +375,46 @@ void for_each_nested(std::size_t count, const std::function<void(std::size_t)>& 
 }
 
 void enqueue_on_pool(std::function<void()> work) {
+  HandedOn* const owner = handed_on;
+  // Not inside a call of for_each_on_pool: there is no pool's work to
+  // hand it to, and none would wait for it.
+  if (owner == nullptr) {
+    try {
+      work();
+    } catch (...) {
+    }
+    return;
+  }
+  // The pool's task holds only the address: the work and all it captured
+  // are gone before the call that waits for it hears that it has ended,
+  // while the task itself may still be let go of afterwards.
+  auto* held = new std::function<void()>(std::move(work));
+  owner->add();
+  // Not handed on after all (out of memory), it is not waited for either.
+  struct Undo {
+    std::function<void()>* held;
+    HandedOn* owner;
+    ~Undo() {
+      if (held == nullptr) return;
+      delete held;
+      owner->done();
+    }
+  } undo{held, owner};
   tbb::task_arena arena(tbb::task_arena::attach{});
-  arena.enqueue([work = std::move(work)] {
+  arena.enqueue([held, owner] {
     tbb::this_task_arena::isolate([&] {
-      const PoolWork marked;
+      const PoolWork marked(owner);
       try {
-        work();
+        (*held)();
       } catch (...) {
         // Kept out of the pool, as in run_calls: the caller went on and
         // meets any fault of its own.
       }
+      delete held;
     });
+    owner->done();
   });
+  undo.held = nullptr;
 }
 
 bool nested_work_shared() { return pool_depth > 0 && tbb::this_task_arena::max_concurrency() > 1; }

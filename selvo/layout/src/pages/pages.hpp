@@ -112,7 +112,8 @@ DiagResult<std::vector<run::LayoutedPage>> page_run(Engine& engine, std::span<co
 // Runs `work(i)` for every index below `count` on the pool's threads, at
 // most `page_threads()` at once, each on a stack of `kPageThreadStack`
 // bytes; the caller only waits. The first exception of any call is thrown
-// here once all calls have ended.
+// here once all calls have ended, and with them all the work they handed on
+// with enqueue_on_pool.
 void for_each_on_pool(std::size_t count, const std::function<void(std::size_t)>& work);
 
 // Runs `work(i)` for every index below `count`: called from work that the
@@ -128,9 +129,11 @@ bool nested_work_shared();
 
 // Hands `work` to the pool's threads, to run once one of them is free, as
 // work the pool runs (its calls of for_each_nested are shared) and
-// isolated like it; the caller goes on at once. Called from work the pool
-// runs. The caller keeps alive what `work` refers to until the call has
-// ended or has been made to do nothing.
+// isolated like it; the caller goes on at once, and the for_each_on_pool
+// whose work made the call waits for it. Called from work the pool runs;
+// called anywhere else, it runs `work` on the caller. The caller keeps alive
+// what `work` refers to until the call has ended or has been made to do
+// nothing.
 void enqueue_on_pool(std::function<void()> work);
 
 // An engine like `engine` whose side results go to `sink` instead: for
