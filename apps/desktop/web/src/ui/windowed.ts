@@ -1,15 +1,14 @@
 // A long list drawn only where it is seen: the rows in view of the element
-// that scrolls it, with a margin above and below, placed by the heights
+// that scrolls it, with a margin above and below, and the row holding the
+// focus with its neighbours wherever the view is, placed by the heights
 // measured so far (estimated for rows not drawn yet), the rest of the
-// list's height kept as padding so that the scroll bar stays true.
+// list's height kept as padding and as the margins of rows after a run
+// left out, so that the scroll bar stays true.
 
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type RefObject } from "react";
 
 // The margin drawn beyond the part in view, above and below.
 const kOverscanPx = 600;
-// How far from the rows in view a focused row is still kept drawn, so that
-// the focus stays where it is while the list scrolls.
-const kKeptFocusRows = 200;
 
 /** The element that scrolls `element` into view: itself when it scrolls, else its nearest ancestor that does. */
 export function scrollerOf(element: HTMLElement): HTMLElement | null {
@@ -44,13 +43,42 @@ export function rowsInView(offsets: readonly number[], gap: number, top: number,
   return [Math.min(low, count), last];
 }
 
+/**
+ * The rows drawn, in list order: those of the view, [from, to), and the
+ * focused row with the rows just before and after it wherever it is
+ * (`focused` -1 for none). The neighbours are drawn before the focus
+ * reaches them, so that Tab and Shift+Tab always find the next row's
+ * stops however far the view lags behind, and never skip to what follows
+ * the list or to rows drawn elsewhere.
+ */
+export function drawnRows(count: number, from: number, to: number, focused: number): number[] {
+  const near = focused < 0 || focused >= count ? [] : [focused - 1, focused, focused + 1].filter((at) => at >= 0 && at < count);
+  const drawn = near.filter((at) => at < from);
+  for (let at = from; at < to; ++at) drawn.push(at);
+  for (const at of near) if (at >= to) drawn.push(at);
+  return drawn;
+}
+
+/** A drawn row and the space above it that stands for the rows not drawn between it and the drawn row before. */
+export type DrawnRow = { index: number; space: number };
+
+/** Each drawn row with its space; the first has none (the list's padding stands for the rows before it). */
+export function drawnSpaces(offsets: readonly number[], drawn: readonly number[]): DrawnRow[] {
+  return drawn.map((index, at) => {
+    const after = at === 0 ? index : drawn[at - 1]! + 1;
+    return { index, space: offsets[index]! - offsets[after]! };
+  });
+}
+
 export type Windowed = {
   /** Where row i starts in the list; `offsets[rows.length]` is its height plus one gap. */
   offsets: number[];
-  /** The rows to draw: [from, to). */
-  from: number;
-  to: number;
-  /** The list's padding that stands for the rows not drawn. */
+  /**
+   * The rows to draw in list order, each with the space (its top margin)
+   * that stands for the rows left out just before it.
+   */
+  drawn: DrawnRow[];
+  /** The list's padding that stands for the rows not drawn before the first drawn row and after the last. */
   padding: { paddingTop: number; paddingBottom: number };
   /** Given to each drawn row's element (which carries `data-row-key`), to measure it. */
   measure: (element: HTMLElement | null) => void;
@@ -126,13 +154,15 @@ export function useWindowedRows<T>(
     [observer],
   );
 
-  let [from, to] = rowsInView(offsets, gap, view.top - kOverscanPx, view.bottom + kOverscanPx);
-  if (focused !== null) {
-    const at = rows.findIndex((row) => keyOf(row) === focused);
-    if (at >= 0 && at < from && from - at <= kKeptFocusRows) from = at;
-    if (at >= to && at - to < kKeptFocusRows) to = at + 1;
-  }
+  const [from, to] = rowsInView(offsets, gap, view.top - kOverscanPx, view.bottom + kOverscanPx);
+  const focusedAt = focused === null ? -1 : rows.findIndex((row) => keyOf(row) === focused);
+  const drawn = drawnRows(rows.length, from, to, focusedAt);
+  const first = drawn.length === 0 ? from : drawn[0]!;
+  const end = drawn.length === 0 ? from : drawn[drawn.length - 1]! + 1;
 
+  // The focus moves in a discrete event, whose update React draws before
+  // the browser takes the next key: the new row's neighbours are there
+  // before the next Tab, while the scroll that follows waits for a frame.
   const onFocus = useCallback((event: FocusEvent<HTMLElement>) => {
     const row = (event.target as HTMLElement).closest<HTMLElement>("[data-row-key]");
     setFocused(row?.dataset.rowKey ?? null);
@@ -143,9 +173,8 @@ export function useWindowedRows<T>(
 
   return {
     offsets,
-    from,
-    to,
-    padding: { paddingTop: offsets[from]!, paddingBottom: offsets[rows.length]! - offsets[to]! },
+    drawn: drawnSpaces(offsets, drawn),
+    padding: { paddingTop: offsets[first]!, paddingBottom: offsets[rows.length]! - offsets[end]! },
     measure,
     onFocus,
     onBlur,

@@ -494,21 +494,69 @@ describe("a long file list", () => {
     }
   });
 
-  it("keeps Tab going from row to row past the rows first drawn", async () => {
+  const focusedRow = (page) =>
+    page.evaluate(() => {
+      const row = document.activeElement?.closest(".file-row");
+      return row ? Number(row.getAttribute("aria-posinset")) : null;
+    });
+  const press = async (page, key, times) => {
+    for (let i = 0; i < times; ++i) await page.keyboard.press(key);
+  };
+
+  for (const [how, held] of [
+    ["", false],
+    // Tab can come quicker than the frames that scroll the view to the focus
+    // (a busy machine): with the panel's scroll events held back, only the
+    // focus tells the list what to draw.
+    [" while the view lags behind", true],
+  ]) {
+    it(`keeps Tab going from row to row past the rows first drawn${how}`, async () => {
+      const { page, close } = await openJob(long());
+      try {
+        await page.getByRole("button", { name: "note-1.md", exact: true }).focus();
+        if (held) {
+          await page.evaluate(() =>
+            window.addEventListener("scroll", (event) => event.stopImmediatePropagation(), { capture: true }),
+          );
+        }
+        // A row's stops: its name, its output name and its remove button.
+        await press(page, "Tab", 3 * 150);
+        assert.equal(await focusedRow(page), 151);
+        await press(page, "Shift+Tab", 3);
+        assert.equal(await focusedRow(page), 150);
+        // And back to the first row, one row's stops at a time.
+        await press(page, "Shift+Tab", 3 * 149);
+        assert.equal(await page.evaluate(() => document.activeElement?.textContent), "note-1.md");
+        const drawn = await drawnRows(page);
+        assert.ok(drawn.length < 120, `rows drawn: ${drawn.length}`);
+      } finally {
+        await close();
+      }
+    });
+  }
+
+  it("keeps the focused row drawn, and Tab going from it, when the list scrolls far away", async () => {
     const { page, close } = await openJob(long());
     try {
       await page.getByRole("button", { name: "note-1.md", exact: true }).focus();
-      // A row's stops: its name, its output name and its remove button.
-      for (let i = 0; i < 3 * 150; ++i) await page.keyboard.press("Tab");
-      const focused = await page.evaluate(() => {
-        const row = document.activeElement?.closest(".file-row");
-        return row ? Number(row.getAttribute("aria-posinset")) : null;
+      await panel(page).evaluate((element) => {
+        const list = element.querySelector(".file-list");
+        element.scrollTop = list.offsetTop + list.offsetHeight / 2;
       });
-      assert.equal(focused, 151);
-      await page.keyboard.press("Shift+Tab");
-      await page.keyboard.press("Shift+Tab");
-      await page.keyboard.press("Shift+Tab");
-      assert.equal(await page.evaluate(() => document.activeElement?.closest(".file-row")?.getAttribute("aria-posinset")), "150");
+      await waitUntil(page, () => document.querySelector(".file-row[aria-posinset='2500']") !== null);
+      assert.equal(await focusedRow(page), 1);
+      const drawn = await drawnRows(page);
+      assert.ok(drawn.length < 120, `rows drawn: ${drawn.length}`);
+      assert.deepEqual(drawn.slice(0, 2).map((row) => row.position), [1, 2]);
+      // The rows left out between stand as space: the rows in the middle are where the panel shows them.
+      const inView = await page.locator(".file-row[aria-posinset='2500']").evaluate((row) => {
+        const box = row.getBoundingClientRect();
+        const view = row.closest(".options-panel").getBoundingClientRect();
+        return box.bottom > view.top - 1000 && box.top < view.bottom + 1000;
+      });
+      assert.ok(inView);
+      await press(page, "Tab", 3);
+      assert.equal(await page.evaluate(() => document.activeElement?.textContent), "note-2.md");
     } finally {
       await close();
     }

@@ -41,7 +41,10 @@ const kLinePx = 24;
 const lineKey = (result: FileResult) => `result-${result.id}`;
 const lineHeight = () => kLinePx;
 
-type LinePlace = { setSize: number; posInSet: number; measure: (element: HTMLElement | null) => void };
+/** Where a drawn line sits in the whole list, the space above it for lines left out, and how its height is measured. */
+type LinePlace = { setSize: number; posInSet: number; space: number; measure: (element: HTMLElement | null) => void };
+
+const spaceStyle = (space: number) => (space > 0 ? { marginTop: space } : undefined);
 
 function SummaryFileLine({ result, place }: { result: FileResult; place: LinePlace }) {
   const { outcome } = result;
@@ -59,6 +62,7 @@ function SummaryFileLine({ result, place }: { result: FileResult; place: LinePla
         data-row-key={lineKey(result)}
         aria-setsize={place.setSize}
         aria-posinset={place.posInSet}
+        style={spaceStyle(place.space)}
       >
         <details>
           <summary className="summary-line">{line}</summary>
@@ -74,6 +78,7 @@ function SummaryFileLine({ result, place }: { result: FileResult; place: LinePla
       data-row-key={lineKey(result)}
       aria-setsize={place.setSize}
       aria-posinset={place.posInSet}
+      style={spaceStyle(place.space)}
       className="summary-line"
       {...(byYou ? { title: translate("summary.skipped_by_you") } : {})}
     >
@@ -122,11 +127,11 @@ export function BatchSummaryPanel({ summary }: { summary: BatchSummary }) {
           onFocus={lines.onFocus}
           onBlur={lines.onBlur}
         >
-          {summary.files.slice(lines.from, lines.to).map((result, at) => (
+          {lines.drawn.map(({ index, space }) => (
             <SummaryFileLine
-              key={result.id}
-              result={result}
-              place={{ setSize: summary.files.length, posInSet: lines.from + at + 1, measure: lines.measure }}
+              key={summary.files[index]!.id}
+              result={summary.files[index]!}
+              place={{ setSize: summary.files.length, posInSet: index + 1, space, measure: lines.measure }}
             />
           ))}
         </ul>

@@ -190,7 +190,7 @@ function FileListSection() {
     [mode],
   );
   const windowed = useWindowedRows(listRef, entries, entryKey, estimate, kGapPx);
-  const { offsets, from } = windowed;
+  const { offsets } = windowed;
 
   // The midline of each file's row in list order, where a drag reads its drop
   // index; a file under a closed folder takes its folder's row.
@@ -226,8 +226,6 @@ function FileListSection() {
     { value: "Merge", label: translate("files.mode.merge") },
   ];
 
-  const drawn = entries.slice(from, windowed.to);
-
   return (
     <OptionSection title={translate("options.section.files")}>
       <fieldset disabled={busy} className="plain-fieldset">
@@ -248,8 +246,9 @@ function FileListSection() {
         onFocus={windowed.onFocus}
         onBlur={windowed.onBlur}
       >
-        {drawn.map((entry, at) => {
-          const position = { setSize: entries.length, posInSet: from + at + 1, measure: windowed.measure };
+        {windowed.drawn.map(({ index: row, space }) => {
+          const entry = entries[row]!;
+          const position = { setSize: entries.length, posInSet: row + 1, space, measure: windowed.measure };
           return "folder" in entry ? (
             <FolderRow
               key={entryKey(entry)}
@@ -298,8 +297,19 @@ function FileListSection() {
   );
 }
 
-/** Where a drawn row sits in the whole list, for assistive technology, and how its height is measured. */
-type RowPosition = { entry: string; setSize: number; posInSet: number; measure: (element: HTMLElement | null) => void };
+/**
+ * Where a drawn row sits in the whole list, for assistive technology; the
+ * space above it for rows left out before it; how its height is measured.
+ */
+type RowPosition = {
+  entry: string;
+  setSize: number;
+  posInSet: number;
+  space: number;
+  measure: (element: HTMLElement | null) => void;
+};
+
+const spaceStyle = (space: number) => (space > 0 ? { marginTop: space } : undefined);
 
 const FolderRow = memo(function FolderRow(
   props: RowPosition & { folder: string; count: number; open: boolean; onToggle: (folder: string) => void },
@@ -313,6 +323,7 @@ const FolderRow = memo(function FolderRow(
       data-row-key={props.entry}
       aria-setsize={props.setSize}
       aria-posinset={props.posInSet}
+      style={spaceStyle(props.space)}
       className="folder-row"
     >
       <button
@@ -366,6 +377,7 @@ const FileRow = memo(function FileRow(props: FileRowProps) {
       data-row-key={props.entry}
       aria-setsize={props.setSize}
       aria-posinset={props.posInSet}
+      style={spaceStyle(props.space)}
       data-file={file.id}
       className={cn("file-row", indented && "indented", selected && "selected", dropEdge && `drop-${dropEdge}`)}
     >
