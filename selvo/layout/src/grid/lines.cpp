@@ -16,6 +16,7 @@
 #include "grid/layouter.hpp"
 #include "pages/pages.hpp"
 #include "selvo/library/layout/payload.hpp"
+#include "selvo/library/visualize/plain_fills.hpp"
 #include "selvo/library/visualize/shape.hpp"
 
 namespace selvo::layout::grid {
@@ -181,84 +182,17 @@ Entry line_entry(const StrokeSegment& segment, FixedStroke fixed, bool vertical,
   return Entry{w, segment.priority, pos, shapes.ask(std::move(shape))};
 }
 
-// A fill the export draws as a plain one: an opaque colour filling a
-// rectangle of positive size, without a stroke. Among such fills of one
-// colour the order of drawing shows nowhere, and the export joins those of
-// a row that touch.
-bool plain_fill(const Shape& shape) {
-  if (shape.stroke || !shape.fill) return false;
-  const library::Color* color = shape.fill->color();
-  if (color == nullptr || !color->is_process()) return false;
-  const std::optional<float> alpha = color->process().alpha();
-  if (alpha && !(*alpha >= 1.0f)) return false;
-  const auto* rect = std::get_if<library::RectGeometry>(&shape.geometry);
-  if (rect == nullptr) return false;
-  const auto positive = [](Abs side) { return side > Abs::zero() && std::isfinite(side.to_raw()); };
-  return positive(rect->size.x) && positive(rect->size.y);
-}
-
-struct FillRect {
-  Point at;
-  Size size;
-};
-
-// The rectangles the export draws for a run of plain fills of one colour:
-// those of one row that touch joined, rows in the order first met, each
-// from left to right; empty where nothing joins. The same steps in the same
-// order as there, so that every sum rounds alike.
-std::vector<FillRect> joined_fills(std::span<const std::pair<Point, Shape>> run) {
-  std::vector<FillRect> joined;
-  const auto rect_of = [](const std::pair<Point, Shape>& fill) {
-    return FillRect{fill.first, std::get<library::RectGeometry>(fill.second.geometry).size};
-  };
-  const FillRect first = rect_of(run.front());
-  bool one_row = true;
-  for (std::size_t i = 0; i < run.size(); ++i) {
-    const Point at = run[i].first;
-    if (!std::isfinite(at.x.to_raw()) || !std::isfinite(at.y.to_raw())) return joined;
-    if (one_row && i > 0) {
-      const FillRect rect = rect_of(run[i]);
-      one_row = rect.at.y == first.at.y && rect.size.y == first.size.y && !(rect.at.x < run[i - 1].first.x);
-    }
-  }
-  const auto join = [&joined](const FillRect& rect) {
-    FillRect* last = joined.empty() ? nullptr : &joined.back();
-    const bool same_row = last != nullptr && last->at.y == rect.at.y && last->size.y == rect.size.y;
-    if (same_row && last->at.x + last->size.x == rect.at.x) {
-      last->size.x = last->size.x + rect.size.x;
-    } else {
-      joined.push_back(rect);
-    }
-  };
-  if (one_row) {
-    for (const auto& fill : run) join(rect_of(fill));
-  } else {
-    struct Order {
-      FillRect rect;
-      std::uint32_t seq;
-      std::uint32_t row;
-    };
-    std::vector<Order> order;
-    order.reserve(run.size());
-    for (std::size_t i = 0; i < run.size(); ++i) order.push_back({rect_of(run[i]), static_cast<std::uint32_t>(i), 0});
-    std::sort(order.begin(), order.end(), [](const Order& a, const Order& b) {
-      if (a.rect.at.y != b.rect.at.y) return a.rect.at.y < b.rect.at.y;
-      if (a.rect.size.y != b.rect.size.y) return a.rect.size.y < b.rect.size.y;
-      return a.seq < b.seq;
-    });
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      const bool same = i > 0 && order[i].rect.at.y == order[i - 1].rect.at.y &&
-                        order[i].rect.size.y == order[i - 1].rect.size.y;
-      order[i].row = same ? order[i - 1].row : order[i].seq;
-    }
-    std::sort(order.begin(), order.end(), [](const Order& a, const Order& b) {
-      if (a.row != b.row) return a.row < b.row;
-      if (a.rect.at.x != b.rect.at.x) return a.rect.at.x < b.rect.at.x;
-      return a.seq < b.seq;
-    });
-    for (const Order& entry : order) join(entry.rect);
-  }
-  if (joined.size() == run.size()) joined.clear();
+// The rectangles the export draws for a run of plain fills of one colour;
+// empty where nothing joins.
+std::vector<library::FillRect> joined_fills(std::span<const std::pair<Point, Shape>> run) {
+  std::vector<library::FillRect> joined;
+  std::vector<library::FillOrder> order;
+  library::join_plain_fills(
+      run,
+      [](const std::pair<Point, Shape>& fill) {
+        return library::FillRect{fill.first, std::get<library::RectGeometry>(fill.second.geometry).size};
+      },
+      joined, order);
   return joined;
 }
 
@@ -271,14 +205,14 @@ void join_fills(std::vector<std::pair<Point, Shape>>& fills) {
   std::vector<std::pair<Point, Shape>> out;
   std::size_t index = 0;
   while (index < fills.size()) {
-    if (plain_fill(fills[index].second)) {
+    if (library::is_plain_fill(fills[index].second)) {
       std::size_t end = index + 1;
-      while (end < fills.size() && plain_fill(fills[end].second) &&
+      while (end < fills.size() && library::is_plain_fill(fills[end].second) &&
              *fills[end].second.fill == *fills[index].second.fill) {
         ++end;
       }
       if (end - index > 1) {
-        const std::vector<FillRect> joined =
+        const std::vector<library::FillRect> joined =
             joined_fills(std::span<const std::pair<Point, Shape>>(fills).subspan(index, end - index));
         if (!joined.empty()) {
           if (out.empty()) {
@@ -286,7 +220,7 @@ void join_fills(std::vector<std::pair<Point, Shape>>& fills) {
             for (std::size_t i = 0; i < index; ++i) out.push_back(std::move(fills[i]));
           }
           const library::Paint paint = *fills[index].second.fill;
-          for (const FillRect& rect : joined) {
+          for (const library::FillRect& rect : joined) {
             out.emplace_back(rect.at, Shape{library::RectGeometry{rect.size}, paint, library::FillRule::NonZero,
                                             std::nullopt});
           }

@@ -21,6 +21,7 @@
 #include "selvo/library/text/item.hpp"
 #include "selvo/library/model/link.hpp"
 #include "selvo/library/visualize/image.hpp"
+#include "selvo/library/visualize/plain_fills.hpp"
 #include "selvo/library/visualize/shape.hpp"
 #include "convert/labels.hpp"
 #include "selvo/pdf/document.hpp"
@@ -226,20 +227,10 @@ struct FrameCtx {
   // its cells' fills and rules each as a path of a few segments.
   std::vector<PathSegment> path_room;
   // Plain fills of one colour as rectangles of the frame's space, those of
-  // one row that touch joined, kept for the next run of them.
-  struct FillRect {
-    library::Point at;
-    Size size;
-  };
-  std::vector<FillRect> joined_fills;
-  // A run's fills in the order they are joined in: by their rows, each
-  // numbered by its first fill, then from left to right.
-  struct FillOrder {
-    FillRect rect;
-    std::uint32_t seq = 0;  // in the run
-    std::uint32_t row = 0;  // the `seq` of the row's first fill
-  };
-  std::vector<FillOrder> fill_order;
+  // one row that touch joined, and the room their joining orders them in,
+  // kept for the next run of them.
+  std::vector<library::FillRect> joined_fills;
+  std::vector<library::FillOrder> fill_order;
 
   convert::State& state();
   void push_state();

@@ -9,6 +9,7 @@
 #include "convert/context.hpp"
 #include "selvo/layout/blocks.hpp"
 #include "selvo/library/layout/payload.hpp"
+#include "selvo/library/visualize/plain_fills.hpp"
 #include "selvo/utils/fault.hpp"
 #include "selvo/utils/timing.hpp"
 #include "tags/tree.hpp"
@@ -159,82 +160,27 @@ DiagResult<void> marked_item(FrameCtx& ctx, ExportCtx& export_ctx, Surface& surf
   return result;
 }
 
-// A shape that only fills a rectangle of positive size with an opaque
-// colour: among such fills of one colour the order of drawing shows
-// nowhere.
+// A shape the export may join with the plain fills of its colour beside it.
 const library::Shape* plain_fill(const library::FrameItem& item) {
   const auto* entry = get_if<library::ShapeItem>(&item.v);
   if (entry == nullptr) return nullptr;
   const auto* shape = library::payload_as<library::Shape>(entry->shape);
-  if (shape == nullptr || shape->stroke || !shape->fill) return nullptr;
-  const library::Color* color = shape->fill->color();
-  if (color == nullptr || !color->is_process()) return nullptr;
-  const std::optional<float> alpha = color->process().alpha();
-  if (alpha && !(*alpha >= 1.0f)) return nullptr;
-  const auto* rect = std::get_if<library::RectGeometry>(&shape->geometry);
-  if (rect == nullptr) return nullptr;
-  const auto positive = [](Abs side) { return side > Abs::zero() && std::isfinite(side.to_raw()); };
-  return positive(rect->size.x) && positive(rect->size.y) ? shape : nullptr;
+  return shape != nullptr && library::is_plain_fill(*shape) ? shape : nullptr;
 }
 
+using library::FillRect;
+
 // A run of plain fills of one colour, as rectangles of the frame's space
-// where those of one row that touch are joined: a table fills each cell of
-// a striped row on its own. Left empty when nothing joins, so that the
-// fills are drawn as they come.
-using FillRect = FrameCtx::FillRect;
-using FillOrder = FrameCtx::FillOrder;
+// where those of one row that touch are joined; left empty when nothing
+// joins, so that the fills are drawn as they come.
 void joined_fills(std::span<const std::pair<library::Point, library::FrameItem>> run, std::vector<FillRect>& joined,
-                  std::vector<FillOrder>& order) {
-  joined.clear();
-  const auto rect_of = [](const std::pair<library::Point, library::FrameItem>& entry) {
-    return FillRect{entry.first, std::get<library::RectGeometry>(plain_fill(entry.second)->geometry).size};
-  };
-  // A run that is one row's cells from left to right is joined as it comes.
-  const FillRect first = rect_of(run.front());
-  bool one_row = true;
-  for (std::size_t i = 0; i < run.size(); ++i) {
-    const library::Point at = run[i].first;
-    if (!std::isfinite(at.x.to_raw()) || !std::isfinite(at.y.to_raw())) return;
-    if (one_row && i > 0) {
-      const FillRect rect = rect_of(run[i]);
-      one_row = rect.at.y == first.at.y && rect.size.y == first.size.y && !(rect.at.x < run[i - 1].first.x);
-    }
-  }
-  const auto join = [&joined](const FillRect& rect) {
-    FillRect* last = joined.empty() ? nullptr : &joined.back();
-    const bool same_row = last != nullptr && last->at.y == rect.at.y && last->size.y == rect.size.y;
-    if (same_row && last->at.x + last->size.x == rect.at.x) {
-      last->size.x = last->size.x + rect.size.x;
-    } else {
-      joined.push_back(rect);
-    }
-  };
-  if (one_row) {
-    for (const auto& entry : run) join(rect_of(entry));
-  } else {
-    // Rows by their top and height, in the order first met (a table fills
-    // column by column), each from left to right, fills at the same place
-    // in the run's order.
-    order.clear();
-    for (std::size_t i = 0; i < run.size(); ++i) order.push_back({rect_of(run[i]), static_cast<std::uint32_t>(i), 0});
-    std::sort(order.begin(), order.end(), [](const FillOrder& a, const FillOrder& b) {
-      if (a.rect.at.y != b.rect.at.y) return a.rect.at.y < b.rect.at.y;
-      if (a.rect.size.y != b.rect.size.y) return a.rect.size.y < b.rect.size.y;
-      return a.seq < b.seq;
-    });
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      const bool same = i > 0 && order[i].rect.at.y == order[i - 1].rect.at.y &&
-                        order[i].rect.size.y == order[i - 1].rect.size.y;
-      order[i].row = same ? order[i - 1].row : order[i].seq;
-    }
-    std::sort(order.begin(), order.end(), [](const FillOrder& a, const FillOrder& b) {
-      if (a.row != b.row) return a.row < b.row;
-      if (a.rect.at.x != b.rect.at.x) return a.rect.at.x < b.rect.at.x;
-      return a.seq < b.seq;
-    });
-    for (const FillOrder& entry : order) join(entry.rect);
-  }
-  if (joined.size() == run.size()) joined.clear();
+                  std::vector<library::FillOrder>& order) {
+  library::join_plain_fills(
+      run,
+      [](const std::pair<library::Point, library::FrameItem>& entry) {
+        return FillRect{entry.first, std::get<library::RectGeometry>(plain_fill(entry.second)->geometry).size};
+      },
+      joined, order);
 }
 
 DiagResult<void> draw_joined_fills(FrameCtx& ctx, ExportCtx& export_ctx, Surface& surface,
