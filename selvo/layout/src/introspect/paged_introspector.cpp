@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <set>
 
 #include <oneapi/tbb/blocked_range.h>
@@ -117,6 +118,16 @@ struct PagedIntrospector::Scan {
     }
   }
 
+  // Records an element met for the first time, with its index; none when
+  // it was met before (on an earlier page or earlier on this one).
+  std::optional<std::uint32_t> record_start(Recorded& recorded) {
+    if (seen.find(recorded.location, starts) != LocationIndex::kNone) return std::nullopt;
+    const std::uint32_t index = index_of_next(starts.size());
+    starts.push_back(std::move(recorded));
+    seen.insert(index, starts);
+    return index;
+  }
+
   // A page's finds taken in as `join` and `place_in_order` would take
   // them, for a document without groups whose entries go elsewhere (most
   // have none): each start is placed as it is met and each end's element
@@ -130,15 +141,12 @@ struct PagedIntrospector::Scan {
     for (const PageFinds::Step step : page.steps) {
       switch (step.kind) {
         case PageFinds::Kind::Start: {
-          Recorded& recorded = page.starts[step.index];
-          if (seen.find(recorded.location, starts) != LocationIndex::kNone) break;
-          const std::uint32_t index = index_of_next(starts.size());
-          if (std::optional<Label> label = recorded.held.label()) {
-            out.label_indices_[label->name().raw()].push_back(index);
+          const std::optional<std::uint32_t> index = record_start(page.starts[step.index]);
+          if (!index) break;
+          if (std::optional<Label> label = starts.back().held.label()) {
+            out.label_indices_[label->name().raw()].push_back(*index);
           }
-          starts.push_back(std::move(recorded));
-          seen.insert(index, starts);
-          out.ends_.push_back(index + 1);
+          out.ends_.push_back(*index + 1);
           break;
         }
         case PageFinds::Kind::End: {
@@ -168,12 +176,9 @@ struct PagedIntrospector::Scan {
     for (const PageFinds::Step step : page.steps) {
       switch (step.kind) {
         case PageFinds::Kind::Start: {
-          Recorded& recorded = page.starts[step.index];
-          if (seen.find(recorded.location, starts) != LocationIndex::kNone) break;
-          const std::uint32_t index = index_of_next(starts.size());
-          current.push_back(Entry{index, false});
-          starts.push_back(std::move(recorded));
-          seen.insert(index, starts);
+          if (const std::optional<std::uint32_t> index = record_start(page.starts[step.index])) {
+            current.push_back(Entry{*index, false});
+          }
           break;
         }
         case PageFinds::Kind::End: {
