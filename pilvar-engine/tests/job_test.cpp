@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -199,10 +200,23 @@ TEST(JobManager, ShutdownEndsTheWorkersWithWorkQueued) {
   EXPECT_LE(running.sink().events().size(), 2u);
 }
 
-// The names of this process's render threads, sorted.
-std::vector<std::string> render_threads() {
+// This process's threads, by their ids.
+std::set<std::string> thread_ids() {
+  std::set<std::string> ids;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    ids.insert(task.path().filename().string());
+  }
+  return ids;
+}
+
+// The names of this process's render threads not among `before`, sorted. A
+// thread a library starts from a render thread takes that thread's name
+// and may stay for the rest of the process, so threads that were there
+// before a manager started are left out.
+std::vector<std::string> render_threads(const std::set<std::string>& before) {
   std::vector<std::string> names;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (before.contains(task.path().filename().string())) continue;
     std::string name;
     std::getline(std::ifstream(task.path() / "comm"), name);
     if (name.starts_with("pilvar-render-")) names.push_back(name);
@@ -221,13 +235,14 @@ TEST(JobManager, RenderThreadsAreNamedByTheirNumber) {
       {3, {"pilvar-render-0", "pilvar-render-1", "pilvar-render-2"}},
   };
   for (const Case& c : cases) {
+    const std::set<std::string> before = thread_ids();
     Running running(c.workers);
-    // Threads of managers stopped before may take a moment to go.
+    // A new thread is named just after it starts.
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (render_threads() != c.names && std::chrono::steady_clock::now() < until) {
+    while (render_threads(before) != c.names && std::chrono::steady_clock::now() < until) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_EQ(render_threads(), c.names) << c.workers;
+    EXPECT_EQ(render_threads(before), c.names) << c.workers;
     const JobId job = running.manager().register_job(testing::slot_of({testing::markdown("one.md")})).job;
     EXPECT_TRUE(running.sink().outcome_of(job, 1)) << c.workers;
   }
