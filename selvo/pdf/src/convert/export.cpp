@@ -562,10 +562,7 @@ library::DiagResult<std::vector<std::uint8_t>> export_document(const layout::Pag
 
   // What each page draws with, for drawing the pages on the pool, is
   // looked at on the pool while the tag tree's pre-pass runs here.
-  // The arena's threads, as far as the process allows them.
-  const auto allowed = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
-  const int threads = static_cast<int>(
-      std::min<std::size_t>(static_cast<std::size_t>(std::max(1, tbb::this_task_arena::max_concurrency())), allowed));
+  const int threads = static_cast<int>(pool_threads());
   const bool apart = threads > 1;
   // Pages are drawn up to a window ahead (below).
   const std::size_t window = apart ? 2 * static_cast<std::size_t>(threads) : 0;
